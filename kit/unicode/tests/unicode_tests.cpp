@@ -1,0 +1,62 @@
+#include "unicode/unicode.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Unicode, DecodeRefusesInvalidUtf8) {
+  struct Case { std::string bytes; bool valid; };
+  const Case cases[] = {
+      {"", true},
+      {"plain", true},
+      {"caf\xC3\xA9", true},
+      {"\xF0\x9F\x98\x80", true},
+      {"\xC3", false},              // truncated
+      {"\xC0\xAF", false},          // overlong
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xFF", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(unicode::valid(c.bytes), c.valid) << c.bytes;
+    EXPECT_EQ(unicode::decode(c.bytes).has_value(), c.valid) << c.bytes;
+  }
+}
+
+TEST(Unicode, NormalisationMakesEquivalentTextsEqual) {
+  const std::string composed = "caf\xC3\xA9";     // é as one scalar
+  const std::string decomposed = "cafe\xCC\x81";  // e + combining acute
+  EXPECT_NE(composed, decomposed);
+  EXPECT_EQ(unicode::nfc(decomposed), composed);
+  EXPECT_EQ(unicode::nfd(composed), decomposed);
+  EXPECT_EQ(unicode::fold("CAF\xC3\x89"), unicode::fold(decomposed));
+  EXPECT_FALSE(unicode::nfc("\xFF").has_value());
+}
+
+TEST(Unicode, CategoriesAndCase) {
+  EXPECT_TRUE(unicode::is_space_separator(U' '));
+  EXPECT_TRUE(unicode::is_space_separator(U'\u00A0'));
+  EXPECT_TRUE(unicode::is_space_separator(U'\u3000'));
+  EXPECT_FALSE(unicode::is_space_separator(U'\t'));
+  EXPECT_TRUE(unicode::is_white_space(U'\t'));
+  EXPECT_TRUE(unicode::is_white_space(U'\u2028'));
+  EXPECT_TRUE(unicode::is_white_space(U'\u0085'));
+  EXPECT_FALSE(unicode::is_white_space(U'x'));
+  EXPECT_FALSE(unicode::is_printable(U'\u0007'));
+  EXPECT_FALSE(unicode::is_printable(U'\u200B'));
+  EXPECT_TRUE(unicode::is_printable(U'\u00E9'));
+  EXPECT_EQ(unicode::lower("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(unicode::upper("wg\xFF"), "WG\xFF");
+}
+
+TEST(Unicode, CountsScalarsAndGraphemes) {
+  EXPECT_EQ(unicode::scalar_count("h\xC3\xA9"), 2u);
+  EXPECT_EQ(unicode::scalar_count("\xFF" "a"), 2u);
+  // e + combining acute is one cluster; a flag is one cluster of two scalars.
+  const std::string text = "e\xCC\x81" "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7" "x";
+  const std::vector<std::size_t> expected{0, 3, 11, 12};
+  EXPECT_EQ(unicode::grapheme_starts(text), expected);
+  EXPECT_EQ(unicode::grapheme_starts(""), std::vector<std::size_t>{0});
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#include "unicode/unicode.hpp"
+
+#include <cstdlib>
+#include <memory>
+
+#include <utf8proc.h>
+
+namespace unicode {
+namespace {
+
+// Reads one scalar at `at`; returns its length in bytes, or a negative
+// value when the bytes there do not decode.
+utf8proc_ssize_t next(std::string_view text, std::size_t at, utf8proc_int32_t& scalar) {
+  return utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
+                          static_cast<utf8proc_ssize_t>(text.size() - at), &scalar);
+}
+
+std::optional<std::string> map(std::string_view text, int options) {
+  if (!valid(text)) return std::nullopt;
+  utf8proc_uint8_t* out = nullptr;
+  utf8proc_ssize_t length =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                   static_cast<utf8proc_ssize_t>(text.size()), &out,
+                   static_cast<utf8proc_option_t>(options | UTF8PROC_STABLE));
+  std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(out, &std::free);
+  if (length < 0) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(length));
+}
+
+template <typename Mapping>
+std::string each_scalar(std::string_view text, Mapping mapping) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    utf8proc_int32_t scalar = 0;
+    utf8proc_ssize_t length = next(text, at, scalar);
+    if (length <= 0) {
+      out.push_back(text[at]);
+      ++at;
+      continue;
+    }
+    append(out, static_cast<char32_t>(mapping(scalar)));
+    at += static_cast<std::size_t>(length);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::u32string> decode(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    utf8proc_int32_t scalar = 0;
+    utf8proc_ssize_t length = next(text, at, scalar);
+    if (length <= 0) return std::nullopt;
+    out.push_back(static_cast<char32_t>(scalar));
+    at += static_cast<std::size_t>(length);
+  }
+  return out;
+}
+
+bool valid(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    utf8proc_int32_t scalar = 0;
+    utf8proc_ssize_t length = next(text, at, scalar);
+    if (length <= 0) return false;
+    at += static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
+void append(std::string& out, char32_t scalar) {
+  utf8proc_uint8_t buffer[4];
+  if (!utf8proc_codepoint_valid(static_cast<utf8proc_int32_t>(scalar))) scalar = 0xFFFD;
+  utf8proc_ssize_t length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(scalar), buffer);
+  out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
+}
+
+std::string encode(std::u32string_view scalars) {
+  std::string out;
+  out.reserve(scalars.size());
+  for (char32_t scalar : scalars) append(out, scalar);
+  return out;
+}
+
+std::optional<std::string> nfc(std::string_view text) { return map(text, UTF8PROC_COMPOSE); }
+std::optional<std::string> nfd(std::string_view text) { return map(text, UTF8PROC_DECOMPOSE); }
+std::optional<std::string> fold(std::string_view text) {
+  return map(text, UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
+}
+
+std::string lower(std::string_view text) { return each_scalar(text, utf8proc_tolower); }
+std::string upper(std::string_view text) { return each_scalar(text, utf8proc_toupper); }
+
+bool is_space_separator(char32_t scalar) {
+  return utf8proc_category(static_cast<utf8proc_int32_t>(scalar)) == UTF8PROC_CATEGORY_ZS;
+}
+
+bool is_white_space(char32_t scalar) {
+  if ((scalar >= 0x09 && scalar <= 0x0D) || scalar == 0x85) return true;
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(scalar))) {
+    case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_printable(char32_t scalar) {
+  if (scalar == U' ') return true;
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(scalar))) {
+    case UTF8PROC_CATEGORY_CN:
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_CS:
+    case UTF8PROC_CATEGORY_CO:
+    case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+      return false;
+    default:
+      return true;
+  }
+}
+
+std::size_t scalar_count(std::string_view text) {
+  std::size_t count = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    utf8proc_int32_t scalar = 0;
+    utf8proc_ssize_t length = next(text, at, scalar);
+    at += length > 0 ? static_cast<std::size_t>(length) : 1;
+    ++count;
+  }
+  return count;
+}
+
+std::vector<std::size_t> grapheme_starts(std::string_view text) {
+  std::vector<std::size_t> starts;
+  utf8proc_int32_t state = 0;
+  utf8proc_int32_t previous = -1;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    utf8proc_int32_t scalar = 0;
+    utf8proc_ssize_t length = next(text, at, scalar);
+    if (length <= 0) {
+      starts.push_back(at);
+      previous = -1;
+      state = 0;
+      ++at;
+      continue;
+    }
+    if (previous < 0 || utf8proc_grapheme_break_stateful(previous, scalar, &state)) {
+      starts.push_back(at);
+    }
+    previous = scalar;
+    at += static_cast<std::size_t>(length);
+  }
+  starts.push_back(text.size());
+  return starts;
+}
+
+}  // namespace unicode

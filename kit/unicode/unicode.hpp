@@ -1,0 +1,53 @@
+#pragma once
+// Unicode services the standard library lacks, for the Qt-free layers.
+// Everything takes and gives UTF-8. Backed by utf8proc; no tables here.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace unicode {
+
+// The scalar values of `text`, or nullopt when it is not valid UTF-8
+// (overlong forms, surrogates and values past U+10FFFF are invalid).
+std::optional<std::u32string> decode(std::string_view text);
+
+// True when `text` is valid UTF-8.
+bool valid(std::string_view text);
+
+// Appends the UTF-8 form of one scalar value (a surrogate or out-of-range
+// value is written as U+FFFD).
+void append(std::string& out, char32_t scalar);
+std::string encode(std::u32string_view scalars);
+
+// Normalisation forms C and D; nullopt when `text` is not valid UTF-8.
+std::optional<std::string> nfc(std::string_view text);
+std::optional<std::string> nfd(std::string_view text);
+
+// Full case folding followed by NFC: two texts are equal ignoring case and
+// normalisation when their folds are equal. nullopt on invalid UTF-8.
+std::optional<std::string> fold(std::string_view text);
+
+// Lower and upper case by each scalar's simple mapping. Bytes that do not
+// decode are copied through unchanged.
+std::string lower(std::string_view text);
+std::string upper(std::string_view text);
+
+// General category Zs (space separator).
+bool is_space_separator(char32_t scalar);
+// The White_Space property: Zs, Zl, Zp, and U+0009..U+000D, U+0085.
+bool is_white_space(char32_t scalar);
+// Printable in a terminal's sense: not a control, format, surrogate,
+// private-use, unassigned, or separator other than the plain space.
+bool is_printable(char32_t scalar);
+
+// Count of scalar values; an undecodable byte counts as one.
+std::size_t scalar_count(std::string_view text);
+
+// Byte offsets where each extended grapheme cluster starts (UAX #29); the
+// last entry is text.size(). Invalid bytes each form a cluster of their own.
+std::vector<std::size_t> grapheme_starts(std::string_view text);
+
+}  // namespace unicode
