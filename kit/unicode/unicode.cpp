@@ -96,6 +96,30 @@ std::optional<std::string> fold(std::string_view text) {
 std::string lower(std::string_view text) { return each_scalar(text, utf8proc_tolower); }
 std::string upper(std::string_view text) { return each_scalar(text, utf8proc_toupper); }
 
+std::string lower_full(std::string_view text) {
+  // U+0130 is the only unconditional lower-case entry of SpecialCasing.txt
+  // whose mapping differs from the simple one (Unicode 15).
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    utf8proc_int32_t scalar = 0;
+    utf8proc_ssize_t length = next(text, at, scalar);
+    if (length <= 0) {
+      out.push_back(text[at]);
+      ++at;
+      continue;
+    }
+    if (scalar == 0x0130) {
+      out += "i\xCC\x87";
+    } else {
+      append(out, static_cast<char32_t>(utf8proc_tolower(scalar)));
+    }
+    at += static_cast<std::size_t>(length);
+  }
+  return out;
+}
+
 bool is_space_separator(char32_t scalar) {
   return utf8proc_category(static_cast<utf8proc_int32_t>(scalar)) == UTF8PROC_CATEGORY_ZS;
 }

@@ -34,6 +34,11 @@ std::optional<std::string> fold(std::string_view text);
 // decode are copied through unchanged.
 std::string lower(std::string_view text);
 std::string upper(std::string_view text);
+// Lower case by the full, locale-independent mapping: the simple mapping plus
+// the unconditional one-to-many entries of SpecialCasing.txt (U+0130 gives
+// "i" followed by U+0307). Context-dependent entries (final sigma) are not
+// applied. Bytes that do not decode are copied through unchanged.
+std::string lower_full(std::string_view text);
 
 // General category Zs (space separator).
 bool is_space_separator(char32_t scalar);

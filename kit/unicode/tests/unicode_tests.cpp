@@ -59,4 +59,17 @@ TEST(Unicode, CountsScalarsAndGraphemes) {
   EXPECT_EQ(unicode::grapheme_starts(""), std::vector<std::size_t>{0});
 }
 
+TEST(Unicode, FullLowerCaseMapsOneToMany) {
+  struct Case { std::string text; std::string lower; };
+  const Case cases[] = {
+      {"HOME", "home"},
+      {"Caf\xC3\x89", "caf\xC3\xA9"},        // simple mapping still applies
+      {"\xC4\xB0stanbul", "i\xCC\x87stanbul"},  // U+0130 becomes two scalars
+      {"\xC3\x9F", "\xC3\x9F"},                // sharp s has no lower-case change
+      {"A\xFF" "B", "a\xFF" "b"},              // undecodable byte copied through
+  };
+  for (const auto& c : cases) EXPECT_EQ(unicode::lower_full(c.text), c.lower) << c.text;
+  EXPECT_EQ(unicode::lower("\xC4\xB0"), "i");  // the simple mapping keeps one scalar
+}
+
 }  // namespace
