@@ -1,0 +1,140 @@
+#include "controls/popped_menu.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+int argc = 1;
+char name[] = "visual_controls_tests";
+char* argv[] = {name, nullptr};
+
+QApplication& app() {
+  static QApplication application(argc, argv);
+  return application;
+}
+
+using Entry = PoppedMenu::Entry;
+using Item = PoppedMenu::Item;
+using Header = PoppedMenu::Header;
+using Separator = PoppedMenu::Separator;
+
+// The tag of each item action, in menu order; -1 for headers and separators.
+std::vector<long long> tags(QMenu& menu) {
+  std::vector<long long> out;
+  for (auto* action : menu.actions())
+    out.push_back(action->isSeparator() ? -1 : action->data().toLongLong());
+  return out;
+}
+
+TEST(PoppedMenu, HeadersAndSeparatorsTakeIndices) {
+  app();
+  std::vector<int> ran;
+  const std::vector<Entry> entries = {
+      Header{"Add"},
+      Separator{},
+      Item{"Import a config", QStringLiteral("plus"), [&] { ran.push_back(2); }},
+      Item{"Paste a link", std::nullopt, [&] { ran.push_back(3); }},
+      Separator{},
+      Header{"Wired"},
+      Item{"eth0", QStringLiteral("cable.connector"), [&] { ran.push_back(6); }},
+  };
+  PoppedMenu::Coordinator coordinator;
+  coordinator.take(entries);
+  EXPECT_EQ(coordinator.count(), 7);
+  std::unique_ptr<QMenu> menu(PoppedMenu::build(entries, coordinator));
+  EXPECT_EQ(tags(*menu), (std::vector<long long>{-1, -1, 2, 3, -1, -1, 6}));
+  EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Add"));
+  EXPECT_FALSE(menu->actions()[2]->icon().isNull());
+  EXPECT_TRUE(menu->actions()[3]->icon().isNull());
+
+  menu->actions()[6]->trigger();
+  menu->actions()[2]->trigger();
+  EXPECT_EQ(ran, (std::vector<int>{6, 2}));
+}
+
+TEST(PoppedMenu, FiringOutsideTheActsOrOnAHeaderDoesNothing) {
+  int ran = 0;
+  PoppedMenu::Coordinator coordinator;
+  coordinator.take({Header{"Wi-Fi"}, Separator{}, Item{"home", std::nullopt, [&] { ++ran; }}});
+  for (qsizetype tag : {-1, 0, 1, 3, 1000}) coordinator.fire(tag);
+  EXPECT_EQ(ran, 0);
+  coordinator.fire(2);
+  EXPECT_EQ(ran, 1);
+  // Fewer entries now: an old tag past the end finds nothing.
+  coordinator.take({Item{"other", std::nullopt, [&] { ran += 10; }}});
+  coordinator.fire(2);
+  EXPECT_EQ(ran, 1);
+}
+
+TEST(PoppedMenu, OutsideTextsShowPlain) {
+  const struct {
+    QString name;
+    QString shown;
+  } cases[] = {
+      {"Home & Office", "Home && Office"},
+      {"&", "&&"},
+      {"<b>bold</b>", "<b>bold</b>"},
+      {"left\tright", "left right"},
+      {"plain", "plain"},
+  };
+  app();
+  for (const auto& c : cases) {
+    EXPECT_EQ(PoppedMenu::plain(c.name), c.shown) << c.name.toStdString();
+    PoppedMenu::Coordinator coordinator;
+    const std::vector<Entry> entries = {Item{c.name, std::nullopt, [] {}}};
+    coordinator.take(entries);
+    std::unique_ptr<QMenu> menu(PoppedMenu::build(entries, coordinator));
+    // What the user reads: Qt strips mnemonic marks, so "&&" reads as "&".
+    EXPECT_EQ(menu->actions()[0]->iconText(), QString(c.name).replace('\t', ' '))
+        << c.name.toStdString();
+  }
+}
+
+TEST(PoppedMenu, PopsOnTheNextTurnAndLowersTheFlag) {
+  app();
+  QWidget window;
+  window.resize(200, 100);
+  PoppedMenu overlay(&window);
+  overlay.setGeometry(10, 20, 40, 30);
+  window.show();
+
+  bool popping = true;
+  int ran = 0;
+  const PoppedMenu::Binding binding{[&] { return popping; }, [&](bool v) { popping = v; }};
+  overlay.refresh(binding, {});  // an empty menu still pops and resets the flag
+  EXPECT_TRUE(popping);  // not inside the update that saw it raised
+  EXPECT_EQ(overlay.shown(), nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(popping);
+  ASSERT_NE(overlay.shown(), nullptr);
+  EXPECT_TRUE(overlay.shown()->actions().isEmpty());
+  EXPECT_EQ(overlay.anchor(), QPoint(0, 34));
+
+  // A lowered flag pops nothing; a raised one builds a fresh menu.
+  QMenu* first = overlay.shown();
+  overlay.refresh(binding, {Item{"Go", std::nullopt, [&] { ++ran; }}});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(overlay.shown(), first);
+  popping = true;
+  overlay.refresh(binding, {Item{"Go", std::nullopt, [&] { ++ran; }}});
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(popping);
+  ASSERT_NE(overlay.shown(), nullptr);
+  ASSERT_EQ(overlay.shown()->actions().size(), 1);
+  overlay.shown()->actions()[0]->trigger();
+  EXPECT_EQ(ran, 1);
+}
+
+TEST(PoppedMenu, OverlayLetsClicksThrough) {
+  app();
+  PoppedMenu overlay;
+  EXPECT_TRUE(overlay.testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "controls/presence.hpp"
+
+#include "fake_timeline.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Presence::Asking;
+
+TEST(PresenceLine, WordsForEachState) {
+  const auto context = std::make_shared<Presence::Context>();
+  const struct {
+    const char* name;
+    std::optional<Asking> asking;
+    QString want;
+  } cases[] = {
+      {"nothing pending", std::nullopt, QStringLiteral("Confirm it\u2019s you to show the code.")},
+      {"password check", Asking{context, false, QStringLiteral("draw a tunnel's code"), true},
+       QStringLiteral("Confirm it\u2019s you to show the code.")},
+      {"biometric check", Asking{context, true, QStringLiteral("draw a tunnel's code"), false},
+       QStringLiteral("Touch ID to show the code.")},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Presence::line(c.asking, QStringLiteral("show the code")), c.want) << c.name;
+}
+
+struct Desk {
+  FakeTimeline timeline;
+  Presence::Pending pending{timeline};
+  std::vector<double> evaluatedAt;
+  std::vector<std::shared_ptr<Presence::Context>> invalidated;
+  int changes = 0;
+
+  Desk() {
+    pending.changed = [this] { ++changes; };
+    pending.invalidated = [this](auto context) { invalidated.push_back(context); };
+  }
+  std::shared_ptr<Presence::Context> ask(const char* reason = "show the code") {
+    return pending.ask(QString::fromUtf8(reason), false,
+                       [this](auto) { evaluatedAt.push_back(timeline.now()); });
+  }
+};
+
+TEST(PresencePending, UnattachedRequestTurnsUnslottedAfterAQuarterSecond) {
+  Desk desk;
+  desk.ask("draw a tunnel's code");
+  ASSERT_TRUE(desk.pending.asking());
+  EXPECT_FALSE(desk.pending.asking()->unslotted);
+  EXPECT_FALSE(desk.pending.asking()->biometric);
+  desk.timeline.advanceTo(0.2499);
+  EXPECT_FALSE(desk.pending.asking()->unslotted);
+  desk.timeline.advanceTo(0.25);
+  EXPECT_TRUE(desk.pending.asking()->unslotted);
+  EXPECT_TRUE(desk.evaluatedAt.empty());
+  desk.timeline.advanceTo(1);
+  ASSERT_EQ(desk.evaluatedAt.size(), 1u);
+  EXPECT_NEAR(desk.evaluatedAt[0], 0.5, 1e-9);
+  EXPECT_TRUE(desk.pending.asking());  // until the check ends
+  desk.pending.clear();
+  EXPECT_FALSE(desk.pending.asking());
+}
+
+TEST(PresencePending, AttachingEndsEitherWaitAtOnce) {
+  for (double attachAt : {0.1, 0.3}) {
+    Desk desk;
+    const auto context = desk.ask();
+    desk.timeline.advanceTo(attachAt);
+    desk.pending.attached(context);
+    ASSERT_EQ(desk.evaluatedAt.size(), 1u) << attachAt;
+    EXPECT_NEAR(desk.evaluatedAt[0], attachAt, 1e-9);
+    EXPECT_EQ(desk.pending.asking()->unslotted, attachAt > 0.25);
+    desk.timeline.advanceTo(5);
+    EXPECT_EQ(desk.evaluatedAt.size(), 1u) << attachAt;
+  }
+}
+
+TEST(PresencePending, OnlyTheAskedContextAttachesOrDetaches) {
+  Desk desk;
+  const auto stranger = std::make_shared<Presence::Context>();
+  const auto context = desk.ask();
+  desk.pending.attached(stranger);
+  desk.pending.detached(stranger);
+  EXPECT_TRUE(desk.evaluatedAt.empty());
+  EXPECT_TRUE(desk.invalidated.empty());
+  EXPECT_FALSE(stranger->invalidated);
+  ASSERT_TRUE(desk.pending.asking());
+
+  desk.pending.detached(context);
+  EXPECT_FALSE(desk.pending.asking());
+  EXPECT_TRUE(context->invalidated);
+  ASSERT_EQ(desk.invalidated.size(), 1u);
+  desk.timeline.advanceTo(5);
+  EXPECT_TRUE(desk.evaluatedAt.empty());
+}
+
+TEST(PresencePending, ANewRequestReplacesTheOldAndItsViewsCannotCancelIt) {
+  Desk desk;
+  const auto old = desk.ask("show the code");
+  desk.timeline.advanceTo(0.1);
+  const auto fresh = desk.ask("open the code");
+  EXPECT_NE(old, fresh);
+  EXPECT_TRUE(old->invalidated);
+  desk.pending.detached(old);  // the old prompt goes away
+  ASSERT_TRUE(desk.pending.asking());
+  EXPECT_EQ(desk.pending.asking()->reason, QStringLiteral("open the code"));
+  EXPECT_FALSE(fresh->invalidated);
+  // The new request's wait runs from its own start.
+  desk.timeline.advanceTo(0.34);
+  EXPECT_FALSE(desk.pending.asking()->unslotted);
+  desk.timeline.advanceTo(0.35);
+  EXPECT_TRUE(desk.pending.asking()->unslotted);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "controls/symbols.hpp"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every symbol name the app's views draw with: each must have an outline.
+const char* const used[] = {
+    "plus", "xmark", "exclamationmark.triangle.fill", "exclamationmark.triangle",
+    "checkmark", "chevron.right", "chevron.left", "wifi", "cable.connector",
+    "doc.on.doc", "cursorarrow.click",
+};
+
+TEST(Symbols, EveryNameUsedResolvesAndDrawsInsideItsBox) {
+  for (const char* name : used) {
+    const QString symbol = QString::fromLatin1(name);
+    EXPECT_TRUE(Symbols::has(symbol)) << name;
+    const auto shape = Symbols::outline(symbol, 20, Symbols::Weight::semibold);
+    EXPECT_FALSE(shape.isEmpty()) << name;
+    const auto box = shape.boundingRect();
+    EXPECT_GE(box.left(), -10.5) << name;
+    EXPECT_LE(box.right(), 10.5) << name;
+    EXPECT_GE(box.top(), -10.5) << name;
+    EXPECT_LE(box.bottom(), 10.5) << name;
+    EXPECT_GT(box.width() * box.height(), 20.0) << name;  // visible, not a speck
+  }
+  EXPECT_TRUE(Symbols::known().contains(QStringLiteral("plus")));
+}
+
+TEST(Symbols, UnknownNamesDrawNothing) {
+  EXPECT_FALSE(Symbols::has(QStringLiteral("no.such.symbol")));
+  EXPECT_TRUE(Symbols::outline(QStringLiteral("no.such.symbol"), 20, Symbols::Weight::regular).isEmpty());
+  QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  Symbols::paint(painter, QStringLiteral(""), QPointF(10, 10), 20, Symbols::Weight::regular, Qt::black);
+  painter.end();
+  EXPECT_EQ(image.pixel(10, 10), 0u);
+}
+
+TEST(Symbols, FilledWarningLeavesTheMarkOpen) {
+  // The exclamation mark is cut out of the filled triangle, so the colour
+  // behind shows through it.
+  const auto shape = Symbols::outline(QStringLiteral("exclamationmark.triangle.fill"), 100,
+                                      Symbols::Weight::semibold);
+  EXPECT_TRUE(shape.contains(QPointF(-25, 30)));
+  EXPECT_FALSE(shape.contains(QPointF(0, 6)));
+}
+
+}  // namespace
