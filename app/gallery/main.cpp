@@ -1,0 +1,69 @@
+// Renders every gallery page in light and dark to PNG files.
+//   bramblecot-gallery [output-directory]   (default: build/gallery)
+
+#include "gallery.hpp"
+
+#ifdef BRAMBLECOT_GALLERY_CONTROLS
+#include "controls/gallery_pages.hpp"
+#endif
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+
+#include <cstdio>
+
+namespace {
+
+QImage render(const GalleryPage& page, ColorScheme scheme) {
+  constexpr qreal scale = 2;
+  QImage image(page.size * scale, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (page.onGround) {
+    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(page.size)), Theme::ground(scheme));
+  }
+  if (page.paint) {
+    page.paint(painter, scheme);
+  } else if (page.widget) {
+    auto widget = page.widget(scheme);
+    widget->setAttribute(Qt::WA_DontShowOnScreen);
+    widget->resize(page.size);
+    widget->show();
+    QApplication::processEvents();
+    widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+  }
+  painter.end();
+  return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/gallery");
+  if (!QDir().mkpath(out)) {
+    std::fprintf(stderr, "bramblecot-gallery: cannot create %s\n", qPrintable(out));
+    return 1;
+  }
+  std::vector<GalleryPage> pages;
+  registerVisualGallery(pages);
+#ifdef BRAMBLECOT_GALLERY_CONTROLS
+  registerControlsGallery(pages);
+#endif
+  int failures = 0;
+  for (const auto& page : pages) {
+    for (auto [scheme, word] : {std::pair{ColorScheme::light, "light"}, std::pair{ColorScheme::dark, "dark"}}) {
+      const QString path = QDir(out).filePath(page.name + "-" + word + ".png");
+      if (!render(page, scheme).save(path)) {
+        std::fprintf(stderr, "bramblecot-gallery: cannot write %s\n", qPrintable(path));
+        ++failures;
+      }
+    }
+  }
+  std::printf("%zu pages written to %s\n", pages.size(), qPrintable(out));
+  return failures == 0 ? 0 : 1;
+}

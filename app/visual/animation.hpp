@@ -1,0 +1,228 @@
+#pragma once
+// The animation base every view of the kit runs on: timing curves, springs,
+// animated values, keyed cancellable tasks and the accessibility flags that
+// still them. Nothing here paints; everything reads time from a Timeline, so
+// tests step time by hand instead of waiting for it.
+
+#include <QSettings>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace Motion {
+
+// ---- time -------------------------------------------------------------
+
+// A timer that has been set; cancelling it keeps its action from running.
+class Ticket {
+ public:
+  virtual ~Ticket() = default;
+  virtual void cancel() = 0;
+};
+
+// The clocks and timers of one thread.
+class Timeline {
+ public:
+  virtual ~Timeline() = default;
+  // Seconds on the continuous (monotonic) clock.
+  virtual double now() const = 0;
+  // Wall-clock seconds since 2001-01-01 00:00:00 UTC, the epoch that the
+  // decorative phases (sparkle pulses) are counted from.
+  virtual double date() const = 0;
+  // Runs `fire` once, `seconds` from now (negative counts as zero), on the
+  // thread that owns the timeline. Dropping or cancelling the ticket first
+  // keeps it from running.
+  virtual std::unique_ptr<Ticket> after(double seconds, std::function<void()> fire) = 0;
+};
+
+// The event loop's timeline: QTimer for the waits, a steady clock for now()
+// and the system clock for date(). Lives for the run.
+Timeline& eventLoop();
+
+// A timeline stepped by hand, for tests and the gallery. Timers run in
+// order of their due time (ties in the order they were set) as advance()
+// passes them; a timer set by a running timer runs in the same advance when
+// it falls due within it.
+class SteppedTimeline final : public Timeline {
+ public:
+  explicit SteppedTimeline(double start = 0, double date = 800000000);
+  double now() const override { return clock; }
+  double date() const override { return wall + (clock - origin); }
+  std::unique_ptr<Ticket> after(double seconds, std::function<void()> fire) override;
+  // Moves time forward by `seconds`, running every timer that falls due.
+  void advance(double seconds);
+  // Timers still waiting.
+  std::size_t pending() const;
+
+ private:
+  struct Entry;
+  double clock;
+  double origin;
+  double wall;
+  unsigned long serial = 0;
+  std::shared_ptr<std::vector<std::shared_ptr<Entry>>> entries;
+};
+
+// ---- curves ------------------------------------------------------------
+
+// A cubic Bézier timing curve through (0,0), (x1,y1), (x2,y2), (1,1):
+// value(x) gives the progress y at time fraction x, clamped to [0, 1].
+struct Bezier {
+  double x1, y1, x2, y2;
+  double value(double x) const;
+};
+
+inline constexpr Bezier linearCurve{0, 0, 1, 1};
+inline constexpr Bezier easeOutCurve{0, 0, 0.58, 1};
+inline constexpr Bezier easeInCurve{0.42, 0, 1, 1};
+inline constexpr Bezier easeInOutCurve{0.42, 0, 0.58, 1};
+
+// A spring from 0 to 1 with unit mass, given as the period of its undamped
+// swing (`response`, seconds) and its damping fraction (1 = critical).
+// Below critical damping it overshoots.
+struct Spring {
+  double response;
+  double damping;
+  double value(double seconds) const;
+  // Seconds until it stays within 0.001 of its target.
+  double settling() const;
+};
+
+// One animation: a curve (timed Bézier or spring) and a delay before it
+// starts.
+class Curve {
+ public:
+  static Curve linear(double duration) { return Curve(linearCurve, duration); }
+  static Curve easeOut(double duration) { return Curve(easeOutCurve, duration); }
+  static Curve easeIn(double duration) { return Curve(easeInCurve, duration); }
+  static Curve easeInOut(double duration) { return Curve(easeInOutCurve, duration); }
+  static Curve bezier(Bezier b, double duration) { return Curve(b, duration); }
+  static Curve spring(double response, double damping);
+
+  // The same animation started `seconds` later.
+  Curve delayed(double seconds) const;
+
+  // Progress at `elapsed` seconds since the animation was started:
+  // 0 before the delay has passed, 1 once done; a spring may overshoot.
+  double progress(double elapsed) const;
+  // Seconds from start to done, delay included.
+  double total() const;
+
+  double delay() const { return wait; }
+
+ private:
+  Curve(Bezier b, double duration) : timed(b), length(duration) {}
+  explicit Curve(Spring s) : springy(s) {}
+  std::optional<Bezier> timed;
+  std::optional<Spring> springy;
+  double length = 0;
+  double wait = 0;
+};
+
+// A number that animates to each new target from wherever it stands.
+class Tween {
+ public:
+  explicit Tween(double value = 0) : from(value), to(value) {}
+  // Sets the value at once, ending any animation.
+  void jump(double value);
+  // Animates from the current value at `now` to `target` along `curve`.
+  // Without a curve it jumps.
+  void set(double target, double now, std::optional<Curve> curve);
+  double value(double now) const;
+  double target() const { return to; }
+  bool running(double now) const;
+  // When the running animation is done (its start plus its total), if any.
+  std::optional<double> doneAt() const;
+
+ private:
+  double from;
+  double to;
+  double start = 0;
+  std::optional<Curve> curve;
+};
+
+// ---- tasks -------------------------------------------------------------
+
+// What a wait does when its task is cancelled while it waits.
+enum class OnCancel {
+  stop,   // the continuation never runs
+  hurry,  // the continuation runs at once (cleanup that must follow a wait)
+};
+
+// One run of a task: the steps it schedules are cancelled together.
+class Step {
+ public:
+  // Runs `then` after `seconds`, unless the run is cancelled first (then as
+  // `onCancel` says). Waits after a cancellation return at once when
+  // hurrying and never run when stopping.
+  void wait(double seconds, std::function<void()> then, OnCancel onCancel = OnCancel::stop) const;
+  bool cancelled() const;
+
+ private:
+  friend class TaskRunner;
+  struct Run;
+  explicit Step(std::shared_ptr<Run> run) : run(std::move(run)) {}
+  std::shared_ptr<Run> run;
+};
+
+// Starts and cancels runs; the base of KeyedTask.
+class TaskRunner {
+ public:
+  explicit TaskRunner(Timeline& timeline) : timeline(timeline) {}
+  TaskRunner(const TaskRunner&) = delete;
+  TaskRunner& operator=(const TaskRunner&) = delete;
+  ~TaskRunner() { cancel(); }
+  // Cancels the current run, if any, and starts `body` as a new one.
+  void start(const std::function<void(Step)>& body);
+  void cancel();
+  Timeline& clock() const { return timeline; }
+
+ private:
+  Timeline& timeline;
+  std::shared_ptr<Step::Run> current;
+};
+
+// A view-owned task keyed by a value: running it again with an equal key
+// leaves the current run alone; a different key cancels it and starts
+// anew. It is cancelled when its owner goes away.
+template <class Key>
+class KeyedTask {
+ public:
+  explicit KeyedTask(Timeline& timeline) : runner(timeline) {}
+  void run(const Key& key, const std::function<void(Step)>& body) {
+    if (last && *last == key) return;
+    last = key;
+    runner.start(body);
+  }
+  // Cancels the run and forgets the key, so the next run() starts.
+  void cancel() {
+    runner.cancel();
+    last.reset();
+  }
+  const std::optional<Key>& key() const { return last; }
+
+ private:
+  TaskRunner runner;
+  std::optional<Key> last;
+};
+
+// ---- accessibility ----------------------------------------------------
+
+// The reduce-motion and reduce-transparency flags. Linux has no system
+// switch for them, so they are the app's own settings.
+struct Access {
+  bool reduceMotion = false;
+  bool reduceTransparency = false;
+
+  static constexpr const char* reduceMotionKey = "reduceMotion";
+  static constexpr const char* reduceTransparencyKey = "reduceTransparency";
+  // Reads both flags; a missing key reads as off.
+  static Access fromSettings(const QSettings& settings);
+
+  bool operator==(const Access&) const = default;
+};
+
+}  // namespace Motion

@@ -1,0 +1,141 @@
+#include "visual/theme.hpp"
+
+#include <QFontDatabase>
+
+#include <algorithm>
+#include <array>
+
+QColor Color(std::uint32_t hex) {
+  return QColor::fromRgbF(float(((hex >> 16) & 0xFF) / 255.0), float(((hex >> 8) & 0xFF) / 255.0),
+                          float((hex & 0xFF) / 255.0), 1.0f);
+}
+
+QColor Color(std::uint32_t hex, double opacity) {
+  QColor c = Color(hex);
+  c.setAlphaF(float(opacity));
+  return c;
+}
+
+namespace {
+
+// QFont keeps pixel sizes as whole numbers, so a fractional size (15.5)
+// goes in as the point size that Qt draws at that many logical pixels on
+// its 96-dpi logical grid.
+double pointsForPixels(double pixels) { return pixels * 72.0 / 96.0; }
+
+QColor pick(ColorScheme scheme, QColor light, QColor dark) {
+  return scheme == ColorScheme::dark ? dark : light;
+}
+
+QColor white(double opacity = 1) { return QColor::fromRgbF(1, 1, 1, float(opacity)); }
+QColor black(double opacity = 1) { return QColor::fromRgbF(0, 0, 0, float(opacity)); }
+
+QFont systemFont(double pixels, QFont::Weight weight) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  font.setPointSizeF(pointsForPixels(pixels));
+  font.setWeight(weight);
+  return font;
+}
+
+}  // namespace
+
+QColor Theme::ground(ColorScheme s) { return pick(s, Color(0xE9EDF1), Color(0x0F141A)); }
+QColor Theme::ink(ColorScheme s) { return pick(s, Color(0x11161B), Color(0xF2F5F8)); }
+QColor Theme::muted(ColorScheme s) { return pick(s, Color(0x11161B, 0.60), Color(0xF2F5F8, 0.62)); }
+QColor Theme::accent(ColorScheme s) { return pick(s, Color(0x006D92), Color(0x00C6AD)); }
+QColor Theme::accentInk(ColorScheme s) { return pick(s, Color(0xFFFFFF), Color(0x0F141A)); }
+QColor Theme::filter(ColorScheme s) { return pick(s, Color(0x8A86FF), Color(0x8179FF)); }
+QColor Theme::warn(ColorScheme s) { return pick(s, Color(0xB45309), Color(0xFBBF24)); }
+QColor Theme::bad(ColorScheme s) { return pick(s, Color(0xB91C1C), Color(0xF87171)); }
+QColor Theme::go(ColorScheme s) { return pick(s, Color(0x15803D), Color(0x4ADE80)); }
+QColor Theme::plate(ColorScheme s) { return pick(s, Color(0xFFFFFF, 0.78), Color(0x141A21, 0.78)); }
+QColor Theme::plateSolid(ColorScheme s) { return pick(s, Color(0xFFFFFF), Color(0x141A21)); }
+QColor Theme::plateEdge(ColorScheme s) { return pick(s, Color(0x11161B, 0.07), white(0.10)); }
+QColor Theme::card(ColorScheme s) { return pick(s, Color(0xFFFFFF), white(0.05)); }
+QColor Theme::cardEdge(ColorScheme s) { return pick(s, Color(0x11161B, 0.10), white(0.12)); }
+QColor Theme::solidCard(ColorScheme s) { return pick(s, Color(0xF4F6F8), Color(0x1A2129)); }
+
+QColor Theme::glowTint(ColorScheme s) {
+  QColor c = accent(s);
+  c.setAlphaF(s == ColorScheme::dark ? 0.08f : 0.05f);
+  return c;
+}
+
+QColor Theme::glow(ColorScheme s) {
+  QColor c = accent(s);
+  c.setAlphaF(s == ColorScheme::dark ? 0.60f : 0.40f);
+  return c;
+}
+
+Theme::Shadow Theme::markShadow(ColorScheme s) {
+  if (s == ColorScheme::dark) return {black(0.42), 11, 7};
+  return {Color(0x11161B, 0.24), 10, 6};
+}
+
+std::vector<QColor> Theme::tunnelColours(ColorScheme s) {
+  static constexpr std::array<std::uint32_t, 7> light{0xB2001B, 0xD19000, 0x527600, 0x00C6AD,
+                                                      0x006D92, 0x8A86FF, 0x950086};
+  static constexpr std::array<std::uint32_t, 7> dark{0xBC001D, 0xC18500, 0x547A00, 0x00AA94,
+                                                     0x007096, 0x8179FF, 0xA20093};
+  const auto& table = s == ColorScheme::dark ? dark : light;
+  std::vector<QColor> colours;
+  colours.reserve(table.size());
+  for (auto hex : table) colours.push_back(Color(hex));
+  return colours;
+}
+
+QColor Theme::tunnelColour(ColorScheme s, std::size_t index) {
+  auto colours = tunnelColours(s);
+  return colours[index % colours.size()];
+}
+
+double Theme::pipeInk(ColorScheme s) { return s == ColorScheme::dark ? 0.9 : 0.18; }
+
+std::vector<Theme::Halo> Theme::pipeHalos(ColorScheme s) {
+  if (s != ColorScheme::dark) return {};
+  return {{28.8, 0.22, 16}, {15.2, 0.5, 5}};
+}
+
+Theme::Gradient Theme::groundGradient(ColorScheme s) {
+  if (s == ColorScheme::dark) return {Color(0x0F141A), Color(0x171E26)};
+  return {Color(0xFFFFFF), Color(0xE9EDF1)};
+}
+
+QLinearGradient Theme::groundGradient(ColorScheme s, const QRectF& rect) {
+  auto g = groundGradient(s);
+  QLinearGradient gradient(rect.center().x(), rect.top(), rect.center().x(), rect.bottom());
+  gradient.setColorAt(0, g.top);
+  gradient.setColorAt(1, g.bottom);
+  return gradient;
+}
+
+#define BRAMBLECOT_FONT(name, size, weight)   \
+  const QFont& Theme::name() {                \
+    static const QFont font = systemFont(size, weight); \
+    return font;                              \
+  }
+
+BRAMBLECOT_FONT(title, 24, QFont::Bold)
+BRAMBLECOT_FONT(brand, 20, QFont::Bold)
+BRAMBLECOT_FONT(tag, 15.5, QFont::Normal)
+BRAMBLECOT_FONT(cardTitle, cardTitleSize, QFont::DemiBold)
+BRAMBLECOT_FONT(cardNote, 13, QFont::Normal)
+BRAMBLECOT_FONT(cta, 15, QFont::DemiBold)
+BRAMBLECOT_FONT(meta, 12, QFont::Normal)
+#undef BRAMBLECOT_FONT
+
+const QFont& Theme::mono() {
+  static const QFont font = [] {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPointSizeF(pointsForPixels(12));
+    return f;
+  }();
+  return font;
+}
+
+QColor mixColour(const QColor& a, const QColor& b, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  auto lerp = [t](float x, float y) { return float(x + (y - x) * t); };
+  return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()),
+                          lerp(a.blueF(), b.blueF()), lerp(a.alphaF(), b.alphaF()));
+}
