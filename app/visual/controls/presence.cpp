@@ -7,10 +7,10 @@ QString line(const std::optional<Asking>& asking, const QString& toward) {
   return QStringLiteral("Confirm it\u2019s you to ") + toward + u'.';
 }
 
-Pending::Pending(Timing::Timeline& timeline) : timeline(timeline) {}
+Pending::Pending(Motion::Timeline& timeline, QObject* parent)
+    : QObject(parent), timeline(timeline) {}
 
 Pending::~Pending() {
-  changed = nullptr;
   invalidated = nullptr;
   waiting.reset();
 }
@@ -74,8 +74,6 @@ void Pending::evaluateNow() {
   if (evaluate && current) evaluate(current->context);
 }
 
-void Pending::notify() {
-  if (changed) changed();
-}
+void Pending::notify() { emit changed(); }
 
 }  // namespace Presence

@@ -5,8 +5,9 @@
 // the request by attaching its context; when none has within 0.25 s, the
 // request turns "unslotted" and the card shows it instead.
 
-#include "timing.hpp"
+#include "visual/animation.hpp"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -36,12 +37,15 @@ struct Asking {
 // "Confirm it’s you to …." (typographic apostrophe).
 QString line(const std::optional<Asking>& asking, const QString& toward);
 
-// Holds the pending request and runs the waits around it.
-class Pending {
+// Holds the pending request and runs the waits around it. Views listen to
+// `changed`.
+class Pending : public QObject {
+  Q_OBJECT
+
  public:
   static constexpr double slotWait = 0.25;  // seconds a prompt view has to attach
 
-  explicit Pending(Timing::Timeline& timeline);
+  explicit Pending(Motion::Timeline& timeline, QObject* parent = nullptr);
   ~Pending();
   Pending(const Pending&) = delete;
   Pending& operator=(const Pending&) = delete;
@@ -64,20 +68,22 @@ class Pending {
   // The check ended, however it ended.
   void clear();
 
-  // Called whenever `asking` changes.
-  std::function<void()> changed;
   // Called with a context that was invalidated while its check was pending.
   std::function<void(std::shared_ptr<Context>)> invalidated;
+
+ signals:
+  // `asking` changed.
+  void changed();
 
  private:
   void slotWaitEnded(bool second);
   void evaluateNow();
   void notify();
 
-  Timing::Timeline& timeline;
+  Motion::Timeline& timeline;
   std::optional<Asking> current;
   bool attachedNow = false;
-  std::unique_ptr<Timing::Ticket> waiting;
+  std::unique_ptr<Motion::Ticket> waiting;
   std::function<void(std::shared_ptr<Context>)> evaluating;
 };
 

@@ -1,6 +1,6 @@
 #include "controls/beckon.hpp"
 
-#include "fake_timeline.hpp"
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,19 @@
 
 namespace {
 
-// What the disc does: which value moved, when, where to, along which curve.
+enum class Ease { easeInOut, easeOut, easeIn };
+
+Motion::Curve curveOf(Ease ease, double duration) {
+  switch (ease) {
+    case Ease::easeOut: return Motion::Curve::easeOut(duration);
+    case Ease::easeIn: return Motion::Curve::easeIn(duration);
+    case Ease::easeInOut: break;
+  }
+  return Motion::Curve::easeInOut(duration);
+}
+
+// What the disc does: which value moved, when, where to, and the value a
+// quarter of the way through, which tells the curve apart.
 struct Step {
   char what;  // 's' spin, 'd' dip
   double at;
@@ -17,37 +29,54 @@ struct Step {
   Ease ease;
 };
 
-struct Watched {
-  FakeTimeline timeline;
-  Beckon beckon{timeline};
-  std::vector<Step> steps;
-  Move lastSpin;
-  Move lastDip;
+struct Seen {
+  char what;
+  double at;
+  double from;
+  double to;
+  double duration;
+  double quarter;  // the value a quarter of the way through
+};
 
-  static bool same(const Move& a, const Move& b) {
-    return a.start == b.start && a.to == b.to && a.duration == b.duration && a.from == b.from;
-  }
+struct Watched {
+  Motion::SteppedTimeline timeline;
+  Beckon beckon{timeline};
+  std::vector<Seen> seen;
+  double spinTarget = 0;
+  double dipTarget = 0;
+  std::optional<double> spinDone;
+  std::optional<double> dipDone;
 
   Watched() {
     beckon.changed = [this] {
-      const auto& spin = beckon.spin();
-      const auto& dip = beckon.dip();
-      if (!same(spin, lastSpin)) steps.push_back({'s', spin.start, spin.to, spin.duration, spin.ease});
-      if (!same(dip, lastDip)) steps.push_back({'d', dip.start, dip.to, dip.duration, dip.ease});
-      lastSpin = spin;
-      lastDip = dip;
+      const double now = timeline.now();
+      const auto note = [&](char what, const Motion::Tween& tween, double& target,
+                            std::optional<double>& done) {
+        if (tween.target() == target && tween.doneAt() == done) return;
+        const double from = tween.value(now);
+        const double duration = tween.doneAt() ? *tween.doneAt() - now : 0;
+        seen.push_back({what, now, from, tween.target(), duration, tween.value(now + duration / 4)});
+        target = tween.target();
+        done = tween.doneAt();
+      };
+      note('s', beckon.spin(), spinTarget, spinDone);
+      note('d', beckon.dip(), dipTarget, dipDone);
     };
   }
+  void advanceTo(double at) { timeline.advance(at - timeline.now()); }
 };
 
-void expectSteps(const std::vector<Step>& got, const std::vector<Step>& want) {
+void expectSteps(const std::vector<Seen>& got, const std::vector<Step>& want) {
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(got[i].what, want[i].what) << "step " << i;
     EXPECT_NEAR(got[i].at, want[i].at, 1e-9) << "step " << i;
     EXPECT_DOUBLE_EQ(got[i].to, want[i].to) << "step " << i;
-    EXPECT_DOUBLE_EQ(got[i].duration, want[i].duration) << "step " << i;
-    EXPECT_EQ(got[i].ease, want[i].ease) << "step " << i;
+    EXPECT_NEAR(got[i].duration, want[i].duration, 1e-9) << "step " << i;
+    const double quarter = got[i].from + (got[i].to - got[i].from) *
+                                             curveOf(want[i].ease, want[i].duration)
+                                                 .progress(want[i].duration / 4);
+    EXPECT_NEAR(got[i].quarter, quarter, 1e-6) << "step " << i;
   }
 }
 
@@ -64,15 +93,15 @@ std::vector<Step> oneBeckon(double start, double turnTo) {
 TEST(Beckon, TimelineOfTwoBeckons) {
   Watched w;
   w.beckon.set(true, false);
-  w.timeline.advanceTo(3.49);
-  EXPECT_TRUE(w.steps.empty());
-  w.timeline.advanceTo(20);
+  w.advanceTo(3.49);
+  EXPECT_TRUE(w.seen.empty());
+  w.advanceTo(20);
   // The second beckon starts 1.07 s after the first began, plus the 3.5 s rest.
   auto want = oneBeckon(3.5, 360);
   for (auto step : oneBeckon(3.5 + 1.07 + 3.5, 720)) want.push_back(step);
   for (auto step : oneBeckon(3.5 + 2 * (1.07 + 3.5), 1080)) want.push_back(step);
   for (auto step : oneBeckon(3.5 + 3 * (1.07 + 3.5), 1440)) want.push_back(step);
-  expectSteps(w.steps, want);
+  expectSteps(w.seen, want);
 }
 
 TEST(Beckon, StillDiscsNeverMove) {
@@ -88,22 +117,22 @@ TEST(Beckon, StillDiscsNeverMove) {
   for (const auto& c : cases) {
     Watched w;
     w.beckon.set(c.beckons, c.stillness);
-    w.timeline.advanceTo(60);
-    EXPECT_TRUE(w.steps.empty()) << c.name;
-    EXPECT_EQ(w.timeline.pendingCount(), 0u) << c.name;
+    w.advanceTo(60);
+    EXPECT_TRUE(w.seen.empty()) << c.name;
+    EXPECT_EQ(w.timeline.pending(), 0u) << c.name;
   }
 }
 
 TEST(Beckon, ReducedMotionTurningOffStartsAFreshRest) {
   Watched w;
   w.beckon.set(true, true);
-  w.timeline.advanceTo(10);
+  w.advanceTo(10);
   w.beckon.set(true, false);
-  w.timeline.advanceTo(13.49);
-  EXPECT_TRUE(w.steps.empty());
-  w.timeline.advanceTo(13.5);
-  ASSERT_EQ(w.steps.size(), 1u);
-  EXPECT_NEAR(w.steps[0].at, 13.5, 1e-9);
+  w.advanceTo(13.49);
+  EXPECT_TRUE(w.seen.empty());
+  w.advanceTo(13.5);
+  ASSERT_EQ(w.seen.size(), 1u);
+  EXPECT_NEAR(w.seen[0].at, 13.5, 1e-9);
 }
 
 TEST(Beckon, StoppingMidDipBringsTheDiscBackUpAndEndsTheLoop) {
@@ -124,45 +153,36 @@ TEST(Beckon, StoppingMidDipBringsTheDiscBackUpAndEndsTheLoop) {
   for (const auto& c : cases) {
     Watched w;
     w.beckon.set(true, false);
-    w.timeline.advanceTo(3.5 + c.stopAt);
-    ASSERT_EQ(w.steps.size(), c.movesBefore) << c.name;
+    w.advanceTo(3.5 + c.stopAt);
+    ASSERT_EQ(w.seen.size(), c.movesBefore) << c.name;
     w.beckon.set(false, false);
-    ASSERT_EQ(w.steps.size(), c.movesBefore + (c.rises ? 1 : 0)) << c.name;
+    ASSERT_EQ(w.seen.size(), c.movesBefore + (c.rises ? 1 : 0)) << c.name;
     if (c.rises) {
-      EXPECT_EQ(w.steps.back().what, 'd') << c.name;
-      EXPECT_EQ(w.steps.back().to, 0) << c.name;
-      EXPECT_NEAR(w.steps.back().at, 3.5 + c.stopAt, 1e-9) << c.name;
+      EXPECT_EQ(w.seen.back().what, 'd') << c.name;
+      EXPECT_EQ(w.seen.back().to, 0) << c.name;
+      EXPECT_NEAR(w.seen.back().at, 3.5 + c.stopAt, 1e-9) << c.name;
     }
-    EXPECT_EQ(w.beckon.dip().to, 0) << c.name;
-    w.timeline.advanceTo(60);
-    EXPECT_EQ(w.steps.size(), c.movesBefore + (c.rises ? 1 : 0)) << c.name;
-    EXPECT_FALSE(w.beckon.running()) << c.name;
+    EXPECT_EQ(w.beckon.dip().target(), 0) << c.name;
+    w.advanceTo(60);
+    EXPECT_EQ(w.seen.size(), c.movesBefore + (c.rises ? 1 : 0)) << c.name;
+    EXPECT_EQ(w.timeline.pending(), 0u) << c.name;
   }
 }
 
 TEST(Beckon, RestartingWhileDownRisesThenRestsAgain) {
   Watched w;
   w.beckon.set(true, false);
-  w.timeline.advanceTo(3.5 + 0.6);  // first dip going down
+  w.advanceTo(3.5 + 0.6);  // first dip going down
   w.beckon.set(true, true);         // reduced motion on: the disc rises
-  EXPECT_EQ(w.beckon.dip().to, 0);
+  EXPECT_EQ(w.beckon.dip().target(), 0);
   w.beckon.set(true, false);  // and off again: a fresh 3.5 s rest
-  const auto before = w.steps.size();
-  w.timeline.advanceTo(3.5 + 0.6 + 3.49);
-  EXPECT_EQ(w.steps.size(), before);
-  w.timeline.advanceTo(3.5 + 0.6 + 3.5);
-  ASSERT_EQ(w.steps.size(), before + 1);
-  EXPECT_EQ(w.steps.back().what, 's');
-  EXPECT_DOUBLE_EQ(w.steps.back().to, 720);  // the spin only grows
-}
-
-TEST(Move, InterruptedMoveStartsWhereTheValueShows) {
-  Move down{0, 7, 1.0, 0.1, Ease::easeOut};
-  const auto linear = [](Ease, double t) { return t; };
-  EXPECT_DOUBLE_EQ(down.at(0.5, linear), 0);
-  EXPECT_NEAR(down.at(1.05, linear), 3.5, 1e-9);
-  EXPECT_DOUBLE_EQ(down.at(1.2, linear), 7);
-  EXPECT_TRUE(down.finished(1.1));
+  const auto before = w.seen.size();
+  w.advanceTo(3.5 + 0.6 + 3.49);
+  EXPECT_EQ(w.seen.size(), before);
+  w.advanceTo(3.5 + 0.6 + 3.5);
+  ASSERT_EQ(w.seen.size(), before + 1);
+  EXPECT_EQ(w.seen.back().what, 's');
+  EXPECT_DOUBLE_EQ(w.seen.back().to, 720);  // the spin only grows
 }
 
 }  // namespace

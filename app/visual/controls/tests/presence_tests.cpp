@@ -1,6 +1,5 @@
 #include "controls/presence.hpp"
 
-#include "fake_timeline.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +27,17 @@ TEST(PresenceLine, WordsForEachState) {
 }
 
 struct Desk {
-  FakeTimeline timeline;
+  Motion::SteppedTimeline timeline;
   Presence::Pending pending{timeline};
   std::vector<double> evaluatedAt;
   std::vector<std::shared_ptr<Presence::Context>> invalidated;
   int changes = 0;
 
   Desk() {
-    pending.changed = [this] { ++changes; };
+    QObject::connect(&pending, &Presence::Pending::changed, [this] { ++changes; });
     pending.invalidated = [this](auto context) { invalidated.push_back(context); };
   }
+  void advanceTo(double at) { timeline.advance(at - timeline.now()); }
   std::shared_ptr<Presence::Context> ask(const char* reason = "show the code") {
     return pending.ask(QString::fromUtf8(reason), false,
                        [this](auto) { evaluatedAt.push_back(timeline.now()); });
@@ -50,12 +50,12 @@ TEST(PresencePending, UnattachedRequestTurnsUnslottedAfterAQuarterSecond) {
   ASSERT_TRUE(desk.pending.asking());
   EXPECT_FALSE(desk.pending.asking()->unslotted);
   EXPECT_FALSE(desk.pending.asking()->biometric);
-  desk.timeline.advanceTo(0.2499);
+  desk.advanceTo(0.2499);
   EXPECT_FALSE(desk.pending.asking()->unslotted);
-  desk.timeline.advanceTo(0.25);
+  desk.advanceTo(0.25);
   EXPECT_TRUE(desk.pending.asking()->unslotted);
   EXPECT_TRUE(desk.evaluatedAt.empty());
-  desk.timeline.advanceTo(1);
+  desk.advanceTo(1);
   ASSERT_EQ(desk.evaluatedAt.size(), 1u);
   EXPECT_NEAR(desk.evaluatedAt[0], 0.5, 1e-9);
   EXPECT_TRUE(desk.pending.asking());  // until the check ends
@@ -67,12 +67,12 @@ TEST(PresencePending, AttachingEndsEitherWaitAtOnce) {
   for (double attachAt : {0.1, 0.3}) {
     Desk desk;
     const auto context = desk.ask();
-    desk.timeline.advanceTo(attachAt);
+    desk.advanceTo(attachAt);
     desk.pending.attached(context);
     ASSERT_EQ(desk.evaluatedAt.size(), 1u) << attachAt;
     EXPECT_NEAR(desk.evaluatedAt[0], attachAt, 1e-9);
     EXPECT_EQ(desk.pending.asking()->unslotted, attachAt > 0.25);
-    desk.timeline.advanceTo(5);
+    desk.advanceTo(5);
     EXPECT_EQ(desk.evaluatedAt.size(), 1u) << attachAt;
   }
 }
@@ -92,14 +92,14 @@ TEST(PresencePending, OnlyTheAskedContextAttachesOrDetaches) {
   EXPECT_FALSE(desk.pending.asking());
   EXPECT_TRUE(context->invalidated);
   ASSERT_EQ(desk.invalidated.size(), 1u);
-  desk.timeline.advanceTo(5);
+  desk.advanceTo(5);
   EXPECT_TRUE(desk.evaluatedAt.empty());
 }
 
 TEST(PresencePending, ANewRequestReplacesTheOldAndItsViewsCannotCancelIt) {
   Desk desk;
   const auto old = desk.ask("show the code");
-  desk.timeline.advanceTo(0.1);
+  desk.advanceTo(0.1);
   const auto fresh = desk.ask("open the code");
   EXPECT_NE(old, fresh);
   EXPECT_TRUE(old->invalidated);
@@ -108,9 +108,9 @@ TEST(PresencePending, ANewRequestReplacesTheOldAndItsViewsCannotCancelIt) {
   EXPECT_EQ(desk.pending.asking()->reason, QStringLiteral("open the code"));
   EXPECT_FALSE(fresh->invalidated);
   // The new request's wait runs from its own start.
-  desk.timeline.advanceTo(0.34);
+  desk.advanceTo(0.34);
   EXPECT_FALSE(desk.pending.asking()->unslotted);
-  desk.timeline.advanceTo(0.35);
+  desk.advanceTo(0.35);
   EXPECT_TRUE(desk.pending.asking()->unslotted);
 }
 

@@ -1,0 +1,3 @@
+#include "gallery_pages.hpp"
+
+void registerControlsGallery(std::vector<GalleryPage>&) {}
