@@ -1,0 +1,146 @@
+#include "front.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "debug.hpp"
+#include "text.hpp"
+#include "unicode/unicode.hpp"
+
+namespace cli {
+
+namespace {
+
+struct Command {
+  std::string_view word;
+  Outcome (*handler)(Words);
+};
+
+constexpr std::array<Command, 17> commands{{
+    {"status", status},
+    {"tunnels", tunnels},
+    {"add", add},
+    {"remove", remove},
+    {"remote", remote},
+    {"keys", keys},
+    {"auto", setAuto},
+    {"except", except},
+    {"unexcept", unexcept},
+    {"up", up},
+    {"down", down},
+    {"release", release},
+    {"name", name},
+    {"history", history},
+    {"network", network},
+    {"ssid", ssid},
+    {"help", nullptr},
+}};
+
+std::string systemErrorText(int number) {
+  return std::string(std::strerror(number)) + " (os error " + decimal(static_cast<std::uint64_t>(number)) + ")";
+}
+
+}  // namespace
+
+Outcome run(Words words) {
+  if (words.empty() || words[0] == "help" || words[0] == "-h" || words[0] == "--help") {
+    print(helpText);
+    return {};
+  }
+  for (const auto& command : commands)
+    if (command.handler && command.word == words[0]) return command.handler(words.subspan(1));
+  return std::unexpected("unknown command " + quoted(words[0]) + ". Try `bramblecot help`.");
+}
+
+Result<Client> connect() {
+  auto client = Client::connect();
+  if (!client) return std::unexpected(client.error().display());
+  return std::move(*client);
+}
+
+Result<Proto::Response> ask(Client& client, const Proto::Request& request) {
+  auto reply = client.send(request);
+  if (!reply) return std::unexpected(reply.error().display());
+  if (auto* refusal = std::get_if<Proto::Responses::Error>(&*reply)) return std::unexpected(refusal->message);
+  return std::move(*reply);
+}
+
+std::string unexpected(const Proto::Response& response) {
+  return "unexpected reply from the daemon: " + debug(response);
+}
+
+Result<Proto::State> fetchStatus(Client& client) {
+  auto reply = ask(client, Proto::Requests::Status{});
+  if (!reply) return std::unexpected(reply.error());
+  if (auto* status = std::get_if<Proto::Responses::Status>(&*reply)) return std::move(status->state);
+  return std::unexpected(unexpected(*reply));
+}
+
+Outcome known(Client& client, std::string_view name) {
+  auto state = fetchStatus(client);
+  if (!state) return std::unexpected(state.error());
+  for (const auto& tunnel : state->tunnels)
+    if (tunnel.name == name) return {};
+  return std::unexpected(unknown(name, state->tunnels));
+}
+
+std::string unknown(std::string_view name, const std::vector<Proto::TunnelState>& tunnels) {
+  if (tunnels.empty()) return "no tunnel called " + quoted(name) + "; none are installed";
+  std::string names;
+  for (const auto& tunnel : tunnels) {
+    if (!names.empty()) names += ", ";
+    names += tunnel.name;
+  }
+  return "no tunnel called " + quoted(name) + ". Installed: " + names;
+}
+
+Result<Flagged> takeFlag(Words words, std::string_view flag) {
+  Flagged out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] != flag) {
+      out.rest.push_back(words[i]);
+      continue;
+    }
+    if (i + 1 == words.size()) return std::unexpected(std::string(flag) + " needs a file after it");
+    if (out.value) return std::unexpected(std::string(flag) + " given twice");
+    out.value = words[++i];
+  }
+  return out;
+}
+
+Result<std::string> readConfig(const std::string& path) {
+  auto fail = [&](std::string error) { return std::unexpected("reading " + path + ": " + error); };
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(systemErrorText(errno));
+  std::string text;
+  std::array<char, 8192> buffer{};
+  for (;;) {
+    ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int number = errno;
+      ::close(fd);
+      return fail(systemErrorText(number));
+    }
+    if (n == 0) break;
+    text.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!unicode::valid(text)) return fail("stream did not contain valid UTF-8");
+  return text;
+}
+
+void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void printError(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+bool stdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+bool stdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+}  // namespace cli

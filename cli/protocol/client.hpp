@@ -1,0 +1,97 @@
+#pragma once
+// The tool's end of the daemon's control socket: one connection per run, no
+// preamble, no retry, no time-out. Requests and replies strictly alternate.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "proto/envelope.hpp"
+
+namespace cli {
+
+// The path used when BRAMBLECOT_SOCKET is not set.
+inline constexpr std::string_view defaultSocketPath = "/var/run/bramblecot/control.sock";
+
+// An error number from the system, or a fixed message from the client's own
+// checks (number 0).
+struct SystemError {
+  int number = 0;
+  std::string fixed;
+
+  static SystemError fromErrno(int number) { return SystemError{number, {}}; }
+  static SystemError message(std::string text) { return SystemError{0, std::move(text)}; }
+
+  bool notFound() const;          // ENOENT
+  bool permissionDenied() const;  // EPERM or EACCES
+  // "Connection refused (os error 111)", or the fixed message itself.
+  std::string text() const;
+};
+
+// Why the client failed. Cases in their fixed order.
+struct ClientError {
+  enum class Case { connect, io, closed, json };
+
+  Case kind = Case::io;
+  std::string path;   // connect: the socket path exactly as used
+  SystemError error;  // connect, io
+  std::string json;   // json: the reader's or writer's description
+
+  static ClientError connect(std::string path, SystemError error) {
+    return ClientError{Case::connect, std::move(path), std::move(error), {}};
+  }
+  static ClientError io(SystemError error) { return ClientError{Case::io, {}, std::move(error), {}}; }
+  static ClientError closed() { return ClientError{Case::closed, {}, {}, {}}; }
+  static ClientError jsonFault(std::string text) { return ClientError{Case::json, {}, {}, std::move(text)}; }
+
+  // The user's words for the failure, without a line feed.
+  std::string display() const;
+};
+
+// The socket path: BRAMBLECOT_SOCKET when set (even empty), else the default.
+std::string socketPath();
+
+class Client {
+ public:
+  static constexpr std::size_t bufferBytes = 8192;
+
+  // Opens the connection at socketPath().
+  static std::expected<Client, ClientError> connect();
+  // Opens the connection at `path`: connect or io failures only.
+  static std::expected<Client, ClientError> connectTo(std::string_view path);
+
+  Client(Client&& other) noexcept;
+  Client& operator=(Client&& other) noexcept;
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+  ~Client();
+
+  // Writes the request as one line and reads one reply. An `error` reply is
+  // a Response like any other.
+  std::expected<Proto::Response, ClientError> send(const Proto::Request& request);
+
+  // Line-level halves of send: writes `line` plus a line feed; reads one
+  // line (its line feed kept when there is one; closed when the stream ends
+  // before any byte).
+  std::expected<void, ClientError> writeLine(std::string line);
+  std::expected<std::string, ClientError> readLine();
+
+  // Blocks until the daemon closes the connection (anything it sends
+  // meanwhile is discarded); gives closed then, or io on a read failure.
+  ClientError waitForClose();
+
+ private:
+  Client(int reader, int writer) : reader_(reader), writer_(writer) { buffer_.resize(bufferBytes); }
+  void release();
+
+  int reader_ = -1;
+  int writer_ = -1;
+  std::vector<char> buffer_;
+  std::size_t start_ = 0;  // unread bytes are buffer_[start_, end_)
+  std::size_t end_ = 0;
+};
+
+}  // namespace cli
