@@ -4,14 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/kdf.h>
-#include <openssl/params.h>
 #include <openssl/sha.h>
 
 #include "seal/crockford.hpp"
+#include "seal/hkdf.hpp"
 #include "unicode/unicode.hpp"
 
 namespace Seal {
@@ -58,30 +56,9 @@ Key& Key::operator=(const Key& other) {
 Key::~Key() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
 
 std::optional<Key> key(std::span<const std::uint8_t> secret) {
-  std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr),
-                                                          &EVP_KDF_free);
-  if (!kdf) return std::nullopt;
-  std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> context(EVP_KDF_CTX_new(kdf.get()),
-                                                                    &EVP_KDF_CTX_free);
-  if (!context) return std::nullopt;
-  // No salt parameter: RFC 5869 then uses a string of zero bytes, which is
-  // what an empty salt means.
-  char digest[] = "SHA256";
-  unsigned char empty = 0;
-  OSSL_PARAM parameters[] = {
-      OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
-      OSSL_PARAM_construct_octet_string(
-          OSSL_KDF_PARAM_KEY,
-          secret.empty() ? static_cast<void*>(&empty) : const_cast<std::uint8_t*>(secret.data()),
-          secret.size()),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(purpose.data()),
-                                        purpose.size()),
-      OSSL_PARAM_construct_end(),
-  };
   std::array<std::uint8_t, Key::size> derived{};
-  const bool done = EVP_KDF_derive(context.get(), derived.data(), derived.size(), parameters) == 1;
   std::optional<Key> result;
-  if (done) result.emplace(std::span<const std::uint8_t, Key::size>(derived));
+  if (Hkdf::sha256(secret, purpose, derived)) result.emplace(std::span<const std::uint8_t, Key::size>(derived));
   OPENSSL_cleanse(derived.data(), derived.size());
   return result;
 }
