@@ -1,6 +1,7 @@
 #include "visual/theme.hpp"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 
 #include <algorithm>
 #include <array>
@@ -127,6 +128,13 @@ BRAMBLECOT_FONT(meta, 12, QFont::Normal)
 const QFont& Theme::mono() {
   static const QFont font = [] {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // Some platforms (the offscreen one among them) answer the fixed-font
+    // query with a proportional face; ask fontconfig for a monospace one.
+    if (!QFontInfo(f).fixedPitch()) {
+      f = QFont(QStringLiteral("monospace"));
+      f.setStyleHint(QFont::Monospace);
+    }
+    f.setFixedPitch(true);
     f.setPointSizeF(pointsForPixels(12));
     return f;
   }();

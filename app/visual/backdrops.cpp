@@ -1,0 +1,122 @@
+#include "visual/backdrops.hpp"
+
+#include "visual/blur.hpp"
+
+#include <QPainter>
+
+FrameClock::FrameClock(QWidget* view, std::function<bool()> busy) : view(view), busy(std::move(busy)) {
+  timer.setInterval(16);
+  connect(&timer, &QTimer::timeout, this, [this] {
+    if (this->view) this->view->update();
+    if (!this->busy()) timer.stop();
+  });
+}
+
+void FrameClock::kick() {
+  if (view) view->update();
+  if (!timer.isActive()) timer.start();
+}
+
+void GroundLook::Blur::setWaiting(bool waiting, double now) {
+  if (waiting == on) return;
+  on = waiting;
+  tween.set(waiting ? Theme::groundBlur : 0, now, Motion::Curve::easeOut(blurEase));
+}
+
+void GroundLook::paint(QPainter& painter, QSizeF size, const Themed& themed, const PipeGround::Fade& fade,
+                       double blur, double now) {
+  const QRectF rect(QPointF(0, 0), size);
+  QLinearGradient gradient(rect.center().x(), rect.top(), rect.center().x(), rect.bottom());
+  gradient.setColorAt(0, themed.colour([](ColorScheme s) { return Theme::groundGradient(s).top; }, now));
+  gradient.setColorAt(1, themed.colour([](ColorScheme s) { return Theme::groundGradient(s).bottom; }, now));
+  painter.fillRect(rect, gradient);
+  // The pipes' ink follows the scheme with the gradient.
+  const ColorScheme scheme = themed.scheme();
+  ::Blur::drawBlurred(painter, rect, blur, [&](QPainter& p) { PipeGround::paint(p, size, fade, scheme, now); });
+}
+
+Ground::Ground(QWidget* parent, Motion::Timeline& timeline, PipeSeed& seed)
+    : QWidget(parent),
+      timeline(timeline),
+      themed(ColorScheme::light),
+      fade(seed.seed(), ColorScheme::light),
+      frames(this, [this] { return busy(); }) {
+  connect(&seed, &PipeSeed::changed, this, [this](std::uint32_t, std::uint32_t to) {
+    fade.seedChanged(to, this->timeline.now());
+    frames.kick();
+  });
+  setScheme(ColorScheme::light);
+}
+
+void Ground::setWaiting(bool waiting) {
+  blur.setWaiting(waiting, timeline.now());
+  frames.kick();
+}
+
+void Ground::setScheme(ColorScheme scheme) {
+  const double now = timeline.now();
+  themed.set(scheme, now);
+  fade.schemeChanged(scheme, now);
+  QPalette p = palette();
+  p.setColor(QPalette::Highlight, Theme::accent(scheme));
+  setPalette(p);
+  frames.kick();
+}
+
+bool Ground::busy() const {
+  const double now = timeline.now();
+  return themed.running(now) || fade.running(now) || blur.running(now);
+}
+
+void Ground::paintEvent(QPaintEvent*) {
+  const double now = timeline.now();
+  fade.settle(now);
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  GroundLook::paint(painter, size(), themed, fade, blur.radius(now), now);
+}
+
+QColor SheetGlass::tint(ColorScheme scheme, bool plain) {
+  QColor c = Theme::ground(scheme);
+  c.setAlphaF(plain ? 1.0f : float(strength));
+  return c;
+}
+
+void SheetGlass::paint(QPainter& painter, const QRectF& rect, ColorScheme scheme, bool plain,
+                       const QImage& behind) {
+  if (!plain && !behind.isNull()) {
+    painter.save();
+    painter.setClipRect(rect);
+    Blur::drawBlurred(painter, rect, blurRadius, [&](QPainter& p) { p.drawImage(rect, behind); });
+    painter.restore();
+  }
+  painter.fillRect(rect, tint(scheme, plain));
+}
+
+SheetGlassView::SheetGlassView(QWidget* parent) : QWidget(parent) {}
+
+void SheetGlassView::setScheme(ColorScheme next) {
+  scheme = next;
+  update();
+}
+
+void SheetGlassView::setPlain(bool next) {
+  plain = next;
+  update();
+}
+
+void SheetGlassView::paintEvent(QPaintEvent*) {
+  if (capturing) return;  // drawing the parent for our own glass
+  QImage behind;
+  if (!plain && parentWidget()) {
+    capturing = true;
+    const qreal scale = devicePixelRatioF();
+    behind = QImage((size() * scale), QImage::Format_ARGB32_Premultiplied);
+    behind.setDevicePixelRatio(scale);
+    behind.fill(Qt::transparent);
+    parentWidget()->render(&behind, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    capturing = false;
+  }
+  QPainter painter(this);
+  SheetGlass::paint(painter, rect(), scheme, plain, behind);
+}

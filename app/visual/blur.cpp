@@ -1,0 +1,97 @@
+#include "visual/blur.hpp"
+
+#include <QPaintDevice>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Blur {
+
+namespace {
+
+// One running-sum box pass of width 2·r+1 along rows (or columns when
+// `vertical`), on premultiplied pixels, edges treated as transparent.
+void boxPass(QImage& image, int r, bool vertical) {
+  if (r <= 0) return;
+  const int w = image.width(), h = image.height();
+  const int lines = vertical ? w : h, length = vertical ? h : w;
+  const int stride = int(image.bytesPerLine() / 4);
+  auto* bits = reinterpret_cast<quint32*>(image.bits());
+  std::vector<quint32> line(static_cast<std::size_t>(length));
+  const int window = 2 * r + 1;
+  for (int l = 0; l < lines; ++l) {
+    auto at = [&](int i) -> quint32& {
+      return vertical ? bits[i * stride + l] : bits[l * stride + i];
+    };
+    for (int i = 0; i < length; ++i) line[std::size_t(i)] = at(i);
+    long sum[4] = {0, 0, 0, 0};
+    auto add = [&](int i, int sign) {
+      if (i < 0 || i >= length) return;
+      const quint32 p = line[std::size_t(i)];
+      sum[0] += sign * long((p >> 24) & 0xFF);
+      sum[1] += sign * long((p >> 16) & 0xFF);
+      sum[2] += sign * long((p >> 8) & 0xFF);
+      sum[3] += sign * long(p & 0xFF);
+    };
+    for (int i = -r; i <= r; ++i) add(i, 1);
+    for (int i = 0; i < length; ++i) {
+      auto channel = [&](int k) { return quint32((sum[k] + window / 2) / window) & 0xFF; };
+      at(i) = (channel(0) << 24) | (channel(1) << 16) | (channel(2) << 8) | channel(3);
+      add(i - r, -1);
+      add(i + r + 1, 1);
+    }
+  }
+}
+
+}  // namespace
+
+void blur(QImage& image, double radius) {
+  if (!(radius > 0) || image.isNull()) return;
+  if (image.format() != QImage::Format_ARGB32_Premultiplied) {
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+  // Three box passes of these widths have the variance of a Gaussian with
+  // this standard deviation (the usual successive-box approximation).
+  const double sigma = radius;
+  const int passes = 3;
+  const double ideal = std::sqrt(12 * sigma * sigma / passes + 1);
+  int lower = int(std::floor(ideal));
+  if (lower % 2 == 0) --lower;
+  const int upper = lower + 2;
+  const double m = std::round((12 * sigma * sigma - passes * lower * lower - 4 * passes * lower - 3 * passes) /
+                              (-4 * lower - 4));
+  for (int i = 0; i < passes; ++i) {
+    const int size = i < m ? lower : upper;
+    const int r = (size - 1) / 2;
+    boxPass(image, r, false);
+    boxPass(image, r, true);
+  }
+}
+
+void drawBlurred(QPainter& painter, const QRectF& bounds, double radius,
+                 const std::function<void(QPainter&)>& draw) {
+  if (!(radius > 0)) {
+    draw(painter);
+    return;
+  }
+  const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const double pad = std::ceil(radius * 3);
+  const QRectF area = bounds.adjusted(-pad, -pad, pad, pad);
+  const QSize pixels((area.size() * scale).toSize() + QSize(1, 1));
+  if (pixels.isEmpty()) return;
+  QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+  layer.fill(Qt::transparent);
+  {
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
+    p.translate(-area.topLeft());
+    draw(p);
+  }
+  blur(layer, radius * scale);
+  layer.setDevicePixelRatio(scale);
+  painter.drawImage(area.topLeft(), layer);
+}
+
+}  // namespace Blur

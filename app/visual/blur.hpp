@@ -1,0 +1,25 @@
+#pragma once
+// A Gaussian-like blur of our own: Qt offers none outside QGraphicsEffect,
+// and one effect per widget cannot blur single layers of a drawing.
+
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+
+#include <functional>
+
+namespace Blur {
+
+// Blurs `image` (converted to premultiplied ARGB32 if needed) in place with
+// three separable box passes approximating a Gaussian of standard deviation
+// `radius` device pixels. Radius 0 or less leaves the image as it is.
+void blur(QImage& image, double radius);
+
+// Draws what `draw` paints into `painter`, blurred by `radius` logical
+// pixels, over the area `bounds` (logical). The drawing is made on a
+// transparent offscreen image at the painter's device scale, padded so the
+// blur is not clipped, and composited with the painter's current opacity.
+void drawBlurred(QPainter& painter, const QRectF& bounds, double radius,
+                 const std::function<void(QPainter&)>& draw);
+
+}  // namespace Blur

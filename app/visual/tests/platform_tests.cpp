@@ -1,0 +1,136 @@
+#include "visual/backdrops.hpp"
+#include "visual/platform.hpp"
+
+#include "qt_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QMimeData>
+
+namespace {
+
+using namespace PlatformPasteboard;
+
+class MemoryBoard final : public Board {
+ public:
+  std::optional<QString> text() const override { return content; }
+  void write(const QString& text, bool concealed) override {
+    content = text;
+    hidden = concealed;
+    ++changes;
+  }
+  void clear() override {
+    content.reset();
+    hidden = false;
+    ++changes;
+  }
+  unsigned long changeCount() const override { return changes; }
+  bool holdsConcealed(const QString& text) const override { return hidden && content == text; }
+
+  std::optional<QString> content;
+  bool hidden = false;
+  unsigned long changes = 0;
+};
+
+TEST(Pasteboard, HoldClearsAfter120SecondsWhenUntouched) {
+  MemoryBoard board;
+  Motion::SteppedTimeline timeline;
+  hold(board, timeline, "abandon ability able");
+  EXPECT_EQ(board.content, "abandon ability able");
+  EXPECT_TRUE(board.hidden);
+  timeline.advance(119.9);
+  EXPECT_EQ(board.content, "abandon ability able");
+  timeline.advance(0.1);
+  EXPECT_FALSE(board.content);
+  EXPECT_FALSE(board.hidden);
+}
+
+TEST(Pasteboard, HoldLeavesALaterCopyAlone) {
+  MemoryBoard board;
+  Motion::SteppedTimeline timeline;
+  hold(board, timeline, "secret");
+  timeline.advance(30);
+  board.write("someone else's", false);
+  timeline.advance(200);
+  EXPECT_EQ(board.content, "someone else's");
+}
+
+TEST(Pasteboard, OverlappingHoldsEachGuardOnlyTheirOwnCopy) {
+  MemoryBoard board;
+  Motion::SteppedTimeline timeline;
+  hold(board, timeline, "first");
+  timeline.advance(60);
+  hold(board, timeline, "second");
+  timeline.advance(60);  // the first hold's time: the clipboard changed since
+  EXPECT_EQ(board.content, "second");
+  timeline.advance(60);
+  EXPECT_FALSE(board.content);
+}
+
+TEST(Pasteboard, DesktopClipboardMarksConcealedCopies) {
+  qtApp();
+  copy("plain");
+  EXPECT_EQ(string(), "plain");
+  EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->data(concealedType).isEmpty());
+  Motion::SteppedTimeline timeline;
+  hold(general(), timeline, "hidden");
+  EXPECT_EQ(string(), "hidden");
+  EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data("x-kde-passwordManagerHint"), "secret");
+  timeline.advance(120);
+  EXPECT_FALSE(string().has_value() && !string()->isEmpty());
+  // An image only: no string.
+  QImage image(2, 2, QImage::Format_RGB32);
+  QGuiApplication::clipboard()->setImage(image);
+  EXPECT_FALSE(string());
+}
+
+TEST(Platform, WordsSizesAndAppearance) {
+  EXPECT_EQ(PlatformWords::press, "Click");
+  EXPECT_EQ(PlatformWords::press + " to copy the link", "Click to copy the link");
+  EXPECT_EQ(PlatformTouch::disc, PlatformTouch::hit);
+  EXPECT_EQ(PlatformTouch::head, 40);
+  EXPECT_FALSE(PlatformKeyboard::shared().top());
+  struct Case {
+    const char* setting;
+    ColorScheme system, want;
+  };
+  for (auto c : {Case{"light", ColorScheme::dark, ColorScheme::light}, Case{"dark", ColorScheme::light, ColorScheme::dark},
+                 Case{"system", ColorScheme::dark, ColorScheme::dark}, Case{"", ColorScheme::light, ColorScheme::light},
+                 Case{"Dark", ColorScheme::light, ColorScheme::light}}) {
+    EXPECT_EQ(PlatformAppearance::scheme(c.setting, c.system), c.want) << c.setting;
+  }
+  qtApp();
+  EXPECT_FALSE(PlatformImage::loose("no-such-image-anywhere"));
+  EXPECT_GT(PlatformDisplay::scale(), 0);
+}
+
+TEST(GroundBlur, WaitingBlursThePipesOverPointFourFiveSecondsEaseOut) {
+  GroundLook::Blur blur;
+  EXPECT_EQ(blur.radius(0), 0);
+  blur.setWaiting(true, 1);
+  EXPECT_EQ(blur.radius(1), 0);
+  EXPECT_NEAR(blur.radius(1.225), 14 * 0.6846432, 1e-5);
+  EXPECT_EQ(blur.radius(1.45), 14);
+  blur.setWaiting(false, 2);
+  EXPECT_EQ(blur.radius(2.45), 0);
+}
+
+TEST(SheetGlass, TintIsGroundAtStrengthOrOpaqueWhenPlain) {
+  EXPECT_EQ(SheetGlass::tint(ColorScheme::dark, false), Color(0x0F141A, 0.82));
+  EXPECT_EQ(SheetGlass::tint(ColorScheme::light, false), Color(0xE9EDF1, 0.82));
+  EXPECT_EQ(SheetGlass::tint(ColorScheme::light, true), Color(0xE9EDF1));
+  // Plain: no glass, whatever lies behind stays hidden under an opaque fill.
+  qtApp();
+  QImage behind(40, 40, QImage::Format_ARGB32_Premultiplied);
+  behind.fill(Qt::red);
+  QImage out(40, 40, QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  {
+    QPainter painter(&out);
+    SheetGlass::paint(painter, QRectF(0, 0, 40, 40), ColorScheme::dark, true, behind);
+  }
+  EXPECT_EQ(out.pixelColor(20, 20), Color(0x0F141A));
+}
+
+}  // namespace
