@@ -412,6 +412,8 @@ std::string World::snapshot() {
     for (const auto& w : t.warnings) entry["warnings"].push_back(wire(w));
     if (auto o = overrides_.find(t.name); o != overrides_.end()) entry["override"] = wire(o->second);
     if (t.comeUpSecs) entry["come_up_secs"] = *t.comeUpSecs;
+    if (t.latencyMs) entry["latency_ms"] = *t.latencyMs;
+    if (t.lossPermil) entry["loss_permil"] = *t.lossPermil;
     if (t.actuallyUp && t.upSince) {
       entry["up_since"] = -static_cast<std::int64_t>(now - std::min(now, *t.upSince));
       entry["handshake_age_secs"] = t.handshakeAt ? json(now - std::min(now, *t.handshakeAt)) : json(nullptr);
