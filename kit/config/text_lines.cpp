@@ -24,26 +24,69 @@ Scalar scalarAt(std::string_view text, std::size_t at) {
   else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
   else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
   if (length == 0 || text.size() - at < length) return {};
+  // Cheap refusal before the full check (overlong forms, surrogates).
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return {};
+  }
   auto decoded = unicode::decode(text.substr(at, length));
   if (!decoded || decoded->size() != 1) return {};
   return {(*decoded)[0], length, true};
 }
 
+// The scalar that ends right before `end`, found the way a forward decode
+// would find it: a lead byte can never sit inside a well-formed sequence,
+// so a well-formed sequence that ends at `end` is the one a forward decode
+// meets; otherwise the last byte stands alone.
+Scalar scalarBefore(std::string_view text, std::size_t end) {
+  for (std::size_t length = 1; length <= 4 && length <= end; ++length) {
+    Scalar scalar = scalarAt(text, end - length);
+    if (scalar.valid && scalar.length == length) return scalar;
+  }
+  return {};
+}
+
 template <typename Predicate>
 std::string_view trimmed(std::string_view text, Predicate trims) {
-  std::size_t first = text.size();
-  std::size_t last = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    Scalar scalar = scalarAt(text, at);
-    if (!scalar.valid || !trims(scalar.value)) {
-      if (first == text.size()) first = at;
-      last = at + scalar.length;
-    }
-    at += scalar.length;
+  std::size_t first = 0;
+  while (first < text.size()) {
+    Scalar scalar = scalarAt(text, first);
+    if (!scalar.valid || !trims(scalar.value)) break;
+    first += scalar.length;
   }
-  if (first == text.size()) return text.substr(0, 0);
+  std::size_t last = text.size();
+  while (last > first) {
+    Scalar scalar = scalarBefore(text, last);
+    if (!scalar.valid || !trims(scalar.value)) break;
+    last -= scalar.length;
+  }
   return text.substr(first, last - first);
+}
+
+// Only these bytes can begin a line break: the ASCII breaks, and the lead
+// bytes of NEL (C2 85) and of U+2028 and U+2029 (E2 80 A8, E2 80 A9). Lead
+// bytes never occur inside a well-formed sequence, so looking at just these
+// positions finds exactly the breaks a full decode would find.
+bool mayBeginLineBreak(char byte) {
+  switch (static_cast<unsigned char>(byte)) {
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0xC2:
+    case 0xE2:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The length of the line break at `at`, or 0.
+std::size_t lineBreakAt(std::string_view text, std::size_t at) {
+  if (!mayBeginLineBreak(text[at])) return 0;
+  Scalar scalar = scalarAt(text, at);
+  if (!scalar.valid || !isLineBreak(scalar.value)) return 0;
+  if (scalar.value == U'\r' && at + 1 < text.size() && text[at + 1] == '\n') return 2;
+  return scalar.length;
 }
 
 }  // namespace
@@ -68,26 +111,21 @@ std::vector<std::string_view> lines(std::string_view text) {
   std::size_t start = 0;
   std::size_t at = 0;
   while (at < text.size()) {
-    Scalar scalar = scalarAt(text, at);
-    if (scalar.valid && isLineBreak(scalar.value)) {
+    if (std::size_t length = lineBreakAt(text, at)) {
       out.push_back(text.substr(start, at - start));
-      at += scalar.length;
-      if (scalar.value == U'\r' && at < text.size() && text[at] == '\n') ++at;
+      at += length;
       start = at;
-      continue;
+    } else {
+      ++at;
     }
-    at += scalar.length;
   }
   out.push_back(text.substr(start));
   return out;
 }
 
 bool holdsLineBreak(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    Scalar scalar = scalarAt(text, at);
-    if (scalar.valid && isLineBreak(scalar.value)) return true;
-    at += scalar.length;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (lineBreakAt(text, at)) return true;
   }
   return false;
 }
