@@ -28,6 +28,9 @@ class Beckon {
   // before its first beckon. A loop cancelled mid-dip still brings the
   // disc back up.
   void set(bool beckons, bool stillness);
+  // The disc went away: the loop ends (a disc that was down comes back up)
+  // and the next set() starts afresh.
+  void stop() { task.cancel(); }
 
   // Degrees; grows by 360 per beckon, only its value modulo 360 shows.
   const Motion::Tween& spin() const { return spinning; }

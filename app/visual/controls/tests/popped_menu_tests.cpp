@@ -1,5 +1,7 @@
 #include "controls/popped_menu.hpp"
 
+#include "app.hpp"
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -10,14 +12,7 @@
 
 namespace {
 
-int argc = 1;
-char name[] = "visual_controls_tests";
-char* argv[] = {name, nullptr};
-
-QApplication& app() {
-  static QApplication application(argc, argv);
-  return application;
-}
+QApplication& app() { return testApp(); }
 
 using Entry = PoppedMenu::Entry;
 using Item = PoppedMenu::Item;

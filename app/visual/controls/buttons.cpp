@@ -1,0 +1,206 @@
+#include "buttons.hpp"
+
+#include "looks.hpp"
+#include "symbols.hpp"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+// A capsule with its stroke kept inside its outline.
+QPainterPath capsule(const QRectF& rect) {
+  const double r = rect.height() / 2;
+  QPainterPath path;
+  path.addRoundedRect(rect, r, r);
+  return path;
+}
+
+bool insideCircle(const QRectF& box, QPointF pos) {
+  const QPointF d = pos - box.center();
+  const double r = std::min(box.width(), box.height()) / 2;
+  return d.x() * d.x() + d.y() * d.y() <= r * r;
+}
+
+}  // namespace
+
+// ---- CTA ---------------------------------------------------------------
+
+CTA::CTA(const QString& title, bool filled, std::function<void()> act, QWidget* parent)
+    : QAbstractButton(parent), isFilled(filled), act(std::move(act)) {
+  setText(title);
+  setAccessibleName(title);
+  setFont(Theme::cta());
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    if (this->act) this->act();
+  });
+}
+
+void CTA::setScheme(ColorScheme scheme) {
+  drawnIn = scheme;
+  update();
+}
+
+QSize CTA::sizeHint() const {
+  const QSizeF size = CtaLook::size(QFontMetricsF(Theme::cta()).horizontalAdvance(text()));
+  return QSize(static_cast<int>(std::ceil(size.width())), static_cast<int>(size.height()));
+}
+
+bool CTA::hitButton(const QPoint& pos) const {
+  return capsule(QRectF(rect())).contains(QPointF(pos));
+}
+
+void CTA::paintEvent(QPaintEvent*) {
+  const auto look = CtaLook::of(drawnIn, isFilled, isEnabled());
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box(QPointF(0, (height() - CtaLook::height) / 2), QSizeF(width(), CtaLook::height));
+  p.setPen(Qt::NoPen);
+  p.setBrush(look.fill);
+  p.drawPath(capsule(box));
+  if (look.edge.alpha() > 0) {
+    const double half = CtaLook::edgeWidth / 2;
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(look.edge, CtaLook::edgeWidth));
+    p.drawPath(capsule(box.adjusted(half, half, -half, -half)));
+  }
+  p.setFont(Theme::cta());
+  p.setPen(look.text);
+  p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+// ---- Plus --------------------------------------------------------------
+
+Plus::Plus(QWidget* parent) : Plus(false, parent) {}
+
+Plus::Plus(bool beckons, QWidget* parent, Motion::Timeline& timeline)
+    : QWidget(parent), timeline(timeline), beckons(beckons), beckon(timeline), frames(new QTimer(this)) {
+  setMouseTracking(true);
+  setAttribute(Qt::WA_Hover);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  frames->setInterval(16);
+  connect(frames, &QTimer::timeout, this, [this] { animateFrames(); });
+  beckon.changed = [this] {
+    update();
+    if (!this->frames->isActive()) this->frames->start();
+  };
+}
+
+Plus::~Plus() { beckon.changed = nullptr; }
+
+void Plus::setScheme(ColorScheme scheme) {
+  drawnIn = scheme;
+  update();
+}
+
+void Plus::setBeckons(bool value) {
+  beckons = value;
+  keyChanged();
+}
+
+void Plus::setStillness(bool value) {
+  stillness = value;
+  keyChanged();
+}
+
+void Plus::keyChanged() {
+  if (isVisible()) beckon.set(beckons, stillness);
+}
+
+void Plus::showEvent(QShowEvent*) { beckon.set(beckons, stillness); }
+
+void Plus::hideEvent(QHideEvent*) { beckon.stop(); }
+
+QSize Plus::sizeHint() const {
+  return QSize(static_cast<int>(frame().width()), static_cast<int>(frame().height() + Beckon::dipDepth));
+}
+
+void Plus::setHovered(bool value) {
+  if (value == isHovered) return;
+  isHovered = value;
+  hover.set(value ? 1 : 0, timeline.now(), Motion::Curve::easeOut(PlusLook::hoverTime));
+  update();
+  if (!frames->isActive()) frames->start();
+}
+
+void Plus::mouseMoveEvent(QMouseEvent* event) {
+  setHovered(insideCircle(frame(), event->position()));
+  event->ignore();  // the owner's button takes the pointer too
+}
+
+void Plus::leaveEvent(QEvent*) { setHovered(false); }
+
+void Plus::animateFrames() {
+  const double now = timeline.now();
+  update();
+  if (!hover.running(now) && !beckon.spin().running(now) && !beckon.dip().running(now)) frames->stop();
+}
+
+void Plus::paintEvent(QPaintEvent*) {
+  const double now = timeline.now();
+  const double lit = hover.value(now);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.translate(0, beckon.dip().value(now));
+  p.translate(frame().center());
+  p.scale(PlusLook::scale(lit), PlusLook::scale(lit));
+  const double r = PlusLook::disc / 2;
+  p.setPen(Qt::NoPen);
+  p.setBrush(Theme::accent(drawnIn));
+  p.drawEllipse(QPointF(0, 0), r, r);
+  if (lit > 0) {
+    p.setBrush(PlusLook::light(lit));
+    p.drawEllipse(QPointF(0, 0), r, r);
+  }
+  p.rotate(std::fmod(beckon.spin().value(now), 360.0));
+  Symbols::paint(p, Symbols::plus, QPointF(0, 0), PlusLook::glyph, Symbols::Weight::semibold,
+                 Theme::accentInk(drawnIn));
+}
+
+// ---- RoundIcon ---------------------------------------------------------
+
+RoundIcon::RoundIcon(const QString& symbol, const QString& label, bool filled,
+                     std::function<void()> act, QWidget* parent)
+    : QAbstractButton(parent), symbolName(symbol), isFilled(filled), act(std::move(act)) {
+  setAccessibleName(label);
+  setToolTip(label);
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    if (this->act) this->act();
+  });
+}
+
+void RoundIcon::setScheme(ColorScheme scheme) {
+  drawnIn = scheme;
+  update();
+}
+
+bool RoundIcon::hitButton(const QPoint& pos) const {
+  return insideCircle(QRectF(0, 0, RoundIconLook::side, RoundIconLook::side), QPointF(pos));
+}
+
+void RoundIcon::paintEvent(QPaintEvent*) {
+  const auto look = RoundIconLook::of(drawnIn, isFilled);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box(0, 0, RoundIconLook::side, RoundIconLook::side);
+  p.setPen(Qt::NoPen);
+  p.setBrush(look.fill);
+  p.drawEllipse(box);
+  if (look.edge.alpha() > 0) {
+    const double half = RoundIconLook::edgeWidth / 2;
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(look.edge, RoundIconLook::edgeWidth));
+    p.drawEllipse(box.adjusted(half, half, -half, -half));
+  }
+  Symbols::paint(p, symbolName, box.center(), RoundIconLook::glyph, Symbols::Weight::semibold,
+                 look.symbol);
+}

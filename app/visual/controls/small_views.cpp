@@ -1,0 +1,111 @@
+#include "small_views.hpp"
+
+#include "looks.hpp"
+#include "visual/blur.hpp"
+#include "visual/platform.hpp"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+// ---- Mark --------------------------------------------------------------
+
+Mark::Mark(QWidget* parent) : Mark(Theme::markSize, true, parent) {}
+
+Mark::Mark(double size, bool shadowed, QWidget* parent)
+    : QWidget(parent), side(size), hasShadow(shadowed) {
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Mark::setScheme(ColorScheme scheme) {
+  drawnIn = scheme;
+  update();
+}
+
+const QImage& Mark::art() {
+  static const QImage image = PlatformImage::loose(QStringLiteral("appicon")).value_or(QImage());
+  return image;
+}
+
+QRectF Mark::square() const { return QRectF(MarkLook::margin, MarkLook::margin, side, side); }
+
+QPainterPath Mark::outline() const {
+  QPainterPath path;
+  const double r = MarkLook::radius(side);
+  path.addRoundedRect(square(), r, r);
+  return path;
+}
+
+QSize Mark::sizeHint() const {
+  const int edge = static_cast<int>(std::ceil(side + 2 * MarkLook::margin));
+  return QSize(edge, edge);
+}
+
+void Mark::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const auto shadow = MarkLook::shadow(drawnIn, hasShadow);
+  const QPainterPath shape = outline();
+  if (shadow.color.alpha() > 0 && !art().isNull()) {
+    // The shadow is cast by the clipped icon: its square, offset down.
+    Blur::drawBlurred(p, QRectF(rect()), shadow.radius / 2, [&](QPainter& q) {
+      q.setRenderHint(QPainter::Antialiasing);
+      q.setPen(Qt::NoPen);
+      q.setBrush(shadow.color);
+      q.drawPath(shape.translated(0, shadow.y));
+    });
+  }
+  p.setClipPath(shape);
+  if (!art().isNull()) p.drawImage(square(), art());
+}
+
+// ---- Rule --------------------------------------------------------------
+
+Rule::Rule(const QString& word, QWidget* parent) : QWidget(parent), text(word) {
+  setAccessibleName(word);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void Rule::setScheme(ColorScheme scheme) {
+  drawnIn = scheme;
+  update();
+}
+
+QFont Rule::font() {
+  QFont font = Theme::meta();
+  font.setLetterSpacing(QFont::AbsoluteSpacing, RuleLayout::tracking);
+  return font;
+}
+
+QSizeF Rule::wordSize() const {
+  const QFontMetricsF metrics(font());
+  return QSizeF(metrics.horizontalAdvance(text), metrics.height());
+}
+
+QSize Rule::sizeHint() const {
+  const QSizeF word = wordSize();
+  return QSize(static_cast<int>(std::ceil(word.width() + 2 * RuleLayout::spacing + 40)),
+               static_cast<int>(std::ceil(word.height())));
+}
+
+QSize Rule::minimumSizeHint() const {
+  const QSizeF word = wordSize();
+  return QSize(static_cast<int>(std::ceil(word.width())), static_cast<int>(std::ceil(word.height())));
+}
+
+void Rule::paintEvent(QPaintEvent*) {
+  const QSizeF word = wordSize();
+  auto layout = RuleLayout::in(width(), word);
+  const double top = (height() - word.height()) / 2;
+  QPainter p(this);
+  p.translate(0, top);
+  p.fillRect(layout.leading, Theme::cardEdge(drawnIn));
+  p.fillRect(layout.trailing, Theme::cardEdge(drawnIn));
+  p.setFont(font());
+  p.setPen(Theme::muted(drawnIn));
+  p.drawText(layout.word, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
+}

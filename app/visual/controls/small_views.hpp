@@ -1,0 +1,69 @@
+#pragma once
+// Small views several screens share: the app mark and the word rule.
+
+#include "visual/theme.hpp"
+
+#include <QImage>
+#include <QPainterPath>
+#include <QWidget>
+
+// The app's icon in a rounded square, with the scheme's drop shadow.
+class Mark : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The reference size, 104, shadowed.
+  explicit Mark(QWidget* parent = nullptr);
+  Mark(double size, bool shadowed, QWidget* parent = nullptr);
+
+  void setScheme(ColorScheme scheme);
+  double size() const { return side; }
+  bool shadowed() const { return hasShadow; }
+
+  // The artwork, the image named "appicon", loaded once on first use; an
+  // empty image when it cannot be loaded (not retried).
+  static const QImage& art();
+
+  // The square the icon fills; the widget keeps MarkLook::margin of room
+  // around it for the shadow.
+  QRectF square() const;
+  // The square's outline, with its scaled corner radius.
+  QPainterPath outline() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  ColorScheme drawnIn = ColorScheme::light;
+  double side;
+  bool hasShadow;
+};
+
+// A horizontal hairline with a word in its middle ("OR", "PASSPHRASE").
+// Accessibility reads it as one element, the word.
+class Rule : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Rule(const QString& word, QWidget* parent = nullptr);
+
+  void setScheme(ColorScheme scheme);
+  const QString& word() const { return text; }
+  // The word's font: meta with 0.6 of letter tracking.
+  static QFont font();
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QSizeF wordSize() const;
+
+  ColorScheme drawnIn = ColorScheme::light;
+  QString text;
+};
