@@ -1,0 +1,40 @@
+#pragma once
+// A scripted daemon for the few replies the harness never gives on purpose
+// (a reply of the wrong kind): listens on a socket in a temporary directory,
+// takes one connection, answers each request line with the next scripted
+// line and records what it was sent.
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace clitest {
+
+class FakeDaemon {
+ public:
+  explicit FakeDaemon(std::vector<std::string> replies);
+  ~FakeDaemon();
+  FakeDaemon(const FakeDaemon&) = delete;
+  FakeDaemon& operator=(const FakeDaemon&) = delete;
+
+  std::string socketPath() const { return (dir_ / "control.sock").string(); }
+  // The request lines received so far, without their line feeds.
+  std::vector<std::string> requests();
+
+ private:
+  void serve();
+
+  std::filesystem::path dir_;
+  int listener_ = -1;
+  std::vector<std::string> replies_;
+  std::mutex mutex_;
+  std::vector<std::string> requests_;
+  std::thread thread_;
+};
+
+// A fresh temporary directory, removed by the caller.
+std::filesystem::path temporaryDirectory();
+
+}  // namespace clitest

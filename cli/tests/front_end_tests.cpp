@@ -1,0 +1,325 @@
+// The real program against the harness daemon: help, unknown words, every
+// way of failing to reach or understand the daemon, and the status report.
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fake_daemon.hpp"
+#include "testing/harness_process.hpp"
+#include "tool_process.hpp"
+
+namespace {
+
+using clitest::Launch;
+using clitest::Outcome;
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(CLI_FIXTURES) + "/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+Outcome tool(const harness::HarnessProcess& daemon, std::vector<std::string> args) {
+  return clitest::run(Launch{std::move(args), {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}}, {}, {}});
+}
+
+Outcome toolAt(const std::string& socket, std::vector<std::string> args) {
+  return clitest::run(Launch{std::move(args), {{"BRAMBLECOT_SOCKET", socket}}, {}, {}});
+}
+
+void expectFailure(const Outcome& outcome, const std::string& text) {
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "error: " + text + "\n");
+  EXPECT_EQ(outcome.status, 1);
+}
+
+const char* const helpHead =
+    "bramblecot \u2014 control the WireGuard tunnel daemon\n"
+    "\n"
+    "USAGE\n"
+    "    bramblecot status                     what is up right now\n"
+    "    bramblecot tunnels                    what each tunnel does on its own\n"
+    "    bramblecot add <file.conf> [name]     install a WireGuard config as a tunnel\n"
+    "    bramblecot remove <tunnel>            delete it, and all it is keyed to\n"
+    "    bramblecot remote <tunnel>            the far side's config, to hand over\n"
+    "    bramblecot keys                       fresh keys for both ends, and their shared key\n"
+    "    bramblecot auto <tunnel> on|off       start it on its own, or only by hand\n"
+    "    bramblecot except <tunnel> [--ssid n] do not auto-start here, or on that name\n"
+    "    bramblecot unexcept <tunnel> <n|all>  drop exception <n>, as `tunnels` lists it\n"
+    "    bramblecot up <tunnel>                force on now, outranking the policy\n"
+    "    bramblecot down <tunnel>              force off now, outranking the policy\n"
+    "    bramblecot release <tunnel>           drop the override\n"
+    "    bramblecot name <tunnel> [text]       rename it; omit text to reset\n"
+    "    bramblecot history <tunnel> [secs]    transfer history, default 1h\n"
+    "    bramblecot network                    fingerprint this network\n"
+    "    bramblecot ssid <name>                report an SSID; blocks\n"
+    "\n";
+
+TEST(Help, PrintedForEveryWayOfAskingAndNothingSent) {
+  harness::HarnessProcess daemon;
+  std::string first;
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {}, {"help"}, {"-h"}, {"--help"}, {"help", "status"}, {"--help", "--nonsense"}}) {
+    auto outcome = tool(daemon, args);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out.rfind(helpHead, 0), 0u);
+    if (first.empty()) first = outcome.out;
+    EXPECT_EQ(outcome.out, first);
+  }
+  EXPECT_TRUE(daemon.requestLines().empty());
+
+  // The seven sections follow in order, each after an empty line, with their
+  // example lines indented eight spaces and spaced as given.
+  std::size_t at = std::strlen(helpHead);
+  for (const char* heading :
+       {"THE MODEL\n", "\n\nEXCEPTIONS\n", "\n\nOVERRIDES\n", "\n\nTHE FAR SIDE\n", "\n\nKEYS\n", "\n\nHOOKS\n",
+        "\n\nREMOVING\n"}) {
+    auto found = first.find(heading, at);
+    ASSERT_NE(found, std::string::npos) << heading;
+    at = found + 1;
+  }
+  for (const char* example :
+       {"\n        bramblecot auto wg1 on            up on every network\n",
+        "\n        bramblecot except wg1             except this one\n",
+        "\n        bramblecot except wg1 --ssid Home\n", "\n        bramblecot except wg1\n",
+        "\n        bramblecot remote wg4             print it\n",
+        "\n        bramblecot remote wg4 --from f    replace it with the contents of `f`\n",
+        "\n        bramblecot add wg4.conf --remote wg4.remote.conf\n", "\n        bramblecot keys\n"})
+    EXPECT_NE(first.find(example), std::string::npos) << example;
+  EXPECT_EQ(first.back(), '\n');
+  EXPECT_NE(first.substr(first.size() - 2), "\n\n");
+}
+
+TEST(FrontEnd, UnknownWordsAreQuoted) {
+  harness::HarnessProcess daemon;
+  expectFailure(tool(daemon, {"Status"}), "unknown command \"Status\". Try `bramblecot help`.");
+  expectFailure(tool(daemon, {"st\"at\tus"}), "unknown command \"st\\\"at\\tus\". Try `bramblecot help`.");
+  expectFailure(tool(daemon, {""}), "unknown command \"\". Try `bramblecot help`.");
+  EXPECT_TRUE(daemon.requestLines().empty());
+}
+
+TEST(FrontEnd, ExtraWordsAfterStatusAreIgnored) {
+  harness::HarnessProcess daemon(fixture("no-tunnels.json"));
+  auto plain = tool(daemon, {"status"});
+  auto extra = tool(daemon, {"status", "extra", "words"});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(extra.out, plain.out);
+  EXPECT_EQ(daemon.requestLines(), (std::vector<std::string>{R"({"command":"status"})", R"({"command":"status"})"}));
+}
+
+class Unreachable : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = clitest::temporaryDirectory(); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // A socket file bound at `path`; listening only when asked.
+  int bindSocket(const std::string& path, bool listening) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    if (listening) {
+      EXPECT_EQ(listen(fd, 4), 0);
+    }
+    return fd;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(Unreachable, NoSocketFile) {
+  std::string path = (dir_ / "missing.sock").string();
+  expectFailure(toolAt(path, {"status"}),
+                "no daemon listening at " + path +
+                    "\nStart it with: sudo launchctl bootstrap system "
+                    "/Library/LaunchDaemons/io.quillfern.bramblecotd.plist");
+}
+
+TEST_F(Unreachable, DefaultPathWhenTheVariableIsUnset) {
+  if (std::filesystem::exists("/var/run/bramblecot/control.sock")) GTEST_SKIP() << "a daemon is installed here";
+  auto outcome = clitest::run(Launch{{"tunnels"}, {{"BRAMBLECOT_SOCKET", std::nullopt}}, {}, {}});
+  expectFailure(outcome,
+                "no daemon listening at /var/run/bramblecot/control.sock\nStart it with: sudo launchctl bootstrap "
+                "system /Library/LaunchDaemons/io.quillfern.bramblecotd.plist");
+}
+
+TEST_F(Unreachable, SocketFileWithNobodyListening) {
+  std::string path = (dir_ / "dead.sock").string();
+  close(bindSocket(path, false));
+  expectFailure(toolAt(path, {"status"}), "connecting to " + path + ": Connection refused (os error 111)");
+}
+
+TEST_F(Unreachable, PathLengthLimit) {
+  // 103 bytes is used (and found missing); 104 is refused without trying.
+  std::string base = (dir_ / "").string();
+  std::string at103 = base + std::string(103 - base.size(), 'a');
+  std::string at104 = base + std::string(104 - base.size(), 'b');
+  ASSERT_EQ(at103.size(), 103u);
+  auto used = toolAt(at103, {"status"});
+  EXPECT_EQ(used.err.rfind("error: no daemon listening at " + at103 + "\n", 0), 0u) << used.err;
+  expectFailure(toolAt(at104, {"status"}), "connecting to " + at104 + ": path must be shorter than SUN_LEN");
+}
+
+TEST_F(Unreachable, NonUtf8PathIsShownWithReplacements) {
+  std::string path = (dir_ / "bad\xff.sock").string();
+  std::string shown = (dir_ / "bad\xEF\xBF\xBD.sock").string();
+  auto outcome = toolAt(path, {"status"});
+  EXPECT_EQ(outcome.err.rfind("error: no daemon listening at " + shown + "\n", 0), 0u) << outcome.err;
+}
+
+TEST_F(Unreachable, PermissionRefused) {
+  std::string path = (dir_ / "locked.sock").string();
+  int fd = bindSocket(path, true);
+  Launch launch{{"status"}, {{"BRAMBLECOT_SOCKET", path}}, {}, {}};
+  if (geteuid() == 0) {
+    // Root opens any socket; ask as an unprivileged user instead.
+    if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
+    chmod(dir_.c_str(), 0755);
+    chmod(path.c_str(), 0600);
+    launch.prefix = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    auto probe = clitest::run(Launch{{"help"}, {}, {}, launch.prefix});
+    if (probe.status != 0) GTEST_SKIP() << "cannot run the program as nobody: " << probe.err;
+  } else {
+    chmod(path.c_str(), 0);
+  }
+  expectFailure(clitest::run(launch), "permission denied opening " + path +
+                                          "\nThe socket is root:admin 0660, so this needs an admin account.");
+  close(fd);
+}
+
+TEST(Replies, BrokenRepliesFromTheDaemon) {
+  harness::HarnessProcess daemon(fixture("no-tunnels.json"));
+  const std::pair<const char*, std::string> cases[] = {
+      {"fault non_utf8", "error: control socket: stream did not contain valid UTF-8\n"},
+      {"fault close", "error: the daemon closed the connection\n"},
+  };
+  for (const auto& [fault, err] : cases) {
+    daemon.control(fault);
+    auto outcome = tool(daemon, {"status"});
+    EXPECT_EQ(outcome.out, "") << fault;
+    EXPECT_EQ(outcome.err, err) << fault;
+    EXPECT_EQ(outcome.status, 1) << fault;
+  }
+  for (const char* fault : {"fault unknown_result", "fault garbage"}) {
+    daemon.control(fault);
+    auto outcome = tool(daemon, {"status"});
+    EXPECT_EQ(outcome.err.rfind("error: control message: ", 0), 0u) << fault << ": " << outcome.err;
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+    EXPECT_EQ(outcome.status, 1);
+  }
+  // A reply without its line feed, just before the daemon closes, still counts.
+  daemon.control("fault no_newline");
+  auto lastLine = tool(daemon, {"status"});
+  EXPECT_EQ(lastLine.status, 0) << lastLine.err;
+  EXPECT_EQ(lastLine.out.rfind("network  none\n", 0), 0u);
+}
+
+TEST(Replies, WrongKindIsRenderedWithoutSecrets) {
+  {
+    clitest::FakeDaemon daemon({"{\"result\":\"ok\"}\n"});
+    expectFailure(toolAt(daemon.socketPath(), {"status"}), "unexpected reply from the daemon: Ok");
+  }
+  {
+    clitest::FakeDaemon daemon(
+        {"{\"result\":\"keypair\",\"material\":{\"local_private\":\"SECRET1\",\"local_public\":\"pub1\","
+         "\"remote_private\":\"SECRET2\",\"remote_public\":\"pub2\",\"local_address\":\"10.0.0.1/32\","
+         "\"remote_address\":\"10.0.0.2/32\",\"remote_port\":51820,\"preshared\":\"SECRET3\"}}\n"});
+    expectFailure(toolAt(daemon.socketPath(), {"status"}),
+                  "unexpected reply from the daemon: Keypair { material: Material { local_private: <redacted>, "
+                  "local_public: \"pub1\", remote_private: <redacted>, remote_public: \"pub2\", local_address: "
+                  "\"10.0.0.1/32\", remote_address: \"10.0.0.2/32\", remote_port: 51820, preshared: <redacted> } }");
+    EXPECT_EQ(daemon.requests(), std::vector<std::string>{R"({"command":"status"})"});
+  }
+  {
+    clitest::FakeDaemon daemon({"{\"message\":\"the daemon is busy\",\"result\":\"error\"}\n"});
+    expectFailure(toolAt(daemon.socketPath(), {"status"}), "the daemon is busy");
+  }
+}
+
+TEST(Status, ExampleRowsWithEveryNote) {
+  harness::HarnessProcess daemon(fixture("status-example.json"));
+  auto outcome = tool(daemon, {"status"});
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out,
+            "network  a4:2b:b0:11:22:33  via 192.168.1.1  on 192.168.1.0/24\n"
+            "ssid     Lumen \"Cafe\"\n"
+            "daemon   1.4.2\n"
+            "\n"
+            "TUNNEL  NAME                 HANDSHAKE      LATENCY   LOSS    RECEIVED        SENT     STATE   UPTIME  WHY\n"
+            "wg1     Office               12s ago          31 ms   0.4%     5.3 MiB   812.0 KiB        up       2h  auto-on\n"
+            "wg2     wg2                  -                    -      -         0 B         0 B        dn        -  by hand\n"
+            "wg3     Lab                  -                    -      -         0 B         0 B    FAILED        -  manual override\n"
+            "idle-tunnel Caf\u00e9 \u00e0 la gare du \u2026  5s ago            8 ms 100.0%         0 B     1.0 MiB        up       1m  auto-on\n"
+            "\n"
+            "wg1's DNS servers aren't answering, so this Mac is using its own\n"
+            "\n"
+            "wg1's DNS is not in effect; this Mac is using DNS set outside Bramblecot\n"
+            "\n"
+            "wg3's DNS servers answer but can't resolve names, so this Mac is using its own\n"
+            "\n"
+            "wg1's DNS is in effect instead of wg3's\n"
+            "\n"
+            "Counters are data carried through the tunnel. A recent handshake with nothing\n"
+            "received is a live tunnel that nothing is using \u2014 the handshake only advances\n"
+            "when the far side answers.\n");
+  EXPECT_EQ(daemon.requestLines(), std::vector<std::string>{R"({"command":"status"})"});
+}
+
+TEST(Status, NoNetworkAndEveryTunnelStoodDown) {
+  harness::HarnessProcess daemon(fixture("status-quit.json"));
+  auto outcome = tool(daemon, {"status"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out.substr(0, outcome.out.find("TUNNEL")),
+            "network  none\n"
+            "ssid     none reported\n"
+            "daemon   1.4.2\n"
+            "\n"
+            "No network, so nothing is being re-decided \u2014 what each tunnel\n"
+            "last concluded still stands. Only sleep tears anything down.\n"
+            "\n"
+            "Bramblecot was quit, so nothing is being raised. Open it again\n"
+            "and every tunnel goes back to what its policy says.\n"
+            "\n");
+}
+
+TEST(Status, NoTunnels) {
+  harness::HarnessProcess daemon(fixture("no-tunnels.json"));
+  auto outcome = tool(daemon, {"status"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out,
+            "network  none\n"
+            "ssid     none reported\n"
+            "daemon   1.4.2\n"
+            "\n"
+            "No network, so nothing is being re-decided \u2014 what each tunnel\n"
+            "last concluded still stands. Only sleep tears anything down.\n"
+            "\n"
+            "No tunnel configs found.\n");
+}
+
+TEST(Status, NumbersIgnoreTheLocaleOfTheEnvironment) {
+  harness::HarnessProcess daemon(fixture("status-example.json"));
+  auto plain = tool(daemon, {"status"});
+  auto localised = clitest::run(Launch{{"status"},
+                                       {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()},
+                                        {"LC_ALL", "de_DE.UTF-8"},
+                                        {"LANG", "de_DE.UTF-8"}},
+                                       {},
+                                       {}});
+  EXPECT_EQ(localised.out, plain.out);
+}
+
+}  // namespace
