@@ -6,13 +6,21 @@
 
 namespace {
 
-// The text with every White_Space character removed and upper-cased, or
-// nullopt when it is not UTF-8.
+// The text with every White_Space character removed and its ASCII letters
+// upper-cased, or nullopt when it is not UTF-8. Links are ASCII: letters of
+// other scripts stay as they are rather than turn into link symbols (as
+// dotless i would into I, or long s into S).
 std::optional<std::string> compacted(std::string_view text) {
   std::optional<std::u32string> scalars = unicode::decode(text);
   if (!scalars) return std::nullopt;
-  std::erase_if(*scalars, [](char32_t scalar) { return unicode::is_white_space(scalar); });
-  return unicode::upper(unicode::encode(*scalars));
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t scalar : *scalars) {
+    if (unicode::is_white_space(scalar)) continue;
+    if (scalar >= 'a' && scalar <= 'z') scalar -= 'a' - 'A';
+    unicode::append(out, scalar);
+  }
+  return out;
 }
 
 // Account ids are Crockford symbols: ASCII digits and the capitals other

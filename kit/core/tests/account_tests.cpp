@@ -1,8 +1,11 @@
 #include "core/account.hpp"
 
 #include <array>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
@@ -225,6 +228,62 @@ TEST(Account, SignaturesRecoverTheKeysPublicPoint) {
     EXPECT_NE(secp256k1_ec_pubkey_cmp(context, &recovered, &expected), 0);
   }
   secp256k1_context_destroy(context);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Account, RandomPhraseTextsNeverBreakTheReader) {
+  std::mt19937 random(17);
+  const std::string_view pieces[] = {"abandon", "about", "zoo", "wrong", "abstract", " ", "\t", "\n",
+                                     "\xC2\xA0", "\xE2\x80\x83", "\xFF", "\xC3", "A", "z", "-"};
+  for (int round = 0; round < 5000; ++round) {
+    std::string text = round % 3 == 0 ? "" : abandon;
+    for (int edit = 0, edits = 1 + static_cast<int>(random() % 5); edit < edits; ++edit) {
+      const std::size_t at = random() % (text.size() + 1);
+      switch (random() % 3) {
+        case 0: text.insert(at, pieces[random() % std::size(pieces)]); break;
+        case 1: if (at < text.size()) text.erase(at, 1 + random() % 8); break;
+        default: if (at < text.size()) text[at] = static_cast<char>(random()); break;
+      }
+    }
+    const std::optional<account::Phrase> phrase = account::mnemonic_of(text);
+    if (!phrase) continue;
+    // Whatever was accepted is twelve list words with a holding checksum.
+    std::vector<std::string> words;
+    std::string_view rest = phrase->text.view();
+    for (std::size_t at = 0; at <= rest.size();) {
+      const std::size_t end = std::min(rest.find(' ', at), rest.size());
+      words.emplace_back(rest.substr(at, end - at));
+      at = end + 1;
+    }
+    ASSERT_EQ(words.size(), 12u) << text;
+    for (std::size_t at = 0; at < words.size(); ++at) {
+      ASSERT_EQ(Wordlist::exactPlace(words[at]), phrase->places[at]) << text;
+    }
+    ASSERT_TRUE(Mnemonic::check(words)) << text;
+  }
+}
+
+TEST(Account, ConcurrentCallsAgree) {
+  // The curve context is shared by every call; threads signing at once
+  // must agree with each other.
+  const std::array<std::uint8_t, 32> key = keyOfHex(abandonKey);
+  std::vector<std::thread> threads;
+  std::array<std::optional<std::string>, 6> signatures;
+  std::array<std::optional<std::string>, 6> ids;
+  for (std::size_t i = 0; i < signatures.size(); ++i) {
+    threads.emplace_back([&, i] {
+      signatures[i] = account::sign_challenge(key, "together");
+      ids[i] = account::id_from(key);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t i = 0; i < signatures.size(); ++i) {
+    EXPECT_EQ(signatures[i], signatures[0]);
+    EXPECT_EQ(ids[i], std::string(abandonId));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "core/wordlist.hpp"
+#include "unicode/unicode.hpp"
 
 #include <array>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +132,23 @@ TEST(Wordlist, TablesSurviveConcurrentFirstUse) {
   }
   for (std::thread& thread : threads) thread.join();
   for (bool each : found) EXPECT_TRUE(each);
+}
+
+TEST(Wordlist, RandomTextsNeverBreakTheQueries) {
+  std::mt19937 random(23);
+  for (int round = 0; round < 5000; ++round) {
+    std::string text(random() % 24, '\0');
+    for (char& c : text) c = static_cast<char>(random() % 3 ? 'a' + random() % 26 : random());
+    const std::string folded = Wordlist::fold(text);
+    ASSERT_LE(unicode::scalar_count(folded), text.size());
+    if (Wordlist::has(text)) {
+      ASSERT_TRUE(Wordlist::couldGrow(text));
+      ASSERT_TRUE(Wordlist::place(text));
+    }
+    if (Wordlist::finished(text)) {
+      ASSERT_TRUE(Wordlist::has(text));
+    }
+  }
 }
 
 // Published BIP-39 English vectors with 128 bits of entropy.

@@ -56,6 +56,9 @@ TEST(ImportLink, RefusesWhatIsNotALink) {
       "BRAMBLECOT://IMPORT/V2/-" + account.substr(1) + "/" + sealed,
       // A digit of another script (Arabic-Indic three) is no Crockford symbol.
       "BRAMBLECOT://IMPORT/V2/\xD9\xA3" + account.substr(1) + "/" + sealed,
+      // Letters of other scripts whose capitals are ASCII: dotless i, long s.
+      "BRAMBLECOT://\xC4\xB1MPORT/V2/" + account + "/" + sealed,
+      "BRAMBLECOT://IMPORT/V2/" + account.substr(0, 31) + "\xC5\xBF/" + sealed,
       // Not UTF-8.
       link + "\xFF",
       harness,
