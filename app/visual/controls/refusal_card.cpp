@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -32,40 +34,79 @@ double wrap(QTextLayout& layout, double width) {
   return y;
 }
 
+// The close button's hit square. The card paints its glyph, so the glyph
+// moves and fades with the card.
 class Close final : public QAbstractButton {
  public:
-  Close(ColorScheme* scheme, QWidget* parent) : QAbstractButton(parent), scheme(scheme) {
+  explicit Close(QWidget* parent) : QAbstractButton(parent) {
     setAccessibleName(QStringLiteral("Dismiss"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    Symbols::paint(p, Symbols::xmark, QRectF(rect()).center(), RefusalLook::closeGlyph,
-                   Symbols::Weight::semibold, Theme::muted(*scheme));
-  }
-
- private:
-  ColorScheme* scheme;
+  void paintEvent(QPaintEvent*) override {}
 };
 
 }  // namespace
 
-RefusalCard::RefusalCard(const QString& words, std::function<void()> dismissed, QWidget* parent)
-    : QWidget(parent), text(words), dismiss(std::move(dismissed)), close(new Close(&drawnIn, this)) {
+RefusalCard::RefusalCard(const QString& words, std::function<void()> dismissed, QWidget* parent,
+                         Motion::Timeline& timeline)
+    : QWidget(parent),
+      text(words),
+      dismiss(std::move(dismissed)),
+      close(new Close(this)),
+      timeline(timeline),
+      frames(new QTimer(this)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   setAccessibleName(words);
   connect(close, &QAbstractButton::clicked, this, [this] {
     if (dismiss) dismiss();
   });
+  frames->setInterval(16);
+  connect(frames, &QTimer::timeout, this, [this] { step(); });
+}
+
+void RefusalCard::present() {
+  whenGone = nullptr;
+  leaving.reset();
+  if (isHidden() || shown.target() <= 0) shown.jump(0);
+  shown.set(1, timeline.now(), Motion::Curve::easeInOut(moveTime));
+  show();
+  close->setEnabled(true);
+  frames->start();
+  update();
+}
+
+void RefusalCard::withdraw(std::function<void()> gone) {
+  whenGone = std::move(gone);
+  close->setEnabled(false);
+  shown.set(0, timeline.now(), Motion::Curve::easeInOut(moveTime));
+  frames->start();
+  // The end of the exit runs on the timeline, not on the frame timer, so it
+  // happens even while nothing is painted.
+  leaving = timeline.after(moveTime, [this] { step(); });
+  update();
+}
+
+double RefusalCard::presence() const { return std::clamp(shown.value(timeline.now()), 0.0, 1.0); }
+
+void RefusalCard::step() {
+  update();
+  if (shown.running(timeline.now())) return;
+  frames->stop();
+  if (shown.target() > 0) return;
+  leaving.reset();
+  hide();
+  if (auto gone = std::move(whenGone)) {
+    whenGone = nullptr;
+    gone();
+  }
 }
 
 void RefusalCard::setScheme(ColorScheme scheme) {
   drawnIn = scheme;
   update();
-  close->update();
 }
 
 RefusalLook::Layout RefusalCard::layout(double width) const {
@@ -94,8 +135,12 @@ void RefusalCard::resizeEvent(QResizeEvent*) {
 void RefusalCard::paintEvent(QPaintEvent*) {
   const auto look = RefusalLook::of(drawnIn);
   const auto laid = layout(width());
+  const double in = presence();
+  if (in <= 0) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  p.setOpacity(in);
+  p.translate(0, (1 - in) * height());
   const QRectF box(0, 0, width(), height());
   QPainterPath shape;
   shape.addRoundedRect(box, Theme::cardRadius, Theme::cardRadius);
@@ -107,8 +152,10 @@ void RefusalCard::paintEvent(QPaintEvent*) {
   p.drawPath(edge);
   Symbols::paint(p, Symbols::warningFill, laid.sign.center(), RefusalLook::signSize,
                  Symbols::Weight::semibold, Theme::bad(drawnIn));
-  QTextLayout text_(text, Theme::cardNote());
-  wrap(text_, laid.text.width());
+  Symbols::paint(p, Symbols::xmark, laid.close.center(), RefusalLook::closeGlyph,
+                 Symbols::Weight::semibold, Theme::muted(drawnIn));
+  QTextLayout words(text, Theme::cardNote());
+  wrap(words, laid.text.width());
   p.setPen(Theme::ink(drawnIn));
-  text_.draw(&p, laid.text.topLeft());
+  words.draw(&p, laid.text.topLeft());
 }

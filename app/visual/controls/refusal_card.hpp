@@ -5,6 +5,7 @@
 // does.
 
 #include "looks.hpp"
+#include "visual/animation.hpp"
 #include "visual/theme.hpp"
 
 #include <QAbstractButton>
@@ -16,7 +17,10 @@ class RefusalCard : public QWidget {
   Q_OBJECT
 
  public:
-  RefusalCard(const QString& words, std::function<void()> dismiss, QWidget* parent = nullptr);
+  static constexpr double moveTime = 0.35;  // the entrance and the exit
+
+  RefusalCard(const QString& words, std::function<void()> dismiss, QWidget* parent = nullptr,
+              Motion::Timeline& timeline = Motion::eventLoop());
 
   void setScheme(ColorScheme scheme);
   const QString& words() const { return text; }
@@ -28,6 +32,14 @@ class RefusalCard : public QWidget {
   // 24-point glyph frame.
   QAbstractButton* closeButton() const { return close; }
 
+  // The card comes in from its bottom edge while fading in.
+  void present();
+  // The card leaves the same way, then hides and calls `gone` (the screen
+  // may delete it there).
+  void withdraw(std::function<void()> gone = {});
+  // How far in the card is: 0 away, 1 in place.
+  double presence() const;
+
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
@@ -38,8 +50,15 @@ class RefusalCard : public QWidget {
   void resizeEvent(QResizeEvent*) override;
 
  private:
+  void step();
+
   ColorScheme drawnIn = ColorScheme::light;
   QString text;
   std::function<void()> dismiss;
   QAbstractButton* close;
+  Motion::Timeline& timeline;
+  Motion::Tween shown{1};
+  std::function<void()> whenGone;
+  std::unique_ptr<Motion::Ticket> leaving;
+  class QTimer* frames;
 };

@@ -289,3 +289,34 @@ TEST(PresenceCard, ShowsAQuarterSecondAfterAnUntakenRequestAndFadesWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RefusalCard, ComesInAndLeavesOverTheSameMove) {
+  testApp();
+  Motion::SteppedTimeline timeline;
+  int dismissed = 0;
+  bool gone = false;
+  RefusalCard card("Refused.", [&] { ++dismissed; }, nullptr, timeline);
+  card.setAttribute(Qt::WA_DontShowOnScreen);
+  card.resize(360, card.heightForWidth(360));
+  EXPECT_EQ(card.presence(), 1);  // a card that is simply shown stands in place
+  card.present();
+  EXPECT_EQ(card.presence(), 0);
+  timeline.advance(RefusalCard::moveTime / 2);
+  EXPECT_NEAR(card.presence(), 0.5, 1e-6);  // ease-in-out is half way at half time
+  timeline.advance(RefusalCard::moveTime / 2);
+  EXPECT_EQ(card.presence(), 1);
+  EXPECT_TRUE(card.isVisible());
+
+  card.withdraw([&] { gone = true; });
+  card.closeButton()->click();  // a leaving card no longer answers
+  EXPECT_EQ(dismissed, 0);
+  EXPECT_FALSE(gone);
+  timeline.advance(RefusalCard::moveTime);
+  EXPECT_EQ(card.presence(), 0);
+  EXPECT_TRUE(gone);
+  EXPECT_FALSE(card.isVisible());
+}
+
+}  // namespace
