@@ -267,11 +267,20 @@ void Server::processInput(Connection& c) {
       continue;
     }
     if (end == std::string_view::npos) {
-      if (pending.size() > maxLineBytes) {
-        handleOversize(c);
-        continue;
-      }
-      break;
+      if (pending.size() <= maxLineBytes) break;
+      // Too long already: answer now and skip the rest of it as it comes.
+      std::string head(pending.substr(0, 1024));
+      c.in.clear();
+      c.inStart = 0;
+      c.discarding = true;
+      handleOversize(c, head);
+      continue;
+    }
+    if (end > maxLineBytes) {
+      std::string head(pending.substr(0, 1024));
+      c.inStart += end + 1;
+      handleOversize(c, head);
+      continue;
     }
     std::string line(pending.substr(0, end));
     c.inStart += end + 1;
@@ -289,13 +298,11 @@ void Server::processInput(Connection& c) {
   }
 }
 
-void Server::handleOversize(Connection& c) {
-  std::string_view head(c.in);
-  head.remove_prefix(c.inStart);
-  if (log_) log_->record({.connection = c.id, .at = handlers_.now(), .line = head, .fault = std::nullopt, .oversize = true});
-  c.in.clear();
-  c.inStart = 0;
-  c.discarding = true;
+void Server::handleOversize(Connection& c, std::string_view head) {
+  if (!c.control) ++requestsTaken_;
+  if (log_ && !c.control) {
+    log_->record({.connection = c.id, .at = handlers_.now(), .line = head, .fault = std::nullopt, .oversize = true});
+  }
   if (c.control) {
     queue(c, "error line too long\n");
     return;
@@ -305,6 +312,7 @@ void Server::handleOversize(Connection& c) {
 }
 
 void Server::handleRequest(Connection& c, std::string_view line) {
+  ++requestsTaken_;
   std::optional<Fault> fault = faults_.take(requestCommand(line));
   if (log_) {
     std::optional<std::string> faultName;
@@ -375,17 +383,18 @@ void Server::handleControl(Connection& c, std::string_view line) {
     closeProductConnections(true);
     return reply("ok");
   }
-  if (verb == "wait_closed") {
-    std::size_t atMost = 0;
-    if (words.size() > 2) return reply("error usage: wait_closed [COUNT]");
+  if (verb == "requests") return reply("ok " + std::to_string(requestsTaken_));
+  if (verb == "wait_closed" || verb == "wait_requests") {
+    bool forRequests = verb == "wait_requests";
+    std::string usage = forRequests ? "error usage: wait_requests COUNT" : "error usage: wait_closed [COUNT]";
+    std::size_t count = 0;
+    if (words.size() > 2 || (forRequests && words.size() != 2)) return reply(usage);
     if (words.size() == 2) {
-      try {
-        atMost = std::stoul(words[1]);
-      } catch (...) {
-        return reply("error usage: wait_closed [COUNT]");
-      }
+      if (words[1].empty() || words[1].find_first_not_of("0123456789") != std::string::npos || words[1].size() > 18)
+        return reply(usage);
+      count = std::stoul(words[1]);
     }
-    waiters_.push_back({c.id, atMost, SteadyClock::now() + waitLimit});
+    waiters_.push_back({c.id, forRequests, count, SteadyClock::now() + waitLimit});
     checkWaiters();
     return;
   }
@@ -514,10 +523,13 @@ void Server::checkWaiters() {
   for (const auto& w : pending) {
     auto found = connections_.find(w.controlConnection);
     if (found == connections_.end()) continue;
-    if (open <= w.atMost) {
-      queue(*found->second, "ok " + std::to_string(open) + "\n");
+    bool met = w.forRequests ? requestsTaken_ >= w.count : open <= w.count;
+    std::string have = w.forRequests ? std::to_string(requestsTaken_) + " requests taken"
+                                     : std::to_string(open) + " connections open";
+    if (met) {
+      queue(*found->second, "ok " + (w.forRequests ? std::to_string(requestsTaken_) : std::to_string(open)) + "\n");
     } else if (now >= w.deadline) {
-      queue(*found->second, "error still " + std::to_string(open) + " connections open\n");
+      queue(*found->second, "error still " + have + "\n");
     } else {
       waiters_.push_back(w);
     }

@@ -83,9 +83,12 @@ class Server {
     bool reading = true;
     bool processing = false;
   };
+  // A control command that answers once something has happened: at most
+  // `count` product connections open, or at least `count` requests taken.
   struct Waiter {
     std::uint64_t controlConnection;
-    std::size_t atMost;
+    bool forRequests;
+    std::size_t count;
     std::chrono::steady_clock::time_point deadline;
   };
 
@@ -93,7 +96,7 @@ class Server {
   void readFrom(Connection& c);
   void processInput(Connection& c);
   void handleRequest(Connection& c, std::string_view line);
-  void handleOversize(Connection& c);
+  void handleOversize(Connection& c, std::string_view head);
   void handleControl(Connection& c, std::string_view line);
   void queue(Connection& c, std::string bytes, std::chrono::milliseconds delay = {}, bool closeAfter = false);
   void flush(Connection& c);
@@ -120,6 +123,7 @@ class Server {
   std::set<std::uint64_t> timed_;
   std::vector<Waiter> waiters_;
   FaultPlan faults_;
+  std::size_t requestsTaken_ = 0;
 };
 
 }  // namespace harness

@@ -1,0 +1,387 @@
+// The harness daemon as a program: its sockets, many clients at once, the
+// control channel, every scripted fault, the request log and restarts.
+// Requests are raw lines written by hand.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "proto/proto.hpp"
+#include "testing/harness_process.hpp"
+
+namespace harness {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+const char* const fixture = R"({
+  "now": 1800000000,
+  "network": {"gateway_mac": "aa:aa", "gateway_ip": "192.168.1.1", "subnet": "192.168.1.0/24"},
+  "tunnels": [
+    {"name": "wg0", "config": ["# Name = Office", "[Interface]", "PrivateKey = a", "[Peer]", "AllowedIPs = 10.0.0.0/8"],
+     "policy": {"auto_on": true, "except": [{"ssid": "Cafe", "network": null}]}, "up_since": -600},
+    {"name": "wg1", "config": ["[Interface]", "PrivateKey = c", "[Peer]", "AllowedIPs = 10.9.0.0/16"],
+     "policy": {"auto_on": false, "except": []}}
+  ]
+})";
+
+json parse(const std::string& line) { return json::parse(line); }
+
+json tunnelIn(const json& status, std::string_view name) {
+  for (const auto& t : status.at("tunnels")) {
+    if (t.at("name") == name) return t;
+  }
+  return nullptr;
+}
+
+class DaemonTest : public ::testing::Test {
+ protected:
+  HarnessProcess daemon{fixture};
+
+  json status() { return parse(daemon.request(R"({"command":"status"})")); }
+};
+
+TEST_F(DaemonTest, ConnectionHeldOpenDoesNotBlockAnotherClient) {
+  auto held = daemon.connect();
+  EXPECT_EQ(held.exchange(R"({"command":"set_ssid","ssid":"Home"})"), R"({"result":"ok"})");
+  // Half a request, then nothing: the daemon must not wait on this client.
+  held.send(R"({"command":"sta)");
+  auto other = daemon.connect();
+  auto reply = parse(other.exchange(R"({"command":"status"})"));
+  EXPECT_EQ(reply["result"], "status");
+  EXPECT_EQ(reply["ssid"], "Home");
+  // The held client finishes its line later and is answered.
+  held.send("tus\"}\n");
+  auto late = held.readLine();
+  ASSERT_TRUE(late);
+  EXPECT_EQ(parse(*late)["result"], "status");
+}
+
+TEST_F(DaemonTest, PipelinedRequestsAreAnsweredInOrder) {
+  auto connection = daemon.connect();
+  connection.send(
+      "{\"command\":\"set_label\",\"tunnel\":\"wg1\",\"label\":\"Lab\"}\n"
+      "{\"command\":\"nope\"}\n"
+      "{\"command\":\"list_policies\"}\n"
+      "{\"command\":\"status\"}\n");
+  EXPECT_EQ(connection.readLine(), R"({"result":"ok"})");
+  EXPECT_EQ(connection.readLine(), R"({"result":"error","message":"unknown command: nope"})");
+  EXPECT_EQ(parse(*connection.readLine())["result"], "policies");
+  EXPECT_EQ(tunnelIn(parse(*connection.readLine()), "wg1")["label"], "Lab");
+}
+
+TEST_F(DaemonTest, WifiNameVanishesWhenItsConnectionCloses) {
+  {
+    auto reporter = daemon.connect();
+    EXPECT_EQ(reporter.exchange(R"({"command":"set_ssid","ssid":"Cafe"})"), R"({"result":"ok"})");
+    auto s = status();
+    EXPECT_EQ(s["ssid"], "Cafe");
+    EXPECT_EQ(tunnelIn(s, "wg0")["reason"], "excepted");
+  }
+  EXPECT_EQ(daemon.control("wait_closed 0"), "0");
+  auto s = status();
+  EXPECT_TRUE(s["ssid"].is_null());
+  EXPECT_EQ(tunnelIn(s, "wg0")["reason"], "auto");
+}
+
+TEST_F(DaemonTest, OverrideEndsWhenTheNetworkChanges) {
+  EXPECT_EQ(daemon.request(R"({"command":"set_override","tunnel":"wg1","force":"on"})"), R"({"result":"ok"})");
+  auto forced = tunnelIn(status(), "wg1");
+  EXPECT_EQ(forced["reason"], "override");
+  EXPECT_EQ(forced["desired_up"], true);
+  EXPECT_EQ(forced["actually_up"], true);
+
+  daemon.control("network bb:bb 10.1.1.1 10.1.1.0/24");
+  auto after = status();
+  EXPECT_EQ(after["network"]["gateway_mac"], "bb:bb");
+  EXPECT_EQ(tunnelIn(after, "wg1")["reason"], "by_hand");
+  EXPECT_EQ(tunnelIn(after, "wg1")["actually_up"], false);
+  EXPECT_EQ(parse(daemon.request(R"({"command":"identify_network"})"))["network"]["gateway_ip"], "10.1.1.1");
+}
+
+TEST_F(DaemonTest, HistoryOfZeroIsTheLastHour) {
+  EXPECT_EQ(daemon.control("advance 7200"), "1800007200");
+  auto samples = parse(daemon.request(R"({"command":"history","tunnel":"wg0","window_secs":0})"))["samples"];
+  ASSERT_EQ(samples.size(), 360u);
+  EXPECT_EQ(samples.front()["at"], 1800007200 - 3590);
+  EXPECT_EQ(samples.back()["at"], 1800007200);
+  auto shorter = parse(daemon.request(R"({"command":"history","tunnel":"wg0","window_secs":60})"))["samples"];
+  EXPECT_EQ(shorter.size(), 6u);
+}
+
+TEST_F(DaemonTest, TunnelComesUpAsSimulatedTimeAdvances) {
+  daemon.request(R"({"command":"set_override","tunnel":"wg1","force":"on"})");
+  auto raising = tunnelIn(status(), "wg1");
+  EXPECT_EQ(raising["actually_up"], true);
+  EXPECT_TRUE(raising["last_handshake_age_secs"].is_null());
+  daemon.control("advance 10");
+  auto up = tunnelIn(status(), "wg1");
+  EXPECT_EQ(up["last_handshake_age_secs"], 7);
+  EXPECT_GT(up["rx_bytes"].get<std::uint64_t>(), 0u);
+}
+
+// Arms one fault for the next status request, sends it and gives the connection.
+class FaultTest : public DaemonTest {
+ protected:
+  LineConnection faulted(std::string_view fault) {
+    daemon.control("fault " + std::string(fault) + " 1 status");
+    auto connection = daemon.connect();
+    // The fault waits for a status request: this one passes untouched.
+    EXPECT_EQ(connection.exchange(R"({"command":"set_ssid","ssid":null})"), R"({"result":"ok"})");
+    connection.send("{\"command\":\"status\"}\n");
+    return connection;
+  }
+  std::string plainStatus() { return daemon.request(R"({"command":"status"})"); }
+};
+
+TEST_F(FaultTest, CloseAfterTheRequest) {
+  daemon.control("fault close 1 set_label");
+  auto connection = daemon.connect();
+  connection.send("{\"command\":\"set_label\",\"tunnel\":\"wg1\",\"label\":\"Gone\"}\n");
+  EXPECT_EQ(connection.readToEnd(), "");
+  // Nothing was carried out.
+  EXPECT_EQ(tunnelIn(status(), "wg1")["label"], "");
+  auto entries = daemon.log();
+  auto faulted = std::find_if(entries.begin(), entries.end(), [](const json& e) { return e["command"] == "set_label"; });
+  ASSERT_NE(faulted, entries.end());
+  EXPECT_EQ((*faulted)["fault"], "close");
+}
+
+TEST_F(FaultTest, RepliesThatCannotBeRead) {
+  struct Case {
+    const char* fault;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"garbage", "this is not a reply"},
+      {"non_utf8", "{\"result\":\"error\",\"message\":\"\xff\xfe\xc3\"}"},
+      {"unknown_result", R"({"result":"surprise"})"},
+  };
+  for (const auto& c : cases) {
+    auto connection = faulted(c.fault);
+    auto line = connection.readLine();
+    ASSERT_TRUE(line) << c.fault;
+    EXPECT_EQ(*line, c.expected) << c.fault;
+    EXPECT_FALSE(Proto::decodeResponse(*line)) << c.fault;
+    EXPECT_FALSE(Proto::Tool::decodeResponse(*line + "\n")) << c.fault;
+    // The connection goes on; the next request is answered properly.
+    EXPECT_EQ(parse(connection.exchange(R"({"command":"status"})"))["result"], "status") << c.fault;
+  }
+}
+
+TEST_F(FaultTest, TwoRepliesInOneWrite) {
+  auto connection = faulted("two_replies");
+  auto first = connection.readLine();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(parse(*first)["result"], "status");
+  EXPECT_EQ(connection.readsForLastLine(), 1u);
+  EXPECT_EQ(connection.leftover(), "{\"result\":\"ok\"}\n");
+}
+
+TEST_F(FaultTest, ReplySplitOverSeveralWrites) {
+  auto connection = faulted("split");
+  auto line = connection.readLine();
+  ASSERT_TRUE(line);
+  EXPECT_GT(connection.readsForLastLine(), 1u);
+  EXPECT_EQ(*line, plainStatus());
+}
+
+TEST_F(FaultTest, ReplyWithoutFinalLineFeed) {
+  auto connection = faulted("no_newline");
+  std::string rest = connection.readToEnd();
+  EXPECT_EQ(rest, plainStatus());
+}
+
+TEST_F(FaultTest, HangAnswersNothingUntilReleased) {
+  auto connection = faulted("hang");
+  EXPECT_EQ(daemon.control("wait_requests 2"), "2");
+  // Other clients are served while one hangs.
+  EXPECT_EQ(parse(plainStatus())["result"], "status");
+  daemon.control("release");
+  EXPECT_EQ(connection.readToEnd(), "");
+}
+
+TEST_F(FaultTest, DropClosesEveryConnection) {
+  auto a = daemon.connect();
+  auto b = daemon.connect();
+  a.exchange(R"({"command":"status"})");
+  b.exchange(R"({"command":"status"})");
+  EXPECT_EQ(daemon.control("connections"), "2");
+  daemon.control("drop");
+  EXPECT_TRUE(a.closedByPeer());
+  EXPECT_TRUE(b.closedByPeer());
+  EXPECT_EQ(daemon.control("connections"), "0");
+}
+
+TEST_F(FaultTest, FaultsLastForTheirCountAndCanBeCleared) {
+  daemon.control("fault garbage 2");
+  auto connection = daemon.connect();
+  EXPECT_EQ(connection.exchange(R"({"command":"status"})"), "this is not a reply");
+  EXPECT_EQ(connection.exchange(R"({"command":"list_policies"})"), "this is not a reply");
+  EXPECT_EQ(parse(connection.exchange(R"({"command":"status"})"))["result"], "status");
+  daemon.control("fault garbage 5");
+  daemon.control("clear_faults");
+  EXPECT_EQ(parse(connection.exchange(R"({"command":"status"})"))["result"], "status");
+  EXPECT_EQ(daemon.controlRaw("fault explode"), "error unknown fault: explode");
+}
+
+TEST_F(DaemonTest, SurvivesHostileClients) {
+  // A client that leaves in the middle of a line.
+  {
+    auto leaver = daemon.connect();
+    leaver.send(R"({"command":"set_label","tunnel":"wg1","lab)");
+  }
+  // Bytes that are no request at all, NULs and invalid UTF-8 included.
+  {
+    auto noise = daemon.connect();
+    std::string junk("\x00\x01\xff{{{]]\"\\", 10);
+    for (int i = 0; i < 5; ++i) {
+      auto reply = parse(noise.exchange(junk));
+      EXPECT_EQ(reply["result"], "error");
+    }
+  }
+  // A client that writes and leaves without reading its replies.
+  {
+    auto rude = daemon.connect();
+    for (int i = 0; i < 200; ++i) rude.send("{\"command\":\"status\"}\n");
+  }
+  // A flood of connections, each with one request.
+  std::vector<LineConnection> flood;
+  for (int i = 0; i < 300; ++i) {
+    flood.emplace_back(daemon.socketPath());
+    flood.back().send("{\"command\":\"status\"}\n");
+  }
+  for (auto& c : flood) EXPECT_EQ(parse(*c.readLine())["result"], "status");
+  flood.clear();
+  EXPECT_EQ(daemon.control("ping"), "");
+  EXPECT_EQ(parse(daemon.request(R"({"command":"status"})"))["result"], "status");
+}
+
+TEST_F(DaemonTest, OverlongLineIsRefusedAndTheConnectionGoesOn) {
+  auto connection = daemon.connect();
+  std::string big = R"({"command":"add_tunnel","name":"big","config":")";
+  big.append(16u * 1024u * 1024u, 'x');
+  big += "\",\"remote\":null}\n";
+  connection.send(big);
+  auto refused = parse(*connection.readLine());
+  EXPECT_EQ(refused["result"], "error");
+  EXPECT_EQ(refused["message"], "the request line is longer than 16777216 bytes");
+  EXPECT_EQ(parse(connection.exchange(R"({"command":"status"})"))["tunnels"].size(), 2u);
+  // The log keeps only the head of it, its secret hidden.
+  auto entries = daemon.log();
+  auto overlong = entries.at(entries.size() - 2);
+  EXPECT_EQ(overlong["oversize"], true);
+  EXPECT_EQ(overlong["line"], R"({"command":"add_tunnel","name":"big","config":"<redacted>")");
+}
+
+TEST_F(DaemonTest, RequestLogHoldsEveryLineAsReceivedWithSecretsHidden) {
+  const std::string policy =
+      R"({"command":"set_policy","tunnel":"wg1","policy":{"auto_on":false,"except":[{"ssid":"Home","network":null}]}})";
+  const std::string add =
+      R"({"command":"add_tunnel","name":"wg5","config":"[Interface]\nPrivateKey = c2VjcmV0","remote":"[Peer]\nPrivateKey = b3RoZXI="})";
+  EXPECT_EQ(daemon.request(policy), R"({"result":"ok"})");
+  EXPECT_EQ(daemon.request(add), R"({"result":"ok"})");
+  daemon.request("not json");
+  auto lines = daemon.requestLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], policy);
+  EXPECT_EQ(lines[1], R"({"command":"add_tunnel","name":"wg5","config":"<redacted>","remote":"<redacted>"})");
+  EXPECT_EQ(lines[2], "not json");
+  auto entries = daemon.log();
+  EXPECT_EQ(entries[0]["command"], "set_policy");
+  EXPECT_TRUE(entries[2]["command"].is_null());
+  EXPECT_NE(entries[0]["connection"], entries[1]["connection"]);
+  std::ifstream raw(daemon.logPath());
+  std::string all((std::istreambuf_iterator<char>(raw)), {});
+  EXPECT_EQ(all.find("c2VjcmV0"), std::string::npos);
+  EXPECT_EQ(all.find("b3RoZXI="), std::string::npos);
+}
+
+TEST_F(DaemonTest, RestartKeepsTheState) {
+  daemon.request(R"({"command":"add_tunnel","name":"wg5","config":"[Interface]\n","remote":null})");
+  daemon.request(R"({"command":"set_label","tunnel":"wg0","label":"Work"})");
+  daemon.request(R"({"command":"install_cli"})");
+  daemon.control("advance 100");
+  daemon.restart();
+  auto s = status();
+  EXPECT_EQ(s["updated_at"], 1800000100);
+  EXPECT_FALSE(tunnelIn(s, "wg5").is_null());
+  EXPECT_EQ(tunnelIn(s, "wg0")["label"], "Work");
+  EXPECT_EQ(tunnelIn(s, "wg0")["up_since"], 1800000000 - 600);
+  EXPECT_NE(daemon.control("get").find("\"cli_installed\":true"), std::string::npos);
+  // The state file is the daemon's alone.
+  struct stat st{};
+  ASSERT_EQ(::stat((daemon.directory() / "state" / "state.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(DaemonMemory, WithoutStateARestartBeginsAgain) {
+  HarnessOptions options;
+  options.keepState = false;
+  HarnessProcess daemon(fixture, options);
+  daemon.request(R"({"command":"remove_tunnel","tunnel":"wg0"})");
+  daemon.restart();
+  EXPECT_FALSE(tunnelIn(parse(daemon.request(R"({"command":"status"})")), "wg0").is_null());
+}
+
+TEST_F(DaemonTest, SocketIsGroupReadableAndAStaleOneIsReplaced) {
+  struct stat st{};
+  ASSERT_EQ(::stat(daemon.socketPath().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
+  // Killed outright, the daemon leaves its socket file behind.
+  ::kill(daemon.pid(), SIGKILL);
+  daemon.restart();
+  EXPECT_EQ(parse(daemon.request(R"({"command":"status"})"))["result"], "status");
+}
+
+TEST(DaemonStart, RefusesWhatItMustNotReplace) {
+  HarnessProcess live(fixture);
+  std::string binary = BRAMBLECOT_HARNESS_PROGRAM;
+  // Another daemon is answering on the path.
+  std::string command = binary + " --socket " + live.socketPath().native() + " --control " +
+                        (live.directory() / "other.control").native() + " 2>/dev/null";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  EXPECT_EQ(parse(live.request(R"({"command":"status"})"))["result"], "status");
+  // A file that is not a socket.
+  auto plain = live.directory() / "plain";
+  std::ofstream(plain) << "keep me";
+  command = binary + " --socket " + plain.native() + " 2>/dev/null";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  std::ifstream kept(plain);
+  std::string text;
+  std::getline(kept, text);
+  EXPECT_EQ(text, "keep me");
+  // A fixture that cannot be read.
+  auto broken = live.directory() / "broken.json";
+  std::ofstream(broken) << R"({"tunnels":[{"name":"a"}]})";
+  command = binary + " --socket " + (live.directory() / "x.sock").native() + " --fixture " + broken.native() + " 2>/dev/null";
+  EXPECT_NE(std::system(command.c_str()), 0);
+}
+
+TEST(DaemonStart, DemoFixtureShowsEachKindOfTunnel) {
+  HarnessProcess daemon(readFixture("demo.json"));
+  auto s = parse(daemon.request(R"({"command":"status"})"));
+  std::map<std::string, json> byName;
+  for (const auto& t : s["tunnels"]) byName[t["name"]] = t;
+  EXPECT_EQ(byName["wg0"]["actually_up"], true);
+  EXPECT_EQ(byName["wg1"]["reason"], "excepted");
+  EXPECT_FALSE(byName["wg2"]["issued"].is_null());
+  EXPECT_FALSE(byName["wg3"]["pre_up_failed"].is_null());
+  EXPECT_EQ(byName["wg3"]["actually_up"], false);
+  auto history = parse(daemon.request(R"({"command":"history","tunnel":"wg0","window_secs":0})"));
+  EXPECT_FALSE(history["samples"].empty());
+  EXPECT_TRUE(Proto::decodeResponse(daemon.request(R"({"command":"status"})")));
+  EXPECT_TRUE(Proto::Tool::decodeResponse(daemon.request(R"({"command":"status"})") + "\n"));
+}
+
+}  // namespace
+}  // namespace harness
