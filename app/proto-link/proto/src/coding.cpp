@@ -262,6 +262,8 @@ void Writer::separate() {
 
 void Writer::key(std::string_view name) {
   separate();
+  // Map keys are tunnel names from outside, so they are checked like texts.
+  if (!unicode::valid(name) && !failure_) failure_ = Failure{"text is not valid UTF-8", {}};
   json::appendString(out_, name);
   out_ += ':';
   afterKey_ = true;

@@ -250,6 +250,9 @@ TEST(RequestWriting, RefusesTextThatIsNotUtf8) {
   EXPECT_NE(bad.error().message.find("UTF-8"), std::string::npos);
   EXPECT_FALSE(Tool::encodeRequest(Q::AddTunnel{"n", Secret("\xFF"), std::nullopt}));
   EXPECT_FALSE(encodeResponse(A::Error{"\xC0\x80"}));
+  Policies policies;
+  policies.policies["wg\xFF"] = TunnelPolicy();
+  EXPECT_FALSE(encodeResponse(A::Policies{policies})) << "a tunnel name is a map key, checked all the same";
   // And the readers refuse such bytes inside a reply.
   EXPECT_FALSE(decodeResponse("{\"result\":\"error\",\"message\":\"\xFF\"}"));
   EXPECT_FALSE(Tool::decodeResponse("{\"result\":\"error\",\"message\":\"\xFF\"}"));
