@@ -7,6 +7,7 @@ inline QApplication& testApp() {
   static int argc = 1;
   static char name[] = "visual_controls_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication application(argc, argv);
-  return application;
+  // Never destroyed: tearing Qt down among other statics at exit crashes.
+  static QApplication* application = new QApplication(argc, argv);
+  return *application;
 }
