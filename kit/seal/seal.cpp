@@ -23,7 +23,7 @@ const unsigned char* bytesOf(std::string_view text) {
   return reinterpret_cast<const unsigned char*>(text.data());
 }
 
-// Feeds the associated data; OpenSSL wants no call at all for none.
+// Feeds the account id as associated data; an empty id adds none.
 bool addAssociatedData(EVP_CIPHER_CTX* context, std::string_view account, bool encrypting) {
   if (account.empty()) return true;
   int written = 0;

@@ -60,7 +60,7 @@ std::optional<std::string> seal(const Key& key, std::string_view account, std::s
 std::expected<std::string, Failure> unseal(const Key& key, std::string_view account,
                                            std::string_view text);
 
-// unseal() under key(secret).
+// unseal() under key(secret); locked should the key derivation itself fail.
 std::expected<std::string, Failure> open(std::span<const std::uint8_t> secret,
                                          std::string_view account, std::string_view text);
 
