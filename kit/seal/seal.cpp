@@ -64,7 +64,7 @@ std::optional<Key> key(std::span<const std::uint8_t> secret) {
 }
 
 std::optional<std::string> seal(const Key& key, std::string_view account, std::string_view text) {
-  if (text.empty() || text.size() > largestText || account.size() > largestText) return std::nullopt;
+  if (text.size() > largestText || account.size() > largestText) return std::nullopt;
   if (!unicode::valid(text)) return std::nullopt;
   std::array<std::uint8_t, SHA256_DIGEST_LENGTH> digest{};
   SHA256(bytesOf(text), text.size(), digest.data());

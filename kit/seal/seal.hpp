@@ -49,8 +49,9 @@ class Key {
 std::optional<Key> key(std::span<const std::uint8_t> secret);
 
 // The sealed text of `text` under the key, with the account id's UTF-8
-// bytes as associated data. nullopt when the cipher fails, and for an
-// empty or non-UTF-8 text, whose sealing could never be opened again.
+// bytes as associated data. nullopt when the cipher fails or the text is
+// not UTF-8 (it could never open as text). The empty text seals, but its
+// 28 bytes are too short to open: callers never seal an empty config.
 std::optional<std::string> seal(const Key& key, std::string_view account, std::string_view text);
 
 // The plain text of a sealed text: malformed when it does not decode or

@@ -185,11 +185,12 @@ TEST(Seal, RandomTextsRoundTrip) {
     for (std::uint8_t& byte : secret) byte = static_cast<std::uint8_t>(random());
     const std::string text = randomText(random);
     const std::optional<std::string> sealed = Seal::seal(*Seal::key(secret), account, text);
+    ASSERT_TRUE(sealed);
     if (text.empty()) {
-      EXPECT_EQ(sealed, std::nullopt);
+      // Deterministic and well-formed, but too short to open.
+      EXPECT_EQ(Seal::open(secret, account, *sealed), std::unexpected(Seal::Failure::malformed));
       continue;
     }
-    ASSERT_TRUE(sealed);
     ASSERT_EQ(Seal::open(secret, account, *sealed), text) << round;
   }
 }
