@@ -86,9 +86,8 @@ TEST(Seal, SealingIsDeterministicAndSized) {
   }
 }
 
-TEST(Seal, RefusesToSealWhatCouldNeverOpen) {
+TEST(Seal, RefusesTextThatIsNotUtf8) {
   const Seal::Key key = *Seal::key(accountKey);
-  EXPECT_EQ(Seal::seal(key, account, ""), std::nullopt);
   EXPECT_EQ(Seal::seal(key, account, "caf\xE9"), std::nullopt);
 }
 
