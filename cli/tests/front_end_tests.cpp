@@ -30,11 +30,11 @@ std::string fixture(const std::string& name) {
 }
 
 Outcome tool(const harness::HarnessProcess& daemon, std::vector<std::string> args) {
-  return clitest::run(Launch{std::move(args), {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}}, {}, {}});
+  return clitest::run(Launch{std::move(args), {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}}, {}, {}, {}});
 }
 
 Outcome toolAt(const std::string& socket, std::vector<std::string> args) {
-  return clitest::run(Launch{std::move(args), {{"BRAMBLECOT_SOCKET", socket}}, {}, {}});
+  return clitest::run(Launch{std::move(args), {{"BRAMBLECOT_SOCKET", socket}}, {}, {}, {}});
 }
 
 void expectFailure(const Outcome& outcome, const std::string& text) {
@@ -149,7 +149,7 @@ TEST_F(Unreachable, NoSocketFile) {
 
 TEST_F(Unreachable, DefaultPathWhenTheVariableIsUnset) {
   if (std::filesystem::exists("/var/run/bramblecot/control.sock")) GTEST_SKIP() << "a daemon is installed here";
-  auto outcome = clitest::run(Launch{{"tunnels"}, {{"BRAMBLECOT_SOCKET", std::nullopt}}, {}, {}});
+  auto outcome = clitest::run(Launch{{"tunnels"}, {{"BRAMBLECOT_SOCKET", std::nullopt}}, {}, {}, {}});
   expectFailure(outcome,
                 "no daemon listening at /var/run/bramblecot/control.sock\nStart it with: sudo launchctl bootstrap "
                 "system /Library/LaunchDaemons/io.quillfern.bramblecotd.plist");
@@ -182,14 +182,14 @@ TEST_F(Unreachable, NonUtf8PathIsShownWithReplacements) {
 TEST_F(Unreachable, PermissionRefused) {
   std::string path = (dir_ / "locked.sock").string();
   int fd = bindSocket(path, true);
-  Launch launch{{"status"}, {{"BRAMBLECOT_SOCKET", path}}, {}, {}};
+  Launch launch{{"status"}, {{"BRAMBLECOT_SOCKET", path}}, {}, {}, {}};
   if (geteuid() == 0) {
     // Root opens any socket; ask as an unprivileged user instead.
     if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
     chmod(dir_.c_str(), 0755);
     chmod(path.c_str(), 0600);
     launch.prefix = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-    auto probe = clitest::run(Launch{{"help"}, {}, {}, launch.prefix});
+    auto probe = clitest::run(Launch{{"help"}, {}, {}, launch.prefix, {}});
     if (probe.status != 0) GTEST_SKIP() << "cannot run the program as nobody: " << probe.err;
   } else {
     chmod(path.c_str(), 0);
@@ -317,6 +317,7 @@ TEST(Status, NumbersIgnoreTheLocaleOfTheEnvironment) {
                                        {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()},
                                         {"LC_ALL", "de_DE.UTF-8"},
                                         {"LANG", "de_DE.UTF-8"}},
+                                       {},
                                        {},
                                        {}});
   EXPECT_EQ(localised.out, plain.out);

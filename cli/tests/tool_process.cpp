@@ -74,6 +74,7 @@ Running::Running(const Launch& launch, bool terminal) : terminal_(terminal) {
     pid_ = forkpty(&master, nullptr, &settings, nullptr);
     if (pid_ < 0) fail("forkpty");
     if (pid_ == 0) {
+      if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(126);
       execve(program, argv.pointers.data(), envp.pointers.data());
       _exit(127);
     }
@@ -94,6 +95,7 @@ Running::Running(const Launch& launch, bool terminal) : terminal_(terminal) {
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
     signal(SIGPIPE, SIG_DFL);
+    if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(126);
     execve(program, argv.pointers.data(), envp.pointers.data());
     _exit(127);
   }

@@ -24,6 +24,7 @@ struct Launch {
   std::map<std::string, std::optional<std::string>> env;   // nullopt unsets
   std::optional<std::string> input;                        // piped standard input; none: /dev/null
   std::vector<std::string> prefix;                         // e.g. setpriv ... before the program
+  std::string cwd;                                         // empty: the test's own
 };
 
 // The path of the program under test.
