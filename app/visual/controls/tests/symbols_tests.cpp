@@ -11,7 +11,12 @@ namespace {
 const char* const used[] = {
     "plus", "xmark", "exclamationmark.triangle.fill", "exclamationmark.triangle",
     "checkmark", "chevron.right", "chevron.left", "wifi", "cable.connector",
-    "doc.on.doc", "cursorarrow.click",
+    "doc.on.doc", "cursorarrow.click", "checkmark.circle", "checkmark.circle.fill",
+    "checkmark.seal.fill", "xmark.seal.fill", "arrow.clockwise", "autostartstop", "camera.fill",
+    "desktopcomputer", "doc.on.clipboard", "doc.text.fill", "gearshape", "key", "line.3.horizontal",
+    "line.3.horizontal.decrease.circle", "lock.shield", "moon", "sun.max", "qrcode",
+    "qrcode.viewfinder", "sparkles", "square.and.pencil", "pencil", "slider.horizontal.3",
+    "icloud.and.arrow.down",
 };
 
 TEST(Symbols, EveryNameUsedResolvesAndDrawsInsideItsBox) {
