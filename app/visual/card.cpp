@@ -1,0 +1,92 @@
+#include "visual/card.hpp"
+
+#include "visual/pipe_views.hpp"
+
+CardState::CardState(Motion::Timeline& timeline, Motion::Access access, std::function<std::uint32_t()> draw)
+    : timeline(timeline), access(access), control(timeline, std::move(draw)) {
+  control.changed = [this] {
+    if (changed) changed();
+  };
+}
+
+void CardState::show(const CardLook& look) {
+  now = look;
+  litT.jump(look.lit ? 1 : 0);
+  raisedT.jump(look.raised ? 1 : 0);
+  washT.jump(look.wash ? 1 : 0);
+  liftT.jump(look.lifted ? 1 : 0);
+  lastWash = look.wash;
+  control.appear(look.sparkling, control.showing() && look.lit, access.reduceMotion);
+}
+
+void CardState::update(const CardLook& look) {
+  const CardLook before = now;
+  now = look;
+  const double t = timeline.now();
+  if (look.wash != before.wash) {
+    if (look.wash) lastWash = look.wash;
+    washT.set(look.wash ? 1 : 0, t, Motion::Curve::easeOut(0.15));
+  }
+  if (look.lifted != before.lifted) liftT.set(look.lifted ? 1 : 0, t, Motion::Curve::easeOut(0.15));
+  if (look.raised != before.raised) raisedT.set(look.raised ? 1 : 0, t, Motion::Curve::easeOut(0.12));
+  if (look.lit != before.lit) {
+    litT.set(look.lit ? 1 : 0, t,
+             look.lit ? Motion::Curve::easeOut(0.45).delayed(PipeSparkle::handover) : Motion::Curve::easeOut(0.25));
+  }
+  if (look.sparkling != before.sparkling) {
+    control.sparklingChanged(look.sparkling, control.showing() && look.lit, access.reduceMotion);
+  }
+  if (look.lit && !before.lit) control.litBecameTrue(access.reduceMotion);
+  if (changed) changed();
+}
+
+PlateShape CardState::shape(const std::vector<Bite>& plateBites) const {
+  PlateShape shape{corner, {}, 1.0 / 3.0};
+  shape.bites.reserve(plateBites.size());
+  for (const auto& bite : plateBites) shape.bites.push_back(bite.movedBy(-placed.topLeft()));
+  return shape;
+}
+
+CardState::Paint CardState::paint(ColorScheme scheme, double t) const {
+  const double lit = litT.value(t), lift = liftT.value(t);
+  Paint p;
+  // Lifted wins over lit for the base fill.
+  p.base = mixColour(mixColour(Theme::card(scheme), Theme::glowTint(scheme), lit), Theme::solidCard(scheme), lift);
+  p.edge = now.alert ? *now.alert : mixColour(Theme::cardEdge(scheme), Theme::accent(scheme), lit);
+  p.glow = Theme::glow(scheme);
+  p.glow.setAlphaF(float(p.glow.alphaF() * std::clamp(lit, 0.0, 1.0)));
+  p.raisedInk = Theme::ink(scheme);
+  p.raisedInk.setAlphaF(float((scheme == ColorScheme::dark ? 0.05 : 0.035) * raisedT.value(t)));
+  p.washTint = lastWash.value_or(Qt::transparent);
+  p.washTint.setAlphaF(float(p.washTint.alphaF() * washAlpha * washT.value(t)));
+  p.scale = 1 + (liftScale - 1) * lift;
+  p.liftShadow = QColor::fromRgbF(0, 0, 0, float(liftShadowAlpha * std::clamp(lift, 0.0, 1.0)));
+  p.sparkleOpacity = control.opacity(t);
+  return p;
+}
+
+bool CardState::animating(double t) const {
+  return litT.running(t) || raisedT.running(t) || washT.running(t) || liftT.running(t) || control.animating(t);
+}
+
+TileLook TileLook::of(bool filled, ColorScheme s) {
+  if (filled) return {Theme::accent(s), Qt::transparent, Theme::accentInk(s), Theme::accentInk(s)};
+  return {Theme::card(s), Theme::cardEdge(s), Theme::ink(s), Theme::accent(s)};
+}
+
+void Dip::pressedChanged(bool pressed) {
+  if (!pressed) return;
+  down = true;
+  level.set(sunkScale, timeline.now(), Motion::Curve::easeOut(0.1));
+  if (changed) changed();
+  task.start([this](Motion::Step step) {
+    step.wait(
+        0.12,
+        [this] {
+          down = false;
+          level.set(1, timeline.now(), Motion::Curve::spring(0.3, 0.55));
+          if (changed) changed();
+        },
+        Motion::OnCancel::hurry);
+  });
+}

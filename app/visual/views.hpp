@@ -1,0 +1,245 @@
+#pragma once
+// The widgets of the plate, card, tile, bare button, bubble and grabber.
+// They paint the plain states of plate.hpp, card.hpp and bubble.hpp and
+// forward input; the painting itself lives in SurfacePaint so the gallery
+// draws exactly what the widgets draw.
+
+#include "visual/backdrops.hpp"
+#include "visual/bubble.hpp"
+#include "visual/card.hpp"
+#include "visual/plate.hpp"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+// Draws a symbol into a square in a colour (the controls' symbol seam
+// supplies these; the kit only needs the hook).
+using SymbolPainter = std::function<void(QPainter&, const QRectF&, const QColor&)>;
+
+namespace SurfacePaint {
+
+// A drop shadow of `shape`: `colour`, blurred by `radius` (a shadow radius
+// spreads over about half its value as a Gaussian deviation), moved by
+// `offset`.
+void shadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, double radius, QPointF offset);
+
+struct PlateInputs {
+  ColorScheme scheme = ColorScheme::light;
+  bool plain = false;
+  bool stillness = false;
+  double veil = Theme::plateVeil;
+};
+// The plate over `rect` (its padded box) with its layers, edge and shadow.
+void plate(QPainter& painter, const QRectF& rect, const PlateShape& shape, const PlateInputs& in,
+           const PlateState& state, double t, double date);
+
+// The card over `rect` with its layers, edge, glow, lift and shadow; the
+// content is the caller's, drawn after.
+void card(QPainter& painter, const QRectF& rect, const PlateShape& shape, ColorScheme scheme, bool stillness,
+          const CardState& state, double t, double date);
+
+void tile(QPainter& painter, const QRectF& rect, const QString& title, const SymbolPainter& symbol, bool filled,
+          const SymbolPainter& seal, double sealLevel, ColorScheme scheme);
+
+// The bubble's glass (disc or panel or in between) and the close button
+// when open; `control` draws the resting control into the disc.
+void bubble(QPainter& painter, const Shaped& shape, QPointF anchor, double squeeze, const BubbleState& state,
+            double t, ColorScheme scheme, const std::function<void(QPainter&, const QRectF&)>& control);
+// The close button's circle and cross in a 34 × 34 square.
+void closeButton(QPainter& painter, const QRectF& square, ColorScheme scheme);
+
+void grabber(QPainter& painter, double width, ColorScheme scheme);
+
+}  // namespace SurfacePaint
+
+class CardView;
+
+// The plate widget. Content goes into layout(); the plate keeps room
+// around itself for its shadow.
+class PlateView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PlateView(QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
+
+  QVBoxLayout* contentLayout() const { return column; }
+  void setScheme(ColorScheme scheme);
+  void setAccess(Motion::Access access);
+  void setBites(std::vector<Bite> bites);
+  void setContext(const PlateContext& context);  // behind, attentive
+  void setSparkling(bool sparkling);
+  void setFlares(bool flares);
+  void setVeil(double veil);
+  void setHolding(std::optional<double> holding);
+
+  // What the plate hands down: its bites, behind and attentive.
+  PlateContext context() const;
+  // The plate's padded box in this widget (the "plate" space's origin).
+  QRectF plateRect() const;
+  // A descendant's frame in the "plate" space.
+  QRectF frameInPlate(const QWidget* descendant) const;
+
+  // Room kept around the plate for its shadow.
+  static constexpr QMarginsF shadowRoom{30, 12, 30, 56};
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void showEvent(QShowEvent*) override;
+
+ private:
+  void handDown();
+  Motion::Timeline& timeline;
+  PlateState state;
+  FrameClock frames;
+  QVBoxLayout* column;
+  ColorScheme scheme = ColorScheme::light;
+  Themed themed{ColorScheme::light};
+  std::vector<Bite> bites;
+  PlateContext outer;
+  double veil = Theme::plateVeil;
+  bool sparkling = false;
+  bool flares = false;
+  bool appeared = false;
+  std::optional<double> holding;
+};
+
+// The card widget. Content goes into layout(); inside a PlateView it
+// takes the plate's bites and steps its content around them.
+class CardView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CardView(QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
+
+  QVBoxLayout* contentLayout() const { return column; }
+  void setLook(const CardLook& look);
+  const CardLook& look() const { return state.look(); }
+  void setScheme(ColorScheme scheme);
+  void setAccess(Motion::Access access);
+  // The plate's context and this card's frame in the plate's space.
+  void setPlate(const PlateContext& context, const QRectF& frameInPlate);
+
+  // Room around the card for its glow and lift shadow.
+  static constexpr QMarginsF glowRoom{10, 10, 10, 16};
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent*) override;
+
+ private:
+  QRectF cardRect() const;
+  Motion::Timeline& timeline;
+  CardState state;
+  FrameClock frames;
+  QVBoxLayout* column;
+  ColorScheme scheme = ColorScheme::light;
+  Motion::Access access;
+  PlateContext plate;
+  bool appeared = false;
+  CardLook pending;
+};
+
+// A choice tile: a symbol over a title, an optional seal in the corner.
+class TileButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  TileButton(const QString& title, SymbolPainter symbol, QWidget* parent = nullptr,
+             Motion::Timeline& timeline = Motion::eventLoop());
+  void setFilled(bool filled);
+  // A seal grows in from nearly nothing and fades in; removing it reverses.
+  void setSeal(SymbolPainter seal);
+  void setScheme(ColorScheme scheme);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  Motion::Timeline& timeline;
+  SymbolPainter symbol;
+  SymbolPainter seal;
+  SymbolPainter leavingSeal;
+  Motion::Tween sealLevel;
+  FrameClock frames;
+  bool filled = false;
+  ColorScheme scheme = ColorScheme::light;
+};
+
+// A button without chrome whose label dips when pressed. The label is
+// painted by `label` into the button's rect.
+class BareButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit BareButton(std::function<void(QPainter&, const QRectF&)> label, QWidget* parent = nullptr,
+                      Motion::Timeline& timeline = Motion::eventLoop());
+  const Dip& dip() const { return dipping; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  Motion::Timeline& timeline;
+  std::function<void(QPainter&, const QRectF&)> label;
+  Dip dipping;
+  FrameClock frames;
+};
+
+// The bubble widget: lay it over the whole area the panel may float in.
+// The surface widget is shown inside the open panel below its 56-high
+// band; the control is painted in the resting disc.
+class BubbleView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit BubbleView(QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
+
+  void setPlacement(const BubblePlacement& placement);
+  void setOpen(bool open);
+  bool isOpen() const { return state.isOpen(); }
+  void setShowing(bool showing);
+  void setScheme(ColorScheme scheme);
+  void setAccess(Motion::Access access);
+  void setControl(std::function<void(QPainter&, const QRectF&)> control);
+  void setSurface(QWidget* surface);
+  void setPinned(QWidget* pinned);
+  const BubbleState& bubble() const { return state; }
+  Shaped shape() const;
+
+ signals:
+  // The disc was clicked while resting, or the close button while open.
+  void openRequested(bool open);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+
+ private:
+  void arrange();
+  Motion::Timeline& timeline;
+  BubbleState state;
+  BubblePlacement placement;
+  FrameClock frames;
+  ColorScheme scheme = ColorScheme::light;
+  std::function<void(QPainter&, const QRectF&)> control;
+  QPointer<QWidget> surface;
+  QPointer<QWidget> pinned;
+  BareButton* close;
+};
+
+class GrabberView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit GrabberView(QWidget* parent = nullptr);
+  void setScheme(ColorScheme scheme);
+  QSize sizeHint() const override { return QSize(80, int(Grabber::band)); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  ColorScheme scheme = ColorScheme::light;
+};
