@@ -140,6 +140,12 @@ class FaultTest : public DaemonTest {
     return connection;
   }
   std::string plainStatus() { return daemon.request(R"({"command":"status"})"); }
+  // A status reply less its CPU time, which moves between any two reports.
+  static json withoutCpu(const std::string& line) {
+    auto reply = parse(line);
+    reply.erase("cpu_ms");
+    return reply;
+  }
 };
 
 TEST_F(FaultTest, CloseAfterTheRequest) {
@@ -191,13 +197,15 @@ TEST_F(FaultTest, ReplySplitOverSeveralWrites) {
   auto line = connection.readLine();
   ASSERT_TRUE(line);
   EXPECT_GT(connection.readsForLastLine(), 1u);
-  EXPECT_EQ(*line, plainStatus());
+  EXPECT_EQ(withoutCpu(*line), withoutCpu(plainStatus()));
 }
 
 TEST_F(FaultTest, ReplyWithoutFinalLineFeed) {
   auto connection = faulted("no_newline");
   std::string rest = connection.readToEnd();
-  EXPECT_EQ(rest, plainStatus());
+  ASSERT_FALSE(rest.empty());
+  EXPECT_NE(rest.back(), '\n');
+  EXPECT_EQ(withoutCpu(rest), withoutCpu(plainStatus()));
 }
 
 TEST_F(FaultTest, HangAnswersNothingUntilReleased) {
