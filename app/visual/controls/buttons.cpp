@@ -130,8 +130,10 @@ void Plus::setHovered(bool value) {
   if (!frames->isActive()) frames->start();
 }
 
+bool Plus::hits(QPointF pos) { return insideCircle(frame(), pos); }
+
 void Plus::mouseMoveEvent(QMouseEvent* event) {
-  setHovered(insideCircle(frame(), event->position()));
+  setHovered(hits(event->position()));
   event->ignore();  // the owner's button takes the pointer too
 }
 

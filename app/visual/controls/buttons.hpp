@@ -60,6 +60,9 @@ class Plus : public QWidget {
   // The disc's 44-point frame; the widget is taller by the dip's depth so
   // a dipping disc is not cut off.
   static QRectF frame() { return QRectF(0, 0, 44, 44); }
+  // True when `pos` (in the disc's coordinates) falls in the 44-point
+  // circle that answers hover and clicks; the owner's button asks this.
+  static bool hits(QPointF pos);
   QSize sizeHint() const override;
 
  protected:

@@ -97,6 +97,9 @@ TEST(Plus, HoverLightensAndEnlargesWithinItsCircle) {
     QMouseEvent event(QEvent::MouseMove, at, plus.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&plus, &event);
   };
+  EXPECT_FALSE(Plus::hits(QPointF(1, 1)));
+  EXPECT_TRUE(Plus::hits(QPointF(22, 43)));
+  EXPECT_FALSE(Plus::hits(QPointF(22, 47)));  // below the frame, in the room for the dip
   move(QPointF(1, 1));
   EXPECT_FALSE(plus.hovered());
   move(QPointF(22, 22));
