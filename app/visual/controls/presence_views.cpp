@@ -1,5 +1,7 @@
 #include "presence_views.hpp"
 
+#include "visual/views.hpp"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -60,7 +62,8 @@ void PresenceView::paintEvent(QPaintEvent*) {
 // ---- PresenceCard ------------------------------------------------------
 
 PresenceCard::PresenceCard(Presence::Pending& keys, QWidget* parent, Motion::Timeline& timeline)
-    : QWidget(parent), keys(keys), timeline(timeline), frames(new QTimer(this)) {
+    : QWidget(parent), keys(keys), timeline(timeline), card(timeline), frames(new QTimer(this)) {
+  card.show(CardLook{});
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   frames->setInterval(16);
@@ -127,13 +130,8 @@ void PresenceCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setOpacity(alpha);
-  QPainterPath shape;
-  shape.addRoundedRect(box, Theme::cardRadius, Theme::cardRadius);
-  p.fillPath(shape, Theme::card(drawnIn));
-  QPainterPath edge;
-  edge.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Theme::cardRadius - 0.5, Theme::cardRadius - 0.5);
-  p.setPen(QPen(Theme::cardEdge(drawnIn), 1));
-  p.drawPath(edge);
+  // Over the pane, outside any plate: no bites.
+  SurfacePaint::card(p, box, card.shape({}), drawnIn, true, card, timeline.now(), timeline.date());
   p.setFont(Theme::cardNote());
   p.setPen(Theme::muted(drawnIn));
   p.drawText(box.adjusted(padH, padV + viewPad, -padH, -(padV + viewPad)), textFlags, line());

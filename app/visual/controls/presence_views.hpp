@@ -8,6 +8,7 @@
 
 #include "presence.hpp"
 #include "visual/animation.hpp"
+#include "visual/card.hpp"
 #include "visual/theme.hpp"
 
 #include <QWidget>
@@ -43,8 +44,8 @@ class PresenceCard : public QWidget {
   static constexpr double maxWidth = 300;
   static constexpr double top = 44;
   static constexpr double fade = 0.35;  // seconds of the fade in and out
-  static constexpr double padH = 16;    // a card's content padding
-  static constexpr double padV = 14;
+  static constexpr double padH = CardState::padding.left();
+  static constexpr double padV = CardState::padding.top();
   static constexpr double viewPad = 6;  // around the prompt inside the card
 
   // Lays itself over its parent, following its size; takes no clicks.
@@ -74,6 +75,7 @@ class PresenceCard : public QWidget {
   Presence::Pending& keys;
   Motion::Timeline& timeline;
   Motion::Tween shown;
+  CardState card;  // every state off
   QString reason;
   bool wasShowing = false;
   class QTimer* frames;

@@ -1,6 +1,7 @@
 #include "refusal_card.hpp"
 
 #include "symbols.hpp"
+#include "visual/plate.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -142,14 +143,10 @@ void RefusalCard::paintEvent(QPaintEvent*) {
   p.setOpacity(in);
   p.translate(0, (1 - in) * height());
   const QRectF box(0, 0, width(), height());
-  QPainterPath shape;
-  shape.addRoundedRect(box, Theme::cardRadius, Theme::cardRadius);
-  p.fillPath(shape, look.fill);
-  QPainterPath edge;
-  edge.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Theme::cardRadius - 0.5, Theme::cardRadius - 0.5);
-  p.setPen(QPen(look.border, 1));
-  p.setBrush(Qt::NoBrush);
-  p.drawPath(edge);
+  p.fillPath(continuousRoundedRect(box, Theme::cardRadius), look.fill);
+  // The border lies inside the outline.
+  p.strokePath(continuousRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Theme::cardRadius - 0.5),
+               QPen(look.border, 1));
   Symbols::paint(p, Symbols::warningFill, laid.sign.center(), RefusalLook::signSize,
                  Symbols::Weight::semibold, Theme::bad(drawnIn));
   Symbols::paint(p, Symbols::xmark, laid.close.center(), RefusalLook::closeGlyph,

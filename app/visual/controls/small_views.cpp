@@ -2,6 +2,7 @@
 
 #include "looks.hpp"
 #include "visual/blur.hpp"
+#include "visual/plate.hpp"
 #include "visual/platform.hpp"
 
 #include <QFontMetricsF>
@@ -32,12 +33,7 @@ const QImage& Mark::art() {
 
 QRectF Mark::square() const { return QRectF(MarkLook::margin, MarkLook::margin, side, side); }
 
-QPainterPath Mark::outline() const {
-  QPainterPath path;
-  const double r = MarkLook::radius(side);
-  path.addRoundedRect(square(), r, r);
-  return path;
-}
+QPainterPath Mark::outline() const { return continuousRoundedRect(square(), MarkLook::radius(side)); }
 
 QSize Mark::sizeHint() const {
   const int edge = static_cast<int>(std::ceil(side + 2 * MarkLook::margin));

@@ -144,11 +144,12 @@ TEST(Mark, RadiusScalesWithSizeAndTheShadowNeverMovesTheLayout) {
   EXPECT_EQ(shadowed.sizeHint(), plain.sizeHint());
   EXPECT_EQ(shadowed.square(), plain.square());
   EXPECT_EQ(shadowed.square().size(), QSizeF(52, 52));
-  // The outline's corner is cut at radius 11.5: a point just inside the
-  // square's corner lies outside the rounded outline.
+  // The outline fills the square less its rounded corners.
   const QPointF corner = shadowed.square().topLeft();
+  EXPECT_EQ(shadowed.outline().boundingRect(), shadowed.square());
   EXPECT_FALSE(shadowed.outline().contains(corner + QPointF(1, 1)));
-  EXPECT_TRUE(shadowed.outline().contains(corner + QPointF(11.5, 1)));
+  EXPECT_TRUE(shadowed.outline().contains(corner + QPointF(11.5, 11.5)));
+  EXPECT_TRUE(shadowed.outline().contains(shadowed.square().center()));
 
   for (auto scheme : schemes) {
     EXPECT_EQ(MarkLook::shadow(scheme, false).color.alpha(), 0);
