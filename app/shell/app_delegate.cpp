@@ -1,0 +1,229 @@
+#include "shell/app_delegate.hpp"
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "shell/root_rule.hpp"
+
+namespace {
+
+double secondsBetween(seams::Instant later, seams::Instant earlier) {
+  return std::chrono::duration<double>(later - earlier).count();
+}
+
+}  // namespace
+
+template <class F>
+auto AppDelegate::weakly(F body) {
+  return [weak = std::weak_ptr<int>(alive_), body = std::move(body)](auto&&... args) mutable {
+    if (!weak.expired()) return body(std::forward<decltype(args)>(args)...);
+    using Result = decltype(body(std::forward<decltype(args)>(args)...));
+    if constexpr (!std::is_void_v<Result>) return Result{};
+  };
+}
+
+AppDelegate::AppDelegate(Parts parts)
+    : daemon_(std::move(parts.daemon)),
+      notify_(std::move(parts.notify)),
+      defaults_(*parts.defaults),
+      services_(*parts.defaults, *parts.jobs, parts.harness),
+      windows_(*parts.windows),
+      now_(std::move(parts.clock)),
+      post_(std::move(parts.post)),
+      repeat_(std::move(parts.repeat)),
+      errors_(std::move(parts.errors)),
+      menuBar_(std::move(parts.menuBar)),
+      running_(std::move(parts.running)) {
+  launchedAt_ = now_();
+}
+
+AppDelegate::~AppDelegate() { alive_.reset(); }
+
+Keys& AppDelegate::keys() {
+  if (!keys_) keys_ = std::make_unique<Keys>();
+  return *keys_;
+}
+
+Plane& AppDelegate::plane() {
+  if (!plane_) plane_ = std::make_unique<Plane>(keys());
+  return *plane_;
+}
+
+void AppDelegate::didFinishLaunching() {
+  if (clock_) return;
+  windows_.setPolicy(Windows::Policy::accessory);
+  daemon_->start();
+
+  if (menuBar_) {
+    MenuBarHooks hooks;
+    hooks.raise = weakly([this] { raise(); });
+    hooks.settings = weakly([this] { showSettingsWindow(); });
+    hooks.quitting = weakly([this] { quit(); });
+    hooks.checkForUpdates = weakly([this] { checkForUpdates(); });
+    hooks.showing = weakly([this] { return windowShowing(); });
+    hooks.updates = &updates_;
+    status_ = menuBar_(*this, std::move(hooks));
+  }
+
+  // STAND-IN: the update alerts of the opening-files step take these hooks
+  // over; the stand-in update model never calls them.
+  updates_.installReady = weakly([](const Updates::Prepared&) {});
+  updates_.installRefused = weakly([](const std::string&) {});
+
+  notify_->openOn = weakly([this](std::optional<std::string> tunnel) {
+    raise();
+    if (tunnel) doors_.setOpening(std::move(tunnel));
+  });
+  notify_->renewOn = weakly([this](std::string tunnel) {
+    raise();
+    doors_.setRenewing(std::move(tunnel));
+  });
+  notify_->downloadOn = weakly([this] { updates_.download(Updates::Then::open); });
+
+  clock_ = true;
+  repeat_(seams::Seconds(beat), weakly([this] { tick(); }));
+}
+
+void AppDelegate::tick() {
+  if (status_) status_->refresh();
+  plane().answer(daemon_->tunnels());
+  runCliErrand();
+  fileKnownNetworks();
+  offerLoginItem();
+  reregisterStale();
+  openAtLaunch();
+  announceUpdate();
+  setupOrStatusNotices();
+}
+
+void AppDelegate::runCliErrand() {
+  if (!services_.wantsCli()) return;
+  if (daemon_->trouble() || !daemon_->state()) return;
+  // Cleared before asking, so the errand runs at most once.
+  services_.setWantsCli(false);
+  daemon_->installCli(weakly([this](DaemonDesk::Words words) {
+    if (words) complain(cliFailed, *words);
+  }));
+}
+
+void AppDelegate::fileKnownNetworks() {
+  if (filedNetworks_ || daemon_->trouble() || !daemon_->state()) return;
+  std::vector<Proto::Place> places;
+  for (auto& name : daemon_->knownWifi()) places.emplace_back(std::move(name), std::nullopt);
+  // Nothing known yet: the next tick looks again.
+  if (places.empty()) return;
+  // Set before the request, so a slow daemon cannot cause a second one; a
+  // refusal is not retried in this run.
+  filedNetworks_ = true;
+  daemon_->rememberNetworks(std::move(places), weakly([this](DaemonDesk::Words words) {
+    if (words) complain(filingFailed, *words);
+  }));
+}
+
+void AppDelegate::offerLoginItem() {
+  // Harness mode never registers the app.
+  if (services_.harness() || services_.loginOffered() || services_.opensAtLogin()) return;
+  if (daemon_->trouble() || !daemon_->state()) return;
+  // Offered once in the life of the settings, whatever the outcome.
+  services_.setLoginOffered(true);
+  if (auto words = services_.openAtLogin()) complain(loginFailed, *words);
+}
+
+void AppDelegate::reregisterStale() {
+  if (!services_.startsItself(daemon_->trouble())) return;
+  const auto now = now_();
+  if (reregisteredAt_ && secondsBetween(now, *reregisteredAt_) < reregisterEvery) return;
+  reregisteredAt_ = now;
+  if (auto words = services_.restart()) complain(reregisterFailed, *words);
+}
+
+void AppDelegate::openAtLaunch() {
+  if (launched_) return;
+  if (!daemon_->state() && !daemon_->faltering() && secondsBetween(now_(), launchedAt_) < launchWait) return;
+  launched_ = true;
+  if (services_.wantsSetup(daemon_->faltering()) && notify_->nudgeSetup()) return;
+  raise();
+}
+
+void AppDelegate::announceUpdate() {
+  std::optional<std::string> newest = updates_.newerThan(running_);
+  if (!newest && plane().newest && Updates::newer(*plane().newest, running_)) newest = plane().newest;
+  notify_->announceUpdate(newest);
+}
+
+void AppDelegate::setupOrStatusNotices() {
+  if (services_.wantsSetup(daemon_->trouble())) {
+    (void)notify_->nudgeSetup();
+  } else if (const auto& state = daemon_->state()) {
+    notify_->announceRenewals(*state);
+    notify_->announceDns(*state);
+  }
+}
+
+void AppDelegate::complain(std::string_view head, const std::string& words) {
+  std::string line(head);
+  line += words;
+  line += '\n';
+  if (errors_) errors_(line);
+}
+
+void AppDelegate::hand(std::function<void()> open) { open_ = open ? std::move(open) : [] {}; }
+
+void AppDelegate::raise() {
+  windows_.activate();
+  switch (windows_.main()) {
+    case Windows::Main::visible:
+      windows_.frontMain();
+      return;
+    case Windows::Main::miniaturised:
+      open_();
+      return;
+    case Windows::Main::hidden:
+    case Windows::Main::none:
+      break;
+  }
+  if (!windows_.reduceMotion()) windows_.newPipes();
+  open_();
+}
+
+bool AppDelegate::shouldHandleReopen(bool) {
+  raise();
+  return true;
+}
+
+bool AppDelegate::windowShowing() const { return windows_.main() == Windows::Main::visible; }
+
+void AppDelegate::showSettingsWindow() {
+  if (!windows_.settingsMade()) windows_.makeSettings();
+  windows_.activate();
+  windows_.frontSettings();
+}
+
+Windows::Policy AppDelegate::wantedPolicy(Windows::Main main, bool settingsUp) {
+  const bool mainUp = main == Windows::Main::visible || main == Windows::Main::miniaturised;
+  return mainUp || settingsUp ? Windows::Policy::regular : Windows::Policy::accessory;
+}
+
+void AppDelegate::followWindows() {
+  const auto wanted = wantedPolicy(windows_.main(), windows_.settingsUp());
+  if (windows_.policy() == wanted) return;
+  windows_.setPolicy(wanted);
+  if (wanted == Windows::Policy::regular) windows_.activate();
+}
+
+void AppDelegate::windowWillClose(std::string_view id) {
+  if (Root::isMainWindow(id) && windows_.settingsMade()) windows_.closeSettings();
+  // After the closing window is gone, so it no longer counts as visible.
+  post_(weakly([this] { followWindows(); }));
+}
+
+void AppDelegate::windowBecameKey() { followWindows(); }
+
+void AppDelegate::quit() {
+  if (quitting_) return;
+  quitting_ = true;
+  doors_.setImporting(false);
+  doors_.setShowingCode(false);
+  daemon_->standDown(weakly([this] { windows_.terminate(); }));
+}

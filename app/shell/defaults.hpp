@@ -1,0 +1,34 @@
+#pragma once
+// The user's settings store (keys in lower camel case). The app keeps them
+// in QSettings; tests use the in-memory store.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+class Defaults {
+ public:
+  virtual ~Defaults() = default;
+  // Nothing when the key is absent or does not hold a value of that kind.
+  virtual std::optional<bool> boolean(std::string_view key) const = 0;
+  virtual void setBoolean(std::string_view key, bool value) = 0;
+  virtual std::optional<std::string> text(std::string_view key) const = 0;
+  virtual void setText(std::string_view key, std::string value) = 0;
+};
+
+class MemoryDefaults final : public Defaults {
+ public:
+  std::optional<bool> boolean(std::string_view key) const override;
+  void setBoolean(std::string_view key, bool value) override;
+  std::optional<std::string> text(std::string_view key) const override;
+  void setText(std::string_view key, std::string value) override;
+
+  bool holds(std::string_view key) const { return values_.contains(std::string(key)); }
+  // How many times anything was written, to show that a key was left alone.
+  int writes = 0;
+
+ private:
+  std::map<std::string, std::variant<bool, std::string>, std::less<>> values_;
+};

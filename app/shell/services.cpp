@@ -1,0 +1,174 @@
+#include "shell/services.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+ThemeChoice Theming::read(const std::optional<std::string>& raw) {
+  if (raw == "light") return ThemeChoice::light;
+  if (raw == "dark") return ThemeChoice::dark;
+  return ThemeChoice::system;
+}
+
+std::string_view Theming::raw(ThemeChoice choice) {
+  switch (choice) {
+    case ThemeChoice::light: return "light";
+    case ThemeChoice::dark: return "dark";
+    case ThemeChoice::system: break;
+  }
+  return "system";
+}
+
+Services::Services(Defaults& defaults, Jobs& jobs, bool harness)
+    : defaults_(defaults), jobs_(jobs), harness_(harness) {}
+
+bool Services::wantsSetup(const std::optional<DaemonTrouble>& trouble) const {
+  if (!trouble || !trouble->isNotRunning()) return false;
+  return !jobs_.legacyJob() && jobs_.engine() == Engine::absent;
+}
+
+bool Services::startsItself(const std::optional<DaemonTrouble>& trouble) const {
+  if (!trouble || !trouble->isNotRunning() || harness_) return false;
+  return !jobs_.legacyJob() && jobs_.engine() == Engine::running;
+}
+
+bool Services::loginOffered() const { return defaults_.boolean(loginOfferedKey).value_or(false); }
+void Services::setLoginOffered(bool value) { defaults_.setBoolean(loginOfferedKey, value); }
+bool Services::wantsCli() const { return defaults_.boolean(wantsCliKey).value_or(false); }
+void Services::setWantsCli(bool value) { defaults_.setBoolean(wantsCliKey, value); }
+bool Services::reminders() const { return defaults_.boolean(remindersKey).value_or(false); }
+
+namespace {
+
+std::string defaultAutostart() {
+  std::filesystem::path base;
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
+    base = config;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::filesystem::path(home) / ".config";
+  } else {
+    return {};
+  }
+  return (base / "autostart" / "bramblecot.desktop").string();
+}
+
+std::string ownProgram() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : path.string();
+}
+
+// The Exec key's quoting (Desktop Entry Specification): the whole path in
+// double quotes, with ", `, $ and \ escaped by a backslash.
+std::string quotedExec(const std::string& program) {
+  std::string out = "\"";
+  for (char c : program) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+DesktopJobs::DesktopJobs(std::string autostart, std::string program)
+    : autostart_(autostart.empty() ? defaultAutostart() : std::move(autostart)),
+      program_(program.empty() ? ownProgram() : std::move(program)) {}
+
+std::optional<std::string> DesktopJobs::restart() {
+  return "no daemon job is registered by this app on this system";
+}
+
+bool DesktopJobs::opensAtLogin() {
+  std::error_code error;
+  return !autostart_.empty() && std::filesystem::is_regular_file(autostart_, error);
+}
+
+std::optional<std::string> DesktopJobs::openAtLogin() {
+  if (autostart_.empty()) return "no home folder to keep the autostart entry in";
+  if (program_.empty()) return "this program's own path cannot be read";
+  if (program_.find('\n') != std::string::npos) return "this program's path holds a line break";
+  const std::filesystem::path target(autostart_);
+  std::error_code error;
+  std::filesystem::create_directories(target.parent_path(), error);
+  if (error) return target.parent_path().string() + ": " + error.message();
+
+  // Written beside the target and renamed over it, so a reader never sees
+  // half an entry.
+  const std::string text = "[Desktop Entry]\nType=Application\nName=Bramblecot\nExec=" + quotedExec(program_) +
+                           "\nX-GNOME-Autostart-enabled=true\n";
+  const std::filesystem::path partial = target.string() + ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) {
+      const int saved = errno;
+      std::filesystem::remove(partial, error);
+      return partial.string() + ": " + std::strerror(saved ? saved : EIO);
+    }
+  }
+  std::filesystem::rename(partial, target, error);
+  if (error) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    return target.string() + ": " + error.message();
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// One dot-separated part as an unsigned number; nothing when it is empty,
+// holds anything but digits, or overflows.
+std::optional<std::uint64_t> part(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+std::optional<std::vector<std::uint64_t>> parts(std::string_view version) {
+  std::vector<std::uint64_t> out;
+  for (;;) {
+    const auto dot = version.find('.');
+    const auto value = part(version.substr(0, dot));
+    if (!value) return std::nullopt;
+    out.push_back(*value);
+    if (dot == std::string_view::npos) return out;
+    version.remove_prefix(dot + 1);
+  }
+}
+
+}  // namespace
+
+bool Updates::newer(std::string_view version, std::string_view than) {
+  const auto a = parts(version);
+  const auto b = parts(than);
+  if (!a || !b) return false;
+  const std::size_t n = std::max(a->size(), b->size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t x = i < a->size() ? (*a)[i] : 0;
+    const std::uint64_t y = i < b->size() ? (*b)[i] : 0;
+    if (x != y) return x > y;
+  }
+  return false;
+}
+
+std::optional<std::string> Updates::newerThan(std::string_view version) const {
+  if (latest && newer(latest->version, version)) return latest->version;
+  return std::nullopt;
+}
+
+void Updates::download(Then) { ++downloads; }

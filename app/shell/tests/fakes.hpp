@@ -1,0 +1,145 @@
+#pragma once
+// Fakes for the delegate's parts: a daemon whose facts the test sets, a
+// scripted job side, windows that record what was asked of them, and
+// notices that count.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/app_delegate.hpp"
+
+namespace shelltest {
+
+struct FakeDesk final : DaemonDesk {
+  struct Shared {
+    bool started = false;
+    std::optional<Proto::State> state;
+    std::optional<DaemonTrouble> trouble;
+    std::optional<DaemonTrouble> faltering;
+    std::vector<std::string> wifi;
+    std::vector<std::vector<Proto::Place>> remembered;
+    std::vector<std::function<void(Words)>> rememberDone;
+    int cliAsks = 0;
+    std::vector<std::function<void(Words)>> cliDone;
+    int standDowns = 0;
+    std::vector<std::function<void()>> standDownDone;
+    std::vector<std::function<void()>> observers;
+  };
+  explicit FakeDesk(Shared& shared) : s(shared) {}
+  void start() override { s.started = true; }
+  const std::optional<Proto::State>& state() const override { return s.state; }
+  const std::optional<DaemonTrouble>& trouble() const override { return s.trouble; }
+  const std::optional<DaemonTrouble>& faltering() const override { return s.faltering; }
+  std::vector<Proto::TunnelState> tunnels() const override { return s.state ? s.state->tunnels : std::vector<Proto::TunnelState>{}; }
+  std::vector<std::string> knownWifi() override { return s.wifi; }
+  void rememberNetworks(std::vector<Proto::Place> places, std::function<void(Words)> done) override {
+    s.remembered.push_back(std::move(places));
+    s.rememberDone.push_back(std::move(done));
+  }
+  void installCli(std::function<void(Words)> done) override {
+    ++s.cliAsks;
+    s.cliDone.push_back(std::move(done));
+  }
+  void standDown(std::function<void()> done) override {
+    ++s.standDowns;
+    s.standDownDone.push_back(std::move(done));
+  }
+  std::size_t observe(std::function<void()> observer) override {
+    s.observers.push_back(std::move(observer));
+    return s.observers.size() - 1;
+  }
+  void unobserve(std::size_t) override {}
+  Shared& s;
+};
+
+struct FakeJobs final : Services::Jobs {
+  Services::Engine engineState = Services::Engine::running;
+  bool legacy = false;
+  std::optional<std::string> restartWords;
+  std::optional<std::string> loginWords;
+  bool loginItem = false;
+  int restarts = 0;
+  int loginAsks = 0;
+  Services::Engine engine() override { return engineState; }
+  bool legacyJob() override { return legacy; }
+  std::optional<std::string> restart() override {
+    ++restarts;
+    return restartWords;
+  }
+  std::optional<std::string> openAtLogin() override {
+    ++loginAsks;
+    return loginWords;
+  }
+  bool opensAtLogin() override { return loginItem; }
+};
+
+struct FakeWindows final : Windows {
+  Main mainState = Main::none;
+  bool made = false;
+  bool settingsVisible = false;
+  Policy current = Policy::regular;
+  bool stillness = false;
+  int activations = 0;
+  int fronts = 0;
+  int settingsMakes = 0;
+  int settingsFronts = 0;
+  int settingsCloses = 0;
+  int pipes = 0;
+  int policySets = 0;
+  int terminations = 0;
+  void activate() override { ++activations; }
+  Main main() override { return mainState; }
+  void frontMain() override { ++fronts; }
+  bool settingsMade() override { return made; }
+  bool settingsUp() override { return settingsVisible; }
+  void makeSettings() override {
+    made = true;
+    ++settingsMakes;
+  }
+  void frontSettings() override {
+    settingsVisible = true;
+    ++settingsFronts;
+  }
+  void closeSettings() override {
+    settingsVisible = false;
+    ++settingsCloses;
+  }
+  Policy policy() override { return current; }
+  void setPolicy(Policy policy) override {
+    current = policy;
+    ++policySets;
+  }
+  bool reduceMotion() override { return stillness; }
+  void newPipes() override { ++pipes; }
+  void terminate() override { ++terminations; }
+};
+
+struct FakeNotify final : Notify {
+  struct Shared {
+    bool nudgePosts = false;
+    int nudges = 0;
+    std::vector<std::optional<std::string>> updates;
+    int renewals = 0;
+    int dns = 0;
+  };
+  explicit FakeNotify(Shared& shared) : s(shared) {}
+  void announceUpdate(const std::optional<std::string>& version) override { s.updates.push_back(version); }
+  bool nudgeSetup() override {
+    ++s.nudges;
+    return s.nudgePosts;
+  }
+  void announceRenewals(const Proto::State&) override { ++s.renewals; }
+  void announceDns(const Proto::State&) override { ++s.dns; }
+  Shared& s;
+};
+
+struct FakeMenuBar final : MenuBarItem {
+  explicit FakeMenuBar(int& refreshes) : refreshes(refreshes) {}
+  void refresh() override { ++refreshes; }
+  int& refreshes;
+};
+
+}  // namespace shelltest

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "fakes.hpp"
+#include "shell/services.hpp"
+
+using namespace shelltest;
+
+namespace {
+
+TEST(UpdatesOrder, VersionTable) {
+  struct Case {
+    const char* version;
+    const char* than;
+    bool newer;
+  };
+  const std::vector<Case> cases{
+      {"1.3", "1.2.0", true},      {"1.2.0", "1.2", false},   {"1.2.1", "1.2", true},
+      {"1.10", "1.9", true},       {"2", "1.99.99", true},    {"1.2", "1.2.0.1", false},
+      {"1.2.x", "1.0", false},     {"1.2", "?", false},       {"", "1", false},
+      {"1..2", "1", false},        {"1.2.", "1", false},      {"-1", "0", false},
+      {"18446744073709551615", "1", true}, {"18446744073709551616", "1", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Updates::newer(c.version, c.than), c.newer) << c.version << " > " << c.than;
+
+  Updates updates;
+  EXPECT_EQ(updates.newerThan("1.0"), std::nullopt);
+  updates.latest = Updates::Manifest{"1.4", 10, "ab"};
+  EXPECT_EQ(updates.newerThan("1.3.9"), "1.4");
+  EXPECT_EQ(updates.newerThan("1.4"), std::nullopt);
+}
+
+TEST(ServicesTest, SetupAndSelfStartFollowTheJob) {
+  using E = Services::Engine;
+  struct Case {
+    std::optional<DaemonTrouble> trouble;
+    E engine;
+    bool legacy;
+    bool harness;
+    bool wantsSetup;
+    bool startsItself;
+  };
+  const std::vector<Case> cases{
+      {DaemonTrouble::notRunning(), E::absent, false, false, true, false},
+      {DaemonTrouble::notRunning(), E::running, false, false, false, true},
+      {DaemonTrouble::notRunning(), E::running, false, true, false, false},
+      {DaemonTrouble::notRunning(), E::running, true, false, false, false},
+      {DaemonTrouble::notRunning(), E::absent, true, false, false, false},
+      {DaemonTrouble::notRunning(), E::needsApproval, false, false, false, false},
+      {DaemonTrouble::silent("x"), E::absent, false, false, false, false},
+      {DaemonTrouble::silent("x"), E::running, false, false, false, false},
+      {std::nullopt, E::absent, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    MemoryDefaults defaults;
+    FakeJobs jobs;
+    jobs.engineState = c.engine;
+    jobs.legacy = c.legacy;
+    Services services(defaults, jobs, c.harness);
+    EXPECT_EQ(services.wantsSetup(c.trouble), c.wantsSetup);
+    EXPECT_EQ(services.startsItself(c.trouble), c.startsItself);
+  }
+}
+
+TEST(ServicesTest, FlagsLiveInTheDefaults) {
+  MemoryDefaults defaults;
+  FakeJobs jobs;
+  Services services(defaults, jobs, false);
+  EXPECT_FALSE(services.loginOffered());
+  EXPECT_FALSE(services.wantsCli());
+  EXPECT_FALSE(services.reminders());
+  services.setLoginOffered(true);
+  services.setWantsCli(true);
+  defaults.setBoolean("setupReminders", true);
+  EXPECT_EQ(defaults.boolean("loginItemOffered"), true);
+  EXPECT_EQ(defaults.boolean("installCliWhenReady"), true);
+  EXPECT_TRUE(services.reminders());
+  // A value of the wrong kind reads as absent.
+  defaults.setText("loginItemOffered", "yes");
+  EXPECT_FALSE(services.loginOffered());
+}
+
+TEST(ThemingTest, RawValues) {
+  EXPECT_EQ(Theming::read(std::nullopt), ThemeChoice::system);
+  EXPECT_EQ(Theming::read("light"), ThemeChoice::light);
+  EXPECT_EQ(Theming::read("dark"), ThemeChoice::dark);
+  EXPECT_EQ(Theming::read("Dark"), ThemeChoice::system);
+  for (auto choice : {ThemeChoice::system, ThemeChoice::light, ThemeChoice::dark})
+    EXPECT_EQ(Theming::read(std::string(Theming::raw(choice))), choice);
+}
+
+class Autostart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/shell-autostart-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir = name;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string read(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(Autostart, WritesOneEntryWithTheProgramQuoted) {
+  const auto entry = dir / "nested" / "autostart" / "bramblecot.desktop";
+  DesktopJobs jobs(entry.string(), "/opt/my \"apps\"/$Bramble");
+  EXPECT_FALSE(jobs.opensAtLogin());
+  EXPECT_EQ(jobs.openAtLogin(), std::nullopt);
+  EXPECT_TRUE(jobs.opensAtLogin());
+  const std::string text = read(entry);
+  EXPECT_NE(text.find("[Desktop Entry]\n"), std::string::npos);
+  EXPECT_NE(text.find("Exec=\"/opt/my \\\"apps\\\"/\\$Bramble\"\n"), std::string::npos) << text;
+  EXPECT_FALSE(std::filesystem::exists(entry.string() + ".partial"));
+  EXPECT_EQ(jobs.engine(), Services::Engine::absent);
+  EXPECT_TRUE(jobs.restart().has_value());
+}
+
+TEST_F(Autostart, FailureGivesWordsAndNoEntry) {
+  // A file where the folder should be.
+  std::ofstream(dir / "blocked") << "x";
+  DesktopJobs jobs((dir / "blocked" / "bramblecot.desktop").string(), "/usr/bin/true");
+  const auto words = jobs.openAtLogin();
+  ASSERT_TRUE(words.has_value());
+  EXPECT_NE(words->find("blocked"), std::string::npos) << *words;
+  EXPECT_FALSE(jobs.opensAtLogin());
+
+  DesktopJobs broken((dir / "a.desktop").string(), "/bin/odd\nname");
+  EXPECT_TRUE(broken.openAtLogin().has_value());
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.desktop"));
+}
+
+}  // namespace
