@@ -19,15 +19,22 @@ double alpha(Lit lit) {
 
 RGB RGB::of(const QColor& colour) {
   if (!colour.isValid()) return black;
-  const QColor rgb = colour.toRgb();
-  return {rgb.redF(), rgb.greenF(), rgb.blueF()};
+  // The 16-bit channels in double, so 8-bit tokens come out as n / 255 exactly.
+  const QRgba64 rgb = colour.toRgb().rgba64();
+  return {rgb.red() / 65535.0, rgb.green() / 65535.0, rgb.blue() / 65535.0};
 }
 
 RGB RGB::toward(const RGB& other, double t) const {
   return {red + t * (other.red - red), green + t * (other.green - green), blue + t * (other.blue - blue)};
 }
 
-QColor RGB::color() const { return QColor::fromRgbF(float(red), float(green), float(blue), 1.0f); }
+QColor RGB::color() const {
+  const auto channel = [](double v) {
+    if (!(v > 0)) return quint16(0);  // NaN too
+    return quint16(std::lround(std::min(v, 1.0) * 65535.0));
+  };
+  return QColor(QRgba64::fromRgba64(channel(red), channel(green), channel(blue), 65535));
+}
 
 Lit lit(const Proto::TunnelState& tunnel) {
   using Proto::Reason;
