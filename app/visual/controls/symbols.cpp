@@ -480,6 +480,17 @@ void paint(QPainter& painter, const QString& name, QPointF centre, qreal size,
   painter.restore();
 }
 
+std::function<void(QPainter&, const QRectF&, const QColor&)> painter(const QString& name, qreal size,
+                                                                      Weight weight) {
+  return [shape = outline(name, size, weight)](QPainter& p, const QRectF& box, const QColor& colour) {
+    if (shape.isEmpty()) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(shape.translated(box.center()), colour);
+    p.restore();
+  };
+}
+
 QIcon icon(const QString& name, qreal size, const QColor& colour) {
   if (!has(name)) return {};
   constexpr qreal ratio = 2;  // sharp on high-density screens, fine on others

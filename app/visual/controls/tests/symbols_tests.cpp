@@ -46,6 +46,16 @@ TEST(Symbols, UnknownNamesDrawNothing) {
   EXPECT_EQ(image.pixel(10, 10), 0u);
 }
 
+TEST(Symbols, PainterDrawsCentredInTheGivenSquare) {
+  QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  Symbols::painter(QStringLiteral("plus"), 20, Symbols::Weight::semibold)(painter, QRectF(10, 10, 20, 20), Qt::red);
+  painter.end();
+  EXPECT_EQ(QColor(image.pixel(20, 20)).red(), 255);  // the cross's middle
+  EXPECT_EQ(qAlpha(image.pixel(12, 12)), 0);          // a corner of the square stays clear
+}
+
 TEST(Symbols, FilledWarningLeavesTheMarkOpen) {
   // The exclamation mark is cut out of the filled triangle, so the colour
   // behind shows through it.
