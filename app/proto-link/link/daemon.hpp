@@ -169,7 +169,6 @@ class Daemon {
   void ask(Proto::Request request, std::function<void(Link::Outcome)> then,
            std::optional<seams::Seconds> within = std::nullopt);
   void confirm(Proto::Request request, std::function<void(std::optional<std::string>)> then);
-  void read(Proto::Request request, Done<std::expected<std::string, Refused>> done);
   void historyFrom(std::shared_ptr<std::vector<std::string>> tunnels, std::size_t next,
                    std::shared_ptr<std::map<std::string, std::vector<Proto::Sample>>> found,
                    std::function<void()> done);

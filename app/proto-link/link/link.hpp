@@ -16,8 +16,7 @@
 
 #include "link/seams.hpp"
 #include "link/trouble.hpp"
-#include "proto/request.hpp"
-#include "proto/response.hpp"
+#include "proto/envelope.hpp"
 
 class Link {
  public:
@@ -47,7 +46,7 @@ class Link {
   explicit Link(seams::Executor executor, std::string socketPath = path(),
                 ErrorSink sink = standardError);
   // Drops the exchanges not yet started, cuts the one in progress short and
-  // joins the worker. Completions of dropped exchanges never run.
+  // joins the worker. Completions not yet handed over never run.
   ~Link();
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;

@@ -1,0 +1,419 @@
+#include "link/daemon.hpp"
+
+#include <chrono>
+#include <type_traits>
+#include <utility>
+
+#include "status/transfer.hpp"
+
+namespace {
+
+double ageSecs(seams::Instant now, seams::Instant since) {
+  return std::chrono::duration<double>(now - since).count();
+}
+
+const Proto::TunnelState* find(const Proto::State& state, const std::string& name) {
+  for (const auto& tunnel : state.tunnels) {
+    if (tunnel.name == name) return &tunnel;
+  }
+  return nullptr;
+}
+
+template <class Kind>
+const Kind* as(const Proto::Response& response) {
+  return std::get_if<Kind>(&static_cast<const Proto::Response::variant&>(response));
+}
+
+}  // namespace
+
+template <class F>
+auto Daemon::guarded(F body) {
+  return [weak = std::weak_ptr<int>(alive_), body = std::move(body)](auto&&... args) mutable {
+    if (!weak.expired()) body(std::forward<decltype(args)>(args)...);
+  };
+}
+
+Daemon::Daemon(seams::Executor executor, seams::Clock clock, seams::Scheduler scheduler,
+               std::unique_ptr<Link> link, std::unique_ptr<WiFi> wifi)
+    : executor_(std::move(executor)),
+      clock_(std::move(clock)),
+      scheduler_(std::move(scheduler)),
+      link_(std::move(link)),
+      wifi_(std::move(wifi)) {}
+
+std::unique_ptr<Daemon> Daemon::make(seams::Executor executor, seams::Scheduler scheduler) {
+  auto link = std::make_unique<Link>(executor);
+  auto wifi = std::make_unique<WiFi>(WiFi::networkManager(), seams::systemNow, executor);
+  return std::make_unique<Daemon>(executor, seams::systemNow, std::move(scheduler), std::move(link), std::move(wifi));
+}
+
+Daemon::~Daemon() {
+  alive_.reset();
+  // The link goes first: its worker may still hand completions over.
+  link_.reset();
+}
+
+std::size_t Daemon::observe(Observer observer) {
+  observers_.emplace(nextObserver_, std::move(observer));
+  return nextObserver_++;
+}
+
+void Daemon::unobserve(std::size_t token) { observers_.erase(token); }
+
+void Daemon::tell(Field field) {
+  // A copy, so an observer may add or remove observers.
+  const auto observers = observers_;
+  for (const auto& [token, observer] : observers) observer(field);
+}
+
+void Daemon::setState(std::optional<Proto::State> state) {
+  state_ = std::move(state);
+  tell(Field::state);
+}
+
+// --- The poll.
+
+void Daemon::start() {
+  if (ticking_) return;
+  ticking_ = true;
+  tell(Field::ticking);
+  tick();
+}
+
+void Daemon::tick() {
+  link_->assertSsid(wifi_->name(), guarded([this] {
+    link_->ask(Proto::Requests::Status{}, guarded([this](Link::Outcome outcome) { afterStatus(std::move(outcome)); }));
+  }));
+}
+
+void Daemon::afterStatus(Link::Outcome outcome) {
+  if (!outcome) {
+    setState(std::nullopt);
+    noteTrouble(outcome.error());
+    endPoll();
+    return;
+  }
+  if (const auto* status = as<Proto::Responses::Status>(*outcome)) {
+    setState(status->state);
+    settle(*state_);
+    lastShown_ = tunnels();
+    noteTrouble(std::nullopt);
+    watchWhileRaising(guarded([this] { endPoll(); }));
+    return;
+  }
+  noteTrouble(Trouble::silent(answeredElse));
+  endPoll();
+}
+
+void Daemon::endPoll() {
+  showTrouble();
+  scheduler_(seams::Seconds(beat), guarded([this] { tick(); }));
+}
+
+void Daemon::watchWhileRaising(std::function<void()> then) {
+  bool raising = false;
+  for (const auto& tunnel : tunnels()) {
+    if (tunnel.raising()) {
+      raising = true;
+      break;
+    }
+  }
+  if (!raising && !watching_) {
+    then();
+    return;
+  }
+  if (watching_ != raising) {
+    watching_ = raising;
+    tell(Field::watching);
+  }
+  // The outcome is not trouble tracking's business: status decides that.
+  link_->ask(Proto::Requests::Watching{raising}, [then = std::move(then)](Link::Outcome) { then(); });
+}
+
+std::vector<Proto::TunnelState> Daemon::tunnels() const {
+  std::vector<Proto::TunnelState> shown;
+  if (!state_) return shown;
+  for (const auto& reported : state_->tunnels) {
+    if (removed_.contains(reported.name)) continue;
+    Proto::TunnelState tunnel = reported;
+    if (auto renamed = renamed_.find(tunnel.name); renamed != renamed_.end()) tunnel.label = renamed->second.title;
+    if (auto pending = pending_.find(tunnel.name); pending != pending_.end()) {
+      tunnel.desiredUp = pending->second.up;
+      tunnel.actuallyUp = pending->second.up;
+      tunnel.reason = Proto::Reason::override;
+    }
+    shown.push_back(std::move(tunnel));
+  }
+  return shown;
+}
+
+void Daemon::settle(const Proto::State& state) {
+  const seams::Instant now = clock_();
+  const auto young = [&](seams::Instant since) { return ageSecs(now, since) < settling; };
+
+  const std::size_t pendingBefore = pending_.size();
+  std::erase_if(pending_, [&](const auto& entry) {
+    const auto* tunnel = find(state, entry.first);
+    return !(tunnel && tunnel->wanted() != entry.second.up && young(entry.second.since));
+  });
+  if (pending_.size() != pendingBefore) tell(Field::pending);
+
+  const std::size_t removedBefore = removed_.size();
+  std::erase_if(removed_, [&](const auto& entry) { return !(find(state, entry.first) && young(entry.second)); });
+  if (removed_.size() != removedBefore) tell(Field::removed);
+
+  const std::size_t renamedBefore = renamed_.size();
+  std::erase_if(renamed_, [&](const auto& entry) {
+    const auto* tunnel = find(state, entry.first);
+    return !(tunnel && tunnel->title() != entry.second.title && young(entry.second.since));
+  });
+  if (renamed_.size() != renamedBefore) tell(Field::renamed);
+}
+
+void Daemon::noteTrouble(std::optional<Trouble> trouble) {
+  if (!trouble) {
+    if (faltering_) {
+      faltering_.reset();
+      tell(Field::faltering);
+    }
+    if (troubledSince_) {
+      troubledSince_.reset();
+      tell(Field::troubledSince);
+    }
+    return;
+  }
+  if (!troubledSince_) {
+    troubledSince_ = clock_();
+    tell(Field::troubledSince);
+  }
+  if (faltering_ != trouble) {
+    faltering_ = std::move(trouble);
+    tell(Field::faltering);
+  }
+}
+
+void Daemon::showTrouble() {
+  std::optional<Trouble> shown;
+  if (troubledSince_ && ageSecs(clock_(), *troubledSince_) >= troubleSettles) shown = faltering_;
+  if (shown != trouble_) {
+    trouble_ = std::move(shown);
+    tell(Field::trouble);
+  }
+}
+
+void Daemon::expect(const std::string& tunnel, bool up) {
+  pending_[tunnel] = Pending{up, clock_()};
+  tell(Field::pending);
+}
+
+// --- Requests.
+
+void Daemon::ask(Proto::Request request, std::function<void(Link::Outcome)> then,
+                 std::optional<seams::Seconds> within) {
+  link_->ask(
+      std::move(request),
+      guarded([this, then = std::move(then)](Link::Outcome outcome) {
+        // Any reply at all, a refusal included, shows the daemon reachable.
+        noteTrouble(outcome ? std::nullopt : std::optional<Trouble>(outcome.error()));
+        then(std::move(outcome));
+      }),
+      within);
+}
+
+void Daemon::confirm(Proto::Request request, std::function<void(std::optional<std::string>)> then) {
+  ask(std::move(request), [then = std::move(then)](Link::Outcome outcome) {
+    if (!outcome) return then(std::string(notAnswering));
+    if (as<Proto::Responses::Ok>(*outcome)) return then(std::nullopt);
+    if (const auto* error = as<Proto::Responses::Error>(*outcome)) return then(error->message);
+    then(std::string(answeredElse));
+  });
+}
+
+namespace {
+template <class T>
+void finish(const Daemon::Done<T>& done, T value) {
+  if (done) done(std::move(value));
+}
+}  // namespace
+
+void Daemon::removeTunnel(std::string tunnel, Done<std::optional<std::string>> done) {
+  removed_[tunnel] = clock_();
+  tell(Field::removed);
+  confirm(Proto::Requests::RemoveTunnel{tunnel}, [this, tunnel, done = std::move(done)](std::optional<std::string> words) {
+    if (words && removed_.erase(tunnel)) tell(Field::removed);
+    finish(done, std::move(words));
+  });
+}
+
+void Daemon::setLabel(std::string tunnel, std::optional<std::string> label, Done<std::optional<std::string>> done) {
+  renamed_[tunnel] = Renamed{label.value_or(tunnel), clock_()};
+  tell(Field::renamed);
+  confirm(Proto::Requests::SetLabel{tunnel, std::move(label)},
+          [this, tunnel, done = std::move(done)](std::optional<std::string> words) {
+            if (words && renamed_.erase(tunnel)) tell(Field::renamed);
+            finish(done, std::move(words));
+          });
+}
+
+void Daemon::force(std::string tunnel, std::optional<Proto::Force> direction, Done<bool> done) {
+  Proto::Request request = direction ? Proto::Request(Proto::Requests::SetOverride{tunnel, *direction})
+                                     : Proto::Request(Proto::Requests::ClearOverride{tunnel});
+  confirm(std::move(request), [this, tunnel, done = std::move(done)](std::optional<std::string> words) {
+    if (words) {
+      if (pending_.erase(tunnel)) tell(Field::pending);
+      return finish(done, false);
+    }
+    finish(done, true);
+  });
+}
+
+namespace {
+std::function<void(std::optional<std::string>)> passOn(Daemon::Done<std::optional<std::string>> done) {
+  return [done = std::move(done)](std::optional<std::string> words) { finish(done, std::move(words)); };
+}
+}  // namespace
+
+void Daemon::addTunnel(std::string name, std::string config, std::optional<std::string> remote,
+                       Done<std::optional<std::string>> done) {
+  std::optional<Proto::Secret> far;
+  if (remote) far = Proto::Secret(std::move(*remote));
+  confirm(Proto::Requests::AddTunnel{std::move(name), Proto::Secret(std::move(config)), std::move(far)},
+          passOn(std::move(done)));
+}
+
+void Daemon::keepIssued(Proto::Issued issued, Done<std::optional<std::string>> done) {
+  confirm(Proto::Requests::KeepIssued{std::move(issued)}, passOn(std::move(done)));
+}
+
+void Daemon::installCli(Done<std::optional<std::string>> done) {
+  confirm(Proto::Requests::InstallCli{}, passOn(std::move(done)));
+}
+
+void Daemon::removeCli(Done<std::optional<std::string>> done) {
+  confirm(Proto::Requests::RemoveCli{}, passOn(std::move(done)));
+}
+
+void Daemon::writeConfig(std::string tunnel, std::string config, bool remote, Done<std::optional<std::string>> done) {
+  Proto::Secret text(std::move(config));
+  Proto::Request request = remote ? Proto::Request(Proto::Requests::WriteRemoteConfig{std::move(tunnel), std::move(text)})
+                                  : Proto::Request(Proto::Requests::WriteConfig{std::move(tunnel), std::move(text)});
+  confirm(std::move(request), passOn(std::move(done)));
+}
+
+void Daemon::writeHooks(std::string tunnel, std::string hooks, Done<std::optional<std::string>> done) {
+  confirm(Proto::Requests::WriteHooks{std::move(tunnel), Proto::Secret(std::move(hooks))}, passOn(std::move(done)));
+}
+
+void Daemon::rememberNetworks(std::vector<Proto::Place> networks, Done<std::optional<std::string>> done) {
+  confirm(Proto::Requests::RememberNetworks{std::move(networks)}, passOn(std::move(done)));
+}
+
+void Daemon::setPolicy(std::string tunnel, Proto::TunnelPolicy policy, Done<std::optional<std::string>> done) {
+  confirm(Proto::Requests::SetPolicy{std::move(tunnel), std::move(policy)}, passOn(std::move(done)));
+}
+
+void Daemon::config(std::string tunnel, bool remote, Done<std::expected<std::string, Refused>> done) {
+  Proto::Request request = remote ? Proto::Request(Proto::Requests::ReadRemoteConfig{std::move(tunnel)})
+                                  : Proto::Request(Proto::Requests::ReadConfig{std::move(tunnel)});
+  // A hooks reply is not what a config read expects.
+  ask(std::move(request), [done = std::move(done)](Link::Outcome outcome) {
+    using Text = std::expected<std::string, Refused>;
+    if (!outcome) return finish(done, Text(std::unexpect, Refused{notAnswering}));
+    if (const auto* config = as<Proto::Responses::Config>(*outcome)) return finish(done, Text(config->config.value()));
+    if (const auto* error = as<Proto::Responses::Error>(*outcome)) return finish(done, Text(std::unexpect, Refused{error->message}));
+    finish(done, Text(std::unexpect, Refused{answeredElse}));
+  });
+}
+
+void Daemon::hooks(std::string tunnel, Done<std::expected<std::string, Refused>> done) {
+  ask(Proto::Requests::ReadHooks{std::move(tunnel)}, [done = std::move(done)](Link::Outcome outcome) {
+    using Text = std::expected<std::string, Refused>;
+    if (!outcome) return finish(done, Text(std::unexpect, Refused{notAnswering}));
+    if (const auto* hooks = as<Proto::Responses::Hooks>(*outcome)) return finish(done, Text(hooks->hooks.value()));
+    if (const auto* error = as<Proto::Responses::Error>(*outcome)) return finish(done, Text(std::unexpect, Refused{error->message}));
+    finish(done, Text(std::unexpect, Refused{answeredElse}));
+  });
+}
+
+void Daemon::material(Done<std::optional<Material>> done) {
+  ask(Proto::Requests::GenerateKeypair{}, [done = std::move(done)](Link::Outcome outcome) {
+    std::optional<Material> made;
+    if (outcome) {
+      if (const auto* keypair = as<Proto::Responses::Keypair>(*outcome)) {
+        const Proto::Material& m = keypair->material;
+        made.emplace(m.localPrivate.value(), m.localPublic, m.remotePrivate.value(), m.remotePublic, m.localAddress,
+                     m.remoteAddress, m.remotePort, m.preshared.value());
+      }
+    }
+    finish(done, std::move(made));
+  });
+}
+
+void Daemon::policies(Done<std::optional<Proto::Policies>> done) {
+  ask(Proto::Requests::ListPolicies{}, [done = std::move(done)](Link::Outcome outcome) {
+    std::optional<Proto::Policies> found;
+    if (outcome) {
+      if (const auto* reply = as<Proto::Responses::Policies>(*outcome)) found = reply->policies;
+    }
+    finish(done, std::move(found));
+  });
+}
+
+void Daemon::networks(Done<std::vector<Proto::Place>> done) {
+  ask(Proto::Requests::ListNetworks{}, [done = std::move(done)](Link::Outcome outcome) {
+    std::vector<Proto::Place> found;
+    if (outcome) {
+      if (const auto* reply = as<Proto::Responses::Networks>(*outcome)) found = reply->networks;
+    }
+    finish(done, std::move(found));
+  });
+}
+
+void Daemon::installIssued(std::string config, Proto::Issued issued, Done<Installed> done) {
+  ask(Proto::Requests::InstallIssued{Proto::Secret(std::move(config)), std::move(issued)},
+      [done = std::move(done)](Link::Outcome outcome) {
+        if (!outcome) return finish(done, Installed::refusing(notAnswering));
+        if (as<Proto::Responses::Ok>(*outcome)) return finish(done, Installed::done());
+        if (const auto* error = as<Proto::Responses::Error>(*outcome)) return finish(done, Installed::refusing(error->message));
+        if (const auto* clashes = as<Proto::Responses::Clashes>(*outcome))
+          return finish(done, Installed::clashing(clashes->collisions));
+        finish(done, Installed::refusing(answeredElse));
+      });
+}
+
+void Daemon::readHistories(std::vector<std::string> tunnels, std::function<void()> done) {
+  historyFrom(std::make_shared<std::vector<std::string>>(std::move(tunnels)), 0,
+              std::make_shared<std::map<std::string, std::vector<Proto::Sample>>>(), std::move(done));
+}
+
+void Daemon::historyFrom(std::shared_ptr<std::vector<std::string>> tunnels, std::size_t next,
+                         std::shared_ptr<std::map<std::string, std::vector<Proto::Sample>>> found,
+                         std::function<void()> done) {
+  if (next == tunnels->size()) {
+    histories_ = std::move(*found);
+    tell(Field::histories);
+    if (done) done();
+    return;
+  }
+  // One after another: each request waits for the previous reply.
+  const std::string tunnel = (*tunnels)[next];
+  ask(Proto::Requests::History{tunnel, Transfer::windowSecs},
+      [this, tunnels, next, found, tunnel, done = std::move(done)](Link::Outcome outcome) mutable {
+        if (outcome) {
+          if (const auto* history = as<Proto::Responses::History>(*outcome)) (*found)[tunnel] = history->samples;
+        }
+        historyFrom(std::move(tunnels), next + 1, std::move(found), std::move(done));
+      });
+}
+
+std::vector<std::string> Daemon::knownWifi() { return wifi_->knownNetworks(); }
+
+void Daemon::standDown(std::function<void()> done) {
+  const seams::Seconds bound(quitting);
+  link_->deadline(bound);
+  // The bound also covers a connection opened for this request, so quitting
+  // cannot hang on a daemon that accepts and never answers.
+  ask(Proto::Requests::StandDown{true}, [done = std::move(done)](Link::Outcome) {
+    if (done) done();
+  }, bound);
+}

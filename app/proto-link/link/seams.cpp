@@ -1,0 +1,7 @@
+#include "link/seams.hpp"
+
+namespace seams {
+
+Instant systemNow() { return std::chrono::system_clock::now(); }
+
+}  // namespace seams

@@ -1,0 +1,399 @@
+#include "link/link.hpp"
+
+#include <csignal>
+#include <future>
+#include <memory>
+#include <mutex>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "support.hpp"
+
+namespace {
+
+using linktest::FakeDaemon;
+using Answer = FakeDaemon::Answer;
+namespace R = Proto::Requests;
+
+class LinkTest : public ::testing::Test {
+ protected:
+  LinkTest() : path(dir.path() + "/control.sock") {}
+
+  // A link to `where`, complaining into `complaints`.
+  std::unique_ptr<Link> linkTo(const std::string& where) {
+    return std::make_unique<Link>(queue.executor(), where, [this](std::string_view line) {
+      std::lock_guard lock(complaintsMutex);
+      complaints.emplace_back(line);
+    });
+  }
+
+  Link::Outcome ask(Link& link, Proto::Request request, std::optional<seams::Seconds> within = std::nullopt) {
+    std::optional<Link::Outcome> outcome;
+    link.ask(std::move(request), [&](Link::Outcome o) { outcome = std::move(o); }, within);
+    queue.runUntil([&] { return outcome.has_value(); });
+    return outcome.value_or(std::unexpected(DaemonTrouble::silent("no outcome")));
+  }
+
+  void assertSsid(Link& link, std::optional<std::string> ssid) {
+    bool done = false;
+    link.assertSsid(std::move(ssid), [&] { done = true; });
+    queue.runUntil([&] { return done; });
+  }
+
+  std::vector<std::string> said() {
+    std::lock_guard lock(complaintsMutex);
+    return complaints;
+  }
+
+  linktest::TempDir dir;
+  std::string path;
+  linktest::ManualQueue queue;
+  std::mutex complaintsMutex;
+  std::vector<std::string> complaints;
+};
+
+bool isKind(const Link::Outcome& outcome, std::string_view wire) {
+  return outcome.has_value() && outcome->wireName() == wire;
+}
+
+TEST_F(LinkTest, NewConnectionSendsPreambleAndRequestsShareIt) {
+  FakeDaemon daemon(path);
+  auto link = linkTo(path);
+
+  EXPECT_TRUE(isKind(ask(*link, R::Status{}), "status"));
+  EXPECT_TRUE(isKind(ask(*link, R::ListPolicies{}), "ok"));  // the link does not judge replies
+
+  const auto log = daemon.log();
+  ASSERT_EQ(daemon.commands(), (std::vector<std::string>{"stand_down", "status", "list_policies"}));
+  EXPECT_EQ(log[0].request["down"], false);
+  EXPECT_EQ(daemon.connections(), 1);
+  EXPECT_TRUE(said().empty());
+}
+
+TEST_F(LinkTest, AssertSendsTheNameOnlyWhenItChanges) {
+  FakeDaemon daemon(path);
+  auto link = linkTo(path);
+
+  // Not yet connected: the preamble already carries the new name, and the
+  // assertion itself sends it again.
+  assertSsid(*link, "Cafe");
+  EXPECT_EQ(daemon.commands(), (std::vector<std::string>{"set_ssid", "stand_down", "set_ssid"}));
+  daemon.clearLog();
+
+  assertSsid(*link, "Cafe");
+  assertSsid(*link, "Home");
+  assertSsid(*link, std::nullopt);
+  assertSsid(*link, std::nullopt);
+  const auto log = daemon.log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].request, (nlohmann::json{{"command", "set_ssid"}, {"ssid", "Home"}}));
+  EXPECT_EQ(log[1].request, (nlohmann::json{{"command", "set_ssid"}, {"ssid", nullptr}}));
+
+  // After the name was asserted absent, a new connection's preamble holds
+  // only stand_down.
+  daemon.dropConnections();
+  daemon.clearLog();
+  EXPECT_TRUE(isKind(ask(*link, R::Status{}), "status"));
+  EXPECT_EQ(daemon.commands(), (std::vector<std::string>{"stand_down", "status"}));
+}
+
+TEST_F(LinkTest, RestartedDaemonIsRetriedOnAFreshConnectionWithoutComplaint) {
+  FakeDaemon daemon(path);
+  auto link = linkTo(path);
+  assertSsid(*link, "Home");
+  ASSERT_TRUE(isKind(ask(*link, R::Status{}), "status"));
+
+  daemon.dropConnections();
+  daemon.clearLog();
+  EXPECT_TRUE(isKind(ask(*link, R::Status{}), "status"));
+
+  const auto log = daemon.log();
+  ASSERT_EQ(daemon.commands(), (std::vector<std::string>{"set_ssid", "stand_down", "status"}));
+  for (const auto& entry : log) EXPECT_EQ(entry.connection, 2);
+  EXPECT_EQ(log[0].request["ssid"], "Home");
+  EXPECT_TRUE(said().empty());
+}
+
+TEST_F(LinkTest, FailureOnAFreshConnectionIsNotRetried) {
+  FakeDaemon daemon(path);
+  daemon.script([](const nlohmann::json& request, int) {
+    return request["command"] == "status" ? Answer::hangUp() : Answer::line(R"({"result":"ok"})");
+  });
+  auto link = linkTo(path);
+
+  const auto outcome = ask(*link, R::Status{});
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), DaemonTrouble::silent("the daemon closed the connection"));
+  EXPECT_EQ(daemon.connections(), 1);
+  EXPECT_EQ(said(), (std::vector<std::string>{"bramblecot (port): the daemon closed the connection\n"}));
+}
+
+TEST_F(LinkTest, FailureOnAnOpenConnectionIsRetriedOnceThenReported) {
+  FakeDaemon daemon(path);
+  auto link = linkTo(path);
+  ASSERT_TRUE(isKind(ask(*link, R::Status{}), "status"));
+
+  daemon.script([](const nlohmann::json& request, int) {
+    return request["command"] == "status" ? Answer::hangUp() : Answer::line(R"({"result":"ok"})");
+  });
+  EXPECT_FALSE(ask(*link, R::Status{}));
+  EXPECT_EQ(daemon.connections(), 2);  // the old one and exactly one retry
+  // Each reconnect clears the streak, so a daemon that accepts and then breaks
+  // every exchange is reported once per exchange.
+  EXPECT_FALSE(ask(*link, R::Status{}));
+  EXPECT_EQ(daemon.connections(), 3);
+  EXPECT_EQ(said().size(), 2u);
+}
+
+TEST_F(LinkTest, NoDaemonIsReportedOncePerStreak) {
+  auto link = linkTo(path);
+  for (int i = 0; i < 3; ++i) {
+    const auto outcome = ask(*link, R::Status{});
+    ASSERT_FALSE(outcome);
+    EXPECT_TRUE(outcome.error().isNotRunning());
+  }
+  const std::string line = "bramblecot (port): nothing is listening at " + path + "\n";
+  EXPECT_EQ(said(), std::vector<std::string>{line});
+
+  {
+    FakeDaemon daemon(path);
+    EXPECT_TRUE(isKind(ask(*link, R::Status{}), "status"));
+  }
+  // The daemon went away again: a new streak, a new line. The first request
+  // fails on the old connection and its retry finds nothing listening.
+  EXPECT_FALSE(ask(*link, R::Status{}));
+  EXPECT_FALSE(ask(*link, R::Status{}));
+  EXPECT_EQ(said(), (std::vector<std::string>{line, line}));
+}
+
+TEST_F(LinkTest, ConnectFailuresMapToTrouble) {
+  // A socket file nobody listens on: refused.
+  const std::string stale = dir.path() + "/stale.sock";
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, stale.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+  }
+  const std::string plain = dir.path() + "/plain";
+  ::close(::open(plain.c_str(), O_CREAT | O_WRONLY, 0600));
+
+  struct Case {
+    std::string path;
+    DaemonTrouble trouble;
+    std::string complaint;  // empty: none
+  };
+  const Case cases[] = {
+      {dir.path() + "/absent.sock", DaemonTrouble::notRunning(),
+       "nothing is listening at " + dir.path() + "/absent.sock"},
+      {stale, DaemonTrouble::notRunning(), "nothing is listening at " + stale},
+      {plain + "/below", DaemonTrouble::silent("Not a directory"), "Not a directory"},
+      // An empty value names no file; it never reaches the abstract namespace.
+      {"", DaemonTrouble::notRunning(), "nothing is listening at "},
+  };
+  for (const auto& c : cases) {
+    complaints.clear();
+    auto link = linkTo(c.path);
+    const auto outcome = ask(*link, R::Status{});
+    ASSERT_FALSE(outcome) << c.path;
+    EXPECT_EQ(outcome.error(), c.trouble) << c.path;
+    EXPECT_EQ(said(), std::vector<std::string>{"bramblecot (port): " + c.complaint + "\n"}) << c.path;
+  }
+}
+
+TEST_F(LinkTest, SocketPathIsLimitedTo103Bytes) {
+  const std::string base = dir.path() + "/";
+  const std::string longest = base + std::string(Link::maxPathBytes - base.size(), 'a');
+  ASSERT_EQ(longest.size(), 103u);
+  {
+    FakeDaemon daemon(longest);
+    auto link = linkTo(longest);
+    EXPECT_TRUE(isKind(ask(*link, R::Status{}), "status"));
+  }
+  const std::string tooLong = longest + "b";
+  auto link = linkTo(tooLong);
+  const auto outcome = ask(*link, R::Status{});
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), DaemonTrouble::silent(tooLong + " is too long for a socket path"));
+  EXPECT_TRUE(said().empty());
+}
+
+TEST_F(LinkTest, RepliesAreLinesHoweverTheyArrive) {
+  FakeDaemon daemon(path);
+  // Two replies in one write: the second answers the next request.
+  daemon.script([&daemon](const nlohmann::json& request, int) {
+    const std::string command = request["command"];
+    if (command == "read_hooks") return Answer{R"({"result":"error","message":"first"})" "\n" R"({"result":"ok"})" "\n"};
+    if (command == "remove_cli") return Answer::silence();
+    if (command == "status") return Answer::line(daemon.status());
+    return Answer::line(R"({"result":"ok"})");
+  });
+  // One reply bigger than several reads.
+  daemon.tunnels({linktest::tunnel("wg0", true, true, "auto", 3, std::string(200000, 'x'))});
+  auto link = linkTo(path);
+
+  const auto first = ask(*link, R::ReadHooks{"wg0"});
+  ASSERT_TRUE(isKind(first, "error"));
+  EXPECT_EQ(std::get<Proto::Responses::Error>(*first).message, "first");
+  EXPECT_TRUE(isKind(ask(*link, R::RemoveCli{}), "ok"));
+
+  const auto big = ask(*link, R::Status{});
+  ASSERT_TRUE(isKind(big, "status"));
+  const auto& state = std::get<Proto::Responses::Status>(*big).state;
+  ASSERT_EQ(state.tunnels.size(), 1u);
+  EXPECT_EQ(state.tunnels[0].label.size(), 200000u);
+  EXPECT_EQ(daemon.connections(), 1);
+}
+
+TEST_F(LinkTest, UnreadableRepliesCloseTheConnection) {
+  const std::string cases[] = {
+      "not json",
+      R"({"result":"Ok"})",
+      R"(["ok"])",
+      R"({"result":"status"})",
+  };
+  for (const auto& reply : cases) {
+    FakeDaemon daemon(path);
+    daemon.script([reply](const nlohmann::json& request, int) {
+      return request["command"] == "read_hooks" ? Answer::line(reply) : Answer::line(R"({"result":"ok"})");
+    });
+    complaints.clear();
+    auto link = linkTo(path);
+    const auto outcome = ask(*link, R::ReadHooks{"wg0"});
+    ASSERT_FALSE(outcome) << reply;
+    EXPECT_TRUE(outcome.error().words().starts_with("the daemon's answer could not be read: ")) << outcome.error().words();
+    EXPECT_EQ(said().size(), 1u);
+    // Closed: the next request opens a new connection.
+    EXPECT_TRUE(isKind(ask(*link, R::InstallCli{}), "ok"));
+    EXPECT_EQ(daemon.connections(), 2) << reply;
+  }
+}
+
+TEST_F(LinkTest, AnEndlessReplyLineFailsInsteadOfGrowing) {
+  FakeDaemon daemon(path);
+  daemon.script([](const nlohmann::json& request, int) {
+    if (request["command"] == "status") return Answer{std::string(Link::maxReplyBytes + 1, 'x')};
+    return Answer::line(R"({"result":"ok"})");
+  });
+  auto link = linkTo(path);
+  const auto outcome = ask(*link, R::Status{});
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().words(), "the daemon's answer could not be read: the reply line is longer than 16777216 bytes");
+}
+
+TEST_F(LinkTest, TextsThatCannotBeEncodedAreReportedWithoutSecrets) {
+  FakeDaemon daemon(path);
+  auto link = linkTo(path);
+  struct Case {
+    Proto::Request request;
+    std::string words;
+  };
+  const Case cases[] = {
+      {R::WriteHooks{"wg0", Proto::Secret("hunter2 \xff")},
+       R"(could not encode {"command":"write_hooks","tunnel":"wg0","hooks":"<redacted>"} (a secret in it is not valid UTF-8))"},
+      {R::AddTunnel{"wg\xff", Proto::Secret("hunter2"), Proto::Secret("hunter3")},
+       "could not encode add_tunnel request (a text in it is not valid UTF-8)"},
+  };
+  for (const auto& c : cases) {
+    const auto outcome = ask(*link, c.request);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().words(), c.words);
+    for (const auto& line : said()) EXPECT_EQ(line.find("hunter"), std::string::npos) << line;
+  }
+  for (const auto& entry : daemon.log()) EXPECT_NE(entry.command(), "write_hooks");
+}
+
+TEST_F(LinkTest, DeadlineBoundsTheOpenConnection) {
+  FakeDaemon daemon(path);
+  auto link = linkTo(path);
+  ASSERT_TRUE(isKind(ask(*link, R::Status{}), "status"));
+  daemon.script([](const nlohmann::json&, int) { return Answer::silence(); });
+
+  bool set = false;
+  link->deadline(seams::Seconds(0.05), [&] { set = true; });
+  queue.runUntil([&] { return set; });
+  // Times out on the open connection, then on the retry's fresh one, which
+  // carries the same bound because the request asks for it.
+  const auto outcome = ask(*link, R::StandDown{true}, seams::Seconds(0.05));
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), DaemonTrouble::silent(std::strerror(EAGAIN)));
+}
+
+TEST_F(LinkTest, BoundedRequestOnAFreshConnectionCannotHang) {
+  FakeDaemon daemon(path);
+  daemon.script([](const nlohmann::json&, int) { return Answer::silence(); });
+  auto link = linkTo(path);
+  const auto outcome = ask(*link, R::StandDown{true}, seams::Seconds(0.05));
+  ASSERT_FALSE(outcome);
+  EXPECT_TRUE(outcome.error().isSilent());
+  EXPECT_EQ(daemon.connections(), 1);
+}
+
+TEST_F(LinkTest, DestroyingTheLinkCutsABlockedExchangeShort) {
+  FakeDaemon daemon(path);
+  daemon.script([](const nlohmann::json&, int) { return Answer::silence(); });
+  auto link = linkTo(path);
+  bool called = false;
+  link->ask(R::Status{}, [&](Link::Outcome) { called = true; });
+  link->ask(R::Status{}, [&](Link::Outcome) { called = true; });
+  // Wait until the daemon holds the first request, then tear down.
+  while (daemon.commands().empty()) std::this_thread::yield();
+  link.reset();
+  queue.drain();
+  EXPECT_FALSE(called);
+}
+
+extern "C" void ignoreSignal(int) {}
+
+TEST_F(LinkTest, SignalsDoNotInterruptTheWorkersReads) {
+  struct sigaction action{};
+  action.sa_handler = ignoreSignal;  // no SA_RESTART: a read it lands in would fail
+  struct sigaction previous{};
+  ::sigaction(SIGUSR1, &action, &previous);
+
+  // Only the link's worker is created with the signal unblocked, so unless
+  // it blocks signals itself, every one sent below lands in its read.
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &usr1, nullptr);
+  FakeDaemon daemon(path);
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  daemon.script([&daemon, released](const nlohmann::json& request, int) {
+    if (request["command"] == "status") {
+      released.wait();
+      return Answer::line(daemon.status());
+    }
+    return Answer::line(R"({"result":"ok"})");
+  });
+  pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr);
+  auto link = linkTo(path);
+  pthread_sigmask(SIG_BLOCK, &usr1, nullptr);
+  std::optional<Link::Outcome> outcome;
+  link->ask(R::Status{}, [&](Link::Outcome o) { outcome = std::move(o); });
+  while (daemon.commands().size() < 2) std::this_thread::yield();
+  for (int i = 0; i < 50; ++i) ::kill(::getpid(), SIGUSR1);
+  release.set_value();
+  queue.runUntil([&] { return outcome.has_value(); });
+  EXPECT_TRUE(isKind(*outcome, "status"));
+  pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr);
+  ::sigaction(SIGUSR1, &previous, nullptr);
+}
+
+TEST(LinkPath, ComesFromTheEnvironmentOnce) {
+  // The process-wide value is read on first use; later changes are ignored.
+  const char* moved = std::getenv("BRAMBLECOT_SOCKET");
+  const std::string expected = moved ? moved : "/var/run/bramblecot/control.sock";
+  EXPECT_EQ(Link::path(), expected);
+  ::setenv("BRAMBLECOT_SOCKET", "/elsewhere", 1);
+  EXPECT_EQ(Link::path(), expected);
+}
+
+}  // namespace

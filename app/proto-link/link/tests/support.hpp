@@ -1,0 +1,178 @@
+#pragma once
+// Test doubles for the link's and the model's seams: a manual executor, a
+// fake clock and scheduler, a scripted daemon on a temporary socket, and a
+// Wi-Fi platform with settable answers.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "link/seams.hpp"
+#include "link/wifi.hpp"
+
+namespace linktest {
+
+struct QueueState {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<seams::Job> jobs;
+};
+
+// Jobs handed over from any thread, run on the test's thread on demand.
+class ManualQueue {
+ public:
+  seams::Executor executor();
+  // Runs queued jobs, waiting for more to arrive, until `done` holds. Fails
+  // the test after `limit` (a guard against a hung exchange, not a timer of
+  // the code under test).
+  bool runUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(10));
+  // Runs what is queued now and returns how many ran.
+  std::size_t drain();
+
+ private:
+  std::shared_ptr<QueueState> state_ = std::make_shared<QueueState>();
+};
+
+// Wall-clock time that moves only when told.
+class FakeClock {
+ public:
+  seams::Clock clock() {
+    return [this] { return now; };
+  }
+  void advance(double seconds) {
+    now += std::chrono::duration_cast<seams::Instant::duration>(std::chrono::duration<double>(seconds));
+  }
+  seams::Instant now = seams::Instant(std::chrono::seconds(1'700'000'000));
+};
+
+// Holds scheduled jobs until the test runs them; running one first moves the
+// fake clock to the job's due time.
+class FakeScheduler {
+ public:
+  explicit FakeScheduler(FakeClock& clock) : clock_(clock) {}
+  seams::Scheduler scheduler();
+  std::size_t waiting() const { return jobs_.size(); }
+  // The delay the earliest job was scheduled with.
+  double nextDelay() const;
+  // Runs the earliest job; false when none waits.
+  bool runNext();
+
+ private:
+  struct Entry {
+    seams::Instant due;
+    double delay;
+    seams::Job job;
+  };
+  FakeClock& clock_;
+  std::vector<Entry> jobs_;
+};
+
+// A temporary directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A scripted daemon: listens on a Unix socket, reads request lines, logs
+// them, and answers as the script says.
+class FakeDaemon {
+ public:
+  struct Answer {
+    std::string bytes;   // sent as they are (include the line feed)
+    bool close = false;  // then close this connection
+    static Answer line(std::string json) { return {json + "\n", false}; }
+    static Answer silence() { return {}; }
+    static Answer hangUp() { return {"", true}; }
+  };
+  struct Logged {
+    int connection;
+    nlohmann::json request;
+    std::string command() const { return request.value("command", ""); }
+  };
+  using Script = std::function<Answer(const nlohmann::json& request, int connection)>;
+
+  explicit FakeDaemon(std::string path);
+  ~FakeDaemon();
+
+  // Replaces the script. The default answers status with `status()` and
+  // every other request with ok.
+  void script(Script script);
+  // Tunnels of the default status reply, as JSON objects.
+  void tunnels(std::vector<nlohmann::json> tunnels);
+  std::string status() const;
+
+  std::vector<Logged> log() const;
+  std::vector<std::string> commands() const;
+  void clearLog();
+  int connections() const;
+  // Closes every open connection, as a restarting daemon would.
+  void dropConnections();
+
+ private:
+  void serve();
+
+  std::string path_;
+  int listener_ = -1;
+  int wake_ = -1;
+  mutable std::mutex mutex_;
+  Script script_;
+  std::vector<nlohmann::json> tunnels_;
+  std::vector<Logged> log_;
+  int accepted_ = 0;
+  bool drop_ = false;
+  std::thread thread_;
+};
+
+// A tunnel object of a status reply.
+nlohmann::json tunnel(const std::string& name, bool desiredUp, bool actuallyUp,
+                      const std::string& reason = "auto",
+                      std::optional<std::uint64_t> handshakeAge = std::uint64_t{3},
+                      const std::string& label = "");
+
+// A Wi-Fi platform whose answers the test sets, counting its calls.
+class FakeWiFi final : public WiFi::Platform {
+ public:
+  struct Shared {
+    bool servicesOn = true;
+    WiFi::Authorization authorization = WiFi::Authorization::authorized;
+    std::optional<std::string> ssid;
+    std::optional<std::vector<std::optional<std::string>>> profiles;
+    int statusReads = 0;
+    int ssidReads = 0;
+    int requests = 0;
+    std::function<void()> changed;
+  };
+  explicit FakeWiFi(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+  bool locationServicesEnabled() override { return shared_->servicesOn; }
+  WiFi::Authorization authorizationStatus() override {
+    ++shared_->statusReads;
+    return shared_->authorization;
+  }
+  void requestWhenInUseAuthorization() override { ++shared_->requests; }
+  std::optional<std::string> interfaceSsid() override {
+    ++shared_->ssidReads;
+    return shared_->ssid;
+  }
+  std::optional<std::vector<std::optional<std::string>>> networkProfiles() override { return shared_->profiles; }
+  void watchPath(std::function<void()> changed) override { shared_->changed = std::move(changed); }
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace linktest

@@ -1,0 +1,224 @@
+// The Wi-Fi reader's platform on Linux: NetworkManager through nmcli, run by
+// argument vector (never through a shell), and network path changes from the
+// kernel's routing socket. There is no location permission to ask for here.
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "link/wifi.hpp"
+
+extern char** environ;
+
+namespace {
+
+// More output than any real profile list; past it nmcli is not trusted.
+constexpr std::size_t maxOutput = 1u << 20;
+
+// Runs `argv` with stdin and stderr on /dev/null and gives its standard
+// output, or nullopt when it cannot be started or does not exit with 0.
+// Messages are kept in the C locale so "yes" stays "yes"; texts stay UTF-8.
+std::optional<std::string> run(const std::vector<std::string>& argv) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view e(*entry);
+    if (e.starts_with("LC_ALL=") || e.starts_with("LANGUAGE=") || e.starts_with("LANG=")) continue;
+    environment.emplace_back(e);
+  }
+  environment.emplace_back("LC_ALL=C.UTF-8");
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = argv;
+  std::vector<char*> argp;
+  for (auto& a : args) argp.push_back(a.data());
+  argp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // The child starts with default signal handling and no blocked signals.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  pid_t pid = -1;
+  const int spawned = ::posix_spawnp(&pid, argp[0], &actions, &attributes, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(out[1]);
+  if (spawned != 0) {
+    ::close(out[0]);
+    return std::nullopt;
+  }
+
+  std::string output;
+  bool overflow = false;
+  std::array<char, 4096> buffer;
+  for (;;) {
+    const ssize_t n = ::read(out[0], buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (output.size() + static_cast<std::size_t>(n) > maxOutput) {
+      overflow = true;
+      break;
+    }
+    output.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (overflow || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return output;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+// Splits one line of nmcli's terse output, where ':' inside a field is
+// written "\:" and a backslash "\\".
+std::vector<std::string> fields(std::string_view line) {
+  std::vector<std::string> out(1);
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      out.back().push_back(line[++i]);
+    } else if (line[i] == ':') {
+      out.emplace_back();
+    } else {
+      out.back().push_back(line[i]);
+    }
+  }
+  return out;
+}
+
+class NetworkManager final : public WiFi::Platform {
+ public:
+  explicit NetworkManager(std::string nmcli) : nmcli_(std::move(nmcli)) {}
+
+  ~NetworkManager() override {
+    if (watcher_.joinable()) {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] auto written = ::write(stop_, &one, sizeof one);
+      watcher_.join();
+    }
+    if (stop_ >= 0) ::close(stop_);
+  }
+
+  bool locationServicesEnabled() override { return true; }
+  WiFi::Authorization authorizationStatus() override { return WiFi::Authorization::authorized; }
+  void requestWhenInUseAuthorization() override {}
+
+  std::optional<std::string> interfaceSsid() override {
+    // The access points NetworkManager already knows, without a new scan;
+    // the one in use is marked "yes".
+    auto output = run({nmcli_, "--terse", "--escape", "yes", "--fields", "ACTIVE,SSID", "device", "wifi", "list",
+                       "--rescan", "no"});
+    if (!output) return std::nullopt;
+    for (const auto& line : lines(*output)) {
+      auto parts = fields(line);
+      if (parts.size() == 2 && parts[0] == "yes") return parts[1];
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::vector<std::optional<std::string>>> networkProfiles() override {
+    auto listing = run({nmcli_, "--terse", "--escape", "yes", "--fields", "TYPE,UUID", "connection", "show"});
+    if (!listing) return std::nullopt;
+    std::vector<std::optional<std::string>> names;
+    for (const auto& line : lines(*listing)) {
+      auto parts = fields(line);
+      if (parts.size() != 2 || parts[0] != "802-11-wireless") continue;
+      auto ssid = run({nmcli_, "--escape", "no", "--get-values", "802-11-wireless.ssid", "connection", "show", "uuid",
+                       parts[1]});
+      if (!ssid) {
+        names.emplace_back();
+        continue;
+      }
+      if (!ssid->empty() && ssid->back() == '\n') ssid->pop_back();
+      names.emplace_back(std::move(*ssid));
+    }
+    if (names.empty()) return std::nullopt;
+    return names;
+  }
+
+  void watchPath(std::function<void()> changed) override {
+    const int route = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (route < 0) return;
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
+    stop_ = ::eventfd(0, EFD_CLOEXEC);
+    if (stop_ < 0 || ::bind(route, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(route);
+      return;
+    }
+    watcher_ = std::thread([route, stop = stop_, changed = std::move(changed)] {
+      sigset_t all;
+      sigfillset(&all);
+      pthread_sigmask(SIG_BLOCK, &all, nullptr);
+      std::array<char, 16384> buffer;
+      for (;;) {
+        pollfd waits[2] = {{route, POLLIN, 0}, {stop, POLLIN, 0}};
+        if (::poll(waits, 2, -1) < 0) continue;
+        if (waits[1].revents) break;
+        if (waits[0].revents & POLLIN) {
+          // One notice per batch of kernel messages is enough to empty a cache.
+          bool any = false;
+          while (::recv(route, buffer.data(), buffer.size(), MSG_DONTWAIT) > 0) any = true;
+          if (any) changed();
+        } else if (waits[0].revents) {
+          break;
+        }
+      }
+      ::close(route);
+    });
+  }
+
+ private:
+  std::string nmcli_;
+  int stop_ = -1;
+  std::thread watcher_;
+};
+
+}  // namespace
+
+std::unique_ptr<WiFi::Platform> WiFi::networkManager(std::string nmcli) {
+  return std::make_unique<NetworkManager>(std::move(nmcli));
+}
