@@ -3,6 +3,7 @@
 #include "symbols.hpp"
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QMetaObject>
 
@@ -56,11 +57,20 @@ QMenu* PoppedMenu::build(const std::vector<Entry>& entries, const Coordinator& c
   return menu;
 }
 
-PoppedMenu::PoppedMenu(QWidget* parent) : QWidget(parent) {
+PoppedMenu::PoppedMenu(QWidget* button) : QWidget(button) {
   // Clicks fall through to the button underneath.
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);
+  if (button) {
+    setGeometry(button->rect());
+    button->installEventFilter(this);
+  }
+}
+
+bool PoppedMenu::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  return QWidget::eventFilter(watched, event);
 }
 
 PoppedMenu::~PoppedMenu() { delete current.data(); }

@@ -63,7 +63,8 @@ class PoppedMenu : public QWidget {
   static QMenu* build(const std::vector<Entry>& entries, const Coordinator& coordinator,
                       QWidget* parent = nullptr);
 
-  explicit PoppedMenu(QWidget* parent = nullptr);
+  // Laid over `button` (its parent), covering it as it resizes.
+  explicit PoppedMenu(QWidget* button = nullptr);
   ~PoppedMenu() override;
 
   // Takes the latest binding and entries. When the flag is up, queues the
@@ -77,6 +78,9 @@ class PoppedMenu : public QWidget {
 
   // Where the menu's top-left corner goes, in this overlay's coordinates.
   QPoint anchor() const { return QPoint(0, height() + 4); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void pop();

@@ -93,11 +93,12 @@ TEST(PoppedMenu, OutsideTextsShowPlain) {
 
 TEST(PoppedMenu, PopsOnTheNextTurnAndLowersTheFlag) {
   app();
-  QWidget window;
-  window.resize(200, 100);
-  PoppedMenu overlay(&window);
-  overlay.setGeometry(10, 20, 40, 30);
-  window.show();
+  QWidget button;
+  button.setAttribute(Qt::WA_DontShowOnScreen);
+  button.resize(40, 30);
+  PoppedMenu overlay(&button);
+  button.show();
+  EXPECT_EQ(overlay.geometry(), QRect(0, 0, 40, 30));  // covers its button
 
   bool popping = true;
   int ran = 0;
@@ -109,7 +110,10 @@ TEST(PoppedMenu, PopsOnTheNextTurnAndLowersTheFlag) {
   EXPECT_FALSE(popping);
   ASSERT_NE(overlay.shown(), nullptr);
   EXPECT_TRUE(overlay.shown()->actions().isEmpty());
-  EXPECT_EQ(overlay.anchor(), QPoint(0, 34));
+  EXPECT_EQ(overlay.anchor(), QPoint(0, 34));  // 4 below the button's bottom-left corner
+  button.resize(60, 36);
+  EXPECT_EQ(overlay.geometry(), QRect(0, 0, 60, 36));
+  EXPECT_EQ(overlay.anchor(), QPoint(0, 40));
 
   // A lowered flag pops nothing; a raised one builds a fresh menu.
   QMenu* first = overlay.shown();
