@@ -125,6 +125,9 @@ std::expected<void, std::string> Server::listen() {
   }
   controlListener_ = *control;
 
+  // A parent that ignores these would otherwise keep them from the signalfd.
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
   sigset_t mask;
   sigemptyset(&mask);
   sigaddset(&mask, SIGTERM);

@@ -36,6 +36,13 @@ std::expected<void, std::string> writeAtomically(const std::filesystem::path& pa
     ::unlink(temporary.c_str());
     return std::unexpected("cannot replace " + path.native() + ": " + std::strerror(error));
   }
+  // The rename itself must reach the disk too.
+  std::filesystem::path directory = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
   return {};
 }
 

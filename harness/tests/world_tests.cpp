@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "redact.hpp"
 #include "world.hpp"
 
 namespace harness {
@@ -547,6 +548,56 @@ TEST_F(WorldTest, SnapshotReadsBackAsTheSameWorld) {
   after.erase("cpu_ms");
   EXPECT_EQ(before, after);
   EXPECT_EQ(ask(R"({"command":"read_remote_config","tunnel":"wg7"})")["config"], "[Peer]\n");
+}
+
+}  // namespace
+}  // namespace harness
+
+namespace harness {
+namespace {
+
+// Lines the daemon must take without harm: valid requests bent at random.
+// Every reply is still one readable reply line.
+TEST(WorldFuzz, MangledRequestsAlwaysGetAReadableReply) {
+  auto made = World::fromFixture(twoTunnels, {.frozen = true});
+  ASSERT_TRUE(made);
+  World world = std::move(*made);
+  const std::vector<std::string> seeds = {
+      R"({"command":"status"})",
+      R"({"command":"set_override","tunnel":"wg0","force":"on"})",
+      R"({"command":"set_policy","tunnel":"wg1","policy":{"auto_on":true,"except":[{"ssid":"Cafe","network":{"gateway_mac":"aa:aa","gateway_ip":null,"subnet":null}}]}})",
+      R"({"command":"add_tunnel","name":"wg9","config":"[Interface]\nPrivateKey = k","remote":null})",
+      R"({"command":"history","tunnel":"wg0","window_secs":0})",
+      R"({"command":"install_issued","config":"x","issued":{"id":"i","region":"r","region_label":"R","term_ends_at":1}})",
+      R"({"command":"set_ssid","ssid":"Caf\u00e9"})",
+      R"({"command":"write_privacy","tunnel":"wg0","legs":1,"dns":[]})",
+  };
+  std::uint64_t state = 12345;
+  auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 33;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string line = seeds[next() % seeds.size()];
+    int edits = 1 + static_cast<int>(next() % 4);
+    for (int e = 0; e < edits && !line.empty(); ++e) {
+      std::size_t at = next() % line.size();
+      switch (next() % 4) {
+        case 0: line[at] = static_cast<char>(next() % 256); break;
+        case 1: line.erase(at, 1 + next() % 8); break;
+        case 2: line.insert(at, 1, "{}[]\",:\\0n"[next() % 10]); break;
+        default: line.resize(at); break;
+      }
+    }
+    std::string reply = world.answer(1 + next() % 3, line);
+    ASSERT_EQ(reply.find('\n'), std::string::npos) << line;
+    auto app = Proto::decodeResponse(reply);
+    ASSERT_TRUE(app) << line << " -> " << reply;
+    ASSERT_TRUE(Proto::Tool::decodeResponse(reply + "\n")) << line << " -> " << reply;
+    (void)redactRequestLine(line);
+    (void)requestCommand(line);
+    if (round % 500 == 0) world.connectionClosed(1 + next() % 3);
+  }
 }
 
 }  // namespace
