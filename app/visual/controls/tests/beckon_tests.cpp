@@ -1,9 +1,8 @@
 #include "controls/beckon.hpp"
 
-#include <optional>
-
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -19,8 +18,8 @@ Motion::Curve curveOf(Ease ease, double duration) {
   return Motion::Curve::easeInOut(duration);
 }
 
-// What the disc does: which value moved, when, where to, and the value a
-// quarter of the way through, which tells the curve apart.
+// A move the disc should make: which value, when, where to, how long and
+// along which curve.
 struct Step {
   char what;  // 's' spin, 'd' dip
   double at;
@@ -29,6 +28,8 @@ struct Step {
   Ease ease;
 };
 
+// A move the disc made, with its value a quarter of the way through, which
+// tells the curves apart.
 struct Seen {
   char what;
   double at;
