@@ -36,7 +36,6 @@ CTA::CTA(const QString& title, bool filled, std::function<void()> act, QWidget* 
   setText(title);
   setAccessibleName(title);
   setFont(Theme::cta());
-  setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (this->act) this->act();
@@ -172,8 +171,6 @@ RoundIcon::RoundIcon(const QString& symbol, const QString& label, bool filled,
                      std::function<void()> act, QWidget* parent)
     : QAbstractButton(parent), symbolName(symbol), isFilled(filled), act(std::move(act)) {
   setAccessibleName(label);
-  setToolTip(label);
-  setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (this->act) this->act();

@@ -41,7 +41,6 @@ class Close final : public QAbstractButton {
  public:
   explicit Close(QWidget* parent) : QAbstractButton(parent) {
     setAccessibleName(QStringLiteral("Dismiss"));
-    setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
   }
 
