@@ -258,8 +258,11 @@ void Server::processInput(Connection& c) {
   while (connections_.contains(id) && c.out.empty() && !c.hung) {
     std::string_view pending(c.in);
     pending.remove_prefix(c.inStart);
-    auto end = pending.find('\n');
+    // Bytes already searched hold no line feed; a long line is searched once.
+    auto end = pending.find('\n', c.scanned);
+    if (end == std::string_view::npos) c.scanned = pending.size();
     if (c.discarding) {
+      c.scanned = 0;
       if (end == std::string_view::npos) {
         c.in.clear();
         c.inStart = 0;
@@ -275,10 +278,12 @@ void Server::processInput(Connection& c) {
       std::string head(pending.substr(0, 1024));
       c.in.clear();
       c.inStart = 0;
+      c.scanned = 0;
       c.discarding = true;
       handleOversize(c, head);
       continue;
     }
+    c.scanned = 0;
     if (end > maxLineBytes) {
       std::string head(pending.substr(0, 1024));
       c.inStart += end + 1;

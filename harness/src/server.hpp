@@ -73,6 +73,7 @@ class Server {
     bool control = false;
     std::string in;
     std::size_t inStart = 0;
+    std::size_t scanned = 0;  // bytes after inStart known to hold no line feed
     bool discarding = false;  // skipping the rest of an over-long line
     bool peerDone = false;    // the client has shut down its writing side
     bool hung = false;
