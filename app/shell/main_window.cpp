@@ -1,0 +1,102 @@
+#include "shell/main_window.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "visual/theme.hpp"
+
+PlaceholderPage::PlaceholderPage(const QString& title, std::function<void(double)> wants, QWidget* parent)
+    : QWidget(parent), wants_(std::move(wants)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(40, 40, 40, 40);
+  auto* label = new QLabel(title, this);
+  label->setObjectName("pageTitle");
+  label->setFont(Theme::title());
+  label->setAlignment(Qt::AlignCenter);
+  layout->addStretch(1);
+  layout->addWidget(label);
+  layout->addStretch(1);
+}
+
+void PlaceholderPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (wants_) wants_(sizeHint().height());
+}
+
+RootView::RootView(AppDelegate& delegate, QWidget* parent) : QWidget(parent), delegate_(delegate) {
+  stack_ = new QStackedLayout(this);
+  stack_->setContentsMargins(0, 0, 0, 0);
+  auto wants = [this](double height) { fit(height); };
+  pages_[0] = new PlaceholderPage(tr("Background services"), wants, this);
+  pages_[1] = new PlaceholderPage(tr("Welcome to Bramblecot"), wants, this);
+  pages_[2] = new PlaceholderPage(tr("Tunnels"), {}, this);
+  pages_[0]->setObjectName("services");
+  pages_[1]->setObjectName("firstOpen");
+  pages_[2]->setObjectName("tunnels");
+  for (QWidget* page : pages_) stack_->addWidget(page);
+
+  page_ = Root::page(delegate_.services(), delegate_.daemon().faltering(), !delegate_.keys().accounts().empty());
+  stack_->setCurrentWidget(pageWidget(page_));
+  // The page follows the recorded failure and the held accounts as they change.
+  daemonToken_ = delegate_.daemon().observe([this] { follow(); });
+  keysToken_ = delegate_.keys().observe([this] { follow(); });
+}
+
+RootView::~RootView() {
+  delegate_.daemon().unobserve(daemonToken_);
+  delegate_.keys().unobserve(keysToken_);
+}
+
+QWidget* RootView::pageWidget(Root::Page page) { return pages_[static_cast<int>(page)]; }
+
+void RootView::follow() {
+  const auto next = Root::page(delegate_.services(), delegate_.daemon().faltering(), !delegate_.keys().accounts().empty());
+  if (next == page_) return;
+  page_ = next;
+  QWidget* incoming = pageWidget(next);
+  stack_->setCurrentWidget(incoming);
+  // The new page fades in over 0.3 s, easing out.
+  auto* effect = new QGraphicsOpacityEffect(incoming);
+  effect->setOpacity(0);
+  incoming->setGraphicsEffect(effect);
+  auto* fade = new QPropertyAnimation(effect, "opacity", incoming);
+  fade->setDuration(300);
+  fade->setStartValue(0.0);
+  fade->setEndValue(1.0);
+  fade->setEasingCurve(QEasingCurve::OutCubic);
+  connect(fade, &QPropertyAnimation::finished, incoming, [incoming] { incoming->setGraphicsEffect(nullptr); });
+  fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void RootView::fit(double height) {
+  QWidget* window = Shell::mainWindow();
+  if (!window) return;
+  const QRect g = window->geometry();
+  const auto fitted = Root::fit(page_, Root::Frame{double(g.x()), double(g.y()), double(g.width()), double(g.height())}, height);
+  if (!fitted) return;
+  window->setGeometry(QRect(int(fitted->x), int(fitted->y), int(fitted->width), int(fitted->height)));
+}
+
+MainWindow::MainWindow(AppDelegate& delegate, const QList<QAction*>& commands, QWidget* parent) : QWidget(parent) {
+  setObjectName(Root::windowId);
+  setWindowTitle(Root::windowTitle);
+  setMinimumSize(int(Root::minimumWidth), int(Root::minimumHeight));
+  resize(int(Root::fitLeastWidth), int(Root::minimumHeight));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  root_ = new RootView(delegate, this);
+  layout->addWidget(root_);
+  addActions(commands);
+}
+
+QWidget* Shell::mainWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isWindow() && Root::isMainWindow(widget->objectName().toStdString())) return widget;
+  }
+  return nullptr;
+}

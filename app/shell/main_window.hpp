@@ -1,0 +1,71 @@
+#pragma once
+// The main window (id "tunnels") and its root, which shows one of three
+// pages by the page rule and fits the window to the first-run pages. The
+// decisions live in root_rule.hpp; these widgets draw and forward.
+
+#include <QLabel>
+#include <QList>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "shell/app_delegate.hpp"
+#include "shell/root_rule.hpp"
+
+class QAction;
+
+// STAND-IN for the pages the later steps draw (the services gate, the
+// first-run page, the tunnels pane): a title on the window's ground. The
+// first-run stand-ins ask for their height as the real pages will.
+class PlaceholderPage : public QWidget {
+  Q_OBJECT
+ public:
+  PlaceholderPage(const QString& title, std::function<void(double)> wants, QWidget* parent = nullptr);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  std::function<void(double)> wants_;
+};
+
+class RootView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit RootView(AppDelegate& delegate, QWidget* parent = nullptr);
+  ~RootView() override;
+
+  Root::Page page() const { return page_; }
+  // Fits the main window to a first-run page that wants `height`.
+  void fit(double height);
+
+ private:
+  void follow();
+  QWidget* pageWidget(Root::Page page);
+
+  AppDelegate& delegate_;
+  QStackedLayout* stack_ = nullptr;
+  Root::Page page_ = Root::Page::tunnels;
+  QWidget* pages_[3] = {};
+  std::size_t daemonToken_ = 0;
+  std::size_t keysToken_ = 0;
+};
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+ public:
+  // `commands`: the app's four commands, shared with the Settings window.
+  MainWindow(AppDelegate& delegate, const QList<QAction*>& commands, QWidget* parent = nullptr);
+  RootView& root() { return *root_; }
+
+ private:
+  RootView* root_ = nullptr;
+};
+
+namespace Shell {
+// The first top-level widget whose id (object name) begins with "tunnels".
+QWidget* mainWindow();
+}  // namespace Shell

@@ -1,0 +1,208 @@
+#include "shell/menubar/status_item.hpp"
+
+#include "controls/symbols.hpp"
+#include "shell/app_delegate.hpp"
+#include "shell/services.hpp"
+#include "visual/animation.hpp"
+#include "visual/platform.hpp"
+#include "visual/theme.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPixmap>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+// The self-update model's download, as the version line words it.
+// The model keeps no download state yet, so it reads as idle.
+StatusLook::Fetch fetchOf(const Updates*) { return {}; }
+
+}  // namespace
+
+bool StatusItem::onHarness() {
+  static const bool harness = std::getenv("BRAMBLECOT_SOCKET") != nullptr;
+  return harness;
+}
+
+StatusItem::StatusItem(DaemonDesk& daemon, Defaults& defaults, MenuBarHooks hooks, Bundle bundle, bool harness,
+                       Desktop desktop)
+    : daemon_(daemon),
+      defaults_(defaults),
+      hooks_(std::move(hooks)),
+      bundle_(std::move(bundle)),
+      harness_(harness),
+      desktop_(std::move(desktop)),
+      mark_(false) {
+  if (!hooks_.raise) hooks_.raise = [] {};
+  if (!hooks_.settings) hooks_.settings = [] {};
+  if (!hooks_.checkForUpdates) hooks_.checkForUpdates = [] {};
+  if (!hooks_.quitting) hooks_.quitting = [] { QCoreApplication::quit(); };
+  if (!hooks_.showing) hooks_.showing = [] { return false; };
+  if (!desktop_.darkBar) desktop_.darkBar = [] { return PlatformAppearance::system() == ColorScheme::dark; };
+  if (!desktop_.pixelRatio) desktop_.pixelRatio = [] { return PlatformDisplay::scale(); };
+  if (!desktop_.copy) desktop_.copy = [](const QString& words) { PlatformPasteboard::copy(words); };
+
+  blink_ = new QTimer(this);
+  blink_->setTimerType(Qt::PreciseTimer);
+  blink_->setInterval(std::chrono::milliseconds(1000 / 30));
+  connect(blink_, &QTimer::timeout, this, &StatusItem::breathe);
+
+  menu_ = std::make_unique<QMenu>();
+  connect(menu_.get(), &QMenu::aboutToShow, this, &StatusItem::rebuildMenu);
+  rebuildMenu();
+
+  tray_ = std::make_unique<QSystemTrayIcon>();
+  tray_->setToolTip(QStringLiteral("Bramblecot"));
+  tray_->setContextMenu(menu_.get());
+  connect(tray_.get(), &QSystemTrayIcon::activated, this, &StatusItem::clicked);
+
+  mark_.redrawn(StatusLook::first(darkMenuBar()));
+  draw();
+  tray_->show();
+}
+
+StatusItem::~StatusItem() {
+  // The tray icon refers to the menu; let it go first.
+  tray_.reset();
+}
+
+MenuBarMaker StatusItem::maker(Bundle bundle, Desktop desktop) {
+  return [bundle = std::move(bundle), desktop = std::move(desktop)](AppDelegate& delegate, MenuBarHooks hooks) {
+    return std::unique_ptr<MenuBarItem>(
+        new StatusItem(delegate.daemon(), delegate.defaults(), std::move(hooks), bundle, onHarness(), desktop));
+  };
+}
+
+bool StatusItem::darkMenuBar() const { return desktop_.darkBar(); }
+
+bool StatusItem::greyscale() const { return defaults_.boolean(Services::greyscaleKey).value_or(false); }
+
+bool StatusItem::stillness() const { return defaults_.boolean(Motion::Access::reduceMotionKey).value_or(false); }
+
+bool StatusItem::timerRunning() const { return blink_->isActive(); }
+
+void StatusItem::refresh() {
+  const auto& state = daemon_.state();
+  const auto seen = StatusLook::seen(state, state ? daemon_.tunnels() : std::vector<Proto::TunnelState>{});
+  const auto steps = mark_.refresh(seen, hooks_.showing(), stillness(), darkMenuBar());
+  if (steps.startBreathing) blink_->start();
+  if (steps.stopBreathing) blink_->stop();
+  if (steps.draw) draw();
+}
+
+void StatusItem::breathe() {
+  if (mark_.frameTick()) draw();
+}
+
+void StatusItem::draw() {
+  const auto picture = StatusLook::picture(mark_.drawn(), harness_, greyscale(), mark_.blink());
+  image_ = render(picture, desktop_.pixelRatio());
+  tray_->setIcon(QIcon(QPixmap::fromImage(image_)));
+}
+
+void StatusItem::paint(QPainter& painter, const StatusLook::Picture& picture, const QRectF& target) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(target.topLeft());
+  painter.scale(target.width() / StatusLook::side, target.height() / StatusLook::side);
+  painter.setPen(Qt::NoPen);
+  for (const auto& tile : picture.tiles) {
+    QColor colour = tile.colour.color();
+    colour.setAlphaF(float(tile.alpha));
+    painter.setBrush(colour);
+    painter.drawRoundedRect(tile.rect, picture.radius, picture.radius);
+  }
+  painter.restore();
+}
+
+QImage StatusItem::render(const StatusLook::Picture& picture, double ratio) {
+  if (!(ratio > 0)) ratio = 1;
+  const int pixels = std::max(1, int(std::lround(StatusLook::side * ratio)));
+  QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  image.setDevicePixelRatio(ratio);
+  QPainter painter(&image);
+  paint(painter, picture, QRectF(0, 0, StatusLook::side, StatusLook::side));
+  painter.end();
+  return image;
+}
+
+void StatusItem::clicked(QSystemTrayIcon::ActivationReason reason) {
+  // The tray opens the context menu by itself; every other click raises.
+  if (reason == QSystemTrayIcon::Context) return;
+  hooks_.raise();
+}
+
+StatusLook::VersionFacts StatusItem::versionFacts() const {
+  StatusLook::VersionIn in;
+  in.version = bundle_.version;
+  if (hooks_.updates) in.newer = hooks_.updates->newerThan(in.version.empty() ? "?" : in.version);
+  in.wanted = bundle_.daemonVersion;
+  if (const auto& state = daemon_.state()) in.daemonVersion = state->daemonVersion;
+  in.fetch = fetchOf(hooks_.updates);
+  in.manifestKnown = hooks_.updates && hooks_.updates->latest.has_value();
+  return StatusLook::versionFacts(in);
+}
+
+void StatusItem::rebuildMenu() {
+  menu_->clear();
+  const auto facts = versionFacts();
+  const bool dark = darkMenuBar();
+  for (const auto& entry : StatusLook::menu(facts)) {
+    using K = StatusLook::Entry::Kind;
+    if (entry.kind == K::separator) {
+      menu_->addSeparator();
+      continue;
+    }
+    QAction* action = menu_->addAction(text(entry.title));
+    if (!entry.shortcut.empty()) {
+      action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + text(entry.shortcut).toUpper()));
+      action->setShortcutVisibleInContextMenu(true);
+    }
+    switch (entry.kind) {
+      case K::checkForUpdates:
+        connect(action, &QAction::triggered, this, [this] { hooks_.checkForUpdates(); });
+        break;
+      case K::settings: connect(action, &QAction::triggered, this, [this] { hooks_.settings(); }); break;
+      case K::quit: connect(action, &QAction::triggered, this, [this] { hooks_.quitting(); }); break;
+      case K::version: {
+        connect(action, &QAction::triggered, this, &StatusItem::versionLine);
+        // Menu entries take no colour of their own here; the symbol
+        // carries the line's colour.
+        if (facts.mark && Symbols::has(text(*facts.mark))) {
+          const ColorScheme scheme = dark ? ColorScheme::dark : ColorScheme::light;
+          QColor colour;
+          switch (StatusLook::tone(facts.mark)) {
+            case StatusLook::Tone::go: colour = Theme::go(scheme); break;
+            case StatusLook::Tone::warn: colour = Theme::warn(scheme); break;
+            case StatusLook::Tone::accent: colour = QApplication::palette().color(QPalette::Highlight); break;
+            case StatusLook::Tone::label: colour = QApplication::palette().color(QPalette::WindowText); break;
+          }
+          action->setIcon(Symbols::icon(text(*facts.mark), 18, colour));
+        }
+        break;
+      }
+      case K::separator: break;
+    }
+  }
+}
+
+void StatusItem::versionLine() {
+  const auto facts = versionFacts();
+  if (facts.downloadable && hooks_.updates) {
+    hooks_.updates->download(Updates::Then::open);
+    return;
+  }
+  desktop_.copy(text(facts.title));
+}

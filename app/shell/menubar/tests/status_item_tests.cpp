@@ -1,0 +1,216 @@
+// The tray item on the offscreen platform: what it paints, when it
+// breathes, what clicks do and what its menu holds.
+
+#include "shell/menubar/status_item.hpp"
+
+#include "shell/services.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Desk final : DaemonDesk {
+  std::optional<Proto::State> facts;
+  std::optional<DaemonTrouble> none;
+  void start() override {}
+  const std::optional<Proto::State>& state() const override { return facts; }
+  const std::optional<DaemonTrouble>& trouble() const override { return none; }
+  const std::optional<DaemonTrouble>& faltering() const override { return none; }
+  std::vector<Proto::TunnelState> tunnels() const override {
+    return facts ? facts->tunnels : std::vector<Proto::TunnelState>{};
+  }
+  std::vector<std::string> knownWifi() override { return {}; }
+  void rememberNetworks(std::vector<Proto::Place>, std::function<void(Words)>) override {}
+  void installCli(std::function<void(Words)>) override {}
+  void standDown(std::function<void()>) override {}
+  std::size_t observe(std::function<void()>) override { return 0; }
+  void unobserve(std::size_t) override {}
+};
+
+Proto::TunnelState tunnel(std::string name, std::uint32_t slot, bool up) {
+  Proto::TunnelState t;
+  t.name = std::move(name);
+  t.slot = slot;
+  t.actuallyUp = up;
+  return t;
+}
+
+class StatusItemTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "status_item_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);  // kept for the whole run
+  }
+
+  std::unique_ptr<StatusItem> make(bool harness = false) {
+    MenuBarHooks hooks;
+    hooks.raise = [this] { ++raises; };
+    hooks.settings = [this] { ++settings; };
+    hooks.quitting = [this] { ++quits; };
+    hooks.checkForUpdates = [this] { ++checks; };
+    hooks.showing = [this] { return showing; };
+    hooks.updates = &updates;
+    StatusItem::Desktop desktop;
+    desktop.darkBar = [this] { return dark; };
+    desktop.pixelRatio = [] { return 2.0; };
+    desktop.copy = [this](const QString& text) { copied.push_back(text); };
+    return std::make_unique<StatusItem>(desk, defaults, std::move(hooks), StatusItem::Bundle{"1.2", "1.2"}, harness,
+                                        desktop);
+  }
+
+  void report(std::vector<Proto::TunnelState> tunnels, std::string daemonVersion = "1.2") {
+    Proto::State state;
+    state.daemonVersion = std::move(daemonVersion);
+    state.tunnels = std::move(tunnels);
+    desk.facts = std::move(state);
+  }
+
+  // The pixel at the centre of tile `index` of a 3×3 mark, in device pixels.
+  static QColor centre(const QImage& image, int index) {
+    const double s = 18 / 3.52;
+    const double step = s * 1.26;
+    const double x = (step * (index % 3) + s / 2) * 2;
+    const double y = (step * (index / 3) + s / 2) * 2;
+    return image.pixelColor(int(x), int(y));
+  }
+
+  Desk desk;
+  MemoryDefaults defaults;
+  Updates updates;
+  bool showing = false;
+  bool dark = false;
+  int raises = 0, settings = 0, quits = 0, checks = 0;
+  std::vector<QString> copied;
+};
+
+TEST_F(StatusItemTest, DrawsAFirstMarkThenWhatTheDaemonReports) {
+  auto item = make();
+  const QImage& first = item->image();
+  ASSERT_EQ(first.size(), QSize(36, 36));  // 18 points at the screen's ratio of 2
+  EXPECT_EQ(first.devicePixelRatio(), 2.0);
+  // Seven dim tiles: black on a light bar at alpha 0.46.
+  EXPECT_NEAR(centre(first, 0).alphaF(), 0.46, 0.01);
+  EXPECT_EQ(centre(first, 0).black(), 255);
+  EXPECT_NEAR(centre(first, 8).alphaF(), 0.25, 0.06);  // a spare tile
+
+  // The daemon has not answered: no tiles at all, the item stays.
+  item->refresh();
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(centre(item->image(), i).alpha(), 0) << i;
+  EXPECT_FALSE(item->tray().icon().isNull());
+
+  // One tunnel up in slot 1, light bar, no harness: its tunnel colour.
+  report({tunnel("a", 1, true), tunnel("b", 0, false)});
+  item->refresh();
+  const QColor up = centre(item->image(), 0);
+  EXPECT_EQ(up.alpha(), 255);
+  EXPECT_EQ(up.rgb(), Theme::tunnelColours(ColorScheme::light)[1].rgb());
+  // The other tile: black blended into the light bar by 0.46, opaque.
+  const QColor off = centre(item->image(), 1);
+  EXPECT_EQ(off.alpha(), 255);
+  EXPECT_EQ(off.rgb(), Blocks::barLight.toward(Blocks::black, 0.46).color().rgb());
+}
+
+TEST_F(StatusItemTest, HarnessIsAmberUnlessGreyscaleAndGreyscaleShowsAtTheNextRedraw) {
+  auto item = make(true);
+  report({tunnel("a", 0, false)});
+  item->refresh();
+  EXPECT_EQ(centre(item->image(), 0).rgb(), Blocks::barLight.toward(Blocks::harness, 0.46).color().rgb());
+
+  defaults.setBoolean(Services::greyscaleKey, true);
+  item->refresh();  // nothing changed in what the mark shows: no redraw yet
+  EXPECT_EQ(centre(item->image(), 0).alpha(), 255);
+  dark = true;
+  item->refresh();
+  const QColor grey = centre(item->image(), 0);
+  EXPECT_NEAR(grey.alphaF(), 0.46, 0.01);
+  EXPECT_EQ(grey.toRgb().red(), 255);  // white on the dark bar
+}
+
+TEST_F(StatusItemTest, BreathesWhileTheWindowShowsAndATunnelIsUp) {
+  auto item = make();
+  report({tunnel("a", 0, true)});
+  item->refresh();
+  EXPECT_FALSE(item->timerRunning());  // window not showing
+
+  showing = true;
+  item->refresh();
+  ASSERT_TRUE(item->timerRunning());
+  const QImage before = item->image();
+  for (int i = 0; i < 10; ++i) item->breathe();
+  EXPECT_NE(item->image(), before);
+  EXPECT_NEAR(*item->mark().blink(), 10.0 / 30, 1e-12);
+
+  // Reduce Motion holds it still.
+  defaults.setBoolean("reduceMotion", true);
+  item->refresh();
+  EXPECT_FALSE(item->timerRunning());
+  EXPECT_EQ(item->mark().blinkAt(), 0);
+  defaults.setBoolean("reduceMotion", false);
+  item->refresh();
+  EXPECT_TRUE(item->timerRunning());
+
+  // The window closes: the still image comes back.
+  showing = false;
+  item->refresh();
+  EXPECT_FALSE(item->timerRunning());
+  const QImage still = item->image();
+  item->breathe();  // a late frame does nothing
+  EXPECT_EQ(item->image(), still);
+}
+
+TEST_F(StatusItemTest, ClicksRaiseAndTheContextClickLeavesItToTheMenu) {
+  auto item = make();
+  item->clicked(QSystemTrayIcon::Trigger);
+  item->clicked(QSystemTrayIcon::DoubleClick);
+  item->clicked(QSystemTrayIcon::MiddleClick);
+  item->clicked(QSystemTrayIcon::Unknown);
+  EXPECT_EQ(raises, 4);
+  item->clicked(QSystemTrayIcon::Context);
+  EXPECT_EQ(raises, 4);
+  EXPECT_EQ(item->tray().contextMenu(), item->menu());
+}
+
+TEST_F(StatusItemTest, MenuIsRebuiltWhenItIsAboutToShow) {
+  auto item = make();
+  auto titles = [&] {
+    QStringList out;
+    for (QAction* a : item->menu()->actions()) out << (a->isSeparator() ? QStringLiteral("—") : a->text());
+    return out;
+  };
+  EXPECT_EQ(titles(), (QStringList{"Check for Updates…", "Settings…", "—", "Quit Bramblecot", "—", "Version 1.2"}));
+  EXPECT_EQ(item->menu()->actions()[1]->shortcut(), QKeySequence("Ctrl+,"));
+  EXPECT_EQ(item->menu()->actions()[3]->shortcut(), QKeySequence("Ctrl+Q"));
+
+  report({}, "1.1");
+  emit item->menu()->aboutToShow();
+  EXPECT_EQ(titles().last(), "Version 1.2 — daemon 1.1 still running");
+  EXPECT_FALSE(item->menu()->actions().last()->icon().isNull());  // the warning triangle
+
+  item->menu()->actions()[0]->trigger();
+  item->menu()->actions()[1]->trigger();
+  item->menu()->actions()[3]->trigger();
+  EXPECT_EQ(checks, 1);
+  EXPECT_EQ(settings, 1);
+  EXPECT_EQ(quits, 1);
+}
+
+TEST_F(StatusItemTest, VersionLineCopiesItsTitleOrStartsTheDownload) {
+  auto item = make();
+  item->versionLine();
+  EXPECT_EQ(copied, (std::vector<QString>{"Version 1.2"}));
+  EXPECT_EQ(updates.downloads, 0);
+
+  updates.latest = Updates::Manifest{"1.3", 10, "00"};
+  EXPECT_EQ(item->versionFacts().title, "Version 1.2 — 1.3 is available");
+  item->versionLine();
+  EXPECT_EQ(updates.downloads, 1);
+  EXPECT_EQ(copied.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "shell/qt_seams.hpp"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+
+namespace {
+
+QString keyOf(std::string_view key) { return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())); }
+
+}  // namespace
+
+seams::Executor QtSeams::executor() {
+  return [](seams::Job job) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(app, std::move(job), Qt::QueuedConnection);
+  };
+}
+
+seams::Scheduler QtSeams::scheduler() {
+  return [](seams::Seconds delay, seams::Job job) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(delay < seams::Seconds(0) ? seams::Seconds(0) : delay);
+    QTimer::singleShot(wait, app, std::move(job));
+  };
+}
+
+AppDelegate::Repeater QtSeams::repeater() {
+  return [](seams::Seconds interval, seams::Job job) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    auto* timer = new QTimer(app);
+    timer->setInterval(std::chrono::ceil<std::chrono::milliseconds>(interval));
+    QObject::connect(timer, &QTimer::timeout, app, std::move(job));
+    timer->start();
+  };
+}
+
+std::optional<bool> SettingsDefaults::boolean(std::string_view key) const {
+  const QVariant value = settings_.value(keyOf(key));
+  if (!value.isValid()) return std::nullopt;
+  if (value.typeId() == QMetaType::Bool) return value.toBool();
+  // Text-backed stores give "true" and "false" back as strings.
+  const QString text = value.toString();
+  if (text == QLatin1String("true")) return true;
+  if (text == QLatin1String("false")) return false;
+  return std::nullopt;
+}
+
+void SettingsDefaults::setBoolean(std::string_view key, bool value) {
+  settings_.setValue(keyOf(key), value);
+  settings_.sync();
+}
+
+std::optional<std::string> SettingsDefaults::text(std::string_view key) const {
+  const QVariant value = settings_.value(keyOf(key));
+  if (!value.isValid() || value.typeId() != QMetaType::QString) return std::nullopt;
+  return value.toString().toStdString();
+}
+
+void SettingsDefaults::setText(std::string_view key, std::string value) {
+  settings_.setValue(keyOf(key), QString::fromStdString(value));
+  settings_.sync();
+}

@@ -1,0 +1,75 @@
+#include "shell/qt_windows.hpp"
+
+#include <QApplication>
+#include <QEvent>
+#include <QSettings>
+#include <QWidget>
+
+#include "shell/app_delegate.hpp"
+#include "shell/main_window.hpp"
+#include "visual/animation.hpp"
+#include "visual/pipes.hpp"
+
+QtWindows::QtWindows(QObject* parent) : QObject(parent) {}
+
+void QtWindows::watch(AppDelegate* delegate) {
+  if (!delegate_ && delegate) qApp->installEventFilter(this);
+  delegate_ = delegate;
+}
+
+bool QtWindows::eventFilter(QObject* watched, QEvent* event) {
+  if (delegate_ && watched->isWidgetType()) {
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->isWindow()) {
+      if (event->type() == QEvent::Close) {
+        delegate_->windowWillClose(widget->objectName().toStdString());
+      } else if (event->type() == QEvent::WindowActivate) {
+        delegate_->windowBecameKey();
+      }
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void QtWindows::activate() {
+  // There is no application-wide activation here; the window made key
+  // next takes the focus.
+}
+
+Windows::Main QtWindows::main() {
+  QWidget* window = Shell::mainWindow();
+  if (!window) return Main::none;
+  if (window->isMinimized()) return Main::miniaturised;
+  if (window->isVisible()) return Main::visible;
+  return Main::hidden;
+}
+
+void QtWindows::frontMain() {
+  if (QWidget* window = Shell::mainWindow()) {
+    window->raise();
+    window->activateWindow();
+  }
+}
+
+bool QtWindows::settingsUp() { return settings_ && (settings_->isVisible() || settings_->isMinimized()); }
+
+void QtWindows::makeSettings() {
+  if (!settings_) settings_ = new SettingsWindow(commands_);
+}
+
+void QtWindows::frontSettings() {
+  if (!settings_) return;
+  settings_->show();
+  settings_->raise();
+  settings_->activateWindow();
+}
+
+void QtWindows::closeSettings() {
+  if (settings_) settings_->close();
+}
+
+bool QtWindows::reduceMotion() { return Motion::Access::fromSettings(QSettings()).reduceMotion; }
+
+void QtWindows::newPipes() { PipeSeed::shared().again(); }
+
+void QtWindows::terminate() { QCoreApplication::quit(); }

@@ -1,0 +1,176 @@
+#include "shell/scene.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "link/link.hpp"
+#include "visual/platform.hpp"
+#include "visual/theme.hpp"
+
+#ifndef BRAMBLECOT_VERSION
+#define BRAMBLECOT_VERSION "?"
+#endif
+
+bool harnessMode() { return std::getenv("BRAMBLECOT_SOCKET") != nullptr; }
+
+namespace {
+
+// The desktop's palette as the application started, for `system`.
+QPalette& desktopPalette() {
+  static QPalette palette = QApplication::palette();
+  return palette;
+}
+
+QPalette paletteOf(ColorScheme scheme) {
+  QPalette palette = desktopPalette();
+  const QColor ground = Theme::ground(scheme);
+  const QColor ink = Theme::ink(scheme);
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::Window, ground);
+    palette.setColor(group, QPalette::WindowText, ink);
+    palette.setColor(group, QPalette::Base, Theme::solidCard(scheme));
+    palette.setColor(group, QPalette::AlternateBase, Theme::card(scheme));
+    palette.setColor(group, QPalette::Text, ink);
+    palette.setColor(group, QPalette::Button, Theme::plateSolid(scheme));
+    palette.setColor(group, QPalette::ButtonText, ink);
+    palette.setColor(group, QPalette::Highlight, Theme::accent(scheme));
+    palette.setColor(group, QPalette::HighlightedText, Theme::accentInk(scheme));
+    palette.setColor(group, QPalette::PlaceholderText, Theme::muted(scheme));
+  }
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, Theme::muted(scheme));
+  palette.setColor(QPalette::Disabled, QPalette::Text, Theme::muted(scheme));
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::muted(scheme));
+  return palette;
+}
+
+// The write end of the signal pipe; the handler only writes one byte.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  (void)!::write(signalPipe[1], &byte, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+BramblecotApp::BramblecotApp(MenuBarMaker menuBar, QObject* parent)
+    : QObject(parent), jobs_(std::make_unique<DesktopJobs>()) {
+  (void)desktopPalette();
+  const seams::Executor executor = QtSeams::executor();
+
+  AppDelegate::Parts parts;
+  parts.daemon = std::make_unique<ModelDesk>(Daemon::make(executor, QtSeams::scheduler()));
+  parts.notify = std::make_unique<QuietNotify>();
+  parts.defaults = &defaults_;
+  parts.jobs = jobs_.get();
+  parts.windows = &windows_;
+  parts.clock = seams::systemNow;
+  parts.post = executor;
+  parts.repeat = QtSeams::repeater();
+  parts.errors = Link::standardError;
+  parts.menuBar = std::move(menuBar);
+  parts.harness = harnessMode();
+  parts.running = BRAMBLECOT_VERSION;
+  delegate_ = std::make_unique<AppDelegate>(std::move(parts));
+
+  for (const auto& entry : Root::commands) {
+    auto* action = new QAction(QString::fromUtf8(entry.title.data(), qsizetype(entry.title.size())), this);
+    action->setShortcut(QKeySequence(QString::fromUtf8(entry.shortcut.data(), qsizetype(entry.shortcut.size()))));
+    action->setShortcutContext(Qt::WindowShortcut);
+    const Root::Command which = entry.command;
+    connect(action, &QAction::triggered, this, [this, which] { command(which); });
+    commands_.append(action);
+  }
+  windows_.setCommands(commands_);
+  windows_.watch(delegate_.get());
+
+  delegate_->hand([this] { open(); });
+}
+
+BramblecotApp::~BramblecotApp() {
+  windows_.watch(nullptr);
+  qApp->removeEventFilter(&windows_);
+  delete window_.data();
+  delete windows_.settings();
+}
+
+void BramblecotApp::launch() {
+  QTimer::singleShot(0, this, [this] { delegate_->didFinishLaunching(); });
+}
+
+void BramblecotApp::command(Root::Command command) {
+  switch (command) {
+    case Root::Command::addTunnel:
+      delegate_->doors().setImporting(true);
+      break;
+    case Root::Command::open:
+      delegate_->openConfigFile();
+      break;
+    case Root::Command::quit:
+      delegate_->quit();
+      break;
+    case Root::Command::settings:
+      delegate_->showSettingsWindow();
+      break;
+  }
+}
+
+void BramblecotApp::open() {
+  const bool fresh = window_.isNull();
+  if (fresh) window_ = new MainWindow(*delegate_, commands_);
+  window_->showNormal();
+  window_->raise();
+  window_->activateWindow();
+  if (fresh) {
+    if (auto choice = wearing_.appear(Theming::read(defaults_.text(Theming::key)))) wear(*choice);
+  }
+}
+
+void BramblecotApp::wear(ThemeChoice choice) {
+  switch (choice) {
+    case ThemeChoice::system:
+      QApplication::setPalette(desktopPalette());
+      break;
+    case ThemeChoice::light:
+      QApplication::setPalette(paletteOf(ColorScheme::light));
+      break;
+    case ThemeChoice::dark:
+      QApplication::setPalette(paletteOf(ColorScheme::dark));
+      break;
+  }
+}
+
+void BramblecotApp::themeChanged() {
+  if (auto choice = wearing_.changed(Theming::read(defaults_.text(Theming::key)))) wear(*choice);
+}
+
+void BramblecotApp::quitOnSignals() {
+  if (signals_) return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) return;
+  signals_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+  connect(signals_, &QSocketNotifier::activated, this, [this] {
+    char bytes[16];
+    while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    delegate_->quit();
+  });
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The top of the menu-bar app: builds the delegate and its parts, hands it
+// the action that opens the main window, carries the four commands, wears
+// the chosen theme, and turns SIGTERM and SIGINT into the quit command.
+
+#include <QList>
+#include <QObject>
+#include <QPalette>
+#include <QPointer>
+
+#include <memory>
+
+#include "shell/app_delegate.hpp"
+#include "shell/main_window.hpp"
+#include "shell/qt_seams.hpp"
+#include "shell/qt_windows.hpp"
+#include "shell/root_rule.hpp"
+
+class QAction;
+class QSocketNotifier;
+
+class BramblecotApp final : public QObject {
+  Q_OBJECT
+ public:
+  // Needs the QApplication. `menuBar` makes the menu-bar item (none when empty).
+  explicit BramblecotApp(MenuBarMaker menuBar = {}, QObject* parent = nullptr);
+  ~BramblecotApp() override;
+
+  // Runs the delegate's launch wiring once the event loop runs.
+  void launch();
+
+  AppDelegate& delegate() { return *delegate_; }
+  // The main window, once opened.
+  MainWindow* window() { return window_; }
+
+  // Applies a theme to the whole application: the desktop's own palette for
+  // `system`, the design tokens' light or dark colours otherwise.
+  static void wear(ThemeChoice choice);
+  // To be called when the "theme" setting may have changed.
+  void themeChanged();
+
+  // Quits on SIGTERM and SIGINT, through the event loop.
+  void quitOnSignals();
+
+ private:
+  void open();
+  void command(Root::Command command);
+
+  SettingsDefaults defaults_;
+  std::unique_ptr<DesktopJobs> jobs_;
+  QtWindows windows_;
+  std::unique_ptr<AppDelegate> delegate_;
+  QList<QAction*> commands_;
+  QPointer<MainWindow> window_;
+  Root::Wearing wearing_;
+  QSocketNotifier* signals_ = nullptr;
+};
+
+// Whether BRAMBLECOT_SOCKET is set (an empty value counts): harness mode.
+bool harnessMode();

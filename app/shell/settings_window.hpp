@@ -1,0 +1,25 @@
+#pragma once
+// The Settings window: made once by the delegate and kept, closable, neither
+// resizable by the user nor miniaturisable. Its content calls `resized` when
+// its size changes, and the window follows with its top edge kept.
+
+#include <QList>
+#include <QWidget>
+
+class QAction;
+
+class SettingsWindow : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr const char* title = "Bramblecot Settings";
+  static constexpr const char* id = "settings";
+
+  explicit SettingsWindow(const QList<QAction*>& commands, QWidget* parent = nullptr);
+
+  // Fits the window to its content's size, keeping the top edge.
+  void resized();
+
+ private:
+  // STAND-IN for the settings content, which the settings step builds.
+  QWidget* content_ = nullptr;
+};
