@@ -43,6 +43,7 @@ template <class W>
 W* place(W* widget, QPointF at, QSize size = QSize()) {
   widget->move(at.toPoint());
   widget->resize(size.isValid() ? size : widget->sizeHint());
+  widget->show();  // children added to a shown page are not shown by themselves
   return widget;
 }
 
