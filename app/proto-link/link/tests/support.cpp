@@ -70,12 +70,12 @@ double FakeScheduler::nextDelay() const {
   return first == jobs_.end() ? -1 : first->delay;
 }
 
-bool FakeScheduler::runNext() {
+bool FakeScheduler::runNext(bool keepClock) {
   if (jobs_.empty()) return false;
   auto first = std::ranges::min_element(jobs_, {}, &Entry::due);
   Entry entry = std::move(*first);
   jobs_.erase(first);
-  if (entry.due > clock_.now) clock_.now = entry.due;
+  if (!keepClock && entry.due > clock_.now) clock_.now = entry.due;
   entry.job();
   return true;
 }

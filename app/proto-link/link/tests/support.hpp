@@ -64,8 +64,9 @@ class FakeScheduler {
   std::size_t waiting() const { return jobs_.size(); }
   // The delay the earliest job was scheduled with.
   double nextDelay() const;
-  // Runs the earliest job; false when none waits.
-  bool runNext();
+  // Runs the earliest job; false when none waits. The clock moves forward to
+  // the job's due time unless `keepClock` (the test has set the time itself).
+  bool runNext(bool keepClock = false);
 
  private:
   struct Entry {

@@ -1,0 +1,543 @@
+#include "link/daemon.hpp"
+
+#include <memory>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "status/transfer.hpp"
+#include "support.hpp"
+
+namespace {
+
+using linktest::FakeDaemon;
+using linktest::tunnel;
+using Answer = FakeDaemon::Answer;
+using Trouble = Daemon::Trouble;
+
+const std::string ok = R"({"result":"ok"})";
+
+class DaemonTest : public ::testing::Test {
+ protected:
+  DaemonTest() : path(dir.path() + "/control.sock") {}
+
+  Daemon& model() {
+    if (!model_) {
+      auto link = std::make_unique<Link>(queue.executor(), path, [this](std::string_view line) {
+        std::lock_guard lock(complaintsMutex);
+        complaints.emplace_back(line);
+      });
+      auto wifi = std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifiPlatform), clock.clock(),
+                                         queue.executor());
+      model_ = std::make_unique<Daemon>(queue.executor(), clock.clock(), scheduler.scheduler(), std::move(link),
+                                        std::move(wifi));
+    }
+    return *model_;
+  }
+
+  FakeDaemon& daemon() {
+    if (!daemon_) daemon_ = std::make_unique<FakeDaemon>(path);
+    return *daemon_;
+  }
+  void stopDaemon() { daemon_.reset(); }
+
+  // Runs one whole poll: the first through start, each later one when the
+  // pause scheduled by the previous poll is over (the fake clock moves to it).
+  void poll() {
+    if (!model().ticking()) {
+      model().start();
+    } else {
+      ASSERT_EQ(scheduler.waiting(), 1u);
+      ASSERT_EQ(scheduler.nextDelay(), Daemon::beat);
+      scheduler.runNext();
+    }
+    queue.runUntil([&] { return scheduler.waiting() == 1; });
+  }
+
+  // Runs the next poll with the clock at `when` (later than the pause's end).
+  void pollAt(seams::Instant when) {
+    ASSERT_EQ(scheduler.waiting(), 1u);
+    clock.now = when;
+    scheduler.runNext(true);
+    queue.runUntil([&] { return scheduler.waiting() == 1; });
+  }
+
+  static seams::Instant::duration secs(double n) {
+    return std::chrono::duration_cast<seams::Instant::duration>(std::chrono::duration<double>(n));
+  }
+
+  // Calls a request method and waits for its result.
+  template <class T>
+  T call(const std::function<void(Daemon::Done<T>)>& method) {
+    std::optional<T> result;
+    method([&](T value) { result.emplace(std::move(value)); });
+    queue.runUntil([&] { return result.has_value(); });
+    return std::move(*result);
+  }
+
+  // Answers `command` with `reply` (a JSON line, or a hang-up when empty);
+  // status from the tunnel list, everything else ok.
+  void answer(const std::string& command, const std::string& reply) {
+    daemon().script([this, command, reply](const nlohmann::json& request, int) {
+      if (request["command"] == command) return reply.empty() ? Answer::hangUp() : Answer::line(reply);
+      if (request["command"] == "status") return Answer::line(daemon_->status());
+      return Answer::line(ok);
+    });
+  }
+
+  std::vector<std::string> names(const std::vector<Proto::TunnelState>& tunnels) {
+    std::vector<std::string> out;
+    for (const auto& t : tunnels) out.push_back(t.name);
+    return out;
+  }
+
+  std::vector<nlohmann::json> sent(const std::string& command) {
+    std::vector<nlohmann::json> out;
+    for (const auto& entry : daemon().log()) {
+      if (entry.command() == command) out.push_back(entry.request);
+    }
+    return out;
+  }
+
+  linktest::TempDir dir;
+  std::string path;
+  linktest::ManualQueue queue;
+  linktest::FakeClock clock;
+  linktest::FakeScheduler scheduler{clock};
+  std::shared_ptr<linktest::FakeWiFi::Shared> wifiPlatform = std::make_shared<linktest::FakeWiFi::Shared>();
+  std::mutex complaintsMutex;
+  std::vector<std::string> complaints;
+  std::unique_ptr<FakeDaemon> daemon_;
+  std::unique_ptr<Daemon> model_;
+};
+
+// --- The poll and trouble.
+
+TEST_F(DaemonTest, TroubleShowsOnlyAtTheFirstPollTwentySecondsIntoAStreak) {
+  const seams::Instant firstFailure = clock.now;
+  poll();
+  EXPECT_FALSE(model().state());
+  EXPECT_EQ(model().faltering(), Trouble::notRunning());
+  EXPECT_EQ(model().troubledSince(), firstFailure);
+  EXPECT_FALSE(model().trouble());
+
+  while (clock.now - firstFailure < std::chrono::seconds(19)) {
+    poll();
+    EXPECT_FALSE(model().trouble());
+  }
+  poll();  // ends exactly 20 s after the first failure
+  EXPECT_EQ(model().trouble(), Trouble::notRunning());
+  EXPECT_EQ(complaints.size(), 1u);
+}
+
+TEST_F(DaemonTest, StreakKeepsItsStartWhenItsKindChanges) {
+  const seams::Instant firstFailure = clock.now;
+  poll();
+  // The daemon is back 10 s in, but answers status with something else.
+  answer("status", ok);
+  pollAt(firstFailure + secs(10));
+  EXPECT_EQ(model().faltering(), Trouble::silent(Daemon::answeredElse));
+  EXPECT_EQ(model().troubledSince(), firstFailure);
+  pollAt(firstFailure + secs(19.99));
+  EXPECT_FALSE(model().trouble());
+  pollAt(firstFailure + secs(20));
+  EXPECT_EQ(model().trouble(), Trouble::silent(Daemon::answeredElse));
+}
+
+TEST_F(DaemonTest, AnyReplyToARequestEndsTheStreak) {
+  answer("status", R"({"result":"error","message":"busy"})");
+  poll();
+  clock.advance(25);
+  poll();
+  ASSERT_EQ(model().trouble(), Trouble::silent(Daemon::answeredElse));
+
+  const auto words = call<std::optional<std::string>>([&](auto done) { model().removeCli(done); });
+  EXPECT_EQ(words, std::nullopt);
+  EXPECT_FALSE(model().faltering());
+  EXPECT_FALSE(model().troubledSince());
+  EXPECT_TRUE(model().trouble());  // until the end of the next poll
+
+  answer("remove_cli", R"({"result":"error","message":"no"})");
+  daemon().tunnels({});
+  poll();
+  EXPECT_FALSE(model().trouble());
+  EXPECT_TRUE(model().state());
+}
+
+TEST_F(DaemonTest, StatusAnsweredOtherwiseKeepsThePreviousReport) {
+  daemon().tunnels({tunnel("wg0", true, true)});
+  poll();
+  ASSERT_TRUE(model().state());
+  answer("status", ok);
+  poll();
+  ASSERT_TRUE(model().state());
+  EXPECT_EQ(model().state()->tunnels.size(), 1u);
+  EXPECT_EQ(model().faltering(), Trouble::silent(Daemon::answeredElse));
+}
+
+TEST_F(DaemonTest, SilentDaemonEmptiesTheViewButKeepsTheLastList) {
+  daemon().tunnels({tunnel("wg0", true, true), tunnel("wg1", false, false)});
+  poll();
+  model().expect("wg1", true);
+  stopDaemon();
+  poll();
+  EXPECT_FALSE(model().state());
+  EXPECT_TRUE(model().tunnels().empty());
+  EXPECT_EQ(names(model().lastShown()), (std::vector<std::string>{"wg0", "wg1"}));
+  // Overlays wait for the next good report, however old they are.
+  clock.advance(30);
+  poll();
+  EXPECT_TRUE(model().pending().contains("wg1"));
+}
+
+TEST_F(DaemonTest, PollReassertsTheWiFiNameOnlyWhenItChanges) {
+  wifiPlatform->ssid = "Home";
+  daemon();
+  poll();
+  poll();
+  clock.advance(15);
+  wifiPlatform->ssid = "Cafe";
+  poll();
+  // The first connection opened for the assertion carries the name in its
+  // preamble and in the assertion itself; then one assertion per change.
+  std::vector<std::string> ssids;
+  for (const auto& request : sent("set_ssid")) ssids.push_back(request["ssid"]);
+  EXPECT_EQ(ssids, (std::vector<std::string>{"Home", "Home", "Cafe"}));
+  EXPECT_EQ(sent("status").size(), 3u);
+}
+
+TEST_F(DaemonTest, WatchingWhileATunnelComesUp) {
+  daemon().tunnels({tunnel("wg0", true, true, "auto", std::nullopt)});
+  for (int i = 0; i < 3; ++i) poll();
+  EXPECT_TRUE(model().watching());
+  daemon().tunnels({tunnel("wg0", true, true, "auto", 1)});
+  poll();
+  poll();
+  poll();
+  EXPECT_FALSE(model().watching());
+
+  std::vector<bool> on;
+  for (const auto& request : sent("watching")) on.push_back(request["on"]);
+  EXPECT_EQ(on, (std::vector<bool>{true, true, true, false}));
+}
+
+TEST_F(DaemonTest, SecondStartRunsNoSecondLoop) {
+  daemon();
+  poll();
+  model().start();
+  queue.drain();
+  EXPECT_EQ(scheduler.waiting(), 1u);
+  EXPECT_EQ(sent("status").size(), 1u);
+}
+
+TEST_F(DaemonTest, NoPollRunsOnceTheModelIsGone) {
+  daemon();
+  poll();
+  model_.reset();
+  scheduler.runNext();
+  queue.drain();
+  EXPECT_EQ(sent("status").size(), 1u);
+}
+
+// --- Overlays.
+
+TEST_F(DaemonTest, SwitchOverlaySettlesWhenConfirmedGoneOrOld) {
+  daemon().tunnels({tunnel("wg0", false, false), tunnel("wg1", false, false, "by_hand")});
+  poll();
+
+  const seams::Instant expected = clock.now;
+  model().expect("wg0", true);
+  model().expect("wg1", true);
+  model().expect("ghost", true);
+  auto shown = model().tunnels();
+  EXPECT_TRUE(shown[0].desiredUp && shown[0].actuallyUp);
+  EXPECT_EQ(shown[0].reason, Proto::Reason::override);
+
+  // wg0 catches up at once; wg1 never does; ghost is not listed.
+  daemon().tunnels({tunnel("wg0", true, true), tunnel("wg1", false, false, "by_hand")});
+  poll();
+  EXPECT_FALSE(model().pending().contains("wg0"));
+  EXPECT_FALSE(model().pending().contains("ghost"));
+  EXPECT_TRUE(model().pending().contains("wg1"));
+
+  pollAt(expected + secs(5.99));
+  EXPECT_TRUE(model().tunnels()[1].desiredUp);
+  pollAt(expected + secs(6));  // the report wins
+  EXPECT_FALSE(model().pending().contains("wg1"));
+  EXPECT_FALSE(model().tunnels()[1].desiredUp);
+  EXPECT_EQ(model().tunnels()[1].reason, Proto::Reason::byHand);
+}
+
+TEST_F(DaemonTest, RemovalHidesTheTunnelUntilItIsGoneOrSixSecondsOld) {
+  daemon().tunnels({tunnel("wg0", false, false), tunnel("wg1", false, false)});
+  poll();
+  const seams::Instant asked = clock.now;
+  EXPECT_EQ(call<std::optional<std::string>>([&](auto done) { model().removeTunnel("wg0", done); }), std::nullopt);
+  EXPECT_EQ(names(model().tunnels()), std::vector<std::string>{"wg1"});
+  pollAt(asked + secs(5.99));
+  EXPECT_EQ(names(model().tunnels()), std::vector<std::string>{"wg1"});
+  pollAt(asked + secs(6));  // 6 s old and still listed: it shows again
+  EXPECT_EQ(names(model().tunnels()), (std::vector<std::string>{"wg0", "wg1"}));
+
+  EXPECT_EQ(call<std::optional<std::string>>([&](auto done) { model().removeTunnel("wg1", done); }), std::nullopt);
+  daemon().tunnels({tunnel("wg0", false, false)});
+  poll();
+  EXPECT_TRUE(model().removed().empty());
+}
+
+TEST_F(DaemonTest, RenameWithSpacesIsNeverConfirmedAndLastsSixSeconds) {
+  daemon().tunnels({tunnel("wg0", false, false)});
+  poll();
+  const seams::Instant asked = clock.now;
+  EXPECT_EQ(call<std::optional<std::string>>([&](auto done) { model().setLabel("wg0", " Office ", done); }),
+            std::nullopt);
+  daemon().tunnels({tunnel("wg0", false, false, "auto", 3, "Office")});
+  pollAt(asked + secs(5.99));
+  EXPECT_EQ(model().tunnels()[0].label, " Office ");
+  pollAt(asked + secs(6));
+  EXPECT_EQ(model().tunnels()[0].label, "Office");
+
+  // A confirmed rename settles with the report that shows it.
+  EXPECT_EQ(call<std::optional<std::string>>([&](auto done) { model().setLabel("wg0", "Home", done); }), std::nullopt);
+  daemon().tunnels({tunnel("wg0", false, false, "auto", 3, "Home")});
+  poll();
+  EXPECT_TRUE(model().renamed().empty());
+}
+
+// --- Requests.
+
+struct Confirming {
+  std::string name;
+  std::string command;
+  std::function<void(Daemon&, Daemon::Done<std::optional<std::string>>)> call;
+};
+
+TEST_F(DaemonTest, ConfirmingMethodsTurnEveryOutcomeIntoWords) {
+  const Confirming methods[] = {
+      {"removeTunnel", "remove_tunnel", [](Daemon& d, auto done) { d.removeTunnel("wg0", done); }},
+      {"setLabel", "set_label", [](Daemon& d, auto done) { d.setLabel("wg0", "Work", done); }},
+      {"addTunnel", "add_tunnel", [](Daemon& d, auto done) { d.addTunnel("wg9", "[Interface]", std::nullopt, done); }},
+      {"keepIssued", "keep_issued", [](Daemon& d, auto done) { d.keepIssued(Proto::Issued{}, done); }},
+      {"installCli", "install_cli", [](Daemon& d, auto done) { d.installCli(done); }},
+      {"removeCli", "remove_cli", [](Daemon& d, auto done) { d.removeCli(done); }},
+      {"writeConfig", "write_config", [](Daemon& d, auto done) { d.writeConfig("wg0", "[Interface]", false, done); }},
+      {"writeConfig remote", "write_remote_config",
+       [](Daemon& d, auto done) { d.writeConfig("wg0", "[Interface]", true, done); }},
+      {"writeHooks", "write_hooks", [](Daemon& d, auto done) { d.writeHooks("wg0", "#!/bin/sh", done); }},
+      {"rememberNetworks", "remember_networks",
+       [](Daemon& d, auto done) { d.rememberNetworks({Proto::Place("Home", std::nullopt)}, done); }},
+      {"setPolicy", "set_policy", [](Daemon& d, auto done) { d.setPolicy("wg0", Proto::TunnelPolicy(true, {}), done); }},
+  };
+  struct Outcome {
+    std::string reply;  // empty: the daemon hangs up
+    std::optional<std::string> words;
+  };
+  const Outcome outcomes[] = {
+      {ok, std::nullopt},
+      {R"({"result":"error","message":"no such tunnel"})", "no such tunnel"},
+      {R"({"result":"hooks","hooks":"x"})", Daemon::answeredElse},
+      {"", Daemon::notAnswering},
+  };
+  daemon().tunnels({tunnel("wg0", false, false)});
+  poll();
+  for (const auto& method : methods) {
+    for (const auto& outcome : outcomes) {
+      answer(method.command, outcome.reply);
+      daemon().clearLog();
+      const auto words = call<std::optional<std::string>>([&](auto done) { method.call(model(), done); });
+      EXPECT_EQ(words, outcome.words) << method.name << " / " << outcome.reply;
+      EXPECT_FALSE(sent(method.command).empty()) << method.name;
+      EXPECT_EQ(model().faltering().has_value(), outcome.reply.empty()) << method.name;
+    }
+  }
+}
+
+TEST_F(DaemonTest, RequestsCarryTheirArguments) {
+  daemon();
+  call<std::optional<std::string>>([&](auto done) { model().addTunnel("wg9", "[Interface]", std::nullopt, done); });
+  call<std::optional<std::string>>([&](auto done) { model().setLabel("wg0", std::nullopt, done); });
+  call<bool>([&](auto done) { model().force("wg0", Proto::Force::off, done); });
+  call<bool>([&](auto done) { model().force("wg0", std::nullopt, done); });
+  EXPECT_EQ(sent("add_tunnel")[0],
+            (nlohmann::json{{"command", "add_tunnel"}, {"name", "wg9"}, {"config", "[Interface]"}, {"remote", nullptr}}));
+  EXPECT_EQ(sent("set_label")[0], (nlohmann::json{{"command", "set_label"}, {"tunnel", "wg0"}, {"label", nullptr}}));
+  EXPECT_EQ(sent("set_override")[0], (nlohmann::json{{"command", "set_override"}, {"tunnel", "wg0"}, {"force", "off"}}));
+  ASSERT_EQ(sent("set_override").size(), 1u);  // no direction never sends set_override
+  EXPECT_EQ(sent("clear_override")[0], (nlohmann::json{{"command", "clear_override"}, {"tunnel", "wg0"}}));
+}
+
+TEST_F(DaemonTest, RefusedOverlaysFallBackAtOnce) {
+  daemon().tunnels({tunnel("wg0", false, false)});
+  poll();
+
+  answer("set_override", R"({"result":"error","message":"clash"})");
+  model().expect("wg0", true);
+  EXPECT_FALSE(call<bool>([&](auto done) { model().force("wg0", Proto::Force::on, done); }));
+  EXPECT_TRUE(model().pending().empty());
+
+  answer("set_override", ok);
+  model().expect("wg0", true);
+  EXPECT_TRUE(call<bool>([&](auto done) { model().force("wg0", Proto::Force::on, done); }));
+  EXPECT_TRUE(model().pending().contains("wg0"));
+
+  // Label without a label: the overlay shows the tunnel's own name.
+  answer("set_label", "");
+  std::optional<std::string> title;
+  model().setLabel("wg0", std::nullopt, [](auto) {});
+  title = model().renamed().at("wg0").title;
+  EXPECT_EQ(title, "wg0");
+  queue.runUntil([&] { return model().renamed().empty(); });
+
+  // Removal with the daemon gone: the tunnel shows again, trouble recorded.
+  const auto before = model().state();
+  answer("remove_tunnel", "");
+  const auto words = call<std::optional<std::string>>([&](auto done) {
+    model().removeTunnel("wg0", done);
+    EXPECT_TRUE(model().tunnels().empty());
+  });
+  EXPECT_EQ(words, Daemon::notAnswering);
+  EXPECT_EQ(names(model().tunnels()), std::vector<std::string>{"wg0"});
+  EXPECT_TRUE(model().faltering()->isSilent());
+}
+
+TEST_F(DaemonTest, ReadingMethods) {
+  struct Case {
+    std::string command;
+    std::string reply;
+    std::expected<std::string, Daemon::Refused> result;
+  };
+  const Case cases[] = {
+      {"read_config", R"({"result":"config","config":"[Interface]"})", "[Interface]"},
+      {"read_config", R"({"result":"hooks","hooks":"#!"})", std::unexpected(Daemon::Refused{Daemon::answeredElse})},
+      {"read_config", R"({"result":"error","message":"no"})", std::unexpected(Daemon::Refused{"no"})},
+      {"read_config", "", std::unexpected(Daemon::Refused{Daemon::notAnswering})},
+      {"read_remote_config", R"({"result":"config","config":"far"})", "far"},
+      {"read_hooks", R"({"result":"hooks","hooks":"#!"})", "#!"},
+      {"read_hooks", R"({"result":"config","config":"x"})", std::unexpected(Daemon::Refused{Daemon::answeredElse})},
+  };
+  for (const auto& c : cases) {
+    answer(c.command, c.reply);
+    using Text = std::expected<std::string, Daemon::Refused>;
+    const Text got = call<Text>([&](auto done) {
+      if (c.command == "read_hooks") {
+        model().hooks("wg0", done);
+      } else {
+        model().config("wg0", c.command == "read_remote_config", done);
+      }
+    });
+    EXPECT_EQ(got, c.result) << c.command << " " << c.reply;
+  }
+}
+
+TEST_F(DaemonTest, ValueMethods) {
+  answer("generate_keypair",
+         R"({"result":"keypair","material":{"local_private":"lp","local_public":"LP","remote_private":"rp",)"
+         R"("remote_public":"RP","local_address":"10.0.0.1/32","remote_address":"10.0.0.2/32","remote_port":51820,)"
+         R"("preshared":"ps"}})");
+  auto material = call<std::optional<Material>>([&](auto done) { model().material(done); });
+  ASSERT_TRUE(material);
+  EXPECT_EQ(material->localPrivate(), "lp");
+  EXPECT_EQ(material->localPublic(), "LP");
+  EXPECT_EQ(material->remotePrivate(), "rp");
+  EXPECT_EQ(material->remotePublic(), "RP");
+  EXPECT_EQ(material->localAddress(), "10.0.0.1/32");
+  EXPECT_EQ(material->remoteAddress(), "10.0.0.2/32");
+  EXPECT_EQ(material->remotePort(), 51820);
+  EXPECT_EQ(material->preshared(), "ps");
+
+  answer("generate_keypair", R"({"result":"error","message":"no"})");
+  EXPECT_FALSE(call<std::optional<Material>>([&](auto done) { model().material(done); }));
+
+  answer("list_policies", R"({"result":"policies","policies":{"policies":{"wg0":{"auto_on":true,"except":[]}}}})");
+  auto policies = call<std::optional<Proto::Policies>>([&](auto done) { model().policies(done); });
+  ASSERT_TRUE(policies);
+  EXPECT_TRUE(policies->policies.at("wg0").autoOn);
+  answer("list_policies", "");
+  EXPECT_FALSE(call<std::optional<Proto::Policies>>([&](auto done) { model().policies(done); }));
+  EXPECT_TRUE(model().faltering());
+
+  answer("list_networks", R"({"result":"networks","networks":[{"ssid":"Home","network":null}]})");
+  EXPECT_EQ(call<std::vector<Proto::Place>>([&](auto done) { model().networks(done); }).size(), 1u);
+  EXPECT_FALSE(model().faltering());
+  answer("list_networks", R"({"result":"ok"})");
+  EXPECT_TRUE(call<std::vector<Proto::Place>>([&](auto done) { model().networks(done); }).empty());
+}
+
+TEST_F(DaemonTest, InstallIssuedOutcomes) {
+  struct Case {
+    std::string reply;
+    Daemon::Installed::Kind kind;
+    std::string words;
+  };
+  const Case cases[] = {
+      {ok, Daemon::Installed::Kind::ok, ""},
+      {R"({"result":"clashes","collisions":[]})", Daemon::Installed::Kind::clashes, ""},
+      {R"({"result":"error","message":"expired"})", Daemon::Installed::Kind::refused, "expired"},
+      {R"({"result":"config","config":"x"})", Daemon::Installed::Kind::refused, Daemon::answeredElse},
+      {"", Daemon::Installed::Kind::refused, Daemon::notAnswering},
+  };
+  for (const auto& c : cases) {
+    answer("install_issued", c.reply);
+    const auto installed = call<Daemon::Installed>([&](auto done) { model().installIssued("[Interface]", {}, done); });
+    EXPECT_EQ(installed.kind, c.kind) << c.reply;
+    EXPECT_EQ(installed.words, c.words) << c.reply;
+    EXPECT_TRUE(installed.collisions.empty());
+  }
+  answer("install_issued", R"({"result":"clashes","collisions":[{"range":"10.0.0.0/8","against":"wg1","kind":"range_shared"}]})");
+  const auto clashing = call<Daemon::Installed>([&](auto done) { model().installIssued("[Interface]", {}, done); });
+  ASSERT_EQ(clashing.collisions.size(), 1u);
+  EXPECT_EQ(clashing.collisions[0].against, "wg1");
+}
+
+TEST_F(DaemonTest, ReadHistoriesReplacesTheMapWithWhatWasAnswered) {
+  daemon().script([](const nlohmann::json& request, int) {
+    if (request["command"] != "history") return Answer::line(ok);
+    if (request["tunnel"] == "wg1") return Answer::line(R"({"result":"error","message":"unknown"})");
+    return Answer::line(R"({"result":"history","samples":[{"at":5,"rx_bytes":1,"tx_bytes":2}]})");
+  });
+  bool done = false;
+  model().readHistories({"wg0", "wg1", "wg2"}, [&] { done = true; });
+  queue.runUntil([&] { return done; });
+  EXPECT_EQ(model().histories().size(), 2u);
+  EXPECT_TRUE(model().histories().contains("wg0"));
+  EXPECT_FALSE(model().histories().contains("wg1"));
+  EXPECT_EQ(model().histories().at("wg2")[0].txBytes, 2u);
+  for (const auto& request : sent("history")) EXPECT_EQ(request["window_secs"], Transfer::windowSecs);
+  EXPECT_EQ(Transfer::windowSecs, 3600u);
+
+  daemon().clearLog();
+  done = false;
+  model().readHistories({}, [&] { done = true; });
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(model().histories().empty());
+  EXPECT_TRUE(daemon().log().empty());
+}
+
+TEST_F(DaemonTest, StandDownAndKnownWifi) {
+  daemon();
+  bool done = false;
+  model().standDown([&] { done = true; });
+  queue.runUntil([&] { return done; });
+  const auto log = daemon().log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().request, (nlohmann::json{{"command", "stand_down"}, {"down", true}}));
+
+  wifiPlatform->profiles = std::vector<std::optional<std::string>>{"b", "A", "a"};
+  EXPECT_EQ(model().knownWifi(), (std::vector<std::string>{"A", "a", "b"}));
+}
+
+TEST_F(DaemonTest, ObserversHearOfChanges) {
+  std::vector<Daemon::Field> heard;
+  model().observe([&](Daemon::Field field) { heard.push_back(field); });
+  daemon().tunnels({tunnel("wg0", false, false)});
+  poll();
+  EXPECT_EQ(heard, (std::vector<Daemon::Field>{Daemon::Field::ticking, Daemon::Field::state}));
+  heard.clear();
+  poll();  // same report, nothing else changed
+  EXPECT_EQ(heard, std::vector<Daemon::Field>{Daemon::Field::state});
+  heard.clear();
+  model().expect("wg0", true);
+  EXPECT_EQ(heard, std::vector<Daemon::Field>{Daemon::Field::pending});
+}
+
+}  // namespace
