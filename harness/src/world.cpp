@@ -224,6 +224,7 @@ void World::reconcile(std::uint64_t now) {
     if (raise && !t.actuallyUp) {
       t.actuallyUp = true;
       t.upSince = now;
+      t.raisedAt = now;
       t.handshakeAt.reset();
       t.rxBytes = 0;
       t.txBytes = 0;
@@ -231,6 +232,7 @@ void World::reconcile(std::uint64_t now) {
     } else if (!raise && t.actuallyUp) {
       t.actuallyUp = false;
       t.upSince.reset();
+      t.raisedAt.reset();
       t.handshakeAt.reset();
       t.latencyMs.reset();
       t.lossPermil.reset();
@@ -260,7 +262,8 @@ void World::step(std::uint64_t t) {
     std::uint64_t comeUp = tunnel.comeUpSecs.value_or(comeUpSecs_);
     if (tunnel.peerAnswers) {
       if (!tunnel.handshakeAt) {
-        if (tunnel.upSince && t >= *tunnel.upSince + comeUp) tunnel.handshakeAt = t;
+        auto since = tunnel.raisedAt ? tunnel.raisedAt : tunnel.upSince;
+        if (since && t >= *since + comeUp) tunnel.handshakeAt = t;
       } else if (t >= *tunnel.handshakeAt + rekeySecs) {
         tunnel.handshakeAt = t;
       }

@@ -44,6 +44,7 @@ struct Tunnel {
   bool actuallyUp = false;
   std::optional<std::uint64_t> upSince;
   std::optional<std::uint64_t> handshakeAt;
+  std::optional<std::uint64_t> raisedAt;  // since when it waits for its first handshake
   std::uint64_t rxBytes = 0;
   std::uint64_t txBytes = 0;
   std::optional<std::uint32_t> latencyMs;

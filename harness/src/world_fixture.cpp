@@ -259,6 +259,7 @@ std::expected<void, std::string> World::applyTunnelKeys(Tunnel& t, const json& e
     if (isNull("up_since")) {
       t.actuallyUp = false;
       t.upSince.reset();
+      t.raisedAt.reset();
       t.handshakeAt.reset();
     } else {
       auto by = offset(entry["up_since"], where("up_since"));
@@ -486,8 +487,8 @@ std::string World::control(std::string_view line) {
     if (!t->actuallyUp) return "error " + words[1] + " is not up";
     if (words[2] == "none") {
       t->handshakeAt.reset();
-      // The clock of the next handshake starts again.
-      t->upSince = now;
+      // The wait for the next first handshake starts again.
+      t->raisedAt = now;
     } else {
       auto age = wholeNumber(words[2]);
       if (!age) return "error usage: handshake TUNNEL none|AGE";

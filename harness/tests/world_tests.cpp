@@ -301,6 +301,11 @@ TEST_F(WorldTest, ATunnelComesUpShakesHandsAndCarriesTraffic) {
   EXPECT_EQ(tunnel("wg1")["last_handshake_age_secs"], 7);
   EXPECT_EQ(control("handshake wg1 none"), "ok");
   EXPECT_TRUE(tunnel("wg1")["last_handshake_age_secs"].is_null());
+  EXPECT_EQ(tunnel("wg1")["up_since"], start);
+  // The peer answers again after the usual delay.
+  control("peer wg1 answering");
+  control("advance 4");
+  EXPECT_EQ(tunnel("wg1")["last_handshake_age_secs"], 0);
   okay(R"({"command":"set_override","tunnel":"wg0","force":"off"})");
   EXPECT_EQ(control("handshake wg0 none"), "error wg0 is not up");
   EXPECT_EQ(control("handshake nope 1"), "error no tunnel is named nope");
