@@ -195,7 +195,7 @@ TEST(BlocksTiles, ColouredMarkIsOpaqueAndBlendedIntoTheBar) {
   const auto tiles = Blocks::tiles(QRectF(0, 0, 18, 18), states, tints, ground, behind, {}, false);
   ASSERT_EQ(tiles.size(), 9u);
   for (const auto& t : tiles) EXPECT_EQ(t.alpha, 1.0);
-  EXPECT_EQ(tiles[0].colour, palette(ColorScheme::dark, 5));  // up at full alpha: the colour itself
+  EXPECT_EQ(tiles[0].colour, behind.toward(palette(ColorScheme::dark, 5), 1.0));  // up at full alpha: its colour
   EXPECT_EQ(tiles[1].colour, behind.toward(ground, 0.46));
   EXPECT_EQ(tiles[2].colour, behind.toward(ground, 1.0));  // up, but no tint of its own
   EXPECT_EQ(tiles[3].colour, behind.toward(ground, 0.2 + 0.1 * Blocks::scatter(3, Blocks::spareSeed)));

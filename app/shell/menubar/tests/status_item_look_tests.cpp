@@ -21,6 +21,13 @@ Proto::TunnelState tunnel(std::string name, std::uint32_t slot, bool up, bool de
   return t;
 }
 
+// Blending all the way to a colour lands on it up to rounding.
+void expectNear(const RGB& got, const RGB& want) {
+  EXPECT_NEAR(got.red, want.red, 1e-12);
+  EXPECT_NEAR(got.green, want.green, 1e-12);
+  EXPECT_NEAR(got.blue, want.blue, 1e-12);
+}
+
 StatusLook::Seen seenOf(std::vector<Lit> lit, std::vector<std::int64_t> slotNumbers = {}) {
   StatusLook::Seen s;
   s.anyUp = std::ranges::find(lit, Lit::up) != lit.end();
@@ -88,19 +95,19 @@ TEST(StatusLookPicture, UpTileTakesItsSlotColourOthersBlendIntoTheBar) {
   // blended into the dark bar by their alpha.
   const auto dark = StatusLook::picture(Drawn{{Lit::off, Lit::up}, {0, 8}, true}, false, false, {});
   ASSERT_FALSE(dark.monochrome);
-  EXPECT_EQ(dark.tiles[1].colour, RGB::of(Theme::tunnelColours(ColorScheme::dark)[1]));
+  expectNear(dark.tiles[1].colour, RGB::of(Theme::tunnelColours(ColorScheme::dark)[1]));
   EXPECT_EQ(dark.tiles[0].colour, Blocks::barDark.toward(Blocks::white, 0.46));
   for (const auto& t : dark.tiles) EXPECT_EQ(t.alpha, 1.0);
 
   const auto light = StatusLook::picture(Drawn{{Lit::up, Lit::associated}, {3}, false}, false, false, {});
-  EXPECT_EQ(light.tiles[0].colour, RGB::of(Theme::tunnelColours(ColorScheme::light)[3]));
+  expectNear(light.tiles[0].colour, RGB::of(Theme::tunnelColours(ColorScheme::light)[3]));
   EXPECT_EQ(light.tiles[1].colour, Blocks::barLight.toward(Blocks::black, 0.68));
 
   // Harness mode: the other tiles are amber in the bar colour; an up tile
   // keeps its tunnel colour.
   const auto harness = StatusLook::picture(Drawn{{Lit::off, Lit::up}, {0, 2}, false}, true, false, {});
   EXPECT_EQ(harness.tiles[0].colour, Blocks::barLight.toward(Blocks::harness, 0.46));
-  EXPECT_EQ(harness.tiles[1].colour, RGB::of(Theme::tunnelColours(ColorScheme::light)[2]));
+  expectNear(harness.tiles[1].colour, RGB::of(Theme::tunnelColours(ColorScheme::light)[2]));
 }
 
 TEST(StatusLookPicture, MonochromeMarkIsBlackOnLightAndWhiteOnDark) {

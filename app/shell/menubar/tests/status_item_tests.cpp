@@ -4,6 +4,7 @@
 #include "shell/menubar/status_item.hpp"
 
 #include "shell/services.hpp"
+#include "visual/theme.hpp"
 
 #include <QAction>
 #include <QApplication>
