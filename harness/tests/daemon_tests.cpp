@@ -375,6 +375,15 @@ TEST(DaemonStart, RefusesWhatItMustNotReplace) {
   EXPECT_NE(std::system(command.c_str()), 0);
 }
 
+TEST(DaemonStart, HelperReportsADaemonThatCannotStart) {
+  try {
+    HarnessProcess broken(R"({"tunnels":5})");
+    ADD_FAILURE() << "a daemon started on a broken fixture";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("ended before it was ready"), std::string::npos) << error.what();
+  }
+}
+
 TEST(DaemonStart, DemoFixtureShowsEachKindOfTunnel) {
   HarnessProcess daemon(readFixture("demo.json"));
   auto s = parse(daemon.request(R"({"command":"status"})"));
