@@ -6,6 +6,9 @@
 #ifdef BRAMBLECOT_GALLERY_CONTROLS
 #include "controls/gallery_pages.hpp"
 #endif
+#ifdef BRAMBLECOT_GALLERY_MENUBAR
+#include "shell/menubar/blocks_gallery.hpp"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -53,6 +56,9 @@ int main(int argc, char** argv) {
   registerVisualGallery(pages);
 #ifdef BRAMBLECOT_GALLERY_CONTROLS
   registerControlsGallery(pages);
+#endif
+#ifdef BRAMBLECOT_GALLERY_MENUBAR
+  registerMenuBarGallery(pages);
 #endif
   int failures = 0;
   for (const auto& page : pages) {

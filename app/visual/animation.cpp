@@ -296,6 +296,14 @@ void TaskRunner::cancel() {
   for (auto& entry : hurried) entry.second();
 }
 
+void TaskRunner::abandon() {
+  if (!current) return;
+  current->cancelled = true;
+  current->hurried.clear();
+  for (auto& ticket : current->tickets) ticket->cancel();
+  current.reset();
+}
+
 Access Access::fromSettings(const QSettings& settings) {
   return {settings.value(reduceMotionKey, false).toBool(), settings.value(reduceTransparencyKey, false).toBool()};
 }

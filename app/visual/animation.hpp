@@ -174,10 +174,14 @@ class TaskRunner {
   explicit TaskRunner(Timeline& timeline) : timeline(timeline) {}
   TaskRunner(const TaskRunner&) = delete;
   TaskRunner& operator=(const TaskRunner&) = delete;
-  ~TaskRunner() { cancel(); }
+  // The owner going away ends the run without running hurried waits: what
+  // they would tidy up goes away with the owner.
+  ~TaskRunner() { abandon(); }
   // Cancels the current run, if any, and starts `body` as a new one.
   void start(const std::function<void(Step)>& body);
   void cancel();
+  // Cancels the run without running its hurried continuations.
+  void abandon();
   Timeline& clock() const { return timeline; }
 
  private:
@@ -187,7 +191,7 @@ class TaskRunner {
 
 // A view-owned task keyed by a value: running it again with an equal key
 // leaves the current run alone; a different key cancels it and starts
-// anew. It is cancelled when its owner goes away.
+// anew. It ends, quietly, when its owner goes away.
 template <class Key>
 class KeyedTask {
  public:

@@ -55,8 +55,13 @@ void Ground::setWaiting(bool waiting) {
 
 void Ground::setScheme(ColorScheme scheme) {
   const double now = timeline.now();
-  themed.set(scheme, now);
-  fade.schemeChanged(scheme, now);
+  if (isVisible()) {
+    themed.set(scheme, now);
+    fade.schemeChanged(scheme, now);
+  } else {
+    themed = Themed(scheme);
+    fade = PipeGround::Fade(fade.seed(), scheme);
+  }
   QPalette p = palette();
   p.setColor(QPalette::Highlight, Theme::accent(scheme));
   setPalette(p);

@@ -60,6 +60,7 @@ class Ground : public QWidget {
   explicit Ground(QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop(),
                   PipeSeed& seed = PipeSeed::shared());
   void setWaiting(bool waiting);
+  // Cross-fades once shown; before that the scheme is taken as it stands.
   void setScheme(ColorScheme scheme);
   ColorScheme scheme() const { return themed.scheme(); }
 

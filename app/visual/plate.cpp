@@ -40,11 +40,18 @@ QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {
   // puts the curve's midpoint where the circular arc's would be.
   constexpr double reachFactor = 1.528;
   constexpr double pull = 0.178;
-  const double a = std::clamp(radius * reachFactor, 0.0, std::min(rect.width(), rect.height()) / 2);
-  if (a <= 0) {
+  const double half = std::min(rect.width(), rect.height()) / 2;
+  if (!(radius > 0)) {
     path.addRect(rect);
     return path;
   }
+  if (radius * reachFactor > half) {
+    // No room for the long continuous turn: circular corners, which reach
+    // a circle or capsule at half the shorter side.
+    path.addRoundedRect(rect, std::min(radius, half), std::min(radius, half));
+    return path;
+  }
+  const double a = radius * reachFactor;
   const double k = a * pull;
   const double l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
   path.moveTo(l + a, t);

@@ -143,7 +143,12 @@ const QFont& Theme::mono() {
 
 QColor mixColour(const QColor& a, const QColor& b, double t) {
   t = std::clamp(t, 0.0, 1.0);
-  auto lerp = [t](float x, float y) { return float(x + (y - x) * t); };
-  return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()),
-                          lerp(a.blueF(), b.blueF()), lerp(a.alphaF(), b.alphaF()));
+  // Premultiplied, so a fade toward a faint colour does not drag its hue
+  // across the opaque one.
+  const double aa = a.alphaF(), ba = b.alphaF();
+  const double alpha = aa + (ba - aa) * t;
+  if (alpha <= 0) return QColor::fromRgbF(0, 0, 0, 0);
+  auto channel = [&](double x, double y) { return float(std::clamp((x * aa + (y * ba - x * aa) * t) / alpha, 0.0, 1.0)); };
+  return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()), channel(a.blueF(), b.blueF()),
+                          float(alpha));
 }

@@ -107,6 +107,6 @@ struct Theme {
   static const QFont& mono();
 };
 
-// `a` to `b` by `t` (0 gives a, 1 gives b), each component and the alpha
-// interpolated linearly in sRGB.
+// `a` to `b` by `t` (0 gives a, 1 gives b): alpha and the premultiplied
+// sRGB components interpolated linearly.
 QColor mixColour(const QColor& a, const QColor& b, double t);

@@ -42,18 +42,36 @@ void shadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, 
   Blur::drawBlurred(painter, moved.boundingRect(), radius / 2, [&](QPainter& p) { p.fillPath(moved, colour); });
 }
 
+void shadowOf(QPainter& painter, const QRectF& bounds, const QColor& colour, double radius, QPointF offset,
+              const std::function<void(QPainter&)>& source) {
+  if (colour.alphaF() <= 0) return;
+  // Always through an offscreen layer, even unblurred, for the colouring.
+  Blur::drawBlurred(painter, bounds.translated(offset), std::max(radius / 2, 0.01), [&](QPainter& p) {
+    p.save();
+    p.translate(offset);
+    source(p);
+    p.restore();
+    // Keep the source's alpha, take the shadow's colour.
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(bounds.translated(offset).adjusted(-1, -1, 1, 1), colour);
+  });
+}
+
 void plate(QPainter& painter, const QRectF& rect, const PlateShape& shape, const PlateInputs& in,
            const PlateState& state, double t, double date) {
   const PlateShape own = movedBy(shape, rect.topLeft());
   const QPainterPath path = own.path(rect);
-  shadow(painter, path, PlateLayout::shadowColour(in.scheme), PlateLayout::shadowRadius,
-         QPointF(0, PlateLayout::shadowY));
   // Glass: the material stands in as the solid plate colour under the tint.
-  painter.save();
-  painter.setOpacity(painter.opacity() * PlateState::glassOpacity(in.plain, in.veil));
-  if (!in.plain) painter.fillPath(path, withAlpha(Theme::plateSolid(in.scheme), 0.55));
-  painter.fillPath(path, PlateState::glassTint(in.scheme, in.plain));
-  painter.restore();
+  const auto glass = [&](QPainter& p) {
+    p.save();
+    p.setOpacity(p.opacity() * PlateState::glassOpacity(in.plain, in.veil));
+    if (!in.plain) p.fillPath(path, withAlpha(Theme::plateSolid(in.scheme), 0.55));
+    p.fillPath(path, PlateState::glassTint(in.scheme, in.plain));
+    p.restore();
+  };
+  shadowOf(painter, rect, PlateLayout::shadowColour(in.scheme), PlateLayout::shadowRadius,
+           QPointF(0, PlateLayout::shadowY), glass);
+  glass(painter);
   drawSparkle(painter, rect, path, state.sparkle(), PipeSparkle::plateReach, state.sparkle().opacity(t), date,
               in.scheme, in.stillness);
   if (const double cover = state.cover(t); cover > 0) {
@@ -71,13 +89,18 @@ void card(QPainter& painter, const QRectF& rect, const PlateShape& shape, ColorS
   painter.translate(rect.center());
   painter.scale(look.scale, look.scale);
   painter.translate(-rect.center());
-  shadow(painter, path, look.liftShadow, CardState::liftShadowRadius, QPointF(0, CardState::liftShadowY));
-  shadow(painter, path, look.glow, CardState::glowRadius, QPointF(0, 0));
+  const QPainterPath edge = own.edged(rect, 1);
+  const auto body = [&](QPainter& p) {
+    p.fillPath(path, look.base);
+    p.fillPath(edge, look.edge);
+  };
+  shadowOf(painter, rect, look.liftShadow, CardState::liftShadowRadius, QPointF(0, CardState::liftShadowY), body);
+  shadowOf(painter, rect, look.glow, CardState::glowRadius, QPointF(0, 0), body);
   painter.fillPath(path, look.base);
   drawSparkle(painter, rect, path, state.sparkle(), 260, look.sparkleOpacity, date, scheme, stillness);
   if (look.raisedInk.alphaF() > 0) painter.fillPath(path, look.raisedInk);
   if (look.washTint.alphaF() > 0) painter.fillPath(path, look.washTint);
-  painter.fillPath(own.edged(rect, 1), look.edge);
+  painter.fillPath(edge, look.edge);
   painter.restore();
 }
 
@@ -181,17 +204,27 @@ PlateView::PlateView(QWidget* parent, Motion::Timeline& timeline)
       timeline(timeline),
       state(timeline),
       frames(this, [this] { return state.animating(this->timeline.now()) || themed.running(this->timeline.now()); }) {
-  column = new QVBoxLayout(this);
+  outerLayout = new QVBoxLayout(this);
   const QMarginsF m = shadowRoom + PlateLayout::padding;
-  column->setContentsMargins(int(m.left()), int(m.top()), int(m.right()), int(m.bottom()));
-  column->setSpacing(int(PlateLayout::spacing));
-  column->setAlignment(Qt::AlignTop);
+  outerLayout->setContentsMargins(int(m.left()), int(m.top()), int(m.right()), int(m.bottom()));
+  column = new QVBoxLayout();
+  column->setContentsMargins(0, 0, 0, 0);
+  // The cards keep room for their glow inside their widgets.
+  column->setSpacing(int(PlateLayout::spacing - CardView::glowRoom.top() - CardView::glowRoom.bottom()));
+  // Content sits at the top; the room below stays empty.
+  outerLayout->addLayout(column);
+  outerLayout->addStretch(1);
   state.changed = [this] { frames.kick(); };
 }
 
 void PlateView::setScheme(ColorScheme next) {
   scheme = next;
-  themed.set(next, timeline.now());
+  // Before the plate is first shown the scheme is taken as it stands.
+  if (appeared) {
+    themed.set(next, timeline.now());
+  } else {
+    themed = Themed(next);
+  }
   for (auto* card : findChildren<CardView*>()) card->setScheme(next);
   frames.kick();
 }
@@ -247,7 +280,7 @@ QRectF PlateView::frameInPlate(const QWidget* descendant) const {
 
 void PlateView::handDown() {
   const PlateContext context = this->context();
-  for (auto* card : findChildren<CardView*>()) card->setPlate(context, frameInPlate(card));
+  for (auto* card : findChildren<CardView*>()) card->setPlate(context, frameInPlate(card), this);
 }
 
 void PlateView::resizeEvent(QResizeEvent* event) {
@@ -303,8 +336,9 @@ void CardView::setAccess(Motion::Access value) {
   state.setAccess(value);
 }
 
-void CardView::setPlate(const PlateContext& context, const QRectF& frameInPlate) {
+void CardView::setPlate(const PlateContext& context, const QRectF& frameInPlate, const PlateView* plateView) {
   plate = context;
+  owner = plateView;
   // The card's outline lies glowRoom inside the widget.
   state.place(frameInPlate.marginsRemoved(glowRoom));
   // Step the content sideways around the bites it lies under.
@@ -313,6 +347,20 @@ void CardView::setPlate(const PlateContext& context, const QRectF& frameInPlate)
   const QMarginsF m = glowRoom + CardState::padding + flow;
   column->setContentsMargins(int(std::round(m.left())), int(m.top()), int(std::round(m.right())), int(m.bottom()));
   update();
+}
+
+void CardView::remeasure() {
+  if (owner) setPlate(plate, owner->frameInPlate(this), owner);
+}
+
+void CardView::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  remeasure();
+}
+
+void CardView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  remeasure();
 }
 
 QRectF CardView::cardRect() const { return QRectF(rect()).marginsRemoved(glowRoom); }

@@ -27,6 +27,11 @@ namespace SurfacePaint {
 // spreads over about half its value as a Gaussian deviation), moved by
 // `offset`.
 void shadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, double radius, QPointF offset);
+// The same for a translucent view: the shadow takes the alpha of what
+// `source` paints (its colours are ignored), so a faint fill casts a faint
+// shadow and an opaque edge a full one.
+void shadowOf(QPainter& painter, const QRectF& bounds, const QColor& colour, double radius, QPointF offset,
+              const std::function<void(QPainter&)>& source);
 
 struct PlateInputs {
   ColorScheme scheme = ColorScheme::light;
@@ -97,6 +102,7 @@ class PlateView : public QWidget {
   PlateState state;
   FrameClock frames;
   QVBoxLayout* column;
+  QVBoxLayout* outerLayout;
   ColorScheme scheme = ColorScheme::light;
   Themed themed{ColorScheme::light};
   std::vector<Bite> bites;
@@ -118,20 +124,29 @@ class CardView : public QWidget {
   QVBoxLayout* contentLayout() const { return column; }
   void setLook(const CardLook& look);
   const CardLook& look() const { return state.look(); }
+  const CardState& card() const { return state; }
+  const PlateContext& plateContext() const { return plate; }
   void setScheme(ColorScheme scheme);
   void setAccess(Motion::Access access);
-  // The plate's context and this card's frame in the plate's space.
-  void setPlate(const PlateContext& context, const QRectF& frameInPlate);
+  // The plate's context and this card's frame in the plate's space. With
+  // `owner` set, the card measures its frame again whenever it moves.
+  void setPlate(const PlateContext& context, const QRectF& frameInPlate, const PlateView* owner = nullptr);
 
   // Room around the card for its glow and lift shadow.
-  static constexpr QMarginsF glowRoom{10, 10, 10, 16};
+  // Kept small so the outlines stand 18 apart like the plate's items; the
+  // glow's outer fringe is clipped.
+  static constexpr QMarginsF glowRoom{8, 4, 8, 8};
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void showEvent(QShowEvent*) override;
+  void moveEvent(QMoveEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
  private:
+  void remeasure();
   QRectF cardRect() const;
+  QPointer<const PlateView> owner;
   Motion::Timeline& timeline;
   CardState state;
   FrameClock frames;

@@ -128,7 +128,7 @@ TEST(KeyedTask, SameKeyKeepsTheRunOtherKeyRestartsIt) {
   EXPECT_EQ(log, (std::vector<std::string>{"first 1", "first 2", "second 2"}));
 }
 
-TEST(KeyedTask, CancelStopsOrHurriesWaitsAndOwnerGoingAwayCancels) {
+TEST(KeyedTask, CancelStopsOrHurriesWaitsAndOwnerGoingAwayEndsQuietly) {
   SteppedTimeline timeline;
   std::vector<std::string> log;
   {
@@ -146,7 +146,10 @@ TEST(KeyedTask, CancelStopsOrHurriesWaitsAndOwnerGoingAwayCancels) {
     task.run("a", [&](Step step) { step.wait(1, [&] { log.push_back("after cancel, same key"); }); });
     timeline.advance(1);
     EXPECT_EQ(log.back(), "after cancel, same key");
-    task.run("b", [&](Step step) { step.wait(1, [&] { log.push_back("never"); }); });
+    task.run("b", [&](Step step) {
+      step.wait(1, [&] { log.push_back("never"); });
+      step.wait(1, [&] { log.push_back("not once the owner is gone"); }, OnCancel::hurry);
+    });
   }
   timeline.advance(2);
   EXPECT_EQ(log.back(), "after cancel, same key");
