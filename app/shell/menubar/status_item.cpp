@@ -30,6 +30,8 @@ StatusLook::Fetch fetchOf(const Updates*) { return {}; }
 
 }  // namespace
 
+StatusItem::Bundle StatusItem::Bundle::ofThisApp() { return {BRAMBLECOT_VERSION, std::nullopt}; }
+
 bool StatusItem::onHarness() {
   static const bool harness = std::getenv("BRAMBLECOT_SOCKET") != nullptr;
   return harness;

@@ -31,6 +31,9 @@ class StatusItem final : public QObject, public MenuBarItem {
   struct Bundle {
     std::string version;                      // empty: "?"
     std::optional<std::string> daemonVersion;  // the daemon shipped with the app
+
+    // This build's version; no daemon ships with it, so none is called stale.
+    static Bundle ofThisApp();
   };
 
   // The desktop, as far as the item needs it; empty members take the
@@ -60,7 +63,7 @@ class StatusItem final : public QObject, public MenuBarItem {
 
   // The maker the app delegate is given: an item for the delegate's daemon,
   // settings and update model.
-  static MenuBarMaker maker(Bundle bundle, Desktop desktop = {});
+  static MenuBarMaker maker(Bundle bundle = Bundle::ofThisApp(), Desktop desktop = {});
 
   // Called every second: redraws only when what the mark shows changed,
   // and starts or stops the breathing.
