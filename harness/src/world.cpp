@@ -82,7 +82,10 @@ std::string World::answer(std::uint64_t connection, std::string_view line) {
     auto key = std::make_pair(now, version_);
     if (!cachedFor_ || *cachedFor_ != key) {
       auto text = Proto::encodeResponse(R::Status{state(now)});
-      if (!text) return *Proto::encodeResponse(refuse("the status could not be written: " + text.error().describe()));
+      if (!text) {
+        auto refusal = Proto::encodeResponse(refuse("the status could not be written: " + text.error().describe()));
+        return refusal ? *refusal : R"({"result":"error","message":"the status could not be written"})";
+      }
       cachedStatus_ = std::move(*text);
       cachedFor_ = key;
     }

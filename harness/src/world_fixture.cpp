@@ -108,6 +108,15 @@ std::string restOf(std::string_view line, std::size_t skip) {
   return rest;
 }
 
+bool validUtf8(const std::string& text) {
+  try {
+    (void)json(text).dump();
+    return true;
+  } catch (const json::exception&) {
+    return false;
+  }
+}
+
 const std::set<std::string>& tunnelKeys() {
   static const std::set<std::string> keys{
       "name", "slot", "config", "remote", "hooks", "label", "policy", "override", "issued", "term_ends_in_secs",
@@ -427,6 +436,8 @@ std::string World::snapshot() {
 std::string World::control(std::string_view line) {
   auto words = wordsOf(line);
   if (words.empty()) return "error empty control line";
+  // Whatever is taken from here ends up in replies, which must be UTF-8.
+  if (!validUtf8(std::string(line))) return "error the control line is not UTF-8";
   const std::string& verb = words[0];
   std::uint64_t now = clock_.now();
   settle(now);

@@ -143,6 +143,19 @@ TEST_F(WorldTest, SleepEndsOverrides) {
   EXPECT_EQ(tunnel("wg0")["reason"], "auto");
 }
 
+TEST_F(WorldTest, ControlRefusesWhatItCannotUse) {
+  for (const char* line : {"", "advance", "advance x", "advance -5", "clock fast", "network", "network a b c d",
+                           "handshake wg0", "handshake wg0 soon", "peer wg0 loud", "peer nope silent", "tunnel wg0",
+                           "tunnel wg0 {bad", R"(tunnel wg0 {"name":"x"})", R"(tunnel wg0 {"slot":-1})",
+                           R"(tunnel nope {"slot":1})", "clashes {}", "ssid", "ssid \xff", "launch"}) {
+    EXPECT_TRUE(control(line).starts_with("error ")) << line << " -> " << control(line);
+  }
+  // A refused change leaves the tunnel as it was.
+  EXPECT_EQ(tunnel("wg0")["slot"], 0);
+  EXPECT_EQ(control(R"(tunnel wg0 {"slot":5,"policy":{"auto_on":"no"}})").substr(0, 5), "error");
+  EXPECT_EQ(tunnel("wg0")["slot"], 0);
+}
+
 TEST_F(WorldTest, RequestsAboutAnUnknownTunnelAreRefused) {
   for (const char* line : {
            R"({"command":"set_override","tunnel":"nope","force":"on"})",
