@@ -195,6 +195,30 @@ void grabber(QPainter& painter, double width, ColorScheme scheme) {
   painter.restore();
 }
 
+void themed(QPainter& painter, const QRectF& bounds, const Themed& fade, double now,
+            const std::function<void(QPainter&, ColorScheme)>& draw) {
+  const double dark = fade.darkness(now);
+  if (dark <= 0 || dark >= 1) {
+    draw(painter, dark >= 1 ? ColorScheme::dark : ColorScheme::light);
+    return;
+  }
+  draw(painter, ColorScheme::light);
+  const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  QImage layer((bounds.size() * scale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(scale);
+  layer.fill(Qt::transparent);
+  {
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(-bounds.topLeft());
+    draw(p, ColorScheme::dark);
+  }
+  painter.save();
+  painter.setOpacity(painter.opacity() * dark);
+  painter.drawImage(bounds.topLeft(), layer);
+  painter.restore();
+}
+
 }  // namespace SurfacePaint
 
 // ---- PlateView ---------------------------------------------------------
@@ -301,10 +325,12 @@ void PlateView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const double now = timeline.now();
-  SurfacePaint::PlateInputs in{themed.darkness(now) >= 0.5 ? ColorScheme::dark : ColorScheme::light,
-                               state.accessibility().reduceTransparency, state.accessibility().reduceMotion, veil};
-  SurfacePaint::plate(painter, plateRect(), PlateShape{Theme::plateRadius, bites, 1.0 / 3.0}, in, state, now,
-                      timeline.date());
+  SurfacePaint::themed(painter, rect(), themed, now, [&](QPainter& p, ColorScheme s) {
+    SurfacePaint::PlateInputs in{s, state.accessibility().reduceTransparency, state.accessibility().reduceMotion,
+                                 veil};
+    SurfacePaint::plate(p, plateRect(), PlateShape{Theme::plateRadius, bites, 1.0 / 3.0}, in, state, now,
+                        timeline.date());
+  });
 }
 
 // ---- CardView ------------------------------------------------------------
@@ -313,7 +339,7 @@ CardView::CardView(QWidget* parent, Motion::Timeline& timeline)
     : QWidget(parent),
       timeline(timeline),
       state(timeline),
-      frames(this, [this] { return state.animating(this->timeline.now()); }) {
+      frames(this, [this] { return state.animating(this->timeline.now()) || themed.running(this->timeline.now()); }) {
   column = new QVBoxLayout(this);
   const QMarginsF m = glowRoom + CardState::padding;
   column->setContentsMargins(int(m.left()), int(m.top()), int(m.right()), int(m.bottom()));
@@ -328,7 +354,12 @@ void CardView::setLook(const CardLook& look) {
 
 void CardView::setScheme(ColorScheme next) {
   scheme = next;
-  update();
+  if (appeared) {
+    themed.set(next, timeline.now());
+  } else {
+    themed = Themed(next);
+  }
+  frames.kick();
 }
 
 void CardView::setAccess(Motion::Access value) {
@@ -376,8 +407,11 @@ void CardView::showEvent(QShowEvent* event) {
 void CardView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  SurfacePaint::card(painter, cardRect(), state.shape(plate.plateBites), scheme, access.reduceMotion, state,
-                     timeline.now(), timeline.date());
+  const double now = timeline.now();
+  SurfacePaint::themed(painter, rect(), themed, now, [&](QPainter& p, ColorScheme s) {
+    SurfacePaint::card(p, cardRect(), state.shape(plate.plateBites), s, access.reduceMotion, state, now,
+                       timeline.date());
+  });
 }
 
 // ---- TileButton ----------------------------------------------------------
@@ -585,6 +619,13 @@ void BubbleView::paintEvent(QPaintEvent*) {
     painter.scale(window.scale, window.scale);
     painter.translate(-anchor);
     painter.setClipPath(continuousRoundedRect(window.rect, std::max(window.radius, 0.0)));
+    if (surface) {
+      // The surface widget waits hidden until the panel settles; meanwhile
+      // its picture grows in through the window.
+      const QRect area = s.panel.toAlignedRect().adjusted(0, int(Bubbling::band), 0, 0);
+      if (surface->size() != area.size()) surface->resize(area.size());
+      painter.drawPixmap(area.topLeft(), surface->grab());
+    }
     SurfacePaint::closeButton(painter,
                               QRectF(s.panel.right() - 16 - Bubbling::closeSize, s.panel.top() + 12,
                                      Bubbling::closeSize, Bubbling::closeSize),

@@ -60,6 +60,12 @@ void closeButton(QPainter& painter, const QRectF& square, ColorScheme scheme);
 
 void grabber(QPainter& painter, double width, ColorScheme scheme);
 
+// Paints `draw` for the scheme the colours stand at: mid-way through a
+// scheme change, the light picture with the dark one over it at the
+// fade's darkness, so the whole view cross-fades.
+void themed(QPainter& painter, const QRectF& bounds, const Themed& themed, double now,
+            const std::function<void(QPainter&, ColorScheme)>& draw);
+
 }  // namespace SurfacePaint
 
 class CardView;
@@ -153,6 +159,7 @@ class CardView : public QWidget {
   QVBoxLayout* column;
   ColorScheme scheme = ColorScheme::light;
   Motion::Access access;
+  Themed themed{ColorScheme::light};
   PlateContext plate;
   bool appeared = false;
   CardLook pending;
