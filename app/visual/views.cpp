@@ -231,12 +231,15 @@ PlateView::PlateView(QWidget* parent, Motion::Timeline& timeline)
   outerLayout = new QVBoxLayout(this);
   const QMarginsF m = shadowRoom + PlateLayout::padding;
   outerLayout->setContentsMargins(int(m.left()), int(m.top()), int(m.right()), int(m.bottom()));
-  column = new QVBoxLayout();
+  // The content column sits at the top; resizeEvent keeps it at most 520
+  // wide, centred.
+  auto* holder = new QWidget(this);
+  column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, 0);
   // The cards keep room for their glow inside their widgets.
   column->setSpacing(int(PlateLayout::spacing - CardView::glowRoom.top() - CardView::glowRoom.bottom()));
   // Content sits at the top; the room below stays empty.
-  outerLayout->addLayout(column);
+  outerLayout->addWidget(holder);
   outerLayout->addStretch(1);
   state.changed = [this] { frames.kick(); };
 }
@@ -282,6 +285,15 @@ void PlateView::setFlares(bool value) {
   state.setFlares(value);
 }
 
+void PlateView::setSpacing(double spacing) {
+  column->setSpacing(int(std::max(spacing - CardView::glowRoom.top() - CardView::glowRoom.bottom(), 0.0)));
+}
+
+void PlateView::setItemAlignment(Qt::Alignment alignment) {
+  column->setAlignment(alignment);
+  for (int i = 0; i < column->count(); ++i) column->itemAt(i)->setAlignment(alignment);
+}
+
 void PlateView::setVeil(double value) {
   veil = value;
   update();
@@ -308,6 +320,10 @@ void PlateView::handDown() {
 }
 
 void PlateView::resizeEvent(QResizeEvent* event) {
+  const QMarginsF m = shadowRoom + PlateLayout::padding;
+  const double room = width() - m.left() - m.right();
+  const int extra = int(std::max(room - PlateLayout::maxContentWidth, 0.0) / 2);
+  outerLayout->setContentsMargins(int(m.left()) + extra, int(m.top()), int(m.right()) + extra, int(m.bottom()));
   QWidget::resizeEvent(event);
   handDown();
 }

@@ -85,6 +85,11 @@ class PlateView : public QWidget {
   void setSparkling(bool sparkling);
   void setFlares(bool flares);
   void setVeil(double veil);
+  // Vertical spacing between content items (18 unless set).
+  void setSpacing(double spacing);
+  // Horizontal alignment of the content items (each takes the full width
+  // unless set).
+  void setItemAlignment(Qt::Alignment alignment);
   void setHolding(std::optional<double> holding);
 
   // What the plate hands down: its bites, behind and attentive.

@@ -33,6 +33,13 @@ TEST(PlateView, CardsTakeThePlatesBitesInTheirOwnFrame) {
   const QMargins m = card->contentLayout()->contentsMargins();
   // Content row from x 42: the bite reaches 50 − 42 = 8 into it, plus 6.
   EXPECT_EQ(m.left(), int(CardView::glowRoom.left() + CardState::padding.left()) + 8 + 6);
+
+  // A wide plate keeps its content at most 520 wide, centred.
+  plate.resize(900, 400);
+  QApplication::processEvents();
+  const QRectF wide = plate.frameInPlate(card);
+  EXPECT_EQ(wide.width(), PlateLayout::maxContentWidth);
+  EXPECT_DOUBLE_EQ(wide.center().x(), plate.plateRect().width() / 2);
 }
 
 TEST(BubbleView, CloseButtonClosesAndTheDiscAsksToOpen) {
