@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "shell/menubar/status_item.hpp"
 #include "shell/scene.hpp"
 
 int main(int argc, char** argv) {
@@ -14,8 +15,8 @@ int main(int argc, char** argv) {
   // Closing the last window leaves the app running in the menu bar.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  // The menu-bar item's maker is the scene's one argument.
-  BramblecotApp app;
+  // The scene builds the delegate, which makes the menu-bar item at launch.
+  BramblecotApp app(StatusItem::maker());
   app.quitOnSignals();
   app.launch();
   return QApplication::exec();

@@ -40,6 +40,8 @@ RootView::RootView(AppDelegate& delegate, QWidget* parent) : QWidget(parent), de
   pages_[2]->setObjectName("tunnels");
   for (QWidget* page : pages_) stack_->addWidget(page);
 
+  // The pages read the account models; reading them makes them.
+  (void)delegate_.plane();
   page_ = Root::page(delegate_.services(), delegate_.daemon().faltering(), !delegate_.keys().accounts().empty());
   stack_->setCurrentWidget(pageWidget(page_));
   // The page follows the recorded failure and the held accounts as they change.

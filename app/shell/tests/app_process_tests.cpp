@@ -162,9 +162,9 @@ TEST(AppProcess, PollsTheHarnessOnceASecondAndStandsDownOnQuit) {
   // Each pass is followed by a pause of a second, so the statuses cannot
   // come faster than that (less a margin for coarse timers).
   EXPECT_LE(double(statuses), elapsed / 0.9 + 1.0) << statuses << " statuses in " << elapsed << " s";
-  // They are seen at the beat, not merely at once: five statuses need four
-  // pauses.
-  EXPECT_GE(elapsed, 4.0 * 0.9);
+  // And they keep to the beat rather than coming all at once: n statuses
+  // need n - 1 pauses.
+  EXPECT_GE(elapsed, double(statuses - 1) * 0.9) << statuses << " statuses in " << elapsed << " s";
 
   app.signal(SIGTERM);
   const auto status = app.ended(std::chrono::seconds(20));
