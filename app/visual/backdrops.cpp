@@ -78,7 +78,22 @@ void Ground::paintEvent(QPaintEvent*) {
   fade.settle(now);
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  GroundLook::paint(painter, size(), themed, fade, blur.radius(now), now);
+  if (busy()) {
+    stillKey.reset();
+    GroundLook::paint(painter, size(), themed, fade, blur.radius(now), now);
+    return;
+  }
+  const StillKey key{size(), devicePixelRatioF(), fade.seed(), themed.scheme(), blur.radius(now)};
+  if (stillKey != key) {
+    still = QImage(size() * key.scale, QImage::Format_ARGB32_Premultiplied);
+    still.setDevicePixelRatio(key.scale);
+    still.fill(Qt::transparent);
+    QPainter p(&still);
+    p.setRenderHint(QPainter::Antialiasing);
+    GroundLook::paint(p, size(), themed, fade, key.blur, now);
+    stillKey = key;
+  }
+  painter.drawImage(QPointF(0, 0), still);
 }
 
 QColor SheetGlass::tint(ColorScheme scheme, bool plain) {

@@ -70,6 +70,18 @@ class Ground : public QWidget {
  private:
   bool busy() const;
   Motion::Timeline& timeline;
+  // The settled picture, kept while nothing moves: children repaint over
+  // the ground often, and the halos and the blur are costly.
+  QImage still;
+  struct StillKey {
+    QSize size;
+    qreal scale;
+    std::uint32_t seed;
+    ColorScheme scheme;
+    double blur;
+    bool operator==(const StillKey&) const = default;
+  };
+  std::optional<StillKey> stillKey;
   Themed themed;
   PipeGround::Fade fade;
   GroundLook::Blur blur;
