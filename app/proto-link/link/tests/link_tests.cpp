@@ -4,6 +4,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <random>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -385,6 +386,33 @@ TEST_F(LinkTest, SignalsDoNotInterruptTheWorkersReads) {
   EXPECT_TRUE(isKind(*outcome, "status"));
   pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr);
   ::sigaction(SIGUSR1, &previous, nullptr);
+}
+
+TEST_F(LinkTest, ArbitraryReplyBytesGiveAReplyOrWordsNeverACrash) {
+  FakeDaemon daemon(path);
+  std::mt19937 random(20261212);
+  const std::vector<std::string> pieces = {
+      R"({"result":"ok"})", R"({"result":"error","message":"x"})", "{", "}", "\"", "\\", "\xFF", "\xC3",
+      R"("result")", ":", R"("status")", ",", "null", "[", "]", " ", "\n", std::string(1, '\0'),
+  };
+  std::mutex randomMutex;
+  daemon.script([&](const nlohmann::json&, int) {
+    std::lock_guard lock(randomMutex);
+    std::string bytes;
+    const int count = std::uniform_int_distribution<int>(0, 12)(random);
+    for (int i = 0; i < count; ++i) bytes += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+    // Every answer ends a line or the connection, so no exchange waits forever.
+    if (std::uniform_int_distribution<int>(0, 3)(random) == 0) return Answer{bytes, true};
+    return Answer{bytes + "\n"};
+  });
+  auto link = linkTo(path);
+  for (int i = 0; i < 300; ++i) {
+    const auto outcome = ask(*link, R::Status{});
+    if (!outcome) {
+      EXPECT_TRUE(outcome.error().isSilent());
+      EXPECT_FALSE(outcome.error().words().empty());
+    }
+  }
 }
 
 TEST(LinkPath, ComesFromTheEnvironmentOnce) {
