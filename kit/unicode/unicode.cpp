@@ -27,22 +27,34 @@ std::optional<std::string> map(std::string_view text, int options) {
   return std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(length));
 }
 
-template <typename Mapping>
-std::string each_scalar(std::string_view text, Mapping mapping) {
-  std::string out;
-  out.reserve(text.size());
+// Calls on_scalar(scalar) for each decodable scalar and on_byte(byte) for
+// each byte that does not decode; stops early when either returns false.
+template <typename OnScalar, typename OnByte>
+bool walk(std::string_view text, OnScalar on_scalar, OnByte on_byte) {
   std::size_t at = 0;
   while (at < text.size()) {
     utf8proc_int32_t scalar = 0;
     utf8proc_ssize_t length = next(text, at, scalar);
     if (length <= 0) {
-      out.push_back(text[at]);
+      if (!on_byte(text[at])) return false;
       ++at;
       continue;
     }
-    append(out, static_cast<char32_t>(mapping(scalar)));
+    if (!on_scalar(scalar)) return false;
     at += static_cast<std::size_t>(length);
   }
+  return true;
+}
+
+// Maps each scalar through `mapping`, which appends to the output; bytes
+// that do not decode are copied through.
+template <typename Mapping>
+std::string each_scalar(std::string_view text, Mapping mapping) {
+  std::string out;
+  out.reserve(text.size());
+  walk(
+      text, [&](utf8proc_int32_t scalar) { mapping(out, scalar); return true; },
+      [&](char byte) { out.push_back(byte); return true; });
   return out;
 }
 
@@ -51,26 +63,15 @@ std::string each_scalar(std::string_view text, Mapping mapping) {
 std::optional<std::u32string> decode(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
-  std::size_t at = 0;
-  while (at < text.size()) {
-    utf8proc_int32_t scalar = 0;
-    utf8proc_ssize_t length = next(text, at, scalar);
-    if (length <= 0) return std::nullopt;
-    out.push_back(static_cast<char32_t>(scalar));
-    at += static_cast<std::size_t>(length);
-  }
+  const bool whole = walk(
+      text, [&](utf8proc_int32_t scalar) { out.push_back(static_cast<char32_t>(scalar)); return true; },
+      [](char) { return false; });
+  if (!whole) return std::nullopt;
   return out;
 }
 
 bool valid(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    utf8proc_int32_t scalar = 0;
-    utf8proc_ssize_t length = next(text, at, scalar);
-    if (length <= 0) return false;
-    at += static_cast<std::size_t>(length);
-  }
-  return true;
+  return walk(text, [](utf8proc_int32_t) { return true; }, [](char) { return false; });
 }
 
 void append(std::string& out, char32_t scalar) {
@@ -93,31 +94,28 @@ std::optional<std::string> fold(std::string_view text) {
   return map(text, UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
 }
 
-std::string lower(std::string_view text) { return each_scalar(text, utf8proc_tolower); }
-std::string upper(std::string_view text) { return each_scalar(text, utf8proc_toupper); }
+std::string lower(std::string_view text) {
+  return each_scalar(text, [](std::string& out, utf8proc_int32_t scalar) {
+    append(out, static_cast<char32_t>(utf8proc_tolower(scalar)));
+  });
+}
+
+std::string upper(std::string_view text) {
+  return each_scalar(text, [](std::string& out, utf8proc_int32_t scalar) {
+    append(out, static_cast<char32_t>(utf8proc_toupper(scalar)));
+  });
+}
 
 std::string lower_full(std::string_view text) {
   // U+0130 is the only unconditional lower-case entry of SpecialCasing.txt
   // whose mapping differs from the simple one (Unicode 15).
-  std::string out;
-  out.reserve(text.size());
-  std::size_t at = 0;
-  while (at < text.size()) {
-    utf8proc_int32_t scalar = 0;
-    utf8proc_ssize_t length = next(text, at, scalar);
-    if (length <= 0) {
-      out.push_back(text[at]);
-      ++at;
-      continue;
-    }
+  return each_scalar(text, [](std::string& out, utf8proc_int32_t scalar) {
     if (scalar == 0x0130) {
       out += "i\xCC\x87";
     } else {
       append(out, static_cast<char32_t>(utf8proc_tolower(scalar)));
     }
-    at += static_cast<std::size_t>(length);
-  }
-  return out;
+  });
 }
 
 bool is_space_separator(char32_t scalar) {
@@ -155,13 +153,7 @@ bool is_printable(char32_t scalar) {
 
 std::size_t scalar_count(std::string_view text) {
   std::size_t count = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    utf8proc_int32_t scalar = 0;
-    utf8proc_ssize_t length = next(text, at, scalar);
-    at += length > 0 ? static_cast<std::size_t>(length) : 1;
-    ++count;
-  }
+  walk(text, [&](utf8proc_int32_t) { return ++count, true; }, [&](char) { return ++count, true; });
   return count;
 }
 
