@@ -146,7 +146,7 @@ void Link::closeConnection() {
   held_.clear();
 }
 
-Link::Reply Link::exchange(const Proto::Request& request, std::optional<seams::Seconds> within) {
+Link::Outcome Link::exchange(const Proto::Request& request, std::optional<seams::Seconds> within) {
   bool retried = false;
   for (;;) {
     const bool wasOpen = fd_ >= 0;
@@ -155,7 +155,7 @@ Link::Reply Link::exchange(const Proto::Request& request, std::optional<seams::S
     } else if (within) {
       setTimeouts(fd_, *within);
     }
-    Reply reply = send(request);
+    Outcome reply = send(request);
     if (reply) {
       complained_ = false;
       return reply;
@@ -220,7 +220,7 @@ std::expected<void, DaemonTrouble> Link::connect(std::optional<seams::Seconds> w
   return {};
 }
 
-Link::Reply Link::send(const Proto::Request& request) {
+Link::Outcome Link::send(const Proto::Request& request) {
   if (fd_ < 0) return std::unexpected(DaemonTrouble::notRunning());
 
   auto encoded = wire::encode(request);

@@ -70,15 +70,13 @@ class Link {
   void deadline(seams::Seconds seconds, std::function<void()> done = {});
 
  private:
-  using Reply = std::expected<Proto::Response, DaemonTrouble>;
-
   void submit(std::function<void()> job);
   void run();
 
   // On the worker only.
-  Reply exchange(const Proto::Request& request, std::optional<seams::Seconds> within);
+  Outcome exchange(const Proto::Request& request, std::optional<seams::Seconds> within);
   std::expected<void, DaemonTrouble> connect(std::optional<seams::Seconds> within);
-  Reply send(const Proto::Request& request);
+  Outcome send(const Proto::Request& request);
   void complain(const DaemonTrouble& trouble);
   void closeConnection();
   void hand(std::function<void()> completion);
