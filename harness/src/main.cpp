@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
 
   std::optional<std::filesystem::path> statePath;
   std::string startText = "{}";
+  bool fromSavedState = false;
   if (fixture) {
     auto text = harness::readIfPresent(*fixture);
     if (!text) return fail(text.error());
@@ -91,10 +92,13 @@ int main(int argc, char** argv) {
     statePath = std::filesystem::path(*stateDir) / "state.json";
     auto saved = harness::readIfPresent(*statePath);
     if (!saved) return fail(saved.error());
-    if (*saved) startText = **saved;
+    if (*saved) {
+      startText = **saved;
+      fromSavedState = true;
+    }
   }
   auto world = harness::World::fromFixture(startText, {.frozen = frozen});
-  if (!world) return fail((statePath && startText != "{}" ? "the saved state: " : "the fixture: ") + world.error());
+  if (!world) return fail((fromSavedState ? "the saved state " + statePath->native() + ": " : std::string("the fixture: ")) + world.error());
 
   auto persist = [&] {
     if (!statePath || !world->takeDirty()) return;

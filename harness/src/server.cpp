@@ -196,6 +196,8 @@ void Server::accept(int listener, bool control) {
         int refused = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (refused >= 0) ::close(refused);
         spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        // accept reports EMFILE before it looks at the queue: stop once it is empty.
+        if (refused < 0) return;
         continue;
       }
       return;

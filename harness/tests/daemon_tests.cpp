@@ -273,6 +273,39 @@ TEST_F(DaemonTest, SurvivesHostileClients) {
   EXPECT_EQ(parse(daemon.request(R"({"command":"status"})"))["result"], "status");
 }
 
+// Out of descriptors, the daemon turns new clients away and keeps serving
+// the ones it has.
+TEST(DaemonLimits, ConnectionsBeyondTheDescriptorLimitAreTurnedAway) {
+  auto dir = std::filesystem::temp_directory_path() / ("bramblecot-limit-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto wrapper = dir / "limited";
+  std::ofstream(wrapper) << "#!/bin/sh\nulimit -n 64\nexec " << BRAMBLECOT_HARNESS_PROGRAM << " \"$@\"\n";
+  std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+  {
+    HarnessOptions options;
+    options.binary = wrapper;
+    HarnessProcess daemon(fixture, options);
+    std::vector<LineConnection> flood;
+    for (int i = 0; i < 150; ++i) flood.emplace_back(daemon.socketPath());
+    std::size_t answered = 0;
+    for (auto& c : flood) {
+      try {
+        c.send("{\"command\":\"status\"}\n");
+        auto line = c.readLine();
+        if (line && parse(*line)["result"] == "status") ++answered;
+      } catch (const std::runtime_error&) {
+        // turned away
+      }
+    }
+    EXPECT_GT(answered, 10u);
+    EXPECT_LT(answered, 64u);
+    flood.clear();
+    EXPECT_EQ(daemon.control("wait_closed 0"), "0");
+    EXPECT_EQ(parse(daemon.request(R"({"command":"status"})"))["result"], "status");
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(DaemonTest, OverlongLineIsRefusedAndTheConnectionGoesOn) {
   auto connection = daemon.connect();
   std::string big = R"({"command":"add_tunnel","name":"big","config":")";
