@@ -47,7 +47,10 @@ bool waitForExit(pid_t pid, int ms) {
 }  // namespace
 
 HarnessProcess::HarnessProcess(std::string fixture, HarnessOptions options) : options_(std::move(options)) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "bramblecot-harness-XXXXXX").native();
+  // A socket path must fit in sockaddr_un (108 bytes): a long TMPDIR gives way to /tmp.
+  std::filesystem::path base = std::filesystem::temp_directory_path();
+  if (base.native().size() > 60) base = "/tmp";
+  std::string pattern = (base / "bramblecot-harness-XXXXXX").native();
   if (!::mkdtemp(pattern.data())) failWith(std::string("mkdtemp: ") + std::strerror(errno));
   dir_ = pattern;
   socket_ = dir_ / "control.sock";
