@@ -21,7 +21,7 @@ struct Command {
   Outcome (*handler)(Words);
 };
 
-constexpr std::array<Command, 17> commands{{
+constexpr std::array<Command, 16> commands{{
     {"status", status},
     {"tunnels", tunnels},
     {"add", add},
@@ -38,7 +38,6 @@ constexpr std::array<Command, 17> commands{{
     {"history", history},
     {"network", network},
     {"ssid", ssid},
-    {"help", nullptr},
 }};
 
 std::string systemErrorText(int number) {
@@ -53,7 +52,7 @@ Outcome run(Words words) {
     return {};
   }
   for (const auto& command : commands)
-    if (command.handler && command.word == words[0]) return command.handler(words.subspan(1));
+    if (command.word == words[0]) return command.handler(words.subspan(1));
   return std::unexpected("unknown command " + quoted(words[0]) + ". Try `bramblecot help`.");
 }
 

@@ -132,7 +132,7 @@ std::expected<void, ClientError> Client::writeLine(std::string line) {
       if (errno == EINTR) continue;
       return std::unexpected(ClientError::io(SystemError::fromErrno(errno)));
     }
-    if (n == 0) return std::unexpected(ClientError::io(SystemError::fromErrno(EPIPE)));
+    if (n == 0) return std::unexpected(ClientError::io(SystemError::message("failed to write whole buffer")));
     written += static_cast<std::size_t>(n);
   }
   return {};

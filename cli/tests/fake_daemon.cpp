@@ -62,6 +62,10 @@ void FakeDaemon::serve() {
       }
       std::string reply = replies_[next++];
       if (write(fd, reply.data(), reply.size()) < 0) break;
+      if (next == replies_.size()) {
+        close(fd);
+        return;
+      }
     }
   }
   close(fd);

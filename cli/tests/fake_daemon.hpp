@@ -2,7 +2,8 @@
 // A scripted daemon for the few replies the harness never gives on purpose
 // (a reply of the wrong kind): listens on a socket in a temporary directory,
 // takes one connection, answers each request line with the next scripted
-// line and records what it was sent.
+// line and records what it was sent. After the last scripted reply (or at
+// the first request when there is none) it closes the connection.
 
 #include <filesystem>
 #include <mutex>
