@@ -56,7 +56,8 @@ Result<Flagged> takeFlag(Words words, std::string_view flag);
 // The whole file, or "reading {path}: {error}".
 Result<std::string> readConfig(const std::string& path);
 
-// Standard output: written as it comes; `flush` reports a failure to write.
+// Standard output and error, written as they come (main flushes and reports
+// a failure to write), and whether the standard streams are terminals.
 void print(std::string_view text);
 bool stdoutIsTerminal();
 bool stdinIsTerminal();

@@ -29,6 +29,7 @@ TEST(Client, TwoRepliesInOneWriteAnswerTwoRequests) {
   ASSERT_TRUE(second);
   ASSERT_TRUE(std::holds_alternative<Rs::Error>(*second));
   EXPECT_EQ(std::get<Rs::Error>(*second).message, "second");
+  daemon.waitUntilDone();
   EXPECT_EQ(daemon.requests(), (std::vector<std::string>{R"({"command":"clear_override","tunnel":"wg1"})",
                                                          R"({"command":"clear_override","tunnel":"wg2"})"}));
 }

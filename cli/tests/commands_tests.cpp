@@ -215,10 +215,20 @@ TEST_F(Add, RefusesBeforeConnecting) {
 }
 
 TEST_F(Add, RefusesAFileItMayNotRead) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   write("locked.conf", "[Interface]\n");
   std::filesystem::permissions(dir_ / "locked.conf", std::filesystem::perms::none);
-  expectFailure(add({"locked.conf"}), "reading locked.conf: Permission denied (os error 13)");
+  std::filesystem::permissions(dir_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                         std::filesystem::perms::others_exec);
+  auto l = launch({"add", "locked.conf"});
+  l.cwd = dir_.string();
+  if (geteuid() == 0) {
+    // Root reads every file; read as an unprivileged user instead.
+    if (!std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
+    l.prefix = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  }
+  expectFailure(clitest::run(l), "reading locked.conf: Permission denied (os error 13)");
+  EXPECT_TRUE(requests().empty());
 }
 
 TEST_F(Add, TheDaemonsRefusalIsTheError) {
@@ -434,6 +444,7 @@ TEST(Escaping, RequestTextsAreEscapedExactly) {
   l.env = {{"BRAMBLECOT_SOCKET", daemon.socketPath()}};
   auto outcome = clitest::run(l);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
+  daemon.waitUntilDone();
   EXPECT_EQ(daemon.requests(),
             Lines{"{\"command\":\"set_label\",\"tunnel\":\"wg1\",\"label\":\"q\\\" b\\\\ t\\t \\u0001 / \xC3\xA9 \x7f "
                   "\\b\\f\\r\\n\"}"});

@@ -29,9 +29,13 @@ FakeDaemon::FakeDaemon(std::vector<std::string> replies) : dir_(temporaryDirecto
 
 FakeDaemon::~FakeDaemon() {
   shutdown(listener_, SHUT_RDWR);
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
   close(listener_);
   std::filesystem::remove_all(dir_);
+}
+
+void FakeDaemon::waitUntilDone() {
+  if (thread_.joinable()) thread_.join();
 }
 
 std::vector<std::string> FakeDaemon::requests() {

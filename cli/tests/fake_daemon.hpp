@@ -23,6 +23,9 @@ class FakeDaemon {
   std::string socketPath() const { return (dir_ / "control.sock").string(); }
   // The request lines received so far, without their line feeds.
   std::vector<std::string> requests();
+  // Waits until the one connection is over (after the last scripted reply,
+  // or when the client leaves); then requests() holds every line.
+  void waitUntilDone();
 
  private:
   void serve();

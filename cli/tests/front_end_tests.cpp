@@ -240,6 +240,7 @@ TEST(Replies, WrongKindIsRenderedWithoutSecrets) {
                   "unexpected reply from the daemon: Keypair { material: Material { local_private: <redacted>, "
                   "local_public: \"pub1\", remote_private: <redacted>, remote_public: \"pub2\", local_address: "
                   "\"10.0.0.1/32\", remote_address: \"10.0.0.2/32\", remote_port: 51820, preshared: <redacted> } }");
+    daemon.waitUntilDone();
     EXPECT_EQ(daemon.requests(), std::vector<std::string>{R"({"command":"status"})"});
   }
   {
