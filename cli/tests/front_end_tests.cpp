@@ -226,6 +226,16 @@ TEST(Replies, BrokenRepliesFromTheDaemon) {
   EXPECT_EQ(lastLine.out.rfind("network  none\n", 0), 0u);
 }
 
+TEST(Replies, ASecondReplyInOneWriteAnswersTheNextRequest) {
+  // The harness answers list_policies and adds an `ok` line: that line is
+  // taken, unchanged, as the reply to status, which is of the wrong kind.
+  harness::HarnessProcess daemon(fixture("policies.json"));
+  daemon.control("fault two_replies 1 list_policies");
+  expectFailure(tool(daemon, {"tunnels"}), "unexpected reply from the daemon: Ok");
+  EXPECT_EQ(daemon.requestLines(),
+            (std::vector<std::string>{R"({"command":"list_policies"})", R"({"command":"status"})"}));
+}
+
 TEST(Replies, WrongKindIsRenderedWithoutSecrets) {
   {
     clitest::FakeDaemon daemon({"{\"result\":\"ok\"}\n"});
