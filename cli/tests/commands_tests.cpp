@@ -459,8 +459,10 @@ class History : public Commands {
     auto at = static_cast<std::uint64_t>(now.count());
     nlohmann::json world = nlohmann::json::parse(fixture("one-by-hand.json"));
     world["now"] = at;
-    world["tunnels"][0]["samples"] = {{{"at", at - 180}, {"rx_bytes", 1258291}, {"tx_bytes", 90112}},
-                                      {{"at", at - 30}, {"rx_bytes", 1536}, {"tx_bytes", 0}}};
+    // The tool measures ages from its own clock; ages well inside a minute
+    // bucket keep the rows the same however slowly the run goes.
+    world["tunnels"][0]["samples"] = {{{"at", at - 200}, {"rx_bytes", 1258291}, {"tx_bytes", 90112}},
+                                      {{"at", at - 130}, {"rx_bytes", 1536}, {"tx_bytes", 0}}};
     world["tunnels"].push_back({{"name", "wg2"}, {"config", "[Interface]\n"}});
     daemon_ = std::make_unique<harness::HarnessProcess>(world.dump());
   }
@@ -470,7 +472,7 @@ TEST_F(History, Table) {
   expectSuccess(tool({"history", "wg1"}),
                 "AGE                    RX           TX\n"
                 "3m                1.2 MiB     88.0 KiB\n"
-                "30s               1.5 KiB          0 B\n");
+                "2m                1.5 KiB          0 B\n");
   expectSuccess(tool({"history", "wg2", "+60"}), "No samples yet for wg2.\n");
   EXPECT_EQ(requests(), (Lines{R"({"command":"history","tunnel":"wg1","window_secs":0})",
                                R"({"command":"history","tunnel":"wg2","window_secs":60})"}));
