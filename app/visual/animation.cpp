@@ -252,7 +252,11 @@ std::optional<double> Tween::doneAt() const {
 struct Step::Run {
   Timeline* timeline;
   bool cancelled = false;
-  std::vector<std::unique_ptr<Ticket>> tickets;
+  // Timers still set, by wait id. Fired ones are dropped at the next wait
+  // (not from inside their own firing), so a looping task holds only the
+  // timers it is waiting on.
+  std::vector<std::pair<unsigned long, std::unique_ptr<Ticket>>> tickets;
+  std::vector<unsigned long> fired;
   // Continuations to run at once should the run be cancelled.
   std::vector<std::pair<unsigned long, std::function<void()>>> hurried;
   unsigned long serial = 0;
@@ -263,6 +267,12 @@ void Step::wait(double seconds, std::function<void()> then, OnCancel onCancel) c
     if (onCancel == OnCancel::hurry) then();
     return;
   }
+  if (!run->fired.empty()) {
+    std::erase_if(run->tickets, [this](const auto& entry) {
+      return std::find(run->fired.begin(), run->fired.end(), entry.first) != run->fired.end();
+    });
+    run->fired.clear();
+  }
   std::weak_ptr<Run> weak = run;
   const unsigned long id = run->serial++;
   auto ticket = run->timeline->after(seconds, [weak, then, id]() {
@@ -270,10 +280,11 @@ void Step::wait(double seconds, std::function<void()> then, OnCancel onCancel) c
     if (!live || live->cancelled) return;
     // Running now: a later cancel must not run it a second time.
     std::erase_if(live->hurried, [id](const auto& entry) { return entry.first == id; });
+    live->fired.push_back(id);
     then();
   });
   if (onCancel == OnCancel::hurry) run->hurried.emplace_back(id, then);
-  run->tickets.push_back(std::move(ticket));
+  run->tickets.emplace_back(id, std::move(ticket));
 }
 
 bool Step::cancelled() const { return run->cancelled; }
@@ -290,7 +301,7 @@ void TaskRunner::cancel() {
   auto run = std::move(current);
   current.reset();
   run->cancelled = true;
-  for (auto& ticket : run->tickets) ticket->cancel();
+  for (auto& ticket : run->tickets) ticket.second->cancel();
   auto hurried = std::move(run->hurried);
   run->hurried.clear();
   for (auto& entry : hurried) entry.second();
@@ -300,7 +311,7 @@ void TaskRunner::abandon() {
   if (!current) return;
   current->cancelled = true;
   current->hurried.clear();
-  for (auto& ticket : current->tickets) ticket->cancel();
+  for (auto& ticket : current->tickets) ticket.second->cancel();
   current.reset();
 }
 

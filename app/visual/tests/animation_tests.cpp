@@ -155,6 +155,41 @@ TEST(KeyedTask, CancelStopsOrHurriesWaitsAndOwnerGoingAwayEndsQuietly) {
   EXPECT_EQ(log.back(), "after cancel, same key");
 }
 
+// A timeline that counts the tickets alive, to see what a run holds on to.
+class CountingTimeline final : public Timeline {
+ public:
+  double now() const override { return inner.now(); }
+  double date() const override { return inner.date(); }
+  std::unique_ptr<Ticket> after(double seconds, std::function<void()> fire) override {
+    struct Counted final : Ticket {
+      Counted(std::unique_ptr<Ticket> ticket, int& alive) : ticket(std::move(ticket)), alive(alive) { ++alive; }
+      ~Counted() override { --alive; }
+      void cancel() override { ticket->cancel(); }
+      std::unique_ptr<Ticket> ticket;
+      int& alive;
+    };
+    return std::make_unique<Counted>(inner.after(seconds, std::move(fire)), alive);
+  }
+  SteppedTimeline inner;
+  int alive = 0;
+};
+
+TEST(KeyedTask, ALoopingRunHoldsOnlyTheTimersItWaitsOn) {
+  CountingTimeline timeline;
+  KeyedTask<int> task(timeline);
+  int beats = 0;
+  std::function<void(Step)> beat = [&](Step step) {
+    step.wait(1, [&, step] {
+      ++beats;
+      beat(step);
+    });
+  };
+  task.run(1, beat);
+  for (int second = 0; second < 1000; ++second) timeline.inner.advance(1);
+  EXPECT_EQ(beats, 1000);
+  EXPECT_LE(timeline.alive, 2);
+}
+
 TEST(Access, ReadsBothFlagsFromSettings) {
   QTemporaryDir dir;
   QSettings settings(dir.filePath("s.ini"), QSettings::IniFormat);
