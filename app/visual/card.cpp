@@ -76,6 +76,9 @@ TileLook TileLook::of(bool filled, ColorScheme s) {
 
 void Dip::pressedChanged(bool pressed) {
   if (!pressed) return;
+  // A press during the previous dip's wait ends that wait first (its
+  // spring-back runs), so the new press still sinks and dips in full.
+  task.cancel();
   down = true;
   level.set(sunkScale, timeline.now(), Motion::Curve::easeOut(0.1));
   if (changed) changed();

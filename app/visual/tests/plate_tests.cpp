@@ -352,6 +352,22 @@ TEST(Dip, EveryPressDipsFullyAndSpringsBackAfterAWhile) {
   EXPECT_FALSE(dip.sunk());
 }
 
+TEST(Dip, ASecondPressWithinTheWaitDipsAgain) {
+  Motion::SteppedTimeline timeline;
+  Dip dip(timeline);
+  dip.pressedChanged(true);
+  timeline.advance(0.05);
+  dip.pressedChanged(true);  // a quick double click
+  EXPECT_TRUE(dip.sunk());
+  const double from = timeline.now();
+  EXPECT_NEAR(dip.scale(from + 0.1), 0.9, 1e-9);
+  timeline.advance(0.11);
+  EXPECT_TRUE(dip.sunk());
+  timeline.advance(0.02);
+  EXPECT_FALSE(dip.sunk());
+  EXPECT_EQ(dip.scale(from + 3), 1);
+}
+
 TEST(Tile, ColoursFilledOrNot) {
   const auto s = ColorScheme::dark;
   const TileLook filled = TileLook::of(true, s);
