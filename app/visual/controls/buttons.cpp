@@ -156,13 +156,16 @@ void Plus::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(Theme::accent(drawnIn));
   p.drawEllipse(QPointF(0, 0), r, r);
+  p.save();
+  p.rotate(std::fmod(beckon.spin().value(now), 360.0));
+  Symbols::paint(p, Symbols::plus, QPointF(0, 0), PlusLook::glyph, Symbols::Weight::semibold,
+                 Theme::accentInk(drawnIn));
+  p.restore();
+  // The hover light lies over the glyph as well as the disc.
   if (lit > 0) {
     p.setBrush(PlusLook::light(lit));
     p.drawEllipse(QPointF(0, 0), r, r);
   }
-  p.rotate(std::fmod(beckon.spin().value(now), 360.0));
-  Symbols::paint(p, Symbols::plus, QPointF(0, 0), PlusLook::glyph, Symbols::Weight::semibold,
-                 Theme::accentInk(drawnIn));
 }
 
 // ---- RoundIcon ---------------------------------------------------------

@@ -104,6 +104,16 @@ TEST(Plus, HoverLightensAndEnlargesWithinItsCircle) {
   EXPECT_FALSE(plus.hovered());
   move(QPointF(22, 22));
   EXPECT_TRUE(plus.hovered());
+  // Once the hover has eased in, the light lies over the glyph too: the
+  // dark scheme's near-black plus is lifted toward white.
+  plus.setScheme(ColorScheme::dark);
+  timeline.advance(1);
+  const QImage picture = plus.grab().toImage();
+  const QColor glyph = picture.pixelColor(22, 22);
+  const QColor ink = Theme::accentInk(ColorScheme::dark);
+  const QColor lit = mixColour(ink, Qt::white, 0.14);
+  EXPECT_NEAR(glyph.red(), lit.red(), 3);
+  EXPECT_NEAR(glyph.blue(), lit.blue(), 3);
   EXPECT_DOUBLE_EQ(PlusLook::scale(1), 1.06);
   EXPECT_NEAR(PlusLook::light(1).alphaF(), 0.14, 1e-3);
   EXPECT_EQ(PlusLook::light(0).alpha(), 0);
