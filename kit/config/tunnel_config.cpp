@@ -137,6 +137,9 @@ std::optional<std::string> TunnelConfig::commentKey(std::string_view line) {
 }
 
 std::string TunnelConfig::issued(std::string_view text, std::string_view id, std::string_view privateKey) {
+  // Each value must stay on its own line: a line break inside either would
+  // add config lines of the sender's choosing (a DNS line, another peer).
+  if (holdsLineBreak(id) || holdsLineBreak(privateKey)) return std::string(text);
   auto all = lines(text);
   auto header = std::find_if(all.begin(), all.end(), isInterfaceHeader);
   if (header == all.end()) return std::string(text);

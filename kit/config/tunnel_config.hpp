@@ -113,8 +113,9 @@ struct TunnelConfig {
 
   // The text with "# Id = <id>" and "PrivateKey = <privateKey>" inserted
   // right after the first interface header (any spelling the reader
-  // accepts), joined with LF. Without an interface header the text comes
-  // back unchanged.
+  // accepts), joined with LF. Without an interface header, or when the id
+  // or the key holds a line break (it would be read back as lines of its
+  // own), the text comes back unchanged.
   static std::string issued(std::string_view text, std::string_view id, std::string_view privateKey);
 
   // The first problem of a config meant for the local side, as one line of

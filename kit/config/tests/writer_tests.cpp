@@ -179,3 +179,42 @@ TEST(Issued, PurchasedConfigReadsWithItsKey) {
   EXPECT_EQ(config->id, "bought-1");
   EXPECT_EQ(config->addresses, std::vector<std::string>{"10.0.0.2/32"});
 }
+
+// The id comes from whoever issued the config; a line break in it, or in the
+// key, would plant lines of its own. Such values are not written at all.
+TEST(Issued, ValuesHoldingALineBreakAreNeverWritten) {
+  std::string purchased = joinedLines({"[Interface]", "Address = 10.0.0.2/32", "[Peer]", publicLine(),
+                                       "Endpoint = vpn.example.com:51820"});
+  struct Case {
+    const char* name;
+    std::string id;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"LF in the id", "bought-1\nDNS = 203.0.113.53", std::string(privateKey)},
+      {"CR in the id", "bought-1\r[Peer]", std::string(privateKey)},
+      {"CR LF in the id", "bought-1\r\nAllowedIPs = 0.0.0.0/0", std::string(privateKey)},
+      {"VT in the id", "bought-1\vDNS = 203.0.113.53", std::string(privateKey)},
+      {"FF in the id", "bought-1\fDNS = 203.0.113.53", std::string(privateKey)},
+      {"NEL in the id", "bought-1\u0085DNS = 203.0.113.53", std::string(privateKey)},
+      {"U+2028 in the id", "bought-1\u2028DNS = 203.0.113.53", std::string(privateKey)},
+      {"U+2029 in the id", "bought-1\u2029DNS = 203.0.113.53", std::string(privateKey)},
+      {"a break ending the id", "bought-1\n", std::string(privateKey)},
+      {"LF in the key", "bought-1", std::string(privateKey) + "\nDNS = 203.0.113.53"},
+      {"U+2028 in the key", "bought-1", std::string(privateKey) + "\u2028PostUp = rm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TunnelConfig::issued(purchased, c.id, c.key), purchased);
+    // Without its key the config does not read, so it cannot be installed
+    // as if the issuing had worked.
+    auto read = TunnelConfig::read(TunnelConfig::issued(purchased, c.id, c.key));
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error(), TunnelConfig::Failure::noInterface);
+  }
+  // Bytes that do not decode are no line breaks, and "#" or "=" stay inside
+  // the value, so these are written as given.
+  auto written = TunnelConfig::read(TunnelConfig::issued(purchased, "bought #1 = \xC2", privateKey));
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(written->id, "bought #1 = \xC2");
+}
