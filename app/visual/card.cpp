@@ -13,9 +13,9 @@ void CardState::show(const CardLook& look) {
   now = look;
   litT.jump(look.lit ? 1 : 0);
   raisedT.jump(look.raised ? 1 : 0);
-  washT.jump(look.wash ? 1 : 0);
+  washFrom = washTo = look.wash.value_or(QColor(Qt::transparent));
+  washT.jump(1);
   liftT.jump(look.lifted ? 1 : 0);
-  lastWash = look.wash;
   control.appear(look.sparkling, control.showing() && look.lit, access.reduceMotion);
 }
 
@@ -24,8 +24,10 @@ void CardState::update(const CardLook& look) {
   now = look;
   const double t = timeline.now();
   if (look.wash != before.wash) {
-    if (look.wash) lastWash = look.wash;
-    washT.set(look.wash ? 1 : 0, t, Motion::Curve::easeOut(0.15));
+    washFrom = washAt(t);
+    washTo = look.wash.value_or(QColor(Qt::transparent));
+    washT.jump(0);
+    washT.set(1, t, Motion::Curve::easeOut(0.15));
   }
   if (look.lifted != before.lifted) liftT.set(look.lifted ? 1 : 0, t, Motion::Curve::easeOut(0.15));
   if (look.raised != before.raised) raisedT.set(look.raised ? 1 : 0, t, Motion::Curve::easeOut(0.12));
@@ -57,13 +59,15 @@ CardState::Paint CardState::paint(ColorScheme scheme, double t) const {
   p.glow.setAlphaF(float(p.glow.alphaF() * std::clamp(lit, 0.0, 1.0)));
   p.raisedInk = Theme::ink(scheme);
   p.raisedInk.setAlphaF(float((scheme == ColorScheme::dark ? 0.05 : 0.035) * raisedT.value(t)));
-  p.washTint = lastWash.value_or(Qt::transparent);
-  p.washTint.setAlphaF(float(p.washTint.alphaF() * washAlpha * washT.value(t)));
+  p.washTint = washAt(t);
+  p.washTint.setAlphaF(float(p.washTint.alphaF() * washAlpha));
   p.scale = 1 + (liftScale - 1) * lift;
   p.liftShadow = QColor::fromRgbF(0, 0, 0, float(liftShadowAlpha * std::clamp(lift, 0.0, 1.0)));
   p.sparkleOpacity = control.opacity(t);
   return p;
 }
+
+QColor CardState::washAt(double t) const { return mixColour(washFrom, washTo, washT.value(t)); }
 
 bool CardState::animating(double t) const {
   return litT.running(t) || raisedT.running(t) || washT.running(t) || liftT.running(t) || control.animating(t);

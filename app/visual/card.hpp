@@ -79,8 +79,12 @@ class CardState {
   SparkleControl control;
   CardLook now;
   QRectF placed;
-  std::optional<QColor> lastWash;
-  Motion::Tween litT, raisedT, washT, liftT;
+  // The wash layer's colour moves from `washFrom` to `washTo` (clear when
+  // the wash goes) as `washT` runs 0 to 1, so a change from one wash to
+  // another fades as well as a wash coming or going.
+  QColor washAt(double t) const;
+  QColor washFrom = Qt::transparent, washTo = Qt::transparent;
+  Motion::Tween litT, raisedT, washT{1}, liftT;
 };
 
 // The colours of a tile.

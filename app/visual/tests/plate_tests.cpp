@@ -319,6 +319,17 @@ TEST_F(CardTest, FillEdgeAndGlowPerState) {
   EXPECT_GT(washed.paint(s, 0.05).washTint.alphaF(), 0.0f);  // fades out over 0.15 s
   EXPECT_EQ(washed.paint(s, 0.15).washTint.alphaF(), 0.0f);
   EXPECT_EQ(washed.paint(s, 0.12).raisedInk.alphaF(), 0.0f);
+
+  // One wash for another fades between the two colours too.
+  CardState rewashed(timeline, {}, counting());
+  rewashed.show(Looks().wash(Theme::warn(s)));
+  rewashed.update(Looks().wash(Theme::go(s)));
+  const QColor halfway = rewashed.paint(s, 0.03).washTint;
+  EXPECT_NE(halfway.rgb(), Theme::warn(s).rgb());
+  EXPECT_NE(halfway.rgb(), Theme::go(s).rgb());
+  EXPECT_NEAR(halfway.alphaF(), 0.3, 1e-3);
+  EXPECT_EQ(rewashed.paint(s, 0.15).washTint.rgb(), Theme::go(s).rgb());
+  EXPECT_TRUE(rewashed.animating(0.1));
 }
 
 TEST_F(CardTest, BitesAreMovedIntoTheCardsSettledFrame) {
