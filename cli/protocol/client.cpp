@@ -1,6 +1,7 @@
 #include "protocol/client.hpp"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -79,8 +80,13 @@ std::expected<Client, ClientError> Client::connectTo(std::string_view path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::copy(path.begin(), path.end(), address.sun_path);
+  // The address names exactly the path and its terminator. Given the whole
+  // structure, Linux would read an empty path as the abstract name of all
+  // zero bytes and connect to whatever holds it; this way the kernel refuses
+  // an empty path instead.
+  auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (path.empty() ? 0 : 1));
   // One attempt only, even after an interruption.
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
     int number = errno;
     closeQuietly(fd);
     return std::unexpected(ClientError::connect(std::string(path), SystemError::fromErrno(number)));

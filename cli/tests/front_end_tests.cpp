@@ -172,6 +172,20 @@ TEST_F(Unreachable, PathLengthLimit) {
   expectFailure(toolAt(at104, {"status"}), "connecting to " + at104 + ": path must be shorter than SUN_LEN");
 }
 
+TEST_F(Unreachable, EmptyPathIsUsedAsGivenAndRefused) {
+  // Someone holding the abstract socket whose name is all zero bytes must not
+  // be reached through an empty path.
+  int squatter = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  bool bound = bind(squatter, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(squatter, 4) == 0;
+  expectFailure(toolAt("", {"status"}), "connecting to : Invalid argument (os error 22)");
+  if (bound) {
+    EXPECT_LT(accept(squatter, nullptr, nullptr), 0);  // nobody came
+  }
+  close(squatter);
+}
+
 TEST_F(Unreachable, NonUtf8PathIsShownWithReplacements) {
   std::string path = (dir_ / "bad\xff.sock").string();
   std::string shown = (dir_ / "bad\xEF\xBF\xBD.sock").string();
