@@ -104,13 +104,14 @@ void Link::run() {
   }
 }
 
+bool Link::stopping() {
+  std::lock_guard lock(queueMutex_);
+  return stopping_;
+}
+
 void Link::hand(std::function<void()> completion) {
-  if (!completion) return;
-  {
-    // The exchange cut short by the destructor reports to no one.
-    std::lock_guard lock(queueMutex_);
-    if (stopping_) return;
-  }
+  // The exchange cut short by the destructor reports to no one.
+  if (!completion || stopping()) return;
   executor_(std::move(completion));
 }
 
@@ -161,7 +162,8 @@ Link::Outcome Link::exchange(const Proto::Request& request, std::optional<seams:
       return reply;
     }
     closeConnection();
-    if (wasOpen && !retried) {
+    // A connection cut by the destructor is not opened again.
+    if (wasOpen && !retried && !stopping()) {
       // The connection was opened by an earlier exchange: the daemon may
       // have restarted since, so one fresh connection gets one more try.
       retried = true;
@@ -206,7 +208,14 @@ std::expected<void, DaemonTrouble> Link::connect(std::optional<seams::Seconds> w
   }
 
   {
+    // Checked under the lock the destructor takes to cut the connection, so
+    // a connection opened while the link is being destroyed is either seen
+    // and cut there, or never used.
     std::lock_guard lock(fdMutex_);
+    if (stopping()) {
+      ::close(fd);
+      return std::unexpected(DaemonTrouble::silent(systemText(ECANCELED)));
+    }
     fd_ = fd;
   }
   held_.clear();

@@ -80,6 +80,8 @@ class Link {
   void complain(const DaemonTrouble& trouble);
   void closeConnection();
   void hand(std::function<void()> completion);
+  // True once the destructor has begun: nothing new may block the worker.
+  bool stopping();
 
   const std::string socketPath_;
   const seams::Executor executor_;

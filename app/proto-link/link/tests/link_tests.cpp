@@ -350,6 +350,19 @@ TEST_F(LinkTest, DestroyingTheLinkCutsABlockedExchangeShort) {
   EXPECT_FALSE(called);
 }
 
+TEST_F(LinkTest, DestroyingTheLinkDoesNotRetryOnANewConnection) {
+  FakeDaemon daemon(path);
+  auto link = linkTo(path);
+  ASSERT_TRUE(isKind(ask(*link, R::Status{}), "status"));
+  // The connection is an earlier exchange's, so a failure on it would
+  // normally be retried; a retry would meet the same silence and never end.
+  daemon.script([](const nlohmann::json&, int) { return Answer::silence(); });
+  link->ask(R::ListPolicies{}, [](Link::Outcome) {});
+  while (daemon.commands().size() < 3) std::this_thread::yield();
+  link.reset();
+  EXPECT_EQ(daemon.connections(), 1);
+}
+
 extern "C" void ignoreSignal(int) {}
 
 TEST_F(LinkTest, SignalsDoNotInterruptTheWorkersReads) {
