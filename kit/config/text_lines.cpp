@@ -138,7 +138,7 @@ std::string_view trimWhiteSpace(std::string_view text) {
   return trimmed(text, [](char32_t c) { return unicode::is_white_space(c); });
 }
 
-std::string lowered(std::string_view text) { return unicode::lower(text); }
+std::string lowered(std::string_view text) { return unicode::lower_full(text); }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   auto foldedA = unicode::fold(a);

@@ -29,7 +29,8 @@ std::string_view trimSpaces(std::string_view text);
 // Trimmed of everything with the White_Space property, line breaks included.
 std::string_view trimWhiteSpace(std::string_view text);
 
-// Lower case by each scalar's simple mapping.
+// Lower case by the full mapping, so a capital dotted I stays two scalars
+// and never turns a name into plain ASCII.
 std::string lowered(std::string_view text);
 
 // Equal when case-folded (falls back to lower case for bytes that do not

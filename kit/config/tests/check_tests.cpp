@@ -91,6 +91,8 @@ TEST(Writable, LinePassMessages) {
       {"header with a trailing comment", swapped(local(), "[Peer]", "[Peer] # remote"), expectedPair},
       {"unclosed header", swapped(local(), "[Peer]", "[Peer"), expectedPair},
       {"unknown section, reported in lower case", swapped(local(), "[Peer]", "[ WGQuick ]"), "unknown section [wgquick]"},
+      {"capital dotted I lower-cased in full", swapped(local(), "[Interface]", "[\u0130NTERFACE]"),
+       "unknown section [i\u0307nterface]"},
       {"empty section name", swapped(local(), "[Peer]", "[]"), "unknown section []"},
       {"no equals sign", inInterface("Address 10.0.0.2/32"), expectedPair},
       {"no equals sign before any header", "garbage\n" + local(), expectedPair},

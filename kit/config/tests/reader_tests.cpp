@@ -100,6 +100,9 @@ TEST(TunnelConfigRead, FailuresInTheirOrder) {
        Failure::noInterface},
       {"private key under another section", joinedLines({"[Interface]", "[Extra]", privateLine, "[Peer]", publicLine, "# Id = x"}),
        Failure::noInterface},
+      // Lower-cased in full, a capital dotted I keeps its dot: no interface.
+      {"header with a capital dotted I", joinedLines({"[\u0130NTERFACE]", privateLine, "[Peer]", publicLine, "# Id = x"}),
+       Failure::noInterface},
       {"header with a trailing comment is no header",
        joinedLines({"[Interface] # main", privateLine, "[Peer]", publicLine, "# Id = x"}), Failure::noInterface},
       {"no peer header", joinedLines({"[Interface]", privateLine, publicLine, "# Id = x"}), Failure::noPeer},

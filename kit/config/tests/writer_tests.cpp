@@ -158,6 +158,7 @@ TEST(Issued, AddsIdentityAndKeyAfterTheInterfaceHeader) {
       {"CR LF becomes LF", "[Interface]\r\nAddress = a\r\n", "[Interface]\n# Id = tun-9\nPrivateKey = KEY\nAddress = a\n"},
       {"no interface section: unchanged", "[Peer]\r\nPublicKey = p", "[Peer]\r\nPublicKey = p"},
       {"similar names are no interface", "[Interfaces]\n[Inter face]", "[Interfaces]\n[Inter face]"},
+      {"a capital dotted I is no plain I", "[\u0130NTERFACE]\nAddress = a", "[\u0130NTERFACE]\nAddress = a"},
       {"header with trailing comment is none", "[Interface] # c\nAddress = a", "[Interface] # c\nAddress = a"},
       {"empty", "", ""},
   };
