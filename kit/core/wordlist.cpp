@@ -72,7 +72,7 @@ std::string trimmed(std::string_view text) {
 const std::vector<std::string_view>& Wordlist::ordered() { return tables().ordered; }
 
 std::string Wordlist::fold(std::string_view text) {
-  std::string folded = unicode::lower(trimmed(text));
+  std::string folded = unicode::lower_full(trimmed(text));
   const std::vector<std::size_t> starts = unicode::grapheme_starts(folded);
   // starts ends with folded.size(), so more than longest + 1 entries means
   // more than `longest` characters.

@@ -25,8 +25,9 @@ struct Wordlist {
   // The words in list order; a word's index is its 11-bit value.
   static const std::vector<std::string_view>& ordered();
 
-  // Trims white space at both ends, lower-cases, keeps at most the first
-  // `longest` characters (grapheme clusters).
+  // Trims white space at both ends, lower-cases by the full mapping (a
+  // capital dotted I becomes "i" with a combining dot, never a plain "i"),
+  // keeps at most the first `longest` characters (grapheme clusters).
   static std::string fold(std::string_view text);
   // The list position of the folded word, or nullopt.
   static std::optional<std::size_t> place(std::string_view word);

@@ -79,6 +79,10 @@ TEST(Wordlist, Folds) {
       // Eight characters, not eight bytes: e with a combining acute counts once.
       {"e\xCC\x81" "bcdefghij", "e\xCC\x81" "bcdefgh"},
       {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},
+      // A capital dotted I keeps its dot: one character of two scalars.
+      {"\xC4\xB0NCH", "i\xCC\x87nch"},
+      {"\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0",
+       "i\xCC\x87i\xCC\x87i\xCC\x87i\xCC\x87i\xCC\x87i\xCC\x87i\xCC\x87i\xCC\x87"},
   };
   for (const Case& each : cases) {
     EXPECT_EQ(Wordlist::fold(each.text), each.folded) << each.text;
@@ -104,6 +108,9 @@ TEST(Wordlist, AnswersTheWordBoxQueries) {
       {"abandon1", false, false, false},
       {"abstracts", true, true, true},  // folded to "abstract"
       {"\xC3\xA1" "bc", false, false, false},
+      // "inch" typed with a capital dotted I is not "inch", as the core
+      // library, which lower-cases ASCII only, would refuse it too.
+      {"\xC4\xB0NCH", false, false, false},
   };
   for (const Case& each : cases) {
     EXPECT_EQ(Wordlist::has(each.text), each.has) << each.text;
