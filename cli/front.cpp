@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,10 +39,6 @@ constexpr std::array<Command, 16> commands{{
     {"ssid", ssid},
 }};
 
-std::string systemErrorText(int number) {
-  return std::string(std::strerror(number)) + " (os error " + decimal(static_cast<std::uint64_t>(number)) + ")";
-}
-
 }  // namespace
 
 Outcome run(Words words) {
@@ -77,6 +72,13 @@ Result<Proto::State> fetchStatus(Client& client) {
   auto reply = ask(client, Proto::Requests::Status{});
   if (!reply) return std::unexpected(reply.error());
   if (auto* status = std::get_if<Proto::Responses::Status>(&*reply)) return std::move(status->state);
+  return std::unexpected(unexpected(*reply));
+}
+
+Result<Proto::Policies> fetchPolicies(Client& client) {
+  auto reply = ask(client, Proto::Requests::ListPolicies{});
+  if (!reply) return std::unexpected(reply.error());
+  if (auto* policies = std::get_if<Proto::Responses::Policies>(&*reply)) return std::move(policies->policies);
   return std::unexpected(unexpected(*reply));
 }
 
@@ -115,7 +117,7 @@ Result<Flagged> takeFlag(Words words, std::string_view flag) {
 Result<std::string> readConfig(const std::string& path) {
   auto fail = [&](std::string error) { return std::unexpected("reading " + path + ": " + error); };
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(systemErrorText(errno));
+  if (fd < 0) return fail(SystemError::fromErrno(errno).text());
   std::string text;
   std::array<char, 8192> buffer{};
   for (;;) {
@@ -124,7 +126,7 @@ Result<std::string> readConfig(const std::string& path) {
       if (errno == EINTR) continue;
       int number = errno;
       ::close(fd);
-      return fail(systemErrorText(number));
+      return fail(SystemError::fromErrno(number).text());
     }
     if (n == 0) break;
     text.append(buffer.data(), static_cast<std::size_t>(n));

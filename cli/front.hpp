@@ -39,6 +39,9 @@ std::string unexpected(const Proto::Response& response);
 // `status`, expecting a status reply.
 Result<Proto::State> fetchStatus(Client& client);
 
+// `list_policies`, expecting a policies reply.
+Result<Proto::Policies> fetchPolicies(Client& client);
+
 // Succeeds when some tunnel's name equals `name` byte for byte.
 Outcome known(Client& client, std::string_view name);
 

@@ -1,6 +1,5 @@
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,10 +16,7 @@ int main(int argc, char** argv) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     int number = errno;
     if (outcome) {
-      std::string text = "writing to standard output: ";
-      text += std::strerror(number);
-      text += " (os error " + std::to_string(number) + ")";
-      outcome = std::unexpected(text);
+      outcome = std::unexpected("writing to standard output: " + cli::SystemError::fromErrno(number).text());
     }
   }
   if (outcome) return 0;

@@ -12,13 +12,6 @@ namespace {
 namespace Rq = Proto::Requests;
 namespace Rs = Proto::Responses;
 
-Result<Proto::Policies> fetchPolicies(Client& client) {
-  auto reply = ask(client, Rq::ListPolicies{});
-  if (!reply) return std::unexpected(reply.error());
-  if (auto* policies = std::get_if<Rs::Policies>(&*reply)) return std::move(policies->policies);
-  return std::unexpected(unexpected(*reply));
-}
-
 Result<std::optional<Proto::NetworkFingerprint>> currentNetwork(Client& client) {
   auto reply = ask(client, Rq::IdentifyNetwork{});
   if (!reply) return std::unexpected(reply.error());

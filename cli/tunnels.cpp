@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 #include "front.hpp"
@@ -18,22 +17,11 @@ namespace {
 namespace Rq = Proto::Requests;
 namespace Rs = Proto::Responses;
 
-std::string systemErrorText(int number) {
-  return std::string(std::strerror(number)) + " (os error " + decimal(static_cast<std::uint64_t>(number)) + ")";
-}
-
 // Any reply but `error` confirms; the reply itself is not looked at.
 Outcome confirm(Client& client, const Proto::Request& request) {
   auto reply = ask(client, request);
   if (!reply) return std::unexpected(reply.error());
   return {};
-}
-
-Result<Proto::Policies> listPolicies(Client& client) {
-  auto reply = ask(client, Rq::ListPolicies{});
-  if (!reply) return std::unexpected(reply.error());
-  if (auto* policies = std::get_if<Rs::Policies>(&*reply)) return std::move(policies->policies);
-  return std::unexpected(unexpected(*reply));
 }
 
 // The last component of a path, as a file name: trailing slashes and "."
@@ -85,7 +73,7 @@ Result<std::string> readAnswer() {
     ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected("reading the terminal: " + systemErrorText(errno));
+      return std::unexpected("reading the terminal: " + SystemError::fromErrno(errno).text());
     }
     if (n == 0) break;
     line.push_back(byte);
@@ -113,7 +101,7 @@ Outcome override(Words rest, Proto::Force force) {
 Outcome tunnels(Words) {
   auto client = connect();
   if (!client) return std::unexpected(client.error());
-  auto policies = listPolicies(*client);
+  auto policies = fetchPolicies(*client);
   if (!policies) return std::unexpected(policies.error());
   auto state = fetchStatus(*client);
   if (!state) return std::unexpected(state.error());
@@ -203,7 +191,7 @@ Outcome remove(Words rest) {
     if (!stdinIsTerminal())
       return std::unexpected("remove asks for the name back, and there is nobody to ask.\n\nTo mean it from a "
                              "script: bramblecot remove " + tunnel + " --yes");
-    auto policies = listPolicies(*client);
+    auto policies = fetchPolicies(*client);
     if (!policies) return std::unexpected(policies.error());
     auto count = get(*policies, tunnel).except.size();
     std::string out = tunnel + " is " + std::string(stateWord(*found)) + ", and deleting it takes:\n";
@@ -213,7 +201,8 @@ Outcome remove(Words rest) {
     out += "    its name, any override, and its whole history\n\nNone of that comes back.\n";
     out += "Type " + tunnel + " to confirm: ";
     print(out);
-    if (std::fflush(stdout) != 0) return std::unexpected("writing to the terminal: " + systemErrorText(errno));
+    if (std::fflush(stdout) != 0)
+      return std::unexpected("writing to the terminal: " + SystemError::fromErrno(errno).text());
     auto answer = readAnswer();
     if (!answer) return std::unexpected(answer.error());
     if (trimmed(*answer) != tunnel) return std::unexpected("that is not " + tunnel + ", so nothing was removed");
