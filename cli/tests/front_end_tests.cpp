@@ -109,6 +109,12 @@ TEST(FrontEnd, UnknownWordsAreQuoted) {
   EXPECT_TRUE(daemon.requestLines().empty());
 }
 
+TEST(FrontEnd, OutputThatCannotBeWrittenIsAFailure) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Launch launch{{"help"}, {}, {}, {"/bin/sh", "-c", "exec \"$0\" \"$@\" > /dev/full"}, {}};
+  expectFailure(clitest::run(launch), "writing to standard output: No space left on device (os error 28)");
+}
+
 TEST(FrontEnd, ExtraWordsAfterStatusAreIgnored) {
   harness::HarnessProcess daemon(fixture("no-tunnels.json"));
   auto plain = tool(daemon, {"status"});
