@@ -133,6 +133,23 @@ TEST_F(LinkTest, FailureOnAFreshConnectionIsNotRetried) {
   EXPECT_EQ(said(), (std::vector<std::string>{"bramblecot (port): the daemon closed the connection\n"}));
 }
 
+TEST_F(LinkTest, FailedPreambleLeavesTheConnectionToTheRequest) {
+  // The daemon hangs up on the preamble: that failure is not reported and
+  // does not close the connection, so the request is written to a socket
+  // whose peer is gone and fails with the system's words, not a signal.
+  FakeDaemon daemon(path);
+  daemon.script([](const nlohmann::json& request, int) {
+    return request["command"] == "stand_down" ? Answer::hangUp() : Answer::line(R"({"result":"ok"})");
+  });
+  auto link = linkTo(path);
+  const auto outcome = ask(*link, R::InstallCli{});
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), DaemonTrouble::silent(std::strerror(EPIPE)));
+  EXPECT_EQ(daemon.commands(), std::vector<std::string>{"stand_down"});
+  EXPECT_EQ(daemon.connections(), 1);
+  EXPECT_EQ(said(), std::vector<std::string>{"bramblecot (port): " + std::string(std::strerror(EPIPE)) + "\n"});
+}
+
 TEST_F(LinkTest, FailureOnAnOpenConnectionIsRetriedOnceThenReported) {
   FakeDaemon daemon(path);
   auto link = linkTo(path);
