@@ -178,8 +178,12 @@ void bubble(QPainter& painter, const Shaped& shape, QPointF anchor, double squee
     painter.fillPath(path, withAlpha(Theme::ground(scheme), 0.82 * glass.tint));
     painter.fillPath(PlateShape{glass.radius, {}, 1.0 / 3.0}.edged(glass.rect, 1), Theme::plateEdge(scheme));
     if (control && glass.control > 0) {
+      // The control keeps the disc's size and stays centred on the glass,
+      // so it travels with the glass while it fades out.
+      QRectF at(QPointF(0, 0), shape.rect(Beat::resting).size());
+      at.moveCenter(glass.rect.center());
       painter.setOpacity(painter.opacity() * glass.control);
-      control(painter, shape.rect(Beat::resting));
+      control(painter, at);
     }
     painter.restore();
   }
