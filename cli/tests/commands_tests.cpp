@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -495,10 +494,9 @@ TEST_F(Commands, SsidReportsUntilTheDaemonGoes) {
   start("policies.json");
   clitest::Running running(launch({"ssid", "Lumen \"Cafe\""}));
   ASSERT_TRUE(running.waitForOutput("Ctrl-C to stop.\n"));
-  // The status request is logged before its reply leaves; once it is there,
-  // dropping the connection cannot overtake it (the reply is read first).
-  auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (requests().size() < 2 && std::chrono::steady_clock::now() < guard) std::this_thread::yield();
+  // The daemon answers this once it has taken the status request, and it
+  // queued that reply first, so dropping the connection cannot overtake it.
+  daemon_->control("wait_requests 2");
   EXPECT_EQ(requests(), (Lines{R"({"command":"set_ssid","ssid":"Lumen \"Cafe\""})", status}));
   daemon_->control("drop");
   auto outcome = running.finish();

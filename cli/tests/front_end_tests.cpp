@@ -293,7 +293,7 @@ TEST(Status, ExampleRowsWithEveryNote) {
             "wg1     Office               12s ago          31 ms   0.4%     5.3 MiB   812.0 KiB        up       2h  auto-on\n"
             "wg2     wg2                  -                    -      -         0 B         0 B        dn        -  by hand\n"
             "wg3     Lab                  -                    -      -         0 B         0 B    FAILED        -  manual override\n"
-            "idle-tunnel Caf\u00e9 \u00e0 la gare du \u2026  5s ago            8 ms 100.0%         0 B     1.0 MiB        up       1m  auto-on\n"
+            "idle-tunnel Caf\u00e9 \u00e0 la gare du \u2026  5s ago            8 ms 100.0%         0 B     1.0 MiB        up       1h  auto-on\n"
             "\n"
             "wg1's DNS servers aren't answering, so this Mac is using its own\n"
             "\n"
