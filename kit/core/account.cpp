@@ -42,6 +42,14 @@ const secp256k1_context* curve() {
 struct WipedScalars {
   std::u32string scalars;
   ~WipedScalars() { OPENSSL_cleanse(scalars.data(), scalars.size() * sizeof(char32_t)); }
+
+  // Takes the scalars of `text`; false when it is not UTF-8.
+  bool decode(std::string_view text) {
+    std::optional<std::u32string> decoded = unicode::decode(text);
+    if (!decoded) return false;
+    scalars = std::move(*decoded);
+    return true;
+  }
 };
 
 // A byte vector of secret material, wiped when it goes away.
@@ -75,11 +83,7 @@ bool compressedPublicKey(std::span<const std::uint8_t, keySize> key, std::array<
 
 std::optional<Phrase> mnemonic_of(std::string_view text) {
   WipedScalars input;
-  if (std::optional<std::u32string> decoded = unicode::decode(text)) {
-    input.scalars = std::move(*decoded);
-  } else {
-    return std::nullopt;
-  }
+  if (!input.decode(text)) return std::nullopt;
   Phrase phrase;
   std::string& joined = phrase.text.text();
   std::size_t wordCount = 0;
@@ -164,11 +168,7 @@ std::optional<SecretText> account_link_from(std::span<const std::uint8_t, keySiz
 
 std::optional<SecretText> as_local_scheme(std::string_view text) {
   WipedScalars input;
-  if (std::optional<std::u32string> decoded = unicode::decode(text)) {
-    input.scalars = std::move(*decoded);
-  } else {
-    return std::nullopt;
-  }
+  if (!input.decode(text)) return std::nullopt;
   // Links are ASCII: upper-casing only ASCII letters keeps letters of other
   // scripts (dotless i, long s) from turning into link symbols.
   SecretText compact(text.size() + 1);
