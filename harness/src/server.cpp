@@ -6,7 +6,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sstream>
+#include <linux/sockios.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -22,8 +24,9 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// Pause between the pieces of a reply split over several writes: long
-// enough that the pieces arrive in separate reads.
+// Pause between the pieces of a reply split over several writes. A piece
+// also waits until the client has read every byte before it, so each piece
+// arrives in a read of its own however slowly the client runs.
 constexpr auto splitPause = 20ms;
 constexpr std::size_t splitPieces = 3;
 // How long `wait_closed` waits at most before it answers `error`.
@@ -31,6 +34,13 @@ constexpr auto waitLimit = 10s;
 constexpr std::size_t readChunk = 64 * 1024;
 
 std::string errnoText(int error) { return std::strerror(error); }
+
+// Bytes written to a connection that its client has not read yet.
+int unreadByPeer(int fd) {
+  int pending = 0;
+  if (::ioctl(fd, SIOCOUTQ, &pending) != 0) return 0;
+  return pending;
+}
 
 std::expected<sockaddr_un, std::string> addressOf(const std::filesystem::path& path) {
   sockaddr_un address{};
@@ -447,6 +457,7 @@ void Server::flush(Connection& c) {
         c.due = now + chunk.delayBefore;
         timed_.insert(id);
       }
+      if (now >= *c.due && unreadByPeer(c.fd) > 0) c.due = now + splitPause;
       if (now < *c.due) {
         updateInterest(c);
         return;

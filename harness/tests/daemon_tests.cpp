@@ -196,7 +196,8 @@ TEST_F(FaultTest, ReplySplitOverSeveralWrites) {
   auto connection = faulted("split");
   auto line = connection.readLine();
   ASSERT_TRUE(line);
-  EXPECT_GT(connection.readsForLastLine(), 1u);
+  // Each piece waits until the one before it has been read: one read per piece.
+  EXPECT_EQ(connection.readsForLastLine(), 3u);
   EXPECT_EQ(withoutCpu(*line), withoutCpu(plainStatus()));
 }
 
