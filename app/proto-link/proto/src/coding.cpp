@@ -79,9 +79,9 @@ bool Reader::fail(std::string message) {
   failure_.message = std::move(message);
   failure_.path.clear();
   if (!tool()) {
-    for (const auto& segment : path_) {
-      if (!failure_.path.empty() && segment.front() != '[') failure_.path += '.';
-      failure_.path += segment;
+    for (std::size_t i = 0; i < path_.size(); ++i) {
+      if (i > 0 && !path_[i].index) failure_.path += '.';
+      failure_.path += path_[i].text;
     }
   }
   return false;
@@ -114,7 +114,7 @@ bool Reader::record(const json::Value& value, std::string_view structName, std::
       if (field.need == Need::optional || field.need == Need::presentNullable) return true;
       if (field.need == Need::defaulted && !tool()) return true;
     }
-    path_.emplace_back(field.key);
+    path_.push_back({std::string(field.key), false});
     bool ok = field.read(v);
     path_.pop_back();
     return ok;

@@ -67,7 +67,7 @@ class Reader {
     if (value.kind != json::Kind::array) return wrongType(value, "a sequence", "a list");
     std::vector<T> items(value.items.size());
     for (std::size_t i = 0; i < value.items.size(); ++i) {
-      path_.push_back("[" + std::to_string(i) + "]");
+      path_.push_back({"[" + std::to_string(i) + "]", true});
       bool ok = readItem(value.items[i], items[i]);
       path_.pop_back();
       if (!ok) return false;
@@ -85,7 +85,7 @@ class Reader {
     std::map<std::string, T> entries;
     for (const auto& member : value.members) {
       if (entries.contains(member.key)) return duplicate(member.key);
-      path_.push_back(member.key);
+      path_.push_back({member.key, false});
       T item{};
       bool ok = readItem(member.value, item);
       path_.pop_back();
@@ -115,14 +115,21 @@ class Reader {
   bool duplicate(std::string_view key);
   bool missing(std::string_view key);
 
-  void push(std::string segment) { path_.push_back(std::move(segment)); }
+  void push(std::string key) { path_.push_back({std::move(key), false}); }
   void pop() { path_.pop_back(); }
 
  private:
   bool number(const json::Value& value, std::uint64_t max, std::string_view width, std::uint64_t& out);
 
+  // One step of the path: a key (joined with '.') or a list index ("[i]").
+  // Keys are the daemon's texts and may be empty or start with '['.
+  struct Segment {
+    std::string text;
+    bool index = false;
+  };
+
   Rules rules_;
-  std::vector<std::string> path_;
+  std::vector<Segment> path_;
   Failure failure_;
 };
 

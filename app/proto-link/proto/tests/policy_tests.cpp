@@ -156,6 +156,21 @@ TEST(PolicyReading, PoliciesAndFingerprints) {
   ASSERT_TRUE(one);
   EXPECT_TRUE(one->policies.at("wg0").autoOn);
 
+  // Tunnel names are the daemon's texts: an empty name or one that looks
+  // like a list index still shows as a key in the app's path.
+  struct PathCase {
+    std::string json, path;
+  } paths[] = {
+      {R"({"policies":{"wg0":{"auto_on":5}}})", "policies.wg0.auto_on"},
+      {R"({"policies":{"":{"auto_on":5}}})", "policies..auto_on"},
+      {R"({"policies":{"[1]":{"except":[{},{"ssid":5}]}}})", "policies.[1].except[1].ssid"},
+  };
+  for (const auto& c : paths) {
+    auto bad = decode<Policies>(c.json);
+    ASSERT_FALSE(bad) << c.json;
+    EXPECT_EQ(bad.error().path, c.path) << c.json;
+  }
+
   const ReadCase fingerprints[] = {
       {"only the MAC", R"({"gateway_mac":"aa"})", reads, reads},
       {"no MAC", R"({"subnet":"x"})", "gateway_mac", "missing field `gateway_mac`"},
