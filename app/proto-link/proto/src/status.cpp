@@ -69,18 +69,20 @@ bool read(Reader& r, const json::Value& v, DnsOverride& out) {
       return r.fail("unknown DnsOverride: " + v.text);
     }
     if (v.kind != json::Kind::object) return r.wrongType(v, "", "text or an object");
+    const json::Value* tunnel = nullptr;
     for (const auto& member : v.members) {
       if (member.key != "tunnel") continue;
-      if (member.value.isNull()) break;
-      r.push("tunnel");
-      std::string name;
-      bool ok = r.text(member.value, name);
-      r.pop();
-      if (!ok) return false;
-      out = DnsOverride::ofTunnel(std::move(name));
-      return true;
+      if (tunnel) return r.duplicate("tunnel");
+      tunnel = &member.value;
     }
-    return r.fail("unknown DnsOverride");
+    if (!tunnel || tunnel->isNull()) return r.fail("unknown DnsOverride");
+    r.push("tunnel");
+    std::string name;
+    bool ok = r.text(*tunnel, name);
+    r.pop();
+    if (!ok) return false;
+    out = DnsOverride::ofTunnel(std::move(name));
+    return true;
   }
   if (v.kind == json::Kind::string) {
     if (v.text == "system") {

@@ -132,6 +132,8 @@ TEST(DnsOverrideReading, ShapesPerProgram) {
       {"system object empty", R"({"system":{}})", "unknown DnsOverride", reads},
       {"unknown case object", R"({"router":"x"})", "unknown DnsOverride", "unknown variant `router`, expected `tunnel` or `system`"},
       {"number", "5", "found integer", "invalid type: integer `5`, expected enum DnsOverride"},
+      {"tunnel twice", R"({"tunnel":"wg1","tunnel":"wg2"})", "duplicate", "invalid value: map, expected map with a single key"},
+      {"tunnel as number", R"({"tunnel":5})", "found integer", "invalid type: integer `5`, expected a string"},
   };
   for (const auto& c : cases) checkBothRules<DnsOverride>(c);
   // The app's two texts stand alone.
