@@ -30,9 +30,9 @@ void GroundLook::paint(QPainter& painter, QSizeF size, const Themed& themed, con
   gradient.setColorAt(0, themed.colour([](ColorScheme s) { return Theme::groundGradient(s).top; }, now));
   gradient.setColorAt(1, themed.colour([](ColorScheme s) { return Theme::groundGradient(s).bottom; }, now));
   painter.fillRect(rect, gradient);
-  // The pipes' ink follows the scheme with the gradient.
-  const ColorScheme scheme = themed.scheme();
-  ::Blur::drawBlurred(painter, rect, blur, [&](QPainter& p) { PipeGround::paint(p, size, fade, scheme, now); });
+  // The pipes' ink cross-fades with the gradient.
+  const double darkness = themed.darkness(now);
+  ::Blur::drawBlurred(painter, rect, blur, [&](QPainter& p) { PipeGround::paint(p, size, fade, darkness, now); });
 }
 
 Ground::Ground(QWidget* parent, Motion::Timeline& timeline, PipeSeed& seed)

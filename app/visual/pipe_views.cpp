@@ -24,20 +24,31 @@ QPen pipePen(QColor colour, double opacity, double width) {
 }
 
 // One layer, flattened to an image at the painter's device scale.
-QImage flattened(const QPainter& painter, QSizeF size, std::uint32_t seed, ColorScheme scheme, double haloOpacity) {
+QImage flattened(const QPainter& painter, QSizeF size, std::uint32_t seed, double darkness, double haloOpacity) {
   const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   QImage image((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(scale);
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  paintLayer(p, size, seed, scheme, haloOpacity);
+  paintLayer(p, size, seed, darkness, haloOpacity);
   return image;
 }
 
 }  // namespace
 
-void paintLayer(QPainter& painter, QSizeF size, std::uint32_t seed, ColorScheme scheme, double haloOpacity) {
+QColor ink(std::size_t index, double darkness) {
+  auto at = [index](ColorScheme s) {
+    QColor c = Theme::tunnelColour(s, index);
+    c.setAlphaF(float(Theme::pipeInk(s)));
+    return c;
+  };
+  if (darkness <= 0) return at(ColorScheme::light);
+  if (darkness >= 1) return at(ColorScheme::dark);
+  return mixColour(at(ColorScheme::light), at(ColorScheme::dark), darkness);
+}
+
+void paintLayer(QPainter& painter, QSizeF size, std::uint32_t seed, double darkness, double haloOpacity) {
   const auto pipes = field(size, seed);
   std::vector<QPainterPath> paths;
   paths.reserve(pipes.size());
@@ -57,10 +68,8 @@ void paintLayer(QPainter& painter, QSizeF size, std::uint32_t seed, ColorScheme 
     }
     painter.restore();
   }
-  const auto colours = Theme::tunnelColours(scheme);
-  const double ink = Theme::pipeInk(scheme);
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    painter.strokePath(paths[i], pipePen(colours[i % colours.size()], ink, Theme::pipeWeight));
+    painter.strokePath(paths[i], pipePen(ink(i, darkness), 1, Theme::pipeWeight));
   }
 }
 
@@ -94,14 +103,14 @@ void Fade::settle(double now) {
 
 bool Fade::running(double now) const { return overTween.running(now) || halos.running(now); }
 
-void paint(QPainter& painter, QSizeF size, const Fade& fade, ColorScheme scheme, double now) {
+void paint(QPainter& painter, QSizeF size, const Fade& fade, double darkness, double now) {
   const double over = fade.leaving() ? fade.over(now) : 1.0;
   const double halo = fade.haloOpacity(now);
   auto layer = [&](std::uint32_t seed, double opacity) {
     if (opacity <= 0) return;
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
-    painter.drawImage(QPointF(0, 0), flattened(painter, size, seed, scheme, halo));
+    painter.drawImage(QPointF(0, 0), flattened(painter, size, seed, darkness, halo));
     painter.restore();
   };
   if (auto leaving = fade.leaving()) layer(*leaving, 1 - over);

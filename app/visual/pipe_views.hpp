@@ -23,9 +23,14 @@ inline constexpr double pitch = 34;
 // The network of the background for a view size and seed.
 std::vector<Pipes::Pipe> field(QSizeF size, std::uint32_t seed);
 
+// The ink of pipe `index`: its tunnel colour at the scheme's pipe-ink
+// opacity, `darkness` of the way from the light scheme's to the dark
+// scheme's (0 light, 1 dark), so a change of scheme cross-fades the ink.
+QColor ink(std::size_t index, double darkness);
+
 // One layer of the background for `seed`: halos (always in the dark
-// scheme's colours, at `haloOpacity`) under the ink strokes of `scheme`.
-void paintLayer(QPainter& painter, QSizeF size, std::uint32_t seed, ColorScheme scheme, double haloOpacity);
+// scheme's colours, at `haloOpacity`) under the ink strokes at `darkness`.
+void paintLayer(QPainter& painter, QSizeF size, std::uint32_t seed, double darkness, double haloOpacity);
 
 // The background's animation state: the cross-fade from the old seed's
 // network to the new one, and the halo canvas following the scheme.
@@ -56,8 +61,9 @@ class Fade {
   ColorScheme scheme;
 };
 
-// Both layers at the fade's state, each flattened before its opacity.
-void paint(QPainter& painter, QSizeF size, const Fade& fade, ColorScheme scheme, double now);
+// Both layers at the fade's state, each flattened before its opacity; the
+// ink stands `darkness` of the way toward the dark scheme's.
+void paint(QPainter& painter, QSizeF size, const Fade& fade, double darkness, double now);
 
 }  // namespace PipeGround
 

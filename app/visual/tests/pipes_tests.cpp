@@ -182,6 +182,40 @@ TEST(PipeGroundFade, HalosComeInLateForDarkAndLeaveQuicklyForLight) {
   EXPECT_EQ(PipeGround::Fade(1, ColorScheme::dark).haloOpacity(0), 1);
 }
 
+TEST(PipeGround, InkCrossFadesBetweenTheSchemes) {
+  struct Case {
+    std::size_t index;
+    double darkness;
+    QColor want;
+  } cases[] = {
+      {0, 0, Color(0xB2001B, 0.18)},
+      {0, 1, Color(0xBC001D, 0.9)},
+      {7, 0, Color(0xB2001B, 0.18)},  // the palette wraps
+      {6, 1, Color(0xA20093, 0.9)},
+      {3, 0.5, mixColour(Color(0x00C6AD, 0.18), Color(0x00AA94, 0.9), 0.5)},
+  };
+  for (const auto& c : cases) {
+    const QColor got = PipeGround::ink(c.index, c.darkness);
+    EXPECT_EQ(got.rgba(), c.want.rgba()) << c.index << " at " << c.darkness;
+  }
+  EXPECT_NEAR(PipeGround::ink(0, 0.5).alphaF(), 0.54, 1e-3);
+
+  // Painted mid-way, a pipe's middle carries the blended ink's opacity,
+  // not either scheme's.
+  QImage image(340, 340, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  const PipeGround::Fade fade(7, ColorScheme::light);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    PipeGround::paint(painter, image.size(), fade, 0.5, 0);
+  }
+  const auto pipes = PipeGround::field(image.size(), 7);
+  ASSERT_FALSE(pipes.empty());
+  const QPointF start = pipes[0][0];
+  EXPECT_NEAR(image.pixelColor(int(start.x()), int(start.y())).alphaF(), 0.54, 0.01);
+}
+
 TEST(PipeSparkle, StillWaitingShowsEveryPipeMutedAtFixedOpacity) {
   const PipeSparkle sparkle{42, std::nullopt, 260};
   for (double date : {0.0, 1.7, 1234.5}) {
