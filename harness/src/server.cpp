@@ -252,6 +252,11 @@ void Server::readFrom(Connection& c) {
     if (!c.out.empty()) break;
   }
   if (!connections_.contains(id)) return;
+  takeLines(c);
+}
+
+void Server::takeLines(Connection& c) {
+  std::uint64_t id = c.id;
   processInput(c);
   if (!connections_.contains(id)) return;
   if (c.peerDone && c.out.empty() && !c.hung) {
@@ -490,13 +495,7 @@ void Server::flush(Connection& c) {
   // Called from inside processInput: that loop goes on with the next line.
   if (c.processing) return;
   // Lines that arrived while a reply was on its way are taken now, in order.
-  processInput(c);
-  if (!connections_.contains(id)) return;
-  if (c.peerDone && c.out.empty() && !c.hung) {
-    close(id);
-    return;
-  }
-  updateInterest(c);
+  takeLines(c);
 }
 
 void Server::updateInterest(Connection& c) {

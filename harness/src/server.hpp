@@ -95,6 +95,9 @@ class Server {
 
   void accept(int listener, bool control);
   void readFrom(Connection& c);
+  // Takes the lines that are complete; then closes a connection whose client
+  // has finished and been answered, or waits for what it sends next.
+  void takeLines(Connection& c);
   void processInput(Connection& c);
   void handleRequest(Connection& c, std::string_view line);
   void handleOversize(Connection& c, std::string_view head);
