@@ -174,12 +174,9 @@ bool Reader::number(const json::Value& value, std::uint64_t max, std::string_vie
   switch (json::toUnsigned(value.text, !tool(), out)) {
     case json::Unsigned::ok:
       if (out <= max) return true;
-      return invalidValue(value, width, "is out of range for " + std::string(width));
+      [[fallthrough]];
     case json::Unsigned::negative:
-      if (tool() && !value.isInteger()) return wrongType(value, width, appExpected);
-      return invalidValue(value, width, "is out of range for " + std::string(width));
     case json::Unsigned::tooLarge:
-      if (tool() && !value.isInteger()) return wrongType(value, width, appExpected);
       return invalidValue(value, width, "is out of range for " + std::string(width));
     case json::Unsigned::notWhole:
       return wrongType(value, width, appExpected);

@@ -15,31 +15,23 @@ namespace coding {
 using N = Need;
 
 bool read(Reader& r, const json::Value& v, Sale& out) {
-  if (!r.tool()) {
-    if (v.kind != json::Kind::string) return r.wrongType(v, "", "text");
-    for (int i = 0; i < 3; ++i) {
-      if (v.text == saleWires[i]) {
-        out = static_cast<Sale>(i);
-        return true;
-      }
-    }
-    return r.fail("unknown Sale: " + v.text);
-  }
   // The tool also takes a flag: true is open, false is shut.
-  if (v.kind == json::Kind::boolean) {
+  if (r.tool() && v.kind == json::Kind::boolean) {
     out = v.boolean ? Sale::open : Sale::shut;
     return true;
   }
-  if (v.kind == json::Kind::string) {
-    for (int i = 0; i < 3; ++i) {
-      if (v.text == saleWires[i]) {
-        out = static_cast<Sale>(i);
-        return true;
-      }
-    }
-    return r.fail(v.text + " is not open, codes or shut");
+  if (v.kind != json::Kind::string) {
+    if (r.tool()) return r.fail("data did not match any variant of untagged enum Said");
+    return r.wrongType(v, "", "text");
   }
-  return r.fail("data did not match any variant of untagged enum Said");
+  for (std::size_t i = 0; i < std::size(saleWires); ++i) {
+    if (v.text == saleWires[i]) {
+      out = static_cast<Sale>(i);
+      return true;
+    }
+  }
+  if (r.tool()) return r.fail(v.text + " is not open, codes or shut");
+  return r.fail("unknown Sale: " + v.text);
 }
 
 bool read(Reader& r, const json::Value& v, Region& out) {

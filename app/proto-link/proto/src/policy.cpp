@@ -133,17 +133,21 @@ void write(Writer& w, const TunnelPolicy& v) {
   w.endObject();
 }
 
-void write(Writer& w, const Policies& v) {
+// An object holding one map from tunnel name to record under `key`.
+template <class T>
+void writeByTunnel(Writer& w, std::string_view key, const std::map<std::string, T>& entries) {
   w.beginObject();
-  w.key("policies");
+  w.key(key);
   w.beginObject();
-  for (const auto& [name, policy] : v.policies) {
+  for (const auto& [name, item] : entries) {
     w.key(name);
-    write(w, policy);
+    write(w, item);
   }
   w.endObject();
   w.endObject();
 }
+
+void write(Writer& w, const Policies& v) { writeByTunnel(w, "policies", v.policies); }
 
 void write(Writer& w, Force v) { w.text(wireName(v)); }
 void write(Writer& w, Confidence v) { w.text(wireName(v)); }
@@ -155,17 +159,7 @@ void write(Writer& w, const Override& v) {
   w.endObject();
 }
 
-void write(Writer& w, const Overrides& v) {
-  w.beginObject();
-  w.key("overrides");
-  w.beginObject();
-  for (const auto& [name, item] : v.overrides) {
-    w.key(name);
-    write(w, item);
-  }
-  w.endObject();
-  w.endObject();
-}
+void write(Writer& w, const Overrides& v) { writeByTunnel(w, "overrides", v.overrides); }
 
 void write(Writer& w, const Secret& v) { w.text(v.value()); }
 

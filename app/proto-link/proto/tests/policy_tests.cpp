@@ -119,6 +119,11 @@ TEST(PolicyWriting, WritesEveryKeyWithNullForMissing) {
   EXPECT_EQ(written(Override(Force::on, mac("m"))),
             R"({"force":"on","network":{"gateway_mac":"m","gateway_ip":null,"subnet":null}})");
   EXPECT_EQ(written(Secret("a\nb")), R"("a\nb")");
+  Overrides overrides;
+  overrides.overrides["wg0"] = Override(Force::off, mac("m"));
+  EXPECT_EQ(written(overrides),
+            R"({"overrides":{"wg0":{"force":"off","network":{"gateway_mac":"m","gateway_ip":null,"subnet":null}}}})");
+  EXPECT_EQ(written(Overrides()), R"({"overrides":{}})");
 }
 
 TEST(PolicyReading, TunnelPolicyRulesPerProgram) {
