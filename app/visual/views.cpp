@@ -469,6 +469,10 @@ void TileButton::setScheme(ColorScheme next) {
 
 QSize TileButton::sizeHint() const { return QSize(120, 92); }
 
+bool TileButton::hitButton(const QPoint& pos) const {
+  return continuousRoundedRect(QRectF(rect()), TileLook::corner).contains(QPointF(pos) + QPointF(0.5, 0.5));
+}
+
 void TileButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);

@@ -184,6 +184,8 @@ class TileButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // Clicks land inside the rounded tile only, not in its cut corners.
+  bool hitButton(const QPoint& pos) const override;
 
  private:
   Motion::Timeline& timeline;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -66,6 +67,32 @@ TEST(SurfacePaint, BubbleControlTravelsCentredOnTheGlass) {
   EXPECT_GT(glass[0].rect.width(), 56);
   EXPECT_EQ(drawnAt[0].size(), s.rect(Beat::resting).size());
   EXPECT_EQ(drawnAt[0].center(), glass[0].rect.center());
+}
+
+TEST(TileButton, AnswersInsideItsRoundedShapeOnly) {
+  qtApp();
+  Motion::SteppedTimeline timeline;
+  TileButton tile("Passphrase", {}, nullptr, timeline);
+  tile.resize(120, 92);
+  int clicks = 0;
+  QObject::connect(&tile, &QAbstractButton::clicked, [&] { ++clicks; });
+  const auto click = [&](QPoint at) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), tile.mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), tile.mapToGlobal(QPointF(at)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&tile, &press);
+    QApplication::sendEvent(&tile, &release);
+  };
+  const struct {
+    QPoint at;
+    int clicks;
+  } cases[] = {{{60, 46}, 1}, {{1, 1}, 0}, {{118, 90}, 0}, {{6, 46}, 1}, {{60, 1}, 1}};
+  for (const auto& c : cases) {
+    clicks = 0;
+    click(c.at);
+    EXPECT_EQ(clicks, c.clicks) << c.at.x() << "," << c.at.y();
+  }
 }
 
 TEST(BubbleView, CloseButtonClosesAndTheDiscAsksToOpen) {
