@@ -521,9 +521,28 @@ TEST_F(DaemonTest, StandDownAndKnownWifi) {
   const auto log = daemon().log();
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back().request, (nlohmann::json{{"command", "stand_down"}, {"down", true}}));
+  // No connection was open: the one opened for it is bounded all the same.
+  EXPECT_EQ(linktest::clientTimeouts(path), (linktest::Timeouts{Daemon::quitting, Daemon::quitting}));
 
   wifiPlatform->profiles = std::vector<std::optional<std::string>>{"b", "A", "a"};
   EXPECT_EQ(model().knownWifi(), (std::vector<std::string>{"A", "a", "b"}));
+}
+
+TEST_F(DaemonTest, StandDownBoundsTheOpenConnectionAndRecordsTheOutcome) {
+  daemon();
+  poll();
+  ASSERT_EQ(linktest::clientTimeouts(path), (linktest::Timeouts{0, 0}));
+  bool done = false;
+  model().standDown([&] { done = true; });
+  queue.runUntil([&] { return done; });
+  EXPECT_EQ(linktest::clientTimeouts(path), (linktest::Timeouts{Daemon::quitting, Daemon::quitting}));
+  EXPECT_FALSE(model().faltering());
+
+  answer("stand_down", "");
+  done = false;
+  model().standDown([&] { done = true; });
+  queue.runUntil([&] { return done; });
+  EXPECT_TRUE(model().faltering());
 }
 
 TEST_F(DaemonTest, ObserversHearOfChanges) {

@@ -327,30 +327,60 @@ TEST_F(LinkTest, TextsThatCannotBeEncodedAreReportedWithoutSecrets) {
   for (const auto& entry : daemon.log()) EXPECT_NE(entry.command(), "write_hooks");
 }
 
-TEST_F(LinkTest, DeadlineBoundsTheOpenConnection) {
+TEST_F(LinkTest, DeadlineSetsTimeOutsOnTheOpenConnectionOnly) {
+  using linktest::Timeouts;
   FakeDaemon daemon(path);
   auto link = linkTo(path);
-  ASSERT_TRUE(isKind(ask(*link, R::Status{}), "status"));
-  daemon.script([](const nlohmann::json&, int) { return Answer::silence(); });
+  const auto deadline = [&](double seconds) {
+    bool set = false;
+    link->deadline(seams::Seconds(seconds), [&] { set = true; });
+    queue.runUntil([&] { return set; });
+  };
 
-  bool set = false;
-  link->deadline(seams::Seconds(0.05), [&] { set = true; });
-  queue.runUntil([&] { return set; });
-  // Times out on the open connection, then on the retry's fresh one, which
-  // carries the same bound because the request asks for it.
-  const auto outcome = ask(*link, R::StandDown{true}, seams::Seconds(0.05));
-  ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error(), DaemonTrouble::silent(std::strerror(EAGAIN)));
+  // With no connection open it does nothing, and the connection opened next
+  // starts without time-outs.
+  deadline(2.0);
+  ASSERT_TRUE(isKind(ask(*link, R::Status{}), "status"));
+  EXPECT_EQ(linktest::clientTimeouts(path), (Timeouts{0, 0}));
+
+  struct Case {
+    double seconds;
+    Timeouts set;
+  };
+  const Case cases[] = {
+      {2.0, {2.0, 2.0}},
+      {0.25, {0.25, 0.25}},
+      {0.0, {0, 0}},
+  };
+  // The kernel keeps time-outs in clock ticks, so a value reads back rounded
+  // up to the next tick.
+  const double tick = 0.011;
+  for (const auto& c : cases) {
+    deadline(c.seconds);
+    const auto set = linktest::clientTimeouts(path);
+    ASSERT_TRUE(set) << c.seconds;
+    EXPECT_NEAR(set->receive, c.set.receive, tick) << c.seconds;
+    EXPECT_NEAR(set->send, c.set.send, tick) << c.seconds;
+  }
 }
 
-TEST_F(LinkTest, BoundedRequestOnAFreshConnectionCannotHang) {
+TEST_F(LinkTest, BoundedRequestBoundsTheConnectionItUses) {
+  using linktest::Timeouts;
   FakeDaemon daemon(path);
-  daemon.script([](const nlohmann::json&, int) { return Answer::silence(); });
   auto link = linkTo(path);
-  const auto outcome = ask(*link, R::StandDown{true}, seams::Seconds(0.05));
-  ASSERT_FALSE(outcome);
-  EXPECT_TRUE(outcome.error().isSilent());
-  EXPECT_EQ(daemon.connections(), 1);
+  // A connection opened for the request.
+  ASSERT_TRUE(isKind(ask(*link, R::StandDown{true}, seams::Seconds(2.0)), "ok"));
+  EXPECT_EQ(linktest::clientTimeouts(path), (Timeouts{2.0, 2.0}));
+
+  // The fresh connection of a retry.
+  link.reset();
+  auto fresh = linkTo(path);
+  ASSERT_TRUE(isKind(ask(*fresh, R::Status{}), "status"));
+  EXPECT_EQ(linktest::clientTimeouts(path), (Timeouts{0, 0}));
+  daemon.dropConnections();
+  ASSERT_TRUE(isKind(ask(*fresh, R::StandDown{true}, seams::Seconds(2.0)), "ok"));
+  EXPECT_EQ(daemon.connections(), 3);
+  EXPECT_EQ(linktest::clientTimeouts(path), (Timeouts{2.0, 2.0}));
 }
 
 TEST_F(LinkTest, DestroyingTheLinkCutsABlockedExchangeShort) {
@@ -452,6 +482,11 @@ TEST(LinkPath, ComesFromTheEnvironmentOnce) {
   EXPECT_EQ(Link::path(), expected);
   ::setenv("BRAMBLECOT_SOCKET", "/elsewhere", 1);
   EXPECT_EQ(Link::path(), expected);
+  if (moved) {
+    ::setenv("BRAMBLECOT_SOCKET", expected.c_str(), 1);
+  } else {
+    ::unsetenv("BRAMBLECOT_SOCKET");
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 
@@ -10,6 +11,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -247,6 +249,32 @@ void FakeDaemon::serve() {
     }
   }
   for (auto& c : clients) ::close(c.fd);
+}
+
+std::optional<Timeouts> clientTimeouts(const std::string& path) {
+  const auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ignored)) {
+    int fd = -1;
+    try {
+      fd = std::stoi(entry.path().filename().string());
+    } catch (...) {
+      continue;
+    }
+    // The client end is the one whose peer has the path; an end accepted by
+    // a listener has an unnamed peer.
+    sockaddr_un peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sun_family != AF_UNIX) continue;
+    if (length <= offsetof(sockaddr_un, sun_path) || std::string(peer.sun_path) != path) continue;
+    timeval receive{}, send{};
+    socklen_t size = sizeof receive;
+    ::getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receive, &size);
+    size = sizeof send;
+    ::getsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send, &size);
+    return Timeouts{seconds(receive), seconds(send)};
+  }
+  return std::nullopt;
 }
 
 nlohmann::json tunnel(const std::string& name, bool desiredUp, bool actuallyUp, const std::string& reason,

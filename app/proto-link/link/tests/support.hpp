@@ -139,6 +139,15 @@ class FakeDaemon {
   std::thread thread_;
 };
 
+// The receive and send time-outs, in seconds (0 for none), of this process's
+// connection to the Unix socket at `path`; nullopt when none is open.
+struct Timeouts {
+  double receive = 0;
+  double send = 0;
+  bool operator==(const Timeouts&) const = default;
+};
+std::optional<Timeouts> clientTimeouts(const std::string& path);
+
 // A tunnel object of a status reply.
 nlohmann::json tunnel(const std::string& name, bool desiredUp, bool actuallyUp,
                       const std::string& reason = "auto",
