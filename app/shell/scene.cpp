@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -21,8 +20,6 @@
 #ifndef BRAMBLECOT_VERSION
 #define BRAMBLECOT_VERSION "?"
 #endif
-
-bool harnessMode() { return std::getenv("BRAMBLECOT_SOCKET") != nullptr; }
 
 namespace {
 

@@ -55,6 +55,3 @@ class BramblecotApp final : public QObject {
   Root::Wearing wearing_;
   QSocketNotifier* signals_ = nullptr;
 };
-
-// Whether BRAMBLECOT_SOCKET is set (an empty value counts): harness mode.
-bool harnessMode();

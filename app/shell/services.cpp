@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+bool harnessMode() { return std::getenv("BRAMBLECOT_SOCKET") != nullptr; }
+
 ThemeChoice Theming::read(const std::optional<std::string>& raw) {
   if (raw == "light") return ThemeChoice::light;
   if (raw == "dark") return ThemeChoice::dark;

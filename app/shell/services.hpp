@@ -18,6 +18,10 @@
 #include "link/trouble.hpp"
 #include "shell/defaults.hpp"
 
+// Whether BRAMBLECOT_SOCKET is set (an empty value counts): the socket has
+// been moved and the app runs in harness mode.
+bool harnessMode();
+
 // The "theme" setting, stored by its raw value.
 enum class ThemeChoice { system, light, dark };
 

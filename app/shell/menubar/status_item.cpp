@@ -33,7 +33,7 @@ StatusLook::Fetch fetchOf(const Updates*) { return {}; }
 StatusItem::Bundle StatusItem::Bundle::ofThisApp() { return {BRAMBLECOT_VERSION, std::nullopt}; }
 
 bool StatusItem::onHarness() {
-  static const bool harness = std::getenv("BRAMBLECOT_SOCKET") != nullptr;
+  static const bool harness = harnessMode();
   return harness;
 }
 
@@ -82,7 +82,7 @@ StatusItem::~StatusItem() {
 MenuBarMaker StatusItem::maker(Bundle bundle, Desktop desktop) {
   return [bundle = std::move(bundle), desktop = std::move(desktop)](AppDelegate& delegate, MenuBarHooks hooks) {
     return std::unique_ptr<MenuBarItem>(
-        new StatusItem(delegate.daemon(), delegate.defaults(), std::move(hooks), bundle, onHarness(), desktop));
+        new StatusItem(delegate.daemon(), delegate.defaults(), std::move(hooks), bundle, delegate.services().harness(), desktop));
   };
 }
 

@@ -56,7 +56,7 @@ class StatusItem final : public QObject, public MenuBarItem {
   static bool onHarness();
 
   // `greyscaleMenuBarIcon` and `reduceMotion` are read from `defaults` at
-  // each use. `harness` is normally onHarness().
+  // each use. `harness`: the app's harness mode (as onHarness() tells).
   StatusItem(DaemonDesk& daemon, Defaults& defaults, MenuBarHooks hooks, Bundle bundle, bool harness,
              Desktop desktop = {});
   ~StatusItem() override;

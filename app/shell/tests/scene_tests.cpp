@@ -186,16 +186,6 @@ TEST(Scene, StoredThemeIsWornWhenTheWindowAppears) {
   EXPECT_NE(QApplication::palette().color(QPalette::Window), Theme::ground(ColorScheme::dark));
 }
 
-TEST(Scene, HarnessModeIsAnySocketVariableEvenEmpty) {
-  const QByteArray saved = qgetenv("BRAMBLECOT_SOCKET");
-  ::setenv("BRAMBLECOT_SOCKET", "", 1);
-  EXPECT_TRUE(harnessMode());
-  ::unsetenv("BRAMBLECOT_SOCKET");
-  EXPECT_FALSE(harnessMode());
-  ::setenv("BRAMBLECOT_SOCKET", saved.constData(), 1);
-  EXPECT_TRUE(harnessMode());
-}
-
 TEST(QtSeamsTest, ExecutorRunsJobsLaterInOrder) {
   std::vector<int> ran;
   auto post = QtSeams::executor();

@@ -88,6 +88,18 @@ TEST(ServicesTest, FlagsLiveInTheDefaults) {
   EXPECT_FALSE(services.loginOffered());
 }
 
+TEST(HarnessModeTest, AnySocketVariableEvenEmpty) {
+  const char* set = std::getenv("BRAMBLECOT_SOCKET");
+  const std::optional<std::string> saved = set ? std::optional<std::string>(set) : std::nullopt;
+  ::setenv("BRAMBLECOT_SOCKET", "", 1);
+  EXPECT_TRUE(harnessMode());
+  ::setenv("BRAMBLECOT_SOCKET", "/tmp/elsewhere.sock", 1);
+  EXPECT_TRUE(harnessMode());
+  ::unsetenv("BRAMBLECOT_SOCKET");
+  EXPECT_FALSE(harnessMode());
+  if (saved) ::setenv("BRAMBLECOT_SOCKET", saved->c_str(), 1);
+}
+
 TEST(ThemingTest, RawValues) {
   EXPECT_EQ(Theming::read(std::nullopt), ThemeChoice::system);
   EXPECT_EQ(Theming::read("light"), ThemeChoice::light);
