@@ -126,12 +126,14 @@ void BramblecotApp::command(Root::Command command) {
 }
 
 void BramblecotApp::open() {
-  const bool fresh = window_.isNull();
-  if (fresh) window_ = new MainWindow(*delegate_, commands_);
+  if (window_.isNull()) window_ = new MainWindow(*delegate_, commands_);
+  // Each time the window comes up it wears the stored theme, as a window
+  // made afresh would: a choice stored while it was closed shows now.
+  const bool appears = !window_->isVisible();
   window_->showNormal();
   window_->raise();
   window_->activateWindow();
-  if (fresh) {
+  if (appears) {
     if (auto choice = wearing_.appear(Theming::read(defaults_.text(Theming::key)))) wear(*choice);
   }
 }

@@ -186,6 +186,25 @@ TEST(Scene, StoredThemeIsWornWhenTheWindowAppears) {
   EXPECT_NE(QApplication::palette().color(QPalette::Window), Theme::ground(ColorScheme::dark));
 }
 
+TEST(Scene, ThemeStoredWhileTheWindowWasClosedIsWornWhenItComesBack) {
+  const QColor original = QApplication::palette().color(QPalette::Window);
+  QSettings().setValue("theme", "dark");
+  BramblecotApp app;
+  app.delegate().raise();
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::ground(ColorScheme::dark));
+  app.window()->close();
+  QSettings().setValue("theme", "light");
+  app.delegate().raise();
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::ground(ColorScheme::light));
+  // Raising a window that is already up wears nothing new.
+  QSettings().setValue("theme", "dark");
+  app.delegate().raise();
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::ground(ColorScheme::light));
+  QSettings().remove("theme");
+  BramblecotApp::wear(ThemeChoice::system);
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), original);
+}
+
 TEST(QtSeamsTest, ExecutorRunsJobsLaterInOrder) {
   std::vector<int> ran;
   auto post = QtSeams::executor();
