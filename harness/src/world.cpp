@@ -29,6 +29,9 @@ constexpr std::uint16_t firstPort = 51820;
 
 Proto::Response refuse(std::string message) { return R::Error{std::move(message)}; }
 Proto::Response noTunnel(std::string_view name) { return refuse("no tunnel is named " + std::string(name)); }
+Proto::Response notMadeHere(std::string_view name) {
+  return refuse(std::string(name) + " was not made on this Mac, so its far side is not kept here");
+}
 
 // A fixed stream of numbers per tunnel and second, so that a run is repeatable.
 std::uint64_t mix(std::uint64_t x) {
@@ -418,12 +421,12 @@ Proto::Response World::handle(std::uint64_t connection, const Proto::Request& re
         } else if constexpr (std::is_same_v<T, ReadRemoteConfig>) {
           Tunnel* t = find(r.tunnel);
           if (!t) return noTunnel(r.tunnel);
-          if (!t->remote) return refuse(r.tunnel + " was not made on this Mac, so its far side is not kept here");
+          if (!t->remote) return notMadeHere(r.tunnel);
           return R::Config{Proto::Secret(*t->remote)};
         } else if constexpr (std::is_same_v<T, WriteRemoteConfig>) {
           Tunnel* t = find(r.tunnel);
           if (!t) return noTunnel(r.tunnel);
-          if (!t->remote) return refuse(r.tunnel + " was not made on this Mac, so its far side is not kept here");
+          if (!t->remote) return notMadeHere(r.tunnel);
           t->remote = r.config.value();
           changed();
           return R::Ok{};

@@ -4,10 +4,10 @@
 #include <charconv>
 #include <limits>
 #include <set>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "control_line.hpp"
 #include "world.hpp"
 
 namespace harness {
@@ -80,13 +80,6 @@ std::uint64_t shifted(std::uint64_t now, std::int64_t by) {
   return by < 0 ? now - static_cast<std::uint64_t>(-by) : now + static_cast<std::uint64_t>(by);
 }
 
-std::vector<std::string> wordsOf(std::string_view line) {
-  std::istringstream stream{std::string(line)};
-  std::vector<std::string> words;
-  for (std::string word; stream >> word;) words.push_back(word);
-  return words;
-}
-
 std::optional<std::uint64_t> wholeNumber(std::string_view text) {
   std::uint64_t value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -135,6 +128,39 @@ std::expected<void, std::string> World::applyTunnelKeys(Tunnel& t, const json& e
   auto where = [&](std::string_view key) { return t.name + "." + std::string(key); };
   auto has = [&](const char* key) { return entry.contains(key); };
   auto isNull = [&](const char* key) { return entry.at(key).is_null(); };
+  using Done = std::expected<void, std::string>;
+  // A key that holds a record of the protocol, or null for none.
+  auto nullableRecord = [&]<class T>(const char* key, std::optional<T>& field) -> Done {
+    if (!has(key)) return {};
+    if (isNull(key)) {
+      field.reset();
+      return {};
+    }
+    auto value = record<T>(entry[key], where(key));
+    if (!value) return std::unexpected(value.error());
+    field = *value;
+    return {};
+  };
+  // A key that holds a text, or null for none.
+  auto nullableText = [&](const char* key, std::optional<std::string>& field) -> Done {
+    if (!has(key)) return {};
+    if (isNull(key)) {
+      field.reset();
+    } else if (entry[key].is_string()) {
+      field = entry[key].get<std::string>();
+    } else {
+      return std::unexpected(where(key) + ": expected a string or null");
+    }
+    return {};
+  };
+  // A key that holds a list of records of the protocol.
+  auto recordsOf = [&]<class T>(const char* key, std::vector<T>& field) -> Done {
+    if (!has(key)) return {};
+    auto list = recordList<T>(entry[key], where(key));
+    if (!list) return std::unexpected(list.error());
+    field = *list;
+    return {};
+  };
 
   if (has("slot")) {
     auto slot = number<std::uint32_t>(entry["slot"], where("slot"));
@@ -160,15 +186,7 @@ std::expected<void, std::string> World::applyTunnelKeys(Tunnel& t, const json& e
     if (!text) return std::unexpected(text.error());
     t.hooks = *text;
   }
-  if (has("label")) {
-    if (isNull("label")) {
-      t.label.reset();
-    } else if (entry["label"].is_string()) {
-      t.label = entry["label"].get<std::string>();
-    } else {
-      return std::unexpected(where("label") + ": expected a string or null");
-    }
-  }
+  if (auto done = nullableText("label", t.label); !done) return done;
   if (has("policy")) {
     auto policy = record<Proto::TunnelPolicy>(entry["policy"], where("policy"));
     if (!policy) return std::unexpected(policy.error());
@@ -183,15 +201,7 @@ std::expected<void, std::string> World::applyTunnelKeys(Tunnel& t, const json& e
       overrides_[t.name] = *force;
     }
   }
-  if (has("issued")) {
-    if (isNull("issued")) {
-      t.issued.reset();
-    } else {
-      auto issued = record<Proto::Issued>(entry["issued"], where("issued"));
-      if (!issued) return std::unexpected(issued.error());
-      t.issued = *issued;
-    }
-  }
+  if (auto done = nullableRecord("issued", t.issued); !done) return done;
   if (has("term_ends_in_secs")) {
     if (!t.issued) return std::unexpected(where("term_ends_in_secs") + ": the tunnel has no issued record");
     auto by = offset(entry["term_ends_in_secs"], where("term_ends_in_secs"));
@@ -202,43 +212,11 @@ std::expected<void, std::string> World::applyTunnelKeys(Tunnel& t, const json& e
     if (!entry["awaiting_config"].is_boolean()) return std::unexpected(where("awaiting_config") + ": expected true or false");
     t.awaitingConfig = entry["awaiting_config"].get<bool>();
   }
-  if (has("collisions")) {
-    auto list = recordList<Proto::Collision>(entry["collisions"], where("collisions"));
-    if (!list) return std::unexpected(list.error());
-    t.collisions = *list;
-  }
-  if (has("warnings")) {
-    auto list = recordList<Proto::Warning>(entry["warnings"], where("warnings"));
-    if (!list) return std::unexpected(list.error());
-    t.warnings = *list;
-  }
-  if (has("dns_overridden_by")) {
-    if (isNull("dns_overridden_by")) {
-      t.dnsOverriddenBy.reset();
-    } else {
-      auto value = record<Proto::DnsOverride>(entry["dns_overridden_by"], where("dns_overridden_by"));
-      if (!value) return std::unexpected(value.error());
-      t.dnsOverriddenBy = *value;
-    }
-  }
-  if (has("dns_held")) {
-    if (isNull("dns_held")) {
-      t.dnsHeld.reset();
-    } else {
-      auto value = record<Proto::DnsHeld>(entry["dns_held"], where("dns_held"));
-      if (!value) return std::unexpected(value.error());
-      t.dnsHeld = *value;
-    }
-  }
-  if (has("pre_up_failed")) {
-    if (isNull("pre_up_failed")) {
-      t.preUpFailed.reset();
-    } else if (entry["pre_up_failed"].is_string()) {
-      t.preUpFailed = entry["pre_up_failed"].get<std::string>();
-    } else {
-      return std::unexpected(where("pre_up_failed") + ": expected a string or null");
-    }
-  }
+  if (auto done = recordsOf("collisions", t.collisions); !done) return done;
+  if (auto done = recordsOf("warnings", t.warnings); !done) return done;
+  if (auto done = nullableRecord("dns_overridden_by", t.dnsOverriddenBy); !done) return done;
+  if (auto done = nullableRecord("dns_held", t.dnsHeld); !done) return done;
+  if (auto done = nullableText("pre_up_failed", t.preUpFailed); !done) return done;
   if (has("peer_answers")) {
     if (!entry["peer_answers"].is_boolean()) return std::unexpected(where("peer_answers") + ": expected true or false");
     t.peerAnswers = entry["peer_answers"].get<bool>();

@@ -544,6 +544,12 @@ TEST_F(WorldTest, FixtureMistakesAreNamed) {
            {R"({"tunnels":[{"name":"a","config":"x","policy":{"auto_on":"yes"}}]})", "a.policy"},
            {R"({"tunnels":[{"name":"a","config":"x","up_since":60}]})", "a.up_since"},
            {R"({"tunnels":[{"name":"a","config":"x","colour":1}]})", "unknown tunnel key: colour"},
+           {R"({"tunnels":[{"name":"a","config":"x","label":5}]})", "a.label: expected a string or null"},
+           {R"({"tunnels":[{"name":"a","config":"x","pre_up_failed":true}]})", "a.pre_up_failed: expected a string or null"},
+           {R"({"tunnels":[{"name":"a","config":"x","dns_held":"loud"}]})", "a.dns_held"},
+           {R"({"tunnels":[{"name":"a","config":"x","issued":{"id":"t"}}]})", "a.issued"},
+           {R"({"tunnels":[{"name":"a","config":"x","collisions":{}}]})", "a.collisions: expected a list"},
+           {R"({"tunnels":[{"name":"a","config":"x","warnings":[{"kind":"loud"}]}]})", "a.warnings[0]"},
            {R"({"network":{"gateway_ip":"1"}})", "network"},
        }) {
     auto made = World::fromFixture(c.fixture, {.frozen = true});
