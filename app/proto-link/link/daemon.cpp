@@ -312,61 +312,68 @@ void Daemon::setPolicy(std::string tunnel, Proto::TunnelPolicy policy, Done<std:
   confirm(Proto::Requests::SetPolicy{std::move(tunnel), std::move(policy)}, passOn(std::move(done)));
 }
 
+namespace {
+using Text = std::expected<std::string, Daemon::Refused>;
+
+// The reading step: the expected reply's text, or why there is none.
+template <class Reply>
+std::function<void(Link::Outcome)> reading(const Proto::Secret Reply::*text, Daemon::Done<Text> done) {
+  return [text, done = std::move(done)](Link::Outcome outcome) {
+    if (!outcome) return finish(done, Text(std::unexpect, Daemon::Refused{Daemon::notAnswering}));
+    if (const auto* reply = as<Reply>(*outcome)) return finish(done, Text((reply->*text).value()));
+    if (const auto* error = as<Proto::Responses::Error>(*outcome)) {
+      return finish(done, Text(std::unexpect, Daemon::Refused{error->message}));
+    }
+    finish(done, Text(std::unexpect, Daemon::Refused{Daemon::answeredElse}));
+  };
+}
+
+// The value step: the expected reply's value; anything else, an error reply
+// and no reply included, gives the empty result.
+template <class Reply, class T, class Pick>
+std::function<void(Link::Outcome)> valued(Pick pick, Daemon::Done<T> done) {
+  return [pick = std::move(pick), done = std::move(done)](Link::Outcome outcome) {
+    T value{};
+    if (outcome) {
+      if (const auto* reply = as<Reply>(*outcome)) value = pick(*reply);
+    }
+    finish(done, std::move(value));
+  };
+}
+}  // namespace
+
 void Daemon::config(std::string tunnel, bool remote, Done<std::expected<std::string, Refused>> done) {
   Proto::Request request = remote ? Proto::Request(Proto::Requests::ReadRemoteConfig{std::move(tunnel)})
                                   : Proto::Request(Proto::Requests::ReadConfig{std::move(tunnel)});
   // A hooks reply is not what a config read expects.
-  ask(std::move(request), [done = std::move(done)](Link::Outcome outcome) {
-    using Text = std::expected<std::string, Refused>;
-    if (!outcome) return finish(done, Text(std::unexpect, Refused{notAnswering}));
-    if (const auto* config = as<Proto::Responses::Config>(*outcome)) return finish(done, Text(config->config.value()));
-    if (const auto* error = as<Proto::Responses::Error>(*outcome)) return finish(done, Text(std::unexpect, Refused{error->message}));
-    finish(done, Text(std::unexpect, Refused{answeredElse}));
-  });
+  ask(std::move(request), reading(&Proto::Responses::Config::config, std::move(done)));
 }
 
 void Daemon::hooks(std::string tunnel, Done<std::expected<std::string, Refused>> done) {
-  ask(Proto::Requests::ReadHooks{std::move(tunnel)}, [done = std::move(done)](Link::Outcome outcome) {
-    using Text = std::expected<std::string, Refused>;
-    if (!outcome) return finish(done, Text(std::unexpect, Refused{notAnswering}));
-    if (const auto* hooks = as<Proto::Responses::Hooks>(*outcome)) return finish(done, Text(hooks->hooks.value()));
-    if (const auto* error = as<Proto::Responses::Error>(*outcome)) return finish(done, Text(std::unexpect, Refused{error->message}));
-    finish(done, Text(std::unexpect, Refused{answeredElse}));
-  });
+  ask(Proto::Requests::ReadHooks{std::move(tunnel)}, reading(&Proto::Responses::Hooks::hooks, std::move(done)));
 }
 
 void Daemon::material(Done<std::optional<Material>> done) {
-  ask(Proto::Requests::GenerateKeypair{}, [done = std::move(done)](Link::Outcome outcome) {
-    std::optional<Material> made;
-    if (outcome) {
-      if (const auto* keypair = as<Proto::Responses::Keypair>(*outcome)) {
-        const Proto::Material& m = keypair->material;
-        made.emplace(m.localPrivate.value(), m.localPublic, m.remotePrivate.value(), m.remotePublic, m.localAddress,
-                     m.remoteAddress, m.remotePort, m.preshared.value());
-      }
-    }
-    finish(done, std::move(made));
-  });
+  ask(Proto::Requests::GenerateKeypair{},
+      valued<Proto::Responses::Keypair>(
+          [](const Proto::Responses::Keypair& keypair) {
+            const Proto::Material& m = keypair.material;
+            return Material(m.localPrivate.value(), m.localPublic, m.remotePrivate.value(), m.remotePublic,
+                            m.localAddress, m.remoteAddress, m.remotePort, m.preshared.value());
+          },
+          std::move(done)));
 }
 
 void Daemon::policies(Done<std::optional<Proto::Policies>> done) {
-  ask(Proto::Requests::ListPolicies{}, [done = std::move(done)](Link::Outcome outcome) {
-    std::optional<Proto::Policies> found;
-    if (outcome) {
-      if (const auto* reply = as<Proto::Responses::Policies>(*outcome)) found = reply->policies;
-    }
-    finish(done, std::move(found));
-  });
+  ask(Proto::Requests::ListPolicies{},
+      valued<Proto::Responses::Policies>([](const Proto::Responses::Policies& reply) { return reply.policies; },
+                                         std::move(done)));
 }
 
 void Daemon::networks(Done<std::vector<Proto::Place>> done) {
-  ask(Proto::Requests::ListNetworks{}, [done = std::move(done)](Link::Outcome outcome) {
-    std::vector<Proto::Place> found;
-    if (outcome) {
-      if (const auto* reply = as<Proto::Responses::Networks>(*outcome)) found = reply->networks;
-    }
-    finish(done, std::move(found));
-  });
+  ask(Proto::Requests::ListNetworks{},
+      valued<Proto::Responses::Networks>([](const Proto::Responses::Networks& reply) { return reply.networks; },
+                                         std::move(done)));
 }
 
 void Daemon::installIssued(std::string config, Proto::Issued issued, Done<Installed> done) {
