@@ -59,20 +59,40 @@ QWidget* RootView::pageWidget(Root::Page page) { return pages_[static_cast<int>(
 void RootView::follow() {
   const auto next = Root::page(delegate_.services(), delegate_.daemon().faltering(), !delegate_.keys().accounts().empty());
   if (next == page_) return;
+  QWidget* outgoing = pageWidget(page_);
   page_ = next;
   QWidget* incoming = pageWidget(next);
+  // The page that leaves fades out over the one that enters: a picture of
+  // it lies on top while it goes.
+  QLabel* leaving = nullptr;
+  if (isVisible()) {
+    leaving = new QLabel(this);
+    leaving->setObjectName("leavingPage");
+    leaving->setPixmap(outgoing->grab());
+    leaving->setGeometry(outgoing->geometry());
+    leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
   stack_->setCurrentWidget(incoming);
-  // The new page fades in over 0.3 s, easing out.
-  auto* effect = new QGraphicsOpacityEffect(incoming);
-  effect->setOpacity(0);
-  incoming->setGraphicsEffect(effect);
-  auto* fade = new QPropertyAnimation(effect, "opacity", incoming);
-  fade->setDuration(300);
-  fade->setStartValue(0.0);
-  fade->setEndValue(1.0);
-  fade->setEasingCurve(QEasingCurve::OutCubic);
-  connect(fade, &QPropertyAnimation::finished, incoming, [incoming] { incoming->setGraphicsEffect(nullptr); });
-  fade->start(QAbstractAnimation::DeleteWhenStopped);
+  if (leaving) {
+    leaving->show();
+    leaving->raise();
+    fade(leaving, 1, 0, [leaving] { leaving->deleteLater(); });
+  }
+  fade(incoming, 0, 1, [incoming] { incoming->setGraphicsEffect(nullptr); });
+}
+
+void RootView::fade(QWidget* widget, double from, double to, std::function<void()> done) {
+  // Over 0.3 s, easing out.
+  auto* effect = new QGraphicsOpacityEffect(widget);
+  effect->setOpacity(from);
+  widget->setGraphicsEffect(effect);
+  auto* animation = new QPropertyAnimation(effect, "opacity", widget);
+  animation->setDuration(300);
+  animation->setStartValue(from);
+  animation->setEndValue(to);
+  animation->setEasingCurve(QEasingCurve::OutCubic);
+  connect(animation, &QPropertyAnimation::finished, widget, std::move(done));
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void RootView::fit(double height) {

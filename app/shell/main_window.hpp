@@ -44,6 +44,8 @@ class RootView : public QWidget {
 
  private:
   void follow();
+  // Fades `widget` from one opacity to another, then runs `done`.
+  static void fade(QWidget* widget, double from, double to, std::function<void()> done);
   QWidget* pageWidget(Root::Page page);
 
   AppDelegate& delegate_;

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -113,6 +115,17 @@ TEST(Scene, PageFollowsAccountsAndTheRecordedFailure) {
   EXPECT_EQ(root.page(), Root::Page::firstOpen);
   app.delegate().keys().hold({"ACCOUNT"});
   EXPECT_EQ(root.page(), Root::Page::tunnels);
+  // A cross-fade: the first-run page's picture fades out on top while the
+  // tunnels page fades in beneath it.
+  auto* leaving = root.findChild<QLabel*>("leavingPage");
+  ASSERT_NE(leaving, nullptr);
+  EXPECT_TRUE(leaving->isVisible());
+  auto* entering = qobject_cast<QGraphicsOpacityEffect*>(root.findChild<QWidget*>("tunnels")->graphicsEffect());
+  ASSERT_NE(entering, nullptr);
+  EXPECT_EQ(entering->opacity(), 0.0);
+  auto* going = qobject_cast<QGraphicsOpacityEffect*>(leaving->graphicsEffect());
+  ASSERT_NE(going, nullptr);
+  EXPECT_EQ(going->opacity(), 1.0);
 
   // The socket is missing: the first poll records "not running", and with
   // no daemon job registered the services gate shows at once.
