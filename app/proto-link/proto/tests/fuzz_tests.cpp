@@ -33,7 +33,22 @@ const std::vector<std::string> seeds = {
     R"({"result":"error","message":"no such tunnel \"wg9\"\n\ud83d\ude00"})",
     R"({"command":"set_policy","tunnel":"wg0","policy":{"auto_on":false,"except":[{"ssid":null,"network":{"gateway_mac":"m"}}]}})",
     R"({"command":"install_issued","config":"[Interface]\n","issued":{"id":"i","region":"r","region_label":"l","term_ends_at":5}})",
+    // Bare records, as the control plane's answers hand them to the app.
+    R"({"id":"i","region":"fra","region_label":"F","term_ends_at":18446744073709551615,"term_days":365,"legs":1,)"
+    R"("renewal":{"legs":2,"from":5,"days":30},"private_dns":false,"dns":[],"allow":["a"],"block":[],)"
+    R"("paid":{"tx":"t","amount":"1.5","from":"f","at_block":0,"chain":"","link":""}})",
+    R"({"policies":{"wg0":{"auto_on":true,"except":[{"ssid":"","network":{"gateway_mac":"m","gateway_ip":null}}]},"wg1":{}}})",
 };
+
+// A record reader must refuse with words or give a value that writes.
+template <class T>
+void feedRecord(const std::string& input) {
+  for (Rules rules : {Rules::app, Rules::tool}) {
+    auto value = decode<T>(input, rules);
+    if (value) EXPECT_TRUE(encode(*value)) << input;
+    else EXPECT_FALSE(value.error().message.empty());
+  }
+}
 
 // Every reader must either refuse with words or give a value that writes and
 // reads back to the same text.
@@ -64,19 +79,16 @@ void feed(const std::string& input) {
   } else {
     EXPECT_FALSE(request.error().message.empty());
   }
-  for (Rules rules : {Rules::app, Rules::tool}) {
-    if (auto state = decode<State>(input, rules)) {
-      EXPECT_TRUE(encode(*state));
-    }
-    if (auto offer = decode<Offer>(input, rules)) {
-      EXPECT_TRUE(encode(*offer));
-    }
-  }
+  feedRecord<State>(input);
+  feedRecord<Offer>(input);
+  feedRecord<Issued>(input);
+  feedRecord<Policies>(input);
+  feedRecord<Material>(input);
 }
 
 TEST(ReaderRobustness, SeedsAreReadable) {
   for (const auto& seed : seeds) {
-    bool some = decodeResponse(seed) || decodeRequest(seed);
+    bool some = decodeResponse(seed) || decodeRequest(seed) || decode<Issued>(seed) || decode<Policies>(seed);
     EXPECT_TRUE(some) << seed;
   }
 }
