@@ -17,16 +17,13 @@ using Trouble = Daemon::Trouble;
 
 const std::string ok = R"({"result":"ok"})";
 
-class DaemonTest : public ::testing::Test {
+class DaemonTest : public linktest::LinkFixture {
  protected:
   DaemonTest() : path(dir.path() + "/control.sock") {}
 
   Daemon& model() {
     if (!model_) {
-      auto link = std::make_unique<Link>(queue.executor(), path, [this](std::string_view line) {
-        std::lock_guard lock(complaintsMutex);
-        complaints.emplace_back(line);
-      });
+      auto link = linkTo(path);
       auto wifi = std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifiPlatform), clock.clock(),
                                          queue.executor());
       model_ = std::make_unique<Daemon>(queue.executor(), clock.clock(), scheduler.scheduler(), std::move(link),
@@ -101,12 +98,9 @@ class DaemonTest : public ::testing::Test {
 
   linktest::TempDir dir;
   std::string path;
-  linktest::ManualQueue queue;
   linktest::FakeClock clock;
   linktest::FakeScheduler scheduler{clock};
   std::shared_ptr<linktest::FakeWiFi::Shared> wifiPlatform = std::make_shared<linktest::FakeWiFi::Shared>();
-  std::mutex complaintsMutex;
-  std::vector<std::string> complaints;
   std::unique_ptr<FakeDaemon> daemon_;
   std::unique_ptr<Daemon> model_;
 };

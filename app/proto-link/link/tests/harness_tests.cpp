@@ -47,27 +47,10 @@ class CapturedStderr {
   int saved_ = -1;
 };
 
-class HarnessTest : public ::testing::Test {
+using linktest::isKind;
+
+class HarnessTest : public linktest::LinkFixture {
  protected:
-  std::unique_ptr<Link> linkTo(const std::string& path) {
-    return std::make_unique<Link>(queue.executor(), path, [this](std::string_view line) {
-      std::lock_guard lock(mutex);
-      complaints.emplace_back(line);
-    });
-  }
-
-  Link::Outcome ask(Link& link, Proto::Request request, std::optional<seams::Seconds> within = std::nullopt) {
-    std::optional<Link::Outcome> outcome;
-    link.ask(std::move(request), [&](Link::Outcome o) { outcome = std::move(o); }, within);
-    queue.runUntil([&] { return outcome.has_value(); });
-    return outcome.value_or(std::unexpected(DaemonTrouble::silent("no outcome")));
-  }
-
-  std::vector<std::string> said() {
-    std::lock_guard lock(mutex);
-    return complaints;
-  }
-
   // The commands of the logged requests, with their connection numbers.
   static std::vector<std::pair<int, std::string>> logged(const harness::HarnessProcess& daemon) {
     std::vector<std::pair<int, std::string>> out;
@@ -77,14 +60,7 @@ class HarnessTest : public ::testing::Test {
     return out;
   }
 
-  linktest::ManualQueue queue;
-  std::mutex mutex;
-  std::vector<std::string> complaints;
 };
-
-bool isKind(const Link::Outcome& outcome, std::string_view wire) {
-  return outcome.has_value() && outcome->wireName() == wire;
-}
 
 TEST_F(HarnessTest, NoDaemonWritesOneLineToStandardErrorThenSilenceUntilSuccess) {
   harness::HarnessProcess daemon;
@@ -109,9 +85,7 @@ TEST_F(HarnessTest, NoDaemonWritesOneLineToStandardErrorThenSilenceUntilSuccess)
 TEST_F(HarnessTest, RestartBetweenTwoPollsIsRetriedWithThePreambleAndNoComplaint) {
   harness::HarnessProcess daemon;
   auto link = linkTo(daemon.socketPath());
-  bool asserted = false;
-  link->assertSsid("Home", [&] { asserted = true; });
-  queue.runUntil([&] { return asserted; });
+  assertSsid(*link, "Home");
   ASSERT_TRUE(isKind(ask(*link, R::Status{}), "status"));
 
   daemon.restart();

@@ -20,46 +20,15 @@ using linktest::FakeDaemon;
 using Answer = FakeDaemon::Answer;
 namespace R = Proto::Requests;
 
-class LinkTest : public ::testing::Test {
+using linktest::isKind;
+
+class LinkTest : public linktest::LinkFixture {
  protected:
   LinkTest() : path(dir.path() + "/control.sock") {}
 
-  // A link to `where`, complaining into `complaints`.
-  std::unique_ptr<Link> linkTo(const std::string& where) {
-    return std::make_unique<Link>(queue.executor(), where, [this](std::string_view line) {
-      std::lock_guard lock(complaintsMutex);
-      complaints.emplace_back(line);
-    });
-  }
-
-  Link::Outcome ask(Link& link, Proto::Request request, std::optional<seams::Seconds> within = std::nullopt) {
-    std::optional<Link::Outcome> outcome;
-    link.ask(std::move(request), [&](Link::Outcome o) { outcome = std::move(o); }, within);
-    queue.runUntil([&] { return outcome.has_value(); });
-    return outcome.value_or(std::unexpected(DaemonTrouble::silent("no outcome")));
-  }
-
-  void assertSsid(Link& link, std::optional<std::string> ssid) {
-    bool done = false;
-    link.assertSsid(std::move(ssid), [&] { done = true; });
-    queue.runUntil([&] { return done; });
-  }
-
-  std::vector<std::string> said() {
-    std::lock_guard lock(complaintsMutex);
-    return complaints;
-  }
-
   linktest::TempDir dir;
   std::string path;
-  linktest::ManualQueue queue;
-  std::mutex complaintsMutex;
-  std::vector<std::string> complaints;
 };
-
-bool isKind(const Link::Outcome& outcome, std::string_view wire) {
-  return outcome.has_value() && outcome->wireName() == wire;
-}
 
 TEST_F(LinkTest, NewConnectionSendsPreambleAndRequestsShareIt) {
   FakeDaemon daemon(path);
@@ -120,34 +89,32 @@ TEST_F(LinkTest, RestartedDaemonIsRetriedOnAFreshConnectionWithoutComplaint) {
 }
 
 TEST_F(LinkTest, FailureOnAFreshConnectionIsNotRetried) {
-  FakeDaemon daemon(path);
-  daemon.script([](const nlohmann::json& request, int) {
-    return request["command"] == "status" ? Answer::hangUp() : Answer::line(R"({"result":"ok"})");
-  });
-  auto link = linkTo(path);
-
-  const auto outcome = ask(*link, R::Status{});
-  ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error(), DaemonTrouble::silent("the daemon closed the connection"));
-  EXPECT_EQ(daemon.connections(), 1);
-  EXPECT_EQ(said(), (std::vector<std::string>{"bramblecot (port): the daemon closed the connection\n"}));
-}
-
-TEST_F(LinkTest, FailedPreambleLeavesTheConnectionToTheRequest) {
-  // The daemon hangs up on the preamble: that failure is not reported and
-  // does not close the connection, so the request is written to a socket
-  // whose peer is gone and fails with the system's words, not a signal.
-  FakeDaemon daemon(path);
-  daemon.script([](const nlohmann::json& request, int) {
-    return request["command"] == "stand_down" ? Answer::hangUp() : Answer::line(R"({"result":"ok"})");
-  });
-  auto link = linkTo(path);
-  const auto outcome = ask(*link, R::InstallCli{});
-  ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error(), DaemonTrouble::silent(std::strerror(EPIPE)));
-  EXPECT_EQ(daemon.commands(), std::vector<std::string>{"stand_down"});
-  EXPECT_EQ(daemon.connections(), 1);
-  EXPECT_EQ(said(), std::vector<std::string>{"bramblecot (port): " + std::string(std::strerror(EPIPE)) + "\n"});
+  struct Case {
+    std::string hangsUpOn;
+    std::vector<std::string> commands;  // what the daemon received
+    DaemonTrouble trouble;
+  };
+  const Case cases[] = {
+      {"status", {"stand_down", "status"}, DaemonTrouble::silent("the daemon closed the connection")},
+      // A failed preamble is not reported and does not close the connection,
+      // so the request is written to a socket whose peer is gone: the
+      // system's words, not a signal.
+      {"stand_down", {"stand_down"}, DaemonTrouble::silent(std::strerror(EPIPE))},
+  };
+  for (const auto& c : cases) {
+    FakeDaemon daemon(path);
+    daemon.script([&c](const nlohmann::json& request, int) {
+      return request["command"] == c.hangsUpOn ? Answer::hangUp() : Answer::line(R"({"result":"ok"})");
+    });
+    complaints.clear();
+    auto link = linkTo(path);
+    const auto outcome = ask(*link, R::Status{});
+    ASSERT_FALSE(outcome) << c.hangsUpOn;
+    EXPECT_EQ(outcome.error(), c.trouble) << c.hangsUpOn;
+    EXPECT_EQ(daemon.commands(), c.commands) << c.hangsUpOn;
+    EXPECT_EQ(daemon.connections(), 1) << c.hangsUpOn;
+    EXPECT_EQ(said(), (std::vector<std::string>{"bramblecot (port): " + c.trouble.words() + "\n"})) << c.hangsUpOn;
+  }
 }
 
 TEST_F(LinkTest, FailureOnAnOpenConnectionIsRetriedOnceThenReported) {

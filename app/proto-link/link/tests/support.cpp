@@ -251,6 +251,35 @@ void FakeDaemon::serve() {
   for (auto& c : clients) ::close(c.fd);
 }
 
+std::unique_ptr<Link> LinkFixture::linkTo(const std::string& where) {
+  return std::make_unique<Link>(queue.executor(), where, [this](std::string_view line) {
+    std::lock_guard lock(complaintsMutex);
+    complaints.emplace_back(line);
+  });
+}
+
+Link::Outcome LinkFixture::ask(Link& link, Proto::Request request, std::optional<seams::Seconds> within) {
+  std::optional<Link::Outcome> outcome;
+  link.ask(std::move(request), [&](Link::Outcome o) { outcome = std::move(o); }, within);
+  queue.runUntil([&] { return outcome.has_value(); });
+  return outcome.value_or(std::unexpected(DaemonTrouble::silent("no outcome")));
+}
+
+void LinkFixture::assertSsid(Link& link, std::optional<std::string> ssid) {
+  bool done = false;
+  link.assertSsid(std::move(ssid), [&] { done = true; });
+  queue.runUntil([&] { return done; });
+}
+
+std::vector<std::string> LinkFixture::said() {
+  std::lock_guard lock(complaintsMutex);
+  return complaints;
+}
+
+bool isKind(const Link::Outcome& outcome, std::string_view wire) {
+  return outcome.has_value() && outcome->wireName() == wire;
+}
+
 std::optional<Timeouts> clientTimeouts(const std::string& path) {
   const auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
   std::error_code ignored;

@@ -15,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "link/link.hpp"
 #include "link/seams.hpp"
 #include "link/wifi.hpp"
 
@@ -147,6 +149,25 @@ struct Timeouts {
   bool operator==(const Timeouts&) const = default;
 };
 std::optional<Timeouts> clientTimeouts(const std::string& path);
+
+// Links made by a test, their complaints collected, and a way to wait for
+// one exchange.
+class LinkFixture : public ::testing::Test {
+ protected:
+  // A link to `where`, complaining into `complaints`.
+  std::unique_ptr<Link> linkTo(const std::string& where);
+  // Runs one exchange and waits for its outcome.
+  Link::Outcome ask(Link& link, Proto::Request request, std::optional<seams::Seconds> within = std::nullopt);
+  void assertSsid(Link& link, std::optional<std::string> ssid);
+  std::vector<std::string> said();
+
+  ManualQueue queue;
+  std::mutex complaintsMutex;
+  std::vector<std::string> complaints;
+};
+
+// Whether the link brought a reply of that kind.
+bool isKind(const Link::Outcome& outcome, std::string_view wire);
 
 // A tunnel object of a status reply.
 nlohmann::json tunnel(const std::string& name, bool desiredUp, bool actuallyUp,
