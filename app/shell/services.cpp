@@ -66,22 +66,31 @@ std::string ownProgram() {
   return error ? std::string() : path.string();
 }
 
-// The Exec key's quoting (Desktop Entry Specification): the whole path in
-// double quotes, with ", `, $ and \ escaped by a backslash.
-std::string quotedExec(const std::string& program) {
-  std::string out = "\"";
-  for (char c : program) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 }  // namespace
 
 DesktopJobs::DesktopJobs(std::string autostart, std::string program)
     : autostart_(autostart.empty() ? defaultAutostart() : std::move(autostart)),
       program_(program.empty() ? ownProgram() : std::move(program)) {}
+
+// Desktop Entry Specification: the path is one quoted argument, in which
+// ", `, $ and \ take a backslash; the value is then a string, whose own
+// escaping doubles every backslash; and a literal % is written %%.
+std::string DesktopJobs::exec(const std::string& program) {
+  std::string out = "\"";
+  for (char c : program) {
+    if (c == '"' || c == '`' || c == '$') {
+      out += "\\\\";
+      out += c;
+    } else if (c == '\\') {
+      out += "\\\\\\\\";
+    } else if (c == '%') {
+      out += "%%";
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
 
 std::optional<std::string> DesktopJobs::restart() {
   return "no daemon job is registered by this app on this system";
@@ -95,7 +104,7 @@ bool DesktopJobs::opensAtLogin() {
 std::optional<std::string> DesktopJobs::openAtLogin() {
   if (autostart_.empty()) return "no home folder to keep the autostart entry in";
   if (program_.empty()) return "this program's own path cannot be read";
-  if (program_.find('\n') != std::string::npos) return "this program's path holds a line break";
+  if (program_.find_first_of("\n\r") != std::string::npos) return "this program's path holds a line break";
   const std::filesystem::path target(autostart_);
   std::error_code error;
   std::filesystem::create_directories(target.parent_path(), error);
@@ -103,7 +112,7 @@ std::optional<std::string> DesktopJobs::openAtLogin() {
 
   // Written beside the target and renamed over it, so a reader never sees
   // half an entry.
-  const std::string text = "[Desktop Entry]\nType=Application\nName=Bramblecot\nExec=" + quotedExec(program_) +
+  const std::string text = "[Desktop Entry]\nType=Application\nName=Bramblecot\nExec=" + exec(program_) +
                            "\nX-GNOME-Autostart-enabled=true\n";
   const std::filesystem::path partial = target.string() + ".partial";
   {

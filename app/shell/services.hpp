@@ -101,6 +101,8 @@ class DesktopJobs final : public Services::Jobs {
   bool opensAtLogin() override;
 
   const std::string& autostart() const { return autostart_; }
+  // The entry's Exec value that runs `program` (a path without line breaks).
+  static std::string exec(const std::string& program);
 
  private:
   std::string autostart_;

@@ -134,10 +134,26 @@ TEST_F(Autostart, WritesOneEntryWithTheProgramQuoted) {
   EXPECT_TRUE(jobs.opensAtLogin());
   const std::string text = read(entry);
   EXPECT_NE(text.find("[Desktop Entry]\n"), std::string::npos);
-  EXPECT_NE(text.find("Exec=\"/opt/my \\\"apps\\\"/\\$Bramble\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"(Exec="/opt/my \\"apps\\"/\\$Bramble")" "\n"), std::string::npos) << text;
   EXPECT_FALSE(std::filesystem::exists(entry.string() + ".partial"));
   EXPECT_EQ(jobs.engine(), Services::Engine::absent);
   EXPECT_TRUE(jobs.restart().has_value());
+}
+
+TEST(AutostartExec, QuotedThenEscapedAsAString) {
+  // Each reserved character of a quoted argument takes a backslash, and the
+  // string's escaping then doubles every backslash; % is written %%.
+  const std::pair<const char*, const char*> cases[] = {
+      {"/usr/bin/Bramblecot", R"("/usr/bin/Bramblecot")"},
+      {"/opt/two words/app", R"("/opt/two words/app")"},
+      {R"(/a"b)", R"("/a\\"b")"},
+      {"/a`b", R"("/a\\`b")"},
+      {"/a$HOME", R"("/a\\$HOME")"},
+      {R"(/a\b)", R"("/a\\\\b")"},
+      {"/100%/app", R"("/100%%/app")"},
+      {"/a'b;c|d", R"("/a'b;c|d")"},
+  };
+  for (const auto& [program, exec] : cases) EXPECT_EQ(DesktopJobs::exec(program), exec) << program;
 }
 
 TEST_F(Autostart, FailureGivesWordsAndNoEntry) {
@@ -149,9 +165,11 @@ TEST_F(Autostart, FailureGivesWordsAndNoEntry) {
   EXPECT_NE(words->find("blocked"), std::string::npos) << *words;
   EXPECT_FALSE(jobs.opensAtLogin());
 
-  DesktopJobs broken((dir / "a.desktop").string(), "/bin/odd\nname");
-  EXPECT_TRUE(broken.openAtLogin().has_value());
-  EXPECT_FALSE(std::filesystem::exists(dir / "a.desktop"));
+  for (const char* odd : {"/bin/odd\nname", "/bin/odd\rname"}) {
+    DesktopJobs broken((dir / "a.desktop").string(), odd);
+    EXPECT_TRUE(broken.openAtLogin().has_value());
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.desktop"));
+  }
 }
 
 }  // namespace
