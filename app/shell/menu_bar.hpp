@@ -9,6 +9,9 @@
 class AppDelegate;
 class Updates;
 
+// The quit entry's title, the same in the app's commands and the item's menu.
+inline constexpr const char* quitTitle = "Quit Bramblecot";
+
 struct MenuBarHooks {
   std::function<void()> raise;
   std::function<void()> settings;

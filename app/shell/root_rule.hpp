@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "link/trouble.hpp"
+#include "shell/menu_bar.hpp"
 #include "shell/services.hpp"
 
 namespace Root {
@@ -57,7 +58,7 @@ struct CommandEntry {
 inline constexpr std::array<CommandEntry, 4> commands{{
     {Command::addTunnel, "Add Tunnel\u2026", "Ctrl+N"},
     {Command::open, "Open\u2026", "Ctrl+O"},
-    {Command::quit, "Quit Bramblecot", "Ctrl+Q"},
+    {Command::quit, quitTitle, "Ctrl+Q"},
     {Command::settings, "Settings\u2026", "Ctrl+,"},
 }};
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "proto/status.hpp"
+#include "shell/menu_bar.hpp"
 #include "shell/menubar/blocks.hpp"
 
 namespace StatusLook {
@@ -98,7 +99,7 @@ class Mark {
 
 // ---- the menu ---------------------------------------------------------------
 
-inline constexpr const char* quit = "Quit Bramblecot";
+inline constexpr const char* quit = quitTitle;
 inline constexpr const char* checkForUpdates = "Check for Updates…";
 inline constexpr const char* settings = "Settings…";
 
