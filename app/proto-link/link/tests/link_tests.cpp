@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -190,6 +191,28 @@ TEST_F(LinkTest, ConnectFailuresMapToTrouble) {
     EXPECT_EQ(outcome.error(), c.trouble) << c.path;
     EXPECT_EQ(said(), std::vector<std::string>{"bramblecot (port): " + c.complaint + "\n"}) << c.path;
   }
+}
+
+TEST_F(LinkTest, SocketThatCannotBeMadeIsSilentWithoutComplaint) {
+  auto link = linkTo(path);
+  // Lower the descriptor limit to the lowest free descriptor, so the next
+  // socket cannot be made; restored however the test ends.
+  const int lowest = ::dup(0);
+  ASSERT_GE(lowest, 0);
+  ::close(lowest);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit lowered = saved;
+  lowered.rlim_cur = static_cast<rlim_t>(lowest);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::optional<Link::Outcome> outcome;
+  {
+    const std::unique_ptr<rlimit, void (*)(rlimit*)> restore(&saved, [](rlimit* r) { ::setrlimit(RLIMIT_NOFILE, r); });
+    outcome = ask(*link, R::Status{});
+  }
+  ASSERT_FALSE(*outcome);
+  EXPECT_EQ(outcome->error(), DaemonTrouble::silent(std::strerror(EMFILE)));
+  EXPECT_TRUE(said().empty());
 }
 
 TEST_F(LinkTest, SocketPathIsLimitedTo103Bytes) {
