@@ -367,8 +367,11 @@ void Server::handleRequest(Connection& c, std::string_view line) {
     case Fault::split: {
       reply.push_back('\n');
       std::size_t piece = std::max<std::size_t>(1, (reply.size() + splitPieces - 1) / splitPieces);
+      std::uint64_t id = c.id;
       for (std::size_t at = 0; at < reply.size(); at += piece) {
         queue(c, reply.substr(at, piece), at == 0 ? std::chrono::milliseconds{0} : splitPause);
+        // A write that fails closes the connection: nothing more goes to it.
+        if (!connections_.contains(id)) return;
       }
       break;
     }
@@ -387,8 +390,8 @@ void Server::handleControl(Connection& c, std::string_view line) {
   const std::string& verb = words[0];
   if (verb == "ping") return reply("ok");
   if (verb == "stop") {
+    // queue() has already written what the socket takes; the rest is lost with the daemon.
     reply("ok");
-    flush(c);
     stopping_ = true;
     return;
   }

@@ -218,6 +218,23 @@ TEST_F(FaultTest, HangAnswersNothingUntilReleased) {
   EXPECT_EQ(connection.readToEnd(), "");
 }
 
+// A client that has shut its reading side makes every write to it fail at
+// once, whatever shape the reply takes.
+TEST_F(FaultTest, ClientThatCannotReceiveLeavesTheDaemonWhole) {
+  std::size_t sent = 0;
+  for (const char* fault : {"", "split", "two_replies", "no_newline", "garbage"}) {
+    if (*fault) daemon.control(std::string("fault ") + fault + " 1 status");
+    auto deaf = daemon.connect();
+    ASSERT_EQ(::shutdown(deaf.fd(), SHUT_RD), 0);
+    deaf.send("{\"command\":\"status\"}\n");
+    const std::string taken = std::to_string(++sent);
+    EXPECT_EQ(daemon.control("wait_requests " + taken), taken) << fault;
+    EXPECT_EQ(daemon.control("wait_closed 0"), "0") << fault;
+    EXPECT_EQ(parse(plainStatus())["result"], "status") << fault;
+    ++sent;
+  }
+}
+
 TEST_F(FaultTest, DropClosesEveryConnection) {
   auto a = daemon.connect();
   auto b = daemon.connect();
