@@ -163,7 +163,8 @@ void AppDelegate::setupOrStatusNotices() {
 
 void AppDelegate::complain(std::string_view head, const std::string& words) {
   std::string line(head);
-  line += words;
+  // Each failure is one line: line breaks in the words become spaces.
+  for (char c : words) line += c == '\n' || c == '\r' ? ' ' : c;
   line += '\n';
   if (errors_) errors_(line);
 }

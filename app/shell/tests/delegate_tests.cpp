@@ -290,6 +290,30 @@ TEST_F(Delegate, KnownNetworksAreFiledOnceWhenThereAreAny) {
   EXPECT_EQ(desk.remembered.size(), 1u) << "a refusal is not retried in this run";
 }
 
+TEST_F(Delegate, EveryFailureIsOneLine) {
+  struct Case {
+    const char* words;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"plain", "bramblecot (port): could not install the command line tool: plain\n"},
+      {"", "bramblecot (port): could not install the command line tool: \n"},
+      {"first\nsecond", "bramblecot (port): could not install the command line tool: first second\n"},
+      {"a\r\nb\n", "bramblecot (port): could not install the command line tool: a  b \n"},
+  };
+  for (const auto& c : cases) {
+    desk = {};
+    errors.clear();
+    defaults.setBoolean("installCliWhenReady", true);
+    launch();
+    desk.state = answered();
+    tickAt(1);
+    ASSERT_EQ(desk.cliDone.size(), 1u);
+    desk.cliDone[0](std::string(c.words));
+    EXPECT_EQ(errors, std::vector<std::string>{c.line});
+  }
+}
+
 TEST_F(Delegate, KnownNetworksWaitForAnAnsweringDaemon) {
   launch();
   desk.wifi = {"Home"};
