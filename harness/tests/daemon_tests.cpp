@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -402,19 +403,26 @@ TEST_F(DaemonTest, SocketIsGroupReadableAndAStaleOneIsReplaced) {
   EXPECT_EQ(parse(daemon.request(R"({"command":"status"})"))["result"], "status");
 }
 
+// The exit status of the daemon started with `args`. A daemon that starts
+// serving instead of refusing is ended by `timeout`, whose status (124) then
+// fails the check rather than hanging the test.
+int refusalStatus(const std::string& args) {
+  std::string command = std::string("timeout 60 ") + BRAMBLECOT_HARNESS_PROGRAM + " " + args + " >/dev/null 2>&1";
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(DaemonStart, RefusesWhatItMustNotReplace) {
   HarnessProcess live(fixture);
-  std::string binary = BRAMBLECOT_HARNESS_PROGRAM;
   // Another daemon is answering on the path.
-  std::string command = binary + " --socket " + live.socketPath().native() + " --control " +
-                        (live.directory() / "other.control").native() + " 2>/dev/null";
-  EXPECT_NE(std::system(command.c_str()), 0);
+  EXPECT_EQ(refusalStatus("--socket " + live.socketPath().native() + " --control " +
+                          (live.directory() / "other.control").native()),
+            1);
   EXPECT_EQ(parse(live.request(R"({"command":"status"})"))["result"], "status");
   // A file that is not a socket.
   auto plain = live.directory() / "plain";
   std::ofstream(plain) << "keep me";
-  command = binary + " --socket " + plain.native() + " 2>/dev/null";
-  EXPECT_NE(std::system(command.c_str()), 0);
+  EXPECT_EQ(refusalStatus("--socket " + plain.native()), 1);
   std::ifstream kept(plain);
   std::string text;
   std::getline(kept, text);
@@ -422,8 +430,7 @@ TEST(DaemonStart, RefusesWhatItMustNotReplace) {
   // A fixture that cannot be read.
   auto broken = live.directory() / "broken.json";
   std::ofstream(broken) << R"({"tunnels":[{"name":"a"}]})";
-  command = binary + " --socket " + (live.directory() / "x.sock").native() + " --fixture " + broken.native() + " 2>/dev/null";
-  EXPECT_NE(std::system(command.c_str()), 0);
+  EXPECT_EQ(refusalStatus("--socket " + (live.directory() / "x.sock").native() + " --fixture " + broken.native()), 1);
 }
 
 TEST(DaemonStart, HelperReportsADaemonThatCannotStart) {
