@@ -331,7 +331,11 @@ TEST_F(DaemonTest, OverlongLineIsRefusedAndTheConnectionGoesOn) {
   big.append(16u * 1024u * 1024u, 'x');
   big += "\",\"remote\":null}\n";
   connection.send(big);
-  auto refused = parse(*connection.readLine());
+  const std::string refusal = *connection.readLine();
+  // Written by hand rather than by the encoder: both readers must still take it.
+  EXPECT_TRUE(Proto::decodeResponse(refusal));
+  EXPECT_TRUE(Proto::Tool::decodeResponse(refusal + "\n"));
+  auto refused = parse(refusal);
   EXPECT_EQ(refused["result"], "error");
   EXPECT_EQ(refused["message"], "the request line is longer than 16777216 bytes");
   EXPECT_EQ(parse(connection.exchange(R"({"command":"status"})"))["tunnels"].size(), 2u);
