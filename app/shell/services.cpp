@@ -72,7 +72,7 @@ DesktopJobs::DesktopJobs(std::string autostart, std::string program)
     : autostart_(autostart.empty() ? defaultAutostart() : std::move(autostart)),
       program_(program.empty() ? ownProgram() : std::move(program)) {}
 
-// Desktop Entry Specification: the path is one quoted argument, in which
+// freedesktop.org desktop entry format: the path is one quoted argument, in which
 // ", `, $ and \ take a backslash; the value is then a string, whose own
 // escaping doubles every backslash; and a literal % is written %%.
 std::string DesktopJobs::exec(const std::string& program) {
