@@ -252,6 +252,8 @@ TEST(Replies, ASecondReplyInOneWriteAnswersTheNextRequest) {
   harness::HarnessProcess daemon(fixture("policies.json"));
   daemon.control("fault two_replies 1 list_policies");
   expectFailure(tool(daemon, {"tunnels"}), "unexpected reply from the daemon: Ok");
+  // The tool is done before the daemon need have taken its second line.
+  daemon.control("wait_requests 2");
   EXPECT_EQ(daemon.requestLines(),
             (std::vector<std::string>{R"({"command":"list_policies"})", R"({"command":"status"})"}));
 }
