@@ -1,0 +1,41 @@
+#pragma once
+// Small builders of status-report tunnels for the tunnels core's tests.
+
+#include <string>
+
+#include "proto/status.hpp"
+
+namespace fixtures {
+
+// An own tunnel, off, titled by its name unless a label is given.
+inline Proto::TunnelState own(std::string name, std::string label = {}) {
+  Proto::TunnelState tunnel;
+  tunnel.name = std::move(name);
+  tunnel.label = std::move(label);
+  return tunnel;
+}
+
+// A purchased tunnel in Amsterdam.
+inline Proto::TunnelState purchased(std::string name, std::string label = {}) {
+  Proto::TunnelState tunnel = own(std::move(name), std::move(label));
+  tunnel.issued = Proto::Issued{};
+  tunnel.issued->id = "id-" + tunnel.name;
+  tunnel.issued->region = "nl-ams";
+  tunnel.issued->regionLabel = "Amsterdam";
+  tunnel.defaultRoute = true;
+  return tunnel;
+}
+
+inline Proto::TunnelState up(Proto::TunnelState tunnel) {
+  tunnel.desiredUp = true;
+  tunnel.actuallyUp = true;
+  return tunnel;
+}
+
+inline Proto::TunnelState colliding(Proto::TunnelState tunnel, Proto::CollisionKind kind, std::string against,
+                                    std::string range = "10.0.0.2/32") {
+  tunnel.collisions.push_back(Proto::Collision{std::move(range), std::move(against), kind});
+  return tunnel;
+}
+
+}  // namespace fixtures

@@ -1,0 +1,88 @@
+#include "tunnels/tunnel_order.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <QString>
+
+#include "unicode/unicode.hpp"
+
+namespace Tunnel {
+
+namespace {
+
+// What the comparison needs of one tunnel, worked out once instead of on
+// every comparison.
+struct Key {
+  QString title;
+  std::string name;  // NFC, so that code points compare canonically
+  std::size_t at;    // place in the incoming list
+};
+
+Key keyOf(const Proto::TunnelState& tunnel, std::size_t at) {
+  const std::string title = tunnel.title();
+  return Key{QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+             unicode::nfc(tunnel.name).value_or(tunnel.name), at};
+}
+
+}  // namespace
+
+QCollator titleCollator(const QLocale& locale) {
+  QCollator collator(locale);
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  collator.setNumericMode(false);
+  collator.setIgnorePunctuation(false);
+  return collator;
+}
+
+std::vector<Proto::TunnelState> ordered(std::vector<Proto::TunnelState> tunnels,
+                                        const std::optional<std::vector<std::string>>& manual,
+                                        const QCollator& collator) {
+  std::vector<Key> purchased, own;
+  for (std::size_t i = 0; i < tunnels.size(); ++i) {
+    (tunnels[i].issued ? purchased : own).push_back(keyOf(tunnels[i], i));
+  }
+  const auto before = [&collator](const Key& a, const Key& b) {
+    const int order = collator.compare(a.title, b.title);
+    if (order != 0) return order < 0;
+    // UTF-8 bytes compare in code point order.
+    return a.name < b.name;
+  };
+  std::stable_sort(purchased.begin(), purchased.end(), before);
+  std::stable_sort(own.begin(), own.end(), before);
+
+  std::vector<std::size_t> order;
+  order.reserve(tunnels.size());
+  for (const Key& key : purchased) order.push_back(key.at);
+  for (const Key& key : own) order.push_back(key.at);
+
+  if (manual) {
+    std::unordered_map<std::string_view, std::size_t> firstNamed;
+    for (std::size_t at : order) firstNamed.try_emplace(tunnels[at].name, at);
+    std::vector<std::size_t> arranged;
+    arranged.reserve(order.size());
+    std::vector<bool> placed(tunnels.size(), false);
+    for (const std::string& name : *manual) {
+      const auto found = firstNamed.find(name);
+      // A name listed twice by hand still places its tunnel only once.
+      if (found == firstNamed.end() || placed[found->second]) continue;
+      arranged.push_back(found->second);
+      placed[found->second] = true;
+    }
+    const std::unordered_set<std::string_view> named(manual->begin(), manual->end());
+    for (std::size_t at : order) {
+      if (!placed[at] && !named.contains(tunnels[at].name)) arranged.push_back(at);
+    }
+    order = std::move(arranged);
+  }
+
+  std::vector<Proto::TunnelState> out;
+  out.reserve(order.size());
+  for (std::size_t at : order) out.push_back(std::move(tunnels[at]));
+  return out;
+}
+
+}  // namespace Tunnel
