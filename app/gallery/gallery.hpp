@@ -7,6 +7,7 @@
 // A folder adds its pages through one function that appends to the list:
 //   void registerVisualGallery(std::vector<GalleryPage>& pages);   // app/gallery
 //   void registerControlsGallery(std::vector<GalleryPage>& pages); // app/visual/controls/gallery_pages.hpp
+//   void registerConfigGallery(std::vector<GalleryPage>& pages);   // app/config/gallery_pages.hpp
 // The program calls the controls' function when the target
 // `visual_controls` exists (it then defines BRAMBLECOT_GALLERY_CONTROLS).
 

@@ -9,6 +9,9 @@
 #ifdef BRAMBLECOT_GALLERY_MENUBAR
 #include "shell/menubar/blocks_gallery.hpp"
 #endif
+#ifdef BRAMBLECOT_GALLERY_CONFIG
+#include "config/gallery_pages.hpp"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -59,6 +62,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef BRAMBLECOT_GALLERY_MENUBAR
   registerMenuBarGallery(pages);
+#endif
+#ifdef BRAMBLECOT_GALLERY_CONFIG
+  registerConfigGallery(pages);
 #endif
   int failures = 0;
   for (const auto& page : pages) {

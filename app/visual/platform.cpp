@@ -58,6 +58,14 @@ std::optional<QString> string() { return general().text(); }
 
 void copy(const QString& text) { general().write(text, false); }
 
+void copyMarked(const QString& text, const QString& type) {
+  general();  // so the change is counted
+  auto* data = new QMimeData();
+  data->setText(text);
+  data->setData(type, QByteArray());
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
 void hold(const QString& text) { hold(general(), Motion::eventLoop(), text); }
 
 void hold(Board& board, Motion::Timeline& timeline, const QString& text) {

@@ -46,6 +46,10 @@ Board& general();
 std::optional<QString> string();
 // Clears the clipboard, then writes `text` as plain text.
 void copy(const QString& text);
+// Clears the clipboard, then writes `text` as plain text and an empty value
+// under the MIME type `type`, which tells this app's own readers what kind
+// of copy it is.
+void copyMarked(const QString& text, const QString& type);
 // Copies a secret that must not linger: written concealed, and cleared
 // after `holds` seconds unless the clipboard has changed since. Returns at
 // once.

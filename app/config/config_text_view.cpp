@@ -1,0 +1,560 @@
+#include "config/config_text_view.hpp"
+
+#include "config/editor_paint.hpp"
+#include "visual/platform.hpp"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFrame>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Before the first update, as a fresh view has no scheme yet.
+const QColor systemOrange = QColor(255, 149, 0);
+
+QFont sized(double pixels, bool bold) {
+  QFont font = Theme::mono();
+  font.setPointSizeF(Theme::mono().pointSizeF() * pixels / 12);
+  font.setBold(bold);
+  return font;
+}
+
+}  // namespace
+
+const QFont& ConfigTextView::font() {
+  static const QFont font = sized(12, false);
+  return font;
+}
+
+const QFont& ConfigTextView::heading() {
+  static const QFont font = sized(12, true);
+  return font;
+}
+
+const QFont& ConfigTextView::noteFont() {
+  static const QFont font = sized(Syntax::noteSize, false);
+  return font;
+}
+
+// The text view. It only forwards what it sees to the view.
+class ConfigTextView::Editor final : public QTextEdit {
+ public:
+  explicit Editor(ConfigTextView& view) : QTextEdit(&view), view_(view) {}
+
+  void baseKeyPress(QKeyEvent* event) { QTextEdit::keyPressEvent(event); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!view_.keyPress(event)) QTextEdit::keyPressEvent(event);
+  }
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    std::unique_ptr<QMenu> menu = view_.contextMenu(event->pos());
+    menu->exec(event->globalPos());
+  }
+  void paintEvent(QPaintEvent* event) override {
+    QTextEdit::paintEvent(event);
+    QPainter painter(viewport());
+    view_.paintOver(painter);
+  }
+  void insertFromMimeData(const QMimeData* source) override { view_.insertFrom(source); }
+  QMimeData* createMimeDataFromSelection() const override { return view_.selectionData(); }
+  void scrollContentsBy(int dx, int dy) override {
+    QTextEdit::scrollContentsBy(dx, dy);
+    view_.placeFades();
+  }
+
+ private:
+  ConfigTextView& view_;
+};
+
+// The change rail: bars in the left gutter. Takes no clicks.
+class ConfigTextView::Rail final : public QWidget {
+ public:
+  explicit Rail(ConfigTextView& view) : QWidget(&view), view_(view) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  QColor colour = systemOrange;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    for (const QRectF& bar : view_.railBars()) painter.drawRoundedRect(bar, railWidth / 2, railWidth / 2);
+  }
+
+ private:
+  ConfigTextView& view_;
+};
+
+// An edge fade from the ground to clear. Takes no clicks.
+class ConfigTextView::Fade final : public QWidget {
+ public:
+  Fade(QWidget* parent, bool leading) : QWidget(parent), leading_(leading) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  QColor ground = Theme::ground(ColorScheme::light);
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QColor clear = ground;
+    clear.setAlphaF(0);
+    QLinearGradient gradient(leading_ ? 0 : width(), 0, leading_ ? width() : 0, 0);
+    gradient.setColorAt(0, ground);
+    gradient.setColorAt(1, clear);
+    painter.fillRect(rect(), gradient);
+  }
+
+ private:
+  bool leading_;
+};
+
+ConfigTextView::ConfigTextView(Inputs inputs, bool hook, QWidget* parent)
+    : QWidget(parent),
+      inputs_(inputs),
+      marks_(hook),
+      editor_(new Editor(*this)),
+      rail_(new Rail(*this)),
+      lead_(new Fade(this, true)),
+      trail_(new Fade(this, false)),
+      attention_(systemOrange),
+      tint_(Theme::accent(ColorScheme::light)) {
+  // Back to front: the editor, the two fades, the rail.
+  lead_->raise();
+  trail_->raise();
+  rail_->raise();
+
+  QTextDocument* document = editor_->document();
+  // The document's undo would hold format changes and lose terminators.
+  document->setUndoRedoEnabled(false);
+  document->setDocumentMargin(0);
+  editor_->setAcceptRichText(false);
+  editor_->setFrameShape(QFrame::NoFrame);
+  editor_->setLineWrapMode(QTextEdit::NoWrap);
+  editor_->setWordWrapMode(QTextOption::NoWrap);
+  editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  editor_->viewport()->setAutoFillBackground(false);
+  editor_->setAutoFillBackground(false);
+  editor_->setFont(font());
+  document->setDefaultFont(font());
+  editor_->setTabStopDistance(4 * QFontMetricsF(font()).horizontalAdvance(u' '));
+
+  QObject::connect(document, &QTextDocument::contentsChange, this,
+                   [this](int position, int, int) { contentsChanged(position); });
+  QObject::connect(editor_, &QTextEdit::cursorPositionChanged, this, [this] { cursorMoved(); });
+  QObject::connect(editor_, &QTextEdit::selectionChanged, this, [this] { cursorMoved(); });
+  for (QScrollBar* bar : {editor_->horizontalScrollBar(), editor_->verticalScrollBar()}) {
+    QObject::connect(bar, &QScrollBar::valueChanged, this, [this] { placeFades(); });
+    QObject::connect(bar, &QScrollBar::rangeChanged, this, [this] { placeFades(); });
+  }
+
+  scheme_ = inputs_.scheme;
+  tint_ = inputs_.tint;
+  replaceWholeText(inputs_.text);
+  setInputs(std::move(inputs));
+}
+
+ConfigTextView::~ConfigTextView() = default;
+
+const QString& ConfigTextView::text() const { return text_.text(); }
+
+QTextEdit* ConfigTextView::editor() const { return editor_; }
+
+void ConfigTextView::setInputs(Inputs inputs) {
+  inputs_ = std::move(inputs);
+  attention_ = Theme::warn(inputs_.scheme);
+  QPalette palette = editor_->palette();
+  // The caret takes the text colour; every character has its own colour
+  // from painting, so the tint shows only in the caret.
+  palette.setColor(QPalette::Text, inputs_.tint);
+  palette.setColor(QPalette::Base, Qt::transparent);
+  editor_->setPalette(palette);
+  // A slim scroller over the text's own ground, in place of the desktop's
+  // full scroll bar.
+  QColor handle = Theme::ink(inputs_.scheme);
+  handle.setAlphaF(0.28f);
+  editor_->verticalScrollBar()->setStyleSheet(
+      QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
+                     "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; margin: 2px; }"
+                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+          .arg(handle.name(QColor::HexArgb)));
+  if (inputs_.disk != disk_) {
+    disk_ = inputs_.disk;
+    ++diskRevision_;
+  }
+  rail_->colour = attention_;
+  lead_->ground = inputs_.ground;
+  trail_->ground = inputs_.ground;
+  tint_ = inputs_.tint;
+  scheme_ = inputs_.scheme;
+  if (text_.text() != inputs_.text && !editorFocused()) {
+    replaceWholeText(inputs_.text);
+    undo_.clear();
+  }
+  rail_->update();
+  lead_->update();
+  trail_->update();
+}
+
+bool ConfigTextView::editorFocused() const {
+  const QWidget* top = editor_->window();
+  return top && top->focusWidget() == editor_;
+}
+
+void ConfigTextView::replaceWholeText(const QString& text) {
+  const int horizontal = editor_->horizontalScrollBar()->value();
+  const int vertical = editor_->verticalScrollBar()->value();
+  loading_ = true;
+  QTextDocument* document = editor_->document();
+  document->setPlainText(text);
+  // Loading makes a fresh root frame; the insets live on it, so they
+  // scroll with the text as the gutter's content.
+  QTextFrameFormat frame = document->rootFrame()->frameFormat();
+  frame.setLeftMargin(insetX);
+  frame.setRightMargin(insetX);
+  frame.setTopMargin(insetY);
+  frame.setBottomMargin(insetY);
+  document->rootFrame()->setFrameFormat(frame);
+  text_.load(text, document->toRawText());
+  // Loading leaves the caret after the text; a fresh text starts at its top.
+  editor_->setTextCursor(QTextCursor(document));
+  loading_ = false;
+  lastAnchor_ = lastPosition_ = 0;
+  paint();
+  editor_->horizontalScrollBar()->setValue(horizontal);
+  editor_->verticalScrollBar()->setValue(vertical);
+  placeFades();
+  editor_->viewport()->update();
+}
+
+void ConfigTextView::contentsChanged(int position) {
+  if (loading_ || painting_) return;
+  const TextUndo::Snapshot before{text_.text(), lastAnchor_, lastPosition_};
+  const QString raw = editor_->document()->toRawText();
+  std::vector<QString> incoming = std::exchange(incoming_, {});
+  if (!text_.change(raw, position, incoming)) return;
+  const int at = text_.toText(position);
+  // Typing is a run of small insertions with no break; a run joins one
+  // undo step.
+  std::optional<int> typed;
+  const int added = int(text_.text().size()) - int(before.text.size());
+  if (typing_ && added >= 1 && added <= 2 &&
+      before.text.left(at) == text_.text().left(at) &&
+      QStringView(before.text).sliced(at) == QStringView(text_.text()).sliced(at + added)) {
+    typed = added;
+  }
+  undo_.edited(before, at, typed);
+  paint();
+  if (inputs_.setText) inputs_.setText(text_.text());
+  placeFades();
+  editor_->viewport()->update();
+}
+
+void ConfigTextView::cursorMoved() {
+  if (loading_ || painting_) return;
+  const QTextCursor cursor = editor_->textCursor();
+  lastAnchor_ = text_.toText(cursor.anchor());
+  lastPosition_ = text_.toText(cursor.position());
+  if (cursor.hasSelection()) {
+    undo_.breakTyping();
+  } else {
+    undo_.caretMoved(lastPosition_);
+  }
+}
+
+void ConfigTextView::paint() {
+  painting_ = true;
+  QTextDocument* document = editor_->document();
+  const QString& text = text_.text();
+  const std::vector<Syntax::Span>& spans = marks_.marked(text, text_.revision(), inputs_.clashes);
+  const std::vector<PaintRun> runs = paintRuns(int(text.size()), spans, EditorPalette::of(scheme_, tint_));
+  // A marked line's block gets the gap for its note.
+  std::vector<int> gapBlocks;
+  for (int start : gapLineStarts(text, spans)) gapBlocks.push_back(document->findBlock(text_.toDocument(start)).blockNumber());
+
+  std::size_t run = 0;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    const int start = text_.toText(block.position());
+    const int length = block.length() - 1;
+    QList<QTextLayout::FormatRange> formats;
+    while (run < runs.size() && runs[run].range.end() <= start) ++run;
+    for (std::size_t r = run; r < runs.size() && runs[r].range.location < start + length; ++r) {
+      const int from = std::max(runs[r].range.location, start);
+      const int to = std::min(runs[r].range.end(), start + length);
+      QTextLayout::FormatRange range;
+      range.start = from - start;
+      range.length = to - from;
+      range.format.setForeground(runs[r].style.foreground);
+      if (runs[r].style.heading) range.format.setFontWeight(QFont::Bold);
+      if (runs[r].style.struck) range.format.setFontStrikeOut(true);
+      formats.append(range);
+    }
+    QTextLayout* layout = block.layout();
+    if (layout && layout->formats() != formats) {
+      layout->setFormats(formats);
+      document->markContentsDirty(block.position(), block.length());
+    }
+    const bool opened = std::binary_search(gapBlocks.begin(), gapBlocks.end(), block.blockNumber());
+    const double margin = opened ? Syntax::noteHeight : 0;
+    if (block.blockFormat().topMargin() != margin) {
+      QTextBlockFormat format = block.blockFormat();
+      format.setTopMargin(margin);
+      QTextCursor(block).setBlockFormat(format);
+    }
+  }
+  document->setModified(false);
+  painting_ = false;
+}
+
+void ConfigTextView::placeFades() {
+  const QScrollBar* bar = editor_->horizontalScrollBar();
+  lead_->setVisible(bar->value() > 0.5);
+  trail_->setVisible(bar->maximum() - bar->value() > 0.5);
+  rail_->update();
+}
+
+void ConfigTextView::resizeEvent(QResizeEvent*) {
+  editor_->setGeometry(rect());
+  lead_->setGeometry(QRectF(0, 0, fadeWidth, height()).toRect());
+  trail_->setGeometry(QRectF(width() - fadeWidth, 0, fadeWidth, height()).toRect());
+  rail_->setGeometry(QRectF(0, 0, insetX, height()).toRect());
+  placeFades();
+}
+
+bool ConfigTextView::leadShown() const { return lead_->isVisibleTo(this); }
+
+bool ConfigTextView::trailShown() const { return trail_->isVisibleTo(this); }
+
+std::pair<double, double> ConfigTextView::verticalSpan(int from, int to) const {
+  const QTextDocument* document = editor_->document();
+  auto lineAt = [&](int position) {
+    const QTextBlock block = document->findBlock(position);
+    const QTextLayout* layout = block.layout();
+    const QTextLine line = layout ? layout->lineForTextPosition(position - block.position()) : QTextLine();
+    const double top = layout ? layout->position().y() : 0;
+    return std::pair{line, top};
+  };
+  const auto [first, firstTop] = lineAt(from);
+  const auto [last, lastTop] = lineAt(std::max(from, to - 1));
+  if (!first.isValid() || !last.isValid()) return {0, 0};
+  return {firstTop + first.y(), lastTop + last.y() + last.height()};
+}
+
+std::vector<QRectF> ConfigTextView::railBars() const {
+  std::vector<QRectF> bars;
+  auto& marks = const_cast<EditorMarks&>(marks_);
+  const std::vector<Syntax::Range>& lines = marks.changedLines(text_.text(), text_.revision(), disk_, diskRevision_);
+  const double visibleTop = editor_->verticalScrollBar()->value();
+  const QPointF viewport = editor_->viewport()->mapTo(this, QPoint(0, 0));
+  for (const Syntax::Range& line : lines) {
+    const auto [top, bottom] = verticalSpan(text_.toDocument(line.location), text_.toDocument(line.end()));
+    bars.emplace_back(6.5, viewport.y() + top - visibleTop, railWidth, bottom - top);
+  }
+  return bars;
+}
+
+std::vector<ConfigTextView::DrawnNote> ConfigTextView::drawnNotes() const {
+  std::vector<DrawnNote> drawn;
+  auto& marks = const_cast<EditorMarks&>(marks_);
+  const QPointF scroll(editor_->horizontalScrollBar()->value(), editor_->verticalScrollBar()->value());
+  const QPointF viewport = editor_->viewport()->mapTo(this, QPoint(0, 0));
+  const QTextDocument* document = editor_->document();
+  for (const EditorMarks::Note& note : marks.notes(text_.text(), text_.revision(), inputs_.clashes)) {
+    const int position = text_.toDocument(note.lineStart);
+    const QTextBlock block = document->findBlock(position);
+    const QTextLayout* layout = block.layout();
+    if (!layout) continue;
+    const QTextLine line = layout->lineForTextPosition(position - block.position());
+    if (!line.isValid()) continue;
+    const QPointF top = layout->position() + QPointF(line.x(), line.y());
+    drawn.push_back({viewport + top + QPointF(0, 1 - Syntax::noteHeight) - scroll, note.text});
+  }
+  return drawn;
+}
+
+void ConfigTextView::paintOver(QPainter& painter) {
+  const QPointF viewport = editor_->viewport()->mapTo(this, QPoint(0, 0));
+  if (text_.text().isEmpty() && inputs_.placeholder) {
+    painter.setFont(font());
+    painter.setPen(EditorPalette::of(scheme_, tint_).tertiary);
+    painter.drawText(QRectF(insetX, insetY, 4000, 100), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     *inputs_.placeholder);
+  }
+  QColor ink = attention_;
+  ink.setAlphaF(0.85f);
+  painter.setFont(noteFont());
+  painter.setPen(ink);
+  for (const DrawnNote& note : drawnNotes()) {
+    painter.drawText(QRectF(note.at - viewport, QSizeF(4000, Syntax::noteHeight)),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, note.text);
+  }
+}
+
+Syntax::Range ConfigTextView::selection() const {
+  const QTextCursor cursor = editor_->textCursor();
+  const int from = text_.toText(cursor.selectionStart());
+  const int to = text_.toText(cursor.selectionEnd());
+  return {from, to - from};
+}
+
+bool ConfigTextView::keyPress(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    if (inputs_.escape) inputs_.escape();
+    event->accept();
+    return true;
+  }
+  // Every binding the desktop has for these, not only Ctrl+C and Ctrl+X.
+  const std::pair<QKeySequence::StandardKey, void (ConfigTextView::*)()> own[] = {
+      {QKeySequence::Copy, &ConfigTextView::copy},
+      {QKeySequence::Cut, &ConfigTextView::cut},
+      {QKeySequence::Undo, &ConfigTextView::undo},
+      {QKeySequence::Redo, &ConfigTextView::redo},
+  };
+  for (const auto& [key, action] : own) {
+    if (!event->matches(key)) continue;
+    (this->*action)();
+    event->accept();
+    return true;
+  }
+  typing_ = !event->text().isEmpty() && event->text().front().isPrint();
+  editor_->baseKeyPress(event);
+  typing_ = false;
+  return true;
+}
+
+void ConfigTextView::copy() {
+  if (editor_->textCursor().hasSelection()) {
+    editor_->copy();
+    return;
+  }
+  if (auto line = WholeLine::copied(text_.text(), text_.toText(editor_->textCursor().position()))) {
+    PlatformPasteboard::copyMarked(*line, lineType);
+  }
+}
+
+void ConfigTextView::cut() {
+  if (editor_->textCursor().hasSelection()) {
+    editor_->cut();
+    return;
+  }
+  const int caret = text_.toText(editor_->textCursor().position());
+  const auto line = WholeLine::copied(text_.text(), caret);
+  const auto edit = WholeLine::cut(text_.text(), caret);
+  if (!line || !edit) return;
+  PlatformPasteboard::copyMarked(*line, lineType);
+  if (editor_->isReadOnly()) return;
+  applyEdit(*edit);
+}
+
+void ConfigTextView::paste() { editor_->paste(); }
+
+void ConfigTextView::insertFrom(const QMimeData* source) {
+  if (!source || !source->hasText() || editor_->isReadOnly()) return;
+  if (source->hasFormat(lineType)) {
+    applyEdit(WholeLine::paste(text_.text(), selection(), source->text()));
+    return;
+  }
+  insertExact(source->text());
+}
+
+QMimeData* ConfigTextView::selectionData() const {
+  // The selected units exactly, terminators and all.
+  auto* data = new QMimeData();
+  const Syntax::Range range = selection();
+  data->setText(text_.text().mid(range.location, range.length));
+  return data;
+}
+
+void ConfigTextView::insertExact(const QString& text) {
+  QTextCursor cursor = editor_->textCursor();
+  incoming_ = EditorText::terminators(text);
+  cursor.insertText(text);
+  incoming_.clear();
+  editor_->setTextCursor(cursor);
+}
+
+void ConfigTextView::applyEdit(const WholeLine::Edit& edit) {
+  QTextCursor cursor(editor_->document());
+  cursor.setPosition(text_.toDocument(edit.range.location));
+  cursor.setPosition(text_.toDocument(edit.range.end()), QTextCursor::KeepAnchor);
+  incoming_ = EditorText::terminators(edit.with);
+  if (edit.with.isEmpty()) {
+    cursor.removeSelectedText();
+  } else {
+    cursor.insertText(edit.with);
+  }
+  incoming_.clear();
+  QTextCursor caret(editor_->document());
+  caret.setPosition(text_.toDocument(edit.caret));
+  editor_->setTextCursor(caret);
+  editor_->ensureCursorVisible();
+}
+
+TextUndo::Snapshot ConfigTextView::snapshot() const {
+  const QTextCursor cursor = editor_->textCursor();
+  return {text_.text(), text_.toText(cursor.anchor()), text_.toText(cursor.position())};
+}
+
+void ConfigTextView::restore(const TextUndo::Snapshot& state) {
+  replaceWholeText(state.text);
+  QTextCursor cursor(editor_->document());
+  cursor.setPosition(text_.toDocument(state.anchor));
+  cursor.setPosition(text_.toDocument(state.position), QTextCursor::KeepAnchor);
+  editor_->setTextCursor(cursor);
+  cursorMoved();
+  editor_->ensureCursorVisible();
+  if (inputs_.setText) inputs_.setText(text_.text());
+}
+
+void ConfigTextView::undo() {
+  if (auto back = undo_.undo(snapshot())) restore(*back);
+}
+
+void ConfigTextView::redo() {
+  if (auto forward = undo_.redo(snapshot())) restore(*forward);
+}
+
+std::unique_ptr<QMenu> ConfigTextView::contextMenu(QPoint position) {
+  std::unique_ptr<QMenu> menu(editor_->createStandardContextMenu(position));
+  const std::pair<const char*, void (ConfigTextView::*)()> own[] = {
+      {"edit-copy", &ConfigTextView::copy},
+      {"edit-cut", &ConfigTextView::cut},
+      {"edit-undo", &ConfigTextView::undo},
+      {"edit-redo", &ConfigTextView::redo},
+  };
+  for (QAction* action : menu->actions()) {
+    for (const auto& [name, handler] : own) {
+      if (action->objectName() != QLatin1String(name)) continue;
+      QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+      QObject::connect(action, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
+    }
+    const QString name = action->objectName();
+    // Copy and cut work on the whole line without a selection.
+    if (name == u"edit-copy") action->setEnabled(true);
+    if (name == u"edit-cut") action->setEnabled(!editor_->isReadOnly());
+    if (name == u"edit-undo") action->setEnabled(undo_.canUndo());
+    if (name == u"edit-redo") action->setEnabled(undo_.canRedo());
+  }
+  return menu;
+}

@@ -1,0 +1,74 @@
+#include "config/editor_paint.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+EditorPalette EditorPalette::of(ColorScheme scheme, const QColor& tint) {
+  // Comments sit a step below the muted values, as a tertiary label does.
+  QColor tertiary = Theme::ink(scheme);
+  tertiary.setAlphaF(0.36f);
+  return {tint, Theme::warn(scheme), Theme::ink(scheme), Theme::muted(scheme), tertiary, Theme::tunnelColours(scheme)};
+}
+
+InkStyle EditorPalette::style(const Syntax::Ink& ink) const {
+  using Kind = Syntax::Ink::Kind;
+  switch (ink.kind) {
+    case Kind::section: {
+      if (ink.slot == 0 || tunnels.empty()) return {tint, true, false};
+      return {tunnels[std::size_t(ink.slot) % tunnels.size()], true, false};
+    }
+    case Kind::comment:
+      return {tertiary, false, false};
+    case Kind::key:
+      return {label, false, false};
+    case Kind::value:
+      return {secondary, false, false};
+    default:
+      return {warning, false, ink.struck()};
+  }
+}
+
+std::vector<PaintRun> paintRuns(int textLength, const std::vector<Syntax::Span>& spans, const EditorPalette& palette) {
+  if (textLength <= 0) return {};
+  // One byte of colour (an index into `colours`) and one of flags per unit,
+  // so many overlapping spans cost one pass over their units each.
+  std::vector<QColor> colours{palette.label};
+  std::vector<std::uint8_t> colour(std::size_t(textLength), 0);
+  std::vector<std::uint8_t> flags(std::size_t(textLength), 0);
+  constexpr std::uint8_t heading = 1, struck = 2;
+  for (const Syntax::Span& span : spans) {
+    if (span.range.length <= 0 || span.range.location < 0 || span.range.end() > textLength) continue;
+    const InkStyle style = palette.style(span.ink);
+    auto found = std::find(colours.begin(), colours.end(), style.foreground);
+    if (found == colours.end()) found = colours.insert(colours.end(), style.foreground);
+    const auto index = std::uint8_t(found - colours.begin());
+    const std::uint8_t add = std::uint8_t((style.heading ? heading : 0) | (style.struck ? struck : 0));
+    for (int u = span.range.location; u < span.range.end(); ++u) {
+      colour[std::size_t(u)] = index;
+      flags[std::size_t(u)] |= add;
+    }
+  }
+  std::vector<PaintRun> runs;
+  int start = 0;
+  for (int u = 1; u <= textLength; ++u) {
+    const auto s = std::size_t(start);
+    if (u < textLength && colour[std::size_t(u)] == colour[s] && flags[std::size_t(u)] == flags[s]) continue;
+    runs.push_back({{start, u - start}, {colours[colour[s]], (flags[s] & heading) != 0, (flags[s] & struck) != 0}});
+    start = u;
+  }
+  return runs;
+}
+
+std::vector<int> gapLineStarts(QStringView text, const std::vector<Syntax::Span>& spans) {
+  std::vector<int> starts;
+  const std::vector<Syntax::Line> lines = Syntax::lines(text);
+  for (const Syntax::Span& span : spans) {
+    if (!span.ink.marked() || span.range.length <= 0 || span.range.end() > int(text.size())) continue;
+    const auto line = std::upper_bound(lines.begin(), lines.end(), span.range.location,
+                                       [](int at, const Syntax::Line& l) { return at < l.range.end(); });
+    if (line != lines.end()) starts.push_back(line->range.location);
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  return starts;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// How the config editor colours its text: the style of each ink, and the
+// marked spans flattened into runs that cover the text with no overlaps,
+// a later span winning over an earlier one where they meet.
+
+#include "config/syntax.hpp"
+#include "visual/theme.hpp"
+
+#include <QColor>
+#include <QStringView>
+
+#include <vector>
+
+struct InkStyle {
+  QColor foreground;
+  // The bold face of section headers.
+  bool heading = false;
+  bool struck = false;
+  bool operator==(const InkStyle&) const = default;
+};
+
+struct EditorPalette {
+  // The tunnel's colour: the caret and the interface header.
+  QColor tint;
+  QColor warning;
+  // Plain text, values and comments.
+  QColor label;
+  QColor secondary;
+  QColor tertiary;
+  std::vector<QColor> tunnels;
+
+  static EditorPalette of(ColorScheme scheme, const QColor& tint);
+
+  // Foreground and face for an ink; strike-through comes from the ink.
+  InkStyle style(const Syntax::Ink& ink) const;
+};
+
+struct PaintRun {
+  Syntax::Range range;
+  InkStyle style;
+  bool operator==(const PaintRun&) const = default;
+};
+
+// Runs over the whole text, in order, starting from the label colour.
+// Spans of length 0 or reaching past the end are skipped. Colour and face
+// of a later span replace the earlier ones; strike-through only adds.
+std::vector<PaintRun> paintRuns(int textLength, const std::vector<Syntax::Span>& spans, const EditorPalette& palette);
+
+// The start of each line (Syntax::lines) that holds the start of a marked
+// span, ascending and once each: these lines get the gap for their note.
+std::vector<int> gapLineStarts(QStringView text, const std::vector<Syntax::Span>& spans);

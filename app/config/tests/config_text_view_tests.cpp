@@ -1,0 +1,388 @@
+// The config editor on the offscreen platform: exact text, whole-line
+// clipboard, keys, focus, undo, rail, notes, fades and the placeholder.
+
+#include "config/config_text_view.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "config_text_view_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* instance = new QApplication(argc, argv);
+  return *instance;
+}
+
+// A window holding the editor and another field to take the focus.
+struct Window {
+  QApplication& application = app();
+  QWidget top;
+  ConfigTextView* view;
+  QLineEdit* other;
+  std::vector<QString> written;
+  int escapes = 0;
+
+  explicit Window(const QString& text, const QString& disk = {}, bool hook = false) {
+    auto* layout = new QVBoxLayout(&top);
+    view = new ConfigTextView(inputs(text, disk), hook);
+    other = new QLineEdit();
+    layout->addWidget(view);
+    layout->addWidget(other);
+    top.resize(420, 300);
+    top.show();
+    QApplication::processEvents();
+  }
+
+  ConfigTextView::Inputs inputs(const QString& text, const QString& disk) {
+    ConfigTextView::Inputs in;
+    in.text = text;
+    in.setText = [this](const QString& now) { written.push_back(now); };
+    in.disk = disk;
+    in.tint = QColor(0x2563EB);
+    in.ground = Theme::ground(ColorScheme::light);
+    in.placeholder = QStringLiteral("Endpoint = host:port");
+    in.escape = [this] { ++escapes; };
+    return in;
+  }
+
+  QTextEdit* editor() const { return view->editor(); }
+
+  void caret(int documentPosition) {
+    QTextCursor cursor = editor()->textCursor();
+    cursor.setPosition(documentPosition);
+    editor()->setTextCursor(cursor);
+  }
+  int caret() const { return editor()->textCursor().position(); }
+
+  void focus() {
+    QApplication::setActiveWindow(&top);
+    editor()->setFocus();
+    QApplication::processEvents();
+  }
+
+  // Sends a key press straight to the editor; returns whether it was taken.
+  bool key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(editor(), &press);
+    return press.isAccepted();
+  }
+  void type(const QString& text) {
+    for (QChar c : text) key(0, Qt::NoModifier, QString(c));
+  }
+};
+
+QString clipboardText() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  return data ? data->text() : QString();
+}
+
+bool clipboardHoldsLine() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  return data && data->hasFormat(ConfigTextView::lineType);
+}
+
+void setClipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+
+const QString everyBreak = u"[Interface]\r\nAddress = 10.0.0.2/32\rDNS\u00A0=\u00A01.1.1.1\u0085"
+                           u"MTU = 1420\u2028PostUp = a\u000Bb\tc\u2029Table = off\u000C\n\n"_qs;
+
+TEST(ConfigTextView, LoadsAndReadsBackEveryBreakByteForByte) {
+  Window w(everyBreak, everyBreak);
+  EXPECT_EQ(w.view->text(), everyBreak);
+  EXPECT_TRUE(w.written.empty()) << "loading is not an edit";
+  EXPECT_TRUE(w.view->railBars().empty());
+
+  w.focus();
+  w.caret(20);
+  w.type("x");
+  ASSERT_EQ(w.written.size(), 1u);
+  EXPECT_NE(w.view->text(), everyBreak);
+  EXPECT_EQ(w.view->railBars().size(), 1u);
+  w.key(Qt::Key_Backspace);
+  EXPECT_EQ(w.view->text(), everyBreak);
+  EXPECT_EQ(w.written.back(), everyBreak);
+  EXPECT_TRUE(w.view->railBars().empty());
+}
+
+TEST(ConfigTextView, ColouringAddsNoUndoStepAndMovesNothing) {
+  QString tall;
+  for (int i = 0; i < 80; ++i) tall += QStringLiteral("[Interface]\nPublicKey = k%1\n").arg(i);
+  Window w(tall, tall);
+  w.focus();
+  w.key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(w.view->text(), tall);
+  EXPECT_TRUE(w.written.empty());
+
+  QTextCursor cursor = w.editor()->textCursor();
+  cursor.setPosition(30);
+  cursor.setPosition(40, QTextCursor::KeepAnchor);
+  w.editor()->setTextCursor(cursor);
+  w.editor()->verticalScrollBar()->setValue(120);
+  auto in = w.inputs(tall, tall);
+  in.clashes = {{"k3", "clash"}};
+  in.tint = Qt::darkGreen;
+  w.view->setInputs(in);
+  EXPECT_EQ(w.editor()->textCursor().anchor(), 30);
+  EXPECT_EQ(w.editor()->textCursor().position(), 40);
+  EXPECT_EQ(w.editor()->verticalScrollBar()->value(), 120);
+  EXPECT_TRUE(w.written.empty());
+}
+
+TEST(ConfigTextView, OneUndoRemovesTheTypingAndItsBar) {
+  const QString text = "[Peer]\nEndpoint = a:1\n";
+  Window w(text, text);
+  w.focus();
+  w.caret(18);
+  w.type("bc");
+  EXPECT_EQ(w.view->text(), "[Peer]\nEndpoint = bca:1\n");
+  EXPECT_EQ(w.view->railBars().size(), 1u);
+  w.key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(w.view->text(), text);
+  EXPECT_EQ(w.written.back(), text);
+  EXPECT_TRUE(w.view->railBars().empty());
+  w.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(w.view->text(), "[Peer]\nEndpoint = bca:1\n");
+}
+
+TEST(ConfigTextView, RailBarSitsBesideTheEditedLineOfACrLfFile) {
+  const QString text = "[Interface]\r\nAddress = 10.0.0.2/32\r\n\r\n[Peer]\r\nEndpoint = a:1\r\n";
+  Window w(text, text);
+  w.focus();
+  const QTextBlock endpoint = w.editor()->document()->findBlockByNumber(4);
+  w.caret(endpoint.position() + 11);
+  w.type("b");
+  const std::vector<QRectF> bars = w.view->railBars();
+  ASSERT_EQ(bars.size(), 1u);
+  const QRect line = w.editor()->cursorRect();
+  EXPECT_NEAR(bars[0].center().y(), line.center().y(), 2);
+  EXPECT_DOUBLE_EQ(bars[0].left(), 6.5);
+  EXPECT_DOUBLE_EQ(bars[0].width(), ConfigTextView::railWidth);
+}
+
+TEST(ConfigTextView, WholeLineCopyCutAndPaste) {
+  const QString text = "[Interface]\nAddress = 10.0.0.2/32\nDNS = 1.1.1.1";
+  Window w(text);
+  w.focus();
+  w.caret(15);
+  EXPECT_TRUE(w.key(Qt::Key_C, Qt::ControlModifier));
+  EXPECT_EQ(clipboardText(), "Address = 10.0.0.2/32\n");
+  EXPECT_TRUE(clipboardHoldsLine());
+  EXPECT_EQ(w.view->text(), text);
+
+  w.key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(w.view->text(), "[Interface]\nDNS = 1.1.1.1");
+  EXPECT_EQ(w.caret(), 12) << "the caret is left at the start of the next line";
+  EXPECT_EQ(clipboardText(), "Address = 10.0.0.2/32\n");
+
+  // Pasted with the caret inside "DNS": above that line, caret stays on it.
+  w.caret(14);
+  w.key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(w.view->text(), text);
+  EXPECT_EQ(w.caret(), 34);
+
+  // The last line has no break; pasted back it gets one.
+  w.caret(40);
+  w.view->copy();
+  EXPECT_EQ(clipboardText(), "DNS = 1.1.1.1");
+  w.caret(0);
+  w.view->paste();
+  EXPECT_EQ(w.view->text(), "DNS = 1.1.1.1\n" + text);
+  EXPECT_EQ(w.caret(), 14);
+}
+
+TEST(ConfigTextView, PastingALineLeavesTheSelectionInPlace) {
+  Window w("a\nbcd\n");
+  w.focus();
+  QTextCursor cursor = w.editor()->textCursor();
+  cursor.setPosition(3);
+  cursor.setPosition(5, QTextCursor::KeepAnchor);
+  w.editor()->setTextCursor(cursor);
+  auto* line = new QMimeData();
+  line->setText("x");
+  line->setData(ConfigTextView::lineType, {});
+  QGuiApplication::clipboard()->setMimeData(line);
+  w.view->paste();
+  EXPECT_EQ(w.view->text(), "a\nx\nbcd\n");
+  EXPECT_FALSE(w.editor()->textCursor().hasSelection());
+  EXPECT_EQ(w.caret(), 4);
+}
+
+TEST(ConfigTextView, WholeLineCutOfACrLfFileKeepsTheOtherTerminators) {
+  const QString text = "[Peer]\r\nA = 1\r\nB = 2\r\n";
+  Window w(text);
+  w.focus();
+  w.caret(8);  // inside "A = 1" (document positions count CR LF as one)
+  w.view->cut();
+  EXPECT_EQ(clipboardText(), "A = 1\r\n");
+  EXPECT_EQ(w.view->text(), "[Peer]\r\nB = 2\r\n");
+  w.caret(0);
+  w.view->paste();
+  EXPECT_EQ(w.view->text(), "A = 1\r\n[Peer]\r\nB = 2\r\n");
+}
+
+TEST(ConfigTextView, EmptyLineRangeLeavesTextAndClipboardAlone) {
+  for (const QString& text : {QString(), QStringLiteral("a\n")}) {
+    Window w(text);
+    w.focus();
+    w.caret(int(w.editor()->document()->characterCount()) - 1);
+    setClipboard("untouched");
+    w.view->copy();
+    w.view->cut();
+    EXPECT_EQ(clipboardText(), "untouched") << text.toStdString();
+    EXPECT_EQ(w.view->text(), text);
+  }
+}
+
+TEST(ConfigTextView, SelectionCopiesExactlyAndPlainPastesKeepTerminators) {
+  const QString text = u"a\u00A0b\r\nc\u2028d"_qs;
+  Window w(text);
+  w.focus();
+  QTextCursor cursor = w.editor()->textCursor();
+  cursor.setPosition(1);
+  cursor.setPosition(6, QTextCursor::KeepAnchor);
+  w.editor()->setTextCursor(cursor);
+  w.key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clipboardText(), u"\u00A0b\r\nc\u2028"_qs);
+  EXPECT_FALSE(clipboardHoldsLine());
+
+  setClipboard("x\r\ny\rz");
+  w.caret(0);
+  w.view->paste();
+  EXPECT_EQ(w.view->text(), "x\r\ny\rz" + text);
+  EXPECT_EQ(w.caret(), 5);
+}
+
+TEST(ConfigTextView, ContextMenuCopyAndCutAreTheEditorsOwn) {
+  Window w("a = 1\nb = 2\n");
+  w.focus();
+  w.caret(7);
+  std::unique_ptr<QMenu> menu = w.view->contextMenu(QPoint(20, 20));
+  QAction* copy = menu->findChild<QAction*>("edit-copy");
+  QAction* cut = menu->findChild<QAction*>("edit-cut");
+  ASSERT_TRUE(copy && cut);
+  EXPECT_TRUE(copy->isEnabled());
+  EXPECT_TRUE(cut->isEnabled());
+  copy->trigger();
+  EXPECT_EQ(clipboardText(), "b = 2\n");
+  EXPECT_TRUE(clipboardHoldsLine());
+  cut->trigger();
+  EXPECT_EQ(w.view->text(), "a = 1\n");
+}
+
+TEST(ConfigTextView, ShiftAndAltCutKeysPassThrough) {
+  Window w("a = 1\n");
+  w.focus();
+  w.caret(2);
+  setClipboard("untouched");
+  EXPECT_FALSE(w.key(Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier));
+  EXPECT_FALSE(w.key(Qt::Key_X, Qt::ControlModifier | Qt::AltModifier));
+  EXPECT_EQ(w.view->text(), "a = 1\n");
+  EXPECT_EQ(clipboardText(), "untouched");
+  // Another binding of Cut works like Ctrl+X.
+  EXPECT_TRUE(w.key(Qt::Key_Delete, Qt::ShiftModifier));
+  EXPECT_EQ(w.view->text(), "");
+}
+
+TEST(ConfigTextView, EscapeCallsEscapeOnceAndGoesNoFurther) {
+  Window w("a");
+  w.focus();
+  EXPECT_TRUE(w.key(Qt::Key_Escape));
+  EXPECT_EQ(w.escapes, 1);
+}
+
+TEST(ConfigTextView, OutsideTextWaitsUntilFocusLeaves) {
+  Window w("old");
+  w.focus();
+  w.view->setInputs(w.inputs("new", {}));
+  EXPECT_EQ(w.view->text(), "old");
+  w.other->setFocus();
+  QApplication::processEvents();
+  w.view->setInputs(w.inputs("new", {}));
+  EXPECT_EQ(w.view->text(), "new");
+  EXPECT_TRUE(w.written.empty());
+}
+
+// Whether any pixel of the view's picture in `area` is not clear.
+bool inked(ConfigTextView& view, const QRect& area) {
+  QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  if (qEnvironmentVariableIsSet("CONFIG_TEST_PICTURES")) image.save(qEnvironmentVariable("CONFIG_TEST_PICTURES") + "/inked.png");
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (qAlpha(image.pixel(x, y)) != 0) return true;
+    }
+  }
+  return false;
+}
+
+TEST(ConfigTextView, PlaceholderShowsOnlyWhileEmpty) {
+  Window w("");
+  // The third character on, where one typed character never reaches.
+  const QRect laterCharacters(16 + 30, 8, 60, 12);
+  EXPECT_TRUE(inked(*w.view, laterCharacters));
+  w.focus();
+  w.type("x");
+  EXPECT_FALSE(inked(*w.view, laterCharacters));
+}
+
+TEST(ConfigTextView, NotesSitInTheGapAboveMarkedLines) {
+  const QString text = "[Interface]\nPublicKey = abc\nSaveConfig = true\n";
+  Window w(text);
+  const std::vector<ConfigTextView::DrawnNote> notes = w.view->drawnNotes();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0].text, Syntax::referenceNote);
+  EXPECT_EQ(notes[1].text, "# SaveConfig Not Supported");
+  const QTextBlock publicKey = w.editor()->document()->findBlockByNumber(1);
+  EXPECT_EQ(publicKey.blockFormat().topMargin(), Syntax::noteHeight);
+  EXPECT_EQ(w.editor()->document()->findBlockByNumber(0).blockFormat().topMargin(), 0);
+  QTextCursor cursor(publicKey);
+  const QRect line = w.editor()->cursorRect(cursor);
+  EXPECT_NEAR(notes[0].at.y(), line.top() - Syntax::noteHeight + 1, 1.5);
+  EXPECT_DOUBLE_EQ(notes[0].at.x(), ConfigTextView::insetX);
+}
+
+TEST(ConfigTextView, HookModeMarksOnlySudoLines) {
+  Window w("[Peer]\nsudo -n true\n# x\n", {}, true);
+  const std::vector<ConfigTextView::DrawnNote> notes = w.view->drawnNotes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].text, Syntax::sudoNote);
+}
+
+TEST(ConfigTextView, FadesFollowSidewaysScrolling) {
+  Window w("Key = " + QString(300, 'v') + "\n");
+  QScrollBar* bar = w.editor()->horizontalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_FALSE(w.view->leadShown());
+  EXPECT_TRUE(w.view->trailShown());
+  bar->setValue(bar->maximum() / 2);
+  EXPECT_TRUE(w.view->leadShown());
+  EXPECT_TRUE(w.view->trailShown());
+  bar->setValue(bar->maximum());
+  EXPECT_TRUE(w.view->leadShown());
+  EXPECT_FALSE(w.view->trailShown());
+
+  // The wheel still scrolls sideways with no scroll bar shown.
+  bar->setValue(0);
+  QWheelEvent wheel(QPointF(50, 20), w.editor()->viewport()->mapToGlobal(QPointF(50, 20)), QPoint(), QPoint(-120, 0),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w.editor()->viewport(), &wheel);
+  EXPECT_GT(bar->value(), 0);
+}
+
+}  // namespace

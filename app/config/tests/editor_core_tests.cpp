@@ -1,0 +1,244 @@
+// The editor's plain state: exact text beside the document, whole-line
+// clipboard edits, snapshot undo, memoised marks and the paint runs.
+
+#include "config/editor_marks.hpp"
+#include "config/editor_paint.hpp"
+#include "config/editor_text.hpp"
+#include "config/text_undo.hpp"
+#include "config/whole_line.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Syntax::Range;
+
+constexpr QChar blockBreak(EditorText::blockBreak);
+
+// The raw text a document holds for `text`: every terminator one break.
+QString documentRaw(const QString& text) {
+  QString raw;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+      raw += blockBreak;
+      ++i;
+    } else if (c == u'\n' || c == u'\r' || c == 0x2029) {
+      raw += blockBreak;
+    } else {
+      raw += text[i];
+    }
+  }
+  return raw;
+}
+
+EditorText loaded(const QString& text) {
+  EditorText editor;
+  editor.load(text, documentRaw(text));
+  return editor;
+}
+
+TEST(EditorText, LoadKeepsEveryTerminator) {
+  const QString text = u"a\r\nb\rc\nd\u2029e\u2028f\u0085g\u000Bh\u000C\u00A0\t\r\n"_qs;
+  const EditorText editor = loaded(text);
+  EXPECT_EQ(editor.text(), text);
+  EXPECT_EQ(EditorText::terminators(text),
+            (std::vector<QString>{"\r\n", "\r", "\n", QString(QChar(0x2029)), "\r\n"}));
+}
+
+struct ChangeCase {
+  const char* name;
+  QString before;
+  // The document's edit: at `at`, `removed` raw units replaced by `added`.
+  int at;
+  int removed;
+  QString added;
+  std::vector<QString> incoming;
+  QString want;
+};
+
+TEST(EditorText, ChangesRebuildTheExactText) {
+  const QString b(blockBreak);
+  const std::vector<ChangeCase> cases = {
+      {"typing in a CR LF line", "ab\r\ncd\r\n", 1, 0, "x", {}, "axb\r\ncd\r\n"},
+      {"enter splits a CR LF line, the new break is a line feed", "ab\r\ncd", 1, 0, b, {}, "a\nb\r\ncd"},
+      {"joining two lines drops the first one's terminator", "ab\r\ncd\rx", 2, 1, "", {}, "abcd\rx"},
+      {"removing a whole line drops its own terminator", "x\r\nx\ny", 0, 2, "", {}, "x\ny"},
+      {"pasted breaks take the pasted terminators", "ab", 1, 0, "1" + b + "2" + b, {"\r\n", "\r"}, "a1\r\n2\rb"},
+      {"a count that does not match falls back to line feeds", "ab", 1, 0, "1" + b, {"\r\n", "\r"}, "a1\nb"},
+      {"replacing a selection across lines", "a\r\nb\u2029c", 0, 4, "z", {}, "zc"},
+  };
+  for (const auto& c : cases) {
+    EditorText editor = loaded(c.before);
+    QString raw = documentRaw(c.before);
+    raw.replace(c.at, c.removed, c.added);
+    const int revision = editor.revision();
+    EXPECT_TRUE(editor.change(raw, c.at, c.incoming)) << c.name;
+    EXPECT_EQ(editor.text(), c.want) << c.name;
+    EXPECT_EQ(editor.revision(), revision + 1) << c.name;
+  }
+}
+
+TEST(EditorText, AFormatChangeIsNoEdit) {
+  EditorText editor = loaded("a\r\nb");
+  const int revision = editor.revision();
+  EXPECT_FALSE(editor.change(documentRaw("a\r\nb"), 0));
+  EXPECT_EQ(editor.text(), "a\r\nb");
+  EXPECT_EQ(editor.revision(), revision);
+}
+
+TEST(EditorText, PositionsMapAcrossCrLf) {
+  // Document: a ¶ b ¶ c   Text: a CR LF b LF c
+  const EditorText editor = loaded("a\r\nb\nc");
+  const std::vector<std::pair<int, int>> documentToText = {{0, 0}, {1, 1}, {2, 3}, {3, 4}, {4, 5}, {5, 6}};
+  for (auto [document, text] : documentToText) {
+    EXPECT_EQ(editor.toText(document), text) << document;
+    EXPECT_EQ(editor.toDocument(text), document) << text;
+  }
+  // Between CR and LF is the break itself.
+  EXPECT_EQ(editor.toDocument(2), 1);
+}
+
+TEST(WholeLine, LineRanges) {
+  struct Case {
+    const char* name;
+    QString text;
+    Range selection;
+    Range want;
+  };
+  const std::vector<Case> cases = {
+      {"caret inside a line", "ab\ncd\n", {4, 0}, {3, 3}},
+      {"caret at a line's start", "ab\ncd\n", {3, 0}, {3, 3}},
+      {"last line without a break", "ab\ncd", {5, 0}, {3, 2}},
+      {"after a final break", "ab\n", {3, 0}, {3, 0}},
+      {"empty text", "", {0, 0}, {0, 0}},
+      {"CR LF line", "ab\r\ncd", {1, 0}, {0, 4}},
+      {"selection over two lines", "ab\ncd\nef", {1, 3}, {0, 6}},
+      {"selection ending at a line's start stays on its line", "ab\ncd", {0, 3}, {0, 3}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WholeLine::lineRange(c.text, c.selection), c.want) << c.name;
+}
+
+TEST(WholeLine, CopyCutAndPaste) {
+  const QString text = "[Peer]\nAddress = 10.0.0.2/32\nDNS = 1.1.1.1";
+  EXPECT_EQ(WholeLine::copied(text, 12), "Address = 10.0.0.2/32\n");
+  EXPECT_EQ(WholeLine::copied(text, int(text.size())), "DNS = 1.1.1.1");
+  EXPECT_EQ(WholeLine::copied(u"a\n", 2), std::nullopt);
+  EXPECT_EQ(WholeLine::copied(u"", 0), std::nullopt);
+  EXPECT_EQ(WholeLine::copied(u"a\r\nb", 0), "a\r\n");
+
+  EXPECT_EQ(WholeLine::cut(text, 12), (WholeLine::Edit{{7, 22}, {}, 7}));
+  EXPECT_EQ(WholeLine::cut(u"a\n", 2), std::nullopt);
+
+  // Pasted above the caret's line; the caret keeps its line, one lower.
+  EXPECT_EQ(WholeLine::paste(text, {33, 0}, "Address = 10.0.0.2/32\n"),
+            (WholeLine::Edit{{29, 0}, "Address = 10.0.0.2/32\n", 51}));
+  // A last line without a break gets one.
+  EXPECT_EQ(WholeLine::paste(text, {2, 0}, "DNS = 1.1.1.1"), (WholeLine::Edit{{0, 0}, "DNS = 1.1.1.1\n", 14}));
+  // A selection is left in place; the line goes above where it begins.
+  EXPECT_EQ(WholeLine::paste(text, {10, 25}, "x\n"), (WholeLine::Edit{{7, 0}, "x\n", 9}));
+}
+
+TEST(TextUndo, TypingJoinsOneStep) {
+  TextUndo undo;
+  undo.edited({"", 0, 0}, 0, 1);
+  undo.edited({"a", 1, 1}, 1, 1);
+  undo.edited({"ab", 2, 2}, 2, 1);
+  auto back = undo.undo({"abc", 3, 3});
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->text, "");
+  EXPECT_FALSE(undo.canUndo());
+  auto forward = undo.redo(*back);
+  ASSERT_TRUE(forward);
+  EXPECT_EQ(forward->text, "abc");
+}
+
+TEST(TextUndo, StepsBreakOnMovesAndOtherEdits) {
+  TextUndo undo;
+  undo.edited({"", 0, 0}, 0, 1);
+  undo.breakTyping();
+  undo.edited({"a", 1, 1}, 1, 1);  // typed after a move: a step of its own
+  undo.edited({"ab", 2, 2}, 0, std::nullopt);  // a cut
+  undo.edited({"b", 0, 0}, 5, 1);  // typed somewhere else
+  EXPECT_EQ(undo.undo({"bx", 1, 1})->text, "b");
+  EXPECT_EQ(undo.undo({"b", 0, 0})->text, "ab");
+  EXPECT_EQ(undo.undo({"ab", 0, 0})->text, "a");
+  EXPECT_EQ(undo.undo({"a", 0, 0})->text, "");
+  EXPECT_EQ(undo.undo({"", 0, 0}), std::nullopt);
+}
+
+TEST(TextUndo, ANewEditClearsRedo) {
+  TextUndo undo;
+  undo.edited({"", 0, 0}, 0, std::nullopt);
+  ASSERT_TRUE(undo.undo({"a", 1, 1}));
+  EXPECT_TRUE(undo.canRedo());
+  undo.edited({"", 0, 0}, 0, std::nullopt);
+  EXPECT_FALSE(undo.canRedo());
+}
+
+TEST(EditorMarks, HookModeMarksOnlySudoBodies) {
+  const QString hooks = "[Peer]\nsudo -n true\r\n# x\nSudo y";
+  EXPECT_EQ(EditorMarks::hookMarked(hooks), (std::vector<Syntax::Span>{{{7, 12}, Syntax::Ink::sudo()}}));
+  EditorMarks marks(true);
+  EXPECT_EQ(marks.marked(hooks, 1, {{"x", "ignored"}}), EditorMarks::hookMarked(hooks));
+}
+
+TEST(EditorMarks, MarkedIsKeptPerRevisionAndClashes) {
+  EditorMarks marks(false);
+  const QString config = "Address = 10.0.0.2/32";
+  const std::vector<Syntax::Clash> clashes = {{"10.0.0.2", "clash"}};
+  const auto* first = &marks.marked(config, 1, {});
+  EXPECT_EQ(marks.marked(config, 1, {}).size(), 2u);
+  // The same revision with other clashes is worked out again.
+  EXPECT_EQ(marks.marked(config, 1, clashes).size(), 3u);
+  // The memo answers for its key, whatever text is passed.
+  EXPECT_EQ(marks.marked("", 1, clashes).size(), 3u);
+  EXPECT_EQ(&marks.marked(config, 1, clashes), first);
+  EXPECT_EQ(marks.notes(config, 1, clashes), (std::vector<EditorMarks::Note>{{{0, 21}, "clash", 0}}));
+  const QString second = "[Peer]\r\nEndpoint = {x}";
+  EXPECT_EQ(marks.notes(second, 2, {}), (std::vector<EditorMarks::Note>{{{19, 3}, Syntax::replaceNote, 8}}));
+}
+
+TEST(EditorMarks, ChangedLinesAreTheEditorsLineRanges) {
+  EditorMarks marks(false);
+  const QString disk = "[Peer]\r\nA = 1\r\nB = 2\r\n";
+  const QString now = "[Peer]\r\nA = 1\r\nB = 3\r\n";
+  EXPECT_EQ(marks.changedLines(now, 2, disk, 1), (std::vector<Range>{{15, 7}}));
+  EXPECT_EQ(marks.changedLines(disk, 3, disk, 1), std::vector<Range>{});
+}
+
+TEST(EditorPaint, SectionColoursWrapAfterSeven) {
+  const EditorPalette palette = EditorPalette::of(ColorScheme::light, Qt::magenta);
+  const auto tunnels = Theme::tunnelColours(ColorScheme::light);
+  EXPECT_EQ(palette.style(Syntax::Ink::section(0)), (InkStyle{Qt::magenta, true, false}));
+  EXPECT_EQ(palette.style(Syntax::Ink::section(1)).foreground, tunnels[1]);
+  EXPECT_EQ(palette.style(Syntax::Ink::section(2)).foreground, tunnels[2]);
+  EXPECT_EQ(palette.style(Syntax::Ink::section(8)).foreground, tunnels[1]);
+  EXPECT_EQ(palette.style(Syntax::Ink::reference()), (InkStyle{palette.warning, false, true}));
+  EXPECT_EQ(palette.style(Syntax::Ink::clash("x")), (InkStyle{palette.warning, false, false}));
+  EXPECT_EQ(palette.style(Syntax::Ink::comment()).foreground, palette.tertiary);
+  EXPECT_EQ(palette.style(Syntax::Ink::value()).foreground, palette.secondary);
+}
+
+TEST(EditorPaint, LaterSpansWinAndStrikesAdd) {
+  const EditorPalette palette = EditorPalette::of(ColorScheme::dark, Qt::cyan);
+  const QString line = "PostUp = sudo {x}";
+  std::vector<Syntax::Span> spans = Syntax::spans(line);
+  spans.push_back({{0, 3}, Syntax::Ink::dead("Table")});
+  spans.push_back({{0, 0}, Syntax::Ink::section(0)});    // empty: skipped
+  spans.push_back({{10, 40}, Syntax::Ink::section(0)});  // past the end: skipped
+  const std::vector<PaintRun> runs = paintRuns(int(line.size()) + 1, spans, palette);
+  const InkStyle warning{palette.warning, false, false};
+  EXPECT_EQ(runs, (std::vector<PaintRun>{{{0, 3}, {palette.warning, false, true}},
+                                         {{3, 14}, warning},
+                                         {{17, 1}, {palette.label, false, false}}}));
+}
+
+TEST(EditorPaint, GapLinesHoldMarkedSpans) {
+  const QString config = "[Interface]\nPublicKey = a\nSaveConfig = true\nEndpoint = {x}\n";
+  EXPECT_EQ(gapLineStarts(config, Syntax::marked(config, {})), (std::vector<int>{12, 26, 44}));
+  EXPECT_EQ(gapLineStarts(config, {{{15, 2}, Syntax::Ink::sudo()}, {{13, 1}, Syntax::Ink::clash("x")}}),
+            (std::vector<int>{12}));
+}
+
+}  // namespace
