@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 namespace Syntax {
 
@@ -243,30 +244,42 @@ std::vector<int> changedLines(QStringView now, QStringView was) {
   const std::vector<int> a = number(nowPieces);
   const std::vector<int> b = number(wasPieces);
 
-  // The lengths never exceed lineCap + 1, so 16-bit cells are enough.
-  const std::size_t width = m + 1;
-  std::vector<std::uint16_t> table((n + 1) * width, 0);
-  for (std::size_t i = n; i-- > 0;) {
+  // The walk steps through equal leading lines before it reads the table,
+  // so the table covers only what follows them.
+  std::size_t head = 0;
+  while (head < n && head < m && a[head] == b[head]) ++head;
+  const std::size_t rows = n - head, columns = m - head;
+
+  // The lengths never exceed lineCap + 1, so 16-bit cells are enough. Only
+  // the last row and column start at 0; every other cell is written before
+  // it is read.
+  const std::size_t width = columns + 1;
+  const std::unique_ptr<std::uint16_t[]> table(new std::uint16_t[(rows + 1) * width]);
+  std::fill_n(&table[rows * width], width, std::uint16_t(0));
+  for (std::size_t i = rows; i-- > 0;) {
     std::uint16_t* row = &table[i * width];
     const std::uint16_t* below = row + width;
-    for (std::size_t j = m; j-- > 0;) {
-      row[j] = a[i] == b[j] ? std::uint16_t(below[j + 1] + 1) : std::max(below[j], row[j + 1]);
+    const int now = a[head + i];
+    const int* was = &b[head];
+    row[columns] = 0;
+    for (std::size_t j = columns; j-- > 0;) {
+      row[j] = now == was[j] ? std::uint16_t(below[j + 1] + 1) : std::max(below[j], row[j + 1]);
     }
   }
 
   std::vector<int> changed;
   std::size_t i = 0, j = 0;
-  while (i < n) {
-    if (j == m) {
-      for (; i < n; ++i) changed.push_back(int(i));
+  while (i < rows) {
+    if (j == columns) {
+      for (; i < rows; ++i) changed.push_back(int(head + i));
       break;
     }
-    if (a[i] == b[j]) {
+    if (a[head + i] == b[head + j]) {
       ++i;
       ++j;
     } else if (table[(i + 1) * width + j] >= table[i * width + j + 1]) {
       // On a tie the line of `now` counts as changed.
-      changed.push_back(int(i));
+      changed.push_back(int(head + i));
       ++i;
     } else {
       ++j;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -270,6 +273,74 @@ TEST(SyntaxChangedLines, CrLfNumbersNameTheEditedLine) {
   ASSERT_LT(std::size_t(changed[0]), editorLines.size());
   const Line line = editorLines[std::size_t(changed[0])];
   EXPECT_EQ(now.mid(line.body.location, line.body.length), "Endpoint = b:1");
+}
+
+// The diff as first written: a full table of string compares.
+std::vector<int> referenceDiff(const QString& now, const QString& was) {
+  auto split = [](const QString& text) {
+    QString joined = text;
+    joined.replace("\r\n", "\n");
+    QStringList out;
+    QString piece;
+    for (QChar c : joined) {
+      if (isNewline(c)) {
+        out.append(piece);
+        piece.clear();
+      } else {
+        piece += c;
+      }
+    }
+    out.append(piece);
+    return out;
+  };
+  const QStringList a = split(now), b = split(was);
+  const qsizetype n = a.size(), m = b.size();
+  std::vector<std::vector<int>> table(std::size_t(n + 1), std::vector<int>(std::size_t(m + 1), 0));
+  for (qsizetype i = n - 1; i >= 0; --i) {
+    for (qsizetype j = m - 1; j >= 0; --j) {
+      table[i][j] = a[i] == b[j] ? table[i + 1][j + 1] + 1 : std::max(table[i + 1][j], table[i][j + 1]);
+    }
+  }
+  std::vector<int> out;
+  qsizetype i = 0, j = 0;
+  while (i < n) {
+    if (j == m) {
+      for (; i < n; ++i) out.push_back(int(i));
+      break;
+    }
+    if (a[i] == b[j]) {
+      ++i;
+      ++j;
+    } else if (table[i + 1][j] >= table[i][j + 1]) {
+      out.push_back(int(i++));
+    } else {
+      ++j;
+    }
+  }
+  return out;
+}
+
+TEST(SyntaxChangedLines, GeneratedTextsMatchTheFullTableDiff) {
+  // Few distinct lines and mixed breaks, so ties, repeats and shared heads
+  // are common.
+  const QStringList pieces = {"A", "B", "C", "", "A", "B", "\n", "\r\n", "\r", "\n", "\n"};
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  auto text = [&] {
+    QString out;
+    const unsigned length = next() % 14;
+    for (unsigned k = 0; k < length; ++k) out += pieces[qsizetype(next() % unsigned(pieces.size()))];
+    return out;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const QString was = text();
+    QString now = next() % 3 == 0 ? text() : was + text();
+    if (next() % 2) now = was.left(qsizetype(next() % unsigned(was.size() + 1))) + text();
+    ASSERT_EQ(changedLines(now, was), referenceDiff(now, was)) << now.toStdString() << " | " << was.toStdString();
+  }
 }
 
 TEST(SyntaxHooks, Labels) {
