@@ -174,7 +174,14 @@ ConfigTextView::ConfigTextView(Inputs inputs, bool hook, QWidget* parent)
   setInputs(std::move(inputs));
 }
 
-ConfigTextView::~ConfigTextView() = default;
+ConfigTextView::~ConfigTextView() {
+  // The children outlive this object's own members while QWidget tears them
+  // down; nothing they emit then may reach the handlers above.
+  QObject::disconnect(editor_->document(), nullptr, this, nullptr);
+  QObject::disconnect(editor_, nullptr, this, nullptr);
+  QObject::disconnect(editor_->horizontalScrollBar(), nullptr, this, nullptr);
+  QObject::disconnect(editor_->verticalScrollBar(), nullptr, this, nullptr);
+}
 
 const QString& ConfigTextView::text() const { return text_.text(); }
 

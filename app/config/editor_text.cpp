@@ -70,7 +70,11 @@ bool EditorText::change(const QString& documentRaw, int at, const std::vector<QS
   if (qsizetype(incoming.size()) == added) {
     inserted = incoming;
   } else {
-    inserted.assign(std::size_t(added), QStringLiteral("\n"));
+    // A change that moved text within one stretch (a drag, say) took out
+    // and put back breaks the text already had: they keep their own
+    // terminators in order, and any further break is a line feed.
+    inserted.assign(firstRemoved - breaks_.begin() + terms_.begin(), pastRemoved - breaks_.begin() + terms_.begin());
+    inserted.resize(std::size_t(added), QStringLiteral("\n"));
   }
   terms_.erase(terms_.begin() + index, terms_.begin() + (pastRemoved - breaks_.begin()));
   terms_.insert(terms_.begin() + index, inserted.begin(), inserted.end());

@@ -26,9 +26,9 @@ class EditorText {
   void load(const QString& text, const QString& documentRaw);
 
   // After the document changed to `documentRaw`, `at` being where it says
-  // the change began. Block breaks that the change inserted take the
-  // terminators of `incoming` when it holds as many, and a line feed each
-  // otherwise. Returns whether the text changed; a change of formats alone
+  // the change began. Block breaks in the changed stretch take the
+  // terminators of `incoming` when it holds as many; otherwise the ones the
+  // stretch held before, in order, then a line feed each. Returns whether the text changed; a change of formats alone
   // does not.
   bool change(const QString& documentRaw, int at, const std::vector<QString>& incoming = {});
 

@@ -377,6 +377,12 @@ TEST(ConfigTextView, FadesFollowSidewaysScrolling) {
   EXPECT_TRUE(w.view->leadShown());
   EXPECT_FALSE(w.view->trailShown());
 
+  // Clicks under the rail and the fades reach the text.
+  bar->setValue(bar->maximum() / 2);
+  for (QPoint at : {QPoint(7, 12), QPoint(2, 12), QPoint(w.view->width() - 5, 12)}) {
+    EXPECT_EQ(w.view->childAt(at), w.editor()->viewport()) << at.x();
+  }
+
   // The wheel still scrolls sideways with no scroll bar shown.
   bar->setValue(0);
   QWheelEvent wheel(QPointF(50, 20), w.editor()->viewport()->mapToGlobal(QPointF(50, 20)), QPoint(), QPoint(-120, 0),

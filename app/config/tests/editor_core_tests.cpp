@@ -67,6 +67,9 @@ TEST(EditorText, ChangesRebuildTheExactText) {
       {"pasted breaks take the pasted terminators", "ab", 1, 0, "1" + b + "2" + b, {"\r\n", "\r"}, "a1\r\n2\rb"},
       {"a count that does not match falls back to line feeds", "ab", 1, 0, "1" + b, {"\r\n", "\r"}, "a1\nb"},
       {"replacing a selection across lines", "a\r\nb\u2029c", 0, 4, "z", {}, "zc"},
+      {"text moved across its own breaks keeps their terminators", "ab\r\ncd\r\nef", 0, 8, "b" + b + "cd" + b + "aef",
+       {}, "b\r\ncd\r\naef"},
+      {"a replaced stretch keeps its terminators, then line feeds", "a\rb", 0, 3, "x" + b + "y" + b + "z", {}, "x\ry\nz"},
   };
   for (const auto& c : cases) {
     EditorText editor = loaded(c.before);
