@@ -343,6 +343,47 @@ TEST(SyntaxChangedLines, GeneratedTextsMatchTheFullTableDiff) {
   }
 }
 
+// Texts of config-ish pieces, odd breaks, spaces and lone or paired
+// surrogates: whatever comes in, every range stays inside the text.
+TEST(SyntaxGenerated, RangesStayInsideAnyText) {
+  const std::vector<QString> pieces = {
+      "[", "]", "Interface", "Peer", "=", "{", "}", "#", ";", "PublicKey", "PostUp", "sudo", "SaveConfig",
+      " ", "\t", "\n", "\r", "\r\n", "x", "10.0.0.1/32",
+      QString(QChar(0x00A0)), QString(QChar(0x0085)), QString(QChar(0x2028)), QString(QChar(0x2029)),
+      QString(QChar(0x3000)), QString(QChar(0x000B)), QString(QChar(0xD83D)), QString(QChar(0xDE00)),
+      u"\U0001F600"_qs};
+  unsigned seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    QString text;
+    const unsigned length = next() % 24;
+    for (unsigned k = 0; k < length; ++k) text += pieces[next() % pieces.size()];
+    const int size = int(text.size());
+
+    int covered = 0;
+    for (const Line& line : lines(text)) {
+      ASSERT_EQ(line.range.location, covered);
+      ASSERT_GT(line.range.length, 0);
+      ASSERT_EQ(line.body.location, line.range.location);
+      ASSERT_LE(line.body.end(), line.range.end());
+      covered = line.range.end();
+    }
+    ASSERT_EQ(covered, size);
+
+    for (const Span& span : marked(text, {{"10.0.0.1", "clash"}, {"x", "x"}})) {
+      ASSERT_GE(span.range.location, 0) << text.toStdString();
+      ASSERT_GE(span.range.length, 0) << text.toStdString();
+      ASSERT_LE(span.range.end(), size) << text.toStdString();
+    }
+    const Hooks hooks = hookValues(text);
+    ASSERT_EQ(hookValues(hookRecord(hooks.values, hooks.armed)), hooks) << text.toStdString();
+    (void)changedLines(text, text.left(size / 2));
+  }
+}
+
 TEST(SyntaxHooks, Labels) {
   EXPECT_EQ(hookLabel(u"PreUp"), "pre-up");
   EXPECT_EQ(hookLabel(u"PostDown"), "post-down");
