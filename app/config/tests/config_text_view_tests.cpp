@@ -155,6 +155,7 @@ TEST(ConfigTextView, OneUndoRemovesTheTypingAndItsBar) {
   EXPECT_EQ(w.view->text(), text);
   EXPECT_EQ(w.written.back(), text);
   EXPECT_TRUE(w.view->railBars().empty());
+  EXPECT_EQ(w.caret(), 18) << "the caret goes back to where the typing began";
   w.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(w.view->text(), "[Peer]\nEndpoint = bca:1\n");
 }
