@@ -8,7 +8,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "request_log.hpp"
@@ -85,10 +84,8 @@ int main(int argc, char** argv) {
     startText = **text;
   }
   if (stateDir) {
-    std::error_code error;
-    std::filesystem::create_directories(*stateDir, error);
-    if (error) return fail("cannot make the state directory " + *stateDir + ": " + error.message());
-    ::chmod(stateDir->c_str(), 0700);
+    auto prepared = harness::prepareStateDirectory(*stateDir);
+    if (!prepared) return fail(prepared.error());
     statePath = std::filesystem::path(*stateDir) / "state.json";
     auto saved = harness::readIfPresent(*statePath);
     if (!saved) return fail(saved.error());

@@ -52,6 +52,23 @@ std::expected<sockaddr_un, std::string> addressOf(const std::filesystem::path& p
   return address;
 }
 
+// Whether the socket file at `path` is left behind by a program that is
+// gone. Only a refused stream connection says so: a live socket of another
+// kind answers EPROTOTYPE, one whose queue is full EAGAIN, one we may not
+// reach EACCES, and none of those is ours to remove.
+std::expected<void, std::string> checkStale(const std::filesystem::path& path, const sockaddr_un& address) {
+  // Non-blocking, so a live daemon that is not accepting cannot hold us up.
+  int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (probe < 0) return std::unexpected("cannot look at the socket " + path.native() + ": " + errnoText(errno));
+  int result = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+  int error = errno;
+  ::close(probe);
+  if (result == 0) return std::unexpected("another daemon already answers on " + path.native());
+  if (error == ECONNREFUSED) return {};
+  if (error == EPROTOTYPE) return std::unexpected("another program's socket of another kind is live at " + path.native());
+  return std::unexpected("cannot tell whether the socket " + path.native() + " is stale: " + errnoText(error));
+}
+
 // Binds and listens on a fresh socket at `path`. A socket file left behind by
 // a daemon that is gone is removed; anything else at the path is kept and
 // refused.
@@ -61,12 +78,8 @@ std::expected<int, std::string> listenAt(const std::filesystem::path& path, mode
   struct stat st{};
   if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISSOCK(st.st_mode)) return std::unexpected(path.native() + " exists and is not a socket");
-    int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe >= 0) {
-      bool live = ::connect(probe, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0;
-      ::close(probe);
-      if (live) return std::unexpected("another daemon already answers on " + path.native());
-    }
+    auto stale = checkStale(path, *address);
+    if (!stale) return std::unexpected(stale.error());
     if (::unlink(path.c_str()) != 0) return std::unexpected("cannot remove the stale socket " + path.native() + ": " + errnoText(errno));
   }
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -285,19 +298,18 @@ void Server::processInput(Connection& c) {
     if (end == std::string_view::npos) {
       if (pending.size() <= maxLineBytes) break;
       // Too long already: answer now and skip the rest of it as it comes.
-      std::string head(pending.substr(0, 1024));
+      std::size_t taken = pending.size();
       c.in.clear();
       c.inStart = 0;
       c.scanned = 0;
       c.discarding = true;
-      handleOversize(c, head);
+      handleOversize(c, taken);
       continue;
     }
     c.scanned = 0;
     if (end > maxLineBytes) {
-      std::string head(pending.substr(0, 1024));
       c.inStart += end + 1;
-      handleOversize(c, head);
+      handleOversize(c, end);
       continue;
     }
     std::string line(pending.substr(0, end));
@@ -316,10 +328,11 @@ void Server::processInput(Connection& c) {
   }
 }
 
-void Server::handleOversize(Connection& c, std::string_view head) {
+void Server::handleOversize(Connection& c, std::size_t taken) {
   if (!c.control) ++requestsTaken_;
   if (log_ && !c.control) {
-    log_->record({.connection = c.id, .at = handlers_.now(), .line = head, .fault = std::nullopt, .oversize = true});
+    log_->record({.connection = c.id, .at = handlers_.now(), .line = {}, .fault = std::nullopt, .oversize = true,
+                  .oversizeBytes = taken});
   }
   if (c.control) {
     queue(c, "error line too long\n");

@@ -100,7 +100,8 @@ class Server {
   void takeLines(Connection& c);
   void processInput(Connection& c);
   void handleRequest(Connection& c, std::string_view line);
-  void handleOversize(Connection& c, std::string_view head);
+  // `taken`: the bytes of the line that had come when it was refused.
+  void handleOversize(Connection& c, std::size_t taken);
   void handleControl(Connection& c, std::string_view line);
   void queue(Connection& c, std::string bytes, std::chrono::milliseconds delay = {}, bool closeAfter = false);
   void flush(Connection& c);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 
 namespace harness {
 
@@ -16,6 +17,15 @@ class SimClock {
     if (frozen_) return base_;
     auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - anchor_);
     return base_ + static_cast<std::uint64_t>(elapsed.count());
+  }
+  // The latest simulated time: the largest signed 64-bit Unix time, which
+  // every client can still turn into a time point.
+  static constexpr std::uint64_t latest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  // Whether moving on by `seconds` stays within `latest`; a jump past it
+  // would wrap time round to the past.
+  bool canAdvance(std::uint64_t seconds) const {
+    std::uint64_t at = now();
+    return at <= latest && seconds <= latest - at;
   }
   void advance(std::uint64_t seconds) { base_ += seconds; }
   bool frozen() const { return frozen_; }

@@ -427,6 +427,9 @@ std::string World::control(std::string_view line) {
   if (verb == "advance") {
     auto secs = words.size() == 2 ? wholeNumber(words[1]) : std::nullopt;
     if (!secs) return "error usage: advance SECONDS";
+    if (!clock_.canAdvance(*secs)) {
+      return "error advancing " + words[1] + " seconds would take simulated time past " + std::to_string(SimClock::latest);
+    }
     clock_.advance(*secs);
     settle(clock_.now());
     return "ok " + std::to_string(clock_.now());

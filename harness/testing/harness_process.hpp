@@ -62,7 +62,8 @@ class HarnessProcess {
   std::string controlRaw(std::string_view line);
 
   // The request log: every entry, and the `line` of every entry (the request
-  // line as received, secrets replaced by "<redacted>").
+  // line as received, secrets replaced by "<redacted>"; a line that is not a
+  // JSON object as "<N bytes>").
   std::vector<nlohmann::json> log() const;
   std::vector<std::string> requestLines() const;
 

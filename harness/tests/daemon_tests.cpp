@@ -5,7 +5,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -339,11 +342,14 @@ TEST_F(DaemonTest, OverlongLineIsRefusedAndTheConnectionGoesOn) {
   EXPECT_EQ(refused["result"], "error");
   EXPECT_EQ(refused["message"], "the request line is longer than 16777216 bytes");
   EXPECT_EQ(parse(connection.exchange(R"({"command":"status"})"))["tunnels"].size(), 2u);
-  // The log keeps only the head of it, its secret hidden.
+  // The log keeps only how long it was found to be: no part of it can be read safely.
   auto entries = daemon.log();
   auto overlong = entries.at(entries.size() - 2);
   EXPECT_EQ(overlong["oversize"], true);
-  EXPECT_EQ(overlong["line"], R"({"command":"add_tunnel","name":"big","config":"<redacted>")");
+  EXPECT_TRUE(overlong["command"].is_null());
+  const std::string logged = overlong["line"];
+  ASSERT_TRUE(logged.starts_with("<") && logged.ends_with(" bytes>")) << logged;
+  EXPECT_GT(std::stoull(logged.substr(1)), 16u * 1024u * 1024u) << logged;
 }
 
 TEST_F(DaemonTest, RequestLogHoldsEveryLineAsReceivedWithSecretsHidden) {
@@ -351,22 +357,27 @@ TEST_F(DaemonTest, RequestLogHoldsEveryLineAsReceivedWithSecretsHidden) {
       R"({"command":"set_policy","tunnel":"wg1","policy":{"auto_on":false,"except":[{"ssid":"Home","network":null}]}})";
   const std::string add =
       R"({"command":"add_tunnel","name":"wg5","config":"[Interface]\nPrivateKey = c2VjcmV0","remote":"[Peer]\nPrivateKey = b3RoZXI="})";
+  // A comma short: not a request, and no telling where its secret begins.
+  const std::string malformed =
+      R"({"command":"write_config","tunnel":"wg0" "config":"[Interface]\nPrivateKey = bWFsZm9ybWVk"})";
   EXPECT_EQ(daemon.request(policy), R"({"result":"ok"})");
   EXPECT_EQ(daemon.request(add), R"({"result":"ok"})");
   daemon.request("not json");
+  EXPECT_EQ(parse(daemon.request(malformed))["result"], "error");
   auto lines = daemon.requestLines();
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], policy);
   EXPECT_EQ(lines[1], R"({"command":"add_tunnel","name":"wg5","config":"<redacted>","remote":"<redacted>"})");
-  EXPECT_EQ(lines[2], "not json");
+  EXPECT_EQ(lines[2], "<8 bytes>");
+  EXPECT_EQ(lines[3], "<" + std::to_string(malformed.size()) + " bytes>");
   auto entries = daemon.log();
   EXPECT_EQ(entries[0]["command"], "set_policy");
   EXPECT_TRUE(entries[2]["command"].is_null());
+  EXPECT_TRUE(entries[3]["command"].is_null());
   EXPECT_NE(entries[0]["connection"], entries[1]["connection"]);
   std::ifstream raw(daemon.logPath());
   std::string all((std::istreambuf_iterator<char>(raw)), {});
-  EXPECT_EQ(all.find("c2VjcmV0"), std::string::npos);
-  EXPECT_EQ(all.find("b3RoZXI="), std::string::npos);
+  for (const char* secret : {"c2VjcmV0", "b3RoZXI=", "bWFsZm9ybWVk"}) EXPECT_EQ(all.find(secret), std::string::npos) << secret;
 }
 
 TEST_F(DaemonTest, RestartKeepsTheState) {
@@ -435,6 +446,131 @@ TEST(DaemonStart, RefusesWhatItMustNotReplace) {
   auto broken = live.directory() / "broken.json";
   std::ofstream(broken) << R"({"tunnels":[{"name":"a"}]})";
   EXPECT_EQ(refusalStatus("--socket " + (live.directory() / "x.sock").native() + " --fixture " + broken.native()), 1);
+}
+
+// A directory of the test's own, removed afterwards.
+struct ScratchDir {
+  ScratchDir() {
+    std::string pattern = (std::filesystem::path("/tmp") / "bramblecot-start-XXXXXX").native();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~ScratchDir() { std::filesystem::remove_all(path); }
+  std::filesystem::path path;
+};
+
+mode_t modeOf(const std::filesystem::path& path) {
+  struct stat st{};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST(DaemonStart, LiveSocketOfAnotherKindIsLeftAlone) {
+  ScratchDir scratch;
+  struct Case {
+    const char* kind;
+    int type;
+  };
+  for (const Case& c : {Case{"datagram", SOCK_DGRAM}, Case{"seqpacket", SOCK_SEQPACKET}}) {
+    const auto path = scratch.path / (std::string(c.kind) + ".sock");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    int other = ::socket(AF_UNIX, c.type | SOCK_CLOEXEC, 0);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << c.kind;
+    if (c.type == SOCK_SEQPACKET) {
+      ASSERT_EQ(::listen(other, 4), 0);
+    }
+    struct stat before{};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    EXPECT_EQ(refusalStatus("--socket " + path.native() + " --control " + (scratch.path / "harness.control").native()), 1)
+        << c.kind;
+
+    struct stat after{};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0) << c.kind << " socket was removed";
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.kind;
+    // Its program can still be reached there.
+    int client = ::socket(AF_UNIX, c.type | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << c.kind;
+    if (c.type == SOCK_DGRAM) {
+      ASSERT_EQ(::send(client, "hi", 2, 0), 2);
+      char got[4] = {};
+      EXPECT_EQ(::recv(other, got, sizeof got, MSG_DONTWAIT), 2) << c.kind;
+    } else {
+      int taken = ::accept4(other, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      EXPECT_GE(taken, 0) << c.kind;
+      if (taken >= 0) ::close(taken);
+    }
+    ::close(client);
+    ::close(other);
+  }
+}
+
+TEST(DaemonStart, StateDirectoryModeIsSetOnlyWhenTheDaemonMakesIt) {
+  ScratchDir scratch;
+  struct Case {
+    const char* name;
+    std::optional<mode_t> existing;  // none: missing, and its parent too
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, 0700},
+      {"open to read", 0755, 0755},
+      {"owner only", 0700, 0700},
+  };
+  for (const auto& c : cases) {
+    auto dir = scratch.path / c.name;
+    auto state = c.existing ? dir : dir / "state";
+    if (c.existing) {
+      std::filesystem::create_directory(dir);
+      ASSERT_EQ(::chmod(dir.c_str(), *c.existing), 0);
+    }
+    HarnessOptions options;
+    options.keepState = false;
+    options.extraArgs = {"--state", state.native()};
+    HarnessProcess daemon(fixture, options);
+    daemon.stop();
+    EXPECT_EQ(modeOf(dir), c.expected) << c.name;
+    EXPECT_EQ(modeOf(state), c.expected) << c.name;
+    EXPECT_EQ(modeOf(state / "state.json"), 0600u) << c.name;
+  }
+}
+
+TEST(DaemonStart, RefusesAStateDirectoryThatOthersCouldChange) {
+  ScratchDir scratch;
+  auto target = scratch.path / "target";
+  std::filesystem::create_directory(target);
+  ASSERT_EQ(::chmod(target.c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+  };
+  auto directory = [](mode_t mode) {
+    return [mode](const std::filesystem::path& path) {
+      std::filesystem::create_directory(path);
+      ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    };
+  };
+  const Case cases[] = {
+      {"writable by all", directory(0777)},
+      {"writable by all, sticky", directory(01777)},
+      {"writable by the group", directory(0775)},
+      {"a link to a directory", [&](const std::filesystem::path& path) { std::filesystem::create_directory_symlink(target, path); }},
+      {"a plain file", [](const std::filesystem::path& path) { std::ofstream(path) << "x"; }},
+  };
+  for (const auto& c : cases) {
+    auto path = scratch.path / c.name;
+    c.make(path);
+    const mode_t before = modeOf(path);
+    EXPECT_EQ(refusalStatus("--socket " + (scratch.path / "s.sock").native() + " --state '" + path.native() + "'"), 1)
+        << c.name;
+    EXPECT_EQ(modeOf(path), before) << c.name;
+    std::error_code ignored;
+    EXPECT_FALSE(std::filesystem::exists(path / "state.json", ignored)) << c.name;
+  }
+  EXPECT_EQ(modeOf(target), 0755u);
 }
 
 TEST(DaemonStart, HelperReportsADaemonThatCannotStart) {

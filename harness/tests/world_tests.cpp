@@ -156,6 +156,18 @@ TEST_F(WorldTest, ControlRefusesWhatItCannotUse) {
   EXPECT_EQ(tunnel("wg0")["slot"], 0);
 }
 
+TEST_F(WorldTest, AdvanceThatWouldWrapTimeIsRefused) {
+  const std::uint64_t latest = 9'223'372'036'854'775'807;  // the largest signed 64-bit time
+  for (const std::string& count : {std::string("18446744073709551615"), std::string("18446744073709551616"), std::to_string(latest)}) {
+    EXPECT_TRUE(control("advance " + count).starts_with("error ")) << count;
+    EXPECT_EQ(control("now"), "ok " + std::to_string(start)) << count;
+  }
+  EXPECT_EQ(control("advance " + std::to_string(latest - start)), "ok " + std::to_string(latest));
+  EXPECT_TRUE(control("advance 1").starts_with("error "));
+  EXPECT_EQ(control("advance 0"), "ok " + std::to_string(latest));
+  EXPECT_EQ(status()["updated_at"], latest);
+}
+
 TEST_F(WorldTest, RequestsAboutAnUnknownTunnelAreRefused) {
   for (const char* line : {
            R"({"command":"set_override","tunnel":"nope","force":"on"})",
