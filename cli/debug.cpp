@@ -15,7 +15,8 @@ namespace cli {
 namespace {
 
 // Scalars and enumerations.
-void render(std::string& out, const std::string& text) { out += quoted(text); }
+// A rendering only ever ends an error line, so its texts are cut there.
+void render(std::string& out, const std::string& text) { out += quoted(text, errorQuoteLimit); }
 void render(std::string& out, bool flag) { out += flag ? "true" : "false"; }
 void render(std::string& out, std::uint64_t n) { out += decimal(n); }
 void render(std::string& out, std::uint32_t n) { out += decimal(n); }
@@ -94,7 +95,7 @@ void render(std::string& out, const std::map<std::string, T>& entries) {
   for (const auto& [key, value] : entries) {
     if (!first) out += ", ";
     first = false;
-    out += quoted(key);
+    render(out, key);
     out += ": ";
     render(out, value);
   }
@@ -155,7 +156,7 @@ void render(std::string& out, const Proto::DnsOverride& v) {
     return;
   }
   out += "Tunnel(";
-  out += quoted(*v.tunnel);
+  render(out, *v.tunnel);
   out += ")";
 }
 void render(std::string& out, const Proto::Collision& v) {

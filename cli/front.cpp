@@ -48,7 +48,7 @@ Outcome run(Words words) {
   }
   for (const auto& command : commands)
     if (command.word == words[0]) return command.handler(words.subspan(1));
-  return std::unexpected("unknown command " + quoted(words[0]) + ". Try `bramblecot help`.");
+  return std::unexpected("unknown command " + quoted(words[0], errorQuoteLimit) + ". Try `bramblecot help`.");
 }
 
 Result<Client> connect() {
@@ -60,7 +60,7 @@ Result<Client> connect() {
 Result<Proto::Response> ask(Client& client, const Proto::Request& request) {
   auto reply = client.send(request);
   if (!reply) return std::unexpected(reply.error().display());
-  if (auto* refusal = std::get_if<Proto::Responses::Error>(&*reply)) return std::unexpected(refusal->message);
+  if (auto* refusal = std::get_if<Proto::Responses::Error>(&*reply)) return std::unexpected(visible(refusal->message));
   return std::move(*reply);
 }
 
@@ -91,13 +91,14 @@ Outcome known(Client& client, std::string_view name) {
 }
 
 std::string unknown(std::string_view name, const std::vector<Proto::TunnelState>& tunnels) {
-  if (tunnels.empty()) return "no tunnel called " + quoted(name) + "; none are installed";
+  std::string quotedName = quoted(name, errorQuoteLimit);
+  if (tunnels.empty()) return "no tunnel called " + quotedName + "; none are installed";
   std::string names;
   for (const auto& tunnel : tunnels) {
     if (!names.empty()) names += ", ";
-    names += tunnel.name;
+    names += visible(tunnel.name);
   }
-  return "no tunnel called " + quoted(name) + ". Installed: " + names;
+  return "no tunnel called " + quotedName + ". Installed: " + names;
 }
 
 Result<Flagged> takeFlag(Words words, std::string_view flag) {
@@ -115,7 +116,7 @@ Result<Flagged> takeFlag(Words words, std::string_view flag) {
 }
 
 Result<std::string> readConfig(const std::string& path) {
-  auto fail = [&](std::string error) { return std::unexpected("reading " + path + ": " + error); };
+  auto fail = [&](std::string error) { return std::unexpected("reading " + visible(path) + ": " + error); };
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(SystemError::fromErrno(errno).text());
   std::string text;

@@ -33,7 +33,7 @@ Outcome setAuto(Words rest) {
   const std::string& tunnel = rest[0];
   const std::string& setting = rest[1];
   if (setting != "on" && setting != "off")
-    return std::unexpected("expected `on` or `off`, got " + quoted(setting) +
+    return std::unexpected("expected `on` or `off`, got " + quoted(setting, errorQuoteLimit) +
                            "\n\n`auto` is the durable setting. To force a tunnel just for this \nvisit, use "
                            "`bramblecot up` or `bramblecot down`.");
   bool on = setting == "on";
@@ -45,11 +45,12 @@ Outcome setAuto(Words rest) {
   policy.autoOn = on;
   if (auto put = putPolicy(*client, tunnel, policy); !put) return put;
   auto count = policy.except.size();
+  std::string shown = visible(tunnel);
   if (on) {
-    print(tunnel + " starts on its own, wherever it is not excepted.\n");
+    print(shown + " starts on its own, wherever it is not excepted.\n");
     if (count > 0) print("Excepted on " + decimal(count) + " network(s).\n");
   } else {
-    print(tunnel + " starts only by hand.\n");
+    print(shown + " starts only by hand.\n");
     if (count > 0)
       print("Its " + decimal(count) + " exception(s) are kept, and apply again if you turn it back on.\n");
   }
@@ -86,11 +87,12 @@ Outcome except(Words rest) {
   auto before = policy.except.size();
   addException(policy, place);
   if (auto put = putPolicy(*client, tunnel, policy); !put) return put;
+  std::string shown = visible(tunnel);
   if (policy.except.size() > before) {
-    std::string out = tunnel + " will not start on its own on " + describe(place) + ".\n";
+    std::string out = shown + " will not start on its own on " + describe(place) + ".\n";
     if (!policy.autoOn)
-      out += "\nNote " + tunnel + " does not start on its own anywhere yet, so this\nchanges nothing until: bramblecot auto " +
-             tunnel + " on\n";
+      out += "\nNote " + shown + " does not start on its own anywhere yet, so this\nchanges nothing until: bramblecot auto " +
+             shown + " on\n";
     if (place.ssid && !place.network)
       out +=
           "\nNo router recorded yet, and the daemon cannot read a Wi-Fi name\n"
@@ -101,14 +103,14 @@ Outcome except(Words rest) {
     print(out);
     return {};
   }
-  const Proto::Place* shown = &place;
+  const Proto::Place* merged = &place;
   for (const auto& entry : policy.except) {
     if (matches(entry, place)) {
-      shown = &entry;
+      merged = &entry;
       break;
     }
   }
-  print(tunnel + " was already excepted there; recorded what was new.\n  " + describe(*shown) + "\n");
+  print(shown + " was already excepted there; recorded what was new.\n  " + describe(*merged) + "\n");
   return {};
 }
 
@@ -118,29 +120,30 @@ Outcome unexcept(Words rest) {
         "usage: bramblecot unexcept <tunnel> <n|all>\n\n<n> is the number beside the exception in: bramblecot tunnels"));
   const std::string& tunnel = rest[0];
   const std::string& selector = rest[1];
+  std::string shown = visible(tunnel);
   auto client = connect();
   if (!client) return std::unexpected(client.error());
   auto policies = fetchPolicies(*client);
   if (!policies) return std::unexpected(policies.error());
   auto policy = get(*policies, tunnel);
   auto count = policy.except.size();
-  if (count == 0) return std::unexpected(tunnel + " has no exceptions");
+  if (count == 0) return std::unexpected(shown + " has no exceptions");
   std::string dropped;
   if (selector == "all") {
     policy.except.clear();
     dropped = decimal(count) + " exception(s)";
   } else {
     std::uint64_t k = 0;
-    if (!parseUnsigned(selector, k)) return std::unexpected("expected a number or `all`, got " + quoted(selector));
+    if (!parseUnsigned(selector, k)) return std::unexpected("expected a number or `all`, got " + quoted(selector, errorQuoteLimit));
     if (k == 0 || k > count)
-      return std::unexpected(tunnel + " has " + decimal(count) + " exception(s), so " + decimal(k) +
+      return std::unexpected(shown + " has " + decimal(count) + " exception(s), so " + decimal(k) +
                              " is not one of them");
     auto at = policy.except.begin() + static_cast<std::ptrdiff_t>(k - 1);
     dropped = describe(*at);
     policy.except.erase(at);
   }
   if (auto put = putPolicy(*client, tunnel, policy); !put) return put;
-  print(tunnel + ": dropped " + dropped + ".\n");
+  print(shown + ": dropped " + dropped + ".\n");
   if (policy.autoOn && policy.except.empty()) print("It now starts on its own everywhere.\n");
   return {};
 }

@@ -4,7 +4,6 @@
 
 #include "front.hpp"
 #include "text.hpp"
-#include "unicode/unicode.hpp"
 #include "words.hpp"
 
 namespace cli {
@@ -14,7 +13,7 @@ namespace {
 // Minimum widths of the columns, in Unicode scalar values.
 constexpr std::size_t tunnelWidth = 7, nameWidth = 20, handshakeWidth = 13, latencyWidth = 8, lossWidth = 6,
                       receivedWidth = 11, sentWidth = 11, stateWidth = 9, uptimeWidth = 8;
-// A longer NAME is cut to this many scalar values and an ellipsis.
+// A longer NAME is cut to this many characters and an ellipsis.
 constexpr std::size_t nameKeep = 18;
 
 std::string row(std::string_view tunnel, std::string_view name, std::string_view handshake,
@@ -34,16 +33,10 @@ std::string row(std::string_view tunnel, std::string_view name, std::string_view
   return out;
 }
 
+// The NAME cell: the label, or the name without one, cut by what it shows
+// on the terminal, so escapes never push the columns after it out of line.
 std::string shownName(const Proto::TunnelState& tunnel) {
-  const std::string& text = tunnel.label.empty() ? tunnel.name : tunnel.label;
-  if (unicode::scalar_count(text) <= nameKeep + 1) return text;
-  // Cut after the 18th scalar value (an undecodable byte counts as one).
-  std::size_t at = 0;
-  for (std::size_t kept = 0; kept < nameKeep && at < text.size(); ++kept) {
-    std::size_t length = utf8SequenceAt(text, at);
-    at += length == 0 ? 1 : length;
-  }
-  return text.substr(0, at) + "\u2026";
+  return visible(tunnel.label.empty() ? tunnel.name : tunnel.label, nameKeep + 1);
 }
 
 }  // namespace
@@ -64,15 +57,15 @@ std::string statusRow(const Proto::TunnelState& t, std::uint64_t now) {
   std::string latency = t.latencyMs ? decimal(*t.latencyMs) + " ms" : "-";
   std::string loss = t.lossPermil ? decimal(*t.lossPermil / 10) + "." + decimal(*t.lossPermil % 10) + "%" : "-";
   std::string uptime = t.upSince ? duration(now > *t.upSince ? now - *t.upSince : 0) : "-";
-  return row(t.name, shownName(t), handshake, latency, loss, size(t.rxBytes), size(t.txBytes), stateWord(t), uptime,
+  return row(visible(t.name), shownName(t), handshake, latency, loss, size(t.rxBytes), size(t.txBytes), stateWord(t), uptime,
              display(t.reason));
 }
 
 std::string statusReport(const Proto::State& state, std::uint64_t now) {
   std::string out;
   out += "network  " + (state.network ? describe(*state.network) : std::string("none")) + "\n";
-  out += "ssid     " + (state.ssid ? *state.ssid : std::string("none reported")) + "\n";
-  out += "daemon   " + state.daemonVersion + "\n";
+  out += "ssid     " + (state.ssid ? visible(*state.ssid) : std::string("none reported")) + "\n";
+  out += "daemon   " + visible(state.daemonVersion) + "\n";
   if (!state.network)
     out +=
         "\nNo network, so nothing is being re-decided \u2014 what each tunnel\n"

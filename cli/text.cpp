@@ -1,5 +1,6 @@
 #include "text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -66,41 +67,81 @@ std::size_t utf8SequenceAt(std::string_view bytes, std::size_t at) {
   return run == need ? need : 0;
 }
 
-std::string quoted(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out.push_back('"');
+namespace {
+
+enum class Escapes { quoted, visible };
+
+bool terminalControl(char32_t scalar) {
+  return scalar < 0x20 || (scalar >= 0x7F && scalar <= 0x9F) || (scalar >= 0x202A && scalar <= 0x202E) ||
+         (scalar >= 0x2066 && scalar <= 0x2069);
+}
+
+// The shown form of one character, or empty when it shows as itself.
+std::string escapeOf(char32_t scalar, Escapes escapes) {
+  switch (scalar) {
+    case U'"': return escapes == Escapes::quoted ? "\\\"" : "";
+    case U'\\': return escapes == Escapes::quoted ? "\\\\" : "";
+    case U'\t': return "\\t";
+    case U'\r': return "\\r";
+    case U'\n': return "\\n";
+    case U'\0': return "\\0";
+    default: break;
+  }
+  bool escaped = escapes == Escapes::quoted ? !unicode::is_printable(scalar) : terminalControl(scalar);
+  if (!escaped) return {};
+  std::string out = "\\u{";
+  appendHex(out, static_cast<std::uint32_t>(scalar));
+  out.push_back('}');
+  return out;
+}
+
+// Appends the shown form of `text`; past `limit` characters of it, cuts back
+// to `limit` - 1 and an ellipsis, without walking the rest of the text.
+void appendShown(std::string& out, std::string_view text, Escapes escapes, std::size_t limit) {
+  std::size_t width = 0;            // characters shown so far
+  std::size_t cutAt = out.size();   // where the cut goes when one is needed
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t length = utf8SequenceAt(text, at);
+    std::string escape;
     if (length == 0) {
-      out += "\\x";
       unsigned char byte = static_cast<unsigned char>(text[at]);
-      out.push_back(hexDigits[byte >> 4]);
-      out.push_back(hexDigits[byte & 0xF]);
-      ++at;
-      continue;
+      escape = {'\\', 'x', hexDigits[byte >> 4], hexDigits[byte & 0xF]};
+      length = 1;
+    } else {
+      escape = escapeOf(scalarAt(text, at, length), escapes);
     }
-    char32_t scalar = scalarAt(text, at, length);
-    switch (scalar) {
-      case U'"': out += "\\\""; break;
-      case U'\\': out += "\\\\"; break;
-      case U'\t': out += "\\t"; break;
-      case U'\r': out += "\\r"; break;
-      case U'\n': out += "\\n"; break;
-      case U'\0': out += "\\0"; break;
-      default:
-        if (unicode::is_printable(scalar)) {
-          out.append(text.substr(at, length));
-        } else {
-          out += "\\u{";
-          appendHex(out, static_cast<std::uint32_t>(scalar));
-          out.push_back('}');
-        }
+    width += escape.empty() ? 1 : escape.size();
+    if (width > limit) {
+      out.resize(cutAt);
+      out += "\u2026";
+      return;
     }
+    if (escape.empty()) out.append(text.substr(at, length));
+    else out += escape;
+    if (limit != whole && width < limit) cutAt = out.size();
     at += length;
   }
+}
+
+}  // namespace
+
+std::string quoted(std::string_view text, std::size_t limit) {
+  std::string out;
+  out.reserve(std::min(text.size(), limit) + 2);
   out.push_back('"');
+  appendShown(out, text, Escapes::quoted, limit);
+  out.push_back('"');
+  return out;
+}
+
+std::string visible(std::string_view text, std::size_t limit) {
+  // Most outside text is printable ASCII, which shows as itself.
+  bool plainAscii = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  if (plainAscii && text.size() <= limit) return std::string(text);
+  std::string out;
+  out.reserve(std::min(text.size(), limit));
+  appendShown(out, text, Escapes::visible, limit);
   return out;
 }
 

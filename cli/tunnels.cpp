@@ -90,8 +90,9 @@ Outcome override(Words rest, Proto::Force force) {
   if (!client) return std::unexpected(client.error());
   if (auto done = confirm(*client, Rq::SetOverride{tunnel, force}); !done) return done;
   std::string word(display(force));
-  print(tunnel + " forced " + word + ". Undo with: bramblecot release " + tunnel + "\n");
-  print("Only on this network; leaving it or sleeping hands " + tunnel + " back\n");
+  std::string shown = visible(tunnel);
+  print(shown + " forced " + word + ". Undo with: bramblecot release " + shown + "\n");
+  print("Only on this network; leaving it or sleeping hands " + shown + " back\n");
   print("to its policy. To change what it does on every visit: bramblecot auto/except.\n");
   return {};
 }
@@ -114,8 +115,8 @@ Outcome tunnels(Words) {
   for (const auto& tunnel : state->tunnels) {
     auto policy = get(*policies, tunnel.name);
     anyAuto = anyAuto || policy.autoOn;
-    out += tunnel.name;
-    if (!tunnel.label.empty() && tunnel.label != tunnel.name) out += "  " + tunnel.label;
+    out += visible(tunnel.name);
+    if (!tunnel.label.empty() && tunnel.label != tunnel.name) out += "  " + visible(tunnel.label);
     out += "\n";
     out += policy.autoOn ? "    start    on its own, wherever it is not excepted\n" : "    start    only by hand\n";
     for (std::size_t i = 0; i < policy.except.size(); ++i)
@@ -162,11 +163,12 @@ Outcome add(Words rest) {
   auto reply = ask(*client, Rq::AddTunnel{name, Proto::Secret(std::move(*config)), std::move(remoteConfig)});
   if (!reply) return std::unexpected(reply.error());
   if (!std::holds_alternative<Rs::Ok>(*reply)) return std::unexpected(unexpected(*reply));
+  std::string shown = visible(name);
   if (flagged->value)
-    print(name + " installed, with the far side's half beside it:\n    bramblecot remote " + name + "\n");
+    print(shown + " installed, with the far side's half beside it:\n    bramblecot remote " + shown + "\n");
   else
-    print(name + " installed.\n");
-  print("It does not start on its own yet:\n    bramblecot auto " + name + " on\n");
+    print(shown + " installed.\n");
+  print("It does not start on its own yet:\n    bramblecot auto " + shown + " on\n");
   return {};
 }
 
@@ -179,6 +181,7 @@ Outcome remove(Words rest) {
   }
   if (others.size() != 1) return std::unexpected(std::string("usage: bramblecot remove <tunnel> [--yes]"));
   const std::string& tunnel = others[0];
+  std::string shown = visible(tunnel);
   auto client = connect();
   if (!client) return std::unexpected(client.error());
   auto state = fetchStatus(*client);
@@ -190,26 +193,26 @@ Outcome remove(Words rest) {
   if (!yes) {
     if (!stdinIsTerminal())
       return std::unexpected("remove asks for the name back, and there is nobody to ask.\n\nTo mean it from a "
-                             "script: bramblecot remove " + tunnel + " --yes");
+                             "script: bramblecot remove " + shown + " --yes");
     auto policies = fetchPolicies(*client);
     if (!policies) return std::unexpected(policies.error());
     auto count = get(*policies, tunnel).except.size();
-    std::string out = tunnel + " is " + std::string(stateWord(*found)) + ", and deleting it takes:\n";
+    std::string out = shown + " is " + std::string(stateWord(*found)) + ", and deleting it takes:\n";
     out += "    its config, and the far side's half if it has one\n";
     out += count > 0 ? "    what it does on its own, and its " + decimal(count) + " exception(s)\n"
                      : std::string("    what it does on its own\n");
     out += "    its name, any override, and its whole history\n\nNone of that comes back.\n";
-    out += "Type " + tunnel + " to confirm: ";
+    out += "Type " + shown + " to confirm: ";
     print(out);
     if (std::fflush(stdout) != 0)
       return std::unexpected("writing to the terminal: " + SystemError::fromErrno(errno).text());
     auto answer = readAnswer();
     if (!answer) return std::unexpected(answer.error());
-    if (trimmed(*answer) != tunnel) return std::unexpected("that is not " + tunnel + ", so nothing was removed");
+    if (trimmed(*answer) != tunnel) return std::unexpected("that is not " + shown + ", so nothing was removed");
   }
   bool wasUp = found->actuallyUp;
   if (auto done = confirm(*client, Rq::RemoveTunnel{tunnel}); !done) return done;
-  print(tunnel + " is gone.\n");
+  print(shown + " is gone.\n");
   if (wasUp)
     print(
         "\nIt is up for a moment yet. Its config is gone, so the next pass finds\n"
@@ -224,6 +227,7 @@ Outcome remote(Words rest) {
   if (flagged->rest.size() != 1)
     return std::unexpected(std::string("usage: bramblecot remote <tunnel> [--from <file.conf>]"));
   const std::string& tunnel = flagged->rest[0];
+  std::string shown = visible(tunnel);
   if (flagged->value) {
     const std::string& path = *flagged->value;
     auto config = readConfig(path);
@@ -233,7 +237,7 @@ Outcome remote(Words rest) {
     if (auto ok = known(*client, tunnel); !ok) return ok;
     if (auto done = confirm(*client, Rq::WriteRemoteConfig{tunnel, Proto::Secret(std::move(*config))}); !done)
       return done;
-    print(tunnel + ": the far side's half is now what " + path + " holds.\n");
+    print(shown + ": the far side's half is now what " + visible(path) + " holds.\n");
     return {};
   }
   auto client = connect();
@@ -244,10 +248,10 @@ Outcome remote(Words rest) {
   if (!reply) return std::unexpected(reply.error().display());
   if (auto* refusal = std::get_if<Rs::Error>(&*reply))
     return std::unexpected(
-        tunnel + " has no far side recorded \u2014 the daemon said: " + refusal->message +
+        shown + " has no far side recorded \u2014 the daemon said: " + visible(refusal->message) +
         "\n\nOnly a tunnel this daemon made keeps one. A config installed with `add` came\nfrom somewhere else, and "
         "its other end belongs to a machine set up elsewhere.\n\nTo give it one:\n    bramblecot remote " +
-        tunnel + " --from <file.conf>");
+        shown + " --from <file.conf>");
   auto* config = std::get_if<Rs::Config>(&*reply);
   if (!config) return std::unexpected(unexpected(*reply));
   const std::string& text = config->config.value();
@@ -258,7 +262,7 @@ Outcome remote(Words rest) {
     printError(
         "\nThat is the far side's half, and it carries the far side's private\n"
         "key. It belongs on the machine at the other end and nowhere else.\n"
-        "    bramblecot remote " + tunnel + " > " + tunnel + ".remote.conf\n");
+        "    bramblecot remote " + shown + " > " + shown + ".remote.conf\n");
   }
   return {};
 }
@@ -295,7 +299,7 @@ Outcome release(Words rest) {
   auto client = connect();
   if (!client) return std::unexpected(client.error());
   if (auto done = confirm(*client, Rq::ClearOverride{tunnel}); !done) return done;
-  print(tunnel + " follows its own policy again.\n");
+  print(visible(tunnel) + " follows its own policy again.\n");
   return {};
 }
 
@@ -311,8 +315,8 @@ Outcome name(Words rest) {
   auto client = connect();
   if (!client) return std::unexpected(client.error());
   if (auto done = confirm(*client, Rq::SetLabel{tunnel, label}); !done) return done;
-  if (label) print(tunnel + " is now " + quoted(*label) + ".\n");
-  else print(tunnel + " goes back to the name its config gives it.\n");
+  if (label) print(visible(tunnel) + " is now " + quoted(*label) + ".\n");
+  else print(visible(tunnel) + " goes back to the name its config gives it.\n");
   return {};
 }
 
@@ -321,7 +325,7 @@ Outcome history(Words rest) {
   const std::string& tunnel = rest[0];
   std::uint64_t window = 0;  // 0 leaves the window to the daemon
   if (rest.size() == 2 && !parseUnsigned(rest[1], window))
-    return std::unexpected(quoted(rest[1]) + " is not a number of seconds");
+    return std::unexpected(quoted(rest[1], errorQuoteLimit) + " is not a number of seconds");
   auto client = connect();
   if (!client) return std::unexpected(client.error());
   auto reply = ask(*client, Rq::History{tunnel, window});
@@ -329,7 +333,7 @@ Outcome history(Words rest) {
   auto* answer = std::get_if<Rs::History>(&*reply);
   if (!answer) return std::unexpected(unexpected(*reply));
   if (answer->samples.empty()) {
-    print("No samples yet for " + tunnel + ".\n");
+    print("No samples yet for " + visible(tunnel) + ".\n");
     return {};
   }
   std::uint64_t now = nowSecs();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "text.hpp"
 #include "unicode/unicode.hpp"
 
 namespace cli {
@@ -46,13 +47,12 @@ std::string_view display(Proto::Force force) { return force == Proto::Force::on 
 std::string_view display(const Proto::Secret&) { return Proto::Secret::redacted; }
 
 std::string says(const Proto::DnsOverride& value, std::string_view who) {
-  if (value.isSystem())
-    return std::string(who) + "'s DNS is not in effect; this Mac is using DNS set outside Bramblecot";
-  return *value.tunnel + "'s DNS is in effect instead of " + std::string(who) + "'s";
+  if (value.isSystem()) return visible(who) + "'s DNS is not in effect; this Mac is using DNS set outside Bramblecot";
+  return visible(*value.tunnel) + "'s DNS is in effect instead of " + visible(who) + "'s";
 }
 
 std::string says(Proto::DnsHeld value, std::string_view who) {
-  std::string name(who);
+  std::string name = visible(who);
   switch (value) {
     case Proto::DnsHeld::handshake: return name + "'s DNS waits for its first handshake";
     case Proto::DnsHeld::unanswering:
@@ -64,19 +64,19 @@ std::string says(Proto::DnsHeld value, std::string_view who) {
 }
 
 std::string describe(const Proto::NetworkFingerprint& network) {
-  std::string out = network.gatewayMac;
-  if (network.gatewayIp) out += "  via " + *network.gatewayIp;
-  if (network.subnet) out += "  on " + *network.subnet;
+  std::string out = visible(network.gatewayMac);
+  if (network.gatewayIp) out += "  via " + visible(*network.gatewayIp);
+  if (network.subnet) out += "  on " + visible(*network.subnet);
   return out;
 }
 
 std::string describe(const Proto::Place& place) {
-  if (!place.network) return place.ssid ? *place.ssid : std::string("nothing recorded");
+  if (!place.network) return place.ssid ? visible(*place.ssid) : std::string("nothing recorded");
   const auto& network = *place.network;
-  std::string text = network.gatewayMac;
+  std::string text = visible(network.gatewayMac);
   if (network.gatewayIp && network.subnet)
-    text += std::string(separator) + *network.gatewayIp + " on " + *network.subnet;
-  if (place.ssid) return *place.ssid + std::string(separator) + text;
+    text += std::string(separator) + visible(*network.gatewayIp) + " on " + visible(*network.subnet);
+  if (place.ssid) return visible(*place.ssid) + std::string(separator) + text;
   return text;
 }
 

@@ -23,6 +23,8 @@ std::string_view display(Proto::Force force);
 std::string_view display(const Proto::Secret& secret);
 
 // The DNS notes, for the tunnel named `who`; one line without a line feed.
+// These and describe() are text for the terminal: the names and places in
+// them are shown with visible().
 std::string says(const Proto::DnsOverride& value, std::string_view who);
 std::string says(Proto::DnsHeld value, std::string_view who);
 

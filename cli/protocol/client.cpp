@@ -27,6 +27,8 @@ constexpr std::size_t pathLimit = 104;
 // Request lines start with room for this many bytes and grow as needed.
 constexpr std::size_t requestReserve = 128;
 
+std::string replyTooLong() { return "the reply line is longer than " + decimal(maxReplyLineBytes) + " bytes"; }
+
 void closeQuietly(int fd) {
   if (fd >= 0) ::close(fd);
 }
@@ -45,7 +47,12 @@ std::string SystemError::text() const {
 std::string ClientError::display() const {
   switch (kind) {
     case Case::connect: {
-      std::string shown = lossy(path);
+      // Only the variable gives an empty path: name it, rather than an empty
+      // path and the system's "Invalid argument".
+      if (path.empty())
+        return "BRAMBLECOT_SOCKET is set but empty\nUnset it to use " + std::string(defaultSocketPath) +
+               ", or set it to the daemon's socket path.";
+      std::string shown = visible(lossy(path));
       if (error.notFound())
         return "no daemon listening at " + shown +
                "\nStart it with: sudo launchctl bootstrap system "
@@ -57,7 +64,7 @@ std::string ClientError::display() const {
     }
     case Case::io: return "control socket: " + error.text();
     case Case::closed: return "the daemon closed the connection";
-    case Case::json: return "control message: " + json;
+    case Case::json: return "control message: " + visible(json);
   }
   return {};
 }
@@ -153,6 +160,10 @@ std::expected<std::string, ClientError> Client::readLine() {
       auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(start_);
       auto stop = buffer_.begin() + static_cast<std::ptrdiff_t>(end_);
       auto feed = std::find(begin, stop, '\n');
+      // Checked before the bytes are kept, so a line that never ends costs
+      // at most the cap and one buffer.
+      if (line.size() + static_cast<std::size_t>(feed - begin) > maxReplyLineBytes)
+        return std::unexpected(ClientError::jsonFault(replyTooLong()));
       if (feed != stop) {
         line.append(begin, feed + 1);
         start_ += static_cast<std::size_t>(feed + 1 - begin);

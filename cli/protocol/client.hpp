@@ -2,6 +2,7 @@
 // The tool's end of the daemon's control socket: one connection per run, no
 // preamble, no retry, no time-out. Requests and replies strictly alternate.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -15,6 +16,11 @@ namespace cli {
 
 // The path used when BRAMBLECOT_SOCKET is not set.
 inline constexpr std::string_view defaultSocketPath = "/var/run/bramblecot/control.sock";
+
+// The longest reply line taken, line feed not counted: a daemon that never
+// ends its line fails the exchange here instead of filling the machine's
+// memory. The same cap as the daemon's on request lines.
+inline constexpr std::size_t maxReplyLineBytes = 16 * 1024 * 1024;
 
 // An error number from the system, or a fixed message from the client's own
 // checks (number 0).
@@ -75,7 +81,7 @@ class Client {
 
   // Line-level halves of send: writes `line` plus a line feed; reads one
   // line (its line feed kept when there is one; closed when the stream ends
-  // before any byte).
+  // before any byte; json when the line runs past maxReplyLineBytes).
   std::expected<void, ClientError> writeLine(std::string line);
   std::expected<std::string, ClientError> readLine();
 

@@ -46,6 +46,29 @@ TEST(Client, LongLinesAndALastLineWithoutLineFeed) {
   EXPECT_TRUE(std::holds_alternative<Rs::Ok>(*second));
 }
 
+TEST(Client, AReplyLineIsCappedAt16MiB) {
+  // Padded with white space, which the reader allows, to an exact length.
+  auto replyOf = [](std::size_t length) {
+    std::string reply = "{\"result\":\"ok\"}";
+    return std::string(length - reply.size(), ' ') + reply + "\n";
+  };
+  {
+    clitest::FakeDaemon daemon({replyOf(cli::maxReplyLineBytes)});
+    auto client = open(daemon);
+    auto reply = client.send(Rq::Status{});
+    ASSERT_TRUE(reply) << reply.error().display();
+    EXPECT_TRUE(std::holds_alternative<Rs::Ok>(*reply));
+  }
+  {
+    clitest::FakeDaemon daemon({replyOf(cli::maxReplyLineBytes + 1)});
+    auto client = open(daemon);
+    auto reply = client.send(Rq::Status{});
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().kind, cli::ClientError::Case::json);
+    EXPECT_EQ(reply.error().display(), "control message: the reply line is longer than 16777216 bytes");
+  }
+}
+
 TEST(Client, FailureTexts) {
   struct Case {
     std::string reply;
@@ -79,6 +102,16 @@ TEST(Client, FailureTexts) {
   auto again = client.send(Rq::Status{});
   ASSERT_FALSE(again);
   EXPECT_NE(again.error().kind, cli::ClientError::Case::json);
+}
+
+TEST(Client, OutsideTextInTheReadersWordsIsEscaped) {
+  clitest::FakeDaemon daemon({"{\"result\":\"\\u001b]0;owned\\u0007\"}\n"});
+  auto client = open(daemon);
+  auto reply = client.send(Rq::Status{});
+  ASSERT_FALSE(reply);
+  auto text = reply.error().display();
+  EXPECT_NE(text.find("\\u{1b}]0;owned\\u{7}"), std::string::npos) << text;
+  EXPECT_EQ(text.find_first_of("\x1b\x07"), std::string::npos) << text;
 }
 
 TEST(Client, ATextThatIsNotUtf8IsNotSent) {

@@ -113,6 +113,23 @@ TEST_F(Commands, TunnelsAdvisesWhenNothingStartsOnItsOwn) {
                 "Set one going with: bramblecot auto <tunnel> on\n");
 }
 
+TEST_F(Commands, TunnelsShowsControlsInLabelsAndPlacesEscaped) {
+  start("controls-in-outside-text.json");
+  expectSuccess(tool({"tunnels"}),
+                "wg1  a\\u{1b}b\\rc\\u{202e}\n"
+                "    start    only by hand\n"
+                "    except 1  Cafe\\u{1b}[2J\n"
+                "wg2  Office\n"
+                "    start    only by hand\n"
+                "\n"
+                "No tunnel starts on its own, so nothing comes up until you ask.\n"
+                "Set one going with: bramblecot auto <tunnel> on\n");
+  // A name given on the command line is shown the same way.
+  expectFailure(tool({"remove", "wg\x1b[2J", "--yes"}),
+                "no tunnel called \"wg\\u{1b}[2J\". Installed: wg1, wg2");
+  expectFailure(tool({"unexcept", "wg\x1b[2J", "1"}), "wg\\u{1b}[2J has no exceptions");
+}
+
 TEST_F(Commands, TunnelsWithNoneInstalled) {
   start("no-tunnels.json");
   expectSuccess(tool({"tunnels"}), "No tunnel configs found.\n");

@@ -65,7 +65,9 @@ void FakeDaemon::serve() {
         return;
       }
       std::string reply = replies_[next++];
-      if (write(fd, reply.data(), reply.size()) < 0) break;
+      // A client that stops reading part way (at a line cap) must not kill
+      // the test with SIGPIPE.
+      if (send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) < 0) break;
       if (next == replies_.size()) {
         close(fd);
         return;

@@ -109,6 +109,21 @@ TEST(FrontEnd, UnknownWordsAreQuoted) {
   EXPECT_TRUE(daemon.requestLines().empty());
 }
 
+TEST(FrontEnd, HugeWordsAreCutInErrorLines) {
+  // Refused before any connection, so no daemon is needed.
+  const std::string digits(100'000, '7');
+  const std::string shown = "\"" + std::string(199, '7') + "\u2026\"";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"history", "wg1", digits}, shown + " is not a number of seconds"},
+      {{digits}, "unknown command " + shown + ". Try `bramblecot help`."},
+      {{"auto", "wg1", digits},
+       "expected `on` or `off`, got " + shown +
+           "\n\n`auto` is the durable setting. To force a tunnel just for this \nvisit, use `bramblecot up` or "
+           "`bramblecot down`."},
+  };
+  for (const auto& [args, text] : cases) expectFailure(toolAt("/nonexistent/control.sock", args), text);
+}
+
 TEST(FrontEnd, OutputThatCannotBeWrittenIsAFailure) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   Launch launch{{"help"}, {}, {}, {"/bin/sh", "-c", "exec \"$0\" \"$@\" > /dev/full"}, {}};
@@ -178,14 +193,16 @@ TEST_F(Unreachable, PathLengthLimit) {
   expectFailure(toolAt(at104, {"status"}), "connecting to " + at104 + ": path must be shorter than SUN_LEN");
 }
 
-TEST_F(Unreachable, EmptyPathIsUsedAsGivenAndRefused) {
+TEST_F(Unreachable, EmptyVariableIsNamedAndNothingIsReached) {
   // Someone holding the abstract socket whose name is all zero bytes must not
   // be reached through an empty path.
   int squatter = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   bool bound = bind(squatter, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(squatter, 4) == 0;
-  expectFailure(toolAt("", {"status"}), "connecting to : Invalid argument (os error 22)");
+  expectFailure(toolAt("", {"status"}),
+                "BRAMBLECOT_SOCKET is set but empty\nUnset it to use /var/run/bramblecot/control.sock, or set it to "
+                "the daemon's socket path.");
   if (bound) {
     EXPECT_LT(accept(squatter, nullptr, nullptr), 0);  // nobody came
   }
@@ -244,6 +261,23 @@ TEST(Replies, BrokenRepliesFromTheDaemon) {
   auto lastLine = tool(daemon, {"status"});
   EXPECT_EQ(lastLine.status, 0) << lastLine.err;
   EXPECT_EQ(lastLine.out.rfind("network  none\n", 0), 0u);
+}
+
+TEST(Replies, ALineThatNeverEndsFailsAtTheCapWithBoundedMemory) {
+  harness::HarnessProcess daemon(fixture("no-tunnels.json"));
+  daemon.control("fault endless 1 status");
+  auto outcome = tool(daemon, {"status"});
+  expectFailure(outcome, "control message: the reply line is longer than 16777216 bytes");
+  // The cap's 16 MiB and the program itself, with room for a sanitizer's
+  // bookkeeping; without a cap the program would not end at all.
+  EXPECT_LT(outcome.maxResidentKiB, 160 * 1024);
+  // The daemon saw the tool leave.
+  EXPECT_EQ(daemon.control("wait_closed 0"), "0");
+}
+
+TEST(Replies, ControlsInTheDaemonsWordsAreEscaped) {
+  clitest::FakeDaemon daemon({"{\"result\":\"error\",\"message\":\"no\\r\\u001b[2Kerror: forged\\u202e\"}\n"});
+  expectFailure(toolAt(daemon.socketPath(), {"status"}), "no\\r\\u{1b}[2Kerror: forged\\u{202e}");
 }
 
 TEST(Replies, ASecondReplyInOneWriteAnswersTheNextRequest) {
@@ -309,6 +343,23 @@ TEST(Status, ExampleRowsWithEveryNote) {
             "received is a live tunnel that nothing is using \u2014 the handshake only advances\n"
             "when the far side answers.\n");
   EXPECT_EQ(daemon.requestLines(), std::vector<std::string>{R"({"command":"status"})"});
+}
+
+TEST(Status, ControlsInOutsideTextAreShownEscapedAndTheTableStaysAligned) {
+  harness::HarnessProcess daemon(fixture("controls-in-outside-text.json"));
+  auto outcome = tool(daemon, {"status"});
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out,
+            "network  a4:2b:b0:11:22:33  via 192.168.1.1  on 192.168.1.0/24\n"
+            "ssid     Lumen\\u{202e}\n"
+            "daemon   1.4.2\\u{1b}]0;owned\\u{7}\n"
+            "\n"
+            "TUNNEL  NAME                 HANDSHAKE      LATENCY   LOSS    RECEIVED        SENT     STATE   UPTIME  WHY\n"
+            "wg1     a\\u{1b}b\\rc\\u{202e}  -                    -      -         0 B         0 B        dn        -  by hand\n"
+            "wg2     Office               -                    -      -         0 B         0 B        dn        -  by hand\n"
+            "\n"
+            "wg1's DNS servers answer but can't resolve names, so this Mac is using its own\n");
 }
 
 TEST(Status, NoNetworkAndEveryTunnelStoodDown) {

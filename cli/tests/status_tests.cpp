@@ -68,6 +68,50 @@ TEST(StatusTable, NameIsCutByScalarValues) {
   }
 }
 
+TEST(StatusTable, ControlsInALabelAreEscapedAndTheRowStaysAligned) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\x1b" "b\rc\u202e", "a\\u{1b}b\\rc\\u{202e}  "},              // 19 shown: whole
+      {"\x1b]0;owned\x07\x1b[2J", "\\u{1b}]0;owned\u2026      "},  // cut by what it shows
+      {"\u202e\u202e\u202e", "\\u{202e}\\u{202e}\u2026    "},
+  };
+  // Everything after the NAME cell is where it is with a plain label.
+  const std::string after = cli::statusRow(office(), now).substr(8 + 21);
+  for (const auto& [label, cell] : cases) {
+    auto t = office();
+    t.label = label;
+    auto row = cli::statusRow(t, now);
+    EXPECT_EQ(row, "wg1     " + cell + after) << label;
+    EXPECT_EQ(row.find_first_of("\x1b\r\x07"), std::string::npos) << row;
+    EXPECT_EQ(row.find("\u202e"), std::string::npos) << row;
+  }
+}
+
+TEST(StatusTable, ControlsInANameAreEscapedAndPaddingCountsTheEscapes) {
+  auto t = tunnel("w\tg", "Office", false, false, Proto::Reason::byHand);
+  // Four characters shown, so three spaces of padding.
+  EXPECT_EQ(cli::statusRow(t, now).substr(0, 8), "w\\tg    ");
+  t.label.clear();  // the NAME column shows the escaped name too
+  EXPECT_EQ(cli::statusRow(t, now).substr(8, 21), "w\\tg" + std::string(17, ' '));
+}
+
+TEST(StatusReport, OutsideTextInHeaderAndNotesIsEscaped) {
+  Proto::State state;
+  state.daemonVersion = "1.0\x1b[31m";
+  state.ssid = "Home\u2067";
+  state.network = Proto::NetworkFingerprint{"aa:bb\r", std::nullopt, "10.0.0.0/8\x07"};
+  auto wg1 = tunnel("wg\x1b", "", false, false, Proto::Reason::byHand);
+  wg1.dnsHeld = Proto::DnsHeld::failing;
+  wg1.dnsOverriddenBy = Proto::DnsOverride::ofTunnel("x\u202ey");
+  state.tunnels = {wg1};
+  auto report = cli::statusReport(state, now);
+  EXPECT_EQ(report.substr(0, report.find("\n\nTUNNEL")),
+            "network  aa:bb\\r  on 10.0.0.0/8\\u{7}\n"
+            "ssid     Home\\u{2067}\n"
+            "daemon   1.0\\u{1b}[31m");
+  EXPECT_NE(report.find("\nwg\\u{1b}'s DNS servers answer but can't resolve names"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nx\\u{202e}y's DNS is in effect instead of wg\\u{1b}'s\n"), std::string::npos) << report;
+}
+
 TEST(StatusReport, NoticesAndNotes) {
   Proto::State state;
   state.daemonVersion = "1.4.2";

@@ -28,6 +28,69 @@ TEST(Quoted, EscapesWhatCannotBePrinted) {
   for (const auto& c : cases) EXPECT_EQ(cli::quoted(c.text), c.expected) << c.text;
 }
 
+TEST(Visible, EscapesOnlyWhatCanSteerATerminal) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // Clean text comes back byte for byte, quotes and backslashes included.
+      {"Office", "Office"},
+      {"", ""},
+      {"say \"hi\" C:\\dir", "say \"hi\" C:\\dir"},
+      {"Caf\u00e9 \u00b7 \u2026 \u4e2d \U0001F600", "Caf\u00e9 \u00b7 \u2026 \u4e2d \U0001F600"},
+      {"zero\u200bwidth \u2028 \u2065\u206a", "zero\u200bwidth \u2028 \u2065\u206a"},  // outside the set
+      // C0 controls, with the quoted form's short escapes where it has them.
+      {"a\x1b[2Jb", "a\\u{1b}[2Jb"},
+      {"\x1b]0;title\x07", "\\u{1b}]0;title\\u{7}"},
+      {"over\rwrite", "over\\rwrite"},
+      {"two\nlines", "two\\nlines"},
+      {"tab\tcell", "tab\\tcell"},
+      {std::string("nul\0x", 5), "nul\\0x"},
+      {"\x01\x1f", "\\u{1}\\u{1f}"},
+      // DEL and C1 controls (U+009B is the one-character CSI).
+      {"\x7f", "\\u{7f}"},
+      {"\u0080\u0085\u009b\u009f", "\\u{80}\\u{85}\\u{9b}\\u{9f}"},
+      // Bidirectional embeddings, overrides and isolates.
+      {"\u202a\u202b\u202c\u202d\u202e", "\\u{202a}\\u{202b}\\u{202c}\\u{202d}\\u{202e}"},
+      {"\u2066\u2067\u2068\u2069", "\\u{2066}\\u{2067}\\u{2068}\\u{2069}"},
+      {"evil\u202etxt.exe", "evil\\u{202e}txt.exe"},
+      // Bytes that are not UTF-8 (a lone 0x9B is CSI to an 8-bit terminal).
+      {"bad\xff\x9b", "bad\\xff\\x9b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::visible(c.text), c.expected) << c.text;
+}
+
+// A limit counts the characters shown, escapes included; a cut keeps
+// limit - 1 of them and an ellipsis, and never splits an escape.
+TEST(ShownForms, CutAtTheirLimit) {
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    std::string visible;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"abcde", 5, "abcde", "\"abcde\""},
+      {"abcdef", 5, "abcd\u2026", "\"abcd\u2026\""},
+      {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", 5, "\u00e9\u00e9\u00e9\u00e9\u2026", "\"\u00e9\u00e9\u00e9\u00e9\u2026\""},
+      {"a\x1b", 7, "a\\u{1b}", "\"a\\u{1b}\""},        // seven shown: whole
+      {"ab\x1b", 7, "ab\u2026", "\"ab\u2026\""},          // the escape does not fit, so it goes whole
+      {"a\"b\"c", 5, "a\"b\"c", "\"a\\\"b\u2026\""},     // the quoted form's own escapes count too
+      {"", 1, "", "\"\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cli::visible(c.text, c.limit), c.visible) << c.text;
+    EXPECT_EQ(cli::quoted(c.text, c.limit), c.quoted) << c.text;
+  }
+}
+
+TEST(ShownForms, AHugeWordInAnErrorIsCut) {
+  std::string digits(100'000, '7');
+  EXPECT_EQ(cli::quoted(digits, cli::errorQuoteLimit), "\"" + std::string(199, '7') + "\u2026\"");
+  EXPECT_EQ(cli::quoted(std::string(200, '7'), cli::errorQuoteLimit), "\"" + std::string(200, '7') + "\"");
+}
+
 TEST(Duration, OneUnitTruncated) {
   const std::pair<std::uint64_t, const char*> cases[] = {
       {0, "0s"},   {59, "59s"},   {60, "1m"},    {3599, "59m"}, {3600, "1h"},

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -175,8 +176,10 @@ Outcome Running::finish(std::chrono::seconds guard) {
   }
   if (out_ >= 0 || err_ >= 0) kill(pid_, SIGKILL);  // the guard ran out: fail rather than hang
   int status = 0;
-  waitpid(pid_, &status, 0);
+  rusage usage{};
+  wait4(pid_, &status, 0, &usage);
   pid_ = -1;
+  outcome_.maxResidentKiB = usage.ru_maxrss;
   outcome_.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return outcome_;
 }

@@ -17,6 +17,7 @@ struct Outcome {
   std::string out;
   std::string err;
   int status = -1;  // exit status, or 128 + signal
+  long maxResidentKiB = 0;  // the program's peak resident memory
 };
 
 struct Launch {

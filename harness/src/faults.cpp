@@ -6,7 +6,7 @@
 namespace harness {
 namespace {
 
-constexpr std::array<std::pair<Fault, std::string_view>, 8> words{{
+constexpr std::array<std::pair<Fault, std::string_view>, 9> words{{
     {Fault::close, "close"},
     {Fault::garbage, "garbage"},
     {Fault::nonUtf8, "non_utf8"},
@@ -15,6 +15,7 @@ constexpr std::array<std::pair<Fault, std::string_view>, 8> words{{
     {Fault::split, "split"},
     {Fault::noNewline, "no_newline"},
     {Fault::hang, "hang"},
+    {Fault::endless, "endless"},
 }};
 
 }  // namespace

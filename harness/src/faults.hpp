@@ -19,6 +19,7 @@ enum class Fault {
   split,          // the real reply in several writes, a short pause between them
   noNewline,      // the real reply without its line feed, then close
   hang,           // read the request and never answer
+  endless,        // answer a line that never ends, for as long as the client reads
 };
 
 // The control word of a fault and back.

@@ -32,6 +32,8 @@ constexpr std::size_t splitPieces = 3;
 // How long `wait_closed` waits at most before it answers `error`.
 constexpr auto waitLimit = 10s;
 constexpr std::size_t readChunk = 64 * 1024;
+// What a line that never ends adds each time the client has taken the last piece.
+constexpr std::size_t endlessPiece = 64 * 1024;
 
 std::string errnoText(int error) { return std::strerror(error); }
 
@@ -358,6 +360,12 @@ void Server::handleRequest(Connection& c, std::string_view line) {
       case Fault::hang:
         c.hung = true;
         return;
+      case Fault::endless:
+        // The start of a reply that reads well, then no end: only a cap on
+        // the line stops the client.
+        c.endless = true;
+        queue(c, "{\"result\":\"error\",\"message\":\"");
+        return;
       case Fault::garbage:
       case Fault::nonUtf8:
       case Fault::unknownResult:
@@ -499,6 +507,14 @@ void Server::flush(Connection& c) {
       close(id);
       return;
     }
+  }
+  if (c.endless) {
+    // One piece per wake-up: a client that reads as fast as this writes
+    // still leaves the loop free for everyone else.
+    c.out.push_back({std::string(endlessPiece, 'x'), {}, false});
+    c.wantOut = true;
+    updateInterest(c);
+    return;
   }
   c.wantOut = false;
   // Called from inside processInput: that loop goes on with the next line.

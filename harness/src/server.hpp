@@ -77,6 +77,7 @@ class Server {
     bool discarding = false;  // skipping the rest of an over-long line
     bool peerDone = false;    // the client has shut down its writing side
     bool hung = false;
+    bool endless = false;  // its reply line goes on for as long as the client reads
     std::deque<Chunk> out;
     std::size_t outPos = 0;
     std::optional<std::chrono::steady_clock::time_point> due;

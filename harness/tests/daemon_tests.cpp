@@ -3,12 +3,14 @@
 // Requests are raw lines written by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -220,6 +222,30 @@ TEST_F(FaultTest, HangAnswersNothingUntilReleased) {
   EXPECT_EQ(parse(plainStatus())["result"], "status");
   daemon.control("release");
   EXPECT_EQ(connection.readToEnd(), "");
+}
+
+TEST_F(FaultTest, EndlessLineGoesOnUntilTheClientLeaves) {
+  auto connection = faulted("endless");
+  // Well past any piece the daemon writes at once, and past 16 MiB.
+  constexpr std::size_t wanted = 20 * 1024 * 1024;
+  std::string head;
+  std::size_t total = 0;
+  bool lineFeed = false;
+  std::vector<char> buffer(1 << 16);
+  while (total < wanted) {
+    ssize_t n = ::read(connection.fd(), buffer.data(), buffer.size());
+    ASSERT_GT(n, 0) << "the line ended after " << total << " bytes";
+    if (head.size() < 64) head.append(buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(n), 64));
+    lineFeed = lineFeed || std::find(buffer.begin(), buffer.begin() + n, '\n') != buffer.begin() + n;
+    total += static_cast<std::size_t>(n);
+  }
+  EXPECT_EQ(head.rfind("{\"result\":\"error\",\"message\":\"xxx", 0), 0u) << head;
+  EXPECT_FALSE(lineFeed);
+  // Others are served meanwhile, and the client's leaving ends it.
+  EXPECT_EQ(parse(plainStatus())["result"], "status");
+  connection.close();
+  EXPECT_EQ(daemon.control("wait_closed 0"), "0");
+  EXPECT_EQ(parse(plainStatus())["result"], "status");
 }
 
 // A client that has shut its reading side makes every write to it fail at
