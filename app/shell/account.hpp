@@ -4,16 +4,20 @@
 //
 // STAND-IN: the shell's minimal version. The step that builds accounts, the
 // keychain and purchased tunnels replaces both classes behind these names;
-// until then no account is ever held and nothing reaches the control plane.
+// until then no account is ever held, nothing reaches the control plane and
+// privacy choices are kept in memory only.
 
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "account/privacy_state.hpp"
 #include "proto/status.hpp"
+#include "shell/defaults.hpp"
 
 class Keys {
  public:
@@ -36,9 +40,27 @@ class Keys {
   std::size_t nextObserver_ = 0;
 };
 
+// The outcome of the last purchased-tunnel sync.
+struct Synced {
+  enum class Kind { arrived, failed, syncing, nothingNew };
+  Kind kind = Kind::nothingNew;
+  int count = 0;  // tunnels that arrived
+
+  static Synced arrived(int count) { return {Kind::arrived, count}; }
+  // The words shown for the outcome.
+  std::string words() const;
+  bool arrivedAny() const { return kind == Kind::arrived; }
+  bool operator==(const Synced&) const = default;
+};
+
 class Plane {
  public:
-  explicit Plane(Keys& keys) : keys_(keys) {}
+  // Purchased tunnels a sync brought and that were not yet switched on or
+  // removed, by lower-cased issued id.
+  static constexpr const char* freshKey = "syncedNotYetOn";
+
+  // Reads `fresh` from `defaults` once.
+  Plane(Keys& keys, Defaults& defaults);
   Plane(const Plane&) = delete;
   Plane& operator=(const Plane&) = delete;
 
@@ -52,6 +74,32 @@ class Plane {
   // The newest app version the control plane last named.
   std::optional<std::string> newest;
 
+  // The sync outcome on show.
+  const std::optional<Synced>& synced() const { return synced_; }
+  // Starts a sync of every account's purchased tunnels. STAND-IN: with no
+  // account there is nothing to sync; only counts the calls.
+  void sync();
+  int syncs = 0;
+
+  const std::set<std::string>& fresh() const { return fresh_; }
+  // The tunnel with this issued id is no longer new; written back when it was.
+  void seen(const std::string& id);
+  // The privacy kept for an issued id (any case), else the fresh state.
+  PrivacyState privacy(const std::string& id) const;
+  void keepPrivacy(const PrivacyState& state, const std::string& id);
+
+  // Observers are told after `synced`, `fresh` or a privacy changes.
+  std::size_t observe(std::function<void()> observer);
+  void unobserve(std::size_t token);
+
  private:
+  void tell();
+
   Keys& keys_;
+  Defaults& defaults_;
+  std::optional<Synced> synced_;
+  std::set<std::string> fresh_;
+  std::map<std::string, PrivacyState> privacy_;
+  std::map<std::size_t, std::function<void()>> observers_;
+  std::size_t nextObserver_ = 0;
 };

@@ -46,7 +46,7 @@ Keys& AppDelegate::keys() {
 }
 
 Plane& AppDelegate::plane() {
-  if (!plane_) plane_ = std::make_unique<Plane>(keys());
+  if (!plane_) plane_ = std::make_unique<Plane>(keys(), defaults_);
   return *plane_;
 }
 

@@ -1,25 +1,47 @@
 #include "shell/defaults.hpp"
 
-std::optional<bool> MemoryDefaults::boolean(std::string_view key) const {
-  const auto found = values_.find(key);
-  if (found == values_.end()) return std::nullopt;
-  if (const auto* value = std::get_if<bool>(&found->second)) return *value;
+namespace {
+template <class T, class Values>
+std::optional<T> held(const Values& values, std::string_view key) {
+  const auto found = values.find(key);
+  if (found == values.end()) return std::nullopt;
+  if (const auto* value = std::get_if<T>(&found->second)) return *value;
   return std::nullopt;
 }
+}  // namespace
+
+std::optional<bool> MemoryDefaults::boolean(std::string_view key) const { return held<bool>(values_, key); }
 
 void MemoryDefaults::setBoolean(std::string_view key, bool value) {
   ++writes;
   values_.insert_or_assign(std::string(key), value);
 }
 
-std::optional<std::string> MemoryDefaults::text(std::string_view key) const {
-  const auto found = values_.find(key);
-  if (found == values_.end()) return std::nullopt;
-  if (const auto* value = std::get_if<std::string>(&found->second)) return *value;
-  return std::nullopt;
-}
+std::optional<std::string> MemoryDefaults::text(std::string_view key) const { return held<std::string>(values_, key); }
 
 void MemoryDefaults::setText(std::string_view key, std::string value) {
   ++writes;
   values_.insert_or_assign(std::string(key), std::move(value));
+}
+
+std::optional<std::vector<std::string>> MemoryDefaults::texts(std::string_view key) const {
+  return held<std::vector<std::string>>(values_, key);
+}
+
+void MemoryDefaults::setTexts(std::string_view key, std::vector<std::string> value) {
+  ++writes;
+  values_.insert_or_assign(std::string(key), std::move(value));
+}
+
+std::optional<double> MemoryDefaults::number(std::string_view key) const { return held<double>(values_, key); }
+
+void MemoryDefaults::setNumber(std::string_view key, double value) {
+  ++writes;
+  values_.insert_or_assign(std::string(key), value);
+}
+
+void MemoryDefaults::remove(std::string_view key) {
+  ++writes;
+  const auto found = values_.find(key);
+  if (found != values_.end()) values_.erase(found);
 }

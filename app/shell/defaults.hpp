@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 class Defaults {
  public:
@@ -16,6 +17,12 @@ class Defaults {
   virtual void setBoolean(std::string_view key, bool value) = 0;
   virtual std::optional<std::string> text(std::string_view key) const = 0;
   virtual void setText(std::string_view key, std::string value) = 0;
+  virtual std::optional<std::vector<std::string>> texts(std::string_view key) const = 0;
+  virtual void setTexts(std::string_view key, std::vector<std::string> value) = 0;
+  virtual std::optional<double> number(std::string_view key) const = 0;
+  virtual void setNumber(std::string_view key, double value) = 0;
+  // Afterwards the key is absent, whatever it held.
+  virtual void remove(std::string_view key) = 0;
 };
 
 class MemoryDefaults final : public Defaults {
@@ -24,11 +31,16 @@ class MemoryDefaults final : public Defaults {
   void setBoolean(std::string_view key, bool value) override;
   std::optional<std::string> text(std::string_view key) const override;
   void setText(std::string_view key, std::string value) override;
+  std::optional<std::vector<std::string>> texts(std::string_view key) const override;
+  void setTexts(std::string_view key, std::vector<std::string> value) override;
+  std::optional<double> number(std::string_view key) const override;
+  void setNumber(std::string_view key, double value) override;
+  void remove(std::string_view key) override;
 
   bool holds(std::string_view key) const { return values_.contains(std::string(key)); }
   // How many times anything was written, to show that a key was left alone.
   int writes = 0;
 
  private:
-  std::map<std::string, std::variant<bool, std::string>, std::less<>> values_;
+  std::map<std::string, std::variant<bool, std::string, std::vector<std::string>, double>, std::less<>> values_;
 };

@@ -67,3 +67,40 @@ void SettingsDefaults::setText(std::string_view key, std::string value) {
   settings_.setValue(keyOf(key), QString::fromStdString(value));
   settings_.sync();
 }
+
+std::optional<std::vector<std::string>> SettingsDefaults::texts(std::string_view key) const {
+  const QVariant value = settings_.value(keyOf(key));
+  if (!value.isValid()) return std::nullopt;
+  // A text-backed store gives a one-item list back as a plain string.
+  if (value.typeId() == QMetaType::QString) return std::vector<std::string>{value.toString().toStdString()};
+  if (value.typeId() != QMetaType::QStringList && value.typeId() != QMetaType::QVariantList) return std::nullopt;
+  std::vector<std::string> out;
+  for (const QString& item : value.toStringList()) out.push_back(item.toStdString());
+  return out;
+}
+
+void SettingsDefaults::setTexts(std::string_view key, std::vector<std::string> value) {
+  QStringList list;
+  for (const std::string& item : value) list.append(QString::fromStdString(item));
+  settings_.setValue(keyOf(key), list);
+  settings_.sync();
+}
+
+std::optional<double> SettingsDefaults::number(std::string_view key) const {
+  const QVariant value = settings_.value(keyOf(key));
+  if (!value.isValid()) return std::nullopt;
+  bool ok = false;
+  const double number = value.toDouble(&ok);
+  if (!ok) return std::nullopt;
+  return number;
+}
+
+void SettingsDefaults::setNumber(std::string_view key, double value) {
+  settings_.setValue(keyOf(key), value);
+  settings_.sync();
+}
+
+void SettingsDefaults::remove(std::string_view key) {
+  settings_.remove(keyOf(key));
+  settings_.sync();
+}

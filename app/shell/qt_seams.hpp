@@ -28,6 +28,11 @@ class SettingsDefaults final : public Defaults {
   void setBoolean(std::string_view key, bool value) override;
   std::optional<std::string> text(std::string_view key) const override;
   void setText(std::string_view key, std::string value) override;
+  std::optional<std::vector<std::string>> texts(std::string_view key) const override;
+  void setTexts(std::string_view key, std::vector<std::string> value) override;
+  std::optional<double> number(std::string_view key) const override;
+  void setNumber(std::string_view key, double value) override;
+  void remove(std::string_view key) override;
 
  private:
   mutable QSettings settings_;

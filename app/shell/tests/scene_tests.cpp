@@ -238,4 +238,20 @@ TEST(QtSeamsTest, SettingsDefaultsReadBackWhatTheyWrote) {
   EXPECT_EQ(SettingsDefaults().boolean("shellTestText"), std::nullopt);
 }
 
+TEST(QtSeamsTest, SettingsDefaultsKeepListsNumbersAndRemovals) {
+  using Texts = std::vector<std::string>;
+  SettingsDefaults defaults;
+  for (const Texts& list : {Texts{"wg2", "wg0"}, Texts{"wg1"}, Texts{"a, b", ""}}) {
+    defaults.setTexts("shellTestList", list);
+    EXPECT_EQ(SettingsDefaults().texts("shellTestList"), list);
+  }
+  defaults.setNumber("shellTestNumber", 212.5);
+  EXPECT_EQ(SettingsDefaults().number("shellTestNumber"), 212.5);
+  EXPECT_EQ(SettingsDefaults().number("shellTestList"), std::nullopt);
+  defaults.remove("shellTestList");
+  defaults.remove("shellTestNumber");
+  EXPECT_EQ(SettingsDefaults().texts("shellTestList"), std::nullopt);
+  EXPECT_EQ(SettingsDefaults().number("shellTestNumber"), std::nullopt);
+}
+
 }  // namespace

@@ -1,0 +1,48 @@
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shell/account.hpp"
+
+namespace {
+
+TEST(SyncedWords, ByOutcome) {
+  const std::pair<Synced, const char*> cases[] = {
+      {Synced{Synced::Kind::syncing}, "Syncing purchased tunnels\u2026"},
+      {Synced{Synced::Kind::nothingNew}, "No new tunnels."},
+      {Synced::arrived(1), "1 tunnel arrived."},
+      {Synced::arrived(3), "3 tunnels arrived."},
+      {Synced{Synced::Kind::failed}, "Request failed, try again later."},
+  };
+  for (const auto& [synced, words] : cases) EXPECT_EQ(synced.words(), words);
+  EXPECT_TRUE(Synced::arrived(0).arrivedAny());
+  EXPECT_FALSE(Synced{Synced::Kind::nothingNew}.arrivedAny());
+}
+
+TEST(PlaneStandIn, FreshIdsAreLowerCasedAndWrittenBackOnlyWhenOneLeaves) {
+  Keys keys;
+  MemoryDefaults defaults;
+  defaults.setTexts(Plane::freshKey, {"AbC", "def"});
+  Plane plane(keys, defaults);
+  EXPECT_EQ(plane.fresh(), (std::set<std::string>{"abc", "def"}));
+  const int writes = defaults.writes;
+  plane.seen("other");
+  EXPECT_EQ(defaults.writes, writes);
+  plane.seen("ABC");
+  EXPECT_EQ(defaults.texts(Plane::freshKey), (std::optional<std::vector<std::string>>{{"def"}}));
+}
+
+TEST(PlaneStandIn, PrivacyByIdInAnyCaseElseFresh) {
+  Keys keys;
+  MemoryDefaults defaults;
+  Plane plane(keys, defaults);
+  EXPECT_EQ(plane.privacy("X1"), PrivacyState::fresh());
+  PrivacyState off;
+  plane.keepPrivacy(off, "X1");
+  EXPECT_EQ(plane.privacy("x1"), off);
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+#include "tunnels/tunnels_pane.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tunnels/finding.hpp"
+#include "tunnels/pane_layout.hpp"
+#include "tunnels/tunnel_order.hpp"
+#include "tunnels/tunnel_words.hpp"
+#include "unicode/unicode.hpp"
+
+namespace {
+
+// The route-held rule's wider sense: a purchased tunnel carries everything too.
+bool carriesEverything(const Proto::TunnelState& tunnel) { return tunnel.defaultRoute || tunnel.issued.has_value(); }
+
+const Proto::TunnelState* named(const std::vector<Proto::TunnelState>& tunnels, const std::string& name) {
+  for (const Proto::TunnelState& tunnel : tunnels) {
+    if (tunnel.name == name) return &tunnel;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TunnelsPane::TunnelsPane(Parts parts)
+    : daemon_(parts.daemon),
+      keys_(parts.keys),
+      plane_(parts.plane),
+      doors_(parts.doors),
+      defaults_(parts.defaults),
+      clock_(std::move(parts.clock)),
+      scheduler_(std::move(parts.scheduler)),
+      collator_(std::move(parts.collator)),
+      appActive_(parts.appActive),
+      restingPlateHeight_(parts.defaults.number(restingPlateHeightKey).value_or(0)),
+      order_(parts.defaults.texts(orderKey)) {}
+
+std::size_t TunnelsPane::observe(Observer observer) {
+  observers_.emplace(nextObserver_, std::move(observer));
+  return nextObserver_++;
+}
+
+void TunnelsPane::unobserve(std::size_t token) { observers_.erase(token); }
+
+void TunnelsPane::tell(Field which) {
+  std::vector<Observer> told;
+  for (const auto& [token, observer] : observers_) told.push_back(observer);
+  for (const Observer& observer : told) observer(which);
+}
+
+template <class T>
+void TunnelsPane::change(T& field, T value, Field which) {
+  if (field == value) return;
+  field = std::move(value);
+  tell(which);
+}
+
+std::vector<Proto::TunnelState> TunnelsPane::tunnels() const {
+  return Tunnel::ordered(daemon_.state() ? daemon_.tunnels() : daemon_.lastShown(), order_, collator_);
+}
+
+StatusReading TunnelsPane::status() const {
+  StatusReading reading;
+  const auto& histories = daemon_.histories();
+  for (const Proto::TunnelState& tunnel : tunnels()) {
+    const auto found = histories.find(tunnel.name);
+    reading.tunnels.emplace_back(tunnel, found == histories.end() ? nullptr : &found->second);
+  }
+  return reading;
+}
+
+void TunnelsPane::setShowingStatus(bool value) {
+  if (showingStatus_ == value) return;
+  showingStatus_ = value;
+  // Any change of the key ends the running poll; opening starts a new one
+  // over the names asked now, which stay fixed while it runs.
+  const std::uint64_t run = ++historyRun_;
+  tell(Field::showingStatus);
+  if (!value || run != historyRun_) return;
+  std::vector<std::string> names;
+  for (const TunnelReading& reading : status().asked()) names.push_back(reading.id);
+  historyPass(run, std::move(names));
+}
+
+void TunnelsPane::historyPass(std::uint64_t run, std::vector<std::string> names) {
+  std::weak_ptr<int> alive = alive_;
+  daemon_.readHistories(names, [this, alive, run, names]() mutable {
+    if (alive.expired() || run != historyRun_) return;
+    // The pause counts from the end of this pass, so a slow reply delays the next.
+    scheduler_(seams::Seconds(historyPause), [this, alive, run, names = std::move(names)]() mutable {
+      if (alive.expired() || run != historyRun_) return;
+      historyPass(run, std::move(names));
+    });
+  });
+}
+
+void TunnelsPane::setShowingPolicy(bool value) {
+  if (showingPolicy_ == value) return;
+  showingPolicy_ = value;
+  tell(Field::showingPolicy);
+  if (!value) setEditingTunnel(std::nullopt);
+}
+
+void TunnelsPane::setOpened(std::optional<std::string> value) {
+  if (opened_ == value) return;
+  opened_ = std::move(value);
+  tell(Field::opened);
+  if (aim_ && (!opened_ || aim_->row != *opened_)) setAim(std::nullopt);
+  if (openedByPress_ != opened_) setOpenedByPress(std::nullopt);
+}
+
+void TunnelsPane::setPolicies(std::map<std::string, Proto::TunnelPolicy> value) {
+  policies_ = std::move(value);
+  tell(Field::policies);
+}
+
+void TunnelsPane::setKnown(std::vector<Proto::Place> value) {
+  known_ = std::move(value);
+  tell(Field::known);
+}
+
+void TunnelsPane::setAim(std::optional<Aim> value) {
+  if (aim_ == value) return;
+  aim_ = std::move(value);
+  tell(Field::aim);
+  if (!aim_) return;
+  // A wait ends without clearing when its aim was replaced meanwhile, so an
+  // older wait never cuts a newer aim short.
+  std::weak_ptr<int> alive = alive_;
+  scheduler_(seams::Seconds(Aim::hold), [this, alive, stamp = aim_->stamp] {
+    if (alive.expired() || !aim_ || aim_->stamp != stamp) return;
+    setAim(std::nullopt);
+  });
+}
+
+void TunnelsPane::placedPlate(const QRectF& frame) {
+  change(plateFrame_, frame, Field::plateFrame);
+  if (!daemon_.state() || restingPlateHeight_ == frame.height()) return;
+  restingPlateHeight_ = frame.height();
+  defaults_.setNumber(restingPlateHeightKey, restingPlateHeight_);
+  tell(Field::restingPlateHeight);
+}
+
+void TunnelsPane::reordered(std::optional<std::vector<std::string>> order) {
+  if (order) {
+    defaults_.setTexts(orderKey, *order);
+  } else {
+    defaults_.remove(orderKey);
+  }
+  change(order_, std::move(order), Field::order);
+}
+
+bool TunnelsPane::press(Key key) {
+  if (key == Key::escape) {
+    escape();
+    return true;
+  }
+  if (showingStatus_ || showingPolicy_) return false;
+  switch (key) {
+    case Key::down:
+      move(1);
+      return true;
+    case Key::up:
+      move(-1);
+      return true;
+    case Key::enter:
+      if (!picked_) return false;
+      toggleOpen(*picked_);
+      return true;
+    case Key::space: {
+      if (!picked_) return false;
+      const std::vector<Proto::TunnelState> list = tunnels();
+      const Proto::TunnelState* tunnel = named(list, *picked_);
+      if (!tunnel || tunnel->reason == Proto::Reason::termEnded) return false;
+      switchTo(*tunnel, !tunnel->wanted());
+      return true;
+    }
+    case Key::escape:
+      break;
+  }
+  return false;
+}
+
+void TunnelsPane::move(int step) {
+  const std::vector<Proto::TunnelState> list = tunnels();
+  if (list.empty()) return;
+  const auto last = static_cast<std::ptrdiff_t>(list.size()) - 1;
+  std::ptrdiff_t at = -1;
+  for (std::ptrdiff_t i = 0; picked_ && i <= last; ++i) {
+    if (list[static_cast<std::size_t>(i)].name == *picked_) at = i;
+  }
+  if (at < 0) {
+    setPicked(step >= 1 ? list.front().name : list.back().name);
+  } else {
+    setPicked(list[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(at + step, 0, last))].name);
+  }
+}
+
+void TunnelsPane::toggleOpen(const std::string& name) {
+  setOpened(opened_ == name ? std::nullopt : std::optional<std::string>(name));
+}
+
+void TunnelsPane::escape() {
+  if (showingStatus_ || showingPolicy_) {
+    closeBubbles();
+  } else if (!opened_) {
+    setPicked(std::nullopt);
+  } else {
+    setOpened(std::nullopt);
+  }
+}
+
+void TunnelsPane::closeBubbles() {
+  setShowingStatus(false);
+  setShowingPolicy(false);
+}
+
+void TunnelsPane::switchTo(const Proto::TunnelState& tunnel, bool up) {
+  if (!daemon_.state()) return;
+  if (up && !tunnel.actuallyUp) {
+    const std::vector<Proto::TunnelState> list = tunnels();
+    if (carriesEverything(tunnel)) {
+      for (const Proto::TunnelState& other : list) {
+        if (other.name == tunnel.name || !other.actuallyUp || !carriesEverything(other)) continue;
+        // Two purchased tunnels never hold the route against each other.
+        if (other.issued && tunnel.issued) continue;
+        setRouteHeld(RouteHeldBy{other.title(), tunnel.title()});
+        return;
+      }
+    }
+    for (const Tunnel::Clash& clash : Tunnel::clashes(tunnel, list)) {
+      if (Tunnel::isAboutHere(clash.collision)) {
+        raise(Raised::stop, tunnel);
+        return;
+      }
+      const std::string& otherParty =
+          clash.collision.against == tunnel.name ? clash.seenFrom : clash.collision.against;
+      const Proto::TunnelState* other = named(list, otherParty);
+      if (other && other->actuallyUp) {
+        raise(Raised::stop, tunnel);
+        return;
+      }
+    }
+    if (!Tunnel::warningsOnceOn(tunnel, list).empty()) raise(Raised::note, tunnel);
+  }
+  if (up && tunnel.issued) plane_.seen(tunnel.issued->id);
+  if (!up && openedByPress_ == tunnel.name) {
+    // A card a raise opened closes with its tunnel; one the user opened stays.
+    setOpenedByPress(std::nullopt);
+    setOpened(std::nullopt);
+    setAim(std::nullopt);
+  }
+  daemon_.expect(tunnel.name, up);
+  std::optional<Proto::Force> force;
+  if (up != tunnel.policyUp) force = up ? Proto::Force::on : Proto::Force::off;
+  daemon_.force(tunnel.name, force, {});
+}
+
+void TunnelsPane::raise(Raised tone, const Proto::TunnelState& tunnel) {
+  setPicked(tunnel.name);
+  setOpenedByPress(opened_ == tunnel.name ? std::nullopt : std::optional<std::string>(tunnel.name));
+  setOpened(tunnel.name);
+  setAim(Aim{tone, tunnel.name, clock_(), ++aimStamps_});
+}
+
+void TunnelsPane::remove(const Proto::TunnelState& tunnel) {
+  if (opened_ == tunnel.name) setOpened(std::nullopt);
+  if (tunnel.issued) plane_.seen(tunnel.issued->id);
+  std::weak_ptr<int> alive = alive_;
+  daemon_.removeTunnel(tunnel.name, [this, alive](PaneDesk::Words words) {
+    if (alive.expired() || !words) return;
+    setRefused(std::move(words));
+  });
+}
+
+double TunnelsPane::gaugeY() const { return PaneLayout::gaugeY(scrollFrame_, plateFrame_); }
+
+double TunnelsPane::underlap(double x, double y) const { return PaneLayout::underlap(QPointF(x, y), plateFrame_); }
+
+std::optional<Proto::Place> TunnelsPane::here() const {
+  const auto& state = daemon_.state();
+  if (!state) return std::nullopt;
+  return Proto::Place(state->ssid, state->network);
+}
+
+bool TunnelsPane::visibleTrouble(bool startsItself) const { return daemon_.trouble().has_value() && !startsItself; }
+
+std::string TunnelsPane::loadingWords(bool startsItself) {
+  return startsItself ? "Starting Bramblecot's daemon\u2026" : "Loading tunnels\u2026";
+}
+
+QPointF TunnelsPane::restingCentre() const { return QPointF(PaneLayout::restingX(plateFrame_), gaugeY()); }
+
+double TunnelsPane::u() const {
+  const QPointF centre = restingCentre();
+  return underlap(centre.x(), centre.y());
+}
+
+double TunnelsPane::push() const { return PaneLayout::push(u()); }
+
+std::optional<Bite> TunnelsPane::bite(const StatusReading& reading) const {
+  return PaneLayout::bite(reading.quiet(), showingStatus_, plateFrame_, gaugeY(), u());
+}
+
+double TunnelsPane::topPadding() const { return PaneLayout::topMargin(scrollFrame_, plateFrame_); }
+
+double TunnelsPane::bottomPadding(const StatusReading& reading) const {
+  return PaneLayout::bottomPadding(reading.quiet());
+}
+
+std::optional<double> TunnelsPane::holding(const std::vector<Proto::TunnelState>& tunnels) const {
+  return PaneLayout::holding(loading(), tunnels.empty(), restingPlateHeight_);
+}
+
+std::set<std::string> TunnelsPane::autoOn(const std::vector<Proto::TunnelState>& tunnels) const {
+  std::set<std::string> out;
+  for (const Proto::TunnelState& tunnel : tunnels) {
+    const auto policy = policies_.find(tunnel.name);
+    if (policy == policies_.end() ? tunnel.autoOn : policy->second.autoOn) out.insert(tunnel.name);
+  }
+  return out;
+}
+
+std::set<std::string> TunnelsPane::fresh(const std::vector<Proto::TunnelState>& tunnels) const {
+  std::set<std::string> out;
+  for (const Proto::TunnelState& tunnel : tunnels) {
+    if (tunnel.issued && plane_.fresh().contains(unicode::lower(tunnel.issued->id))) out.insert(tunnel.name);
+  }
+  return out;
+}
+
+std::map<std::string, PrivacyState> TunnelsPane::privacy(const std::vector<Proto::TunnelState>& tunnels) const {
+  std::map<std::string, PrivacyState> out;
+  for (const Proto::TunnelState& tunnel : tunnels) {
+    if (tunnel.issued) out.emplace(tunnel.name, plane_.privacy(tunnel.issued->id));
+  }
+  return out;
+}
