@@ -92,8 +92,14 @@ std::string DesktopJobs::exec(const std::string& program) {
   return out + "\"";
 }
 
+std::optional<std::string> DesktopJobs::install() { return "no daemon job is registered by this app on this system"; }
+
 std::optional<std::string> DesktopJobs::restart() {
   return "no daemon job is registered by this app on this system";
+}
+
+std::optional<std::string> DesktopJobs::openLoginItems() {
+  return "this system keeps no settings of what starts at login";
 }
 
 bool DesktopJobs::opensAtLogin() {
@@ -183,3 +189,61 @@ std::optional<std::string> Updates::newerThan(std::string_view version) const {
 }
 
 void Updates::download(Then) { ++downloads; }
+
+Services::Socket Services::socketOf(const std::optional<DaemonTrouble>& trouble) {
+  if (!trouble || trouble->isNotPermitted()) return Socket::answering;
+  return trouble->isNotRunning() ? Socket::quiet : Socket::hung;
+}
+
+std::optional<Services::Remedy> Services::remedy(Socket socket, const std::function<Engine()>& engine,
+                                                 const std::function<bool()>& legacyJob) {
+  switch (socket) {
+    case Socket::answering:
+      return std::nullopt;
+    case Socket::quiet:
+      if (legacyJob()) return Remedy::installer;
+      switch (engine()) {
+        case Engine::running:
+          return Remedy::failing;
+        case Engine::absent:
+          return Remedy::install;
+        case Engine::needsApproval:
+          return Remedy::approve;
+        case Engine::notCarried:
+          return Remedy::installer;
+      }
+      return std::nullopt;
+    case Socket::hung:
+      if (legacyJob() || engine() != Engine::running) return Remedy::loginItems;
+      return Remedy::restart;
+  }
+  return std::nullopt;
+}
+
+Services::Offer Services::offer(const std::optional<Remedy>& remedy) {
+  if (!remedy) return Offer::nothing;
+  switch (*remedy) {
+    case Remedy::install:
+      return Offer::install;
+    case Remedy::approve:
+      return Offer::approve;
+    case Remedy::restart:
+      return Offer::restart;
+    default:
+      return Offer::nothing;
+  }
+}
+
+std::optional<std::string> Services::act(Offer offer) {
+  switch (offer) {
+    case Offer::nothing:
+      return std::nullopt;
+    case Offer::install:
+      return jobs_.install();
+    case Offer::approve:
+      return jobs_.openLoginItems();
+    case Offer::restart:
+      return jobs_.restart();
+  }
+  return std::nullopt;
+}

@@ -44,12 +44,23 @@ class Services {
     virtual Engine engine() = 0;
     // Whether a job file of the daemon's older installer exists.
     virtual bool legacyJob() = 0;
+    // Registers the daemon job; failure words, or nothing.
+    virtual std::optional<std::string> install() = 0;
     // Unregisters and registers the daemon job; failure words, or nothing.
     virtual std::optional<std::string> restart() = 0;
+    // Opens the system's settings of what starts at login; failure words, or nothing.
+    virtual std::optional<std::string> openLoginItems() = 0;
     // Registers the app to open at login; failure words, or nothing.
     virtual std::optional<std::string> openAtLogin() = 0;
     virtual bool opensAtLogin() = 0;
   };
+
+  // The health of the control socket.
+  enum class Socket { answering, quiet, hung };
+  // What would bring the daemon back.
+  enum class Remedy { install, approve, restart, failing, loginItems, installer };
+  // The button a remedy offers.
+  enum class Offer { nothing, install, approve, restart };
 
   static constexpr const char* loginOfferedKey = "loginItemOffered";
   static constexpr const char* wantsCliKey = "installCliWhenReady";
@@ -66,6 +77,17 @@ class Services {
   // outside harness mode and without a legacy job: the system should be
   // starting it by itself.
   bool startsItself(const std::optional<DaemonTrouble>& trouble) const;
+
+  // No trouble or a refused connection: answering; nothing listening: quiet;
+  // any other failure: hung.
+  static Socket socketOf(const std::optional<DaemonTrouble>& trouble);
+  // The remedy for the socket's health; the job's state and the legacy job
+  // are asked only when the answer needs them.
+  static std::optional<Remedy> remedy(Socket socket, const std::function<Engine()>& engine,
+                                      const std::function<bool()>& legacyJob);
+  static Offer offer(const std::optional<Remedy>& remedy);
+  // Does what the offer's button says; failure words, or nothing.
+  std::optional<std::string> act(Offer offer);
 
   std::optional<std::string> restart() { return jobs_.restart(); }
   std::optional<std::string> openAtLogin() { return jobs_.openAtLogin(); }
@@ -96,7 +118,9 @@ class DesktopJobs final : public Services::Jobs {
   explicit DesktopJobs(std::string autostart = {}, std::string program = {});
   Services::Engine engine() override { return Services::Engine::absent; }
   bool legacyJob() override { return false; }
+  std::optional<std::string> install() override;
   std::optional<std::string> restart() override;
+  std::optional<std::string> openLoginItems() override;
   std::optional<std::string> openAtLogin() override;
   bool opensAtLogin() override;
 

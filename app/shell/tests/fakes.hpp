@@ -63,8 +63,19 @@ struct FakeJobs final : Services::Jobs {
   bool loginItem = false;
   int restarts = 0;
   int loginAsks = 0;
+  int installs = 0;
+  int loginItemsOpened = 0;
+  std::optional<std::string> installWords;
   Services::Engine engine() override { return engineState; }
   bool legacyJob() override { return legacy; }
+  std::optional<std::string> install() override {
+    ++installs;
+    return installWords;
+  }
+  std::optional<std::string> openLoginItems() override {
+    ++loginItemsOpened;
+    return std::nullopt;
+  }
   std::optional<std::string> restart() override {
     ++restarts;
     return restartWords;

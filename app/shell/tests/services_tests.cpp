@@ -70,6 +70,69 @@ TEST(ServicesTest, SetupAndSelfStartFollowTheJob) {
   }
 }
 
+TEST(ServicesTest, SocketHealthOfTheTrouble) {
+  using S = Services::Socket;
+  EXPECT_EQ(Services::socketOf(std::nullopt), S::answering);
+  EXPECT_EQ(Services::socketOf(DaemonTrouble::notPermitted()), S::answering);
+  EXPECT_EQ(Services::socketOf(DaemonTrouble::notRunning()), S::quiet);
+  EXPECT_EQ(Services::socketOf(DaemonTrouble::silent("x")), S::hung);
+}
+
+TEST(ServicesTest, RemedyAndItsOfferByHealthJobAndLegacyJob) {
+  using S = Services::Socket;
+  using E = Services::Engine;
+  using R = Services::Remedy;
+  using O = Services::Offer;
+  struct Case {
+    S socket;
+    E engine;
+    bool legacy;
+    std::optional<R> remedy;
+    O offer;
+  };
+  const Case cases[] = {
+      {S::answering, E::absent, true, std::nullopt, O::nothing},
+      {S::quiet, E::running, true, R::installer, O::nothing},
+      {S::quiet, E::running, false, R::failing, O::nothing},
+      {S::quiet, E::absent, false, R::install, O::install},
+      {S::quiet, E::needsApproval, false, R::approve, O::approve},
+      {S::quiet, E::notCarried, false, R::installer, O::nothing},
+      {S::hung, E::running, true, R::loginItems, O::nothing},
+      {S::hung, E::absent, false, R::loginItems, O::nothing},
+      {S::hung, E::running, false, R::restart, O::restart},
+  };
+  for (const Case& c : cases) {
+    const auto remedy = Services::remedy(c.socket, [&] { return c.engine; }, [&] { return c.legacy; });
+    EXPECT_EQ(remedy, c.remedy);
+    EXPECT_EQ(Services::offer(remedy), c.offer);
+  }
+}
+
+TEST(ServicesTest, RemedyAsksTheJobOnlyWhenItMatters) {
+  int engineAsks = 0, legacyAsks = 0;
+  const auto engine = [&] { ++engineAsks; return Services::Engine::absent; };
+  const auto legacy = [&] { ++legacyAsks; return true; };
+  Services::remedy(Services::Socket::answering, engine, legacy);
+  EXPECT_EQ(engineAsks + legacyAsks, 0);
+  Services::remedy(Services::Socket::quiet, engine, legacy);
+  EXPECT_EQ(engineAsks, 0);
+  EXPECT_EQ(legacyAsks, 1);
+}
+
+TEST(ServicesTest, ActDoesWhatTheButtonSays) {
+  MemoryDefaults defaults;
+  FakeJobs jobs;
+  jobs.installWords = "not allowed";
+  Services services(defaults, jobs, false);
+  EXPECT_EQ(services.act(Services::Offer::nothing), std::nullopt);
+  EXPECT_EQ(services.act(Services::Offer::install), "not allowed");
+  EXPECT_EQ(services.act(Services::Offer::approve), std::nullopt);
+  EXPECT_EQ(services.act(Services::Offer::restart), std::nullopt);
+  EXPECT_EQ(jobs.installs, 1);
+  EXPECT_EQ(jobs.loginItemsOpened, 1);
+  EXPECT_EQ(jobs.restarts, 1);
+}
+
 TEST(ServicesTest, FlagsLiveInTheDefaults) {
   MemoryDefaults defaults;
   FakeJobs jobs;
