@@ -49,13 +49,6 @@ void TunnelsPane::tell(Field which) {
   for (const Observer& observer : told) observer(which);
 }
 
-template <class T>
-void TunnelsPane::change(T& field, T value, Field which) {
-  if (field == value) return;
-  field = std::move(value);
-  tell(which);
-}
-
 std::vector<Proto::TunnelState> TunnelsPane::tunnels() const {
   return Tunnel::ordered(daemon_.state() ? daemon_.tunnels() : daemon_.lastShown(), order_, collator_);
 }

@@ -187,8 +187,13 @@ class TunnelsPane {
   std::map<std::string, PrivacyState> privacy(const std::vector<Proto::TunnelState>& tunnels) const;
 
  private:
+  // Sets the field and tells the observers, only when the value changes.
   template <class T>
-  void change(T& field, T value, Field which);
+  void change(T& field, T value, Field which) {
+    if (field == value) return;
+    field = std::move(value);
+    tell(which);
+  }
   void tell(Field which);
   void setAim(std::optional<Aim> value);
   void setOpenedByPress(std::optional<std::string> value) {

@@ -498,6 +498,25 @@ TEST_F(PaneTest, ClosingEndsThePollAndALateReplyStartsNoPass) {
   EXPECT_EQ(desk.historyAsks.size(), 2u);
 }
 
+TEST_F(PaneTest, APollGoesOnWhenTheWindowClosesWithTheBubbleOpen) {
+  TunnelsPane& p = pane({up(own("wg0"))});
+  p.setShowingStatus(true);
+  p.setShut(true);
+  desk.historyDone.back()();
+  scheduler.runNext();
+  EXPECT_EQ(desk.historyAsks.size(), 2u);
+}
+
+TEST_F(PaneTest, ObserversHearEachRealChangeOnce) {
+  TunnelsPane& p = pane({own("wg0"), own("wg1")});
+  std::vector<TunnelsPane::Field> heard;
+  p.observe([&](TunnelsPane::Field field) { heard.push_back(field); });
+  p.setPicked("wg0");
+  p.setPicked("wg0");
+  p.toggleOpen("wg0");
+  EXPECT_EQ(heard, (std::vector<TunnelsPane::Field>{TunnelsPane::Field::picked, TunnelsPane::Field::opened}));
+}
+
 // --- Layout of every redraw.
 
 TEST_F(PaneTest, RestingDiscUnderThePlateOrAtTheLowestAllowed) {
