@@ -4,7 +4,10 @@
 #include "config/gallery_pages.hpp"
 
 #include "config/config_text_view.hpp"
+#include "config/copy_buttons.hpp"
+#include "visual/memory_board.hpp"
 
+#include <QBoxLayout>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -61,6 +64,52 @@ std::unique_ptr<QWidget> editor(ColorScheme scheme, const QString& text, bool ho
   return view;
 }
 
+// A clipboard and a still clock for pressed copy buttons: the gallery never
+// touches the desktop's clipboard, and "Copied" stays put.
+PlatformPasteboard::MemoryBoard& stillBoard() {
+  static PlatformPasteboard::MemoryBoard board;
+  return board;
+}
+Motion::SteppedTimeline& stillTime() {
+  static Motion::SteppedTimeline timeline;
+  return timeline;
+}
+CopyConfirmation::Outside stillDesk() { return {&stillBoard(), &stillTime(), [] {}}; }
+// Presses a copy button and lets its look settle on "Copied".
+void pressed(QAbstractButton* button) {
+  button->click();
+  stillTime().advance(0.5);
+}
+
+std::unique_ptr<QWidget> copyButtons(ColorScheme scheme) {
+  auto page = std::make_unique<QWidget>();
+  auto* column = new QVBoxLayout(page.get());
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(14);
+  auto* discs = new QHBoxLayout();
+  discs->setSpacing(14);
+  for (bool press : {false, true}) {
+    auto* disc = new CopyDisc([] { return QStringLiteral("[Interface]\n"); }, "Copy this file", true, page.get(),
+                              stillDesk());
+    disc->setScheme(scheme);
+    if (press) pressed(disc);
+    discs->addWidget(disc);
+  }
+  discs->addStretch(1);
+  column->addLayout(discs);
+  for (bool press : {false, true}) {
+    auto* card = new CopyCard("bramblecot://import/v2/X", 
+                              "Scan the QR code with a device that holds this Mac's recovery passphrase, or click to "
+                              "copy the link.",
+                              true, page.get(), stillDesk());
+    card->setScheme(scheme);
+    if (press) pressed(card);
+    column->addWidget(card);
+  }
+  column->addStretch(1);
+  return page;
+}
+
 }  // namespace
 
 void registerConfigGallery(std::vector<GalleryPage>& pages) {
@@ -73,6 +122,7 @@ void registerConfigGallery(std::vector<GalleryPage>& pages) {
                      return editor(s, "ip link set dev wg0 mtu 1380\nsudo -n /usr/local/bin/route-fix wg0\n[Peer]\n# x\n",
                                    true, 0);
                    }});
+  pages.push_back({"copy-buttons", QSize(420, 300), {}, copyButtons});
   pages.push_back({"config-editor-placeholder", QSize(520, 60), {},
                    [](ColorScheme s) { return editor(s, {}, false, 0); }});
 }

@@ -185,6 +185,13 @@ void RoundIcon::setScheme(ColorScheme scheme) {
   update();
 }
 
+void RoundIcon::setFace(const QString& symbol, const QString& label, bool filled) {
+  symbolName = symbol;
+  isFilled = filled;
+  setAccessibleName(label);
+  update();
+}
+
 bool RoundIcon::hitButton(const QPoint& pos) const {
   return insideCircle(QRectF(0, 0, RoundIconLook::side, RoundIconLook::side), QPointF(pos));
 }

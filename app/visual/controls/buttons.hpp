@@ -95,7 +95,10 @@ class RoundIcon : public QAbstractButton {
             QWidget* parent = nullptr);
 
   void setScheme(ColorScheme scheme);
+  // A new symbol, label and fill, for buttons whose face follows a state.
+  void setFace(const QString& symbol, const QString& label, bool filled);
   const QString& symbol() const { return symbolName; }
+  bool filled() const { return isFilled; }
 
   QSize sizeHint() const override { return QSize(44, 44); }
   QSize minimumSizeHint() const override { return sizeHint(); }

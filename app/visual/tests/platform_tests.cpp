@@ -1,4 +1,5 @@
 #include "visual/backdrops.hpp"
+#include "visual/memory_board.hpp"
 #include "visual/platform.hpp"
 
 #include "qt_app.hpp"
@@ -11,27 +12,6 @@
 namespace {
 
 using namespace PlatformPasteboard;
-
-class MemoryBoard final : public Board {
- public:
-  std::optional<QString> text() const override { return content; }
-  void write(const QString& text, bool concealed) override {
-    content = text;
-    hidden = concealed;
-    ++changes;
-  }
-  void clear() override {
-    content.reset();
-    hidden = false;
-    ++changes;
-  }
-  unsigned long changeCount() const override { return changes; }
-  bool holdsConcealed(const QString& text) const override { return hidden && content == text; }
-
-  std::optional<QString> content;
-  bool hidden = false;
-  unsigned long changes = 0;
-};
 
 TEST(Pasteboard, HoldClearsAfter120SecondsWhenUntouched) {
   MemoryBoard board;

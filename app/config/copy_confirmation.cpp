@@ -1,0 +1,72 @@
+#include "config/copy_confirmation.hpp"
+
+#include <QFontMetricsF>
+
+#include <algorithm>
+
+CopyConfirmation::CopyConfirmation(Outside outside, std::function<void()> changed)
+    : board(outside.board),
+      time(outside.timeline ? outside.timeline : &Motion::eventLoop()),
+      feedback(outside.feedback ? std::move(outside.feedback) : std::function<void()>(PlatformFeedback::landed)),
+      changed(std::move(changed)),
+      clearing(*time) {}
+
+void CopyConfirmation::press(const QString& text, bool concealed) {
+  PlatformPasteboard::Board& target = board ? *board : PlatformPasteboard::general();
+  if (concealed) {
+    PlatformPasteboard::hold(target, *time, text);
+  } else {
+    target.write(text, false);
+  }
+  setCopied(true);
+  ++count;
+  feedback();
+  clearing.run(count, [this](Motion::Step step) {
+    if (!isCopied) return;
+    step.wait(shows, [this] { setCopied(false); });
+  });
+}
+
+void CopyConfirmation::setCopied(bool copied) {
+  if (copied == isCopied) return;
+  isCopied = copied;
+  shown.set(copied ? 1 : 0, time->now(), Motion::Curve::easeOut(fade));
+  if (changed) changed();
+}
+
+CopyDiscFace CopyDiscFace::of(bool copied, const QString& label) {
+  if (copied) return {QStringLiteral("checkmark"), QStringLiteral("Copied"), true};
+  return {QStringLiteral("doc.on.doc"), label, false};
+}
+
+CopyCardLook CopyCardLook::of(bool copied, ColorScheme scheme) {
+  if (copied) {
+    return {QStringLiteral("Copied"), QStringLiteral("Copied"), QStringLiteral("checkmark.circle.fill"),
+            Theme::go(scheme)};
+  }
+  return {PlatformWords::press + QStringLiteral(" to copy the link"), QStringLiteral("Copy the link"),
+          QStringLiteral("doc.on.doc"), Theme::accent(scheme)};
+}
+
+CopyCardLook::Layout CopyCardLook::layout(double width, const QString& title, const QString& says,
+                                          const QFont& titleFont, const QFont& saysFont) {
+  Layout out;
+  const double textLeft = padH + leadFrame + spacing;
+  const double textRight = width - padH - trailGlyph - spacing - spacerMin;
+  const double textWidth = std::max(1.0, textRight - textLeft);
+  const QFontMetricsF titleMetrics(titleFont);
+  const QFontMetricsF saysMetrics(saysFont);
+  const double titleHeight = titleMetrics.height();
+  const QRectF saysBox = saysMetrics.boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap, says);
+  const double saysHeight = says.isEmpty() ? 0 : saysBox.height();
+  const double column = titleHeight + (says.isEmpty() ? 0 : titleGap + saysHeight);
+  const double inner = std::max({column, leadGlyph, trailGlyph});
+  out.height = inner + 2 * padV;
+  const double mid = out.height / 2;
+  const double top = mid - column / 2;
+  out.lead = QRectF(padH, mid - leadFrame / 2, leadFrame, leadFrame);
+  out.title = QRectF(textLeft, top, std::min(textWidth, titleMetrics.horizontalAdvance(title) + 1), titleHeight);
+  out.says = QRectF(textLeft, top + titleHeight + titleGap, textWidth, saysHeight);
+  out.trail = QRectF(width - padH - trailGlyph, mid - trailGlyph / 2, trailGlyph, trailGlyph);
+  return out;
+}
