@@ -319,12 +319,14 @@ using Text = std::expected<std::string, Daemon::Refused>;
 template <class Reply>
 std::function<void(Link::Outcome)> reading(const Proto::Secret Reply::*text, Daemon::Done<Text> done) {
   return [text, done = std::move(done)](Link::Outcome outcome) {
-    if (!outcome) return finish(done, Text(std::unexpect, Daemon::Refused{Daemon::notAnswering}));
+    if (!outcome) {
+      return finish(done, Text(std::unexpect, Daemon::Refused{Daemon::notAnswering, Daemon::Refused::Kind::noAnswer}));
+    }
     if (const auto* reply = as<Reply>(*outcome)) return finish(done, Text((reply->*text).value()));
     if (const auto* error = as<Proto::Responses::Error>(*outcome)) {
-      return finish(done, Text(std::unexpect, Daemon::Refused{error->message}));
+      return finish(done, Text(std::unexpect, Daemon::Refused{error->message, Daemon::Refused::Kind::daemonError}));
     }
-    finish(done, Text(std::unexpect, Daemon::Refused{Daemon::answeredElse}));
+    finish(done, Text(std::unexpect, Daemon::Refused{Daemon::answeredElse, Daemon::Refused::Kind::otherReply}));
   };
 }
 

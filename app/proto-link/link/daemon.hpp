@@ -38,9 +38,16 @@ class Daemon {
     seams::Instant since;
     bool operator==(const Renamed&) const = default;
   };
-  // Why a reading request gave no text. Callers show the words unchanged.
+  // Why a reading request gave no text. Callers show the words unchanged;
+  // `kind` tells a daemon that said no from one that could not be heard.
   struct Refused {
+    enum class Kind {
+      daemonError,  // the daemon answered with its own error; words are its message
+      otherReply,   // it answered with another kind of reply; words are answeredElse
+      noAnswer,     // no answer came; words are notAnswering
+    };
     std::string words;
+    Kind kind = Kind::daemonError;
     bool operator==(const Refused&) const = default;
   };
   // The outcome of installIssued.

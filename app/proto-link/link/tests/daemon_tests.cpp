@@ -395,6 +395,7 @@ TEST_F(DaemonTest, RefusedOverlaysFallBackAtOnce) {
 }
 
 TEST_F(DaemonTest, ReadingMethods) {
+  using Kind = Daemon::Refused::Kind;
   struct Case {
     std::string command;
     std::string reply;
@@ -402,12 +403,14 @@ TEST_F(DaemonTest, ReadingMethods) {
   };
   const Case cases[] = {
       {"read_config", R"({"result":"config","config":"[Interface]"})", "[Interface]"},
-      {"read_config", R"({"result":"hooks","hooks":"#!"})", std::unexpected(Daemon::Refused{Daemon::answeredElse})},
-      {"read_config", R"({"result":"error","message":"no"})", std::unexpected(Daemon::Refused{"no"})},
-      {"read_config", "", std::unexpected(Daemon::Refused{Daemon::notAnswering})},
+      {"read_config", R"({"result":"hooks","hooks":"#!"})", std::unexpected(Daemon::Refused{Daemon::answeredElse, Kind::otherReply})},
+      {"read_config", R"({"result":"error","message":"no"})", std::unexpected(Daemon::Refused{"no", Kind::daemonError})},
+      {"read_config", "", std::unexpected(Daemon::Refused{Daemon::notAnswering, Kind::noAnswer})},
       {"read_remote_config", R"({"result":"config","config":"far"})", "far"},
       {"read_hooks", R"({"result":"hooks","hooks":"#!"})", "#!"},
-      {"read_hooks", R"({"result":"config","config":"x"})", std::unexpected(Daemon::Refused{Daemon::answeredElse})},
+      {"read_hooks", R"({"result":"config","config":"x"})", std::unexpected(Daemon::Refused{Daemon::answeredElse, Kind::otherReply})},
+      {"read_hooks", R"({"result":"error","message":"no tunnel is named wg0"})",
+       std::unexpected(Daemon::Refused{"no tunnel is named wg0", Kind::daemonError})},
   };
   for (const auto& c : cases) {
     answer(c.command, c.reply);
