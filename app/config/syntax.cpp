@@ -297,8 +297,8 @@ QString hookLabel(QStringView key) {
   return out;
 }
 
-Hooks hookValues(QStringView text) {
-  Hooks hooks;
+std::vector<HookLine> hookLines(QStringView text) {
+  std::vector<HookLine> out;
   for (QStringView piece : pieces(text, false)) {
     piece = trimmedView(piece);
     const bool commented = piece.startsWith(u'#');
@@ -309,10 +309,18 @@ Hooks hookValues(QStringView text) {
     if (!index) continue;
     const QStringView command = trimmedView(piece.sliced(equals + 1));
     if (command.isEmpty()) continue;
-    QString& value = hooks.values[std::size_t(*index)];
+    out.push_back({*index, command.toString(), !commented});
+  }
+  return out;
+}
+
+Hooks hookValues(QStringView text) {
+  Hooks hooks;
+  for (const HookLine& line : hookLines(text)) {
+    QString& value = hooks.values[std::size_t(line.index)];
     if (!value.isEmpty()) value += QChar(lineFeed);
-    value += command;
-    if (!commented) hooks.armed[std::size_t(*index)] = true;
+    value += line.command;
+    if (line.armed) hooks.armed[std::size_t(line.index)] = true;
   }
   return hooks;
 }

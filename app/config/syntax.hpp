@@ -127,8 +127,22 @@ std::vector<int> changedLines(QStringView now, QStringView was);
 // A hook key as a label: "PreUp" gives "pre-up".
 QString hookLabel(QStringView key);
 
+// One command line of hook text: its key's index in `hookKeys`, the
+// trimmed command, and whether it is armed (not commented out).
+struct HookLine {
+  int index = 0;
+  QString command;
+  bool armed = false;
+  bool operator==(const HookLine&) const = default;
+};
+
+// The command lines of hook text, in order; lines that carry no command
+// for a hook key are dropped.
+std::vector<HookLine> hookLines(QStringView text);
+
 // Reads hook text into the four commands and their armed flags; lines that
-// carry no command for a hook key are dropped.
+// carry no command for a hook key are dropped. A key is armed once one of
+// its lines is.
 Hooks hookValues(QStringView text);
 
 // Writes hook text: one line per command line, "# " before a disarmed one;

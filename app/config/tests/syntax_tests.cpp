@@ -409,6 +409,12 @@ TEST(SyntaxHooks, Reading) {
   for (const auto& c : cases) EXPECT_EQ(hookValues(text(c.text)), c.want) << c.name;
 }
 
+TEST(SyntaxHooks, LinesKeepEachCommandsOwnArmedState) {
+  EXPECT_EQ(hookLines(u"PostUp = c\n# PostUp = b\n[Peer]\npreup=a\n#  PreDown =\n"),
+            (std::vector<HookLine>{{1, "c", true}, {1, "b", false}, {0, "a", true}}));
+  EXPECT_TRUE(hookLines(u"").empty());
+}
+
 TEST(SyntaxHooks, Writing) {
   EXPECT_EQ(hookRecord({"a", "b\nc", "", ""}, {true, true, false, false}), "PreUp = a\nPostUp = b\nPostUp = c\n");
   EXPECT_EQ(hookRecord({"", "", "", ""}, {true, true, true, true}), "");
