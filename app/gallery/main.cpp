@@ -12,6 +12,9 @@
 #ifdef BRAMBLECOT_GALLERY_CONFIG
 #include "config/gallery_pages.hpp"
 #endif
+#ifdef BRAMBLECOT_GALLERY_TUNNELS
+#include "tunnels/gallery_pages.hpp"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -65,6 +68,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef BRAMBLECOT_GALLERY_CONFIG
   registerConfigGallery(pages);
+#endif
+#ifdef BRAMBLECOT_GALLERY_TUNNELS
+  registerTunnelsGallery(pages);
 #endif
   int failures = 0;
   for (const auto& page : pages) {

@@ -339,6 +339,25 @@ const std::map<QString, Drawer>& table() {
          s.lines.lineTo(0.34, -0.02);
          line(s.lines, {-0.1, 0.1}, {0.36, -0.36});
        }},
+      {QStringLiteral("pencil.and.list.clipboard"),
+       [](Sketch& s) {
+         // A clipboard with a short list, a pencil leaning on its corner.
+         s.lines.addRoundedRect(QRectF(-0.42, -0.32, 0.56, 0.74), 0.08, 0.08);
+         s.solid.addRoundedRect(QRectF(-0.24, -0.43, 0.2, 0.15), 0.04, 0.04);
+         line(s.lines, {-0.28, -0.1}, {0.0, -0.1});
+         line(s.lines, {-0.28, 0.08}, {0.0, 0.08});
+         line(s.lines, {-0.28, 0.26}, {-0.1, 0.26});
+         QPainterPath pencil;
+         pencil.addRect(QRectF(-0.22, -0.065, 0.42, 0.13));
+         pencil.moveTo(-0.22, -0.065);
+         pencil.lineTo(-0.34, 0);
+         pencil.lineTo(-0.22, 0.065);
+         pencil.closeSubpath();
+         QTransform lean;
+         lean.translate(0.29, 0.14);
+         lean.rotate(-60);
+         s.solid = unite(s.solid, lean.map(pencil));
+       }},
       {QStringLiteral("pencil"),
        [](Sketch& s) {
          QPainterPath body;

@@ -1,0 +1,248 @@
+// The tunnel card, its switch and the pencil button on the offscreen
+// platform, on a stepped timeline.
+
+#include "tunnels/policy_button.hpp"
+#include "tunnels/tunnel_card.hpp"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "controls/symbols.hpp"
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "tunnels_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* instance = new QApplication(argc, argv);
+  return *instance;
+}
+
+using Tunnel::CardValues;
+using Tunnel::Finding;
+
+const Finding collision{Finding::Grade::stops, "Collisions", {{"Home collides with Office on 10.0.0.2/32", {}}}};
+const Finding warning{Finding::Grade::degrades, "Warnings", {{"Home sends a keepalive every 5s", {}}}};
+
+CardValues values(bool wanted = false, bool raising = false, std::vector<Finding> findings = {}) {
+  CardValues v;
+  v.name = "wg0";
+  v.title = "Home";
+  v.note = "10.0.0.0/8";
+  v.details = {{"Carries", "10.0.0.0/8"}, {"Interface", "wg0"}};
+  v.wanted = wanted;
+  v.raising = raising;
+  v.findings = std::move(findings);
+  return v;
+}
+
+// A card shown in a small window with every action recorded.
+struct Shown {
+  QApplication& application = app();
+  Motion::SteppedTimeline timeline;
+  std::vector<bool> toggles;
+  int taps = 0, forgets = 0, edits = 0, renews = 0;
+  TunnelCard card;
+
+  explicit Shown(const CardValues& v) : card(v, actions(), nullptr, timeline) {
+    card.resize(420, 300);
+    card.show();
+  }
+  CardActions actions() {
+    return {[this](bool on) { toggles.push_back(on); }, [this] { ++taps; }, [this] { ++forgets; },
+            [this] { ++edits; }, [this] { ++renews; }};
+  }
+  QPoint switchCentre() const {
+    TunnelSwitch* s = card.tunnelSwitch();
+    return s->mapTo(s->parentWidget(), s->rect().center());
+  }
+};
+
+void drain() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+}
+
+TEST(TunnelSwitch, ATurnOnCallsAtOnce) {
+  Shown shown(values(false));
+  QTest::mouseClick(shown.card.tunnelSwitch(), Qt::LeftButton);
+  EXPECT_EQ(shown.toggles, std::vector<bool>{true});
+  EXPECT_FALSE(shown.card.tunnelSwitch()->on()) << "the switch waits for the pane";
+}
+
+TEST(TunnelSwitch, TurningOffASettledTunnelMutesNowAndCallsOneTurnLater) {
+  Shown shown(values(true));
+  TunnelSwitch* s = shown.card.tunnelSwitch();
+  EXPECT_EQ(s->tint(), Theme::accent(ColorScheme::light));
+  QTest::mouseClick(s, Qt::LeftButton);
+  EXPECT_EQ(s->tint(), Theme::muted(ColorScheme::light));
+  EXPECT_TRUE(shown.toggles.empty());
+  drain();
+  EXPECT_EQ(shown.toggles, std::vector<bool>{false});
+
+  // Another status with the tunnel still wanted keeps it muted; only `on`
+  // turning false ends the turn-off.
+  shown.card.setValues(values(true));
+  EXPECT_TRUE(s->goingOff());
+  shown.card.setValues(values(false));
+  EXPECT_FALSE(s->goingOff());
+  shown.card.setValues(values(true));
+  EXPECT_EQ(s->tint(), Theme::accent(ColorScheme::light));
+}
+
+TEST(TunnelSwitch, TurningOffWhileRaisingCallsAtOnce) {
+  Shown shown(values(true, true));
+  EXPECT_EQ(shown.card.tunnelSwitch()->tint(), Theme::muted(ColorScheme::light));
+  QTest::mouseClick(shown.card.tunnelSwitch(), Qt::LeftButton);
+  EXPECT_EQ(shown.toggles, std::vector<bool>{false});
+}
+
+TEST(TunnelSwitch, AccessibleNameIsTheTitleAndValueTheState) {
+  struct Case {
+    bool wanted, raising;
+    const char* value;
+  };
+  for (const Case& c : {Case{true, true, "Connecting"}, Case{true, false, "On"}, Case{false, false, "Off"}}) {
+    Shown shown(values(c.wanted, c.raising));
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(shown.card.tunnelSwitch());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->text(QAccessible::Name), "Home");
+    EXPECT_EQ(read->text(QAccessible::Value), c.value);
+  }
+}
+
+TEST(TunnelCard, AStoppingFindingDisablesTheSwitchAndAClickStillAsksToTurnOn) {
+  Shown shown(values(false, false, {collision}));
+  TunnelSwitch* s = shown.card.tunnelSwitch();
+  EXPECT_FALSE(s->isEnabled());
+  ASSERT_TRUE(shown.card.catcher()->isVisible());
+  QWidget* cell = s->parentWidget();
+  EXPECT_EQ(cell->childAt(shown.switchCentre()), shown.card.catcher());
+  QTest::mouseClick(shown.card.catcher(), Qt::LeftButton, {}, shown.card.catcher()->rect().center());
+  EXPECT_EQ(shown.toggles, std::vector<bool>{true});
+
+  // Warnings alone leave the switch alone.
+  shown.card.setValues(values(false, false, {warning}));
+  EXPECT_TRUE(s->isEnabled());
+  EXPECT_FALSE(shown.card.catcher()->isVisible());
+}
+
+TEST(TunnelCard, ClosedDetailsAreLaidOutButHiddenFromAccessibility) {
+  Shown shown(values());
+  CardDetails* details = shown.card.details();
+  QAccessibleInterface* read = QAccessible::queryAccessibleInterface(details);
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(read->state().invisible);
+  EXPECT_EQ(read->childCount(), 0);
+  EXPECT_EQ(details->height(), 0);
+  EXPECT_NE(details->content()->layout(), nullptr) << "the details are built while closed";
+
+  CardValues open = values();
+  open.open = true;
+  shown.card.setValues(open);
+  EXPECT_FALSE(read->state().invisible);
+  EXPECT_GT(read->childCount(), 0);
+  shown.timeline.advance(CardDetails::ease);
+  EXPECT_DOUBLE_EQ(details->level(), 1);
+  EXPECT_GT(details->heightForWidth(400), 40);
+
+  shown.card.setValues(values());
+  EXPECT_TRUE(read->state().invisible);
+  shown.timeline.advance(CardDetails::ease / 2);
+  EXPECT_GT(details->level(), 0) << "closing eases";
+  shown.timeline.advance(CardDetails::ease);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(details->heightForWidth(400), 0);
+}
+
+TEST(TunnelCard, HeaderTapsAndShowsTheRightControl) {
+  Shown shown(values(false, true));
+  EXPECT_EQ(shown.card.secondLine()->text(), "Connecting…");
+  QTest::mouseClick(shown.card.headerTarget(), Qt::LeftButton);
+  EXPECT_EQ(shown.taps, 1);
+  EXPECT_TRUE(shown.card.card().look().sparkling);
+
+  CardValues ended = values();
+  ended.ended = "Renew now";
+  ended.renews = true;
+  shown.card.setValues(ended);
+  EXPECT_FALSE(shown.card.tunnelSwitch()->isVisible());
+  ASSERT_TRUE(shown.card.renewButton()->isVisible());
+  QTest::mouseClick(shown.card.renewButton(), Qt::LeftButton);
+  EXPECT_EQ(shown.renews, 1);
+  ended.renews = false;
+  shown.card.setValues(ended);
+  EXPECT_FALSE(shown.card.renewButton()->isVisible());
+  EXPECT_TRUE(shown.card.endedWords()->isVisible());
+  EXPECT_EQ(shown.card.endedWords()->text(), "Renew now");
+}
+
+TEST(TunnelCard, OutsideTextIsNeverMarkup) {
+  CardValues v = values();
+  v.title = "<b>Home</b>";
+  Shown shown(v);
+  for (QLabel* label : shown.card.findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
+TEST(TunnelCard, WidgetsSurviveASecondStatus) {
+  Shown shown(values(true));
+  TunnelSwitch* s = shown.card.tunnelSwitch();
+  QWidget* target = shown.card.headerTarget();
+  QWidget* details = shown.card.details();
+  QTest::mouseClick(s, Qt::LeftButton);
+  shown.card.setValues(values(true));
+  EXPECT_EQ(shown.card.tunnelSwitch(), s);
+  EXPECT_EQ(shown.card.headerTarget(), target);
+  EXPECT_EQ(shown.card.details(), details);
+  EXPECT_TRUE(s->goingOff()) << "the deferred turn-off outlives the status";
+  drain();
+  EXPECT_EQ(shown.toggles, std::vector<bool>{false});
+}
+
+TEST(TunnelCard, ForgetAndEditFromTheDetails) {
+  CardValues v = values();
+  v.open = true;
+  Shown shown(v);
+  shown.timeline.advance(1);
+  QPushButton* edit = nullptr;
+  QPushButton* forget = nullptr;
+  for (QPushButton* button : shown.card.details()->findChildren<QPushButton*>()) {
+    if (button->text() == "Edit…") edit = button;
+    if (button->text() == "Remove from this Mac") forget = button;
+  }
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(forget, nullptr);
+  edit->click();
+  forget->click();
+  EXPECT_EQ(shown.edits, 1);
+  EXPECT_EQ(shown.forgets, 1);
+}
+
+TEST(PolicyButton, CircleHitsAndHoverEases) {
+  app();
+  Motion::SteppedTimeline timeline;
+  int acts = 0;
+  PolicyButton button([&] { ++acts; }, nullptr, timeline);
+  button.show();
+  EXPECT_EQ(button.accessibleName(), "Edit tunnels");
+  EXPECT_EQ(button.size(), QSize(44, 44));
+  QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(22, 22));
+  QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(1, 1));
+  EXPECT_EQ(acts, 1) << "the corner outside the circle takes no click";
+
+  QEnterEvent enter(QPointF(22, 22), QPointF(22, 22), QPointF(22, 22));
+  QApplication::sendEvent(&button, &enter);
+  timeline.advance(PolicyButton::hoverEase / 2);
+  EXPECT_GT(button.hoverLevel(), 0);
+  EXPECT_LT(button.hoverLevel(), 1);
+  timeline.advance(PolicyButton::hoverEase);
+  EXPECT_DOUBLE_EQ(button.hoverLevel(), 1);
+  EXPECT_TRUE(Symbols::has("pencil.and.list.clipboard"));
+}
+
+}  // namespace

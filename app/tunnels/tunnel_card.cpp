@@ -1,0 +1,574 @@
+#include "tunnels/tunnel_card.hpp"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include "controls/symbols.hpp"
+#include "visual/platform.hpp"
+
+// ---- Concealed -------------------------------------------------------------
+
+namespace {
+
+constexpr const char* concealedKey = "bramblecotConcealed";
+
+// While concealed: invisible, without children, so screen readers skip the
+// part though it stays laid out (and animates) in the window.
+class ConcealableAccessible : public QAccessibleWidget {
+ public:
+  explicit ConcealableAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
+  bool concealed() const { return object()->property(concealedKey).toBool(); }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    if (concealed()) s.invisible = true;
+    return s;
+  }
+  int childCount() const override { return concealed() ? 0 : QAccessibleWidget::childCount(); }
+  QAccessibleInterface* child(int index) const override {
+    return concealed() ? nullptr : QAccessibleWidget::child(index);
+  }
+};
+
+QAccessibleInterface* concealableFactory(const QString&, QObject* object) {
+  if (object && object->isWidgetType() && object->property(concealedKey).isValid())
+    return new ConcealableAccessible(static_cast<QWidget*>(object));
+  return nullptr;
+}
+
+}  // namespace
+
+namespace Concealed {
+
+void allow(QWidget* widget) {
+  static const bool installed = [] {
+    QAccessible::installFactory(concealableFactory);
+    return true;
+  }();
+  (void)installed;
+  if (!widget->property(concealedKey).isValid()) widget->setProperty(concealedKey, false);
+}
+
+void set(QWidget* widget, bool concealed) {
+  allow(widget);
+  widget->setProperty(concealedKey, concealed);
+  QAccessibleEvent event(widget, QAccessible::StateChanged);
+  QAccessible::updateAccessibility(&event);
+}
+
+bool is(const QWidget* widget) { return widget->property(concealedKey).toBool(); }
+
+}  // namespace Concealed
+
+// ---- small parts -------------------------------------------------------------
+
+namespace {
+
+void inked(QLabel* label, const QColor& colour) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  palette.setColor(QPalette::Text, colour);
+  label->setPalette(palette);
+}
+
+// Everything shown here comes from the daemon or the user: never markup.
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent, bool wraps = false) {
+  auto* label = new QLabel(parent);
+  // On the header's button the inherited role would be the button text.
+  label->setForegroundRole(QPalette::WindowText);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(font);
+  label->setText(text);
+  label->setWordWrap(wraps);
+  return label;
+}
+
+QFont tracked(QFont font) {
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+  return font;
+}
+
+QFont systemFont(double size, QFont::Weight weight) {
+  QFont font = Theme::cardNote();
+  // Sizes are logical pixels; Qt draws points on a 96-dpi logical grid.
+  font.setPointSizeF(size * 72.0 / 96.0);
+  font.setWeight(weight);
+  return font;
+}
+
+QString upper(const std::string& text) { return QString::fromStdString(text).toUpper(); }
+
+// One symbol of the seam at a size, in a colour.
+class Glyph : public QWidget {
+ public:
+  Glyph(QString name, double size, QWidget* parent) : QWidget(parent), name(std::move(name)), size(size) {
+    setFixedSize(int(std::ceil(size)) + 2, int(std::ceil(size)) + 2);
+  }
+  void setColour(const QColor& next) {
+    colour = next;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Symbols::paint(painter, name, QRectF(rect()).center(), size, Symbols::Weight::semibold, colour);
+  }
+
+ private:
+  QString name;
+  double size;
+  QColor colour;
+};
+
+// A badge: its word on an accent capsule, or its symbol; read as `says`.
+class Badge : public QWidget {
+ public:
+  Badge(const CardBadge& badge, ColorScheme scheme, QWidget* parent)
+      : QWidget(parent), badge(badge), scheme(scheme) {
+    setAccessibleName(QString::fromStdString(badge.says));
+    setToolTip(QString::fromStdString(badge.says));
+    if (badge.word) {
+      const QFontMetricsF metrics(font());
+      setFixedSize(int(std::ceil(metrics.horizontalAdvance(word()) + 14)), int(std::ceil(metrics.height() + 4)));
+    } else {
+      setFixedSize(17, 17);
+    }
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = Theme::accent(scheme);
+    if (!badge.word) {
+      Symbols::paint(painter, QString::fromStdString(badge.symbol), QRectF(rect()).center(), 13.5,
+                     Symbols::Weight::semibold, accent);
+      return;
+    }
+    QPainterPath capsule;
+    const QRectF r(rect());
+    capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
+    painter.fillPath(capsule, faded(accent, 0.16));
+    painter.setFont(font());
+    painter.setPen(accent);
+    painter.drawText(r, Qt::AlignCenter, word());
+  }
+
+ private:
+  static QColor faded(QColor colour, double factor) {
+    colour.setAlphaF(colour.alphaF() * factor);
+    return colour;
+  }
+  QFont font() const { return systemFont(11, QFont::Bold); }
+  QString word() const { return QString::fromStdString(*badge.word); }
+  CardBadge badge;
+  ColorScheme scheme;
+};
+
+// The header's click target: draws nothing, its labels lie on it.
+class TapTarget : public QAbstractButton {
+ public:
+  explicit TapTarget(QWidget* parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  }
+  QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+  QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+  }
+};
+
+// Lies over the disabled switch and still asks to turn the tunnel on, so
+// the pane answers with its refusal.
+class Catcher : public QWidget {
+ public:
+  Catcher(std::function<void()> act, QWidget* parent) : QWidget(parent), act(std::move(act)) {
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+  std::function<void()> act;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (rect().contains(event->position().toPoint()) && act) act();
+  }
+};
+
+// A plain text button in the accent colour (the details' "Edit…" and
+// remove buttons).
+QPushButton* linkButton(const QString& text, ColorScheme scheme, std::function<void()> act, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setFlat(true);
+  button->setFont(Theme::cardNote());
+  button->setCursor(Qt::PointingHandCursor);
+  const QColor accent = Theme::accent(scheme);
+  button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; background: transparent; }")
+                            .arg(accent.name(QColor::HexArgb)));
+  QObject::connect(button, &QPushButton::clicked, button, [act = std::move(act)] {
+    if (act) act();
+  });
+  return button;
+}
+
+class Divider : public QWidget {
+ public:
+  Divider(ColorScheme scheme, QWidget* parent) : QWidget(parent), scheme(scheme) { setFixedHeight(1); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::cardEdge(scheme)); }
+
+ private:
+  ColorScheme scheme;
+};
+
+}  // namespace
+
+// ---- CardDetails -------------------------------------------------------------
+
+CardDetails::CardDetails(QWidget* parent, Motion::Timeline& timeline)
+    : QWidget(parent),
+      timeline(timeline),
+      inner(new QWidget(this)),
+      frames(this, [this] {
+        step();
+        return reveal.running(this->timeline.now());
+      }) {
+  Concealed::allow(this);
+  Concealed::set(this, true);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  inner->hide();
+}
+
+double CardDetails::opacity() const { return fade ? fade->opacity() : (open ? 1.0 : 0.0); }
+
+int CardDetails::fullHeight(int width) const {
+  if (!inner->layout()) return 0;
+  return inner->layout()->hasHeightForWidth() ? inner->layout()->totalHeightForWidth(width)
+                                              : inner->layout()->totalSizeHint().height();
+}
+
+int CardDetails::heightForWidth(int width) const {
+  return int(std::round(std::clamp(level(), 0.0, 1.0) * fullHeight(width)));
+}
+
+QSize CardDetails::sizeHint() const {
+  const QSize full = inner->layout() ? inner->layout()->totalSizeHint() : QSize();
+  return QSize(full.width(), heightForWidth(width() > 0 ? width() : full.width()));
+}
+
+void CardDetails::setOpen(bool next, bool animated) {
+  if (next == open) return;
+  open = next;
+  Concealed::set(this, !open);
+  if (open) inner->show();
+  reveal.set(open ? 1 : 0, timeline.now(), animated ? std::optional(Motion::Curve::easeOut(ease)) : std::nullopt);
+  step();
+  frames.kick();
+}
+
+void CardDetails::step() {
+  const double now = std::clamp(level(), 0.0, 1.0);
+  // The fade is an effect only while the box eases: an effect renders the
+  // box through an offscreen picture, which costs and shifts it in grabs.
+  if (reveal.running(timeline.now())) {
+    if (!fade) {
+      fade = new QGraphicsOpacityEffect(this);
+      setGraphicsEffect(fade);
+    }
+    fade->setOpacity(now);
+  } else if (fade) {
+    setGraphicsEffect(nullptr);  // deletes it
+    fade = nullptr;
+  }
+  // Once closed, the content leaves the focus chain too.
+  if (!open && !reveal.running(timeline.now())) inner->hide();
+  setMaximumHeight(heightForWidth(width()));
+  updateGeometry();
+}
+
+void CardDetails::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  inner->setGeometry(0, 0, width(), std::max(fullHeight(width()), height()));
+  if (event->size().width() != event->oldSize().width()) setMaximumHeight(heightForWidth(width()));
+}
+
+// ---- TunnelCard --------------------------------------------------------------
+
+TunnelCard::TunnelCard(Tunnel::CardValues values, CardActions acts, QWidget* parent, Motion::Timeline& timeline)
+    : CardView(parent, timeline), timeline(timeline), shown(std::move(values)), actions(std::move(acts)) {
+  setAttribute(Qt::WA_Hover);
+  auto* column = contentLayout();
+  column->setSpacing(0);
+
+  auto* header = new QWidget(this);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(12);
+
+  target = new TapTarget(header);
+  auto* targetRow = new QHBoxLayout(target);
+  targetRow->setContentsMargins(0, 0, 0, 0);
+  targetRow->setSpacing(0);
+  auto* lines = new QVBoxLayout;
+  lines->setSpacing(2);
+  auto* first = new QHBoxLayout;
+  first->setSpacing(6);
+  warningSign = new Glyph(QStringLiteral("exclamationmark.triangle"), 13, target);
+  flag = plainLabel({}, systemFont(22, QFont::Normal), target);
+  Concealed::set(flag, true);
+  title = plainLabel({}, Theme::cardTitle(), target);
+  // A long title gives way before the switch does.
+  title->setMinimumWidth(1);
+  second = plainLabel({}, Theme::cardNote(), target);
+  second->setMinimumWidth(1);
+  second->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  first->addWidget(warningSign);
+  first->addWidget(flag);
+  first->addWidget(title);
+  first->addStretch(1);
+  lines->addLayout(first);
+  lines->addWidget(second);
+  targetRow->addLayout(lines, 1);
+  targetRow->addSpacing(8);
+  badgeRow = new QWidget(target);
+  badgeLayout = new QHBoxLayout(badgeRow);
+  badgeLayout->setContentsMargins(0, 0, 8, 0);
+  badgeLayout->setSpacing(6);
+  targetRow->addWidget(badgeRow);
+  for (QWidget* part : target->findChildren<QWidget*>()) part->setAttribute(Qt::WA_TransparentForMouseEvents);
+  connect(target, &QAbstractButton::clicked, this, [this] {
+    if (actions.tap) actions.tap();
+  });
+  row->addWidget(target, 1);
+
+  // The switch, with the catcher over it in the same cell.
+  auto* control = new QWidget(header);
+  auto* cell = new QGridLayout(control);
+  cell->setContentsMargins(0, 0, 0, 0);
+  toggleSwitch = new TunnelSwitch(
+      shown.wanted, [this](bool on) { if (actions.toggle) actions.toggle(on); }, shown.raising, control, timeline);
+  clickCatcher = new Catcher([this] { if (actions.toggle) actions.toggle(true); }, control);
+  cell->addWidget(toggleSwitch, 0, 0, Qt::AlignCenter);
+  cell->addWidget(clickCatcher, 0, 0);
+  renew = new BareButton(
+      [this](QPainter& p, const QRectF& r) {
+        const QColor accent = Theme::accent(scheme);
+        QColor edge = accent;
+        edge.setAlphaF(0.7);
+        p.setPen(QPen(edge, 1));
+        p.setBrush(Qt::NoBrush);
+        const QRectF capsule = r.adjusted(0.5, 0.5, -0.5, -0.5);
+        p.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+        p.setFont(Theme::cardNote());
+        p.setPen(accent);
+        p.drawText(r, Qt::AlignCenter, renew->text());
+      },
+      control, timeline);
+  renew->setCursor(Qt::PointingHandCursor);
+  connect(renew, &QAbstractButton::clicked, this, [this] {
+    if (actions.renew) actions.renew();
+  });
+  ended = plainLabel({}, Theme::cardNote(), control);
+  cell->addWidget(renew, 0, 1);
+  cell->addWidget(ended, 0, 2);
+  row->addWidget(control);
+  column->addWidget(header);
+
+  detailsBox = new CardDetails(this, timeline);
+  column->addWidget(detailsBox);
+
+  showHeader();
+  buildDetails();
+  detailsBox->setOpen(shown.open, false);
+  relook();
+}
+
+void TunnelCard::setValues(const Tunnel::CardValues& next) {
+  const bool opening = next.open && !shown.open;
+  const bool detailsChanged = next.findings != shown.findings || next.details != shown.details ||
+                              next.footnote != shown.footnote || next.forgetLabel != shown.forgetLabel ||
+                              next.editable != shown.editable;
+  shown = next;
+  showHeader();
+  if (detailsChanged) buildDetails();
+  detailsBox->setOpen(shown.open, true);
+  // Desktops have no haptics; the feedback seam stands where an opening
+  // would tap.
+  if (opening) PlatformFeedback::landed();
+  relook();
+}
+
+void TunnelCard::setActions(CardActions next) { actions = std::move(next); }
+
+void TunnelCard::setScheme(ColorScheme next) {
+  scheme = next;
+  CardView::setScheme(next);
+  toggleSwitch->setScheme(next);
+  showHeader();
+  buildDetails();
+  relook();
+}
+
+void TunnelCard::showHeader() {
+  const auto sign = Tunnel::warningSign(shown, scheme);
+  warningSign->setVisible(sign.has_value());
+  if (sign) static_cast<Glyph*>(warningSign)->setColour(*sign);
+  flag->setVisible(shown.flag.has_value());
+  flag->setText(QString::fromStdString(shown.flag.value_or("")));
+  title->setText(QString::fromStdString(shown.title));
+  inked(title, Theme::ink(scheme));
+  const QString line = QString::fromStdString(Tunnel::secondLine(shown));
+  second->setText(line);
+  second->setToolTip(line);
+  inked(second, Theme::muted(scheme));
+  target->setAccessibleName(title->text());
+
+  // Badges change rarely; rebuilt only when they do.
+  QStringList ids;
+  for (const CardBadge& badge : shown.badges) ids << QString::fromStdString(badge.says);
+  if (badgeRow->property("shown").toStringList() != ids || badgeRow->property("scheme").toInt() != int(scheme)) {
+    while (QLayoutItem* item = badgeLayout->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    for (const CardBadge& badge : shown.badges) {
+      auto* made = new Badge(badge, scheme, badgeRow);
+      made->setAttribute(Qt::WA_TransparentForMouseEvents);
+      badgeLayout->addWidget(made);
+    }
+    badgeRow->setProperty("shown", ids);
+    badgeRow->setProperty("scheme", int(scheme));
+  }
+  badgeRow->setVisible(!shown.badges.empty());
+
+  const auto control = Tunnel::control(shown);
+  toggleSwitch->setVisible(control == Tunnel::CardControl::toggle);
+  toggleSwitch->setOn(shown.wanted);
+  toggleSwitch->setRaising(shown.raising);
+  toggleSwitch->setEnabled(Tunnel::switchEnabled(shown));
+  toggleSwitch->setAccessibleName(title->text());
+  clickCatcher->setVisible(control == Tunnel::CardControl::toggle && !Tunnel::switchEnabled(shown));
+  renew->setVisible(control == Tunnel::CardControl::renew);
+  ended->setVisible(control == Tunnel::CardControl::endedWords);
+  if (shown.ended) {
+    const QString words = QString::fromStdString(*shown.ended);
+    renew->setText(words);
+    renew->setAccessibleName(words);
+    const QFontMetricsF metrics(Theme::cardNote());
+    renew->setFixedSize(int(std::ceil(metrics.horizontalAdvance(words) + 24)), int(std::ceil(metrics.height() + 12)));
+    ended->setText(words);
+    inked(ended, Theme::muted(scheme));
+  }
+}
+
+void TunnelCard::buildDetails() {
+  QWidget* inner = detailsBox->content();
+  if (QLayout* old = inner->layout()) {
+    while (QLayoutItem* item = old->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    delete old;
+  }
+  auto* column = new QVBoxLayout(inner);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  column->addSpacing(12);
+  column->addWidget(new Divider(scheme, inner));
+  column->addSpacing(12 - column->spacing());
+
+  const QColor ink = Theme::ink(scheme), muted = Theme::muted(scheme);
+  for (const Tunnel::Finding& finding : shown.findings) {
+    auto* block = new QWidget(inner);
+    auto* lines = new QVBoxLayout(block);
+    lines->setContentsMargins(0, 0, 0, 4);
+    lines->setSpacing(4);
+    const QColor graded = Tunnel::gradeColour(finding.grade, scheme);
+    auto* headRow = new QHBoxLayout;
+    headRow->setSpacing(5);
+    auto* sign = new Glyph(QStringLiteral("exclamationmark.triangle"), 11, block);
+    sign->setColour(graded);
+    auto* heading = plainLabel(upper(finding.heading), tracked(Theme::meta()), block);
+    inked(heading, graded);
+    headRow->addWidget(sign);
+    headRow->addWidget(heading);
+    headRow->addStretch(1);
+    lines->addLayout(headRow);
+    for (const Tunnel::Finding::Said& said : finding.said) {
+      auto* what = plainLabel(QString::fromStdString(said.what), Theme::cardNote(), block, true);
+      inked(what, ink);
+      lines->addWidget(what);
+      if (said.help) {
+        auto* help = plainLabel(QString::fromStdString(*said.help), Theme::meta(), block, true);
+        inked(help, muted);
+        lines->addWidget(help);
+      }
+    }
+    column->addWidget(block);
+  }
+  for (const Tunnel::Detail& detail : shown.details) {
+    auto* block = new QWidget(inner);
+    auto* lines = new QVBoxLayout(block);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(1);
+    auto* head = plainLabel(upper(detail.head), tracked(Theme::meta()), block);
+    inked(head, muted);
+    auto* body = plainLabel(QString::fromStdString(detail.body), Theme::mono(), block, true);
+    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    inked(body, ink);
+    lines->addWidget(head);
+    lines->addWidget(body);
+    column->addWidget(block);
+  }
+  if (shown.footnote) {
+    column->addSpacing(2);
+    auto* footnote = plainLabel(QString::fromStdString(*shown.footnote), Theme::meta(), inner, true);
+    inked(footnote, muted);
+    column->addWidget(footnote);
+  }
+  column->addSpacing(2);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(18);
+  if (shown.editable)
+    buttons->addWidget(linkButton(QStringLiteral("Edit…"), scheme, [this] { if (actions.edit) actions.edit(); }, inner));
+  buttons->addStretch(1);
+  buttons->addWidget(linkButton(QString::fromStdString(shown.forgetLabel), scheme,
+                                [this] { if (actions.forget) actions.forget(); }, inner));
+  column->addLayout(buttons);
+  inner->setGeometry(0, 0, detailsBox->width(), inner->layout()->totalHeightForWidth(std::max(detailsBox->width(), 1)));
+  detailsBox->updateGeometry();
+}
+
+void TunnelCard::relook() { setLook(Tunnel::cardLook(shown, isHovered, scheme)); }
+
+void TunnelCard::enterEvent(QEnterEvent* event) {
+  CardView::enterEvent(event);
+  isHovered = true;
+  relook();
+}
+
+void TunnelCard::leaveEvent(QEvent* event) {
+  CardView::leaveEvent(event);
+  isHovered = false;
+  relook();
+}

@@ -1,0 +1,122 @@
+#pragma once
+// A tunnel's card: the header (warning sign, flag, title, second line,
+// badges, then the switch or the renew control) over the details, which are
+// always built and only revealed while the card is open. Every value comes
+// from Tunnel::CardValues and every effect goes back through CardActions.
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+#include "tunnels/card_look.hpp"
+#include "tunnels/tunnel_switch.hpp"
+#include "visual/backdrops.hpp"
+#include "visual/views.hpp"
+
+class QGraphicsOpacityEffect;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace Concealed {
+// Lets `widget` be taken out of the accessibility tree while it stays in
+// the widget tree (a closed card's details, a loading plate's cards).
+void allow(QWidget* widget);
+void set(QWidget* widget, bool concealed);
+bool is(const QWidget* widget);
+}  // namespace Concealed
+
+struct CardActions {
+  std::function<void(bool)> toggle;  // the wanted state asked for
+  std::function<void()> tap;         // open or close the card
+  std::function<void()> forget;      // remove the tunnel
+  std::function<void()> edit;        // none: no "Edit…" button
+  std::function<void()> renew;       // none: the ended words show plain
+};
+
+// The details' box: it shows `level` (0 closed, 1 open) of its content's
+// height and fades with it.
+class CardDetails : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr double ease = 0.25;
+  CardDetails(QWidget* parent, Motion::Timeline& timeline);
+  QWidget* content() const { return inner; }
+  void setOpen(bool open, bool animated);
+  bool isOpen() const { return open; }
+  double level() const { return reveal.value(timeline.now()); }
+  // The fade while easing; none at rest.
+  double opacity() const;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return QSize(0, heightForWidth(width())); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  int fullHeight(int width) const;
+  void step();
+  Motion::Timeline& timeline;
+  QWidget* inner;
+  QGraphicsOpacityEffect* fade = nullptr;
+  Motion::Tween reveal;
+  FrameClock frames;
+  bool open = false;
+};
+
+class TunnelCard : public CardView {
+  Q_OBJECT
+ public:
+  TunnelCard(Tunnel::CardValues values, CardActions actions, QWidget* parent = nullptr,
+             Motion::Timeline& timeline = Motion::eventLoop());
+
+  // A new status: everything updates in place (the switch's pending
+  // turn-off, the hover and running animations live on).
+  void setValues(const Tunnel::CardValues& values);
+  void setActions(CardActions actions);
+  void setScheme(ColorScheme scheme);
+  const Tunnel::CardValues& values() const { return shown; }
+  bool hovered() const { return isHovered; }
+
+  // The parts tests and the plate reach.
+  TunnelSwitch* tunnelSwitch() const { return toggleSwitch; }
+  QWidget* catcher() const { return clickCatcher; }
+  QAbstractButton* headerTarget() const { return target; }
+  CardDetails* details() const { return detailsBox; }
+  QAbstractButton* renewButton() const { return renew; }
+  QLabel* endedWords() const { return ended; }
+  QLabel* secondLine() const { return second; }
+
+ protected:
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+
+ private:
+  void showHeader();
+  void buildDetails();
+  void relook();
+
+  Motion::Timeline& timeline;
+  Tunnel::CardValues shown;
+  CardActions actions;
+  ColorScheme scheme = ColorScheme::light;
+  bool isHovered = false;
+  bool detailsBuilt = false;
+
+  QAbstractButton* target;
+  QWidget* warningSign;
+  QLabel* flag;
+  QLabel* title;
+  QLabel* second;
+  QWidget* badgeRow;
+  QHBoxLayout* badgeLayout;
+  TunnelSwitch* toggleSwitch;
+  QWidget* clickCatcher;
+  QAbstractButton* renew;
+  QLabel* ended;
+  CardDetails* detailsBox;
+};

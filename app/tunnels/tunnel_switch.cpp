@@ -1,0 +1,125 @@
+#include "tunnels/tunnel_switch.hpp"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "tunnels/card_look.hpp"
+
+namespace {
+
+// Reads the switch as a switch with the tunnel's state as its value; the
+// name is the card's title, set as the widget's accessible name.
+class SwitchAccessible : public QAccessibleWidget {
+ public:
+  explicit SwitchAccessible(TunnelSwitch* widget) : QAccessibleWidget(widget, QAccessible::CheckBox) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return static_cast<const TunnelSwitch*>(object())->value();
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.checkable = true;
+    s.checked = static_cast<const TunnelSwitch*>(object())->on();
+    return s;
+  }
+};
+
+QAccessibleInterface* switchAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String("TunnelSwitch") && object && object->isWidgetType())
+    return new SwitchAccessible(static_cast<TunnelSwitch*>(object));
+  return nullptr;
+}
+
+}  // namespace
+
+TunnelSwitch::TunnelSwitch(bool on, std::function<void(bool)> toggle, bool raising, QWidget* parent,
+                           Motion::Timeline& timeline)
+    : QAbstractButton(parent),
+      timeline(timeline),
+      toggle(std::move(toggle)),
+      isOn(on),
+      isRaising(raising),
+      knob(on ? 1 : 0),
+      frames(this, [this] { return knob.running(this->timeline.now()); }) {
+  static const bool installed = [] {
+    QAccessible::installFactory(switchAccessible);
+    return true;
+  }();
+  (void)installed;
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  connect(this, &QAbstractButton::clicked, this, [this] { flipTo(!isOn); });
+}
+
+void TunnelSwitch::setOn(bool on) {
+  if (on == isOn) return;
+  isOn = on;
+  if (!on) isGoingOff = false;
+  knob.set(on ? 1 : 0, timeline.now(), Motion::Curve::easeOut(ease));
+  frames.kick();
+  QAccessibleValueChangeEvent event(this, value());
+  QAccessible::updateAccessibility(&event);
+}
+
+void TunnelSwitch::setRaising(bool raising) {
+  if (raising == isRaising) return;
+  isRaising = raising;
+  update();
+}
+
+void TunnelSwitch::setScheme(ColorScheme next) {
+  scheme = next;
+  update();
+}
+
+QColor TunnelSwitch::tint() const { return Tunnel::switchTint(isOn, isRaising, isGoingOff, scheme); }
+
+QString TunnelSwitch::value() const { return QString::fromStdString(Tunnel::switchValue(isRaising, isOn)); }
+
+void TunnelSwitch::flipTo(bool to) {
+  if (Tunnel::flip(to, isOn, isRaising) == Tunnel::Flip::now) {
+    if (toggle) toggle(to);
+    return;
+  }
+  // Mute now, tell the pane once this event is done: the switch answers the
+  // click before whatever the pane's work costs.
+  isGoingOff = true;
+  update();
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [toggle = toggle] { if (toggle) toggle(false); }, Qt::QueuedConnection);
+}
+
+void TunnelSwitch::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double width = trackWidth, height = trackHeight;
+  const QRectF track = QRectF(0, 0, width, height).translated((this->width() - width) / 2,
+                                                              (this->height() - height) / 2);
+  const double level = knob.value(timeline.now());
+  // The muted track is the muted ink made faint; the tint fills it solid.
+  QColor fill = tint();
+  if (fill == Theme::muted(scheme)) fill.setAlphaF(fill.alphaF() * (0.35 + 0.25 * level));
+  if (!isEnabled()) fill.setAlphaF(fill.alphaF() * 0.5);
+  QPainterPath capsule;
+  capsule.addRoundedRect(track, height / 2, height / 2);
+  painter.fillPath(capsule, fill);
+  const double inset = 2;
+  const double side = height - 2 * inset;
+  const double x = track.left() + inset + level * (width - 2 * inset - side);
+  const QRectF knobRect(x, track.top() + inset, side, side);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0, 0, 0, 40));
+  painter.drawEllipse(knobRect.translated(0, 0.5));
+  painter.setBrush(Qt::white);
+  painter.drawEllipse(knobRect);
+  if (hasFocus()) {
+    QPen ring(Theme::accent(scheme), 1.5);
+    painter.setPen(ring);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), height / 2 + 1.5, height / 2 + 1.5);
+  }
+}
