@@ -3,6 +3,7 @@
 
 #include "config/gallery_pages.hpp"
 
+#include "config/config_editing_view.hpp"
 #include "config/config_text_view.hpp"
 #include "config/copy_buttons.hpp"
 #include "visual/memory_board.hpp"
@@ -110,6 +111,66 @@ std::unique_ptr<QWidget> copyButtons(ColorScheme scheme) {
   return page;
 }
 
+// --- The config editing sheet, answered from memory.
+
+const QString farSample = QStringLiteral(
+    "[Interface]\n"
+    "PrivateKey = 3fxPHoe8Wad33uWLSHMWd3HJGKpQGRHsz6tsZnST68Q=\n"
+    "Address = 10.200.1.1/32\n"
+    "ListenPort = 51821\n"
+    "\n"
+    "[Peer]\n"
+    "PublicKey = djGXlnnlny1SqvI5efqN8pzkK2uY5t5VfXtLat2nixE=\n"
+    "AllowedIPs = 10.200.1.2/32\n");
+
+const QString storedHooks = QStringLiteral(
+    "PreUp = logger \"coming up\"\n"
+    "# PostUp = sudo -n /usr/local/bin/route-fix wg2\n"
+    "PostUp = ip link set dev wg2 mtu 1380\n");
+
+// A store that answers at once, or never when `answers` is false; reads of
+// this side or of the hooks are refused with `refusal` when it is set.
+ConfigEditing::Store memoryStore(bool answers, std::optional<std::string> refusal = std::nullopt) {
+  using Text = ConfigEditing::Store::Text;
+  ConfigEditing::Store store;
+  store.config = [answers, refusal](bool remote, std::function<void(Text)> done) {
+    if (!answers) return;
+    if (!remote && refusal) return done(Text(std::unexpect, Daemon::Refused{*refusal}));
+    done((remote ? farSample : sample).toStdString());
+  };
+  store.writeConfig = [](std::string, bool, std::function<void(ConfigEditing::Store::Written)> done) { done(std::nullopt); };
+  store.hooks = [answers, refusal](std::function<void(Text)> done) {
+    if (!answers) return;
+    if (refusal) return done(Text(std::unexpect, Daemon::Refused{*refusal}));
+    done(storedHooks.toStdString());
+  };
+  store.writeHooks = [](std::string, std::function<void(ConfigEditing::Store::Written)> done) { done(std::nullopt); };
+  return store;
+}
+
+Proto::TunnelState galleryTunnel(bool purchased) {
+  Proto::TunnelState tunnel;
+  tunnel.name = purchased ? "wg2" : "wg4";
+  tunnel.slot = purchased ? 2 : 4;
+  if (purchased) tunnel.issued = Proto::Issued{};
+  return tunnel;
+}
+
+// A sheet in a state: `setUp` runs on the loaded model, then the look
+// settles on the still clock.
+std::unique_ptr<QWidget> sheet(ColorScheme scheme, bool purchased, ConfigEditing::Store store,
+                               const std::function<void(ConfigEditing&)>& setUp = {}) {
+  auto view = std::make_unique<ConfigEditingView>(
+      std::move(store), galleryTunnel(purchased),
+      std::vector<Syntax::Clash>{{"192.168.77.0/24", "# Collides with this network (Home)"}}, ConfigEditing::Row{},
+      nullptr, stillTime(), stillDesk());
+  view->setScheme(scheme);
+  view->model().appear();
+  if (setUp) setUp(view->model());
+  stillTime().advance(1);
+  return view;
+}
+
 }  // namespace
 
 void registerConfigGallery(std::vector<GalleryPage>& pages) {
@@ -121,6 +182,35 @@ void registerConfigGallery(std::vector<GalleryPage>& pages) {
                    [](ColorScheme s) {
                      return editor(s, "ip link set dev wg0 mtu 1380\nsudo -n /usr/local/bin/route-fix wg0\n[Peer]\n# x\n",
                                    true, 0);
+                   }});
+  using Side = ConfigEditing::Side;
+  pages.push_back({"config-sheet-local", QSize(580, 490), {},
+                   [](ColorScheme s) { return sheet(s, false, memoryStore(true)); }});
+  pages.push_back({"config-sheet-local-unsaved", QSize(580, 490), {}, [](ColorScheme s) {
+                     return sheet(s, false, memoryStore(true), [](ConfigEditing& m) {
+                       QString text = m.draft(Side::local)->text;
+                       m.edit(Side::local, text.replace("DNS = 10.0.0.1", "DNS = 10.0.0.53"));
+                     });
+                   }});
+  pages.push_back({"config-sheet-remote", QSize(580, 540), {}, [](ColorScheme s) {
+                     return sheet(s, false, memoryStore(true), [](ConfigEditing& m) { m.pick(Side::remote); });
+                   }});
+  pages.push_back({"config-sheet-loading", QSize(580, 490), {},
+                   [](ColorScheme s) { return sheet(s, false, memoryStore(false)); }});
+  pages.push_back({"config-sheet-refused", QSize(580, 560), {}, [](ColorScheme s) {
+                     return sheet(s, false, memoryStore(true, "The daemon is not answering."));
+                   }});
+  pages.push_back({"config-sheet-hooks", QSize(580, 360), {},
+                   [](ColorScheme s) { return sheet(s, true, memoryStore(true)); }});
+  pages.push_back({"config-sheet-hooks-unsaved", QSize(580, 360), {}, [](ColorScheme s) {
+                     return sheet(s, true, memoryStore(true), [](ConfigEditing& m) {
+                       m.setArmed(0, false);
+                       m.editHook(3, "logger \"gone\"");
+                       m.setArmed(3, true);
+                     });
+                   }});
+  pages.push_back({"config-sheet-hooks-loading", QSize(580, 440), {}, [](ColorScheme s) {
+                     return sheet(s, true, memoryStore(true, "no tunnel is named wg2"));
                    }});
   pages.push_back({"copy-buttons", QSize(420, 300), {}, copyButtons});
   pages.push_back({"config-editor-placeholder", QSize(520, 60), {},

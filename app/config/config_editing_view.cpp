@@ -1,0 +1,545 @@
+#include "config/config_editing_view.hpp"
+
+#include "config/config_text_view.hpp"
+#include "config/copy_buttons.hpp"
+#include "controls/refusal_card.hpp"
+#include "visual/pipe_views.hpp"
+
+#include <QBoxLayout>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include <cmath>
+
+using Side = ConfigEditing::Side;
+
+namespace {
+
+QPainterPath rounded(const QRectF& box, double radius) {
+  QPainterPath path;
+  path.addRoundedRect(box, radius, radius);
+  return path;
+}
+
+// A card-filled rounded box with a hairline edge inside it.
+class Frame : public QWidget {
+ public:
+  Frame(double radius, QWidget* parent) : QWidget(parent), radius(radius) {
+    auto* inside = new QVBoxLayout(this);
+    // Clear of the rounded corners, which the square editor would cover.
+    inside->setContentsMargins(1, int(radius / 3), int(radius / 3), int(radius / 3));
+  }
+  void setScheme(ColorScheme scheme) {
+    drawnIn = scheme;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius);
+    p.fillPath(shape, Theme::card(drawnIn));
+    p.setPen(QPen(Theme::cardEdge(drawnIn), 1));
+    p.drawPath(shape);
+  }
+
+ private:
+  double radius;
+  ColorScheme drawnIn = ColorScheme::light;
+};
+
+// Dims what lies under it toward the sheet's ground, as if it were drawn
+// at `opacity`; takes no clicks. (A graphics effect would do the same, but
+// effects drawn into an image land off their place.)
+class Veil : public QWidget {
+ public:
+  Veil(double radius, QWidget* parent) : QWidget(parent), radius(radius) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  void setLook(double shown, ColorScheme scheme) {
+    opacity = shown;
+    drawnIn = scheme;
+    setVisible(opacity < 1);
+    raise();
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor ground = Theme::ground(drawnIn);
+    ground.setAlphaF(float(1 - opacity));
+    p.fillPath(rounded(QRectF(rect()), radius), ground);
+  }
+
+ private:
+  double radius;
+  double opacity = 1;
+  ColorScheme drawnIn = ColorScheme::light;
+};
+
+// The loading placeholder: the pipe sparkle in a card-filled rounded box.
+class Sparkle : public QWidget {
+ public:
+  Sparkle(std::uint32_t seed, Motion::Timeline& timeline, QWidget* parent)
+      : QWidget(parent), seed(seed), timeline(timeline), frames(new QTimer(this)) {
+    frames->setInterval(33);
+    connect(frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+  }
+  void setScheme(ColorScheme scheme) {
+    drawnIn = scheme;
+    update();
+  }
+
+ protected:
+  void showEvent(QShowEvent*) override { frames->start(); }
+  void hideEvent(QHideEvent*) override { frames->stop(); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = rounded(QRectF(rect()), 12);
+    p.fillPath(shape, Theme::card(drawnIn));
+    p.setClipPath(shape);
+    PipeSparkle{seed, std::nullopt, 260}.draw(p, QSizeF(size()), timeline.date(), drawnIn, false);
+  }
+
+ private:
+  std::uint32_t seed;
+  Motion::Timeline& timeline;
+  ColorScheme drawnIn = ColorScheme::light;
+  QTimer* frames;
+};
+
+// The prominent Save button, tinted go.
+class SaveButton : public QAbstractButton {
+ public:
+  explicit SaveButton(QWidget* parent) : QAbstractButton(parent) {
+    setFont(Theme::cardNote());
+    setCursor(Qt::PointingHandCursor);
+  }
+  void setScheme(ColorScheme scheme) {
+    drawnIn = scheme;
+    update();
+  }
+  QSize sizeHint() const override {
+    const QFontMetricsF metrics(font());
+    // Room for the longer title, so the button keeps its width as it changes.
+    const double words = std::max(metrics.horizontalAdvance(QStringLiteral("Save\u2026")), metrics.horizontalAdvance(text()));
+    return QSize(int(std::ceil(words + 28)), 28);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(isEnabled() ? 1 : 0.4);
+    p.fillPath(rounded(QRectF(rect()), 7), Theme::go(drawnIn));
+    p.setPen(Qt::white);
+    p.drawText(rect(), Qt::AlignCenter, text());
+  }
+
+ private:
+  ColorScheme drawnIn = ColorScheme::light;
+};
+
+}  // namespace
+
+// --- SegmentedPicker.
+
+SegmentedPicker::SegmentedPicker(QStringList titles, std::function<void(int)> picked, QWidget* parent)
+    : QWidget(parent), titles(std::move(titles)), onPick(std::move(picked)) {
+  setFont(Theme::cardNote());
+  setCursor(Qt::PointingHandCursor);
+  setFixedSize(sizeHint());
+}
+
+void SegmentedPicker::setPicked(int index) {
+  if (index == current) return;
+  current = index;
+  update();
+}
+
+void SegmentedPicker::setScheme(ColorScheme scheme) {
+  drawnIn = scheme;
+  update();
+}
+
+int SegmentedPicker::segmentAt(double x) const {
+  if (titles.isEmpty()) return -1;
+  const int index = int(x / (double(width()) / titles.size()));
+  return std::clamp(index, 0, int(titles.size()) - 1);
+}
+
+QSize SegmentedPicker::sizeHint() const { return QSize(int(ConfigEditingView::pickerWidth), 26); }
+
+void SegmentedPicker::mouseReleaseEvent(QMouseEvent* event) {
+  if (!rect().contains(event->position().toPoint())) return;
+  const int index = segmentAt(event->position().x());
+  if (index >= 0 && onPick) onPick(index);
+}
+
+void SegmentedPicker::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  p.fillPath(rounded(box, 7), Theme::card(drawnIn));
+  p.setPen(QPen(Theme::cardEdge(drawnIn), 1));
+  p.drawPath(rounded(box, 7));
+  const double segment = box.width() / std::max<qsizetype>(1, titles.size());
+  for (int i = 0; i < titles.size(); ++i) {
+    const QRectF cell(box.left() + segment * i, box.top(), segment, box.height());
+    if (i == current) {
+      p.fillPath(rounded(cell.adjusted(2, 2, -2, -2), 5), Theme::accent(drawnIn));
+      p.setPen(Theme::accentInk(drawnIn));
+    } else {
+      p.setPen(Theme::ink(drawnIn));
+    }
+    p.drawText(cell, Qt::AlignCenter, titles[i]);
+  }
+}
+
+// --- SmallSwitch.
+
+SmallSwitch::SmallSwitch(std::function<void(bool)> flip, QWidget* parent) : QAbstractButton(parent) {
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setCursor(Qt::PointingHandCursor);
+  connect(this, &QAbstractButton::clicked, this, [this, flip = std::move(flip)] {
+    if (flip) flip(!isOn);
+  });
+}
+
+void SmallSwitch::setOn(bool on) {
+  if (on == isOn) return;
+  isOn = on;
+  update();
+}
+
+void SmallSwitch::setTint(const QColor& colour) {
+  tint = colour;
+  update();
+}
+
+void SmallSwitch::setScheme(ColorScheme scheme) {
+  drawnIn = scheme;
+  update();
+}
+
+void SmallSwitch::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF track = QRectF(0, 0, 28, 16);
+  const double r = track.height() / 2;
+  QColor off = Theme::muted(drawnIn);
+  off.setAlphaF(0.35f);
+  p.setPen(Qt::NoPen);
+  p.setBrush(isOn ? tint : off);
+  p.drawRoundedRect(track, r, r);
+  const double knob = track.height() - 3;
+  const double x = isOn ? track.right() - 1.5 - knob : track.left() + 1.5;
+  p.setBrush(Qt::white);
+  p.drawEllipse(QRectF(x, track.top() + 1.5, knob, knob));
+}
+
+// --- The sheet.
+
+struct ConfigEditingView::HookRow {
+  QLabel* label;
+  SmallSwitch* toggle;
+  Frame* frame;
+  Veil* dim;
+  ConfigTextView* editor;
+};
+
+ConfigEditingView::ConfigEditingView(ConfigEditing::Store store, const Proto::TunnelState& tunnel,
+                                     std::vector<Syntax::Clash> clashes, ConfigEditing::Row row, QWidget* parent,
+                                     Motion::Timeline& timeline, CopyOutside copying)
+    : QWidget(parent), timeline(timeline), frames(new QTimer(this)) {
+  sheet = std::make_unique<ConfigEditing>(std::move(store), tunnel, std::move(clashes), std::move(row),
+                                          [this] { refresh(); });
+  frames->setInterval(16);
+  connect(frames, &QTimer::timeout, this, [this] {
+    if (!wash.running(this->timeline.now())) frames->stop();
+    update();
+  });
+
+  column = new QVBoxLayout(this);
+  column->setContentsMargins(int(bleed), int(bleed), int(bleed), int(bleed));
+  column->setSpacing(int(spacing));
+  column->setAlignment(Qt::AlignTop);
+
+  if (!sheet->purchased()) {
+    QStringList titles;
+    for (Side side : ConfigEditing::sides) titles << ConfigEditing::title(side);
+    sidePicker = new SegmentedPicker(titles, [this](int index) { sheet->pick(ConfigEditing::sides[std::size_t(index)]); }, this);
+    column->addWidget(sidePicker, 0, Qt::AlignLeft);
+  }
+
+  face = new QWidget(this);
+  faceColumn = new QVBoxLayout(face);
+  faceColumn->setContentsMargins(0, 0, 0, 0);
+  faceColumn->setSpacing(10);
+  column->addWidget(face);
+  if (!sheet->purchased()) {
+    farNote = new QLabel(ConfigEditing::farNote, face);
+    farNote->setWordWrap(true);
+    farNote->setFont(Theme::cardNote());
+    faceColumn->addWidget(farNote);
+  }
+
+  refusalSlot = new QVBoxLayout();
+  refusalSlot->setContentsMargins(0, 0, 0, 0);
+  column->addLayout(refusalSlot);
+
+  auto* bottom = new QHBoxLayout();
+  bottom->setSpacing(14);
+  if (!sheet->purchased()) {
+    disc = new CopyDisc([this] { return sheet->copyText(); }, sheet->copyLabel(), true, this, std::move(copying));
+    bottom->addWidget(disc, 0, Qt::AlignVCenter);
+  }
+  bottom->addStretch(1);
+  saver = new SaveButton(this);
+  connect(saver, &QAbstractButton::clicked, this, [this] { sheet->save(); });
+  bottom->addWidget(saver, 0, Qt::AlignVCenter);
+  column->addLayout(bottom);
+
+  setScheme(scheme);
+}
+
+ConfigEditingView::~ConfigEditingView() = default;
+
+void ConfigEditingView::showEvent(QShowEvent*) { sheet->appear(); }
+
+void ConfigEditingView::setScheme(ColorScheme newScheme) {
+  scheme = newScheme;
+  if (sidePicker) sidePicker->setScheme(scheme);
+  if (disc) disc->setScheme(scheme);
+  static_cast<SaveButton*>(saver)->setScheme(scheme);
+  if (farNote) {
+    QPalette palette = farNote->palette();
+    palette.setColor(QPalette::WindowText, Theme::muted(scheme));
+    farNote->setPalette(palette);
+  }
+  if (refusal) refusal->setScheme(scheme);
+  // Editors, frames and placeholders take the scheme as they are rebuilt.
+  clearFace();
+  refresh();
+}
+
+double ConfigEditingView::washLevel() const { return wash.value(timeline.now()); }
+
+ConfigTextView* ConfigEditingView::hookEditor(int index) const {
+  return index >= 0 && std::size_t(index) < hookRows.size() ? hookRows[std::size_t(index)]->editor : nullptr;
+}
+
+SmallSwitch* ConfigEditingView::hookSwitch(int index) const {
+  return index >= 0 && std::size_t(index) < hookRows.size() ? hookRows[std::size_t(index)]->toggle : nullptr;
+}
+
+void ConfigEditingView::clearFace() {
+  for (auto& row : hookRows) delete row->label->parentWidget();
+  hookRows.clear();
+  if (fileView) delete fileView->parentWidget();
+  fileView = nullptr;
+  fileSide.reset();
+  delete placeholder;
+  placeholder = nullptr;
+}
+
+QWidget* ConfigEditingView::framed(QWidget* content, double radius, double height, QWidget* parent) {
+  auto* frame = new Frame(radius, parent);
+  frame->setScheme(scheme);
+  frame->setFixedHeight(int(height));
+  content->setParent(frame);
+  frame->layout()->addWidget(content);
+  return frame;
+}
+
+QWidget* ConfigEditingView::loading(double height) {
+  auto* sparkle = new Sparkle(sheet->walk(), timeline, face);
+  sparkle->setScheme(scheme);
+  sparkle->setFixedHeight(int(height));
+  return sparkle;
+}
+
+ConfigTextView* ConfigEditingView::makeEditor(const QString& text, const QString& disk, bool hook,
+                                              std::function<void(const QString&)> set,
+                                              std::vector<Syntax::Clash> clashes, std::optional<QString> placeholderText) {
+  ConfigTextView::Inputs in;
+  in.text = text;
+  in.setText = std::move(set);
+  in.disk = disk;
+  in.tint = sheet->tint(scheme);
+  in.ground = Theme::card(scheme);
+  in.clashes = std::move(clashes);
+  in.placeholder = std::move(placeholderText);
+  in.escape = [this] { sheet->close(); };
+  in.save = [this] { sheet->save(); };
+  in.scheme = scheme;
+  return new ConfigTextView(std::move(in), hook);
+}
+
+void ConfigEditingView::refresh() {
+  if (sidePicker) sidePicker->setPicked(sheet->side() == Side::local ? 0 : 1);
+  if (sheet->purchased()) {
+    refreshHooksFace();
+  } else {
+    refreshFileFace();
+  }
+  refreshRefusal();
+  if (disc) disc->setLabel(sheet->copyLabel());
+  saver->setText(sheet->saveTitle());
+  saver->setEnabled(sheet->saveEnabled());
+  saver->updateGeometry();
+  const bool unsaved = sheet->unsaved();
+  if (unsaved != wasUnsaved) {
+    wasUnsaved = unsaved;
+    wash.set(unsaved ? 1 : 0, timeline.now(), Motion::Curve::easeOut(ConfigEditing::settles));
+    frames->start();
+  }
+  update();
+}
+
+void ConfigEditingView::refreshFileFace() {
+  const Side side = sheet->side();
+  farNote->setVisible(side == Side::remote);
+  const std::optional<ConfigEditing::Draft>& draft = sheet->draft(side);
+  if (!draft) {
+    if (fileView) clearFace();
+    if (!placeholder) {
+      placeholder = loading(fileHeight);
+      faceColumn->addWidget(placeholder);
+    }
+    return;
+  }
+  if (fileView && fileSide == side) {
+    ConfigTextView::Inputs in;
+    in.text = draft->text;
+    in.setText = [this, side](const QString& text) { sheet->edit(side, text); };
+    in.disk = draft->disk;
+    in.tint = sheet->tint(scheme);
+    in.ground = Theme::card(scheme);
+    in.clashes = sheet->clashes(side);
+    in.escape = [this] { sheet->close(); };
+    in.save = [this] { sheet->save(); };
+    in.scheme = scheme;
+    fileView->setInputs(std::move(in));
+    return;
+  }
+  // A new editor for each side, so nothing of one side's editing (undo,
+  // caret, scroll) carries into the other.
+  clearFace();
+  fileSide = side;
+  fileView = makeEditor(draft->text, draft->disk, false, [this, side](const QString& text) { sheet->edit(side, text); },
+                        sheet->clashes(side), std::nullopt);
+  faceColumn->addWidget(framed(fileView, 12, fileHeight, face));
+}
+
+void ConfigEditingView::refreshHooksFace() {
+  const std::optional<ConfigEditing::Hooks>& hooks = sheet->hooks();
+  if (!hooks) {
+    if (!placeholder) {
+      placeholder = loading(hooksLoadingHeight);
+      faceColumn->addWidget(placeholder);
+    }
+    return;
+  }
+  if (placeholder) {
+    delete placeholder;
+    placeholder = nullptr;
+  }
+  const std::array<QString, 4> disk = hooks->diskValues();
+  if (hookRows.empty()) {
+    for (int index = 0; index < 4; ++index) {
+      auto* rowWidget = new QWidget(face);
+      auto* row = new QHBoxLayout(rowWidget);
+      row->setContentsMargins(0, 0, 0, 0);
+      row->setSpacing(int(spacing));
+      row->setAlignment(Qt::AlignTop);
+      auto* labels = new QWidget(rowWidget);
+      labels->setFixedWidth(int(hookLabelWidth));
+      auto* labelColumn = new QVBoxLayout(labels);
+      labelColumn->setContentsMargins(0, 0, 0, 0);
+      labelColumn->setSpacing(6);
+      labelColumn->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+      auto* label = new QLabel(Syntax::hookLabel(Syntax::hookKeys[std::size_t(index)]), labels);
+      label->setFont(Theme::mono());
+      QPalette palette = label->palette();
+      palette.setColor(QPalette::WindowText, Theme::ink(scheme));
+      label->setPalette(palette);
+      auto* toggle = new SmallSwitch([this, index](bool on) { sheet->setArmed(index, on); }, labels);
+      toggle->setScheme(scheme);
+      toggle->setTint(sheet->tint(scheme));
+      labelColumn->addWidget(label);
+      labelColumn->addWidget(toggle);
+      row->addWidget(labels, 0, Qt::AlignTop);
+      ConfigTextView* editor = makeEditor(hooks->values[std::size_t(index)], disk[std::size_t(index)], true,
+                                          [this, index](const QString& text) { sheet->editHook(index, text); }, {},
+                                          ConfigEditing::hookPlaceholder(index));
+      auto* frame = static_cast<Frame*>(framed(editor, 10, hookHeight, rowWidget));
+      auto* dim = new Veil(10, frame);
+      frame->installEventFilter(this);
+      row->addWidget(frame, 1);
+      faceColumn->addWidget(rowWidget);
+      hookRows.push_back(std::make_unique<HookRow>(HookRow{label, toggle, frame, dim, editor}));
+    }
+  }
+  for (int index = 0; index < 4; ++index) {
+    HookRow& row = *hookRows[std::size_t(index)];
+    const bool armed = hooks->armed[std::size_t(index)];
+    row.toggle->setOn(armed);
+    row.dim->setGeometry(row.frame->rect());
+    row.dim->setLook(ConfigEditing::hookOpacity(armed), scheme);
+    ConfigTextView::Inputs in;
+    in.text = hooks->values[std::size_t(index)];
+    in.setText = [this, index](const QString& text) { sheet->editHook(index, text); };
+    in.disk = disk[std::size_t(index)];
+    in.tint = sheet->tint(scheme);
+    in.ground = Theme::card(scheme);
+    in.placeholder = ConfigEditing::hookPlaceholder(index);
+    in.escape = [this] { sheet->close(); };
+    in.save = [this] { sheet->save(); };
+    in.scheme = scheme;
+    row.editor->setInputs(std::move(in));
+  }
+}
+
+void ConfigEditingView::refreshRefusal() {
+  const std::optional<QString>& words = sheet->refused();
+  if (words == refusalWords) return;
+  refusalWords = words;
+  if (refusal) {
+    RefusalCard* leaving = refusal;
+    refusal = nullptr;
+    leaving->withdraw([leaving] { leaving->deleteLater(); });
+  }
+  if (!words) return;
+  refusal = new RefusalCard(*words, [this] { sheet->dismiss(); }, this, timeline);
+  refusal->setScheme(scheme);
+  refusalSlot->addWidget(refusal);
+  refusal->present();
+}
+
+bool ConfigEditingView::eventFilter(QObject* watched, QEvent* event) {
+  // A hook's veil keeps to its frame as the row is laid out.
+  if (event->type() == QEvent::Resize) {
+    for (auto& row : hookRows) {
+      if (row->frame == watched) row->dim->setGeometry(row->frame->rect());
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ConfigEditingView::paintEvent(QPaintEvent*) {
+  const double level = wash.value(timeline.now());
+  if (level <= 0) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setOpacity(level);
+  p.fillPath(rounded(QRectF(rect()), 14), ConfigEditing::wash(scheme));
+}
