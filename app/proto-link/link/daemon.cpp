@@ -81,6 +81,7 @@ void Daemon::start() {
 }
 
 void Daemon::tick() {
+  if (quitting_) return;
   link_->assertSsid(wifi_->name(), guarded([this] {
     link_->ask(Proto::Requests::Status{}, guarded([this](Link::Outcome outcome) { afterStatus(std::move(outcome)); }));
   }));
@@ -107,6 +108,7 @@ void Daemon::afterStatus(Link::Outcome outcome) {
 
 void Daemon::endPoll() {
   showTrouble();
+  if (quitting_) return;
   scheduler_(seams::Seconds(beat), guarded([this] { tick(); }));
 }
 
@@ -208,16 +210,16 @@ void Daemon::expect(const std::string& tunnel, bool up) {
 
 // --- Requests.
 
-void Daemon::ask(Proto::Request request, std::function<void(Link::Outcome)> then,
-                 std::optional<seams::Seconds> within) {
-  link_->ask(
-      std::move(request),
-      guarded([this, then = std::move(then)](Link::Outcome outcome) {
-        // Any reply at all, a refusal included, shows the daemon reachable.
-        noteTrouble(outcome ? std::nullopt : std::optional<Trouble>(outcome.error()));
-        then(std::move(outcome));
-      }),
-      within);
+std::function<void(Link::Outcome)> Daemon::recording(std::function<void(Link::Outcome)> then) {
+  return guarded([this, then = std::move(then)](Link::Outcome outcome) {
+    // Any reply at all, a refusal included, shows the daemon reachable.
+    noteTrouble(outcome ? std::nullopt : std::optional<Trouble>(outcome.error()));
+    then(std::move(outcome));
+  });
+}
+
+void Daemon::ask(Proto::Request request, std::function<void(Link::Outcome)> then) {
+  link_->ask(std::move(request), recording(std::move(then)));
 }
 
 void Daemon::confirm(Proto::Request request, std::function<void(std::optional<std::string>)> then) {
@@ -418,11 +420,15 @@ void Daemon::historyFrom(std::shared_ptr<std::vector<std::string>> tunnels, std:
 std::vector<std::string> Daemon::knownWifi() { return wifi_->knownNetworks(); }
 
 void Daemon::standDown(std::function<void()> done) {
-  const seams::Seconds bound(quitting);
-  link_->deadline(bound);
-  // The bound also covers a connection opened for this request, so quitting
-  // cannot hang on a daemon that accepts and never answers.
-  ask(Proto::Requests::StandDown{true}, [done = std::move(done)](Link::Outcome) {
-    if (done) done();
-  }, bound);
+  if (quitting_) {
+    if (done) executor_(guarded(std::move(done)));
+    return;
+  }
+  // Stopped first, so no poll can open a connection and tell the daemon the
+  // app is present after it was told the app is going.
+  quitting_ = true;
+  link_->askLast(Proto::Requests::StandDown{true}, seams::Seconds(quitting),
+                 recording([done = std::move(done)](Link::Outcome) {
+                   if (done) done();
+                 }));
 }

@@ -63,14 +63,14 @@ class Daemon {
   };
 
   // Fixed words of the request methods.
-  static constexpr const char* notAnswering = "The daemon is not answering.";
+  static constexpr const char* notAnswering = Link::notAnswering;
   static constexpr const char* answeredElse = "The daemon answered something else.";
 
   // Seconds.
   static constexpr double beat = 1.0;             // pause after each poll
   static constexpr double settling = 6.0;         // longest life of an overlay
   static constexpr double troubleSettles = 20.0;  // a streak's age before it shows
-  static constexpr double quitting = 2.0;         // socket deadline of stand_down at quit
+  static constexpr double quitting = 2.0;         // the whole of stand_down at quit
 
   // The observed fields; an observer is told which one changed.
   enum class Field { state, trouble, pending, removed, watching, renamed, troubledSince, faltering, ticking, histories };
@@ -158,7 +158,10 @@ class Daemon {
   void readHistories(std::vector<std::string> tunnels, std::function<void()> done = {});
   // The Wi-Fi networks this machine knows, sorted and unique. Sends nothing.
   std::vector<std::string> knownWifi();
-  // stand_down with down true, bounded by `quitting`, for the app's quit.
+  // For the app's quit: stops the poll, then sends stand_down with down true
+  // as the link's last exchange, bounded as a whole by `quitting` from this
+  // call, whatever the link was busy with. `done` runs once that exchange
+  // has ended, answered or not; a second call only runs its `done`.
   void standDown(std::function<void()> done = {});
 
  private:
@@ -173,8 +176,9 @@ class Daemon {
   void noteTrouble(std::optional<Trouble> trouble);
   void showTrouble();
 
-  void ask(Proto::Request request, std::function<void(Link::Outcome)> then,
-           std::optional<seams::Seconds> within = std::nullopt);
+  void ask(Proto::Request request, std::function<void(Link::Outcome)> then);
+  // `then`, run after the outcome has been recorded as trouble or its end.
+  std::function<void(Link::Outcome)> recording(std::function<void(Link::Outcome)> then);
   void confirm(Proto::Request request, std::function<void(std::optional<std::string>)> then);
   void historyFrom(std::shared_ptr<std::vector<std::string>> tunnels, std::size_t next,
                    std::shared_ptr<std::map<std::string, std::vector<Proto::Sample>>> found,
@@ -198,6 +202,7 @@ class Daemon {
   std::unique_ptr<Link> link_;
   std::unique_ptr<WiFi> wifi_;
   bool ticking_ = false;
+  bool quitting_ = false;  // standDown has begun: the poll sends nothing more
   std::vector<Proto::TunnelState> lastShown_;
   std::map<std::string, std::vector<Proto::Sample>> histories_;
 

@@ -1,11 +1,11 @@
 #include "link/link.hpp"
 
 #include <cerrno>
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <pthread.h>
 #include <sys/socket.h>
@@ -17,21 +17,22 @@
 
 namespace {
 
+using SteadyClock = std::chrono::steady_clock;
+
 std::string systemText(int number) { return std::strerror(number); }
 
-timeval toTimeval(seams::Seconds seconds) {
-  const double value = seconds.count() < 0 || !std::isfinite(seconds.count()) ? 0.0 : seconds.count();
-  const double whole = std::floor(value);
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(whole);
-  tv.tv_usec = static_cast<suseconds_t>((value - whole) * 1000000.0);
-  return tv;
-}
+bool timedOut(int number) { return number == EAGAIN || number == EWOULDBLOCK || number == EINPROGRESS; }
 
-void setTimeouts(int fd, seams::Seconds seconds) {
-  const timeval tv = toTimeval(seconds);
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+// Gives the next blocking call on `fd` what is left until `until` as its
+// time-out; false when nothing is left.
+bool arm(int fd, int option, SteadyClock::time_point until) {
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - SteadyClock::now());
+  if (left.count() <= 0) return false;
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(left.count() / 1000000);
+  tv.tv_usec = static_cast<suseconds_t>(left.count() % 1000000);
+  ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
+  return true;
 }
 
 }  // namespace
@@ -55,34 +56,32 @@ void Link::standardError(std::string_view line) {
   [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
-Link::Link(seams::Executor executor, std::string socketPath, ErrorSink sink)
-    : socketPath_(std::move(socketPath)), executor_(std::move(executor)), sink_(std::move(sink)) {
+Link::Link(seams::Executor executor, std::string socketPath, ErrorSink sink, seams::Seconds bound)
+    : socketPath_(std::move(socketPath)), executor_(std::move(executor)), sink_(std::move(sink)), bound_(bound) {
   worker_ = std::thread([this] { run(); });
 }
 
 Link::~Link() {
   {
-    std::lock_guard lock(queueMutex_);
+    std::lock_guard lock(mutex_);
     stopping_ = true;
     jobs_.clear();
-  }
-  queueReady_.notify_all();
-  {
-    // A daemon that never answers would otherwise hold the join forever.
-    std::lock_guard lock(fdMutex_);
+    // A daemon that never answers would otherwise hold the join until the
+    // exchange's bound.
     if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
   }
+  ready_.notify_all();
   worker_.join();
   closeConnection();
 }
 
 void Link::submit(std::function<void()> job) {
   {
-    std::lock_guard lock(queueMutex_);
-    if (stopping_) return;
+    std::lock_guard lock(mutex_);
+    if (stopping_ || lastTaken_) return;
     jobs_.push_back(std::move(job));
   }
-  queueReady_.notify_one();
+  ready_.notify_one();
 }
 
 void Link::run() {
@@ -94,76 +93,114 @@ void Link::run() {
   for (;;) {
     std::function<void()> job;
     {
-      std::unique_lock lock(queueMutex_);
-      queueReady_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
       if (stopping_) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
+      busy_ = true;
     }
     job();
+    std::lock_guard lock(mutex_);
+    busy_ = false;
   }
 }
 
-bool Link::stopping() {
-  std::lock_guard lock(queueMutex_);
-  return stopping_;
+Link::Bound Link::ordinary() const {
+  return {SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(bound_), false};
+}
+
+bool Link::abandoned() {
+  std::lock_guard lock(mutex_);
+  return stopping_ || cut_;
 }
 
 void Link::hand(std::function<void()> completion) {
-  // The exchange cut short by the destructor reports to no one.
-  if (!completion || stopping()) return;
+  // An exchange the link cut short itself reports to no one.
+  if (!completion || abandoned()) return;
   executor_(std::move(completion));
 }
 
-void Link::ask(Proto::Request request, std::function<void(Outcome)> done,
-               std::optional<seams::Seconds> within) {
-  submit([this, request = std::move(request), done = std::move(done), within]() mutable {
-    Outcome outcome = exchange(request, within);
+void Link::ask(Proto::Request request, std::function<void(Outcome)> done) {
+  submit([this, request = std::move(request), done = std::move(done), bound = ordinary()]() mutable {
+    Outcome outcome = exchange(request, bound);
     if (done) hand([done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
   });
 }
 
-void Link::assertSsid(std::optional<std::string> ssid, std::function<void()> done) {
-  submit([this, ssid = std::move(ssid), done = std::move(done)]() mutable {
-    if (ssid != ssid_) {
-      ssid_ = ssid;
-      (void)exchange(wire::setSsid(std::move(ssid)), std::nullopt);
+void Link::askLast(Proto::Request request, seams::Seconds within, std::function<void(Outcome)> done) {
+  const Bound bound{SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(within), true};
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_ || lastTaken_) return;
+    lastTaken_ = true;
+    jobs_.clear();
+    jobs_.push_back([this, request = std::move(request), done = std::move(done), bound]() mutable {
+      {
+        std::lock_guard cutting(mutex_);
+        cut_ = false;
+      }
+      Outcome outcome = exchange(request, bound);
+      if (done) hand([done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
+    });
+    // The exchange in progress may be one the daemon will never answer;
+    // waiting for it would spend the whole bound before this one starts.
+    if (busy_) {
+      cut_ = true;
+      if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
     }
-    hand(std::move(done));
-  });
+  }
+  ready_.notify_one();
 }
 
-void Link::deadline(seams::Seconds seconds, std::function<void()> done) {
-  submit([this, seconds, done = std::move(done)]() mutable {
-    if (fd_ >= 0) setTimeouts(fd_, seconds);
+void Link::assertSsid(std::optional<std::string> ssid, std::function<void()> done) {
+  submit([this, ssid = std::move(ssid), done = std::move(done), bound = ordinary()]() mutable {
+    if (ssid != ssid_) {
+      ssid_ = ssid;
+      (void)exchange(wire::setSsid(std::move(ssid)), bound);
+    }
     hand(std::move(done));
   });
 }
 
 void Link::closeConnection() {
-  std::lock_guard lock(fdMutex_);
+  std::lock_guard lock(mutex_);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   held_.clear();
+  owed_ = 0;
 }
 
-Link::Outcome Link::exchange(const Proto::Request& request, std::optional<seams::Seconds> within) {
+namespace {
+DaemonTrouble expired(bool last) {
+  // The quit's bound is a socket deadline and fails with the system's words;
+  // an ordinary exchange says what the user can make of it.
+  return last ? DaemonTrouble::silent(systemText(EAGAIN)) : DaemonTrouble::silent(Link::notAnswering);
+}
+}  // namespace
+
+Link::Outcome Link::exchange(const Proto::Request& request, const Bound& bound) {
+  if (SteadyClock::now() >= bound.until) {
+    // It waited its whole bound in the queue: the connection is not to blame.
+    DaemonTrouble trouble = expired(bound.last);
+    if (!abandoned()) complain(trouble);
+    return std::unexpected(std::move(trouble));
+  }
   bool retried = false;
   for (;;) {
     const bool wasOpen = fd_ >= 0;
     if (!wasOpen) {
-      if (auto opened = connect(within); !opened) return std::unexpected(opened.error());
-    } else if (within) {
-      setTimeouts(fd_, *within);
+      if (auto opened = connect(bound); !opened) return std::unexpected(opened.error());
     }
-    Outcome reply = send(request);
+    Outcome reply = send(request, bound);
     if (reply) {
       complained_ = false;
       return reply;
     }
     closeConnection();
-    // A connection cut by the destructor is not opened again.
-    if (wasOpen && !retried && !stopping()) {
+    // A connection the link cut itself is not opened again, nor complained of.
+    if (abandoned()) return reply;
+    if (wasOpen && !retried && SteadyClock::now() < bound.until) {
       // The connection was opened by an earlier exchange: the daemon may
       // have restarted since, so one fresh connection gets one more try.
       retried = true;
@@ -174,7 +211,7 @@ Link::Outcome Link::exchange(const Proto::Request& request, std::optional<seams:
   }
 }
 
-std::expected<void, DaemonTrouble> Link::connect(std::optional<seams::Seconds> within) {
+std::expected<void, DaemonTrouble> Link::connect(const Bound& bound) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::unexpected(DaemonTrouble::silent(systemText(errno)));
 
@@ -182,8 +219,6 @@ std::expected<void, DaemonTrouble> Link::connect(std::optional<seams::Seconds> w
     ::close(fd);
     return std::unexpected(DaemonTrouble::silent(socketPath_ + " is too long for a socket path"));
   }
-  // A deadline must also bound the connect itself and the preamble.
-  if (within) setTimeouts(fd, *within);
 
   int failure = 0;
   if (socketPath_.empty()) {
@@ -191,6 +226,9 @@ std::expected<void, DaemonTrouble> Link::connect(std::optional<seams::Seconds> w
     // the abstract namespace, which any local process can claim, so it is
     // refused here the way a filesystem refuses an empty name.
     failure = ENOENT;
+  } else if (!arm(fd, SO_SNDTIMEO, bound.until)) {
+    // The send time-out also bounds a connect to a daemon whose backlog is full.
+    failure = EAGAIN;
   } else {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -202,36 +240,51 @@ std::expected<void, DaemonTrouble> Link::connect(std::optional<seams::Seconds> w
     ::close(fd);
     DaemonTrouble trouble = failure == EPERM || failure == EACCES         ? DaemonTrouble::notPermitted()
                             : failure == ENOENT || failure == ECONNREFUSED ? DaemonTrouble::notRunning()
+                            : timedOut(failure)                            ? expired(bound.last)
                                                                            : DaemonTrouble::silent(systemText(failure));
-    complain(trouble);
+    if (!abandoned()) complain(trouble);
     return std::unexpected(std::move(trouble));
   }
 
   {
-    // Checked under the lock the destructor takes to cut the connection, so
-    // a connection opened while the link is being destroyed is either seen
+    // Checked under the lock taken to cut the connection, so a connection
+    // opened while the link is being destroyed or cut short is either seen
     // and cut there, or never used.
-    std::lock_guard lock(fdMutex_);
-    if (stopping()) {
+    std::lock_guard lock(mutex_);
+    if (stopping_ || cut_) {
       ::close(fd);
       return std::unexpected(DaemonTrouble::silent(systemText(ECANCELED)));
     }
     fd_ = fd;
   }
   held_.clear();
+  owed_ = 0;
   complained_ = false;
 
   // The daemon forgets the Wi-Fi name with the old connection, and must
   // learn again that the app is present. Answers are not examined; the
   // request that follows decides whether the connection is good.
-  if (ssid_) (void)send(wire::setSsid(ssid_));
-  (void)send(wire::standDown(false));
+  std::vector<Proto::Request> preamble;
+  if (ssid_) preamble.push_back(wire::setSsid(ssid_));
+  preamble.push_back(wire::standDown(false));
+  for (const auto& line : preamble) {
+    if (bound.last) {
+      // Waiting for each reply could spend the whole bound before the
+      // request itself is written; the request's read takes them up.
+      if (write(line, bound)) ++owed_;
+      continue;
+    }
+    if (auto answered = send(line, bound); !answered && answered.error() == expired(false)) {
+      // A reply may still come, and would be taken for the next request's.
+      closeConnection();
+      if (!abandoned()) complain(answered.error());
+      return std::unexpected(answered.error());
+    }
+  }
   return {};
 }
 
-Link::Outcome Link::send(const Proto::Request& request) {
-  if (fd_ < 0) return std::unexpected(DaemonTrouble::notRunning());
-
+std::expected<void, DaemonTrouble> Link::write(const Proto::Request& request, const Bound& bound) {
   auto encoded = wire::encode(request);
   if (!encoded) return std::unexpected(DaemonTrouble::silent("could not encode " + encoded.error()));
   std::string line = std::move(*encoded);
@@ -239,31 +292,47 @@ Link::Outcome Link::send(const Proto::Request& request) {
 
   std::size_t sent = 0;
   while (sent < line.size()) {
+    if (!arm(fd_, SO_SNDTIMEO, bound.until)) return std::unexpected(expired(bound.last));
     const ssize_t n = ::send(fd_, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && timedOut(errno)) return std::unexpected(expired(bound.last));
     if (n <= 0) return std::unexpected(DaemonTrouble::silent(systemText(n == 0 ? EIO : errno)));
     sent += static_cast<std::size_t>(n);
   }
+  return {};
+}
 
+std::expected<std::string, DaemonTrouble> Link::readLine(const Bound& bound) {
   std::size_t searched = 0;
   std::size_t end;
   while ((end = held_.find('\n', searched)) == std::string::npos) {
     searched = held_.size();
     if (held_.size() > maxReplyBytes) break;
+    if (!arm(fd_, SO_RCVTIMEO, bound.until)) return std::unexpected(expired(bound.last));
     char buffer[readChunk];
     const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
     if (n == 0) return std::unexpected(DaemonTrouble::silent("the daemon closed the connection"));
-    if (n < 0) return std::unexpected(DaemonTrouble::silent(systemText(errno)));
+    if (n < 0) return std::unexpected(timedOut(errno) ? expired(bound.last) : DaemonTrouble::silent(systemText(errno)));
     held_.append(buffer, static_cast<std::size_t>(n));
   }
   if (end == std::string::npos || end > maxReplyBytes) {
     return std::unexpected(DaemonTrouble::silent("the daemon's answer could not be read: the reply line is longer than " +
                                                  std::to_string(maxReplyBytes) + " bytes"));
   }
-
-  const std::string reply = held_.substr(0, end);
+  std::string line = held_.substr(0, end);
   held_.erase(0, end + 1);
+  return line;
+}
 
-  auto decoded = wire::decode(reply);
+Link::Outcome Link::send(const Proto::Request& request, const Bound& bound) {
+  if (fd_ < 0) return std::unexpected(DaemonTrouble::notRunning());
+  if (auto written = write(request, bound); !written) return std::unexpected(written.error());
+  // Replies to preamble lines written without waiting come first, in order.
+  for (; owed_ > 0; --owed_) {
+    if (auto skipped = readLine(bound); !skipped) return std::unexpected(skipped.error());
+  }
+  auto reply = readLine(bound);
+  if (!reply) return std::unexpected(reply.error());
+  auto decoded = wire::decode(*reply);
   if (!decoded) return std::unexpected(DaemonTrouble::silent("the daemon's answer could not be read: " + decoded.error()));
   return std::move(*decoded);
 }

@@ -3,6 +3,7 @@
 // to the control socket, one JSON line out and one back, one exchange at a
 // time on a worker thread of its own, in the order handed over.
 
+#include <chrono>
 #include <cstddef>
 #include <condition_variable>
 #include <deque>
@@ -33,6 +34,13 @@ class Link {
   static constexpr std::size_t maxReplyBytes = 16u * 1024u * 1024u;
   // One read takes at most this many bytes.
   static constexpr std::size_t readChunk = 65536;
+  // How long an ordinary exchange may take, in seconds, counted from when it
+  // is handed over, so time spent queued behind a slow exchange counts too.
+  // A daemon that takes a request and never answers would otherwise hold
+  // every later request, the status poll among them, for good.
+  static constexpr double answerBound = 10.0;
+  // The words of an ordinary exchange that ran out of time.
+  static constexpr const char* notAnswering = "The daemon is not answering.";
 
   // The socket path: BRAMBLECOT_SOCKET when it is set (even empty, used
   // unchanged), else /var/run/bramblecot/control.sock. Read once per process.
@@ -42,21 +50,30 @@ class Link {
   static void standardError(std::string_view line);
 
   // Opens nothing. `executor` carries every completion back to the model's
-  // thread. `socketPath` and `sink` are for tests; the app takes the defaults.
-  explicit Link(seams::Executor executor, std::string socketPath = path(),
-                ErrorSink sink = standardError);
-  // Drops the exchanges not yet started, cuts the one in progress short and
-  // joins the worker. Completions not yet handed over never run.
+  // thread. `socketPath`, `sink` and `bound` (answerBound) are for tests; the
+  // app takes the defaults.
+  explicit Link(seams::Executor executor, std::string socketPath = path(), ErrorSink sink = standardError,
+                seams::Seconds bound = seams::Seconds(answerBound));
+  // Drops the exchanges not yet started, cuts the one in progress short
+  // without a word on the sink, and joins the worker. Completions not yet
+  // handed over never run.
   ~Link();
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
 
   // Runs one exchange of `request`, then hands its outcome to `done` through
-  // the executor. An `error` reply is a success of the link. With `within`,
-  // the connection the exchange uses, including one it opens, gets send and
-  // receive time-outs of that length, so the exchange cannot hang.
-  void ask(Proto::Request request, std::function<void(Outcome)> done,
-           std::optional<seams::Seconds> within = std::nullopt);
+  // the executor. An `error` reply is a success of the link. Past the bound,
+  // the exchange fails with notAnswering.
+  void ask(Proto::Request request, std::function<void(Outcome)> done);
+
+  // The last exchange of the link's life, for quitting: drops the exchanges
+  // not yet started, cuts short the one in progress (its completion never
+  // runs), then runs `request`. Everything it needs, connecting, the preamble
+  // and one retry, shares `within` from this call; past it the exchange fails
+  // with the system's words for a time-out. On a new connection the preamble
+  // goes out without waiting for its replies, so the request is written even
+  // when the daemon answers nothing. Every later call is dropped.
+  void askLast(Proto::Request request, seams::Seconds within, std::function<void(Outcome)> done);
 
   // Re-announces the Wi-Fi name: sends set_ssid only when `ssid` differs
   // from the name asserted last (both absent counts as equal), and drops the
@@ -65,39 +82,51 @@ class Link {
   // executor afterwards. (Not named `assert`: that is a macro of <cassert>.)
   void assertSsid(std::optional<std::string> ssid, std::function<void()> done = {});
 
-  // Sets send and receive time-outs of `seconds` (finite, not negative) on
-  // the connection open when the job runs; with none open, does nothing.
-  void deadline(seams::Seconds seconds, std::function<void()> done = {});
-
  private:
+  using Deadline = std::chrono::steady_clock::time_point;
+  // What one exchange may spend.
+  struct Bound {
+    Deadline until;
+    bool last = false;  // the exchange of askLast
+  };
+
   void submit(std::function<void()> job);
   void run();
+  Bound ordinary() const;
 
   // On the worker only.
-  Outcome exchange(const Proto::Request& request, std::optional<seams::Seconds> within);
-  std::expected<void, DaemonTrouble> connect(std::optional<seams::Seconds> within);
-  Outcome send(const Proto::Request& request);
+  Outcome exchange(const Proto::Request& request, const Bound& bound);
+  std::expected<void, DaemonTrouble> connect(const Bound& bound);
+  Outcome send(const Proto::Request& request, const Bound& bound);
+  std::expected<void, DaemonTrouble> write(const Proto::Request& request, const Bound& bound);
+  std::expected<std::string, DaemonTrouble> readLine(const Bound& bound);
   void complain(const DaemonTrouble& trouble);
   void closeConnection();
   void hand(std::function<void()> completion);
-  // True once the destructor has begun: nothing new may block the worker.
-  bool stopping();
+  // True once the destructor has begun, or while the exchange in progress
+  // is being cut short for askLast: nothing may be retried or complained of.
+  bool abandoned();
 
   const std::string socketPath_;
   const seams::Executor executor_;
   const ErrorSink sink_;
+  const seams::Seconds bound_;
 
-  // Worker-confined state. `fd_` is also read under `fdMutex_` by the
-  // destructor, to cut a blocked exchange short.
+  // Worker-confined state. `fd_` is written under `mutex_` and read there by
+  // the threads that cut a blocked exchange short.
   int fd_ = -1;
   std::string held_;
+  // Replies still owed for preamble lines written without waiting.
+  std::size_t owed_ = 0;
   std::optional<std::string> ssid_;
   bool complained_ = false;
-  std::mutex fdMutex_;
 
-  std::mutex queueMutex_;
-  std::condition_variable queueReady_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
   std::deque<std::function<void()>> jobs_;
   bool stopping_ = false;
+  bool lastTaken_ = false;  // askLast was called: nothing more is taken
+  bool busy_ = false;       // the worker is running a job
+  bool cut_ = false;        // the job in progress is being cut short
   std::thread worker_;
 };

@@ -518,25 +518,37 @@ TEST_F(DaemonTest, StandDownAndKnownWifi) {
   const auto log = daemon().log();
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back().request, (nlohmann::json{{"command", "stand_down"}, {"down", true}}));
-  // No connection was open: the one opened for it is bounded all the same.
-  EXPECT_EQ(linktest::clientTimeouts(path), (linktest::Timeouts{Daemon::quitting, Daemon::quitting}));
 
   wifiPlatform->profiles = std::vector<std::optional<std::string>>{"b", "A", "a"};
   EXPECT_EQ(model().knownWifi(), (std::vector<std::string>{"A", "a", "b"}));
 }
 
-TEST_F(DaemonTest, StandDownBoundsTheOpenConnectionAndRecordsTheOutcome) {
+TEST_F(DaemonTest, StandDownStopsThePollAndIsTheLastWord) {
   daemon();
   poll();
-  ASSERT_EQ(linktest::clientTimeouts(path), (linktest::Timeouts{0, 0}));
   bool done = false;
   model().standDown([&] { done = true; });
   queue.runUntil([&] { return done; });
-  EXPECT_EQ(linktest::clientTimeouts(path), (linktest::Timeouts{Daemon::quitting, Daemon::quitting}));
   EXPECT_FALSE(model().faltering());
 
-  answer("stand_down", "");
+  // The pause of the last poll runs out: no further poll, nothing sent.
+  ASSERT_EQ(scheduler.waiting(), 1u);
+  scheduler.runNext();
+  queue.drain();
+  EXPECT_EQ(scheduler.waiting(), 0u);
+  // A second stand-down sends nothing either, and still ends.
   done = false;
+  model().standDown([&] { done = true; });
+  queue.runUntil([&] { return done; });
+  EXPECT_EQ(daemon().commands(), (std::vector<std::string>{"stand_down", "status", "stand_down"}));
+  EXPECT_EQ(daemon().log().back().request, (nlohmann::json{{"command", "stand_down"}, {"down", true}}));
+}
+
+TEST_F(DaemonTest, StandDownWithoutAReplyIsRecordedAsTrouble) {
+  daemon();
+  poll();
+  answer("stand_down", "");
+  bool done = false;
   model().standDown([&] { done = true; });
   queue.runUntil([&] { return done; });
   EXPECT_TRUE(model().faltering());

@@ -181,7 +181,7 @@ TEST_F(HarnessTest, HangingDaemonIsBoundedByTheDeadline) {
   // Stand-down on a connection opened for it: the preamble and the request
   // both meet a daemon that never answers.
   daemon.control("fault hang 5");
-  const auto outcome = ask(*link, R::StandDown{true}, seams::Seconds(0.1));
+  const auto outcome = askLast(*link, R::StandDown{true}, seams::Seconds(0.1));
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), DaemonTrouble::silent(std::strerror(EAGAIN)));
   daemon.control("release");

@@ -1,5 +1,7 @@
 #include "link/link.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <future>
 #include <memory>
@@ -317,60 +319,210 @@ TEST_F(LinkTest, TextsThatCannotBeEncodedAreReportedWithoutSecrets) {
   for (const auto& entry : daemon.log()) EXPECT_NE(entry.command(), "write_hooks");
 }
 
-TEST_F(LinkTest, DeadlineSetsTimeOutsOnTheOpenConnectionOnly) {
-  using linktest::Timeouts;
+TEST_F(LinkTest, EachExchangeArmsItsSocketWithWhatIsLeftOfItsBound) {
+  // Read back rather than waited for: a hung read or write can last no
+  // longer than the time-outs the socket carries.
   FakeDaemon daemon(path);
-  auto link = linkTo(path);
-  const auto deadline = [&](double seconds) {
-    bool set = false;
-    link->deadline(seams::Seconds(seconds), [&] { set = true; });
-    queue.runUntil([&] { return set; });
-  };
-
-  // With no connection open it does nothing, and the connection opened next
-  // starts without time-outs.
-  deadline(2.0);
-  ASSERT_TRUE(isKind(ask(*link, R::Status{}), "status"));
-  EXPECT_EQ(linktest::clientTimeouts(path), (Timeouts{0, 0}));
-
   struct Case {
-    double seconds;
-    Timeouts set;
+    std::string what;
+    double bound;
+    std::function<Link::Outcome(Link&)> exchange;
   };
   const Case cases[] = {
-      {2.0, {2.0, 2.0}},
-      {0.25, {0.25, 0.25}},
-      {0.0, {0, 0}},
+      {"ordinary", 3.0, [this](Link& link) { return ask(link, R::Status{}); }},
+      {"last", 1.5, [this](Link& link) { return askLast(link, R::StandDown{true}, seams::Seconds(1.5)); }},
   };
   // The kernel keeps time-outs in clock ticks, so a value reads back rounded
   // up to the next tick.
   const double tick = 0.011;
   for (const auto& c : cases) {
-    deadline(c.seconds);
+    auto link = linkTo(path, seams::Seconds(c.bound));
+    ASSERT_TRUE(c.exchange(*link)) << c.what;
     const auto set = linktest::clientTimeouts(path);
-    ASSERT_TRUE(set) << c.seconds;
-    EXPECT_NEAR(set->receive, c.set.receive, tick) << c.seconds;
-    EXPECT_NEAR(set->send, c.set.send, tick) << c.seconds;
+    ASSERT_TRUE(set) << c.what;
+    EXPECT_GT(set->receive, 0) << c.what;
+    EXPECT_LE(set->receive, c.bound + tick) << c.what;
+    EXPECT_GT(set->send, 0) << c.what;
+    EXPECT_LE(set->send, c.bound + tick) << c.what;
   }
 }
 
-TEST_F(LinkTest, BoundedRequestBoundsTheConnectionItUses) {
-  using linktest::Timeouts;
-  FakeDaemon daemon(path);
-  auto link = linkTo(path);
-  // A connection opened for the request.
-  ASSERT_TRUE(isKind(ask(*link, R::StandDown{true}, seams::Seconds(2.0)), "ok"));
-  EXPECT_EQ(linktest::clientTimeouts(path), (Timeouts{2.0, 2.0}));
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
-  // The fresh connection of a retry.
+// Room for a loaded machine between a bound running out and its outcome
+// arriving; far less than a second bound would take.
+constexpr double slack = 0.4;
+
+TEST_F(LinkTest, AnExchangeLeftUnansweredFailsAtItsBoundAndItsConnectionCloses) {
+  FakeDaemon daemon(path);
+  const double bound = 0.3;
+  auto link = linkTo(path, seams::Seconds(bound));
+  ASSERT_TRUE(isKind(ask(*link, R::Status{}), "status"));
+  daemon.script([&daemon](const nlohmann::json& request, int connection) {
+    if (connection == 1 && request["command"] == "list_policies") return Answer::silence();
+    return request["command"] == "status" ? Answer::line(daemon.status()) : Answer::line(R"({"result":"ok"})");
+  });
+
+  const auto start = std::chrono::steady_clock::now();
+  const auto outcome = ask(*link, R::ListPolicies{});
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), DaemonTrouble::silent(Link::notAnswering));
+  EXPECT_LT(secondsSince(start), bound + slack);
+  // The bound is spent, so there is no retry.
+  EXPECT_EQ(daemon.connections(), 1);
+  EXPECT_EQ(said(), std::vector<std::string>{"bramblecot (port): The daemon is not answering.\n"});
+
+  // A late reply on the old connection cannot be taken for the next one's.
+  EXPECT_TRUE(isKind(ask(*link, R::Status{}), "status"));
+  EXPECT_EQ(daemon.connections(), 2);
+}
+
+TEST_F(LinkTest, RequestsQueuedBehindAHungOneFailWithinTheirOwnBound) {
+  FakeDaemon daemon(path);
+  const double bound = 0.3;
+  auto link = linkTo(path, seams::Seconds(bound));
+  ASSERT_TRUE(isKind(ask(*link, R::Status{}), "status"));
+  daemon.script([](const nlohmann::json&, int) { return Answer::silence(); });
+
+  const Proto::Request requests[] = {R::Status{}, R::ListPolicies{}, R::InstallCli{}};
+  std::vector<std::optional<Link::Outcome>> outcomes(std::size(requests));
+  std::vector<double> waited(std::size(requests));
+  for (std::size_t i = 0; i < std::size(requests); ++i) {
+    link->ask(requests[i], [&, i, start = std::chrono::steady_clock::now()](Link::Outcome o) {
+      waited[i] = secondsSince(start);
+      outcomes[i] = std::move(o);
+    });
+  }
+  queue.runUntil([&] { return std::ranges::all_of(outcomes, [](const auto& o) { return o.has_value(); }); });
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    ASSERT_TRUE(outcomes[i]) << i;
+    ASSERT_FALSE(*outcomes[i]) << i;
+    EXPECT_EQ(outcomes[i]->error(), DaemonTrouble::silent(Link::notAnswering)) << i;
+    EXPECT_LT(waited[i], bound + slack) << i;
+  }
+}
+
+TEST_F(LinkTest, APreambleLeftUnansweredClosesItsConnection) {
+  FakeDaemon daemon(path);
+  daemon.script([&daemon](const nlohmann::json& request, int connection) {
+    if (connection == 1 && request["command"] == "stand_down") return Answer::silence();
+    return request["command"] == "status" ? Answer::line(daemon.status()) : Answer::line(R"({"result":"ok"})");
+  });
+  auto link = linkTo(path, seams::Seconds(0.3));
+  const auto outcome = ask(*link, R::Status{});
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), DaemonTrouble::silent(Link::notAnswering));
+  // The request never went out on a connection whose replies are out of step.
+  EXPECT_EQ(daemon.commands(), std::vector<std::string>{"stand_down"});
+  EXPECT_TRUE(isKind(ask(*link, R::Status{}), "status"));
+  EXPECT_EQ(daemon.connections(), 2);
+}
+
+TEST_F(LinkTest, TheLastExchangeCutsAHungOneShortAndNothingFollowsIt) {
+  FakeDaemon daemon(path);
+  daemon.script([&daemon](const nlohmann::json& request, int connection) {
+    if (connection == 1 && request["command"] == "status") return Answer::silence();
+    return request["command"] == "status" ? Answer::line(daemon.status()) : Answer::line(R"({"result":"ok"})");
+  });
+  // The ordinary bound would hold the hung status for ten seconds.
+  auto link = linkTo(path);
+  ASSERT_TRUE(isKind(ask(*link, R::ListPolicies{}), "ok"));
+  bool reported = false;
+  link->ask(R::Status{}, [&](Link::Outcome) { reported = true; });
+  while (daemon.commands().size() < 3) std::this_thread::yield();
+  link->ask(R::InstallCli{}, [&](Link::Outcome) { reported = true; });
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(isKind(askLast(*link, R::StandDown{true}, seams::Seconds(2.0)), "ok"));
+  EXPECT_LT(secondsSince(start), 1.0);
+  link->ask(R::RemoveCli{}, [&](Link::Outcome) { reported = true; });
+  link->assertSsid("Cafe", [&] { reported = true; });
   link.reset();
-  auto fresh = linkTo(path);
-  ASSERT_TRUE(isKind(ask(*fresh, R::Status{}), "status"));
-  EXPECT_EQ(linktest::clientTimeouts(path), (Timeouts{0, 0}));
-  daemon.dropConnections();
-  ASSERT_TRUE(isKind(ask(*fresh, R::StandDown{true}, seams::Seconds(2.0)), "ok"));
-  EXPECT_EQ(daemon.connections(), 3);
-  EXPECT_EQ(linktest::clientTimeouts(path), (Timeouts{2.0, 2.0}));
+  queue.drain();
+
+  // The cut, the queued and the later requests report nothing and send
+  // nothing; the stand-down went out on a fresh connection, last.
+  EXPECT_FALSE(reported);
+  const auto log = daemon.log();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(daemon.commands(), (std::vector<std::string>{"stand_down", "list_policies", "status", "stand_down", "stand_down"}));
+  EXPECT_EQ(log[3].request, (nlohmann::json{{"command", "stand_down"}, {"down", false}}));
+  EXPECT_EQ(log[4].request, (nlohmann::json{{"command", "stand_down"}, {"down", true}}));
+  EXPECT_EQ(log[4].connection, 2);
+  EXPECT_TRUE(said().empty());
+}
+
+TEST_F(LinkTest, TheLastExchangeIsBoundedAsAWholeWhereverTheDaemonStops) {
+  const auto silent = [](const nlohmann::json&, int) { return Answer::silence(); };
+  const nlohmann::json present = {{"command", "stand_down"}, {"down", false}};
+  const nlohmann::json going = {{"command", "stand_down"}, {"down", true}};
+  const std::string timedOut = std::strerror(EAGAIN);
+  struct Case {
+    std::string what;
+    // Run before the last exchange, with the daemon answering everything.
+    std::function<void(Link&, FakeDaemon&)> before;
+    std::vector<nlohmann::json> lastConnection;  // what the connection used last carried
+    bool answered;
+  };
+  const Case cases[] = {
+      {"only the stand-down unanswered, on the open connection",
+       [this](Link& link, FakeDaemon& daemon) {
+         ASSERT_TRUE(ask(link, R::Status{}));
+         daemon.script([](const nlohmann::json& request, int) {
+           return request == nlohmann::json{{"command", "stand_down"}, {"down", true}} ? Answer::silence()
+                                                                                       : Answer::line(R"({"result":"ok"})");
+         });
+       },
+       {present, {{"command", "status"}}, going},
+       false},
+      {"nothing answered on the fresh connection of a retry, a Wi-Fi name known",
+       [&](Link& link, FakeDaemon& daemon) {
+         assertSsid(link, "Cafe");
+         daemon.script(silent);
+         daemon.dropConnections();
+       },
+       {{{"command", "set_ssid"}, {"ssid", "Cafe"}}, present, going},
+       false},
+      {"nothing answered, no connection open",
+       [&](Link&, FakeDaemon& daemon) { daemon.script(silent); },
+       {present, going},
+       false},
+      {"the daemon restarted and answers",
+       [this](Link& link, FakeDaemon& daemon) {
+         ASSERT_TRUE(ask(link, R::Status{}));
+         daemon.dropConnections();
+       },
+       {present, going},
+       true},
+  };
+  const double within = 0.5;
+  for (const auto& c : cases) {
+    FakeDaemon daemon(path);
+    complaints.clear();
+    auto link = linkTo(path);
+    c.before(*link, daemon);
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto outcome = askLast(*link, R::StandDown{true}, seams::Seconds(within));
+    EXPECT_LT(secondsSince(start), within + slack) << c.what;
+    if (c.answered) {
+      EXPECT_TRUE(isKind(outcome, "ok")) << c.what;
+      EXPECT_TRUE(said().empty()) << c.what;
+    } else {
+      ASSERT_FALSE(outcome) << c.what;
+      EXPECT_EQ(outcome.error(), DaemonTrouble::silent(timedOut)) << c.what;
+      EXPECT_EQ(said(), std::vector<std::string>{"bramblecot (port): " + timedOut + "\n"}) << c.what;
+    }
+    const auto log = daemon.log();
+    ASSERT_FALSE(log.empty()) << c.what;
+    std::vector<nlohmann::json> last;
+    for (const auto& entry : log) {
+      if (entry.connection == log.back().connection) last.push_back(entry.request);
+    }
+    EXPECT_EQ(last, c.lastConnection) << c.what;
+  }
 }
 
 TEST_F(LinkTest, DestroyingTheLinkCutsABlockedExchangeShort) {
@@ -385,6 +537,7 @@ TEST_F(LinkTest, DestroyingTheLinkCutsABlockedExchangeShort) {
   link.reset();
   queue.drain();
   EXPECT_FALSE(called);
+  EXPECT_TRUE(said().empty());
 }
 
 TEST_F(LinkTest, DestroyingTheLinkDoesNotRetryOnANewConnection) {
@@ -398,6 +551,7 @@ TEST_F(LinkTest, DestroyingTheLinkDoesNotRetryOnANewConnection) {
   while (daemon.commands().size() < 3) std::this_thread::yield();
   link.reset();
   EXPECT_EQ(daemon.connections(), 1);
+  EXPECT_TRUE(said().empty());
 }
 
 extern "C" void ignoreSignal(int) {}

@@ -251,16 +251,26 @@ void FakeDaemon::serve() {
   for (auto& c : clients) ::close(c.fd);
 }
 
-std::unique_ptr<Link> LinkFixture::linkTo(const std::string& where) {
-  return std::make_unique<Link>(queue.executor(), where, [this](std::string_view line) {
-    std::lock_guard lock(complaintsMutex);
-    complaints.emplace_back(line);
-  });
+std::unique_ptr<Link> LinkFixture::linkTo(const std::string& where, seams::Seconds bound) {
+  return std::make_unique<Link>(
+      queue.executor(), where,
+      [this](std::string_view line) {
+        std::lock_guard lock(complaintsMutex);
+        complaints.emplace_back(line);
+      },
+      bound);
 }
 
-Link::Outcome LinkFixture::ask(Link& link, Proto::Request request, std::optional<seams::Seconds> within) {
+Link::Outcome LinkFixture::ask(Link& link, Proto::Request request) {
   std::optional<Link::Outcome> outcome;
-  link.ask(std::move(request), [&](Link::Outcome o) { outcome = std::move(o); }, within);
+  link.ask(std::move(request), [&](Link::Outcome o) { outcome = std::move(o); });
+  queue.runUntil([&] { return outcome.has_value(); });
+  return outcome.value_or(std::unexpected(DaemonTrouble::silent("no outcome")));
+}
+
+Link::Outcome LinkFixture::askLast(Link& link, Proto::Request request, seams::Seconds within) {
+  std::optional<Link::Outcome> outcome;
+  link.askLast(std::move(request), within, [&](Link::Outcome o) { outcome = std::move(o); });
   queue.runUntil([&] { return outcome.has_value(); });
   return outcome.value_or(std::unexpected(DaemonTrouble::silent("no outcome")));
 }

@@ -154,10 +154,13 @@ std::optional<Timeouts> clientTimeouts(const std::string& path);
 // one exchange.
 class LinkFixture : public ::testing::Test {
  protected:
-  // A link to `where`, complaining into `complaints`.
-  std::unique_ptr<Link> linkTo(const std::string& where);
+  // A link to `where`, complaining into `complaints`, its ordinary
+  // exchanges bounded by `bound`.
+  std::unique_ptr<Link> linkTo(const std::string& where, seams::Seconds bound = seams::Seconds(Link::answerBound));
   // Runs one exchange and waits for its outcome.
-  Link::Outcome ask(Link& link, Proto::Request request, std::optional<seams::Seconds> within = std::nullopt);
+  Link::Outcome ask(Link& link, Proto::Request request);
+  // Runs the link's last exchange and waits for its outcome.
+  Link::Outcome askLast(Link& link, Proto::Request request, seams::Seconds within);
   void assertSsid(Link& link, std::optional<std::string> ssid);
   std::vector<std::string> said();
 
