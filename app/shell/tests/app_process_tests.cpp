@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support.hpp"
 #include "testing/harness_process.hpp"
 
 extern char** environ;
@@ -135,6 +140,58 @@ void awaitRequests(harness::HarnessProcess& daemon, int count) {
   }
 }
 
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The quit's whole stand-down is bounded by 2.0 s; the rest is room for the
+// app's own teardown.
+constexpr double quitBound = 2.5;
+// A quit that meets an answering daemon, or none, waits for no bound at all.
+constexpr double quickQuit = 1.0;
+
+struct Ended {
+  double seconds;
+  int status;
+};
+
+// Sends SIGTERM and waits for the app to end: how long it took, and its status.
+std::optional<Ended> quit(AppProcess& app) {
+  const auto start = Clock::now();
+  app.signal(SIGTERM);
+  const auto status = app.ended(std::chrono::seconds(20));
+  if (!status) return std::nullopt;
+  return Ended{secondsSince(start), *status};
+}
+
+void expectEndedWithin(const std::optional<Ended>& ended, double bound) {
+  ASSERT_TRUE(ended.has_value()) << "the app did not end after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(ended->status));
+  EXPECT_EQ(WEXITSTATUS(ended->status), 0);
+  EXPECT_LT(ended->seconds, bound);
+}
+
+// The lines of the app's standard error that it wrote itself.
+std::vector<std::string> ownLines(const AppProcess& app) {
+  std::vector<std::string> out;
+  std::istringstream in(app.errors());
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("bramblecot")) out.push_back(line);
+  }
+  return out;
+}
+
+// nmcli stood in for by a script that reports `ssid` as the Wi-Fi network in
+// use, or no Wi-Fi at all; the environment that puts it first on the path.
+std::map<std::string, std::string> wifiNamed(const std::filesystem::path& home, std::optional<std::string> ssid) {
+  const auto bin = home / "bin";
+  const auto answers = home / "nmcli";
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(answers);
+  std::filesystem::create_symlink(FAKE_NMCLI, bin / "nmcli");
+  if (ssid) std::ofstream(answers / "wifi") << "yes:" << *ssid << "\n";
+  const char* path = std::getenv("PATH");
+  return {{"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")}, {"FAKE_NMCLI_DIR", answers.string()}};
+}
+
 TEST(AppProcess, PollsTheHarnessOnceASecondAndStandsDownOnQuit) {
   harness::HarnessProcess daemon(harness::readFixture("demo.json"));
   TempHome home;
@@ -166,11 +223,7 @@ TEST(AppProcess, PollsTheHarnessOnceASecondAndStandsDownOnQuit) {
   // need n - 1 pauses.
   EXPECT_GE(elapsed, double(statuses - 1) * 0.9) << statuses << " statuses in " << elapsed << " s";
 
-  app.signal(SIGTERM);
-  const auto status = app.ended(std::chrono::seconds(20));
-  ASSERT_TRUE(status.has_value()) << "the app did not end after SIGTERM";
-  EXPECT_TRUE(WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  expectEndedWithin(quit(app), quickQuit);
 
   const auto after = requests(daemon);
   ASSERT_FALSE(after.empty());
@@ -188,11 +241,124 @@ TEST(AppProcess, QuitEndsWhenTheDaemonHasGone) {
   awaitRequests(daemon, 2);
   daemon.stop();
   // stand_down finds no daemon; the app ends all the same.
-  app.signal(SIGTERM);
-  const auto status = app.ended(std::chrono::seconds(20));
-  ASSERT_TRUE(status.has_value()) << "the app did not end after SIGTERM";
-  EXPECT_TRUE(WIFEXITED(*status));
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  expectEndedWithin(quit(app), quickQuit);
+}
+
+TEST(AppProcess, AStatusTheDaemonNeverAnswersDoesNotHoldTheQuit) {
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"));
+  TempHome home;
+  auto env = wifiNamed(home.path, std::nullopt);
+  env["BRAMBLECOT_SOCKET"] = daemon.socketPath().string();
+  AppProcess app(home.path, env);
+  awaitRequests(daemon, 2);
+  daemon.control("fault hang 1 status");
+  const auto hung = [&] {
+    for (const auto& entry : daemon.log()) {
+      if (entry.value("fault", nlohmann::json()) == "hang") return entry.value("connection", 0);
+    }
+    return 0;
+  };
+  while (hung() == 0) awaitRequests(daemon, std::stoi(daemon.control("requests")) + 1);
+
+  expectEndedWithin(quit(app), quitBound);
+
+  // The stand-down went out on a connection of its own, as the last word.
+  const auto log = daemon.log();
+  ASSERT_GE(log.size(), 2u);
+  const auto& last = log[log.size() - 1];
+  const auto& before = log[log.size() - 2];
+  EXPECT_EQ(nlohmann::json::parse(last["line"].get<std::string>()),
+            (nlohmann::json{{"command", "stand_down"}, {"down", true}}));
+  EXPECT_EQ(nlohmann::json::parse(before["line"].get<std::string>()),
+            (nlohmann::json{{"command", "stand_down"}, {"down", false}}));
+  EXPECT_EQ(last["connection"], before["connection"]);
+  EXPECT_NE(last["connection"], hung());
+  // The exchange the app cut short itself is not complained of.
+  EXPECT_EQ(ownLines(app), std::vector<std::string>{});
+}
+
+TEST(AppProcess, QuitIsBoundedWhereverTheDaemonStopsAnswering) {
+  using linktest::FakeDaemon;
+  using Answer = FakeDaemon::Answer;
+  using Log = std::vector<FakeDaemon::Logged>;
+  // What the daemon does with the app's requests; it falls silent by itself
+  // at the point each case needs, so no request is answered by chance.
+  enum class Mode { answering, muteFromStatus, closeStatusTwice, mute };
+  const nlohmann::json present = {{"command", "stand_down"}, {"down", false}};
+  const nlohmann::json going = {{"command", "stand_down"}, {"down", true}};
+  const std::string timedOut = std::string("bramblecot (port): ") + std::strerror(EAGAIN);
+  const auto statuses = [](const Log& log) {
+    return std::ranges::count_if(log, [](const auto& entry) { return entry.command() == "status"; });
+  };
+
+  struct Case {
+    std::string what;
+    std::optional<std::string> ssid;
+    Mode before;                                 // what the quit meets
+    std::vector<nlohmann::json> quitConnection;  // what the quit's connection carried; empty: any
+    std::vector<std::string> allowed;            // standard error lines the app may write
+  };
+  const Case cases[] = {
+      {"only stand_down true unanswered", std::nullopt, Mode::answering, {}, {timedOut}},
+      // The poll's status hangs, then nothing is answered.
+      {"nothing answered, a Wi-Fi name known, a status hung at quit", "Cafe", Mode::muteFromStatus,
+       {{{"command", "set_ssid"}, {"ssid", "Cafe"}}, present, going},
+       {timedOut}},
+      // The poll's status and its retry on a fresh connection are both hung
+      // up on, which leaves the app without a connection; then nothing is
+      // answered.
+      {"nothing answered, no connection open", std::nullopt, Mode::closeStatusTwice, {present, going},
+       {"bramblecot (port): the daemon closed the connection", timedOut}},
+  };
+  for (const auto& c : cases) {
+    TempHome home;
+    const std::string socket = (home.path / "control.sock").string();
+    FakeDaemon daemon(socket);
+    std::atomic<Mode> mode = Mode::answering;
+    std::atomic<int> hungUp = 0;
+    daemon.script([&](const nlohmann::json& request, int) {
+      const bool status = request["command"] == "status";
+      if (request == going || mode == Mode::mute) return Answer::silence();
+      if (status && mode == Mode::muteFromStatus) {
+        mode = Mode::mute;
+        return Answer::silence();
+      }
+      if (status && mode == Mode::closeStatusTwice) {
+        if (++hungUp == 2) mode = Mode::mute;
+        return Answer::hangUp();
+      }
+      return status ? Answer::line(daemon.status()) : Answer::line(R"({"result":"ok"})");
+    });
+    auto env = wifiNamed(home.path, c.ssid);
+    env["BRAMBLECOT_SOCKET"] = socket;
+    AppProcess app(home.path, env);
+    // Polling, with the Wi-Fi name announced when there is one.
+    ASSERT_TRUE(daemon.await([&](const Log& log) {
+      const bool named = !c.ssid || std::ranges::any_of(log, [](const auto& e) { return e.command() == "set_ssid"; });
+      return named && statuses(log) >= 2;
+    })) << c.what;
+    if (c.before != Mode::answering) {
+      mode = c.before;
+      ASSERT_TRUE(daemon.await([&](const Log&) { return mode == Mode::mute; })) << c.what;
+    }
+
+    expectEndedWithin(quit(app), quitBound);
+
+    const auto log = daemon.log();
+    ASSERT_FALSE(log.empty()) << c.what;
+    EXPECT_EQ(log.back().request, going) << c.what;
+    if (!c.quitConnection.empty()) {
+      std::vector<nlohmann::json> carried;
+      for (const auto& entry : log) {
+        if (entry.connection == log.back().connection) carried.push_back(entry.request);
+      }
+      EXPECT_EQ(carried, c.quitConnection) << c.what;
+    }
+    // Nothing from the teardown, and nothing for the exchange cut short.
+    for (const auto& line : ownLines(app)) {
+      EXPECT_NE(std::ranges::find(c.allowed, line), c.allowed.end()) << c.what << ": " << line;
+    }
+  }
 }
 
 }  // namespace

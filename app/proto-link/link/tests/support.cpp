@@ -150,6 +150,11 @@ std::vector<std::string> FakeDaemon::commands() const {
   return out;
 }
 
+bool FakeDaemon::await(const std::function<bool(const std::vector<Logged>&)>& holds, std::chrono::seconds limit) const {
+  std::unique_lock lock(mutex_);
+  return logged_.wait_for(lock, limit, [&] { return holds(log_); });
+}
+
 void FakeDaemon::clearLog() {
   std::lock_guard lock(mutex_);
   log_.clear();
@@ -229,6 +234,7 @@ void FakeDaemon::serve() {
           log_.push_back({client.number, request});
           script = script_;
         }
+        logged_.notify_all();
         // Outside the lock: a script may wait for the test.
         const Answer answer = script(request, client.number);
         std::size_t sent = 0;
@@ -247,6 +253,8 @@ void FakeDaemon::serve() {
       ::close(fd);
       std::erase_if(clients, [fd](const Client& c) { return c.fd == fd; });
     }
+    // Again once the answers are out, for waiters on what the script did.
+    logged_.notify_all();
   }
   for (auto& c : clients) ::close(c.fd);
 }

@@ -121,6 +121,11 @@ class FakeDaemon {
 
   std::vector<Logged> log() const;
   std::vector<std::string> commands() const;
+  // Waits until the log satisfies `holds`, checked on every request taken
+  // and again once it has been answered; false after `limit` (a guard
+  // against a client that never comes).
+  bool await(const std::function<bool(const std::vector<Logged>&)>& holds,
+             std::chrono::seconds limit = std::chrono::seconds(10)) const;
   void clearLog();
   int connections() const;
   // Closes every open connection, as a restarting daemon would.
@@ -133,6 +138,7 @@ class FakeDaemon {
   int listener_ = -1;
   int wake_ = -1;
   mutable std::mutex mutex_;
+  mutable std::condition_variable logged_;
   Script script_;
   std::vector<nlohmann::json> tunnels_;
   std::vector<Logged> log_;
