@@ -98,11 +98,8 @@ void Link::run() {
       if (stopping_) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
-      busy_ = true;
     }
     job();
-    std::lock_guard lock(mutex_);
-    busy_ = false;
   }
 }
 
@@ -172,7 +169,7 @@ void Link::closeConnection() {
 }
 
 namespace {
-DaemonTrouble expired(bool last) {
+DaemonTrouble outOfTime(bool last) {
   // The quit's bound is a socket deadline and fails with the system's words;
   // an ordinary exchange says what the user can make of it.
   return last ? DaemonTrouble::silent(systemText(EAGAIN)) : DaemonTrouble::silent(Link::notAnswering);
@@ -180,9 +177,22 @@ DaemonTrouble expired(bool last) {
 }  // namespace
 
 Link::Outcome Link::exchange(const Proto::Request& request, const Bound& bound) {
+  // Only an exchange still under way is cut short for askLast; one that has
+  // ended hands its outcome over as usual.
+  const auto setBusy = [this](bool busy) {
+    std::lock_guard lock(mutex_);
+    busy_ = busy;
+  };
+  setBusy(true);
+  Outcome outcome = carryOut(request, bound);
+  setBusy(false);
+  return outcome;
+}
+
+Link::Outcome Link::carryOut(const Proto::Request& request, const Bound& bound) {
   if (SteadyClock::now() >= bound.until) {
     // It waited its whole bound in the queue: the connection is not to blame.
-    DaemonTrouble trouble = expired(bound.last);
+    DaemonTrouble trouble = outOfTime(bound.last);
     if (!abandoned()) complain(trouble);
     return std::unexpected(std::move(trouble));
   }
@@ -240,7 +250,7 @@ std::expected<void, DaemonTrouble> Link::connect(const Bound& bound) {
     ::close(fd);
     DaemonTrouble trouble = failure == EPERM || failure == EACCES         ? DaemonTrouble::notPermitted()
                             : failure == ENOENT || failure == ECONNREFUSED ? DaemonTrouble::notRunning()
-                            : timedOut(failure)                            ? expired(bound.last)
+                            : timedOut(failure)                            ? outOfTime(bound.last)
                                                                            : DaemonTrouble::silent(systemText(failure));
     if (!abandoned()) complain(trouble);
     return std::unexpected(std::move(trouble));
@@ -271,10 +281,10 @@ std::expected<void, DaemonTrouble> Link::connect(const Bound& bound) {
     if (bound.last) {
       // Waiting for each reply could spend the whole bound before the
       // request itself is written; the request's read takes them up.
-      if (write(line, bound)) ++owed_;
+      if (writeLine(line, bound)) ++owed_;
       continue;
     }
-    if (auto answered = send(line, bound); !answered && answered.error() == expired(false)) {
+    if (auto answered = send(line, bound); !answered && answered.error() == outOfTime(false)) {
       // A reply may still come, and would be taken for the next request's.
       closeConnection();
       if (!abandoned()) complain(answered.error());
@@ -284,7 +294,7 @@ std::expected<void, DaemonTrouble> Link::connect(const Bound& bound) {
   return {};
 }
 
-std::expected<void, DaemonTrouble> Link::write(const Proto::Request& request, const Bound& bound) {
+std::expected<void, DaemonTrouble> Link::writeLine(const Proto::Request& request, const Bound& bound) {
   auto encoded = wire::encode(request);
   if (!encoded) return std::unexpected(DaemonTrouble::silent("could not encode " + encoded.error()));
   std::string line = std::move(*encoded);
@@ -292,9 +302,9 @@ std::expected<void, DaemonTrouble> Link::write(const Proto::Request& request, co
 
   std::size_t sent = 0;
   while (sent < line.size()) {
-    if (!arm(fd_, SO_SNDTIMEO, bound.until)) return std::unexpected(expired(bound.last));
+    if (!arm(fd_, SO_SNDTIMEO, bound.until)) return std::unexpected(outOfTime(bound.last));
     const ssize_t n = ::send(fd_, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && timedOut(errno)) return std::unexpected(expired(bound.last));
+    if (n < 0 && timedOut(errno)) return std::unexpected(outOfTime(bound.last));
     if (n <= 0) return std::unexpected(DaemonTrouble::silent(systemText(n == 0 ? EIO : errno)));
     sent += static_cast<std::size_t>(n);
   }
@@ -307,11 +317,11 @@ std::expected<std::string, DaemonTrouble> Link::readLine(const Bound& bound) {
   while ((end = held_.find('\n', searched)) == std::string::npos) {
     searched = held_.size();
     if (held_.size() > maxReplyBytes) break;
-    if (!arm(fd_, SO_RCVTIMEO, bound.until)) return std::unexpected(expired(bound.last));
+    if (!arm(fd_, SO_RCVTIMEO, bound.until)) return std::unexpected(outOfTime(bound.last));
     char buffer[readChunk];
     const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
     if (n == 0) return std::unexpected(DaemonTrouble::silent("the daemon closed the connection"));
-    if (n < 0) return std::unexpected(timedOut(errno) ? expired(bound.last) : DaemonTrouble::silent(systemText(errno)));
+    if (n < 0) return std::unexpected(timedOut(errno) ? outOfTime(bound.last) : DaemonTrouble::silent(systemText(errno)));
     held_.append(buffer, static_cast<std::size_t>(n));
   }
   if (end == std::string::npos || end > maxReplyBytes) {
@@ -325,7 +335,7 @@ std::expected<std::string, DaemonTrouble> Link::readLine(const Bound& bound) {
 
 Link::Outcome Link::send(const Proto::Request& request, const Bound& bound) {
   if (fd_ < 0) return std::unexpected(DaemonTrouble::notRunning());
-  if (auto written = write(request, bound); !written) return std::unexpected(written.error());
+  if (auto written = writeLine(request, bound); !written) return std::unexpected(written.error());
   // Replies to preamble lines written without waiting come first, in order.
   for (; owed_ > 0; --owed_) {
     if (auto skipped = readLine(bound); !skipped) return std::unexpected(skipped.error());

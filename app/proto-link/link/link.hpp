@@ -96,9 +96,11 @@ class Link {
 
   // On the worker only.
   Outcome exchange(const Proto::Request& request, const Bound& bound);
+  // The exchange itself: connecting, the request and its one retry.
+  Outcome carryOut(const Proto::Request& request, const Bound& bound);
   std::expected<void, DaemonTrouble> connect(const Bound& bound);
   Outcome send(const Proto::Request& request, const Bound& bound);
-  std::expected<void, DaemonTrouble> write(const Proto::Request& request, const Bound& bound);
+  std::expected<void, DaemonTrouble> writeLine(const Proto::Request& request, const Bound& bound);
   std::expected<std::string, DaemonTrouble> readLine(const Bound& bound);
   void complain(const DaemonTrouble& trouble);
   void closeConnection();
@@ -126,7 +128,7 @@ class Link {
   std::deque<std::function<void()>> jobs_;
   bool stopping_ = false;
   bool lastTaken_ = false;  // askLast was called: nothing more is taken
-  bool busy_ = false;       // the worker is running a job
+  bool busy_ = false;       // an exchange is under way
   bool cut_ = false;        // the job in progress is being cut short
   std::thread worker_;
 };
