@@ -6,6 +6,7 @@
 
 #include "tunnels/policy_button.hpp"
 #include "tunnels/tunnel_card.hpp"
+#include "tunnels/tunnels_plate.hpp"
 
 namespace {
 
@@ -64,6 +65,43 @@ std::unique_ptr<QWidget> column(ColorScheme scheme, const std::vector<CardValues
 
 void cardPage(std::vector<GalleryPage>& pages, const char* name, int height, std::vector<CardValues> cards) {
   pages.push_back({name, QSize(460, height), {}, [cards](ColorScheme scheme) { return column(scheme, cards); }});
+}
+
+Proto::TunnelState ownTunnel(std::string name, std::string label, std::vector<std::string> addresses) {
+  Proto::TunnelState tunnel;
+  tunnel.name = std::move(name);
+  tunnel.label = std::move(label);
+  tunnel.allowedIps = std::move(addresses);
+  return tunnel;
+}
+
+Proto::TunnelState boughtTunnel() {
+  Proto::TunnelState tunnel = ownTunnel("wg9", "Amsterdam", {"0.0.0.0/0"});
+  tunnel.defaultRoute = true;
+  tunnel.desiredUp = tunnel.actuallyUp = true;
+  tunnel.lastHandshakeAgeSecs = 4;
+  tunnel.issued = Proto::Issued{};
+  tunnel.issued->id = "id-wg9";
+  tunnel.issued->region = "nl-ams";
+  tunnel.issued->regionLabel = "Amsterdam";
+  tunnel.issued->termEndsAt = 1'760'000'000 + 12 * 86400 + 60;
+  return tunnel;
+}
+
+// A plate in a pane-sized page; the frames it reports go nowhere.
+void platePage(std::vector<GalleryPage>& pages, const char* name, int height, PlateValues values) {
+  pages.push_back({name, QSize(620, height), {}, [values](ColorScheme scheme) {
+                     auto page = std::make_unique<QWidget>();
+                     auto* layout = new QVBoxLayout(page.get());
+                     layout->setContentsMargins(0, 12, 0, 0);
+                     const seams::Clock clock = [] { return seams::Instant(std::chrono::seconds(1'760'000'000)); };
+                     auto* plate = new TunnelsPlate({}, clock, page.get(), page.get(), stillTime());
+                     plate->setScheme(scheme);
+                     plate->setValues(values);
+                     layout->addWidget(plate);
+                     layout->addStretch(1);
+                     return page;
+                   }});
 }
 
 }  // namespace
@@ -134,5 +172,32 @@ void registerTunnelsGallery(std::vector<GalleryPage>& pages) {
                      row->addWidget(button);
                      row->addStretch(1);
                      return page;
+                   }});
+
+  PlateValues loading;
+  loading.loading = true;
+  loading.loadingWords = "Waking the tunnel service…";
+  loading.holding = 300;
+  platePage(pages, "tunnels-plate-loading-held", 460, loading);
+
+  platePage(pages, "tunnels-plate-empty", 220, PlateValues{});
+
+  PlateValues three;
+  three.tunnels = {ownTunnel("wg0", "Home", {"10.0.0.0/8"}), ownTunnel("wg1", "Office", {"172.16.0.0/12"}),
+                   boughtTunnel()};
+  three.tunnels[1].desiredUp = three.tunnels[1].actuallyUp = true;
+  three.opened = "wg0";
+  three.autoOn = {"wg1"};
+  platePage(pages, "tunnels-plate-three-cards", 640, three);
+
+  PlateValues syncing;
+  syncing.syncing = true;
+  syncing.synced = "Looking for purchased tunnels…";
+  platePage(pages, "tunnels-plate-syncing", 220, syncing);
+
+  pages.push_back({"tunnels-row-menu", QSize(240, 200), {}, [](ColorScheme scheme) {
+                     Proto::TunnelState home = ownTunnel("wg0", "Home", {"10.0.0.0/8"});
+                     home.desiredUp = true;
+                     return std::unique_ptr<QWidget>(TunnelsPlate::rowMenu(home, true, {}, scheme));
                    }});
 }

@@ -483,13 +483,10 @@ void TunnelCard::showHeader() {
 
 void TunnelCard::buildDetails() {
   QWidget* inner = detailsBox->content();
-  if (QLayout* old = inner->layout()) {
-    while (QLayoutItem* item = old->takeAt(0)) {
-      delete item->widget();
-      delete item;
-    }
-    delete old;
-  }
+  // The buttons sit in a nested row, so the widgets go by parent, not by
+  // layout item.
+  delete inner->layout();
+  qDeleteAll(inner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
   auto* column = new QVBoxLayout(inner);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);

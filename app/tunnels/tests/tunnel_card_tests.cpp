@@ -246,3 +246,20 @@ TEST(PolicyButton, CircleHitsAndHoverEases) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TunnelCard, RebuiltDetailsLeaveNoOldButtonsBehind) {
+  CardValues v = values();
+  v.open = true;
+  Shown shown(v);
+  shown.card.setScheme(ColorScheme::dark);
+  v.footnote = "Turned off by you";
+  shown.card.setValues(v);
+  int forgets = 0;
+  for (QPushButton* button : shown.card.details()->findChildren<QPushButton*>())
+    if (button->text() == "Remove from this Mac") ++forgets;
+  EXPECT_EQ(forgets, 1);
+}
+
+}  // namespace

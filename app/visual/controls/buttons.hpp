@@ -51,6 +51,7 @@ class Plus : public QWidget {
 
   void setScheme(ColorScheme scheme);
   void setBeckons(bool beckons);
+  bool isBeckoning() const { return beckons; }
   // Reduce Motion: the disc holds still.
   void setStillness(bool stillness);
   bool hovered() const { return isHovered; }

@@ -1,0 +1,238 @@
+// The tunnels plate and its row menu on the offscreen platform, on a
+// stepped timeline.
+
+#include "tunnels/tunnels_plate.hpp"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "controls/buttons.hpp"
+#include "tunnel_fixtures.hpp"
+
+namespace {
+
+using fixtures::own;
+using fixtures::purchased;
+using fixtures::up;
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "tunnels_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* instance = new QApplication(argc, argv);
+  return *instance;
+}
+
+// A plate inside a pane-sized window, recording what it reports.
+struct Shown {
+  QApplication& application = app();
+  Motion::SteppedTimeline timeline;
+  QWidget pane;
+  std::vector<QRectF> plates, pencils;
+  std::vector<std::pair<std::string, bool>> switched;
+  std::vector<std::string> removed, opened;
+  int syncs = 0;
+  TunnelsPlate* plate;
+
+  Shown() {
+    PlateActions actions;
+    actions.switchTo = [this](const Proto::TunnelState& t, bool on) { switched.emplace_back(t.name, on); };
+    actions.open = [this](const std::string& name) { opened.push_back(name); };
+    actions.remove = [this](const Proto::TunnelState& t) { removed.push_back(t.name); };
+    actions.sync = [this] { ++syncs; };
+    actions.placedPlate = [this](const QRectF& r) { plates.push_back(r); };
+    actions.placedPencil = [this](const QRectF& r) { pencils.push_back(r); };
+    const seams::Clock clock = [] { return seams::Instant(std::chrono::seconds(1'760'000'000)); };
+    plate = new TunnelsPlate(actions, clock, &pane, &pane, timeline);
+    plate->move(0, 40);
+    plate->resize(600, 700);
+    pane.resize(600, 800);
+  }
+  void show(PlateValues values) {
+    plate->setValues(std::move(values));
+    pane.show();
+    QCoreApplication::processEvents();
+  }
+};
+
+PlateValues withTunnels(std::vector<Proto::TunnelState> tunnels) {
+  PlateValues values;
+  values.tunnels = std::move(tunnels);
+  return values;
+}
+
+TEST(TunnelsPlate, NoTunnelsGiveNoColumnNoPencilAndABeckoningPlus) {
+  Shown shown;
+  shown.show(withTunnels({}));
+  EXPECT_FALSE(shown.plate->column()->isVisible());
+  EXPECT_FALSE(shown.plate->pencil()->isVisible());
+  EXPECT_TRUE(shown.plate->addButton()->isVisible());
+  EXPECT_EQ(shown.plate->addButton()->accessibleName(), "Add");
+  EXPECT_TRUE(shown.plate->plus()->isBeckoning());
+  EXPECT_EQ(shown.plate->statusLine()->text(), "Network-aware Private VPN for macOS.");
+
+  PlateValues syncing = withTunnels({});
+  syncing.syncing = true;
+  shown.plate->setValues(syncing);
+  EXPECT_FALSE(shown.plate->plus()->isBeckoning());
+
+  PlateValues some = withTunnels({own("wg0")});
+  some.synced = "Two tunnels arrived.";
+  shown.plate->setValues(some);
+  EXPECT_TRUE(shown.plate->pencil()->isVisible());
+  EXPECT_FALSE(shown.plate->plus()->isBeckoning());
+  EXPECT_EQ(shown.plate->statusLine()->text(), "Two tunnels arrived.");
+}
+
+TEST(TunnelsPlate, LoadingShowsItsWordsAnEmptySquareAndInertDimmedCards) {
+  Shown shown;
+  PlateValues loading = withTunnels({own("wg0"), own("wg1")});
+  loading.loading = true;
+  loading.loadingWords = "Waking the tunnel service…";
+  shown.show(loading);
+  EXPECT_EQ(shown.plate->statusLine()->text(), "Waking the tunnel service…");
+  EXPECT_FALSE(shown.plate->addButton()->isVisible());
+  EXPECT_TRUE(shown.plate->addSpace()->isVisible());
+  EXPECT_EQ(shown.plate->addSpace()->size(), QSize(44, 44));
+  EXPECT_FALSE(shown.plate->pencil()->isVisible()) << "no pencil even with tunnels";
+  EXPECT_DOUBLE_EQ(shown.plate->columnOpacity(), 0.45);
+  EXPECT_FALSE(shown.plate->column()->isEnabled());
+  QAccessibleInterface* column = QAccessible::queryAccessibleInterface(shown.plate->column());
+  ASSERT_NE(column, nullptr);
+  EXPECT_TRUE(column->state().invisible);
+  EXPECT_EQ(column->childCount(), 0);
+  ASSERT_EQ(shown.plate->cards().size(), 2u);
+
+  // Loading ends: the cards brighten once the sparkle has faded.
+  shown.plate->setValues(withTunnels({own("wg0"), own("wg1")}));
+  EXPECT_TRUE(shown.plate->column()->isEnabled());
+  EXPECT_FALSE(column->state().invisible);
+  shown.timeline.advance(0.3);
+  EXPECT_DOUBLE_EQ(shown.plate->columnOpacity(), 0.45);
+  shown.timeline.advance(0.3);
+  EXPECT_GT(shown.plate->columnOpacity(), 0.45);
+  shown.timeline.advance(0.5);
+  EXPECT_DOUBLE_EQ(shown.plate->columnOpacity(), 1);
+}
+
+TEST(TunnelsPlate, TheStatusLineKeepsTheTaglinesHeight) {
+  Shown shown;
+  for (const char* words : {"", "Syncing"}) {
+    PlateValues loading = withTunnels({});
+    loading.loading = true;
+    loading.loadingWords = words;
+    shown.show(loading);
+    EXPECT_GE(shown.plate->statusCell()->height(), shown.plate->tagline()->sizeHint().height()) << words;
+    EXPECT_TRUE(shown.plate->tagline()->isVisible());
+  }
+}
+
+TEST(TunnelsPlate, CardsInOrderKeyedByNameSurviveAStatus) {
+  Shown shown;
+  shown.show(withTunnels({own("wg1", "Office"), own("wg0", "Home"), purchased("wg9", "Amsterdam")}));
+  auto titles = [&] {
+    std::vector<std::string> list;
+    for (TunnelCard* card : shown.plate->cards()) list.push_back(card->values().title);
+    return list;
+  };
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Amsterdam", "Home", "Office"}));
+  TunnelCard* home = shown.plate->card("wg0");
+
+  PlateValues next = withTunnels({own("wg1", "Office"), up(own("wg0", "Home"))});
+  next.order = std::vector<std::string>{"wg1"};
+  next.opened = "wg0";
+  shown.plate->setValues(next);
+  EXPECT_EQ(shown.plate->card("wg0"), home);
+  EXPECT_EQ(shown.plate->card("wg9"), nullptr);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Office", "Home"}));
+  EXPECT_TRUE(home->values().wanted);
+  EXPECT_TRUE(home->values().open);
+
+  QTest::mouseClick(home->tunnelSwitch(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown.switched, (std::vector<std::pair<std::string, bool>>{{"wg0", false}}));
+  QTest::mouseClick(home->headerTarget(), Qt::LeftButton);
+  EXPECT_EQ(shown.opened, std::vector<std::string>{"wg0"});
+}
+
+TEST(TunnelsPlate, FramesAreReportedInThePanesSpace) {
+  Shown shown;
+  shown.show(withTunnels({own("wg0")}));
+  ASSERT_FALSE(shown.plates.empty());
+  ASSERT_FALSE(shown.pencils.empty());
+  const QRectF plate = shown.plates.back();
+  EXPECT_EQ(plate.top(), 40 + PlateView::shadowRoom.top());
+  EXPECT_LE(plate.width(), TunnelsPlate::maxWidth);
+  const QRectF pencil = shown.pencils.back();
+  EXPECT_EQ(pencil.size(), QSizeF(44, 44));
+  EXPECT_TRUE(plate.contains(pencil));
+  const auto reports = shown.plates.size();
+  shown.plate->setValues(withTunnels({own("wg0")}));
+  EXPECT_EQ(shown.plates.size(), reports) << "an unchanged frame is not reported again";
+}
+
+struct MenuEntry {
+  QString title;
+  bool enabled;
+};
+
+std::vector<MenuEntry> entries(QMenu& menu) {
+  std::vector<MenuEntry> list;
+  for (QAction* action : menu.actions())
+    list.push_back({action->isSeparator() ? QStringLiteral("—") : action->text(), action->isEnabled()});
+  return list;
+}
+
+TEST(RowMenu, EntriesAndEnabledStatesByKindOfTunnel) {
+  app();
+  Proto::TunnelState ended = purchased("wg8");
+  ended.reason = Proto::Reason::termEnded;
+  struct Case {
+    const char* what;
+    Proto::TunnelState tunnel;
+    bool open;
+    std::vector<QString> titles;
+    bool toggleEnabled;
+  };
+  const Case cases[] = {
+      {"own, titled by its name", own("wg0"), false,
+       {"Turn On", "Show Details", "—", "—", "Remove from this Mac"}, true},
+      {"own with a title of its own", up(own("wg0", "Home")), true,
+       {"Turn Off", "Hide Details", "—", "Copy Interface", "—", "Remove from this Mac"}, true},
+      {"purchased", purchased("wg9"), false,
+       {"Turn On", "Show Details", "—", "Copy Egress location", "—", "Remove from this Mac"}, true},
+      {"ended", ended, false,
+       {"Turn On", "Show Details", "—", "Copy Egress location", "—", "Remove from this Mac"}, false},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<QMenu> menu(TunnelsPlate::rowMenu(c.tunnel, c.open, {}, ColorScheme::light));
+    const auto got = entries(*menu);
+    ASSERT_EQ(got.size(), c.titles.size()) << c.what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].title, c.titles[i]) << c.what;
+      if (i > 0) EXPECT_TRUE(got[i].enabled) << c.what << " " << got[i].title.toStdString();
+    }
+    EXPECT_EQ(got[0].enabled, c.toggleEnabled) << c.what;
+  }
+}
+
+TEST(RowMenu, ActionsCopySwitchOpenAndRemoveAtOnce) {
+  Shown shown;
+  PlateActions actions;
+  std::vector<std::string> calls;
+  actions.switchTo = [&](const Proto::TunnelState& t, bool on) { calls.push_back(t.name + (on ? " on" : " off")); };
+  actions.open = [&](const std::string& name) { calls.push_back("open " + name); };
+  actions.remove = [&](const Proto::TunnelState& t) { calls.push_back("remove " + t.name); };
+  std::unique_ptr<QMenu> menu(TunnelsPlate::rowMenu(own("wg0", "Home & Away"), false, actions, ColorScheme::light));
+  for (QAction* action : menu->actions()) {
+    if (!action->isSeparator()) action->trigger();
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"wg0 on", "open wg0", "remove wg0"}));
+  EXPECT_EQ(QApplication::clipboard()->text(), "wg0") << "Copy Interface copies the interface name";
+}
+
+}  // namespace

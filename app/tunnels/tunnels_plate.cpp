@@ -1,0 +1,399 @@
+#include "tunnels/tunnels_plate.hpp"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
+#include <QVBoxLayout>
+
+#include "controls/buttons.hpp"
+#include "controls/small_views.hpp"
+#include "tunnels/tunnel_order.hpp"
+#include "visual/pipe_views.hpp"
+#include "visual/platform.hpp"
+
+namespace {
+
+constexpr const char* destructiveKey = "bramblecotDestructive";
+
+// Menus have no destructive role here: such an item's words are drawn in
+// the bad colour instead.
+class RowMenuStyle : public QProxyStyle {
+ public:
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    const auto* menu = qobject_cast<const QMenu*>(widget);
+    if (element == CE_MenuItem && item && menu) {
+      const QAction* action = menu->actionAt(item->rect.center());
+      if (action && action->property(destructiveKey).isValid()) {
+        QStyleOptionMenuItem bad(*item);
+        const QColor colour = action->property(destructiveKey).value<QColor>();
+        bad.palette.setColor(QPalette::Text, colour);
+        bad.palette.setColor(QPalette::WindowText, colour);
+        bad.palette.setColor(QPalette::ButtonText, colour);
+        QProxyStyle::drawControl(element, &bad, painter, widget);
+        return;
+      }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+};
+
+RowMenuStyle& rowMenuStyle() {
+  static RowMenuStyle* style = new RowMenuStyle;  // lives for the run, as menus may
+  return *style;
+}
+
+// Lies over the card column while loading: dims it toward the plate's
+// glass and takes every click.
+class Veil : public QWidget {
+ public:
+  Veil(std::function<double()> opacity, std::function<QColor()> glass, QWidget* parent)
+      : QWidget(parent), opacity(std::move(opacity)), glass(std::move(glass)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QColor cover = glass();
+    cover.setAlphaF(std::clamp(1 - opacity(), 0.0, 1.0));
+    if (cover.alpha() == 0) return;
+    QPainter(this).fillRect(rect(), cover);
+  }
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+  void contextMenuEvent(QContextMenuEvent* event) override { event->accept(); }
+
+ private:
+  std::function<double()> opacity;
+  std::function<QColor()> glass;
+};
+
+QString text(const std::string& words) { return QString::fromStdString(words); }
+
+void inked(QLabel* label, const QColor& colour) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+}
+
+}  // namespace
+
+TunnelsPlate::TunnelsPlate(PlateActions acts, seams::Clock clock, QWidget* discs, QWidget* parent,
+                           Motion::Timeline& timeline)
+    : QWidget(parent),
+      actions(std::move(acts)),
+      clock(std::move(clock)),
+      discs(discs),
+      timeline(timeline),
+      collator(Tunnel::titleCollator()) {
+  auto* outer = new QHBoxLayout(this);
+  // The plate keeps room for its shadow inside its widget; that room counts
+  // toward the padding around it.
+  outer->setContentsMargins(int(std::max(padding - PlateView::shadowRoom.left(), 0.0)), 0,
+                            int(std::max(padding - PlateView::shadowRoom.right(), 0.0)), 0);
+  plateView = new PlateView(this, timeline);
+  plateView->setMaximumWidth(int(maxWidth + PlateView::shadowRoom.left() + PlateView::shadowRoom.right()));
+  plateView->setSpacing(spacing);
+  outer->addWidget(plateView, 0, Qt::AlignHCenter);
+  plateView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+  // ---- The header.
+  header = new QWidget(plateView);
+  headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(0, 0, 0, 0);
+  headerRow->setSpacing(8);
+  headerRow->setAlignment(Qt::AlignTop);
+  auto* brandRow = new QHBoxLayout;
+  brandRow->setSpacing(14);
+  mark = new Mark(52, true, header);
+  brandRow->addWidget(mark, 0, Qt::AlignVCenter);
+  auto* words = new QVBoxLayout;
+  words->setSpacing(1);
+  brand = new QLabel(text(Tunnel::PlateWords::brand), header);
+  brand->setFont(Theme::brand());
+  statusBox = new QWidget(header);
+  auto* cell = new QGridLayout(statusBox);
+  cell->setContentsMargins(0, 0, 0, 0);
+  // The tagline is laid out unseen under the status line, so the line never
+  // takes less room than the tagline and the header does not jump.
+  ghost = new QLabel(text(Tunnel::PlateWords::tagline), statusBox);
+  ghost->setFont(Theme::tag());
+  Concealed::set(ghost, true);
+  {
+    QPalette clear = ghost->palette();
+    clear.setColor(QPalette::WindowText, Qt::transparent);
+    ghost->setPalette(clear);
+  }
+  status = new QLabel(statusBox);
+  status->setTextFormat(Qt::PlainText);
+  status->setFont(Theme::tag());
+  cell->addWidget(ghost, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+  cell->addWidget(status, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+  words->addWidget(brand);
+  words->addWidget(statusBox);
+  brandRow->addLayout(words);
+  headerRow->addLayout(brandRow, 1);
+  headerRow->addSpacing(8);
+
+  pencilButton = new PolicyButton([this] { if (actions.editPolicy) actions.editPolicy(); }, header, timeline);
+  headerRow->addWidget(pencilButton, 0, Qt::AlignTop);
+  add = new BareButton([](QPainter&, const QRectF&) {}, header, timeline);
+  add->setAccessibleName(text(Tunnel::PlateWords::add));
+  add->setToolTip(add->accessibleName());
+  add->setCursor(Qt::PointingHandCursor);
+  plusDisc = new Plus(false, add, timeline);
+  add->setFixedSize(plusDisc->sizeHint());
+  popped = new PoppedMenu(add);
+  connect(add, &QAbstractButton::clicked, this, [this] {
+    poppingAdd = true;
+    std::vector<PoppedMenu::Entry> entries{
+        PoppedMenu::Item{text(Tunnel::PlateWords::sync), std::nullopt, [this] { if (actions.sync) actions.sync(); }},
+        PoppedMenu::Separator{},
+        PoppedMenu::Item{text(Tunnel::PlateWords::addTunnel), std::nullopt,
+                         [this] { if (actions.setImporting) actions.setImporting(true); }},
+        PoppedMenu::Item{text(Tunnel::PlateWords::addPassphrase), std::nullopt,
+                         [this] { if (actions.setShowingCode) actions.setShowingCode(true); }},
+    };
+    popped->refresh({[this] { return poppingAdd; }, [this](bool value) { poppingAdd = value; }}, std::move(entries));
+  });
+  headerRow->addWidget(add, 0, Qt::AlignTop);
+  addRoom = new QWidget(header);
+  addRoom->setFixedSize(44, 44);
+  Concealed::set(addRoom, true);
+  headerRow->addWidget(addRoom, 0, Qt::AlignTop);
+  plateView->contentLayout()->addWidget(header);
+
+  // ---- The card column.
+  cardColumn = new QWidget(plateView);
+  cardLayout = new QVBoxLayout(cardColumn);
+  cardLayout->setContentsMargins(0, 0, 0, 0);
+  cardLayout->setSpacing(int(std::max(cardSpacing - CardView::glowRoom.top() - CardView::glowRoom.bottom(), 0.0)));
+  Concealed::allow(cardColumn);
+  plateView->contentLayout()->addWidget(cardColumn);
+  veil = new Veil([this] { return columnOpacity(); },
+                  [this] { return PlateState::glassTint(scheme, false); }, cardColumn);
+  veil->hide();
+  auto* frames = new FrameClock(veil, [this] {
+    const bool busy = dim.running(this->timeline.now());
+    if (!busy) veil->setVisible(shown.loading);
+    return busy;
+  });
+  veil->setProperty("frames", QVariant::fromValue(static_cast<QObject*>(frames)));
+  frames->setParent(veil);
+
+  for (QWidget* watched : {static_cast<QWidget*>(this), static_cast<QWidget*>(plateView), header,
+                           static_cast<QWidget*>(pencilButton), cardColumn})
+    watched->installEventFilter(this);
+  setScheme(scheme);
+}
+
+double TunnelsPlate::columnOpacity() const { return dim.value(timeline.now()); }
+
+TunnelCard* TunnelsPlate::card(const std::string& name) const {
+  const auto found = byName.find(name);
+  return found == byName.end() ? nullptr : found->second;
+}
+
+std::vector<TunnelCard*> TunnelsPlate::cards() const {
+  std::vector<TunnelCard*> list;
+  for (int i = 0; i < cardLayout->count(); ++i)
+    if (auto* made = qobject_cast<TunnelCard*>(cardLayout->itemAt(i)->widget())) list.push_back(made);
+  return list;
+}
+
+const Proto::TunnelState* TunnelsPlate::tunnel(const std::string& name) const {
+  for (const Proto::TunnelState& each : ordered)
+    if (each.name == name) return &each;
+  return nullptr;
+}
+
+void TunnelsPlate::setScheme(ColorScheme next) {
+  scheme = next;
+  plateView->setScheme(next);
+  mark->setScheme(next);
+  inked(brand, Theme::ink(next));
+  inked(status, Theme::muted(next));
+  pencilButton->setScheme(next);
+  plusDisc->setScheme(next);
+  for (auto& [name, made] : byName) made->setScheme(next);
+  veil->update();
+}
+
+void TunnelsPlate::setValues(PlateValues next) {
+  const bool loadingChanged = next.loading != shown.loading;
+  shown = std::move(next);
+  ordered = Tunnel::ordered(shown.tunnels, shown.order, collator);
+
+  plateView->setBites(shown.bites);
+  plateView->setSparkling(shown.loading || shown.syncing);
+  plateView->setFlares(shown.arrived);
+  plateView->setHolding(shown.holding);
+
+  const double target = Tunnel::columnOpacity(shown.loading);
+  if (first) {
+    dim.jump(target);
+  } else if (loadingChanged) {
+    // The change waits for the sparkle to fade.
+    dim.set(target, timeline.now(), Motion::Curve::easeOut(loadingEase).delayed(PipeSparkle::fading));
+  }
+  first = false;
+  veil->setVisible(shown.loading || dim.running(timeline.now()));
+  veil->raise();
+  cardColumn->setEnabled(!shown.loading);
+  Concealed::set(cardColumn, shown.loading);
+  if (auto* frames = qobject_cast<FrameClock*>(veil->property("frames").value<QObject*>())) frames->kick();
+
+  showHeader();
+  showCards();
+  flowHeader();
+  report();
+}
+
+void TunnelsPlate::showHeader() {
+  const Tunnel::PlateHead head =
+      Tunnel::plateHead(shown.tunnels.size(), shown.loading, shown.loadingWords, shown.synced, shown.syncing);
+  status->setText(text(head.status));
+  pencilButton->setVisible(head.pencil);
+  add->setVisible(head.addDisc);
+  addRoom->setVisible(!head.addDisc);
+  plusDisc->setBeckons(head.beckons);
+}
+
+CardActions TunnelsPlate::cardActions(const std::string& name) {
+  // Each action finds the tunnel in the latest values, so a card kept
+  // across statuses always acts on the tunnel as it now stands.
+  auto with = [this, name](auto act) {
+    return [this, name, act] {
+      if (const Proto::TunnelState* found = tunnel(name)) act(*found);
+    };
+  };
+  CardActions made;
+  made.toggle = [this, name](bool on) {
+    if (const Proto::TunnelState* found = tunnel(name); found && actions.switchTo) actions.switchTo(*found, on);
+  };
+  made.tap = [this, name] { if (actions.open) actions.open(name); };
+  made.forget = with([this](const Proto::TunnelState& t) { if (actions.remove) actions.remove(t); });
+  made.edit = with([this](const Proto::TunnelState& t) { if (actions.edit) actions.edit(t); });
+  made.renew = with([this](const Proto::TunnelState& t) { if (actions.renew) actions.renew(t); });
+  return made;
+}
+
+void TunnelsPlate::showCards() {
+  cardColumn->setVisible(!ordered.empty());
+  std::optional<std::pair<Raised, std::string>> aim;
+  if (shown.aim) aim = std::pair{shown.aim->tone, shown.aim->row};
+  const Tunnel::CardContext context{shown.tunnels, shown.here,  shown.opened, shown.autoOn,
+                                    shown.fresh,   shown.privacy, aim,        clock};
+
+  // Cards are kept by name: a status every second must not cost a card its
+  // hover, a pending turn-off or a running animation.
+  std::map<std::string, TunnelCard*> kept;
+  while (QLayoutItem* item = cardLayout->takeAt(0)) delete item;
+  for (const Proto::TunnelState& each : ordered) {
+    Tunnel::CardValues values = Tunnel::cardValues(each, context);
+    values.renews = values.ended.has_value() && bool(actions.renew);
+    TunnelCard* made = card(each.name);
+    if (made) {
+      made->setValues(values);
+    } else {
+      made = new TunnelCard(values, cardActions(each.name), cardColumn, timeline);
+      made->setScheme(scheme);
+      made->setContextMenuPolicy(Qt::CustomContextMenu);
+      const std::string name = each.name;
+      connect(made, &QWidget::customContextMenuRequested, this, [this, made, name](const QPoint& at) {
+        const Proto::TunnelState* found = tunnel(name);
+        if (!found) return;
+        QMenu* menu = rowMenu(*found, shown.opened == name, actions, scheme, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(made->mapToGlobal(at));
+      });
+    }
+    kept[each.name] = made;
+    cardLayout->addWidget(made);
+  }
+  for (auto& [name, made] : byName)
+    if (!kept.contains(name)) delete made;
+  byName = std::move(kept);
+  veil->raise();
+}
+
+QMenu* TunnelsPlate::rowMenu(const Proto::TunnelState& tunnel, bool open, const PlateActions& actions,
+                             ColorScheme scheme, QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  menu->setStyle(&rowMenuStyle());
+  for (const Tunnel::RowEntry& entry : Tunnel::rowMenu(tunnel, open)) {
+    using Act = Tunnel::RowEntry::Act;
+    if (entry.act == Act::separator) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(PoppedMenu::plain(text(entry.title)));
+    action->setEnabled(entry.enabled);
+    if (entry.destructive) action->setProperty(destructiveKey, Theme::bad(scheme));
+    // The menu acts on the tunnel as it was when the menu opened.
+    QObject::connect(action, &QAction::triggered, menu, [entry, tunnel, actions] {
+      switch (entry.act) {
+        case Act::toggle:
+          if (actions.switchTo) actions.switchTo(tunnel, entry.turnsOn);
+          break;
+        case Act::details:
+          if (actions.open) actions.open(tunnel.name);
+          break;
+        case Act::copy:
+          PlatformPasteboard::copy(text(entry.copies));
+          PlatformFeedback::landed();
+          break;
+        case Act::remove:
+          if (actions.remove) actions.remove(tunnel);
+          break;
+        case Act::separator:
+          break;
+      }
+    });
+  }
+  return menu;
+}
+
+void TunnelsPlate::flowHeader() {
+  const QMarginsF flow = flowingAround(shown.bites, plateView->frameInPlate(header), false);
+  headerRow->setContentsMargins(int(std::round(flow.left())), 0, int(std::round(flow.right())), 0);
+}
+
+void TunnelsPlate::report() {
+  if (!discs) return;
+  const QRectF box = plateView->plateRect();
+  const QRectF plateFrame(QPointF(plateView->mapTo(discs, box.topLeft().toPoint())), box.size());
+  if (lastPlate != plateFrame) {
+    lastPlate = plateFrame;
+    if (actions.placedPlate) actions.placedPlate(plateFrame);
+  }
+  if (pencilButton->isVisible()) {
+    const QRectF pencilFrame(QPointF(pencilButton->mapTo(discs, QPoint(0, 0))), QSizeF(pencilButton->size()));
+    if (lastPencil != pencilFrame) {
+      lastPencil = pencilFrame;
+      if (actions.placedPencil) actions.placedPencil(pencilFrame);
+    }
+  }
+}
+
+bool TunnelsPlate::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+      if (watched == cardColumn) {
+        veil->setGeometry(cardColumn->rect());
+      } else {
+        if (watched == header) flowHeader();
+        report();
+      }
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,146 @@
+#pragma once
+// The tunnels plate: the plate with its header (mark, name and status line,
+// the pencil button, the Add disc and its menu) over one card per tunnel,
+// each with its row menu. It owns no model: the pane hands it plain values
+// on every redraw and every effect goes back through PlateActions.
+
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QCollator>
+
+#include "controls/popped_menu.hpp"
+#include "tunnels/card_look.hpp"
+#include "tunnels/policy_button.hpp"
+#include "tunnels/tunnel_card.hpp"
+#include "tunnels/tunnels_pane.hpp"
+#include "visual/views.hpp"
+
+class Plus;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+
+// The pane's values for one redraw.
+struct PlateValues {
+  std::vector<Proto::TunnelState> tunnels;
+  std::optional<std::string> opened;
+  bool loading = false;
+  std::string loadingWords;
+  std::optional<double> holding;
+  std::optional<std::vector<std::string>> order;
+  bool syncing = false;
+  bool arrived = false;
+  std::optional<std::string> synced;
+  std::optional<std::string> here;
+  std::set<std::string> autoOn;
+  std::set<std::string> fresh;
+  std::map<std::string, PrivacyState> privacy;
+  std::vector<Bite> bites;
+  std::optional<Aim> aim;
+};
+
+struct PlateActions {
+  std::function<void(const Proto::TunnelState&, bool)> switchTo;
+  std::function<void(const std::string&)> open;
+  std::function<void(const Proto::TunnelState&)> remove;
+  std::function<void(const Proto::TunnelState&)> renew;
+  std::function<void(const Proto::TunnelState&)> edit;
+  std::function<void()> editPolicy;
+  std::function<void()> sync;
+  std::function<void(bool)> setImporting;
+  std::function<void(bool)> setShowingCode;
+  // Frames in the pane's "discs" space, whenever they change.
+  std::function<void(const QRectF&)> placedPlate;
+  std::function<void(const QRectF&)> placedPencil;
+};
+
+class TunnelsPlate : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr double spacing = 16;
+  static constexpr double cardSpacing = 10;
+  static constexpr double maxWidth = 520;
+  static constexpr double padding = 24;
+  static constexpr double loadingEase = 0.45;
+
+  // `discs` is the pane widget whose space the frames are reported in.
+  TunnelsPlate(PlateActions actions, seams::Clock clock, QWidget* discs, QWidget* parent = nullptr,
+               Motion::Timeline& timeline = Motion::eventLoop());
+
+  void setValues(PlateValues values);
+  void setScheme(ColorScheme scheme);
+  const PlateValues& values() const { return shown; }
+
+  // The row menu of `tunnel`, whose card is open or not; the caller owns
+  // it. "Remove from this Mac" is drawn in the bad colour.
+  static QMenu* rowMenu(const Proto::TunnelState& tunnel, bool open, const PlateActions& actions,
+                        ColorScheme scheme, QWidget* parent = nullptr);
+
+  // The parts tests and the gallery reach.
+  PlateView* plate() const { return plateView; }
+  PolicyButton* pencil() const { return pencilButton; }
+  QAbstractButton* addButton() const { return add; }
+  QWidget* addSpace() const { return addRoom; }
+  Plus* plus() const { return plusDisc; }
+  PoppedMenu* addMenu() const { return popped; }
+  QLabel* statusLine() const { return status; }
+  QWidget* statusCell() const { return statusBox; }
+  QLabel* tagline() const { return ghost; }
+  QWidget* column() const { return cardColumn; }
+  // The column's opacity now (dimmed while loading).
+  double columnOpacity() const;
+  TunnelCard* card(const std::string& name) const;
+  std::vector<TunnelCard*> cards() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void showHeader();
+  void showCards();
+  void flowHeader();
+  void report();
+  CardActions cardActions(const std::string& name);
+  const Proto::TunnelState* tunnel(const std::string& name) const;
+
+  PlateActions actions;
+  seams::Clock clock;
+  QPointer<QWidget> discs;
+  Motion::Timeline& timeline;
+  PlateValues shown;
+  std::vector<Proto::TunnelState> ordered;
+  QCollator collator;
+  ColorScheme scheme = ColorScheme::light;
+  bool poppingAdd = false;
+  bool first = true;
+  std::optional<QRectF> lastPlate, lastPencil;
+
+  PlateView* plateView;
+  QWidget* header;
+  QHBoxLayout* headerRow;
+  class Mark* mark;
+  QLabel* brand;
+  QWidget* statusBox;
+  QLabel* status;
+  QLabel* ghost;
+  PolicyButton* pencilButton;
+  QAbstractButton* add;
+  Plus* plusDisc;
+  PoppedMenu* popped;
+  QWidget* addRoom;
+  QWidget* cardColumn;
+  QVBoxLayout* cardLayout;
+  QWidget* veil;
+  Motion::Tween dim{1};
+  std::map<std::string, TunnelCard*> byName;
+};
