@@ -175,6 +175,21 @@ TEST(TunnelsPlate, FramesAreReportedInThePanesSpace) {
   EXPECT_EQ(shown.plates.size(), reports) << "an unchanged frame is not reported again";
 }
 
+TEST(TunnelsPlate, TheAddDiscPopsSyncAddTunnelAndPassphrase) {
+  Shown shown;
+  shown.show(withTunnels({}));
+  QTest::mouseClick(shown.plate->addButton(), Qt::LeftButton, {}, QPoint(22, 22));
+  QCoreApplication::processEvents();
+  QMenu* menu = shown.plate->addMenu()->shown();
+  ASSERT_NE(menu, nullptr);
+  QStringList titles;
+  for (QAction* action : menu->actions()) titles << (action->isSeparator() ? QStringLiteral("—") : action->text());
+  EXPECT_EQ(titles, (QStringList{"Sync purchased tunnels", "—", "Add tunnel…", "Add passphrase to another device…"}));
+  menu->actions().front()->trigger();
+  EXPECT_EQ(shown.syncs, 1);
+  menu->close();
+}
+
 struct MenuEntry {
   QString title;
   bool enabled;
