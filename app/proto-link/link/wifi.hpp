@@ -2,6 +2,7 @@
 // The Wi-Fi name reader: the daemon cannot read the name of the network this
 // machine is on, so the app reads it and reports it (Link::assertSsid).
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -70,9 +71,14 @@ class WiFi {
   // The same ordering and de-duplication over any list of names.
   static std::vector<std::string> sortedUnique(std::vector<std::string> names);
 
+  // How long one run of nmcli may take; past it the run is killed and reads
+  // as nothing known.
+  static constexpr std::chrono::milliseconds nmcliLimit{2000};
+
   // The reader for this machine: NetworkManager through nmcli, path changes
   // from the kernel's routing socket.
-  static std::unique_ptr<Platform> networkManager(std::string nmcli = "nmcli");
+  static std::unique_ptr<Platform> networkManager(std::string nmcli = "nmcli",
+                                                  std::chrono::milliseconds limit = nmcliLimit);
 
  private:
   struct Held {

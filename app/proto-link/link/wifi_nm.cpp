@@ -2,9 +2,11 @@
 // argument vector (never through a shell), and network path changes from the
 // kernel's routing socket. There is no location permission to ask for here.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -32,10 +34,22 @@ namespace {
 // More output than any real profile list; past it nmcli is not trusted.
 constexpr std::size_t maxOutput = 1u << 20;
 
+using Steady = std::chrono::steady_clock;
+
+// Milliseconds left until `deadline` for poll(), rounded up so a wait never
+// ends just short of it; 0 once it has passed.
+int millisecondsUntil(Steady::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now()).count();
+  return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
+}
+
 // Runs `argv` with stdin and stderr on /dev/null and gives its standard
-// output, or nullopt when it cannot be started or does not exit with 0.
-// Messages are kept in the C locale so "yes" stays "yes"; texts stay UTF-8.
-std::optional<std::string> run(const std::vector<std::string>& argv) {
+// output, or nullopt when it cannot be started, does not exit with 0, or has
+// not finished within `limit`. A hung NetworkManager makes nmcli wait without
+// end, and the caller is the app's poll: a run that overstays is killed, with
+// whatever it started, and reaped. Messages are kept in the C locale so "yes"
+// stays "yes"; texts stay UTF-8.
+std::optional<std::string> run(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
 
@@ -67,7 +81,10 @@ std::optional<std::string> run(const std::vector<std::string>& argv) {
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A group of its own, so that an overstaying run is killed whole, helpers
+  // that hold its output open included.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   pid_t pid = -1;
   const int spawned = ::posix_spawnp(&pid, argp[0], &actions, &attributes, argp.data(), envp.data());
@@ -79,24 +96,53 @@ std::optional<std::string> run(const std::vector<std::string>& argv) {
     return std::nullopt;
   }
 
+  const Steady::time_point deadline = Steady::now() + limit;
   std::string output;
-  bool overflow = false;
+  bool complete = false;  // the output ended, within the limit and below the size bound
   std::array<char, 4096> buffer;
   for (;;) {
+    pollfd wait{out[0], POLLIN, 0};
+    const int ready = ::poll(&wait, 1, millisecondsUntil(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
     const ssize_t n = ::read(out[0], buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (output.size() + static_cast<std::size_t>(n) > maxOutput) {
-      overflow = true;
-      break;
-    }
+    if (n == 0) complete = true;
+    if (n <= 0 || output.size() + static_cast<std::size_t>(n) > maxOutput) break;
     output.append(buffer.data(), static_cast<std::size_t>(n));
   }
   ::close(out[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+
+  // Until the program is reaped its id names its group, so the kill reaches
+  // nothing else.
+  auto killAndReap = [pid] {
+    ::kill(-pid, SIGKILL);
+    int ignored = 0;
+    while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+    }
+  };
+  if (!complete) {
+    killAndReap();
+    return std::nullopt;
   }
-  if (overflow || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  // The output can end before the program does: it has what is left of the
+  // limit to exit.
+  int status = 0;
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;  // reaped elsewhere: nothing is left to stop
+    }
+    const int left = millisecondsUntil(deadline);
+    if (left == 0) {
+      killAndReap();
+      return std::nullopt;
+    }
+    ::poll(nullptr, 0, std::min(10, left));
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return output;
 }
 
@@ -130,7 +176,7 @@ std::vector<std::string> fields(std::string_view line) {
 
 class NetworkManager final : public WiFi::Platform {
  public:
-  explicit NetworkManager(std::string nmcli) : nmcli_(std::move(nmcli)) {}
+  NetworkManager(std::string nmcli, std::chrono::milliseconds limit) : nmcli_(std::move(nmcli)), limit_(limit) {}
 
   ~NetworkManager() override {
     if (watcher_.joinable()) {
@@ -149,7 +195,8 @@ class NetworkManager final : public WiFi::Platform {
     // The access points NetworkManager already knows, without a new scan;
     // the one in use is marked "yes".
     auto output = run({nmcli_, "--terse", "--escape", "yes", "--fields", "ACTIVE,SSID", "device", "wifi", "list",
-                       "--rescan", "no"});
+                       "--rescan", "no"},
+                      limit_);
     if (!output) return std::nullopt;
     for (const auto& line : lines(*output)) {
       auto parts = fields(line);
@@ -159,14 +206,15 @@ class NetworkManager final : public WiFi::Platform {
   }
 
   std::optional<std::vector<std::optional<std::string>>> networkProfiles() override {
-    auto listing = run({nmcli_, "--terse", "--escape", "yes", "--fields", "TYPE,UUID", "connection", "show"});
+    auto listing = run({nmcli_, "--terse", "--escape", "yes", "--fields", "TYPE,UUID", "connection", "show"}, limit_);
     if (!listing) return std::nullopt;
     std::vector<std::optional<std::string>> names;
     for (const auto& line : lines(*listing)) {
       auto parts = fields(line);
       if (parts.size() != 2 || parts[0] != "802-11-wireless") continue;
       auto ssid = run({nmcli_, "--escape", "no", "--get-values", "802-11-wireless.ssid", "connection", "show", "uuid",
-                       parts[1]});
+                       parts[1]},
+                      limit_);
       if (!ssid) {
         names.emplace_back();
         continue;
@@ -213,12 +261,13 @@ class NetworkManager final : public WiFi::Platform {
 
  private:
   std::string nmcli_;
+  std::chrono::milliseconds limit_;
   int stop_ = -1;
   std::thread watcher_;
 };
 
 }  // namespace
 
-std::unique_ptr<WiFi::Platform> WiFi::networkManager(std::string nmcli) {
-  return std::make_unique<NetworkManager>(std::move(nmcli));
+std::unique_ptr<WiFi::Platform> WiFi::networkManager(std::string nmcli, std::chrono::milliseconds limit) {
+  return std::make_unique<NetworkManager>(std::move(nmcli), limit);
 }

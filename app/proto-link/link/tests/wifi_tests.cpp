@@ -1,7 +1,13 @@
 #include "link/wifi.hpp"
 
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -144,8 +150,9 @@ struct NetworkManagerTest : ::testing::Test {
     write("ssid-w2", "cafe: corner\n");
   }
   void write(const std::string& name, const std::string& text) { std::ofstream(dir.path() + "/" + name) << text; }
-  std::string calls() {
-    std::ifstream in(dir.path() + "/calls");
+  std::string calls() { return read("calls"); }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir.path() + "/" + name);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
@@ -181,6 +188,52 @@ TEST_F(NetworkManagerTest, AbsentNetworkManagerReadsAsNotWireless) {
   WiFi missing(WiFi::networkManager(dir.path() + "/no-such-nmcli"), clock.clock(), queue.executor());
   EXPECT_EQ(missing.read(), std::unexpected(WiFi::Blocked::notWireless));
   EXPECT_TRUE(missing.knownNetworks().empty());
+}
+
+// True once the process is dead: gone, or a zombie left to whoever adopted
+// it. SIGKILL lands at once, but the process may take a moment to die.
+bool dies(pid_t pid) {
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat(std::istreambuf_iterator<char>(in), {});
+    const auto close = stat.rfind(')');
+    if (!in || close == std::string::npos || close + 2 >= stat.size()) return true;
+    const char state = stat[close + 2];
+    if (state == 'Z' || state == 'X') return true;
+    if (std::chrono::steady_clock::now() > guard) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+TEST_F(NetworkManagerTest, ARunThatOverstaysIsKilledWithItsHelpersAndReaped) {
+  platform = WiFi::networkManager(FAKE_NMCLI, std::chrono::seconds(1));
+  // Stuck before any output, after a full answer with its output still open,
+  // and with its output closed but the program still running: none of them
+  // is trusted, and none is left behind.
+  for (const char* mode : {"before", "after", "closed"}) {
+    SCOPED_TRACE(mode);
+    write("hang", mode);
+    EXPECT_EQ(platform->interfaceSsid(), std::nullopt);
+    const pid_t pid = std::stoi(read("pid"));
+    const pid_t helper = std::stoi(read("helper"));
+    errno = 0;
+    EXPECT_EQ(::kill(pid, 0), -1);  // reaped, not a zombie
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_TRUE(dies(helper));
+  }
+}
+
+TEST_F(NetworkManagerTest, AStuckNetworkManagerReadsAsNothingKnown) {
+  write("hang", "before");
+  linktest::FakeClock clock;
+  linktest::ManualQueue queue;
+  WiFi wifi(WiFi::networkManager(FAKE_NMCLI, std::chrono::seconds(1)), clock.clock(), queue.executor());
+  EXPECT_EQ(wifi.read(), std::unexpected(WiFi::Blocked::notWireless));
+  EXPECT_TRUE(wifi.knownNetworks().empty());
+  // The next pass asks again and reads what a recovered NetworkManager says.
+  std::filesystem::remove(dir.path() + "/hang");
+  EXPECT_EQ(wifi.read(), "Home:2\\x");
 }
 
 }  // namespace
