@@ -161,20 +161,18 @@ std::string duration(std::uint64_t seconds) {
 std::string size(std::uint64_t bytes) {
   if (bytes < 1024) return decimal(bytes) + " B";
   static constexpr std::string_view units[] = {"KiB", "MiB", "GiB", "TiB"};
-  double value = static_cast<double>(bytes) / 1024.0;
   std::size_t unit = 0;
-  while (value >= 1024.0 && unit + 1 < std::size(units)) {
-    value /= 1024.0;
-    ++unit;
-  }
-  // to_chars rounds the exact binary value, ties to even, in no locale.
-  std::array<char, 64> buffer{};
-  auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                              std::chars_format::fixed, 1);
-  std::string out(buffer.data(), result.ptr);
-  out.push_back(' ');
-  out.append(units[unit]);
-  return out;
+  while (unit + 1 < std::size(units) && bytes >> (10 * (unit + 2)) != 0) ++unit;
+  // Tenths of the unit from the exact count: above 2^53 bytes a double no
+  // longer holds the count, and rounding it first can tip a near-tie the
+  // wrong way. Ten times the largest count needs more than 64 bits.
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(bytes) * 10;
+  const unsigned shift = 10 * static_cast<unsigned>(unit + 1);
+  auto tenths = static_cast<std::uint64_t>(scaled >> shift);
+  const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << shift) - 1);
+  const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+  if (rest > half || (rest == half && tenths % 2 == 1)) ++tenths;
+  return decimal(tenths / 10) + "." + decimal(tenths % 10) + " " + std::string(units[unit]);
 }
 
 std::string lossy(std::string_view bytes) {

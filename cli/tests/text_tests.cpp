@@ -116,6 +116,24 @@ TEST(Size, BinaryUnitsWithOneDecimalTiesToEven) {
   for (auto [bytes, text] : cases) EXPECT_EQ(cli::size(bytes), text) << bytes;
 }
 
+TEST(Size, RoundsTheExactCountAbove2To53) {
+  // Past 2^53 a double cannot hold every count: one byte either side of a
+  // tie must still tip the right way, and the top of the range must not wrap.
+  constexpr std::uint64_t quarterPast = 9007474132647936;       // 8192.25 TiB exactly
+  constexpr std::uint64_t threeQuartersPast = 9008023888461824;  // 8192.75 TiB exactly
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {std::uint64_t{1} << 53, "8192.0 TiB"},
+      {quarterPast - 1, "8192.2 TiB"},
+      {quarterPast, "8192.2 TiB"},  // a tie, to the even digit
+      {quarterPast + 1, "8192.3 TiB"},
+      {threeQuartersPast - 1, "8192.7 TiB"},
+      {threeQuartersPast, "8192.8 TiB"},  // a tie, to the even digit
+      {threeQuartersPast + 1, "8192.8 TiB"},
+      {UINT64_MAX, "16777216.0 TiB"},
+  };
+  for (auto [bytes, text] : cases) EXPECT_EQ(cli::size(bytes), text) << bytes;
+}
+
 TEST(Size, IgnoresTheLocale) {
   // A locale with a decimal comma must not leak into the output.
   if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8"))
