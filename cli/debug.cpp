@@ -129,12 +129,39 @@ void render(std::string& out, double n) {
     out += std::isnan(n) ? "NaN" : (n < 0 ? "-inf" : "inf");
     return;
   }
+  // The shortest digits that read back as the same value, written out in
+  // full with the point in its place rather than with an exponent.
   std::array<char, 64> buffer{};
-  auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), n);
+  auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), n, std::chars_format::scientific);
   std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
-  out += text;
-  // A whole number still reads as a real one.
-  if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
+  if (text.front() == '-') {
+    out += '-';
+    text.remove_prefix(1);
+  }
+  const std::size_t e = text.find('e');
+  std::string digits;
+  for (char c : text.substr(0, e))
+    if (c != '.') digits.push_back(c);
+  std::string_view exponent = text.substr(e + 1);
+  if (exponent.front() == '+') exponent.remove_prefix(1);
+  int power = 0;
+  std::from_chars(exponent.data(), exponent.data() + exponent.size(), power);
+  // Digits before the point: one more than the power of ten of the first.
+  const long point = power + 1L;
+  const auto count = static_cast<long>(digits.size());
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (point >= count) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - count), '0');
+    out += ".0";  // a whole number still reads as a real one
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(point));
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(point));
+  }
 }
 
 void render(std::string& out, const Proto::NetworkFingerprint& v) {

@@ -90,4 +90,27 @@ TEST(Debug, OfferNumbersAndSale) {
   EXPECT_EQ(text.rfind("Offer { offer: Offer { regions: [Region { code: \"ch\"", 0), 0u) << text;
 }
 
+TEST(Debug, RealNumbersArePlainDecimals) {
+  const std::pair<double, std::string> cases[] = {
+      {47, "47.0"},
+      {-8.5, "-8.5"},
+      {0, "0.0"},
+      {-0.0, "-0.0"},
+      {0.1, "0.1"},
+      {123.456, "123.456"},
+      {1e+300, "1" + std::string(300, '0') + ".0"},
+      {1e-07, "0.0000001"},
+      {-1.5e-10, "-0.00000000015"},
+      {123456789012345680000.0, "123456789012345680000.0"},
+      {5e-324, "0." + std::string(323, '0') + "5"},  // the smallest subnormal
+      {1.7976931348623157e308, "17976931348623157" + std::string(292, '0') + ".0"},  // the largest double
+  };
+  for (const auto& [number, text] : cases) {
+    Proto::Offer offer;
+    offer.regions.emplace_back().lat = number;
+    const std::string rendered = cli::debug(Proto::Response(Rs::Offer{offer}));
+    EXPECT_NE(rendered.find("lat: " + text + ", lon: 0.0,"), std::string::npos) << number << "\n" << rendered;
+  }
+}
+
 }  // namespace
