@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 
 #include "debug.hpp"
@@ -115,14 +117,49 @@ Result<Flagged> takeFlag(Words words, std::string_view flag) {
   return out;
 }
 
+namespace {
+
+// A config is a few hundred bytes. Past this a file is no config, and reading
+// on only fills memory: a device such as /dev/zero never ends.
+constexpr std::size_t configLimit = std::size_t{16} << 20;
+
+// What a file that is not a regular one is, for the refusal.
+std::string_view kindOf(mode_t mode) {
+  switch (mode & S_IFMT) {
+    case S_IFCHR: return "a character device";
+    case S_IFBLK: return "a block device";
+    case S_IFIFO: return "a named pipe";
+    case S_IFSOCK: return "a socket";
+    default: return "a special file";
+  }
+}
+
+}  // namespace
+
 Result<std::string> readConfig(const std::string& path) {
   auto fail = [&](std::string error) { return std::unexpected("reading " + visible(path) + ": " + error); };
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opening a named pipe would wait for a writer, and a terminal could become
+  // the tool's own: neither is read, so neither may happen on the way to
+  // finding out what the file is.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return fail(SystemError::fromErrno(errno).text());
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    int number = errno;
+    ::close(fd);
+    return fail(SystemError::fromErrno(number).text());
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(info.st_mode)) return fail(SystemError::fromErrno(EISDIR).text());
+    return fail(std::string(kindOf(info.st_mode)) + ", not a regular file");
+  }
   std::string text;
   std::array<char, 8192> buffer{};
-  for (;;) {
-    ssize_t n = ::read(fd, buffer.data(), buffer.size());
+  // One byte past the limit tells a file at the limit from a larger one.
+  while (text.size() <= configLimit) {
+    const std::size_t want = std::min(buffer.size(), configLimit + 1 - text.size());
+    ssize_t n = ::read(fd, buffer.data(), want);
     if (n < 0) {
       if (errno == EINTR) continue;
       int number = errno;
@@ -133,7 +170,12 @@ Result<std::string> readConfig(const std::string& path) {
     text.append(buffer.data(), static_cast<std::size_t>(n));
   }
   ::close(fd);
+  if (text.size() > configLimit) return fail("larger than 16 MiB, too large for a config");
   if (!unicode::valid(text)) return fail("stream did not contain valid UTF-8");
+  // Editors on some systems begin a UTF-8 file with a byte-order mark; it is
+  // no part of the text. Only one is dropped: a second is the text's own.
+  constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(byteOrderMark)) text.erase(0, byteOrderMark.size());
   return text;
 }
 

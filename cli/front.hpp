@@ -56,7 +56,8 @@ struct Flagged {
 };
 Result<Flagged> takeFlag(Words words, std::string_view flag);
 
-// The whole file, or "reading {path}: {error}".
+// The whole text of a regular file of at most 16 MiB, without a leading
+// byte-order mark, or "reading {path}: {error}".
 Result<std::string> readConfig(const std::string& path);
 
 // Standard output and error, written as they come (main flushes and reports

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -245,6 +247,50 @@ TEST_F(Add, RefusesAFileItMayNotRead) {
   }
   expectFailure(clitest::run(l), "reading locked.conf: Permission denied (os error 13)");
   EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(Add, RefusesWhatIsNoRegularFileAtOnce) {
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.conf").c_str(), 0600), 0);
+  struct Case {
+    Lines args;
+    std::string error;
+  };
+  // Neither reads on: /dev/zero never ends, and a named pipe without a writer
+  // would wait for one. The guard of finish() turns a hang into a failure.
+  const Case cases[] = {
+      {{"/dev/zero"}, "reading /dev/zero: a character device, not a regular file"},
+      {{"pipe.conf"}, "reading pipe.conf: a named pipe, not a regular file"},
+      {{"wg4.conf", "--remote", "pipe.conf"}, "reading pipe.conf: a named pipe, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    Lines args = c.args;
+    args.insert(args.begin(), "add");
+    auto l = launch(args);
+    l.cwd = dir_.string();
+    clitest::Running running(l);
+    expectFailure(running.finish(std::chrono::seconds(30)), c.error);
+  }
+  EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(Add, DropsALeadingByteOrderMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  write("marked.conf", bom + "[Interface]\nAddress = 10.40.0.2/32\n");
+  write("marked.remote.conf", bom + "[Interface]\nAddress = 10.40.0.1/32\n");
+  write("twice.conf", bom + bom + "[Interface]\n");
+  expectSuccess(add({"marked.conf", "--remote", "marked.remote.conf"}),
+                "marked installed, with the far side's half beside it:\n    bramblecot remote marked\n"
+                "It does not start on its own yet:\n    bramblecot auto marked on\n");
+  expectSuccess(add({"twice.conf"}), "twice installed.\nIt does not start on its own yet:\n    bramblecot auto twice on\n");
+  // What the daemon keeps is what it was sent.
+  auto config = [&](const std::string& command, const std::string& tunnel) {
+    auto reply = nlohmann::json::parse(
+        daemon_->request(R"({"command":")" + command + R"(","tunnel":")" + tunnel + R"("})"));
+    return reply.at("config").get<std::string>();
+  };
+  EXPECT_EQ(config("read_config", "marked"), "[Interface]\nAddress = 10.40.0.2/32\n");
+  EXPECT_EQ(config("read_remote_config", "marked"), "[Interface]\nAddress = 10.40.0.1/32\n");
+  EXPECT_EQ(config("read_config", "twice"), bom + "[Interface]\n");  // only one is dropped
 }
 
 TEST_F(Add, TheDaemonsRefusalIsTheError) {
