@@ -1,0 +1,44 @@
+#pragma once
+// The three small faces through which `Keys` serves the passphrase screen,
+// the control-plane client and the add-tunnel panel, so each of them sees
+// only what it needs. `Keys` alone implements them.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "account/secret_store.hpp"
+#include "core/secret.hpp"
+
+class AccountKeeper {
+ public:
+  virtual ~AccountKeeper() = default;
+  // Stores the account's key, then its held marker, and answers the status
+  // through `done` on the main thread (0 when both were stored). The key is
+  // copied before the call returns, so the caller may wipe its buffer then.
+  virtual void keepAccount(std::string id, std::span<const std::uint8_t> key,
+                           std::function<void(KeychainStatus)> done) = 0;
+};
+
+class PlaneKeeper {
+ public:
+  virtual ~PlaneKeeper() = default;
+  // The held account ids, ascending.
+  virtual const std::vector<std::string>& accounts() const = 0;
+  // The session token kept for the origin and account, through `done`; none
+  // when there is none or it cannot be read as UTF-8.
+  virtual void session(std::string origin, std::string id,
+                       std::function<void(std::optional<SecretText>)> done) = 0;
+  virtual void keepSession(std::string origin, std::string id, SecretText token) = 0;
+  virtual void forgetSession(std::string origin, std::string id) = 0;
+};
+
+class TunnelKeeper {
+ public:
+  virtual ~TunnelKeeper() = default;
+  // The held account ids, ascending.
+  virtual const std::vector<std::string>& accounts() const = 0;
+};

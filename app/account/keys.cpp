@@ -1,0 +1,154 @@
+#include "account/keys.hpp"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "unicode/unicode.hpp"
+
+namespace items {
+
+KeychainItem key(std::string_view id) {
+  std::string account(keyPrefix);
+  account += id;
+  return {std::string(keyService), std::move(account)};
+}
+
+KeychainItem held(std::string_view id) { return {std::string(heldService), std::string(id)}; }
+
+KeychainItem session(std::string_view origin, std::string_view id) {
+  std::string account(origin);
+  account += ' ';
+  account += id;
+  return {std::string(sessionService), std::move(account)};
+}
+
+}  // namespace items
+
+SecretStore::Listing heldIndex(SecretStore& store) {
+  SecretStore::Listing listing = store.list(items::heldService);
+  if (listing.status != keychain::stored) return {listing.status, {}};
+  std::sort(listing.accounts.begin(), listing.accounts.end());
+  // Two markers of one account (kept by two stores of the same keyring, say)
+  // still make one account.
+  listing.accounts.erase(std::unique(listing.accounts.begin(), listing.accounts.end()), listing.accounts.end());
+  return listing;
+}
+
+namespace {
+
+// What a write answers: its status and the held index read after it.
+struct Written {
+  KeychainStatus status = keychain::stored;
+  SecretStore::Listing index;
+};
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+Keys::Keys(Daemon* daemon, std::unique_ptr<SecretStore> store, seams::Executor executor, ErrorSink errors)
+    : daemon_(daemon), errors_(std::move(errors)), worker_(std::move(store), std::move(executor)) {
+  worker_.run<SecretStore::Listing>([](SecretStore& store) { return heldIndex(store); },
+                                    [this](SecretStore::Listing listing) { adopt(listing); });
+}
+
+std::size_t Keys::observe(std::function<void()> observer) {
+  observers_.emplace(nextObserver_, std::move(observer));
+  return nextObserver_++;
+}
+
+void Keys::unobserve(std::size_t token) { observers_.erase(token); }
+
+void Keys::adopt(const SecretStore::Listing& listing) {
+  // A failed listing may only have seen hidden attributes; emptying the list
+  // then would put the first-open page over accounts that are held.
+  const bool wasKnown = known_;
+  known_ = true;
+  const bool changed = listing.status == keychain::stored && listing.accounts != accounts_;
+  if (changed) accounts_ = listing.accounts;
+  if (!changed && wasKnown) return;
+  std::vector<std::function<void()>> told;
+  for (const auto& [token, observer] : observers_) told.push_back(observer);
+  for (const auto& observer : told) observer();
+}
+
+void Keys::keepAccount(std::string id, std::span<const std::uint8_t> key, std::function<void(KeychainStatus)> done) {
+  SecretText secret(key.size());
+  secret.text().assign(reinterpret_cast<const char*>(key.data()), key.size());
+  worker_.run<Written>(
+      [id = std::move(id), secret = std::move(secret)](SecretStore& store) {
+        // The key is replaced in place and the marker written only after it,
+        // so a failed write leaves the old key and its marker as they were.
+        Written written;
+        written.status = store.keep(items::key(id), bytesOf(secret.view()));
+        if (written.status == keychain::stored) written.status = store.keep(items::held(id), {});
+        written.index = heldIndex(store);
+        return written;
+      },
+      [this, done = std::move(done)](Written written) {
+        adopt(written.index);
+        if (done) done(written.status);
+      });
+}
+
+void Keys::forgetAccount(std::string id, std::function<void()> done) {
+  worker_.run<Written>(
+      [id](SecretStore& store) {
+        const std::string suffix = " " + id;
+        const SecretStore::Listing sessions = store.list(items::sessionService);
+        for (const std::string& account : sessions.accounts)
+          if (account.ends_with(suffix)) (void)store.remove({std::string(items::sessionService), account});
+        Written written;
+        written.status = store.remove(items::key(id));
+        (void)store.remove(items::held(id));
+        written.index = heldIndex(store);
+        return written;
+      },
+      [this, id, done = std::move(done)](Written written) {
+        if (written.status != keychain::stored && written.status != keychain::notFound)
+          errors_("bramblecot: forgetting the key for " + id + ": " + std::to_string(written.status) + "\n");
+        adopt(written.index);
+        if (done) done();
+      });
+}
+
+void Keys::session(std::string origin, std::string id, std::function<void(std::optional<SecretText>)> done) {
+  worker_.run<std::optional<SecretText>>(
+      [origin = std::move(origin), id = std::move(id)](SecretStore& store) -> std::optional<SecretText> {
+        SecretStore::Read read = store.read(items::session(origin, id));
+        if (read.status != keychain::stored || !unicode::valid(read.secret.view())) return std::nullopt;
+        return std::move(read.secret);
+      },
+      std::move(done));
+}
+
+void Keys::keepSession(std::string origin, std::string id, SecretText token) {
+  keepSession(std::move(origin), std::move(id), std::move(token), {});
+}
+
+void Keys::keepSession(std::string origin, std::string id, SecretText token, std::function<void()> done) {
+  worker_.run<bool>(
+      [origin = std::move(origin), id = std::move(id), token = std::move(token)](SecretStore& store) {
+        (void)store.keep(items::session(origin, id), bytesOf(token.view()));
+        return true;
+      },
+      [done = std::move(done)](bool) {
+        if (done) done();
+      });
+}
+
+void Keys::forgetSession(std::string origin, std::string id) { forgetSession(std::move(origin), std::move(id), {}); }
+
+void Keys::forgetSession(std::string origin, std::string id, std::function<void()> done) {
+  worker_.run<bool>(
+      [origin = std::move(origin), id = std::move(id)](SecretStore& store) {
+        (void)store.remove(items::session(origin, id));
+        return true;
+      },
+      [done = std::move(done)](bool) {
+        if (done) done();
+      });
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Runs secret-store calls on one worker thread of their own, in the order
+// handed over, and hands each result back through the injected executor.
+// Any call may wait on the keyring's own unlock prompt for as long as the
+// user takes, so none may run on the main thread, listings included.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "account/secret_store.hpp"
+#include "link/seams.hpp"
+
+class StoreWorker {
+ public:
+  // Starts the worker. `executor` carries every result back to the model's
+  // thread.
+  StoreWorker(std::unique_ptr<SecretStore> store, seams::Executor executor);
+  // Drops the jobs not yet started, interrupts the one in progress and joins
+  // the worker. Results not yet delivered are never delivered.
+  ~StoreWorker();
+  StoreWorker(const StoreWorker&) = delete;
+  StoreWorker& operator=(const StoreWorker&) = delete;
+
+  // Runs `work` with the store on the worker, then `done` with its result on
+  // the executor's thread. `done` may be empty.
+  template <class Result>
+  void run(std::function<Result(SecretStore&)> work, std::function<void(Result)> done) {
+    submit([this, work = std::move(work), done = std::move(done)]() mutable {
+      Result result = work(*store_);
+      if (done) hand([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+    });
+  }
+
+ private:
+  void submit(std::function<void()> job);
+  void hand(std::function<void()> completion);
+  void serve();
+
+  const std::unique_ptr<SecretStore> store_;
+  const seams::Executor executor_;
+  // Set and read on the model's thread only: completions already queued on
+  // the executor do nothing once the worker is gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::thread worker_;
+};
