@@ -3,6 +3,9 @@
 
 #include <QApplication>
 
+#include <memory>
+
+#include "account/secret_service_store.hpp"
 #include "shell/menubar/status_item.hpp"
 #include "shell/scene.hpp"
 
@@ -16,7 +19,7 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   // The scene builds the delegate, which makes the menu-bar item at launch.
-  BramblecotApp app(StatusItem::maker());
+  BramblecotApp app([] { return std::make_unique<SecretServiceStore>(); }, StatusItem::maker());
   app.quitOnSignals();
   app.launch();
   return QApplication::exec();

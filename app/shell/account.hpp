@@ -2,10 +2,10 @@
 // What the shell uses of the account layer: the keychain store `Keys` and
 // the control-plane model `Plane`.
 //
-// STAND-IN: the shell's minimal version. The step that builds accounts, the
-// keychain and purchased tunnels replaces both classes behind these names;
-// until then no account is ever held, nothing reaches the control plane and
-// privacy choices are kept in memory only.
+// STAND-IN for `Plane`: the step that builds purchased tunnels replaces it
+// (and moves it beside `Keys`, once the settings it reads live below the
+// shell); until then nothing reaches the control plane and privacy choices
+// are kept in memory only.
 
 #include <cstddef>
 #include <functional>
@@ -15,30 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "account/keys.hpp"
 #include "account/privacy_state.hpp"
 #include "proto/status.hpp"
 #include "shell/defaults.hpp"
-
-class Keys {
- public:
-  Keys() = default;
-  Keys(const Keys&) = delete;
-  Keys& operator=(const Keys&) = delete;
-
-  // The ids of the accounts held, sorted; empty when none is held.
-  const std::vector<std::string>& accounts() const { return accounts_; }
-  // Observers are told after `accounts` changes.
-  std::size_t observe(std::function<void()> observer);
-  void unobserve(std::size_t token);
-
-  // For tests and the later store: replaces the held accounts.
-  void hold(std::vector<std::string> accounts);
-
- private:
-  std::vector<std::string> accounts_;
-  std::map<std::size_t, std::function<void()>> observers_;
-  std::size_t nextObserver_ = 0;
-};
 
 // The outcome of the last purchased-tunnel sync.
 struct Synced {

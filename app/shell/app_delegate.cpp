@@ -33,6 +33,7 @@ AppDelegate::AppDelegate(Parts parts)
       post_(std::move(parts.post)),
       repeat_(std::move(parts.repeat)),
       errors_(std::move(parts.errors)),
+      secrets_(std::move(parts.secrets)),
       menuBar_(std::move(parts.menuBar)),
       running_(std::move(parts.running)) {
   launchedAt_ = now_();
@@ -41,7 +42,7 @@ AppDelegate::AppDelegate(Parts parts)
 AppDelegate::~AppDelegate() { alive_.reset(); }
 
 Keys& AppDelegate::keys() {
-  if (!keys_) keys_ = std::make_unique<Keys>();
+  if (!keys_) keys_ = std::make_unique<Keys>(daemon_->model(), secrets_(), post_, errors_);
   return *keys_;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "link/seams.hpp"
+#include "account/secret_store.hpp"
 #include "shell/account.hpp"
 #include "shell/daemon_desk.hpp"
 #include "shell/defaults.hpp"
@@ -28,6 +29,9 @@ class AppDelegate {
   using Repeater = std::function<void(seams::Seconds interval, seams::Job job)>;
   // Receives one whole line for standard error, line feed included.
   using ErrorSink = std::function<void(std::string_view line)>;
+  // Makes the account store's secret store, once, when the keys are first
+  // read (the app: the desktop's secret service).
+  using SecretsMaker = std::function<std::unique_ptr<SecretStore>()>;
 
   struct Parts {
     std::unique_ptr<DaemonDesk> daemon;
@@ -39,6 +43,7 @@ class AppDelegate {
     seams::Executor post;               // the main queue's next turn
     Repeater repeat;
     ErrorSink errors;
+    SecretsMaker secrets;
     MenuBarMaker menuBar;               // may be empty: no menu-bar item
     bool harness = false;               // BRAMBLECOT_SOCKET is set
     std::string running;                // this app's version
@@ -150,6 +155,7 @@ class AppDelegate {
   seams::Executor post_;
   Repeater repeat_;
   ErrorSink errors_;
+  SecretsMaker secrets_;
   MenuBarMaker menuBar_;
   std::string running_;
 

@@ -38,11 +38,13 @@ RootView::RootView(AppDelegate& delegate, QWidget* parent) : QWidget(parent), de
   pages_[0]->setObjectName("services");
   pages_[1]->setObjectName("firstOpen");
   pages_[2]->setObjectName("tunnels");
+  pages_[3] = new QWidget(this);
+  pages_[3]->setObjectName("backdrop");
   for (QWidget* page : pages_) stack_->addWidget(page);
 
   // The pages read the account models; reading them makes them.
   (void)delegate_.plane();
-  page_ = Root::page(delegate_.services(), delegate_.daemon().faltering(), !delegate_.keys().accounts().empty());
+  page_ = wanted();
   stack_->setCurrentWidget(pageWidget(page_));
   // The page follows the recorded failure and the held accounts as they change.
   daemonToken_ = delegate_.daemon().observe([this] { follow(); });
@@ -54,10 +56,16 @@ RootView::~RootView() {
   delegate_.keys().unobserve(keysToken_);
 }
 
-QWidget* RootView::pageWidget(Root::Page page) { return pages_[static_cast<int>(page)]; }
+QWidget* RootView::pageWidget(std::optional<Root::Page> page) { return pages_[page ? static_cast<int>(*page) : 3]; }
+
+std::optional<Root::Page> RootView::wanted() {
+  const Keys& keys = delegate_.keys();
+  const std::optional<bool> held = keys.accountsKnown() ? std::optional<bool>(!keys.accounts().empty()) : std::nullopt;
+  return Root::page(delegate_.services(), delegate_.daemon().faltering(), held);
+}
 
 void RootView::follow() {
-  const auto next = Root::page(delegate_.services(), delegate_.daemon().faltering(), !delegate_.keys().accounts().empty());
+  const auto next = wanted();
   if (next == page_) return;
   QWidget* outgoing = pageWidget(page_);
   page_ = next;
@@ -97,9 +105,9 @@ void RootView::fade(QWidget* widget, double from, double to, std::function<void(
 
 void RootView::fit(double height) {
   QWidget* window = Shell::mainWindow();
-  if (!window) return;
+  if (!window || !page_) return;
   const QRect g = window->geometry();
-  const auto fitted = Root::fit(page_, Root::Frame{double(g.x()), double(g.y()), double(g.width()), double(g.height())}, height);
+  const auto fitted = Root::fit(*page_, Root::Frame{double(g.x()), double(g.y()), double(g.width()), double(g.height())}, height);
   if (!fitted) return;
   window->setGeometry(QRect(int(fitted->x), int(fitted->y), int(fitted->width), int(fitted->height)));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The main window (id "tunnels") and its root, which shows one of three
-// pages by the page rule and fits the window to the first-run pages. The
+// pages (or, until the held accounts are known, its backdrop) by the page
+// rule and fits the window to the first-run pages. The
 // decisions live in root_rule.hpp; these widgets draw and forward.
 
 #include <QLabel>
@@ -38,20 +39,23 @@ class RootView : public QWidget {
   explicit RootView(AppDelegate& delegate, QWidget* parent = nullptr);
   ~RootView() override;
 
-  Root::Page page() const { return page_; }
+  // None while the page waits for the account store's first answer.
+  std::optional<Root::Page> page() const { return page_; }
   // Fits the main window to a first-run page that wants `height`.
   void fit(double height);
 
  private:
   void follow();
+  std::optional<Root::Page> wanted();
   // Fades `widget` from one opacity to another, then runs `done`.
   static void fade(QWidget* widget, double from, double to, std::function<void()> done);
-  QWidget* pageWidget(Root::Page page);
+  QWidget* pageWidget(std::optional<Root::Page> page);
 
   AppDelegate& delegate_;
   QStackedLayout* stack_ = nullptr;
-  Root::Page page_ = Root::Page::tunnels;
-  QWidget* pages_[3] = {};
+  std::optional<Root::Page> page_;
+  // The three pages, then the bare backdrop shown while the page waits.
+  QWidget* pages_[4] = {};
   std::size_t daemonToken_ = 0;
   std::size_t keysToken_ = 0;
 };

@@ -5,13 +5,15 @@
 
 namespace Root {
 
-Page page(bool wantsSetup, bool accountsHeld) {
+std::optional<Page> page(bool wantsSetup, std::optional<bool> accountsHeld) {
   if (wantsSetup) return Page::services;
-  if (!accountsHeld) return Page::firstOpen;
+  if (!accountsHeld) return std::nullopt;
+  if (!*accountsHeld) return Page::firstOpen;
   return Page::tunnels;
 }
 
-Page page(const Services& services, const std::optional<DaemonTrouble>& faltering, bool accountsHeld) {
+std::optional<Page> page(const Services& services, const std::optional<DaemonTrouble>& faltering,
+                         std::optional<bool> accountsHeld) {
   return page(services.wantsSetup(faltering), accountsHeld);
 }
 

@@ -18,9 +18,13 @@ enum class Page { services, firstOpen, tunnels };
 
 // The services gate while setup is wanted for the latest failure (recorded
 // at once, not the settled trouble); else the first-run page while no
-// account is held; else the tunnels.
-Page page(bool wantsSetup, bool accountsHeld);
-Page page(const Services& services, const std::optional<DaemonTrouble>& faltering, bool accountsHeld);
+// account is held; else the tunnels. `accountsHeld` is none until the
+// account store has first answered; the page then waits (none: the window
+// shows its backdrop only), so the first-run page never flashes over
+// accounts that are held.
+std::optional<Page> page(bool wantsSetup, std::optional<bool> accountsHeld);
+std::optional<Page> page(const Services& services, const std::optional<DaemonTrouble>& faltering,
+                         std::optional<bool> accountsHeld);
 
 // A window frame in screen coordinates, y growing downward.
 struct Frame {

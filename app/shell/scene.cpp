@@ -63,7 +63,7 @@ void onSignal(int) {
 
 }  // namespace
 
-BramblecotApp::BramblecotApp(MenuBarMaker menuBar, QObject* parent)
+BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker menuBar, QObject* parent)
     : QObject(parent), jobs_(std::make_unique<DesktopJobs>()) {
   (void)desktopPalette();
   const seams::Executor executor = QtSeams::executor();
@@ -78,6 +78,7 @@ BramblecotApp::BramblecotApp(MenuBarMaker menuBar, QObject* parent)
   parts.post = executor;
   parts.repeat = QtSeams::repeater();
   parts.errors = Link::standardError;
+  parts.secrets = std::move(secrets);
   parts.menuBar = std::move(menuBar);
   parts.harness = harnessMode();
   parts.running = BRAMBLECOT_VERSION;

@@ -22,8 +22,9 @@ class QSocketNotifier;
 class BramblecotApp final : public QObject {
   Q_OBJECT
  public:
-  // Needs the QApplication. `menuBar` makes the menu-bar item (none when empty).
-  explicit BramblecotApp(MenuBarMaker menuBar = {}, QObject* parent = nullptr);
+  // Needs the QApplication. `secrets` makes the account store's secret
+  // store; `menuBar` makes the menu-bar item (none when empty).
+  explicit BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker menuBar = {}, QObject* parent = nullptr);
   ~BramblecotApp() override;
 
   // Runs the delegate's launch wiring once the event loop runs.

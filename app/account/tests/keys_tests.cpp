@@ -13,6 +13,7 @@
 
 #include "account/keys.hpp"
 #include "memory_store.hpp"
+#include "keys_waiting.hpp"
 #include "support.hpp"
 
 namespace {
@@ -23,10 +24,6 @@ std::string bytes(std::initializer_list<int> values) {
   std::string text;
   for (int value : values) text.push_back(static_cast<char>(value));
   return text;
-}
-
-std::span<const std::uint8_t> span(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 class KeysTest : public ::testing::Test {
@@ -40,12 +37,7 @@ class KeysTest : public ::testing::Test {
     return *keys;
   }
 
-  KeychainStatus keep(const std::string& id, const std::string& key) {
-    std::optional<KeychainStatus> status;
-    keys->keepAccount(id, span(key), [&](KeychainStatus answer) { status = answer; });
-    EXPECT_TRUE(queue.runUntil([&] { return status.has_value(); }));
-    return status.value_or(1);
-  }
+  KeychainStatus keep(const std::string& id, const std::string& key) { return keystest::keep(*keys, queue, id, key); }
 
   void forget(const std::string& id) {
     bool done = false;
@@ -134,7 +126,7 @@ TEST_F(KeysTest, TheCallerMayWipeItsKeyAsSoonAsTheCallReturns) {
   open();
   std::string key = "the key bytes";
   std::optional<KeychainStatus> status;
-  keys->keepAccount("ID1", span(key), [&](KeychainStatus answer) { status = answer; });
+  keys->keepAccount("ID1", keystest::bytesOf(key), [&](KeychainStatus answer) { status = answer; });
   key.assign(key.size(), '\0');
   ASSERT_TRUE(queue.runUntil([&] { return status.has_value(); }));
   EXPECT_EQ(shelf->secret(items::key("ID1")), "the key bytes");
@@ -284,7 +276,7 @@ TEST_F(KeysTest, AnswersNotYetRunWhenTheModelGoesAreDropped) {
   open();
   bool answered = false;
   const std::string key = "key";
-  keys->keepAccount("ID1", span(key), [&](KeychainStatus) { answered = true; });
+  keys->keepAccount("ID1", keystest::bytesOf(key), [&](KeychainStatus) { answered = true; });
   // Whether the write has run, is running or was dropped, its answer never
   // reaches a model that is gone.
   keys.reset();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "memory_store.hpp"
 #include "shell/account.hpp"
 
 namespace {
@@ -23,7 +24,7 @@ TEST(SyncedWords, ByOutcome) {
 }
 
 TEST(PlaneStandIn, FreshIdsAreLowerCasedAndWrittenBackOnlyWhenOneLeaves) {
-  Keys keys;
+  Keys keys(nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), [](seams::Job) {}, {});
   MemoryDefaults defaults;
   defaults.setTexts(Plane::freshKey, {"AbC", "def"});
   Plane plane(keys, defaults);
@@ -36,7 +37,7 @@ TEST(PlaneStandIn, FreshIdsAreLowerCasedAndWrittenBackOnlyWhenOneLeaves) {
 }
 
 TEST(PlaneStandIn, PrivacyByIdInAnyCaseElseFresh) {
-  Keys keys;
+  Keys keys(nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), [](seams::Job) {}, {});
   MemoryDefaults defaults;
   Plane plane(keys, defaults);
   EXPECT_EQ(plane.privacy("X1"), PrivacyState::fresh());

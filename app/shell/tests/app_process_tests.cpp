@@ -50,6 +50,9 @@ class AppProcess {
     env["HOME"] = home.string();
     env["XDG_CONFIG_HOME"] = (home / "config").string();
     env["XDG_RUNTIME_DIR"] = (home / "run").string();
+    // No session bus: the app's account store must not reach (or prompt on)
+    // the keyring of a desktop the tests happen to run in.
+    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (home / "no-bus").string();
     env["QT_QPA_PLATFORM"] = "offscreen";
     for (auto& [key, value] : extra) env[key] = value;
     std::filesystem::create_directories(home / "run");

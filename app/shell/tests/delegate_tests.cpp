@@ -3,10 +3,12 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "fakes.hpp"
+#include "memory_store.hpp"
 #include "shell/app_delegate.hpp"
 
 using namespace shelltest;
@@ -25,7 +27,12 @@ class Delegate : public ::testing::Test {
     parts.jobs = &jobs;
     parts.windows = &windows;
     parts.clock = [this] { return now; };
-    parts.post = [this](seams::Job job) { posted.push_back(std::move(job)); };
+    // The account store's worker hands its answers over from its thread.
+    parts.post = [this](seams::Job job) {
+      std::lock_guard lock(postedMutex);
+      posted.push_back(std::move(job));
+    };
+    parts.secrets = [this] { return std::make_unique<MemoryStore>(shelf); };
     parts.repeat = [this](seams::Seconds interval, seams::Job job) {
       repeatEvery.push_back(interval.count());
       clockJob = std::move(job);
@@ -51,8 +58,12 @@ class Delegate : public ::testing::Test {
     clockJob();
   }
   void runPosted() {
-    auto jobs = std::move(posted);
-    posted.clear();
+    std::vector<seams::Job> jobs;
+    {
+      std::lock_guard lock(postedMutex);
+      jobs = std::move(posted);
+      posted.clear();
+    }
     for (auto& job : jobs) job();
   }
 
@@ -63,7 +74,9 @@ class Delegate : public ::testing::Test {
   MemoryDefaults defaults;
   FakeJobs jobs;
   FakeWindows windows;
+  std::mutex postedMutex;
   std::vector<seams::Job> posted;
+  std::shared_ptr<MemoryShelf> shelf = std::make_shared<MemoryShelf>();
   std::vector<double> repeatEvery;
   seams::Job clockJob;
   std::vector<std::string> errors;

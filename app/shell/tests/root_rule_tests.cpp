@@ -50,6 +50,11 @@ TEST(RootPage, RuleTable) {
   EXPECT_EQ(Root::page(Services(defaults, jobs, false), DaemonTrouble::notRunning(), false), Page::firstOpen);
 }
 
+TEST(RootPage, WaitsForTheHeldAccountsUnlessTheGateShows) {
+  EXPECT_EQ(Root::page(false, std::nullopt), std::nullopt);
+  EXPECT_EQ(Root::page(true, std::nullopt), Page::services);
+}
+
 TEST(RootFit, KeepsTheTopEdgeAndTheLeastSize) {
   struct Case {
     const char* what;

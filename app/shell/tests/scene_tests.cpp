@@ -12,10 +12,15 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 #include <functional>
 #include <memory>
 
+#include "memory_store.hpp"
 #include "shell/qt_seams.hpp"
 #include "shell/scene.hpp"
 #include "visual/theme.hpp"
@@ -51,6 +56,11 @@ class QtWorld : public ::testing::Environment {
 
 [[maybe_unused]] auto* const world = ::testing::AddGlobalTestEnvironment(new QtWorld);
 
+// Secrets kept in memory, on `shelf` when one is given.
+AppDelegate::SecretsMaker inMemory(std::shared_ptr<MemoryShelf> shelf = std::make_shared<MemoryShelf>()) {
+  return [shelf] { return std::make_unique<MemoryStore>(shelf); };
+}
+
 // Runs the event loop until `done` holds; the limit only guards against a
 // result that never comes back from the link's worker.
 bool spinUntil(const std::function<bool()>& done, int limitMs = 10000) {
@@ -70,7 +80,7 @@ QWidget* topLevel(const QString& id) {
 }
 
 TEST(Scene, RaiseOpensTheMainWindowOnceWithItsCommands) {
-  BramblecotApp app;
+  BramblecotApp app(inMemory());
   EXPECT_EQ(app.window(), nullptr) << "the window is not opened at start";
   EXPECT_FALSE(app.delegate().windowShowing());
 
@@ -96,7 +106,7 @@ TEST(Scene, RaiseOpensTheMainWindowOnceWithItsCommands) {
 }
 
 TEST(Scene, CommandsReachTheDelegate) {
-  BramblecotApp app;
+  BramblecotApp app(inMemory());
   app.delegate().raise();
   auto actions = app.window()->actions();
   ASSERT_EQ(actions.size(), 4);
@@ -108,24 +118,45 @@ TEST(Scene, CommandsReachTheDelegate) {
   EXPECT_TRUE(settings->isVisible());
 }
 
+// Keeps an account through the delegate's store and waits for its answer.
+void keepAccount(BramblecotApp& app, const std::string& id) {
+  static constexpr std::uint8_t key[32] = {1, 2, 3};
+  std::optional<KeychainStatus> status;
+  app.delegate().keys().keepAccount(id, key, [&](KeychainStatus answer) { status = answer; });
+  ASSERT_TRUE(spinUntil([&] { return status.has_value(); }));
+  ASSERT_EQ(*status, keychain::stored);
+}
+
 TEST(Scene, PageFollowsAccountsAndTheRecordedFailure) {
-  BramblecotApp app;
+  BramblecotApp app(inMemory());
   app.delegate().raise();
   RootView& root = app.window()->root();
+  EXPECT_EQ(root.page(), std::nullopt) << "the page waits for the store's first answer";
+  ASSERT_TRUE(spinUntil([&] { return root.page().has_value(); }));
   EXPECT_EQ(root.page(), Root::Page::firstOpen);
-  app.delegate().keys().hold({"ACCOUNT"});
+
+  // Looked at as the switch happens, before the fade has moved: the
+  // first-run page's picture fades out on top while the tunnels page fades
+  // in beneath it.
+  struct Seen {
+    bool leavingShown = false;
+    double entering = -1;
+    double going = -1;
+  } seen;
+  app.delegate().keys().observe([&] {
+    if (root.page() != Root::Page::tunnels || seen.entering >= 0) return;
+    auto* leaving = root.findChild<QLabel*>("leavingPage");
+    if (!leaving) return;
+    seen.leavingShown = leaving->isVisible();
+    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(root.findChild<QWidget*>("tunnels")->graphicsEffect()))
+      seen.entering = effect->opacity();
+    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(leaving->graphicsEffect())) seen.going = effect->opacity();
+  });
+  keepAccount(app, "ACCOUNT");
   EXPECT_EQ(root.page(), Root::Page::tunnels);
-  // A cross-fade: the first-run page's picture fades out on top while the
-  // tunnels page fades in beneath it.
-  auto* leaving = root.findChild<QLabel*>("leavingPage");
-  ASSERT_NE(leaving, nullptr);
-  EXPECT_TRUE(leaving->isVisible());
-  auto* entering = qobject_cast<QGraphicsOpacityEffect*>(root.findChild<QWidget*>("tunnels")->graphicsEffect());
-  ASSERT_NE(entering, nullptr);
-  EXPECT_EQ(entering->opacity(), 0.0);
-  auto* going = qobject_cast<QGraphicsOpacityEffect*>(leaving->graphicsEffect());
-  ASSERT_NE(going, nullptr);
-  EXPECT_EQ(going->opacity(), 1.0);
+  EXPECT_TRUE(seen.leavingShown);
+  EXPECT_EQ(seen.entering, 0.0);
+  EXPECT_EQ(seen.going, 1.0);
 
   // The socket is missing: the first poll records "not running", and with
   // no daemon job registered the services gate shows at once.
@@ -134,26 +165,42 @@ TEST(Scene, PageFollowsAccountsAndTheRecordedFailure) {
   EXPECT_EQ(root.page(), Root::Page::services);
 }
 
+TEST(Scene, HeldAccountsShowTheTunnelsWithoutTheFirstRunPageBetween) {
+  auto shelf = std::make_shared<MemoryShelf>();
+  shelf->put(items::held("ACCOUNT"), "");
+  BramblecotApp app(inMemory(shelf));
+  app.delegate().raise();
+  RootView& root = app.window()->root();
+  std::vector<std::optional<Root::Page>> pages{root.page()};
+  app.delegate().keys().observe([&] { pages.push_back(root.page()); });
+  ASSERT_TRUE(spinUntil([&] { return app.delegate().keys().accountsKnown(); }));
+  EXPECT_EQ(pages, (std::vector<std::optional<Root::Page>>{std::nullopt, Root::Page::tunnels}));
+  EXPECT_EQ(root.findChild<QWidget*>("backdrop")->isVisible(), false);
+}
+
 TEST(Scene, FitResizesTheRealWindowKeepingItsTopEdge) {
-  BramblecotApp app;
+  BramblecotApp app(inMemory());
   app.delegate().raise();
   MainWindow* window = app.window();
   RootView& root = window->root();
+  window->setGeometry(100, 120, 640, 800);
+  root.fit(500);
+  EXPECT_EQ(window->geometry(), QRect(100, 120, 640, 800)) << "the backdrop never fits";
+  ASSERT_TRUE(spinUntil([&] { return root.page().has_value(); }));
   ASSERT_EQ(root.page(), Root::Page::firstOpen);
 
-  window->setGeometry(100, 120, 640, 800);
   root.fit(500);
   EXPECT_EQ(window->geometry(), QRect(100, 120, 640, 620));
   root.fit(700.2);
   EXPECT_EQ(window->geometry(), QRect(100, 120, 640, 701));
 
-  app.delegate().keys().hold({"ACCOUNT"});
+  keepAccount(app, "ACCOUNT");
   root.fit(900);
   EXPECT_EQ(window->geometry(), QRect(100, 120, 640, 701)) << "the tunnels page never fits";
 }
 
 TEST(Scene, SettingsWindowIsMadeOnceAndClosesWithTheMainWindow) {
-  BramblecotApp app;
+  BramblecotApp app(inMemory());
   app.delegate().raise();
   app.delegate().showSettingsWindow();
   QWidget* settings = topLevel("settings");
@@ -189,7 +236,7 @@ TEST(Scene, WearingAThemeAndGoingBackToTheSystem) {
 TEST(Scene, StoredThemeIsWornWhenTheWindowAppears) {
   QSettings().setValue("theme", "dark");
   {
-    BramblecotApp app;
+    BramblecotApp app(inMemory());
     app.delegate().raise();
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::ground(ColorScheme::dark));
     QSettings().setValue("theme", "system");
@@ -202,7 +249,7 @@ TEST(Scene, StoredThemeIsWornWhenTheWindowAppears) {
 TEST(Scene, ThemeStoredWhileTheWindowWasClosedIsWornWhenItComesBack) {
   const QColor original = QApplication::palette().color(QPalette::Window);
   QSettings().setValue("theme", "dark");
-  BramblecotApp app;
+  BramblecotApp app(inMemory());
   app.delegate().raise();
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::ground(ColorScheme::dark));
   app.window()->close();

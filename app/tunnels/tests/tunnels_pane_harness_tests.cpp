@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "link/daemon.hpp"
+#include "memory_store.hpp"
 #include "support.hpp"
 #include "testing/harness_process.hpp"
 #include "tunnels/tunnel_order.hpp"
@@ -84,7 +85,8 @@ class PaneOverHarness : public linktest::LinkFixture {
   std::shared_ptr<linktest::FakeWiFi::Shared> wifi = std::make_shared<linktest::FakeWiFi::Shared>();
   Daemon model;
   DaemonPaneDesk desk;
-  Keys keys;
+  Keys keys{nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), queue.executor(),
+            [](std::string_view) {}};
   MemoryDefaults defaults;
   Plane plane{keys, defaults};
   Doors doors;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_pane_desk.hpp"
+#include "memory_store.hpp"
 #include "support.hpp"
 #include "tunnel_fixtures.hpp"
 #include "tunnels/pane_layout.hpp"
@@ -62,7 +63,10 @@ class PaneTest : public ::testing::Test {
   }
 
   panetest::FakePaneDesk desk;
-  Keys keys;
+  // Holds the account store's answers; none is needed, so none is run.
+  linktest::ManualQueue accountAnswers;
+  Keys keys{nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), accountAnswers.executor(),
+            [](std::string_view) {}};
   MemoryDefaults defaults;
   Plane plane{keys, defaults};
   Doors doors;

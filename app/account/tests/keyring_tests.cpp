@@ -1,0 +1,304 @@
+// The account store against a real gnome-keyring-daemon on the private
+// session bus that CTest starts with dbus-run-session. Each test starts the
+// keeper itself in a throwaway home, with no display, so an unlock prompt
+// fails at once, and stops it by its pid.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "account/keys.hpp"
+#include "account/secret_service_store.hpp"
+#include "account/store_worker.hpp"
+#include "keys_waiting.hpp"
+#include "support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* busName = "org.freedesktop.secrets";
+
+// A gnome-keyring-daemon with its files in `home`, on this process's
+// session bus.
+class KeyringDaemon {
+ public:
+  explicit KeyringDaemon(const std::string& home) : home_(home) {}
+  ~KeyringDaemon() { stop(); }
+
+  // Starts the keeper, unlocking the login keyring with a throwaway password
+  // when `unlock`, and waits until it owns its bus name.
+  void start(bool unlock) {
+    ASSERT_LT(pid_, 0);
+    fs::create_directories(home_ + "/data");
+    fs::create_directories(home_ + "/run");
+    fs::permissions(home_ + "/run", fs::perms::owner_all);
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    const std::string log = home_ + "/keyring.log";
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      dup2(input[0], STDIN_FILENO);
+      const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+      setenv("HOME", home_.c_str(), 1);
+      setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
+      setenv("XDG_RUNTIME_DIR", (home_ + "/run").c_str(), 1);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      if (unlock)
+        execlp("gnome-keyring-daemon", "gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets",
+               nullptr);
+      else
+        execlp("gnome-keyring-daemon", "gnome-keyring-daemon", "--foreground", "--components=secrets", nullptr);
+      _exit(127);
+    }
+    close(input[0]);
+    if (unlock) {
+      static constexpr char password[] = "throwaway";
+      ASSERT_EQ(write(input[1], password, sizeof password - 1), static_cast<ssize_t>(sizeof password - 1));
+    }
+    close(input[1]);
+    ASSERT_TRUE(waitForOwner(true)) << "the keyring daemon never took " << busName;
+  }
+
+  void stop() {
+    if (pid_ < 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    EXPECT_TRUE(waitForOwner(false));
+  }
+
+  // Locks the default collection, as the desktop does on a screen lock.
+  void lock() {
+    GDBusConnection* bus = sessionBus();
+    GVariant* alias = call(bus, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias",
+                           g_variant_new("(s)", "default"));
+    ASSERT_NE(alias, nullptr);
+    const gchar* path = nullptr;
+    g_variant_get(alias, "(&o)", &path);
+    const gchar* paths[] = {path};
+    GVariant* locked = call(bus, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock",
+                            g_variant_new("(@ao)", g_variant_new_objv(paths, 1)));
+    EXPECT_NE(locked, nullptr);
+    if (locked) g_variant_unref(locked);
+    g_variant_unref(alias);
+    g_object_unref(bus);
+  }
+
+ private:
+  static GDBusConnection* sessionBus() { return g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr); }
+
+  static GVariant* call(GDBusConnection* bus, const char* path, const char* interface, const char* method,
+                        GVariant* arguments, const char* destination = busName) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus, destination, path, interface, method, arguments, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, 10000, nullptr, &error);
+    if (error) {
+      ADD_FAILURE() << method << ": " << error->message;
+      g_error_free(error);
+    }
+    return reply;
+  }
+
+  // Polls the bus until the name's owner is there (or gone); a guard of ten
+  // seconds against a keeper that never comes up.
+  static bool waitForOwner(bool wanted) {
+    GDBusConnection* bus = sessionBus();
+    if (!bus) return false;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool owned = !wanted;
+    while (owned != wanted && std::chrono::steady_clock::now() < limit) {
+      GVariant* reply = call(bus, "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                             g_variant_new("(s)", busName), "org.freedesktop.DBus");
+      if (!reply) break;
+      gboolean has = FALSE;
+      g_variant_get(reply, "(b)", &has);
+      g_variant_unref(reply);
+      owned = has;
+      if (owned != wanted) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    g_object_unref(bus);
+    return owned == wanted;
+  }
+
+  std::string home_;
+  pid_t pid_ = -1;
+};
+
+class Keyring : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    keys.reset();
+    daemon.stop();
+  }
+
+  // A fresh model over a fresh connection, its first listing answered.
+  Keys& open() {
+    keys.reset();
+    keys = std::make_unique<Keys>(nullptr, std::make_unique<SecretServiceStore>(), queue.executor(),
+                                  [this](std::string_view line) { errors.emplace_back(line); });
+    EXPECT_TRUE(queue.runUntil([&] { return keys->accountsKnown(); }));
+    return *keys;
+  }
+
+  KeychainStatus keep(const std::string& id, const std::string& key) { return keystest::keep(*keys, queue, id, key); }
+
+  // A store call of its own, through a worker as the app makes them.
+  template <class Result>
+  Result direct(std::function<Result(SecretStore&)> work) {
+    std::optional<Result> result;
+    StoreWorker worker(std::make_unique<SecretServiceStore>(), queue.executor());
+    worker.run<Result>(std::move(work), [&](Result answer) { result = std::move(answer); });
+    EXPECT_TRUE(queue.runUntil([&] { return result.has_value(); }));
+    return std::move(*result);
+  }
+
+  std::optional<std::string> storedKey(const std::string& id) {
+    auto read = direct<SecretStore::Read>([id](SecretStore& store) { return store.read(items::key(id)); });
+    if (read.status != keychain::stored) return std::nullopt;
+    return std::string(read.secret.view());
+  }
+
+  linktest::TempDir home;
+  KeyringDaemon daemon{home.path()};
+  linktest::ManualQueue queue;
+  std::unique_ptr<Keys> keys;
+  std::vector<std::string> errors;
+};
+
+// Runs bramblecot-keys with the arguments; its standard output.
+std::string keysTool(const std::vector<std::string>& arguments, int* exitStatus) {
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int nothing = open("/dev/null", O_RDONLY);
+    dup2(nothing, STDIN_FILENO);
+    dup2(output[1], STDOUT_FILENO);
+    std::vector<char*> argv{const_cast<char*>(BRAMBLECOT_KEYS_PROGRAM)};
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(BRAMBLECOT_KEYS_PROGRAM, argv.data());
+    _exit(127);
+  }
+  close(output[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
+  close(output[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return text;
+}
+
+TEST_F(Keyring, KeysOfEveryByteValueReadBackEqualAndAnotherProcessListsThem) {
+  daemon.start(true);
+  open();
+  EXPECT_TRUE(keys->accounts().empty());
+  // Eight 32-byte keys hold every byte value once, NUL among them.
+  std::vector<std::string> ids;
+  for (int part = 0; part < 8; ++part) {
+    std::string key;
+    for (int value = part * 32; value < part * 32 + 32; ++value) key.push_back(static_cast<char>(value));
+    ids.push_back("ACCOUNT" + std::to_string(7 - part));
+    ASSERT_EQ(keep(ids.back(), key), keychain::stored);
+    EXPECT_EQ(storedKey(ids.back()), key);
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(keys->accounts(), ids);
+
+  int status = -1;
+  std::string listed;
+  for (const auto& id : ids) listed += id + "\n";
+  EXPECT_EQ(keysTool({"list"}, &status), listed);
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(Keyring, AKeptAccountIsListedAfterARestartWithUnlock) {
+  daemon.start(true);
+  open();
+  ASSERT_EQ(keep("ACCOUNT1", "key one"), keychain::stored);
+  daemon.stop();
+  daemon.start(true);
+  open();
+  EXPECT_EQ(keys->accounts(), std::vector<std::string>{"ACCOUNT1"});
+}
+
+TEST_F(Keyring, AKeyringLockedSinceStartGivesNoAccountsAndNoHashedIds) {
+  daemon.start(true);
+  open();
+  ASSERT_EQ(keep("ACCOUNT1", "key one"), keychain::stored);
+  daemon.stop();
+  daemon.start(false);
+  open();
+  EXPECT_TRUE(keys->accountsKnown());
+  EXPECT_TRUE(keys->accounts().empty());
+  // The listing saw the marker with its attributes hashed, and refused it.
+  auto listing = direct<SecretStore::Listing>([](SecretStore& store) { return heldIndex(store); });
+  EXPECT_EQ(listing.status, keychain::attributesHidden);
+  EXPECT_TRUE(listing.accounts.empty());
+}
+
+TEST_F(Keyring, AfterALockWritesFailAndLeaveTheOldKeyAndMarkers) {
+  daemon.start(true);
+  open();
+  ASSERT_EQ(keep("ACCOUNT1", "old key"), keychain::stored);
+  daemon.lock();
+  const KeychainStatus over = keep("ACCOUNT1", "new key");
+  const KeychainStatus fresh = keep("ACCOUNT2", "new key");
+  EXPECT_NE(over, keychain::stored);
+  EXPECT_LT(over, 0);
+  EXPECT_NE(fresh, keychain::stored);
+  EXPECT_LT(fresh, 0);
+  EXPECT_EQ(keys->accounts(), std::vector<std::string>{"ACCOUNT1"});
+
+  daemon.stop();
+  daemon.start(true);
+  open();
+  EXPECT_EQ(storedKey("ACCOUNT1"), "old key");
+  EXPECT_EQ(keys->accounts(), std::vector<std::string>{"ACCOUNT1"}) << "the new id got no marker";
+  EXPECT_EQ(storedKey("ACCOUNT2"), std::nullopt);
+}
+
+TEST_F(Keyring, ForgettingThroughTheToolLeavesNothingListed) {
+  daemon.start(true);
+  open();
+  ASSERT_EQ(keep("ACCOUNT1", "key one"), keychain::stored);
+  int status = -1;
+  keysTool({"forget", "ACCOUNT1"}, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(keysTool({"list"}, &status), "");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(storedKey("ACCOUNT1"), std::nullopt);
+}
+
+TEST(KeyringDeathTest, AStoreCallOnTheMainThreadAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  SecretServiceStore store;
+  EXPECT_DEATH((void)store.list(items::heldService), "on the main thread");
+}
+
+}  // namespace
