@@ -1,51 +1,75 @@
 #pragma once
-// What the status views show, built from the tunnels in the pane's order.
-// Qt-free.
-//
-// STAND-IN: only what the tunnels pane reads: each tunnel's name and whether
-// it is wanted or up, so that `quiet` and `asked` hold. The status panel's
-// own work replaces it with the figures, rates and texts of every tunnel.
+// What the status views show, built from the tunnels in the pane's order:
+// one reading per tunnel, with the sums and worst figures over all. Qt-free.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "proto/status.hpp"
+#include "status/figure.hpp"
+#include "status/transfer.hpp"
+
+// a + b, held at the largest value rather than wrapping round.
+std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b);
 
 struct TunnelReading {
-  std::string id;  // the tunnel's name
-  bool wantedOrUp = false;
+  // How a tunnel stands: up (since when, if known), wanted but not up, off.
+  struct Standing {
+    enum class Kind { carrying, waiting, off };
+    enum class Tone { muted, warn };
+    Kind kind = Kind::off;
+    std::optional<Date> since;  // for carrying only
 
-  TunnelReading(const Proto::TunnelState& read, const std::vector<Proto::Sample>* history)
-      : id(read.name), wantedOrUp(read.wanted() || read.actuallyUp) {
-    (void)history;
-  }
+    // Time carrying, "Not carrying yet" or "Off".
+    std::string said(const seams::Clock& clock) const;
+    Tone tone() const { return kind == Kind::waiting ? Tone::warn : Tone::muted; }
+    // Only a carrying tunnel's figures are live.
+    bool measured() const { return kind == Kind::carrying; }
+    bool operator==(const Standing&) const = default;
+  };
+
+  std::string id;     // the tunnel's name: its key in reports, histories and rows
+  std::string label;  // the title
+  std::int64_t slot = 0;
+  bool wanted = false;
+  bool up = false;
+  std::optional<std::int64_t> latencyMs;
+  std::optional<std::int64_t> lossPermil;
+  std::uint64_t rxBytes = 0;
+  std::uint64_t txBytes = 0;
+  std::optional<Date> upSince;
+  std::optional<std::string> flag;  // a purchased tunnel's region flag
+  std::optional<Transfer> flow;     // absent without enough history
+
+  TunnelReading() = default;
+  // One tunnel of the daemon's report with its history, if any was read.
+  TunnelReading(const Proto::TunnelState& read, const std::vector<Proto::Sample>* history);
+
+  Standing standing() const;
+  bool live() const { return wanted || up; }
+  // Bytes both ways, the rows' sort key.
+  std::uint64_t traffic() const { return saturatingSum(rxBytes, txBytes); }
+  bool operator==(const TunnelReading&) const = default;
 };
 
 struct StatusReading {
   std::vector<TunnelReading> tunnels;
 
-  // No tunnel is wanted or up.
-  bool quiet() const {
-    for (const TunnelReading& reading : tunnels) {
-      if (reading.wantedOrUp) return false;
-    }
-    return true;
-  }
-  // The tunnels wanted or up, in order: the ones whose history is polled.
-  std::vector<TunnelReading> asked() const {
-    std::vector<TunnelReading> out;
-    for (const TunnelReading& reading : tunnels) {
-      if (reading.wantedOrUp) out.push_back(reading);
-    }
-    return out;
-  }
-};
+  // No tunnel is wanted or up (an empty list too).
+  bool quiet() const;
+  // The tunnels that are up, in order.
+  std::vector<TunnelReading> carrying() const;
+  // The tunnels wanted or up, in order: the ones whose history is polled,
+  // and the panel's rows when it appears.
+  std::vector<TunnelReading> asked() const;
+  // Sums over the carrying tunnels only.
+  std::uint64_t rxBytes() const;
+  std::uint64_t txBytes() const;
+  // The worst figures among the carrying tunnels that have one.
+  std::optional<std::int64_t> latencyMs() const;
+  std::optional<std::int64_t> lossPermil() const;
 
-// Where the status bubble sits over the pane, in points from the pane's edges.
-struct StatusBubble {
-  struct Inset {
-    double top, leading, bottom, trailing;
-  };
-  static constexpr Inset inset{0, 20, 34, 0};
+  bool operator==(const StatusReading&) const = default;
 };

@@ -1,11 +1,44 @@
 #pragma once
-// The status panel's transfer history, as far as the daemon model needs it
-// before the panel itself arrives. Qt-free.
+// Received and sent rates of one tunnel, worked out from the daemon's
+// transfer-history samples. Qt-free.
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 struct Transfer {
-  // The length of the transfer-history window asked of the daemon, in
-  // seconds: one hour.
+  // One point of a tunnel's history: cumulative byte counts at `at`
+  // (Unix seconds).
+  struct Sample {
+    std::uint64_t at = 0;
+    std::uint64_t received = 0;
+    std::uint64_t sent = 0;
+    bool operator==(const Sample&) const = default;
+  };
+
+  // Bytes per second, one entry per counted pair of samples, oldest first.
+  std::vector<double> received;
+  std::vector<double> sent;
+  double peak = 0;     // the highest rate in either list
+  double current = 0;  // the higher of the two newest rates
+
+  // The history window asked of the daemon, in seconds: one hour.
   static constexpr std::uint64_t windowSecs = 3600;
+  // Sparklines never scale below this, so a trickle stays near the midline.
+  static constexpr double floorBytesPerSec = 512;
+
+  // Rates from consecutive pairs, in the order given. A pair whose time is
+  // not after the previous one adds nothing (the samples are never sorted);
+  // a counter that went back counts as 0. Nothing when no pair counts.
+  static std::optional<Transfer> of(const std::vector<Sample>& samples);
+
+  // The peak, but at least floorBytesPerSec.
+  double scale() const { return peak > floorBytesPerSec ? peak : floorBytesPerSec; }
+
+  // Bytes per second as bits per second: "999 bps", "1.0 Kbps" ... "Gbps".
+  // The unit is chosen before rounding, so 124.99 B/s reads "1000 bps".
+  static std::string rateLabel(double bytesPerSec);
+
+  bool operator==(const Transfer&) const = default;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "status/status_reading.hpp"
+#include "status/status_bubble.hpp"
 #include "visual/bubble.hpp"
 
 namespace PaneLayout {

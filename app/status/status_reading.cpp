@@ -1,0 +1,93 @@
+#include "status/status_reading.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "account/region.hpp"
+
+std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+  return a > most - b ? most : a + b;
+}
+
+TunnelReading::TunnelReading(const Proto::TunnelState& read, const std::vector<Proto::Sample>* history)
+    : id(read.name),
+      label(read.title()),
+      slot(read.slot),
+      wanted(read.wanted()),
+      up(read.actuallyUp),
+      rxBytes(read.rxBytes),
+      txBytes(read.txBytes) {
+  if (read.latencyMs) latencyMs = *read.latencyMs;
+  if (read.lossPermil) lossPermil = *read.lossPermil;
+  if (read.upSince) upSince = Date(Date::duration(static_cast<double>(*read.upSince)));
+  if (read.issued) flag = Region::flag(read.issued->region);
+  if (history) {
+    std::vector<Transfer::Sample> samples;
+    samples.reserve(history->size());
+    for (const Proto::Sample& sample : *history) samples.push_back({sample.at, sample.rxBytes, sample.txBytes});
+    flow = Transfer::of(samples);
+  }
+}
+
+TunnelReading::Standing TunnelReading::standing() const {
+  if (up) return {Standing::Kind::carrying, upSince};
+  return {wanted ? Standing::Kind::waiting : Standing::Kind::off, std::nullopt};
+}
+
+std::string TunnelReading::Standing::said(const seams::Clock& clock) const {
+  switch (kind) {
+    case Kind::carrying: return Figure::since(since, clock);
+    case Kind::waiting: return "Not carrying yet";
+    case Kind::off: break;
+  }
+  return "Off";
+}
+
+bool StatusReading::quiet() const {
+  return std::ranges::none_of(tunnels, &TunnelReading::live);
+}
+
+std::vector<TunnelReading> StatusReading::carrying() const {
+  std::vector<TunnelReading> out;
+  std::ranges::copy_if(tunnels, std::back_inserter(out), &TunnelReading::up);
+  return out;
+}
+
+std::vector<TunnelReading> StatusReading::asked() const {
+  std::vector<TunnelReading> out;
+  std::ranges::copy_if(tunnels, std::back_inserter(out), &TunnelReading::live);
+  return out;
+}
+
+namespace {
+
+template <class Field>
+std::uint64_t sumCarrying(const std::vector<TunnelReading>& tunnels, Field field) {
+  std::uint64_t sum = 0;
+  for (const TunnelReading& reading : tunnels) {
+    if (reading.up) sum = saturatingSum(sum, reading.*field);
+  }
+  return sum;
+}
+
+template <class Field>
+std::optional<std::int64_t> worstCarrying(const std::vector<TunnelReading>& tunnels, Field field) {
+  std::optional<std::int64_t> worst;
+  for (const TunnelReading& reading : tunnels) {
+    const auto& value = reading.*field;
+    if (reading.up && value && (!worst || *value > *worst)) worst = value;
+  }
+  return worst;
+}
+
+}  // namespace
+
+std::uint64_t StatusReading::rxBytes() const { return sumCarrying(tunnels, &TunnelReading::rxBytes); }
+std::uint64_t StatusReading::txBytes() const { return sumCarrying(tunnels, &TunnelReading::txBytes); }
+std::optional<std::int64_t> StatusReading::latencyMs() const {
+  return worstCarrying(tunnels, &TunnelReading::latencyMs);
+}
+std::optional<std::int64_t> StatusReading::lossPermil() const {
+  return worstCarrying(tunnels, &TunnelReading::lossPermil);
+}
