@@ -15,6 +15,9 @@
 #ifdef BRAMBLECOT_GALLERY_TUNNELS
 #include "tunnels/gallery_pages.hpp"
 #endif
+#ifdef BRAMBLECOT_GALLERY_STATUS
+#include "status/gallery_pages.hpp"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -71,6 +74,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef BRAMBLECOT_GALLERY_TUNNELS
   registerTunnelsGallery(pages);
+#endif
+#ifdef BRAMBLECOT_GALLERY_STATUS
+  registerStatusGallery(pages);
 #endif
   int failures = 0;
   for (const auto& page : pages) {

@@ -1,0 +1,53 @@
+#pragma once
+// The summary card's background: a soft field of coloured spots, or a glow
+// when nothing is live. Each drawn spot glides 0.5 s (ease-in-out) from
+// where it is drawn now to the model's place; a new number of spots is
+// drawn at once. Only the field's rect repaints, at most 30 times a second.
+
+#include <QColor>
+#include <QPainter>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "status/plane_point.hpp"
+#include "visual/animation.hpp"
+#include "visual/theme.hpp"
+
+struct DrawnSpot {
+  QColor colour;
+  double diameter = 0;
+  PlanePoint centre;
+};
+
+class SpotsField : public QWidget {
+  Q_OBJECT
+ public:
+  explicit SpotsField(QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
+
+  void setScheme(ColorScheme scheme);
+  // The spots as the model places them now.
+  void setSpots(const std::vector<DrawnSpot>& spots);
+  // Where spot i is drawn at `t`.
+  DrawnSpot drawn(std::size_t i, double t) const;
+  std::size_t count() const { return glides.size(); }
+
+  // The field in `size`: spots blurred and faded, or the glow. The blur
+  // works on a small picture scaled up, as the field is soft anyway.
+  static void paint(QPainter& painter, QSizeF size, const std::vector<DrawnSpot>& spots, ColorScheme scheme);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  struct Glide {
+    QColor colour;
+    Motion::Tween x, y, diameter;
+  };
+  void frame();
+  Motion::Timeline& timeline;
+  ColorScheme scheme = ColorScheme::light;
+  std::vector<Glide> glides;
+  std::unique_ptr<Motion::Ticket> next;
+};

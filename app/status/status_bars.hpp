@@ -1,0 +1,60 @@
+#pragma once
+// The four small bars of the status button and the quiet view: metrics,
+// each bar's height at a moment, and the widget that draws them. Bars stand
+// on the bottom edge (y grows downward here) and, while moving, rise and
+// fall in a staggered wave; still, they rest at `least` and run no timer.
+
+#include <QColor>
+#include <QPainter>
+#include <QRectF>
+#include <QWidget>
+
+#include <memory>
+
+#include "visual/animation.hpp"
+
+struct BarMetrics {
+  int count = 4;
+  double width = 0;  // one bar
+  double gap = 0;    // between bars
+  double least = 0;  // resting height
+  double box = 0;    // highest height, and the box's side
+  double cycle = 2.4;  // seconds for a rise and fall
+
+  // The metrics of bars filling a square of side `box`.
+  static BarMetrics of(double box);
+  // Bar i's height at `t` seconds: ease-in-out up over half a cycle and
+  // down over the other, bar i drawn as at t + i ÷ count × cycle.
+  double height(int i, double t, bool moving) const;
+  // Bar i's rect in a square whose top left is `origin`.
+  QRectF bar(int i, double height, QPointF origin) const;
+  bool operator==(const BarMetrics&) const = default;
+};
+
+class StatusBarsView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit StatusBarsView(double box, QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
+
+  void setInk(const QColor& ink);
+  // Moving = live and Reduce Motion off.
+  void setMoving(bool moving);
+  bool moving() const { return isMoving; }
+  const BarMetrics& metrics() const { return measured; }
+  QSize sizeHint() const override;
+
+  // Paints the bars into `square` at `t`.
+  static void paint(QPainter& painter, const QRectF& square, const BarMetrics& metrics, const QColor& ink,
+                    bool moving, double t);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void frame();
+  Motion::Timeline& timeline;
+  BarMetrics measured;
+  QColor ink;
+  bool isMoving = false;
+  std::unique_ptr<Motion::Ticket> next;
+};

@@ -1,0 +1,110 @@
+#include "status/status_bubble_view.hpp"
+
+#include <QResizeEvent>
+
+StatusBubbleView::StatusBubbleView(seams::Clock wallClock, QWidget* parent, Motion::Timeline& timeline)
+    : QWidget(parent), clock(std::move(wallClock)), timeline(timeline), view(new BubbleView(this, timeline)) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setPlacement(0, 0, 0, std::nullopt);
+  view->setControl([this](QPainter& painter, const QRectF& disc) {
+    const BarMetrics m = discBars();
+    const QRectF square(disc.center().x() - m.box / 2, disc.center().y() - m.box / 2, m.box, m.box);
+    StatusBarsView::paint(painter, square, m, Theme::accent(scheme), barsMoving(), this->timeline.now());
+  });
+  view->setAccessibleName("Status");
+  connect(view, &BubbleView::openRequested, this, [this](bool value) {
+    setOpen(value);
+    emit openChanged(value);
+  });
+  refresh();
+}
+
+void StatusBubbleView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  view->setGeometry(rect());
+}
+
+void StatusBubbleView::setPlacement(double squeeze, double push, double rise, std::optional<QPointF> at, double reach) {
+  BubblePlacement p;
+  p.inset = QMarginsF(StatusBubble::inset.leading, StatusBubble::inset.top, StatusBubble::inset.trailing,
+                      StatusBubble::inset.bottom + rise);
+  p.reachTop = reach;
+  p.squeeze = squeeze;
+  p.push = push;
+  p.at = at;
+  view->setPlacement(p);
+}
+
+void StatusBubbleView::setReading(const StatusReading& next) {
+  reading = next;
+  if (surface) surface->setReading(reading);
+  refresh();
+}
+
+void StatusBubbleView::setOpen(bool value) {
+  if (open == value) return;
+  open = value;
+  if (open) {
+    dropping.reset();
+    // Every opening is a new panel: its rows and spots start afresh.
+    if (surface) surface->deleteLater();
+    surface = new StatusPanel([this] {
+      setOpen(false);
+      emit openChanged(false);
+    }, clock, view, timeline);
+    surface->setScheme(scheme);
+    surface->setAccess(access);
+    surface->setAttentive(attentive);
+    surface->setReading(reading);
+    view->setSurface(surface);
+  } else {
+    // Kept while the glass shrinks over it, then dropped.
+    dropping = timeline.after(Bubbling::spring().total(), [this] {
+      if (surface && !open) {
+        view->setSurface(nullptr);
+        surface->deleteLater();
+        surface = nullptr;
+      }
+    });
+  }
+  view->setOpen(open);
+  refresh();
+}
+
+void StatusBubbleView::setScheme(ColorScheme next) {
+  scheme = next;
+  view->setScheme(next);
+  if (surface) surface->setScheme(next);
+  refresh();
+}
+
+void StatusBubbleView::setAccess(Motion::Access next) {
+  access = next;
+  view->setAccess(next);
+  if (surface) surface->setAccess(next);
+  refresh();
+}
+
+void StatusBubbleView::setAttentive(bool next) {
+  attentive = next;
+  if (surface) surface->setAttentive(next);
+  refresh();
+}
+
+bool StatusBubbleView::barsMoving() const {
+  return !reading.asked().empty() && !open && attentive && !access.reduceMotion;
+}
+
+void StatusBubbleView::refresh() {
+  view->setShowing(!reading.quiet());
+  view->setAccessibleDescription(QString::fromStdString(StatusPanelParts::buttonDescription(reading)));
+  if (barsMoving() && !nextFrame) frame();
+  if (!barsMoving()) nextFrame.reset();
+  view->update();
+}
+
+void StatusBubbleView::frame() {
+  // The disc only, at most 30 times a second.
+  view->update(view->shape().rect(Beat::resting).toAlignedRect().adjusted(-2, -2, 2, 2));
+  nextFrame = timeline.after(1.0 / 30, [this] { frame(); });
+}

@@ -1,0 +1,151 @@
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+
+#include "status/spots_field.hpp"
+#include "status/status_bubble_view.hpp"
+#include "status/status_panel.hpp"
+
+namespace {
+
+const seams::Clock clock = [] { return seams::Instant(std::chrono::seconds(1'760'000'000)); };
+
+TunnelReading reading(std::string id, bool wanted, bool up, std::uint64_t traffic = 0) {
+  TunnelReading r;
+  r.id = r.label = std::move(id);
+  r.wanted = wanted;
+  r.up = up;
+  r.rxBytes = traffic;
+  return r;
+}
+
+struct PanelTest : ::testing::Test {
+  Motion::SteppedTimeline timeline;
+  int closed = 0;
+  StatusPanel panel{[this] { ++closed; }, clock, nullptr, timeline};
+
+  void open(const StatusReading& first) {
+    panel.setReading(first);
+    panel.resize(560, 600);
+    panel.setAttribute(Qt::WA_DontShowOnScreen);
+    panel.show();
+    QApplication::processEvents();
+  }
+};
+
+TEST_F(PanelTest, RowsStayThoseAskedWhenItAppeared) {
+  open(StatusReading{{reading("A", true, true, 10), reading("B", true, true, 5), reading("C", false, false)}});
+  const StatusRowView* b = panel.row("B");
+  panel.setReading(StatusReading{{reading("A", true, true, 10), reading("B", false, false, 5), reading("C", true, true)}});
+  EXPECT_EQ(panel.rowOrder(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(panel.row("B"), b);  // updated in place, not rebuilt
+  EXPECT_EQ(panel.row("B")->said(), "Off");
+  EXPECT_EQ(panel.row("B")->figuresOpacity(), 0.4);
+  EXPECT_EQ(panel.row("B")->dotOpacity(), 0.3);
+  EXPECT_EQ(panel.row("C"), nullptr);
+}
+
+TEST_F(PanelTest, OrderFollowsTrafficStably) {
+  open(StatusReading{{reading("A", true, true, 5), reading("B", true, true, 5)}});
+  EXPECT_EQ(panel.rowOrder(), (std::vector<std::string>{"A", "B"}));
+  panel.setReading(StatusReading{{reading("A", true, true, 5), reading("B", true, true, 6)}});
+  EXPECT_EQ(panel.rowOrder(), (std::vector<std::string>{"B", "A"}));
+}
+
+TEST_F(PanelTest, NothingAskedWhenItAppearedShowsNoRows) {
+  open(StatusReading{{reading("A", false, false)}});
+  panel.setReading(StatusReading{{reading("A", true, true)}});
+  EXPECT_FALSE(panel.showsQuiet());
+  EXPECT_TRUE(panel.rowOrder().empty());
+}
+
+TEST_F(PanelTest, GoingQuietShowsTheQuietViewWhoseBackCloses) {
+  open(StatusReading{{reading("A", true, true)}});
+  EXPECT_FALSE(panel.showsQuiet());
+  panel.setReading(StatusReading{{reading("A", false, false)}});
+  EXPECT_TRUE(panel.showsQuiet());
+  auto* back = panel.findChild<QAbstractButton*>("back");
+  ASSERT_NE(back, nullptr);
+  back->click();
+  EXPECT_EQ(closed, 1);
+}
+
+TEST_F(PanelTest, WaitingTunnelReadsNotCarryingYet) {
+  open(StatusReading{{reading("A", true, false)}});
+  EXPECT_EQ(panel.row("A")->said(), "Not carrying yet");
+  EXPECT_EQ(panel.row("A")->dotOpacity(), 0.3);
+}
+
+TEST_F(PanelTest, OneSpotPerLiveRow) {
+  open(StatusReading{{reading("A", true, true, 10), reading("B", true, true, 30)}});
+  EXPECT_EQ(panel.field()->count(), 2u);
+  panel.setReading(StatusReading{{reading("A", true, true, 10), reading("B", false, false, 30)}});
+  EXPECT_EQ(panel.field()->count(), 1u);
+}
+
+TEST(PanelColour, SlotNineIsTheThirdColour) {
+  for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    EXPECT_EQ(StatusPanel::colour(9, scheme), Theme::tunnelColours(scheme)[2]);
+  }
+}
+
+TEST(SpotsGlide, FromWhereTheyAreDrawnNow) {
+  Motion::SteppedTimeline timeline;
+  SpotsField field(nullptr, timeline);
+  field.setSpots({{Qt::red, 10, {0, 0}}});
+  field.setSpots({{Qt::red, 10, {100, 0}}});
+  timeline.advance(0.25);
+  const double halfway = field.drawn(0, timeline.now()).centre.x;
+  EXPECT_GT(halfway, 0);
+  EXPECT_LT(halfway, 100);
+  field.setSpots({{Qt::red, 10, {200, 0}}});
+  // No jump: the new glide starts where the spot stands.
+  EXPECT_DOUBLE_EQ(field.drawn(0, timeline.now()).centre.x, halfway);
+  timeline.advance(0.5);
+  EXPECT_DOUBLE_EQ(field.drawn(0, timeline.now()).centre.x, 200);
+  EXPECT_EQ(timeline.pending(), 0u);  // still spots run no timer
+  // A new number of spots is drawn at once.
+  field.setSpots({{Qt::red, 10, {5, 5}}, {Qt::blue, 10, {7, 7}}});
+  EXPECT_DOUBLE_EQ(field.drawn(1, timeline.now()).centre.x, 7);
+}
+
+TEST(StatusBubbleHost, NewPanelEveryOpeningAndHiddenWhileQuiet) {
+  Motion::SteppedTimeline timeline;
+  StatusBubbleView host(clock, nullptr, timeline);
+  host.resize(600, 500);
+  host.setReading(StatusReading{{reading("A", false, false)}});
+  EXPECT_FALSE(host.bubble()->bubble().showing());
+  host.setReading(StatusReading{{reading("A", true, true)}});
+  EXPECT_TRUE(host.bubble()->bubble().showing());
+  EXPECT_TRUE(host.barsMoving());
+  EXPECT_EQ(host.panel(), nullptr);
+
+  host.setOpen(true);
+  QPointer<StatusPanel> first = host.panel();
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(host.barsMoving());
+  host.setOpen(false);
+  timeline.advance(5);
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(first);  // dropped once closed
+  host.setOpen(true);
+  EXPECT_TRUE(host.panel());
+}
+
+TEST(StatusBubbleHost, StillBarsRunNoTimer) {
+  Motion::SteppedTimeline timeline;
+  StatusBubbleView host(clock, nullptr, timeline);
+  host.setReading(StatusReading{{reading("A", true, true)}});
+  EXPECT_EQ(timeline.pending(), 1u);
+  host.setAccess({true, false});
+  EXPECT_EQ(timeline.pending(), 0u);
+  host.setAccess({});
+  host.setAttentive(false);
+  EXPECT_EQ(timeline.pending(), 0u);
+}
+
+}  // namespace
