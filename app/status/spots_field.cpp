@@ -69,15 +69,18 @@ void SpotsField::paint(QPainter& painter, QSizeF size, const std::vector<DrawnSp
     painter.restore();
     return;
   }
-  // The field is soft: draw it at a quarter of its pixels and scale up.
+  // The field is soft: draw it at a quarter of its pixels and scale up,
+  // with room around it for the blur to spread.
+  const QRectF whole = QRectF(QPointF(), size).adjusted(-spread, -spread, spread, spread);
   const double ratio = 0.25 * painter.device()->devicePixelRatioF();
-  QImage small(QSize(std::max(1, int(size.width() * ratio)), std::max(1, int(size.height() * ratio))),
+  QImage small(QSize(std::max(1, int(whole.width() * ratio)), std::max(1, int(whole.height() * ratio))),
                QImage::Format_ARGB32_Premultiplied);
   small.fill(Qt::transparent);
   {
     QPainter p(&small);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(ratio, ratio);
+    p.translate(spread, spread);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(QPointF(), size), Theme::cardRadius + 8, Theme::cardRadius + 8);
     p.setClipPath(clip);
@@ -98,7 +101,7 @@ void SpotsField::paint(QPainter& painter, QSizeF size, const std::vector<DrawnSp
   Blur::blur(small, 6 * ratio);
   painter.setOpacity(painter.opacity() * 0.6);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRectF(QPointF(), size), small);
+  painter.drawImage(whole, small);
   painter.restore();
 }
 
@@ -107,5 +110,6 @@ void SpotsField::paintEvent(QPaintEvent*) {
   const double now = timeline.now();
   std::vector<DrawnSpot> spots;
   for (std::size_t i = 0; i < glides.size(); ++i) spots.push_back(drawn(i, now));
-  paint(painter, size(), spots, scheme);
+  painter.translate(spread, spread);
+  paint(painter, fieldSize(), spots, scheme);
 }

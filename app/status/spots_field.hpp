@@ -32,6 +32,10 @@ class SpotsField : public QWidget {
   // Where spot i is drawn at `t`.
   DrawnSpot drawn(std::size_t i, double t) const;
   std::size_t count() const { return glides.size(); }
+  // The widget reaches this far past the field on every side, so the blur
+  // fades out instead of ending at an edge.
+  static constexpr double spread = 12;
+  QSizeF fieldSize() const { return QSizeF(width() - 2 * spread, height() - 2 * spread); }
 
   // The field in `size`: spots blurred and faded, or the glow. The blur
   // works on a small picture scaled up, as the field is soft anyway.

@@ -21,7 +21,9 @@ QRectF BarMetrics::bar(int i, double height, QPointF origin) const {
 StatusBarsView::StatusBarsView(double box, QWidget* parent, Motion::Timeline& timeline)
     : QWidget(parent), timeline(timeline), measured(BarMetrics::of(box)) {
   setAttribute(Qt::WA_TranslucentBackground);
+  // Decoration only: the button or the words beside it speak for it.
   setAccessibleName({});
+  setFixedSize(sizeHint());
 }
 
 QSize StatusBarsView::sizeHint() const {

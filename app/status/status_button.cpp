@@ -10,7 +10,7 @@ StatusButton::StatusButton(QWidget* parent, Motion::Timeline& timeline)
   setAccessibleName("Status");
   bars->setAttribute(Qt::WA_TransparentForMouseEvents);
   setFixedSize(sizeHint());
-  bars->setGeometry(rect());
+  bars->move((width() - bars->width()) / 2, (height() - bars->height()) / 2);
   refresh();
 }
 

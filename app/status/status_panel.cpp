@@ -201,6 +201,7 @@ StatusPanel::StatusPanel(std::function<void()> closing, seams::Clock wallClock, 
     if (close) close();
   }, quiet);
   back->setObjectName("back");
+  back->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   quiet->contentLayout()->addSpacing(2);
   quiet->contentLayout()->addWidget(back);
   quietColumn->addWidget(quiet);
@@ -339,7 +340,8 @@ void StatusPanel::resizeEvent(QResizeEvent* event) {
 
 bool StatusPanel::eventFilter(QObject* watched, QEvent* event) {
   if (watched == summaryCard && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-    spots->setGeometry(summaryCard->geometry().marginsRemoved(CardView::glowRoom.toMargins()).adjusted(-6, -4, 6, 8));
+    spots->setGeometry(summaryCard->geometry().marginsRemoved(CardView::glowRoom.toMargins()).adjusted(-6, -4, 6, 8)
+                          .adjusted(-SpotsField::spread, -SpotsField::spread, SpotsField::spread, SpotsField::spread));
     spots->lower();
     stepSpots();
   }
@@ -347,15 +349,15 @@ bool StatusPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void StatusPanel::stepSpots() {
-  if (!spots->width()) return;
+  if (spots->fieldSize().width() <= 0) return;
   const auto shares = StatusPanelParts::spots(state.rows(reading));
-  stepper.run(shares, spots->width(), spots->height(), attentive, access.reduceMotion);
+  stepper.run(shares, spots->fieldSize().width(), spots->fieldSize().height(), attentive, access.reduceMotion);
   placeField();
 }
 
 void StatusPanel::placeField() {
   const auto shares = StatusPanelParts::spots(state.rows(reading));
-  const double w = spots->width(), h = spots->height();
+  const double w = spots->fieldSize().width(), h = spots->fieldSize().height();
   std::vector<DrawnSpot> drawn;
   for (std::size_t i = 0; i < shares.size(); ++i) {
     drawn.push_back({colour(shares[i].slot, scheme), StatusPanelParts::diameter(shares[i].share, w),

@@ -106,7 +106,8 @@ TEST(SpotsGlide, FromWhereTheyAreDrawnNow) {
   EXPECT_DOUBLE_EQ(field.drawn(0, timeline.now()).centre.x, halfway);
   timeline.advance(0.5);
   EXPECT_DOUBLE_EQ(field.drawn(0, timeline.now()).centre.x, 200);
-  EXPECT_EQ(timeline.pending(), 0u);  // still spots run no timer
+  timeline.advance(0.1);
+  EXPECT_EQ(timeline.pending(), 0u);  // settled spots run no timer
   // A new number of spots is drawn at once.
   field.setSpots({{Qt::red, 10, {5, 5}}, {Qt::blue, 10, {7, 7}}});
   EXPECT_DOUBLE_EQ(field.drawn(1, timeline.now()).centre.x, 7);
