@@ -71,10 +71,10 @@ void registerStatusGallery(std::vector<GalleryPage>& pages) {
                    }});
   pages.push_back({"status-panel-summary", QSize(560, 700), {}, [](ColorScheme scheme) {
                      TunnelReading office = tunnel("wg0", "Office", 0, true, true, 1'840'000'000, 212'000'000);
-                     office.flow = hourOfSamples(1);
+                     office.flow = std::make_shared<const Transfer>(hourOfSamples(1));
                      TunnelReading amsterdam = tunnel("wg1", "Amsterdam", 1, true, true, 620'000'000, 41'000'000);
                      amsterdam.flag = "\U0001F1F3\U0001F1F1";
-                     amsterdam.flow = hourOfSamples(2);
+                     amsterdam.flow = std::make_shared<const Transfer>(hourOfSamples(2));
                      TunnelReading lab = tunnel("wg2", "Lab", 2, true, false, 0, 0);
                      TunnelReading home = tunnel("wg3", "Home", 3, true, true, 90'000'000, 9'000'000);
                      const StatusReading first{{office, amsterdam, lab, home}};

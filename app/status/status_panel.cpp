@@ -94,7 +94,7 @@ void StatusSummaryView::paintEvent(QPaintEvent*) {
 StatusRowView::StatusRowView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
 
 void StatusRowView::set(const TunnelReading& reading, const QString& said, ColorScheme drawnIn) {
-  const bool grew = shown.flow.has_value() != reading.flow.has_value();
+  const bool grew = bool(shown.flow) != bool(reading.flow);
   shown = reading;
   standing = said;
   scheme = drawnIn;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 #include "account/region.hpp"
 
@@ -23,11 +24,20 @@ TunnelReading::TunnelReading(const Proto::TunnelState& read, const std::vector<P
   if (read.upSince) upSince = Date(Date::duration(static_cast<double>(*read.upSince)));
   if (read.issued) flag = Region::flag(read.issued->region);
   if (history) {
-    std::vector<Transfer::Sample> samples;
-    samples.reserve(history->size());
-    for (const Proto::Sample& sample : *history) samples.push_back({sample.at, sample.rxBytes, sample.txBytes});
-    flow = Transfer::of(samples);
+    auto rates = Transfer::of(*history, [](const Proto::Sample& sample) {
+      return Transfer::Sample{sample.at, sample.rxBytes, sample.txBytes};
+    });
+    if (rates) flow = std::make_shared<const Transfer>(std::move(*rates));
   }
+}
+
+bool TunnelReading::operator==(const TunnelReading& other) const {
+  const auto fields = [](const TunnelReading& r) {
+    return std::tie(r.id, r.label, r.slot, r.wanted, r.up, r.latencyMs, r.lossPermil, r.rxBytes, r.txBytes,
+                    r.upSince, r.flag);
+  };
+  const bool sameFlow = flow == other.flow || (flow && other.flow && *flow == *other.flow);
+  return fields(*this) == fields(other) && sameFlow;
 }
 
 TunnelReading::Standing TunnelReading::standing() const {

@@ -3,6 +3,7 @@
 // one reading per tunnel, with the sums and worst figures over all. Qt-free.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +42,9 @@ struct TunnelReading {
   std::uint64_t txBytes = 0;
   std::optional<Date> upSince;
   std::optional<std::string> flag;  // a purchased tunnel's region flag
-  std::optional<Transfer> flow;     // absent without enough history
+  // Absent without enough history. Shared, as an hour of rates is large
+  // and readings are copied into rows on every redraw; never changed.
+  std::shared_ptr<const Transfer> flow;
 
   TunnelReading() = default;
   // One tunnel of the daemon's report with its history, if any was read.
@@ -51,7 +54,8 @@ struct TunnelReading {
   bool live() const { return wanted || up; }
   // Bytes both ways, the rows' sort key.
   std::uint64_t traffic() const { return saturatingSum(rxBytes, txBytes); }
-  bool operator==(const TunnelReading&) const = default;
+  // Field by field, flows by value.
+  bool operator==(const TunnelReading& other) const;
 };
 
 struct StatusReading {

@@ -2,6 +2,7 @@
 // Received and sent rates of one tunnel, worked out from the daemon's
 // transfer-history samples. Qt-free.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,10 @@ struct Transfer {
   // not after the previous one adds nothing (the samples are never sorted);
   // a counter that went back counts as 0. Nothing when no pair counts.
   static std::optional<Transfer> of(const std::vector<Sample>& samples);
+  // The same over any list whose elements `read` turns into Samples, so a
+  // reading takes the daemon's samples without copying them first.
+  template <class Samples, class Read>
+  static std::optional<Transfer> of(const Samples& samples, Read read);
 
   // The peak, but at least floorBytesPerSec.
   double scale() const { return peak > floorBytesPerSec ? peak : floorBytesPerSec; }
@@ -42,3 +47,28 @@ struct Transfer {
 
   bool operator==(const Transfer&) const = default;
 };
+
+template <class Samples, class Read>
+std::optional<Transfer> Transfer::of(const Samples& samples, Read read) {
+  if (samples.size() < 2) return std::nullopt;
+  Transfer flow;
+  flow.received.reserve(samples.size() - 1);
+  flow.sent.reserve(samples.size() - 1);
+  Sample before = read(samples[0]);
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    const Sample now = read(samples[i]);
+    if (now.at > before.at) {
+      const double dt = static_cast<double>(now.at - before.at);
+      const std::uint64_t in = now.received > before.received ? now.received - before.received : 0;
+      const std::uint64_t out = now.sent > before.sent ? now.sent - before.sent : 0;
+      const double received = static_cast<double>(in) / dt, sent = static_cast<double>(out) / dt;
+      flow.received.push_back(received);
+      flow.sent.push_back(sent);
+      flow.peak = std::max({flow.peak, received, sent});
+    }
+    before = now;
+  }
+  if (flow.received.empty()) return std::nullopt;
+  flow.current = std::max(flow.received.back(), flow.sent.back());
+  return flow;
+}

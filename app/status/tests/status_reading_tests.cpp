@@ -148,3 +148,17 @@ TEST(WholeReading, SumsSaturate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TunnelReadingEquality, FlowsCompareByValue) {
+  Proto::TunnelState state;
+  state.name = "wg0";
+  const std::vector<Proto::Sample> history{{100, 0, 0}, {110, 5000, 100}};
+  const std::vector<Proto::Sample> faster{{100, 0, 0}, {110, 9000, 100}};
+  EXPECT_EQ(TunnelReading(state, &history), TunnelReading(state, &history));
+  EXPECT_NE(TunnelReading(state, &history), TunnelReading(state, &faster));
+  EXPECT_NE(TunnelReading(state, &history), TunnelReading(state, nullptr));
+}
+
+}  // namespace
