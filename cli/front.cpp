@@ -59,8 +59,9 @@ Result<Client> connect() {
   return std::move(*client);
 }
 
-Result<Proto::Response> ask(Client& client, const Proto::Request& request) {
-  auto reply = client.send(request);
+Result<Proto::Response> ask(Client& client, const Proto::Request& request) { return answer(client.send(request)); }
+
+Result<Proto::Response> answer(std::expected<Proto::Response, ClientError> reply) {
   if (!reply) return std::unexpected(reply.error().display());
   if (auto* refusal = std::get_if<Proto::Responses::Error>(&*reply)) return std::unexpected(visible(refusal->message));
   return std::move(*reply);
@@ -70,8 +71,9 @@ std::string unexpected(const Proto::Response& response) {
   return "unexpected reply from the daemon: " + debug(response);
 }
 
-Result<Proto::State> fetchStatus(Client& client) {
-  auto reply = ask(client, Proto::Requests::Status{});
+Result<Proto::State> fetchStatus(Client& client) { return statusOf(ask(client, Proto::Requests::Status{})); }
+
+Result<Proto::State> statusOf(Result<Proto::Response> reply) {
   if (!reply) return std::unexpected(reply.error());
   if (auto* status = std::get_if<Proto::Responses::Status>(&*reply)) return std::move(status->state);
   return std::unexpected(unexpected(*reply));

@@ -32,12 +32,16 @@ Result<Client> connect();
 // Sends one request and reads its reply. A ClientError becomes its display
 // text and an `error` reply its message; any other reply is the caller's.
 Result<Proto::Response> ask(Client& client, const Proto::Request& request);
+// The same for a reply the client has already read or failed to read.
+Result<Proto::Response> answer(std::expected<Proto::Response, ClientError> reply);
 
 // "unexpected reply from the daemon: {debug rendering}".
 std::string unexpected(const Proto::Response& response);
 
 // `status`, expecting a status reply.
 Result<Proto::State> fetchStatus(Client& client);
+// The report of a reply to `status`: anything but a status reply fails.
+Result<Proto::State> statusOf(Result<Proto::Response> reply);
 
 // `list_policies`, expecting a policies reply.
 Result<Proto::Policies> fetchPolicies(Client& client);

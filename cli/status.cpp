@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "front.hpp"
+#include "proto/status_read.hpp"
 #include "text.hpp"
+#include "unicode/unicode.hpp"
 #include "words.hpp"
 
 namespace cli {
@@ -16,21 +18,29 @@ constexpr std::size_t tunnelWidth = 7, nameWidth = 20, handshakeWidth = 13, late
 // A longer NAME is cut to this many characters and an ellipsis.
 constexpr std::size_t nameKeep = 18;
 
-std::string row(std::string_view tunnel, std::string_view name, std::string_view handshake,
-                std::string_view latency, std::string_view loss, std::string_view received,
-                std::string_view sent, std::string_view state, std::string_view uptime, std::string_view why) {
-  std::string out;
-  out += padLeft(tunnel, tunnelWidth) + ' ';
-  out += padLeft(name, nameWidth) + ' ';
-  out += padLeft(handshake, handshakeWidth) + ' ';
-  out += padRight(latency, latencyWidth) + ' ';
-  out += padRight(loss, lossWidth) + ' ';
-  out += padRight(received, receivedWidth) + ' ';
-  out += padRight(sent, sentWidth) + ' ';
-  out += padRight(state, stateWidth) + ' ';
-  out += padRight(uptime, uptimeWidth) + "  ";
+// Appends `text` padded to `width` scalar values, on the right for a left
+// column and on the left for a right one.
+void cell(std::string& out, std::string_view text, std::size_t width, bool right) {
+  std::size_t count = unicode::scalar_count(text);
+  std::size_t pad = count < width ? width - count : 0;
+  if (right) out.append(pad, ' ');
+  out.append(text);
+  if (!right) out.append(pad, ' ');
+}
+
+void appendRow(std::string& out, std::string_view tunnel, std::string_view name, std::string_view handshake,
+               std::string_view latency, std::string_view loss, std::string_view received, std::string_view sent,
+               std::string_view state, std::string_view uptime, std::string_view why) {
+  cell(out, tunnel, tunnelWidth, false), out += ' ';
+  cell(out, name, nameWidth, false), out += ' ';
+  cell(out, handshake, handshakeWidth, false), out += ' ';
+  cell(out, latency, latencyWidth, true), out += ' ';
+  cell(out, loss, lossWidth, true), out += ' ';
+  cell(out, received, receivedWidth, true), out += ' ';
+  cell(out, sent, sentWidth, true), out += ' ';
+  cell(out, state, stateWidth, true), out += ' ';
+  cell(out, uptime, uptimeWidth, true), out += "  ";
   out += why;
-  return out;
 }
 
 // The NAME cell: the label, or the name without one, cut by what it shows
@@ -47,21 +57,40 @@ std::string_view stateWord(const Proto::TunnelState& tunnel) {
 }
 
 std::string statusHeading() {
-  return row("TUNNEL", "NAME", "HANDSHAKE", "LATENCY", "LOSS", "RECEIVED", "SENT", "STATE", "UPTIME", "WHY");
+  std::string out;
+  appendRow(out, "TUNNEL", "NAME", "HANDSHAKE", "LATENCY", "LOSS", "RECEIVED", "SENT", "STATE", "UPTIME", "WHY");
+  return out;
 }
 
-std::string statusRow(const Proto::TunnelState& t, std::uint64_t now) {
+void appendStatusRow(std::string& out, const Proto::TunnelState& t, std::uint64_t now) {
   std::string handshake = t.lastHandshakeAgeSecs ? duration(*t.lastHandshakeAgeSecs) + " ago"
                           : t.actuallyUp         ? "never"
                                                  : "-";
   std::string latency = t.latencyMs ? decimal(*t.latencyMs) + " ms" : "-";
   std::string loss = t.lossPermil ? decimal(*t.lossPermil / 10) + "." + decimal(*t.lossPermil % 10) + "%" : "-";
   std::string uptime = t.upSince ? duration(now > *t.upSince ? now - *t.upSince : 0) : "-";
-  return row(visible(t.name), shownName(t), handshake, latency, loss, size(t.rxBytes), size(t.txBytes), stateWord(t), uptime,
-             display(t.reason));
+  appendRow(out, visible(t.name), shownName(t), handshake, latency, loss, size(t.rxBytes), size(t.txBytes), stateWord(t),
+            uptime, display(t.reason));
 }
 
-std::string statusReport(const Proto::State& state, std::uint64_t now) {
+std::string statusRow(const Proto::TunnelState& tunnel, std::uint64_t now) {
+  std::string out;
+  appendStatusRow(out, tunnel, now);
+  return out;
+}
+
+void StatusReport::add(const Proto::TunnelState& tunnel) {
+  ++count_;
+  allStoodDown_ = allStoodDown_ && tunnel.reason == Proto::Reason::stoodDown;
+  idle_ = idle_ || (tunnel.actuallyUp && tunnel.rxBytes == 0 && tunnel.lastHandshakeAgeSecs.has_value());
+  appendStatusRow(rows_, tunnel, now_);
+  rows_ += '\n';
+  if (tunnel.dnsHeld && *tunnel.dnsHeld != Proto::DnsHeld::handshake)
+    notes_ += "\n" + says(*tunnel.dnsHeld, tunnel.name) + "\n";
+  if (tunnel.dnsOverriddenBy) notes_ += "\n" + says(*tunnel.dnsOverriddenBy, tunnel.name) + "\n";
+}
+
+std::string StatusReport::head(const Proto::State& state) const {
   std::string out;
   out += "network  " + (state.network ? describe(*state.network) : std::string("none")) + "\n";
   out += "ssid     " + (state.ssid ? visible(*state.ssid) : std::string("none reported")) + "\n";
@@ -70,26 +99,22 @@ std::string statusReport(const Proto::State& state, std::uint64_t now) {
     out +=
         "\nNo network, so nothing is being re-decided \u2014 what each tunnel\n"
         "last concluded still stands. Only sleep tears anything down.\n";
-  if (state.tunnels.empty()) {
+  if (count_ == 0) {
     out += "\nNo tunnel configs found.\n";
     return out;
   }
-  const auto& tunnels = state.tunnels;
-  if (std::all_of(tunnels.begin(), tunnels.end(),
-                  [](const auto& t) { return t.reason == Proto::Reason::stoodDown; }))
+  if (allStoodDown_)
     out +=
         "\nBramblecot was quit, so nothing is being raised. Open it again\n"
         "and every tunnel goes back to what its policy says.\n";
   out += "\n" + statusHeading() + "\n";
-  for (const auto& tunnel : tunnels) out += statusRow(tunnel, now) + "\n";
-  for (const auto& tunnel : tunnels) {
-    if (tunnel.dnsHeld && *tunnel.dnsHeld != Proto::DnsHeld::handshake)
-      out += "\n" + says(*tunnel.dnsHeld, tunnel.name) + "\n";
-    if (tunnel.dnsOverriddenBy) out += "\n" + says(*tunnel.dnsOverriddenBy, tunnel.name) + "\n";
-  }
-  if (std::any_of(tunnels.begin(), tunnels.end(), [](const auto& t) {
-        return t.actuallyUp && t.rxBytes == 0 && t.lastHandshakeAgeSecs.has_value();
-      }))
+  return out;
+}
+
+std::string StatusReport::tail() const {
+  if (count_ == 0) return {};
+  std::string out = notes_;
+  if (idle_)
     out +=
         "\nCounters are data carried through the tunnel. A recent handshake with nothing\n"
         "received is a live tunnel that nothing is using \u2014 the handshake only advances\n"
@@ -97,16 +122,38 @@ std::string statusReport(const Proto::State& state, std::uint64_t now) {
   return out;
 }
 
+std::string statusReport(const Proto::State& state, std::uint64_t now) {
+  StatusReport report(now);
+  for (const auto& tunnel : state.tunnels) report.add(tunnel);
+  return report.head(state) + report.rows() + report.tail();
+}
+
 Outcome status(Words) {
-  Result<Proto::State> state;
+  std::string line;
   {
     // The connection closes once the reply is read; the report comes after.
     auto client = connect();
     if (!client) return std::unexpected(client.error());
-    state = fetchStatus(*client);
+    auto reply = client->exchange(Proto::Requests::Status{});
+    if (!reply) return std::unexpected(reply.error().display());
+    line = std::move(*reply);
   }
+  std::uint64_t now = nowSecs();
+  // Rows are made as the tunnels are read, so a large reply is never held
+  // whole as records as well as bytes.
+  StatusReport report(now);
+  Proto::State head;
+  if (Proto::readStatusReply(line, Proto::Rules::tool, head,
+                             [&](const Proto::TunnelState& tunnel) { report.add(tunnel); })) {
+    print(report.head(head));
+    print(report.rows());
+    print(report.tail());
+    return {};
+  }
+  // Every other line, faulty ones included, is read and worded as any reply.
+  auto state = statusOf(answer(Client::decode(line)));
   if (!state) return std::unexpected(state.error());
-  print(statusReport(*state, nowSecs()));
+  print(statusReport(*state, now));
   return {};
 }
 

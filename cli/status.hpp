@@ -20,4 +20,26 @@ std::string statusRow(const Proto::TunnelState& tunnel, std::uint64_t now);
 // The whole report as printed, `now` in seconds since the Unix epoch.
 std::string statusReport(const Proto::State& state, std::uint64_t now);
 
+// The same report made one tunnel at a time, in the daemon's order, for a
+// reply read as a stream: head() holds the header lines, the notices and the
+// table's heading, rows() the rows, tail() the notes under the table.
+class StatusReport {
+ public:
+  explicit StatusReport(std::uint64_t now) : now_(now) {}
+
+  void add(const Proto::TunnelState& tunnel);
+
+  std::string head(const Proto::State& state) const;
+  const std::string& rows() const { return rows_; }
+  std::string tail() const;
+
+ private:
+  std::uint64_t now_;
+  std::size_t count_ = 0;
+  bool allStoodDown_ = true;
+  bool idle_ = false;
+  std::string rows_;
+  std::string notes_;
+};
+
 }  // namespace cli

@@ -1,93 +1,197 @@
-// The cost of `bramblecot status` on a large daemon: decoding a 1000-tunnel
-// status reply with the tool's rule set and rendering the report, next to a
-// plain nlohmann DOM parse of the same bytes. The first should stay under
-// three times the second.
+// The cost of `bramblecot status` on a large daemon, for a 1000-tunnel reply
+// (about 450 KB) and a 200,000-tunnel one (about 55 MB, every tunnel with a
+// nested member the tool does not know):
+// - DecodeAndRender: what the tool does with the reply line, read straight
+//   from the bytes and rendered as the tunnels arrive;
+// - DomParse: a plain nlohmann DOM parse of the same bytes, the floor the
+//   first is held to (at most a quarter of it);
+// - GeneralDecode and Render: the general reader alone, and rendering alone,
+//   to see where time goes;
+// - PeakMemory: peak resident memory of a process that holds the reply line
+//   and decodes and renders it (or DOM-parses it), against the reply's size
+//   (at most three times it for DecodeAndRender).
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "proto/proto.hpp"
+#include "proto/status_read.hpp"
 #include "status.hpp"
 
 namespace {
 
 constexpr std::uint64_t now = 1'800'000'000;
+constexpr int small = 1000, huge = 200'000;
 
-std::string statusReply(int tunnels) {
-  nlohmann::json reply = {
-      {"result", "status"},
-      {"updated_at", now},
-      {"daemon_version", "1.4.2"},
-      {"network", {{"gateway_mac", "a4:2b:b0:11:22:33"}, {"gateway_ip", "192.168.1.1"}, {"subnet", "192.168.1.0/24"}}},
-      {"ssid", "Lumen Cafe"},
-      {"cpu_ms", 1234},
-      {"tunnels", nlohmann::json::array()}};
-  for (int i = 0; i < tunnels; ++i) {
-    bool up = i % 3 != 0;
-    nlohmann::json t = {{"name", "wg" + std::to_string(i)},
-                        {"slot", i},
-                        {"label", i % 2 ? "Office \u00e0 Gen\u00e8ve " + std::to_string(i) : ""},
-                        {"desired_up", up},
-                        {"actually_up", up},
-                        {"reason", up ? "auto" : "by_hand"},
-                        {"policy_up", up},
-                        {"auto_on", up},
-                        {"allowed_ips", {"10." + std::to_string(i % 250) + ".0.0/16", "fd00::/64"}},
-                        {"default_route", false},
-                        {"default_route_held_by", nullptr},
-                        {"collisions", nlohmann::json::array()},
-                        {"warnings", nlohmann::json::array()},
-                        {"dns_overridden_by", i % 7 == 0 ? nlohmann::json("system") : nlohmann::json(nullptr)},
-                        {"dns_held", i % 11 == 0 ? nlohmann::json("unanswering") : nlohmann::json(nullptr)},
-                        {"pre_up_failed", nullptr},
-                        {"last_handshake_age_secs", up ? nlohmann::json(i % 180) : nlohmann::json(nullptr)},
-                        {"latency_ms", up ? nlohmann::json(20 + i % 50) : nlohmann::json(nullptr)},
-                        {"loss_permil", up ? nlohmann::json(i % 20) : nlohmann::json(nullptr)},
-                        {"rx_bytes", std::uint64_t(i) * 7'340'033},
-                        {"tx_bytes", std::uint64_t(i) * 917'504},
-                        {"up_since", up ? nlohmann::json(now - 60 * std::uint64_t(i)) : nlohmann::json(nullptr)},
-                        {"issued", nullptr}};
-    reply["tunnels"].push_back(std::move(t));
+void appendTunnel(std::string& out, int i, bool extra) {
+  auto n = [](std::uint64_t v) { return std::to_string(v); };
+  bool up = i % 3 != 0;
+  std::string name = "wg" + n(i);
+  out += "{\"name\":\"" + name + "\",\"slot\":" + n(i);
+  out += i % 2 ? ",\"label\":\"Office \u00e0 Gen\u00e8ve " + n(i) + "\"" : ",\"label\":\"\"";
+  out += up ? ",\"desired_up\":true,\"actually_up\":true,\"reason\":\"auto\""
+            : ",\"desired_up\":false,\"actually_up\":false,\"reason\":\"by_hand\"";
+  out += ",\"allowed_ips\":[\"10." + n(i % 250) + ".0.0/16\"]";
+  if (!extra) {
+    // Every member written, as the daemon does, nulls and empty lists too.
+    out += ",\"policy_up\":" + std::string(up ? "true" : "false") + ",\"auto_on\":" + (up ? "true" : "false");
+    out += ",\"default_route\":false,\"default_route_held_by\":null,\"collisions\":[],\"warnings\":[]";
+    out += i % 7 == 0 ? ",\"dns_overridden_by\":\"system\"" : ",\"dns_overridden_by\":null";
+    out += i % 11 == 0 ? ",\"dns_held\":\"unanswering\"" : ",\"dns_held\":null";
+    out += ",\"pre_up_failed\":null";
   }
-  return reply.dump() + "\n";
+  out += up ? ",\"last_handshake_age_secs\":" + n(i % 180) + ",\"latency_ms\":" + n(20 + i % 50) +
+                  ",\"loss_permil\":" + n(i % 20)
+            : ",\"last_handshake_age_secs\":null,\"latency_ms\":null,\"loss_permil\":null";
+  out += ",\"rx_bytes\":" + n(std::uint64_t(i) * 7'340'033) + ",\"tx_bytes\":" + n(std::uint64_t(i) * 917'504);
+  out += up ? ",\"up_since\":" + n(now - 60 * std::uint64_t(i % 5000)) : ",\"up_since\":null";
+  if (extra) out += ",\"probe\":{\"path\":[3,1,4],\"via\":{\"hop\":\"relay-" + n(i % 9) + "\",\"rtt_ms\":12.5}}";
+  else out += ",\"issued\":null";
+  out += '}';
 }
 
-const std::string& reply() {
-  static const std::string text = statusReply(1000);
-  return text;
+// The reply line as the daemon sends it, line feed included. The larger one
+// gives every tunnel a member of a newer daemon that the tool passes over.
+std::string statusReply(int tunnels) {
+  bool extra = tunnels > small;
+  std::string out;
+  out.reserve(static_cast<std::size_t>(tunnels) * (extra ? 300 : 480) + 512);
+  out += "{\"result\":\"status\",\"updated_at\":" + std::to_string(now) + ",\"daemon_version\":\"1.4.2\"";
+  out += ",\"network\":{\"gateway_mac\":\"a4:2b:b0:11:22:33\",\"gateway_ip\":\"192.168.1.1\",\"subnet\":\"192.168.1.0/24\"}";
+  out += ",\"ssid\":\"Lumen Cafe\",\"cpu_ms\":1234,\"tunnels\":[";
+  for (int i = 0; i < tunnels; ++i) {
+    if (i) out += ',';
+    appendTunnel(out, i, extra);
+  }
+  out += "]}\n";
+  return out;
+}
+
+std::string& reply(int tunnels) {
+  static std::string smallReply = statusReply(small);
+  static std::string hugeReply;
+  if (tunnels == small) return smallReply;
+  if (hugeReply.empty()) hugeReply = statusReply(huge);
+  return hugeReply;
+}
+
+// What `bramblecot status` does with a reply line once it has it: the report's
+// text, in the three parts it prints. Empty when the fast reader declines.
+std::size_t decodeAndRender(std::string& line) {
+  cli::StatusReport report(now);
+  Proto::State head;
+  if (!Proto::readStatusReply(line, Proto::Rules::tool, head,
+                              [&](const Proto::TunnelState& tunnel) { report.add(tunnel); }))
+    return 0;
+  std::string top = report.head(head), bottom = report.tail();
+  benchmark::DoNotOptimize(top);
+  benchmark::DoNotOptimize(bottom);
+  return top.size() + report.rows().size() + bottom.size();
 }
 
 void DecodeAndRender(benchmark::State& state) {
-  const std::string& line = reply();
-  auto first = Proto::Tool::decodeResponse(line);
-  if (!first || !std::holds_alternative<Proto::Responses::Status>(*first)) {
-    state.SkipWithError(first ? "not a status reply" : first.error().message.c_str());
+  std::string& line = reply(static_cast<int>(state.range(0)));
+  line.reserve(line.size() + 64);  // room to read past the end, made once rather than per run
+  std::size_t bytes = decodeAndRender(line);
+  if (bytes == 0) {
+    state.SkipWithError("the fast reader declined the reply");
     return;
   }
-  state.counters["report_bytes"] =
-      static_cast<double>(cli::statusReport(std::get<Proto::Responses::Status>(*first).state, now).size());
-  for (auto _ : state) {
-    auto response = Proto::Tool::decodeResponse(line);
-    std::string report = cli::statusReport(std::get<Proto::Responses::Status>(*response).state, now);
-    benchmark::DoNotOptimize(report);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(decodeAndRender(line));
+  state.counters["reply_bytes"] = static_cast<double>(line.size());
+  state.counters["report_bytes"] = static_cast<double>(bytes);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
-BENCHMARK(DecodeAndRender)->Unit(benchmark::kMicrosecond);
 
 void DomParse(benchmark::State& state) {
-  const std::string& line = reply();
+  const std::string& line = reply(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     auto document = nlohmann::json::parse(line);
     benchmark::DoNotOptimize(document);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
-BENCHMARK(DomParse)->Unit(benchmark::kMicrosecond);
+
+void GeneralDecode(benchmark::State& state) {
+  const std::string& line = reply(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(Proto::decodeResponseGenerally(line, Proto::Rules::tool));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
+}
+
+void Render(benchmark::State& state) {
+  auto response = Proto::decodeResponseGenerally(reply(static_cast<int>(state.range(0))), Proto::Rules::tool);
+  const Proto::State& report = std::get<Proto::Responses::Status>(*response).state;
+  for (auto _ : state) benchmark::DoNotOptimize(cli::statusReport(report, now));
+}
+
+// A figure from /proc/self/status, in bytes.
+double procStatus(const std::string& key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) * 1024;
+  return 0;
+}
+
+// Runs `work` over the reply in a child process of its own, which builds the
+// reply first and then clears its peak so that only the line and the work
+// count; gives the child's peak resident memory in bytes.
+template <class Work>
+double peakWhile(int tunnels, Work&& work) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return -1;
+  pid_t child = ::fork();
+  if (child == 0) {
+    std::string line = statusReply(tunnels);
+    line.reserve(line.size() + 64);
+    std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to what is resident now
+    work(line);
+    double peak = procStatus("VmHWM");
+    [[maybe_unused]] auto written = ::write(pipeEnds[1], &peak, sizeof peak);
+    ::_exit(0);
+  }
+  ::close(pipeEnds[1]);
+  double peak = -1;
+  if (::read(pipeEnds[0], &peak, sizeof peak) != sizeof peak) peak = -1;
+  ::close(pipeEnds[0]);
+  ::waitpid(child, nullptr, 0);
+  return peak;
+}
+
+void PeakMemory(benchmark::State& state, bool dom) {
+  int tunnels = static_cast<int>(state.range(0));
+  double replyBytes = static_cast<double>(statusReply(tunnels).size());
+  double peak = 0;
+  for (auto _ : state) {
+    peak = peakWhile(tunnels, [&](std::string& line) {
+      if (dom) {
+        auto document = nlohmann::json::parse(line);
+        benchmark::DoNotOptimize(document);
+      } else {
+        benchmark::DoNotOptimize(decodeAndRender(line));
+      }
+    });
+  }
+  state.counters["reply_MB"] = replyBytes / 1e6;
+  state.counters["peak_rss_MB"] = peak / 1e6;
+  state.counters["peak_per_reply"] = peak / replyBytes;
+}
+void PeakMemoryDecodeAndRender(benchmark::State& state) { PeakMemory(state, false); }
+void PeakMemoryDomParse(benchmark::State& state) { PeakMemory(state, true); }
 
 }  // namespace
+
+BENCHMARK(DecodeAndRender)->Arg(small)->Arg(huge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DomParse)->Arg(small)->Arg(huge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GeneralDecode)->Arg(small)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Render)->Arg(small)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PeakMemoryDecodeAndRender)->Arg(small)->Arg(huge)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PeakMemoryDomParse)->Arg(small)->Arg(huge)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

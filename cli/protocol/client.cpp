@@ -186,6 +186,12 @@ std::expected<std::string, ClientError> Client::readLine() {
 }
 
 std::expected<Proto::Response, ClientError> Client::send(const Proto::Request& request) {
+  auto reply = exchange(request);
+  if (!reply) return std::unexpected(reply.error());
+  return decode(*reply);
+}
+
+std::expected<std::string, ClientError> Client::exchange(const Proto::Request& request) {
   std::string line;
   line.reserve(requestReserve);
   auto encoded = Proto::Tool::encodeRequest(request);
@@ -196,7 +202,11 @@ std::expected<Proto::Response, ClientError> Client::send(const Proto::Request& r
   if (!reply) return std::unexpected(reply.error());
   if (!unicode::valid(*reply))
     return std::unexpected(ClientError::io(SystemError::message("stream did not contain valid UTF-8")));
-  auto response = Proto::Tool::decodeResponse(*reply);
+  return reply;
+}
+
+std::expected<Proto::Response, ClientError> Client::decode(std::string_view line) {
+  auto response = Proto::Tool::decodeResponse(line);
   if (!response) return std::unexpected(ClientError::jsonFault(response.error().message));
   return std::move(*response);
 }

@@ -79,6 +79,11 @@ class Client {
   // a Response like any other.
   std::expected<Proto::Response, ClientError> send(const Proto::Request& request);
 
+  // The two halves of send: the request written and its reply line read
+  // (checked to be UTF-8, not yet decoded), and a reply line decoded.
+  std::expected<std::string, ClientError> exchange(const Proto::Request& request);
+  static std::expected<Proto::Response, ClientError> decode(std::string_view line);
+
   // Line-level halves of send: writes `line` plus a line feed; reads one
   // line (its line feed kept when there is one; closed when the stream ends
   // before any byte; json when the line runs past maxReplyLineBytes).

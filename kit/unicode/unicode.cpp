@@ -1,6 +1,8 @@
 #include "unicode/unicode.hpp"
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <utf8proc.h>
@@ -11,6 +13,11 @@ namespace {
 // Reads one scalar at `at`; returns its length in bytes, or a negative
 // value when the bytes there do not decode.
 utf8proc_ssize_t next(std::string_view text, std::size_t at, utf8proc_int32_t& scalar) {
+  // ASCII is most of what passes through here and needs no library call.
+  if (static_cast<unsigned char>(text[at]) < 0x80) {
+    scalar = static_cast<unsigned char>(text[at]);
+    return 1;
+  }
   return utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
                           static_cast<utf8proc_ssize_t>(text.size() - at), &scalar);
 }
@@ -70,8 +77,31 @@ std::optional<std::u32string> decode(std::string_view text) {
   return out;
 }
 
+namespace {
+// Length of the run of ASCII bytes at `at`, taken eight at a time.
+std::size_t asciiRun(std::string_view text, std::size_t at) {
+  std::size_t from = at;
+  while (at + 8 <= text.size()) {
+    std::uint64_t block;
+    std::memcpy(&block, text.data() + at, sizeof block);
+    if (block & 0x8080808080808080u) break;
+    at += 8;
+  }
+  return at - from;
+}
+}  // namespace
+
 bool valid(std::string_view text) {
-  return walk(text, [](utf8proc_int32_t) { return true; }, [](char) { return false; });
+  std::size_t at = 0;
+  while (at < text.size()) {
+    at += asciiRun(text, at);
+    if (at == text.size()) break;
+    utf8proc_int32_t scalar = 0;
+    utf8proc_ssize_t length = next(text, at, scalar);
+    if (length <= 0) return false;
+    at += static_cast<std::size_t>(length);
+  }
+  return true;
 }
 
 void append(std::string& out, char32_t scalar) {
@@ -152,8 +182,17 @@ bool is_printable(char32_t scalar) {
 }
 
 std::size_t scalar_count(std::string_view text) {
-  std::size_t count = 0;
-  walk(text, [&](utf8proc_int32_t) { return ++count, true; }, [&](char) { return ++count, true; });
+  std::size_t count = 0, at = 0;
+  while (at < text.size()) {
+    std::size_t run = asciiRun(text, at);
+    count += run;
+    at += run;
+    if (at == text.size()) break;
+    utf8proc_int32_t scalar = 0;
+    utf8proc_ssize_t length = next(text, at, scalar);
+    ++count;  // an undecodable byte counts as one
+    at += length <= 0 ? 1 : static_cast<std::size_t>(length);
+  }
   return count;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "proto/status_read.hpp"
 #include "records.hpp"
 
 namespace Proto {
@@ -366,6 +367,12 @@ Result<Request> decodeRequest(std::string_view line) {
 }
 
 Result<Response> decodeResponse(std::string_view line) {
+  if (auto status = readStatusReply(line, Rules::app)) return std::move(*status);
+  return decodeResponseGenerally(line, Rules::app);
+}
+
+Result<Response> decodeResponseGenerally(std::string_view line, Rules rules) {
+  if (rules == Rules::tool) return coding::decodeTool(line);
   return coding::decodeApp<Response>(line, "result", "Response",
                                      [](coding::Reader& r, const json::Value& o, auto& value) { return coding::members(r, o, value); });
 }
@@ -376,7 +383,10 @@ namespace Tool {
 // arguments in table order, compactly, with the tool's escapes.
 Result<std::string> encodeRequest(const Request& request) { return Proto::encodeRequest(request); }
 
-Result<Response> decodeResponse(std::string_view line) { return coding::decodeTool(line); }
+Result<Response> decodeResponse(std::string_view line) {
+  if (auto status = readStatusReply(line, Rules::tool)) return std::move(*status);
+  return coding::decodeTool(line);
+}
 
 }  // namespace Tool
 }  // namespace Proto

@@ -162,4 +162,9 @@ Result<Response> decodeResponse(std::string_view line);
 
 }  // namespace Tool
 
+// The general readers alone, by either program's rules: decodeResponse and
+// Tool::decodeResponse without their quicker path for `status` replies,
+// which must agree with these on every line.
+Result<Response> decodeResponseGenerally(std::string_view line, Rules rules);
+
 }  // namespace Proto

@@ -1,0 +1,39 @@
+#pragma once
+// The `status` reply read straight from its bytes, one tunnel at a time. Both
+// programs read this reply on every look at the daemon (the app once a
+// second), so it skips the tree of the whole line that the general readers
+// build. It takes only what is plainly well formed and leaves every doubt,
+// and the wording of every fault, to the general readers.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "proto/envelope.hpp"
+
+namespace Proto {
+
+// Called with each tunnel as it is read, in the daemon's order. The record
+// is cleared and reused for the next tunnel once this returns, so move out
+// or copy whatever is to be kept.
+using TunnelSink = std::function<void(TunnelState&)>;
+
+// Reads `line` as a `status` reply under `rules`: the report's own members
+// into `head` (its `tunnels` untouched) and each tunnel to `each`. True only
+// when the general reader of those rules takes the same line as the same
+// reply. False for any other reply and whenever the line is not plainly well
+// formed: read it then with decodeResponse or Tool::decodeResponse, which
+// also word the fault. `each` may have been called before a false, and
+// `head` partly filled.
+//
+// The reader looks a few bytes past the end of the text, so this form may
+// enlarge the string's capacity (never its content); the string_view form
+// copies the line when it has to.
+bool readStatusReply(std::string& line, Rules rules, State& head, const TunnelSink& each);
+bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each);
+
+// The whole reply when readStatusReply takes it, else nothing.
+std::optional<Response> readStatusReply(std::string_view line, Rules rules);
+
+}  // namespace Proto

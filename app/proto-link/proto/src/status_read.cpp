@@ -1,0 +1,454 @@
+// The `status` reply read with an on-demand parser: records are filled as the
+// parser walks the bytes, and a value nobody reads is still checked in full,
+// so a line is taken here only when the general reader would take it too.
+#include "proto/status_read.hpp"
+
+#include <simdjson.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include "coding.hpp"
+#include "json.hpp"
+
+namespace Proto {
+
+namespace {
+
+namespace od = simdjson::ondemand;
+using coding::Need;
+
+class Walker;
+
+// One key of a record: what it asks of its value and how the value is read
+// once it is known not to be null.
+template <class T>
+struct Field {
+  std::string_view key;
+  Need need;
+  bool (*read)(Walker& walker, od::value& value, T& out, int depth);
+};
+
+// Where a string's own bytes end: the closing quote, or null when the
+// string holds an escape (the library then unescapes it) or a raw control
+// character (which no reader takes).
+const char* plainEnd(const char* first, bool& bad) {
+  bad = false;
+  for (const char* at = first;; ++at) {
+    unsigned char c = static_cast<unsigned char>(*at);
+    if (c == '"') return at;
+    if (c == '\\') return nullptr;
+    if (c < 0x20) {
+      bad = true;
+      return nullptr;
+    }
+  }
+}
+
+class Walker {
+ public:
+  explicit Walker(Rules rules) : tool_(rules == Rules::tool) {}
+
+  bool text(od::value& value, std::string& out) {
+    std::string_view token = value.raw_json_token();
+    if (token.empty() || token.front() != '"') return false;
+    bool bad;
+    if (const char* end = plainEnd(token.data() + 1, bad)) {
+      out.assign(token.data() + 1, end);
+      return true;
+    }
+    if (bad) return false;
+    std::string_view unescaped;
+    if (value.get_string().get(unescaped)) return false;
+    out.assign(unescaped);
+    return true;
+  }
+
+  bool flag(od::value& value, bool& out) { return !value.get_bool().get(out); }
+
+  // A whole number written plainly (no sign, fraction or exponent) within
+  // T's range. Anything else is the general reader's to judge.
+  template <class T>
+  bool whole(od::value& value, T& out) {
+    std::string_view token = value.raw_json_token();
+    std::size_t digits = 0;
+    while (digits < token.size() && token[digits] >= '0' && token[digits] <= '9') ++digits;
+    if (digits == 0 || (token[0] == '0' && digits > 1)) return false;
+    for (std::size_t i = digits; i < token.size(); ++i)
+      if (!space(token[i])) return false;
+    std::uint64_t wide = 0;
+    auto [end, ec] = std::from_chars(token.data(), token.data() + digits, wide);
+    if (ec != std::errc() || end != token.data() + digits || wide > std::numeric_limits<T>::max()) return false;
+    out = static_cast<T>(wide);
+    return true;
+  }
+
+  template <class T>
+  bool optionalWhole(od::value& value, std::optional<T>& out) {
+    return whole(value, out.emplace());
+  }
+  bool optionalText(od::value& value, std::optional<std::string>& out) { return text(value, out.emplace()); }
+
+  // An enum written as one of its wire strings.
+  template <class E, std::size_t N>
+  bool enumeration(od::value& value, E& out, const std::string_view (&wires)[N]) {
+    std::string name;
+    if (!text(value, name)) return false;
+    for (std::size_t i = 0; i < N; ++i) {
+      if (wires[i] == name) {
+        out = static_cast<E>(i);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  template <class T, class ReadItem>
+  bool list(od::value& value, std::vector<T>& out, int depth, ReadItem&& readItem) {
+    if (++depth > json::maxDepth) return false;
+    od::array array;
+    if (value.get_array().get(array)) return false;
+    out.clear();
+    for (auto element : array) {
+      od::value item;
+      if (std::move(element).get(item)) return false;
+      if (!readItem(item, out.emplace_back(), depth)) return false;
+    }
+    return true;
+  }
+
+  bool texts(od::value& value, std::vector<std::string>& out, int depth) {
+    return list(value, out, depth, [&](od::value& item, std::string& into, int) { return text(item, into); });
+  }
+
+  // Reads an object by its field table under this reader's rules. A known
+  // key given twice, a null or a missing key that the rules refuse, and any
+  // unreadable value stop the read; other keys are checked and passed over.
+  template <class T, std::size_t N>
+  bool record(od::value& value, T& out, int depth, const Field<T> (&fields)[N]) {
+    static_assert(N <= 64);
+    if (++depth > json::maxDepth) return false;
+    od::object object;
+    if (value.get_object().get(object)) return false;
+    std::uint64_t seen = 0;
+    std::size_t next = 0;  // daemons write the keys in table order, so look there first
+    for (auto member : object) {
+      od::field field;
+      if (std::move(member).get(field)) return false;
+      std::size_t i = next;
+      if (i == N || !isKey(field.key().raw(), fields[i].key)) {
+        std::string_view key;
+        if (!keyOf(field, key)) return false;
+        i = find(fields, key);
+      }
+      od::value& item = field.value();
+      if (i == N) {
+        if (!skip(item, depth)) return false;
+        continue;
+      }
+      next = i + 1;
+      if (seen & (std::uint64_t{1} << i)) return false;
+      seen |= std::uint64_t{1} << i;
+      bool null = false;
+      if (item.is_null().get(null)) return false;
+      if (null) {
+        if (!nullTaken(fields[i].need)) return false;
+        continue;
+      }
+      if (!fields[i].read(*this, item, out, depth)) return false;
+    }
+    for (std::size_t i = 0; i < N; ++i)
+      if (!(seen & (std::uint64_t{1} << i)) && !absenceTaken(fields[i].need)) return false;
+    return true;
+  }
+
+  // Checks a value that nothing reads as the general reader would parse it.
+  bool skip(od::value& value, int depth) {
+    od::json_type type;
+    if (value.type().get(type)) return false;
+    switch (type) {
+      case od::json_type::object: {
+        if (depth + 1 > json::maxDepth) return false;
+        od::object object;
+        if (value.get_object().get(object)) return false;
+        for (auto member : object) {
+          od::field field;
+          if (std::move(member).get(field)) return false;
+          std::string_view key;
+          if (!keyOf(field, key) || !skip(field.value(), depth + 1)) return false;
+        }
+        return true;
+      }
+      case od::json_type::array: {
+        if (depth + 1 > json::maxDepth) return false;
+        od::array array;
+        if (value.get_array().get(array)) return false;
+        for (auto element : array) {
+          od::value item;
+          if (std::move(element).get(item) || !skip(item, depth + 1)) return false;
+        }
+        return true;
+      }
+      case od::json_type::string: {
+        std::string_view token = value.raw_json_token();
+        bool bad;
+        if (plainEnd(token.data() + 1, bad)) return true;
+        std::string_view unescaped;
+        return !bad && !value.get_string().get(unescaped);
+      }
+      case od::json_type::number: {
+        od::number number;
+        return !value.get_number().get(number);
+      }
+      case od::json_type::boolean: {
+        bool flag;
+        return !value.get_bool().get(flag);
+      }
+      case od::json_type::null: {
+        bool null = false;
+        return !value.is_null().get(null) && null;
+      }
+    }
+    return false;
+  }
+
+ private:
+  bool tool_;
+
+  static bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+  // Whether the key whose bytes start at `raw` is exactly `known`, which
+  // holds no quote or backslash. Reading a few bytes past a shorter key is
+  // safe: the parser's input is padded.
+  static bool isKey(const char* raw, std::string_view known) {
+    return std::memcmp(raw, known.data(), known.size()) == 0 && raw[known.size()] == '"';
+  }
+
+  template <class T, std::size_t N>
+  static std::size_t find(const Field<T> (&fields)[N], std::string_view key) {
+    std::size_t i = 0;
+    while (i < N && fields[i].key != key) ++i;
+    return i;
+  }
+
+  // A key as the general reader sees it, unescaped; its own bytes when it
+  // holds no escape.
+  static bool keyOf(od::field& field, std::string_view& key) {
+    const char* first = field.key().raw();
+    bool bad;
+    if (const char* end = plainEnd(first, bad)) {
+      key = std::string_view(first, static_cast<std::size_t>(end - first));
+      return true;
+    }
+    return !bad && !field.unescaped_key().get(key);
+  }
+
+  bool nullTaken(Need need) const {
+    return need == Need::optional || need == Need::presentNullable || (need == Need::defaulted && !tool_);
+  }
+  bool absenceTaken(Need need) const {
+    return need == Need::defaulted || need == Need::optional || (need == Need::presentNullable && tool_);
+  }
+};
+
+using N = Need;
+using W = Walker;
+using V = od::value;
+
+constexpr std::string_view reasonWires[] = {"auto",       "excepted",   "by_hand",         "override",
+                                            "stood_down", "term_ended", "awaiting_config", "default_route_held"};
+constexpr std::string_view collisionWires[] = {"carries_network", "address_on_network", "address_shared",
+                                               "range_shared",    "identity_shared",    "subnet_shared"};
+constexpr std::string_view warningWires[] = {"peer_shared", "preshared_shared", "peer_is_self", "identity_shared",
+                                             "keepalive",   "mtu",              "dns_shared"};
+constexpr std::string_view dnsHeldWires[] = {"handshake", "unanswering", "failing"};
+
+const Field<NetworkFingerprint> networkFields[] = {
+    {"gateway_mac", N::required, [](W& w, V& v, NetworkFingerprint& o, int) { return w.text(v, o.gatewayMac); }},
+    {"gateway_ip", N::optional, [](W& w, V& v, NetworkFingerprint& o, int) { return w.optionalText(v, o.gatewayIp); }},
+    {"subnet", N::optional, [](W& w, V& v, NetworkFingerprint& o, int) { return w.optionalText(v, o.subnet); }},
+};
+
+const Field<Collision> collisionFields[] = {
+    {"range", N::required, [](W& w, V& v, Collision& o, int) { return w.text(v, o.range); }},
+    {"against", N::required, [](W& w, V& v, Collision& o, int) { return w.text(v, o.against); }},
+    {"kind", N::required, [](W& w, V& v, Collision& o, int) { return w.enumeration(v, o.kind, collisionWires); }},
+};
+
+const Field<Warning> warningFields[] = {
+    {"kind", N::required, [](W& w, V& v, Warning& o, int) { return w.enumeration(v, o.kind, warningWires); }},
+    {"other", N::optional, [](W& w, V& v, Warning& o, int) { return w.optionalText(v, o.other); }},
+    {"figure", N::optional, [](W& w, V& v, Warning& o, int) { return w.optionalWhole(v, o.figure); }},
+    {"instead", N::optional, [](W& w, V& v, Warning& o, int) { return w.optionalWhole(v, o.instead); }},
+};
+
+const Field<Renewal> renewalFields[] = {
+    {"legs", N::required, [](W& w, V& v, Renewal& o, int) { return w.whole(v, o.legs); }},
+    {"from", N::required, [](W& w, V& v, Renewal& o, int) { return w.whole(v, o.from); }},
+    {"days", N::defaulted, [](W& w, V& v, Renewal& o, int) { return w.whole(v, o.days); }},
+};
+
+const Field<Seen> seenFields[] = {
+    {"tx", N::required, [](W& w, V& v, Seen& o, int) { return w.text(v, o.tx); }},
+    {"amount", N::required, [](W& w, V& v, Seen& o, int) { return w.text(v, o.amount); }},
+    {"from", N::required, [](W& w, V& v, Seen& o, int) { return w.text(v, o.from); }},
+    {"at_block", N::defaulted, [](W& w, V& v, Seen& o, int) { return w.whole(v, o.atBlock); }},
+    {"chain", N::defaulted, [](W& w, V& v, Seen& o, int) { return w.text(v, o.chain); }},
+    {"link", N::defaulted, [](W& w, V& v, Seen& o, int) { return w.text(v, o.link); }},
+};
+
+const Field<Issued> issuedFields[] = {
+    {"id", N::required, [](W& w, V& v, Issued& o, int) { return w.text(v, o.id); }},
+    {"region", N::required, [](W& w, V& v, Issued& o, int) { return w.text(v, o.region); }},
+    {"region_label", N::required, [](W& w, V& v, Issued& o, int) { return w.text(v, o.regionLabel); }},
+    {"term_ends_at", N::required, [](W& w, V& v, Issued& o, int) { return w.whole(v, o.termEndsAt); }},
+    {"term_days", N::defaulted, [](W& w, V& v, Issued& o, int) { return w.whole(v, o.termDays); }},
+    {"legs", N::defaulted, [](W& w, V& v, Issued& o, int) { return w.whole(v, o.legs); }},
+    {"renewal", N::optional,
+     [](W& w, V& v, Issued& o, int d) { return w.record(v, o.renewal.emplace(), d, renewalFields); }},
+    {"private_dns", N::defaulted, [](W& w, V& v, Issued& o, int) { return w.flag(v, o.privateDns); }},
+    {"dns", N::defaulted, [](W& w, V& v, Issued& o, int d) { return w.texts(v, o.dns, d); }},
+    {"allow", N::defaulted, [](W& w, V& v, Issued& o, int d) { return w.texts(v, o.allow, d); }},
+    {"block", N::defaulted, [](W& w, V& v, Issued& o, int d) { return w.texts(v, o.block, d); }},
+    {"paid", N::optional, [](W& w, V& v, Issued& o, int d) { return w.record(v, o.paid.emplace(), d, seenFields); }},
+};
+
+// "system", or an object whose one key is `tunnel` holding a name: the forms
+// both rule sets read alike.
+bool dnsOverride(W& w, V& v, std::optional<DnsOverride>& out, int depth) {
+  od::json_type type;
+  if (v.type().get(type)) return false;
+  if (type == od::json_type::string) {
+    std::string name;
+    if (!w.text(v, name) || name != "system") return false;
+    out = DnsOverride::system();
+    return true;
+  }
+  if (type != od::json_type::object || depth + 1 > json::maxDepth) return false;
+  od::object object;
+  if (v.get_object().get(object)) return false;
+  std::optional<std::string> tunnel;
+  for (auto member : object) {
+    od::field field;
+    if (std::move(member).get(field) || tunnel) return false;
+    std::string_view key;
+    if (field.unescaped_key().get(key) || key != "tunnel") return false;
+    if (!w.text(field.value(), tunnel.emplace())) return false;
+  }
+  if (!tunnel) return false;
+  out = DnsOverride::ofTunnel(std::move(*tunnel));
+  return true;
+}
+
+const Field<TunnelState> tunnelFields[] = {
+    {"name", N::required, [](W& w, V& v, TunnelState& o, int) { return w.text(v, o.name); }},
+    {"slot", N::defaulted, [](W& w, V& v, TunnelState& o, int) { return w.whole(v, o.slot); }},
+    {"label", N::defaulted, [](W& w, V& v, TunnelState& o, int) { return w.text(v, o.label); }},
+    {"desired_up", N::required, [](W& w, V& v, TunnelState& o, int) { return w.flag(v, o.desiredUp); }},
+    {"actually_up", N::required, [](W& w, V& v, TunnelState& o, int) { return w.flag(v, o.actuallyUp); }},
+    {"reason", N::required, [](W& w, V& v, TunnelState& o, int) { return w.enumeration(v, o.reason, reasonWires); }},
+    {"policy_up", N::defaulted, [](W& w, V& v, TunnelState& o, int) { return w.flag(v, o.policyUp); }},
+    {"auto_on", N::defaulted, [](W& w, V& v, TunnelState& o, int) { return w.flag(v, o.autoOn); }},
+    {"allowed_ips", N::defaulted, [](W& w, V& v, TunnelState& o, int d) { return w.texts(v, o.allowedIps, d); }},
+    {"default_route", N::defaulted, [](W& w, V& v, TunnelState& o, int) { return w.flag(v, o.defaultRoute); }},
+    {"default_route_held_by", N::optional,
+     [](W& w, V& v, TunnelState& o, int) { return w.optionalText(v, o.defaultRouteHeldBy); }},
+    {"collisions", N::defaulted,
+     [](W& w, V& v, TunnelState& o, int d) {
+       return w.list(v, o.collisions, d,
+                     [&](V& item, Collision& into, int depth) { return w.record(item, into, depth, collisionFields); });
+     }},
+    {"warnings", N::defaulted,
+     [](W& w, V& v, TunnelState& o, int d) {
+       return w.list(v, o.warnings, d,
+                     [&](V& item, Warning& into, int depth) { return w.record(item, into, depth, warningFields); });
+     }},
+    {"dns_overridden_by", N::optional, [](W& w, V& v, TunnelState& o, int d) { return dnsOverride(w, v, o.dnsOverriddenBy, d); }},
+    {"dns_held", N::optional,
+     [](W& w, V& v, TunnelState& o, int) { return w.enumeration(v, o.dnsHeld.emplace(), dnsHeldWires); }},
+    {"pre_up_failed", N::optional, [](W& w, V& v, TunnelState& o, int) { return w.optionalText(v, o.preUpFailed); }},
+    {"last_handshake_age_secs", N::presentNullable,
+     [](W& w, V& v, TunnelState& o, int) { return w.optionalWhole(v, o.lastHandshakeAgeSecs); }},
+    {"latency_ms", N::optional, [](W& w, V& v, TunnelState& o, int) { return w.optionalWhole(v, o.latencyMs); }},
+    {"loss_permil", N::optional, [](W& w, V& v, TunnelState& o, int) { return w.optionalWhole(v, o.lossPermil); }},
+    {"rx_bytes", N::required, [](W& w, V& v, TunnelState& o, int) { return w.whole(v, o.rxBytes); }},
+    {"tx_bytes", N::required, [](W& w, V& v, TunnelState& o, int) { return w.whole(v, o.txBytes); }},
+    {"up_since", N::optional, [](W& w, V& v, TunnelState& o, int) { return w.optionalWhole(v, o.upSince); }},
+    {"issued", N::optional,
+     [](W& w, V& v, TunnelState& o, int d) { return w.record(v, o.issued.emplace(), d, issuedFields); }},
+};
+
+// What the reply's own object holds: its tag beside the report's members.
+struct Reply {
+  State* head;
+  const TunnelSink* each;
+  TunnelState tunnel;
+};
+
+bool tunnels(W& w, V& v, Reply& reply, int depth) {
+  if (++depth > json::maxDepth) return false;
+  od::array array;
+  if (v.get_array().get(array)) return false;
+  for (auto element : array) {
+    od::value item;
+    if (std::move(element).get(item)) return false;
+    reply.tunnel = TunnelState{};
+    if (!w.record(item, reply.tunnel, depth, tunnelFields)) return false;
+    (*reply.each)(reply.tunnel);
+  }
+  return true;
+}
+
+bool isStatus(W& w, V& v, Reply&, int) {
+  std::string tag;
+  return w.text(v, tag) && tag == Responses::Status::wire;
+}
+
+const Field<Reply> replyFields[] = {
+    {"result", N::required, isStatus},
+    {"updated_at", N::required, [](W& w, V& v, Reply& o, int) { return w.whole(v, o.head->updatedAt); }},
+    {"daemon_version", N::required, [](W& w, V& v, Reply& o, int) { return w.text(v, o.head->daemonVersion); }},
+    {"network", N::presentNullable,
+     [](W& w, V& v, Reply& o, int d) { return w.record(v, o.head->network.emplace(), d, networkFields); }},
+    {"ssid", N::optional, [](W& w, V& v, Reply& o, int) { return w.optionalText(v, o.head->ssid); }},
+    {"cpu_ms", N::optional, [](W& w, V& v, Reply& o, int) { return w.optionalWhole(v, o.head->cpuMs); }},
+    {"tunnels", N::required, tunnels},
+};
+
+bool readPadded(simdjson::padded_string_view padded, Rules rules, State& head, const TunnelSink& each) {
+  od::parser parser;
+  od::document document;
+  if (parser.iterate(padded).get(document)) return false;
+  od::value root;
+  if (document.get_value().get(root)) return false;
+  Walker walker(rules);
+  Reply reply{&head, &each, {}};
+  if (!walker.record(root, reply, 0, replyFields)) return false;
+  // Only white space may follow the object.
+  return document.current_location().error() == simdjson::OUT_OF_BOUNDS;
+}
+
+}  // namespace
+
+bool readStatusReply(std::string& line, Rules rules, State& head, const TunnelSink& each) {
+  if (line.capacity() < line.size() + simdjson::SIMDJSON_PADDING) line.reserve(line.size() + simdjson::SIMDJSON_PADDING);
+  return readPadded(simdjson::padded_string_view(line.data(), line.size(), line.capacity()), rules, head, each);
+}
+
+bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each) {
+  simdjson::padded_string copy(line);
+  return readPadded(copy, rules, head, each);
+}
+
+std::optional<Response> readStatusReply(std::string_view line, Rules rules) {
+  Responses::Status status;
+  std::vector<TunnelState>& tunnels = status.state.tunnels;
+  if (!readStatusReply(line, rules, status.state, [&](TunnelState& tunnel) { tunnels.push_back(std::move(tunnel)); }))
+    return std::nullopt;
+  return Response(std::move(status));
+}
+
+}  // namespace Proto
