@@ -21,7 +21,14 @@ constexpr std::size_t nameKeep = 18;
 // Appends `text` padded to `width` scalar values, on the right for a left
 // column and on the left for a right one.
 void cell(std::string& out, std::string_view text, std::size_t width, bool right) {
-  std::size_t count = unicode::scalar_count(text);
+  // Most cells are short ASCII, where every byte is one scalar value.
+  std::size_t count = text.size();
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      count = unicode::scalar_count(text);
+      break;
+    }
+  }
   std::size_t pad = count < width ? width - count : 0;
   if (right) out.append(pad, ' ');
   out.append(text);

@@ -13,10 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -33,12 +34,14 @@ void appendTunnel(std::string& out, int i, bool extra) {
   auto n = [](std::uint64_t v) { return std::to_string(v); };
   bool up = i % 3 != 0;
   std::string name = "wg" + n(i);
-  out += "{\"name\":\"" + name + "\",\"slot\":" + n(i);
-  out += i % 2 ? ",\"label\":\"Office \u00e0 Gen\u00e8ve " + n(i) + "\"" : ",\"label\":\"\"";
+  out += "{\"name\":\"" + name + "\"";
+  if (!extra) out += ",\"slot\":" + n(i);
+  if (i % 2 == 0) out += ",\"label\":\"\"";
+  else out += extra ? ",\"label\":\"Office " + n(i) + "\"" : ",\"label\":\"Office \u00e0 Gen\u00e8ve " + n(i) + "\"";
   out += up ? ",\"desired_up\":true,\"actually_up\":true,\"reason\":\"auto\""
             : ",\"desired_up\":false,\"actually_up\":false,\"reason\":\"by_hand\"";
-  out += ",\"allowed_ips\":[\"10." + n(i % 250) + ".0.0/16\"]";
   if (!extra) {
+    out += ",\"allowed_ips\":[\"10." + n(i % 250) + ".0.0/16\"]";
     // Every member written, as the daemon does, nulls and empty lists too.
     out += ",\"policy_up\":" + std::string(up ? "true" : "false") + ",\"auto_on\":" + (up ? "true" : "false");
     out += ",\"default_route\":false,\"default_route_held_by\":null,\"collisions\":[],\"warnings\":[]";
@@ -139,51 +142,56 @@ double procStatus(const std::string& key) {
   return 0;
 }
 
-// Runs `work` over the reply in a child process of its own, which builds the
-// reply first and then clears its peak so that only the line and the work
-// count; gives the child's peak resident memory in bytes.
-template <class Work>
-double peakWhile(int tunnels, Work&& work) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return -1;
-  pid_t child = ::fork();
-  if (child == 0) {
-    std::string line = statusReply(tunnels);
-    line.reserve(line.size() + 64);
-    std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to what is resident now
-    work(line);
-    double peak = procStatus("VmHWM");
-    [[maybe_unused]] auto written = ::write(pipeEnds[1], &peak, sizeof peak);
-    ::_exit(0);
+constexpr std::string_view peakChild = "--peak-child";
+
+// The child's side: a fresh process builds the reply, clears its peak so
+// that only the line and what follows count, runs the work and prints its
+// peak resident memory in bytes.
+int runPeakChild(std::string_view work, int tunnels) {
+  std::string line = statusReply(tunnels);
+  line.shrink_to_fit();
+  line.reserve(line.size() + 64);
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak becomes what is resident now
+  if (work == "dom") {
+    auto document = nlohmann::json::parse(line);
+    benchmark::DoNotOptimize(document);
+  } else if (decodeAndRender(line) == 0) {
+    return 1;
   }
-  ::close(pipeEnds[1]);
-  double peak = -1;
-  if (::read(pipeEnds[0], &peak, sizeof peak) != sizeof peak) peak = -1;
-  ::close(pipeEnds[0]);
-  ::waitpid(child, nullptr, 0);
-  return peak;
+  std::printf("%.0f\n", procStatus("VmHWM"));
+  return 0;
 }
 
-void PeakMemory(benchmark::State& state, bool dom) {
+// Runs the work in a fresh copy of this program, so that nothing this
+// process has held counts; its peak resident memory in bytes, or -1.
+double peakOf(std::string_view work, int tunnels) {
+  std::error_code error;
+  std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  if (error) return -1;
+  std::string command = "'" + self + "' " + std::string(peakChild) + " " + std::string(work) + " " +
+                        std::to_string(tunnels);
+  FILE* child = ::popen(command.c_str(), "r");
+  if (!child) return -1;
+  double peak = -1;
+  if (std::fscanf(child, "%lf", &peak) != 1) peak = -1;
+  return ::pclose(child) == 0 ? peak : -1;
+}
+
+void PeakMemory(benchmark::State& state, std::string_view work) {
   int tunnels = static_cast<int>(state.range(0));
-  double replyBytes = static_cast<double>(statusReply(tunnels).size());
+  double replyBytes = static_cast<double>(reply(tunnels).size());
   double peak = 0;
-  for (auto _ : state) {
-    peak = peakWhile(tunnels, [&](std::string& line) {
-      if (dom) {
-        auto document = nlohmann::json::parse(line);
-        benchmark::DoNotOptimize(document);
-      } else {
-        benchmark::DoNotOptimize(decodeAndRender(line));
-      }
-    });
+  for (auto _ : state) peak = peakOf(work, tunnels);
+  if (peak < 0) {
+    state.SkipWithError("the measuring process failed");
+    return;
   }
   state.counters["reply_MB"] = replyBytes / 1e6;
   state.counters["peak_rss_MB"] = peak / 1e6;
   state.counters["peak_per_reply"] = peak / replyBytes;
 }
-void PeakMemoryDecodeAndRender(benchmark::State& state) { PeakMemory(state, false); }
-void PeakMemoryDomParse(benchmark::State& state) { PeakMemory(state, true); }
+void PeakMemoryDecodeAndRender(benchmark::State& state) { PeakMemory(state, "decode"); }
+void PeakMemoryDomParse(benchmark::State& state) { PeakMemory(state, "dom"); }
 
 }  // namespace
 
@@ -194,4 +202,11 @@ BENCHMARK(Render)->Arg(small)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PeakMemoryDecodeAndRender)->Arg(small)->Arg(huge)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PeakMemoryDomParse)->Arg(small)->Arg(huge)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 4 && argv[1] == peakChild) return runPeakChild(argv[2], std::atoi(argv[3]));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,5 +1,6 @@
 // Cost of the protocol coding on the app's hottest path: the status reply,
-// read once a second, for reports of growing size, under both rule sets; and
+// read once a second, for reports of growing size, under both rule sets (and
+// by the general reader alone, for comparison); and
 // writing it, as the harness daemon does for every poll.
 
 #include <benchmark/benchmark.h>
@@ -49,6 +50,14 @@ void AppDecodeStatus(benchmark::State& s) {
   s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * text.size()));
 }
 
+// The same reads by the general readers alone, without the quick path that
+// both programs take for a well-formed status reply.
+void AppDecodeStatusGenerally(benchmark::State& s) {
+  std::string text = line(static_cast<int>(s.range(0)));
+  for (auto _ : s) benchmark::DoNotOptimize(Proto::decodeResponseGenerally(text, Proto::Rules::app));
+  s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * text.size()));
+}
+
 void ToolDecodeStatus(benchmark::State& s) {
   std::string text = line(static_cast<int>(s.range(0)));
   for (auto _ : s) benchmark::DoNotOptimize(Proto::Tool::decodeResponse(text));
@@ -69,6 +78,7 @@ void EncodeSetPolicy(benchmark::State& s) {
 }  // namespace
 
 BENCHMARK(AppDecodeStatus)->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(AppDecodeStatusGenerally)->Arg(1000);
 BENCHMARK(ToolDecodeStatus)->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
 BENCHMARK(EncodeStatus)->Arg(10)->Arg(1000);
 BENCHMARK(EncodeSetPolicy);

@@ -315,6 +315,29 @@ TEST(Replies, WrongKindIsRenderedWithoutSecrets) {
   }
 }
 
+TEST(Status, AReplyOnlyTheGeneralReaderTakesPrintsTheSameReport) {
+  // A unit variant written as an object is the tool's to take, but not the
+  // quick path's; the report must not depend on which of them read it.
+  const std::string plain =
+      R"({"result":"status","updated_at":1,"daemon_version":"1.4.2","network":null,"ssid":null,"tunnels":[)"
+      R"({"name":"wg0","label":"Office","desired_up":true,"actually_up":true,"reason":"auto","rx_bytes":0,)"
+      R"("tx_bytes":0,"last_handshake_age_secs":5,"dns_held":"failing"}]})"
+      "\n";
+  std::string objectForm = plain;
+  objectForm.replace(objectForm.find(R"("auto")"), 6, R"({"auto":null})");
+  std::string outputs[2];
+  int i = 0;
+  for (const std::string& reply : {plain, objectForm}) {
+    clitest::FakeDaemon daemon({reply});
+    auto outcome = toolAt(daemon.socketPath(), {"status"});
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+    outputs[i++] = outcome.out;
+  }
+  EXPECT_NE(outputs[0].find("wg0     Office               5s ago"), std::string::npos) << outputs[0];
+  EXPECT_EQ(outputs[1], outputs[0]);
+}
+
 TEST(Status, ExampleRowsWithEveryNote) {
   harness::HarnessProcess daemon(fixture("status-example.json"));
   auto outcome = tool(daemon, {"status"});
