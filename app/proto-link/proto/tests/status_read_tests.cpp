@@ -181,6 +181,8 @@ TEST(StatusReplyQuickRead, FaultsAreLeftToTheGeneralReader) {
       {"a raw control character in an unknown text", withTunnelMember("\"x\":\"a\x1f\""), false, false},
       {"a raw control character in a key", withTunnelMember("\"x\x01\":1"), false, false},
       {"a NUL after the object", full + std::string(1, '\0'), false, false},
+      {"a byte-order mark before the object", "\xEF\xBB\xBF" + full, false, false},
+      {"a form feed between members", edited(full, R"(,"ssid")", ",\f\"ssid\""), false, false},
   };
   // Malformed values where nobody reads them: the general reader still parses them.
   for (const char* value : {"{\"b\":1 \"c\":2}", "[1 2]", "[1,]", "{\"b\":1,}", "{\"b\" 1}", "{,}", "[,1]", "tru",
