@@ -5,7 +5,6 @@
 
 #include <simdjson.h>
 
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -58,7 +57,7 @@ class Walker {
     bool bad;
     if (const char* end = plainEnd(token.data() + 1, bad)) {
       out.assign(token.data() + 1, end);
-      return true;
+      return consumed(value);
     }
     if (bad) return false;
     std::string_view unescaped;
@@ -74,14 +73,9 @@ class Walker {
   template <class T>
   bool whole(od::value& value, T& out) {
     std::string_view token = value.raw_json_token();
-    std::size_t digits = 0;
-    while (digits < token.size() && token[digits] >= '0' && token[digits] <= '9') ++digits;
-    if (digits == 0 || (token[0] == '0' && digits > 1)) return false;
-    for (std::size_t i = digits; i < token.size(); ++i)
-      if (!space(token[i])) return false;
+    if (token.empty() || token[0] < '0' || token[0] > '9') return false;
     std::uint64_t wide = 0;
-    auto [end, ec] = std::from_chars(token.data(), token.data() + digits, wide);
-    if (ec != std::errc() || end != token.data() + digits || wide > std::numeric_limits<T>::max()) return false;
+    if (value.get_uint64().get(wide) || wide > std::numeric_limits<T>::max()) return false;
     out = static_cast<T>(wide);
     return true;
   }
@@ -195,7 +189,7 @@ class Walker {
       case od::json_type::string: {
         std::string_view token = value.raw_json_token();
         bool bad;
-        if (plainEnd(token.data() + 1, bad)) return true;
+        if (plainEnd(token.data() + 1, bad)) return consumed(value);
         std::string_view unescaped;
         return !bad && !value.get_string().get(unescaped);
       }
@@ -218,7 +212,13 @@ class Walker {
  private:
   bool tool_;
 
-  static bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  // Moves the parser past a string whose bytes were read in place. A value
+  // left unread would be skipped by bracket counting alone, which takes
+  // what follows it on trust.
+  static bool consumed(od::value& value) {
+    od::raw_json_string raw;
+    return !value.get_raw_json_string().get(raw);
+  }
 
   // Whether the key whose bytes start at `raw` is exactly `known`, which
   // holds no quote or backslash. Reading a few bytes past a shorter key is

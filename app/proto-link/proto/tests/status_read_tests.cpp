@@ -76,6 +76,14 @@ std::string withTunnelMember(std::string_view member) {
   return edited(fullLine(), R"({"name":"wg0",)", std::string(R"({"name":"wg0",)") + std::string(member) + ",");
 }
 
+// A reply with one tunnel of the required members and `member`.
+std::string oneTunnel(std::string_view member) {
+  return R"({"result":"status","updated_at":1,"daemon_version":"x","network":null,"tunnels":[{"name":"a",)"
+         R"("desired_up":true,"actually_up":false,"reason":"auto","rx_bytes":0,"tx_bytes":1,)"
+         R"("last_handshake_age_secs":null,)" +
+         std::string(member) + "}]}";
+}
+
 std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 std::string shown(const Result<Response>& read) {
@@ -145,6 +153,7 @@ TEST(StatusReplyQuickRead, WellFormedRepliesReadAlike) {
        edited(full, R"("reason":"term_ended")", R"("reason":{"term_ended":null})"), false, false},
       {"a whole number written with a fraction (the app's rules)", edited(full, R"("cpu_ms":77)", R"("cpu_ms":77.0)"),
        false, false},
+      {"one member beside the required ones", oneTunnel(R"("label":"a")"), true, true},
       {"nesting at the limit", withTunnelMember(R"("deep":)" + nested(125)), true, true},
   };
   for (const auto& c : cases) agree(c);
@@ -188,8 +197,19 @@ TEST(StatusReplyQuickRead, FaultsAreLeftToTheGeneralReader) {
   for (const char* value : {"{\"b\":1 \"c\":2}", "[1 2]", "[1,]", "{\"b\":1,}", "{\"b\" 1}", "{,}", "[,1]", "tru",
                             "nul", "nullx", "truex", "01", "1.", "-", "1e", "1e400", "123456789012345678901234567890",
                             "\"\\x\"", "\"\\ud800\"", "\"\\udc00\"", "\"\\ud800\\u0041\"", "'x'", "\"x", "[1}",
-                            "{]", "}", ""}) {
+                            "{]", "}", "", "\"a\":\"b\"", "1:2", "true:false", "null:1", "[]:1", "{}]"}) {
     cases.push_back({"malformed unknown member", withTunnelMember(std::string("\"x\":") + value), false, false});
+  }
+  // The same right after members that are read.
+  for (const char* member : {"\"label\":\"a\":\"b\"", "\"slot\":1:2", "\"policy_up\":true:1", "\"issued\":null:1",
+                             "\"allowed_ips\":[]:1", "\"dns_held\":\"failing\" \"x\""}) {
+    cases.push_back({"malformed after a read member", oneTunnel(member), false, false});
+  }
+  // A stray value whose brackets still add up once an object's opening
+  // brace is lost into a key, as a cut or shuffled line may have it.
+  for (const char* member : {R"("x":"a":"b","y":1})", R"("label":"a":"b","y":1})", R"("slot":1:2,"y":1})",
+                             R"("x":1:2,"y":1})", R"("x":true:"b","y":1})"}) {
+    cases.push_back({"a value followed by a colon", oneTunnel(member), false, false});
   }
   cases.push_back({"bytes that are not UTF-8", withTunnelMember("\"x\":\"\xff\""), false, false});
   for (const auto& c : cases) agree(c);
