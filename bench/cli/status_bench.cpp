@@ -9,7 +9,8 @@
 //   to see where time goes;
 // - PeakMemory: peak resident memory of a process that holds the reply line
 //   and decodes and renders it (or DOM-parses it), against the reply's size
-//   (at most three times it for DecodeAndRender).
+//   (at most three times it for DecodeAndRender); and, for comparison, the
+//   general reader's whole tree of records rendered afterwards.
 
 #include <benchmark/benchmark.h>
 
@@ -155,6 +156,11 @@ int runPeakChild(std::string_view work, int tunnels) {
   if (work == "dom") {
     auto document = nlohmann::json::parse(line);
     benchmark::DoNotOptimize(document);
+  } else if (work == "general") {
+    auto response = Proto::decodeResponseGenerally(line, Proto::Rules::tool);
+    if (!response) return 1;
+    std::string report = cli::statusReport(std::get<Proto::Responses::Status>(*response).state, now);
+    benchmark::DoNotOptimize(report);
   } else if (decodeAndRender(line) == 0) {
     return 1;
   }
@@ -192,6 +198,7 @@ void PeakMemory(benchmark::State& state, std::string_view work) {
 }
 void PeakMemoryDecodeAndRender(benchmark::State& state) { PeakMemory(state, "decode"); }
 void PeakMemoryDomParse(benchmark::State& state) { PeakMemory(state, "dom"); }
+void PeakMemoryGeneralDecodeAndRender(benchmark::State& state) { PeakMemory(state, "general"); }
 
 }  // namespace
 
@@ -201,6 +208,7 @@ BENCHMARK(GeneralDecode)->Arg(small)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Render)->Arg(small)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PeakMemoryDecodeAndRender)->Arg(small)->Arg(huge)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PeakMemoryDomParse)->Arg(small)->Arg(huge)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PeakMemoryGeneralDecodeAndRender)->Arg(huge)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (argc == 4 && argv[1] == peakChild) return runPeakChild(argv[2], std::atoi(argv[3]));
