@@ -8,6 +8,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "shell/qt_seams.hpp"
+#include "tunnels/tunnel_order.hpp"
+#include "tunnels/tunnels_pane_view.hpp"
 #include "visual/theme.hpp"
 
 PlaceholderPage::PlaceholderPage(const QString& title, std::function<void(double)> wants, QWidget* parent)
@@ -34,7 +37,7 @@ RootView::RootView(AppDelegate& delegate, QWidget* parent) : QWidget(parent), de
   auto wants = [this](double height) { fit(height); };
   pages_[0] = new PlaceholderPage(tr("Background services"), wants, this);
   pages_[1] = new PlaceholderPage(tr("Welcome to Bramblecot"), wants, this);
-  pages_[2] = new PlaceholderPage(tr("Tunnels"), {}, this);
+  pages_[2] = tunnelsPage();
   pages_[0]->setObjectName("services");
   pages_[1]->setObjectName("firstOpen");
   pages_[2]->setObjectName("tunnels");
@@ -52,8 +55,23 @@ RootView::RootView(AppDelegate& delegate, QWidget* parent) : QWidget(parent), de
 }
 
 RootView::~RootView() {
+  // The pane reads the desk this view owns: it goes first.
+  delete pages_[2];
   delegate_.daemon().unobserve(daemonToken_);
   delegate_.keys().unobserve(keysToken_);
+}
+
+QWidget* RootView::tunnelsPage() {
+  Daemon* model = delegate_.daemon().model();
+  // A delegate over a stand-in daemon (the shell's own tests) has no pane to show.
+  if (!model) return new PlaceholderPage(tr("Tunnels"), {}, this);
+  paneDesk_ = std::make_unique<DaemonPaneDesk>(*model);
+  Services& services = delegate_.services();
+  return new TunnelsPaneView(
+      TunnelsPane::Parts{*paneDesk_, delegate_.keys(), delegate_.plane(), delegate_.doors(), delegate_.defaults(),
+                         seams::systemNow, QtSeams::scheduler(),
+                         QGuiApplication::applicationState() == Qt::ApplicationActive, Tunnel::titleCollator()},
+      [&services](const std::optional<DaemonTrouble>& trouble) { return services.startsItself(trouble); }, this);
 }
 
 QWidget* RootView::pageWidget(std::optional<Root::Page> page) { return pages_[page ? static_cast<int>(*page) : 3]; }

@@ -11,11 +11,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "shell/app_delegate.hpp"
 #include "shell/root_rule.hpp"
 
+class PaneDesk;
 class QAction;
 
 // STAND-IN for the pages the later steps draw (the services gate, the
@@ -50,6 +52,7 @@ class RootView : public QWidget {
   // Fades `widget` from one opacity to another, then runs `done`.
   static void fade(QWidget* widget, double from, double to, std::function<void()> done);
   QWidget* pageWidget(std::optional<Root::Page> page);
+  QWidget* tunnelsPage();
 
   AppDelegate& delegate_;
   QStackedLayout* stack_ = nullptr;
@@ -58,6 +61,7 @@ class RootView : public QWidget {
   QWidget* pages_[4] = {};
   std::size_t daemonToken_ = 0;
   std::size_t keysToken_ = 0;
+  std::unique_ptr<PaneDesk> paneDesk_;
 };
 
 class MainWindow : public QWidget {

@@ -1,0 +1,168 @@
+// The tunnels page on the offscreen platform over the real Daemon model and
+// the harness daemon, on a stepped clock: what it lists and what its keys send.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QLocale>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "link/daemon.hpp"
+#include "memory_store.hpp"
+#include "support.hpp"
+#include "testing/harness_process.hpp"
+#include "tunnels/tunnel_order.hpp"
+#include "tunnels/tunnels_pane_view.hpp"
+
+namespace {
+
+using Json = nlohmann::json;
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "tunnels_pane_view_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* instance = new QApplication(argc, argv);
+  return *instance;
+}
+
+class PageOverHarness : public linktest::LinkFixture {
+ protected:
+  PageOverHarness()
+      : daemon(harness::readFixture("demo.json")),
+        model(queue.executor(), clock.clock(), scheduler.scheduler(), linkTo(daemon.socketPath()),
+              std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), clock.clock(), queue.executor())),
+        desk(model) {
+    window.resize(640, 720);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    page = new TunnelsPaneView(
+        TunnelsPane::Parts{desk, keys, plane, doors, defaults, clock.clock(), scheduler.scheduler(), true,
+                           Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))},
+        [](const std::optional<DaemonTrouble>&) { return false; }, &window, timeline);
+    layout->addWidget(page);
+    window.show();
+    poll();
+  }
+
+  // One status poll, answered, then the page's redraw.
+  void poll() {
+    if (model.ticking()) {
+      ASSERT_EQ(scheduler.waiting(), 1u);
+      scheduler.runNext();
+    } else {
+      model.start();
+    }
+    ASSERT_TRUE(queue.runUntil([&] { return scheduler.waiting() == 1; }));
+    ASSERT_TRUE(model.state());
+    QCoreApplication::processEvents();
+  }
+
+  std::vector<std::string> cardTitles() const {
+    std::vector<std::string> titles;
+    for (const TunnelCard* card : page->plate()->cards()) titles.push_back(card->values().title);
+    return titles;
+  }
+
+  // Requests the page caused: the poll's own and the preamble are left out.
+  std::vector<Json> sent() const {
+    std::vector<Json> out;
+    for (const Json& entry : daemon.log()) {
+      Json line = Json::parse(entry["line"].get<std::string>());
+      const std::string command = line.value("command", "");
+      if (command == "status" || command == "watching" || command == "set_ssid" || command == "stand_down") continue;
+      out.push_back(std::move(line));
+    }
+    return out;
+  }
+
+  void press(Qt::Key key) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page->content(), key);
+    QCoreApplication::processEvents();
+  }
+
+  QApplication& application = app();
+  harness::HarnessProcess daemon;
+  linktest::FakeClock clock;
+  linktest::FakeScheduler scheduler{clock};
+  std::shared_ptr<linktest::FakeWiFi::Shared> wifi = std::make_shared<linktest::FakeWiFi::Shared>();
+  Daemon model;
+  DaemonPaneDesk desk;
+  Keys keys{nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), queue.executor(),
+            [](std::string_view) {}};
+  MemoryDefaults defaults;
+  Plane plane{keys, defaults};
+  Doors doors;
+  Motion::SteppedTimeline timeline;
+  QWidget window;
+  TunnelsPaneView* page = nullptr;
+};
+
+TEST_F(PageOverHarness, ListsThePurchasedTunnelFirstThenTheRestByTitle) {
+  EXPECT_EQ(cardTitles(), (std::vector<std::string>{"Amsterdam", "Home NAS", "Lab", "Office", "Pi at the cottage"}));
+  EXPECT_FALSE(page->plate()->values().loading);
+}
+
+TEST_F(PageOverHarness, TheContentTakesFocusAndDownThenSpaceSwitchesTheFirstTunnel) {
+  ASSERT_TRUE(page->content()->hasFocus());
+  EXPECT_TRUE(page->model().keyboard());
+  press(Qt::Key_Down);
+  EXPECT_EQ(page->model().picked(), "wg2");  // Amsterdam, on top
+  press(Qt::Key_Space);
+  ASSERT_TRUE(queue.runUntil([&] { return !sent().empty(); }));
+  EXPECT_EQ(sent(), (std::vector<Json>{Json::parse(R"({"command":"set_override","tunnel":"wg2","force":"on"})")}));
+}
+
+TEST_F(PageOverHarness, ReturnOpensThePickedCardAndEscapeClosesItThenDropsThePick) {
+  press(Qt::Key_Down);
+  press(Qt::Key_Return);
+  EXPECT_EQ(page->model().opened(), page->model().picked());
+  EXPECT_EQ(page->plate()->values().opened, page->model().picked());
+  press(Qt::Key_Escape);
+  EXPECT_EQ(page->model().opened(), std::nullopt);
+  EXPECT_TRUE(page->model().picked().has_value());
+  press(Qt::Key_Escape);
+  EXPECT_EQ(page->model().picked(), std::nullopt);
+}
+
+TEST_F(PageOverHarness, KeysTheModelLeavesTravelOnToTheWindow) {
+  struct Catcher : QObject {
+    std::vector<int> keys;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::KeyPress) keys.push_back(static_cast<QKeyEvent*>(event)->key());
+      return false;
+    }
+  } catcher;
+  window.installEventFilter(&catcher);
+  press(Qt::Key_A);
+  press(Qt::Key_Space);  // nothing picked: the model leaves it
+  press(Qt::Key_Down);
+  EXPECT_EQ(catcher.keys, (std::vector<int>{Qt::Key_A, Qt::Key_Space}));
+}
+
+TEST_F(PageOverHarness, ClosingTheWindowShutsThePaneAndShowingItAgainOpensIt) {
+  window.close();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(page->model().shut());
+  EXPECT_FALSE(page->content()->isVisibleTo(page));
+  window.show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(page->model().shut());
+  EXPECT_TRUE(page->content()->isVisibleTo(page));
+}
+
+TEST_F(PageOverHarness, FramesAreReportedInThePagesSpace) {
+  const QRectF plate = page->model().plateFrame();
+  const QRectF scroll = page->model().scrollFrame();
+  EXPECT_EQ(scroll, QRectF(0, 0, page->width(), page->height()));
+  EXPECT_GT(plate.height(), 0);
+  // Centred across, at least 52 from the top.
+  EXPECT_NEAR(plate.center().x(), page->width() / 2.0, 12);
+  EXPECT_GE(plate.top(), 52);
+}
+
+}  // namespace
