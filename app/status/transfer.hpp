@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "link/daemon.hpp"
+
 struct Transfer {
   // One point of a tunnel's history: cumulative byte counts at `at`
   // (Unix seconds).
@@ -25,7 +27,7 @@ struct Transfer {
   double current = 0;  // the higher of the two newest rates
 
   // The history window asked of the daemon, in seconds: one hour.
-  static constexpr std::uint64_t windowSecs = 3600;
+  static constexpr std::uint64_t windowSecs = Daemon::historyWindowSecs;
   // Sparklines never scale below this, so a trickle stays near the midline.
   static constexpr double floorBytesPerSec = 512;
 

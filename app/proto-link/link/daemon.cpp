@@ -4,7 +4,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "status/transfer.hpp"
 
 namespace {
 
@@ -408,7 +407,7 @@ void Daemon::historyFrom(std::shared_ptr<std::vector<std::string>> tunnels, std:
   }
   // One after another: each request waits for the previous reply.
   const std::string tunnel = (*tunnels)[next];
-  ask(Proto::Requests::History{tunnel, Transfer::windowSecs},
+  ask(Proto::Requests::History{tunnel, historyWindowSecs},
       [this, tunnels, next, found, tunnel, done = std::move(done)](Link::Outcome outcome) mutable {
         if (outcome) {
           if (const auto* history = as<Proto::Responses::History>(*outcome)) (*found)[tunnel] = history->samples;

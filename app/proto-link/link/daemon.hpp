@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "config/material.hpp"
+#include "link/material.hpp"
 #include "link/link.hpp"
 #include "link/seams.hpp"
 #include "link/trouble.hpp"
@@ -71,6 +71,8 @@ class Daemon {
   static constexpr double settling = 6.0;         // longest life of an overlay
   static constexpr double troubleSettles = 20.0;  // a streak's age before it shows
   static constexpr double quitting = 2.0;         // the whole of stand_down at quit
+  // The span of history asked for each tunnel the status panel shows: one hour.
+  static constexpr std::uint64_t historyWindowSecs = 3600;
 
   // The observed fields; an observer is told which one changed.
   enum class Field { state, trouble, pending, removed, watching, renamed, troubledSince, faltering, ticking, histories };

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "status/transfer.hpp"
 #include "support.hpp"
 
 namespace {
@@ -499,8 +498,8 @@ TEST_F(DaemonTest, ReadHistoriesReplacesTheMapWithWhatWasAnswered) {
   EXPECT_TRUE(model().histories().contains("wg0"));
   EXPECT_FALSE(model().histories().contains("wg1"));
   EXPECT_EQ(model().histories().at("wg2")[0].txBytes, 2u);
-  for (const auto& request : sent("history")) EXPECT_EQ(request["window_secs"], Transfer::windowSecs);
-  EXPECT_EQ(Transfer::windowSecs, 3600u);
+  for (const auto& request : sent("history")) EXPECT_EQ(request["window_secs"], Daemon::historyWindowSecs);
+  EXPECT_EQ(Daemon::historyWindowSecs, 3600u);
 
   daemon().clearLog();
   done = false;
