@@ -8,60 +8,26 @@
 #include <string>
 #include <vector>
 
-#include <QLocale>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "link/daemon.hpp"
-#include "memory_store.hpp"
-#include "support.hpp"
-#include "testing/harness_process.hpp"
-#include "tunnels/tunnel_order.hpp"
+#include "pane_over_harness.hpp"
 #include "tunnels/tunnels_pane.hpp"
 
 namespace {
 
 using Json = nlohmann::json;
 
-class PaneOverHarness : public linktest::LinkFixture {
+class PaneOverHarness : public PaneOverHarnessBase {
  protected:
-  PaneOverHarness()
-      : daemon(harness::readFixture("demo.json")),
-        model(queue.executor(), clock.clock(), scheduler.scheduler(), linkTo(daemon.socketPath()),
-              std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), clock.clock(), queue.executor())),
-        desk(model),
-        pane(TunnelsPane::Parts{desk, keys, plane, doors, defaults, clock.clock(), scheduler.scheduler(), true,
-                                Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))}) {
+  PaneOverHarness() : pane(parts()) {
     poll();
     mark();
   }
 
-  // One status poll, answered; the poll's next pass is then the one job
-  // waiting (the pane schedules nothing in these tests until its bubble opens).
-  void poll() {
-    if (model.ticking()) {
-      ASSERT_EQ(scheduler.waiting(), 1u);
-      scheduler.runNext();
-    } else {
-      model.start();
-    }
-    ASSERT_TRUE(queue.runUntil([&] { return scheduler.waiting() == 1; }));
-    ASSERT_TRUE(model.state());
-  }
-
-  // The pane's requests since the last mark: the poll's status and watching
-  // and the connection preamble are left out.
-  std::vector<Json> sent() const {
-    std::vector<Json> out;
-    const auto log = daemon.log();
-    for (std::size_t i = from; i < log.size(); ++i) {
-      Json line = Json::parse(log[i]["line"].get<std::string>());
-      const std::string command = line.value("command", "");
-      if (command == "status" || command == "watching" || command == "set_ssid" || command == "stand_down") continue;
-      out.push_back(std::move(line));
-    }
-    return out;
-  }
+  void poll() { pollOnce(); }
+  // The pane's requests since the last mark.
+  std::vector<Json> sent() const { return paneRequestsFrom(from); }
   void mark() { from = daemon.log().size(); }
   // Runs the model's completions until `count` requests have been sent.
   void awaitSent(std::size_t count) { ASSERT_TRUE(queue.runUntil([&] { return sent().size() >= count; })); }
@@ -79,17 +45,6 @@ class PaneOverHarness : public linktest::LinkFixture {
     return false;
   }
 
-  harness::HarnessProcess daemon;
-  linktest::FakeClock clock;
-  linktest::FakeScheduler scheduler{clock};
-  std::shared_ptr<linktest::FakeWiFi::Shared> wifi = std::make_shared<linktest::FakeWiFi::Shared>();
-  Daemon model;
-  DaemonPaneDesk desk;
-  Keys keys{nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), queue.executor(),
-            [](std::string_view) {}};
-  MemoryDefaults defaults;
-  Plane plane{keys, defaults};
-  Doors doors;
   TunnelsPane pane;
   std::size_t from = 0;
 };

@@ -6,16 +6,11 @@
 #include <vector>
 
 #include <QApplication>
-#include <QLocale>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "link/daemon.hpp"
-#include "memory_store.hpp"
-#include "support.hpp"
-#include "testing/harness_process.hpp"
-#include "tunnels/tunnel_order.hpp"
+#include "pane_over_harness.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
 
 namespace {
@@ -30,20 +25,13 @@ QApplication& app() {
   return *instance;
 }
 
-class PageOverHarness : public linktest::LinkFixture {
+class PageOverHarness : public PaneOverHarnessBase {
  protected:
-  PageOverHarness()
-      : daemon(harness::readFixture("demo.json")),
-        model(queue.executor(), clock.clock(), scheduler.scheduler(), linkTo(daemon.socketPath()),
-              std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), clock.clock(), queue.executor())),
-        desk(model) {
+  PageOverHarness() {
     window.resize(640, 720);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    page = new TunnelsPaneView(
-        TunnelsPane::Parts{desk, keys, plane, doors, defaults, clock.clock(), scheduler.scheduler(), true,
-                           Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))},
-        [](const std::optional<DaemonTrouble>&) { return false; }, &window, timeline);
+    page = new TunnelsPaneView(parts(), [](const std::optional<DaemonTrouble>&) { return false; }, &window, timeline);
     layout->addWidget(page);
     window.show();
     poll();
@@ -51,14 +39,7 @@ class PageOverHarness : public linktest::LinkFixture {
 
   // One status poll, answered, then the page's redraw.
   void poll() {
-    if (model.ticking()) {
-      ASSERT_EQ(scheduler.waiting(), 1u);
-      scheduler.runNext();
-    } else {
-      model.start();
-    }
-    ASSERT_TRUE(queue.runUntil([&] { return scheduler.waiting() == 1; }));
-    ASSERT_TRUE(model.state());
+    pollOnce();
     QCoreApplication::processEvents();
   }
 
@@ -69,16 +50,7 @@ class PageOverHarness : public linktest::LinkFixture {
   }
 
   // Requests the page caused: the poll's own and the preamble are left out.
-  std::vector<Json> sent() const {
-    std::vector<Json> out;
-    for (const Json& entry : daemon.log()) {
-      Json line = Json::parse(entry["line"].get<std::string>());
-      const std::string command = line.value("command", "");
-      if (command == "status" || command == "watching" || command == "set_ssid" || command == "stand_down") continue;
-      out.push_back(std::move(line));
-    }
-    return out;
-  }
+  std::vector<Json> sent() const { return paneRequestsFrom(0); }
 
   void press(Qt::Key key) {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page->content(), key);
@@ -86,17 +58,6 @@ class PageOverHarness : public linktest::LinkFixture {
   }
 
   QApplication& application = app();
-  harness::HarnessProcess daemon;
-  linktest::FakeClock clock;
-  linktest::FakeScheduler scheduler{clock};
-  std::shared_ptr<linktest::FakeWiFi::Shared> wifi = std::make_shared<linktest::FakeWiFi::Shared>();
-  Daemon model;
-  DaemonPaneDesk desk;
-  Keys keys{nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), queue.executor(),
-            [](std::string_view) {}};
-  MemoryDefaults defaults;
-  Plane plane{keys, defaults};
-  Doors doors;
   Motion::SteppedTimeline timeline;
   QWidget window;
   TunnelsPaneView* page = nullptr;

@@ -1,0 +1,79 @@
+#pragma once
+// What the pane's tests over the harness daemon share: the real Daemon model
+// on a stepped clock, the pane's other parts over in-memory stores, one
+// answered poll at a time, and the pane's own requests read from the
+// daemon's log.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <QLocale>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "link/daemon.hpp"
+#include "memory_store.hpp"
+#include "support.hpp"
+#include "testing/harness_process.hpp"
+#include "tunnels/tunnel_order.hpp"
+#include "tunnels/tunnels_pane.hpp"
+
+class PaneOverHarnessBase : public linktest::LinkFixture {
+ protected:
+  using Json = nlohmann::json;
+
+  PaneOverHarnessBase()
+      : daemon(harness::readFixture("demo.json")),
+        model(queue.executor(), clock.clock(), scheduler.scheduler(), linkTo(daemon.socketPath()),
+              std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), clock.clock(), queue.executor())),
+        desk(model) {}
+
+  // The parts a pane is made of, in English order.
+  TunnelsPane::Parts parts() {
+    return TunnelsPane::Parts{desk, keys, plane, doors, defaults, clock.clock(), scheduler.scheduler(), true,
+                              Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))};
+  }
+
+  // One status poll, answered; the poll's next pass is then the one job
+  // waiting (the pane schedules nothing in these tests until its bubble opens).
+  void pollOnce() {
+    if (model.ticking()) {
+      ASSERT_EQ(scheduler.waiting(), 1u);
+      scheduler.runNext();
+    } else {
+      model.start();
+    }
+    ASSERT_TRUE(queue.runUntil([&] { return scheduler.waiting() == 1; }));
+    ASSERT_TRUE(model.state());
+  }
+
+  // The requests logged from entry `from` on, without the poll's status and
+  // watching and the connection preamble: what the pane itself sent.
+  std::vector<Json> paneRequestsFrom(std::size_t from) const {
+    std::vector<Json> out;
+    const auto log = daemon.log();
+    for (std::size_t i = from; i < log.size(); ++i) {
+      Json line = Json::parse(log[i]["line"].get<std::string>());
+      const std::string command = line.value("command", "");
+      if (command == "status" || command == "watching" || command == "set_ssid" || command == "stand_down") continue;
+      out.push_back(std::move(line));
+    }
+    return out;
+  }
+
+  harness::HarnessProcess daemon;
+  linktest::FakeClock clock;
+  linktest::FakeScheduler scheduler{clock};
+  std::shared_ptr<linktest::FakeWiFi::Shared> wifi = std::make_shared<linktest::FakeWiFi::Shared>();
+  Daemon model;
+  DaemonPaneDesk desk;
+  Keys keys{nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), queue.executor(),
+            [](std::string_view) {}};
+  MemoryDefaults defaults;
+  Plane plane{keys, defaults};
+  Doors doors;
+};
