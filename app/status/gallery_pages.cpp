@@ -99,6 +99,6 @@ void registerStatusGallery(std::vector<GalleryPage>& pages) {
                                                                   disc.center().y() - m.box / 2, m.box, m.box);
                                               StatusBarsView::paint(p, square, m, Theme::accent(scheme), live, at);
                                             });
-                     }});
+                     }, {}});
   }
 }

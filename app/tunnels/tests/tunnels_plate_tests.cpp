@@ -229,7 +229,9 @@ TEST(RowMenu, EntriesAndEnabledStatesByKindOfTunnel) {
     ASSERT_EQ(got.size(), c.titles.size()) << c.what;
     for (std::size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i].title, c.titles[i]) << c.what;
-      if (i > 0) EXPECT_TRUE(got[i].enabled) << c.what << " " << got[i].title.toStdString();
+      if (i > 0) {
+        EXPECT_TRUE(got[i].enabled) << c.what << " " << got[i].title.toStdString();
+      }
     }
     EXPECT_EQ(got[0].enabled, c.toggleEnabled) << c.what;
   }
