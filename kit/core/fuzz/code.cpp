@@ -3,8 +3,6 @@
 // independent decoder reads that code back to the same text; a text that
 // does not fit, or is not UTF-8, writes nothing.
 
-#include <zbar.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "bramblecot_core.h"
+#include "core/testing/qr_read_back.hpp"
 #include "fuzz/check.hpp"
 #include "unicode/unicode.hpp"
 
@@ -21,38 +20,9 @@ namespace {
 
 constexpr std::uint8_t untouched = 7;
 
+// Two pixels a module keep each run fast; the bytes come back as coded.
 std::optional<std::string> decoded(const std::vector<std::uint8_t>& modules, int side) {
-  constexpr int quiet = 4;
-  constexpr int scale = 2;
-  const int width = (side + 2 * quiet) * scale;
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * width, 255);
-  for (int y = 0; y < side; ++y) {
-    for (int x = 0; x < side; ++x) {
-      if (!modules[static_cast<std::size_t>(y) * side + x]) continue;
-      for (int dy = 0; dy < scale; ++dy) {
-        for (int dx = 0; dx < scale; ++dx) {
-          pixels[static_cast<std::size_t>((y + quiet) * scale + dy) * width + (x + quiet) * scale + dx] = 0;
-        }
-      }
-    }
-  }
-  zbar::zbar_image_scanner_t* scanner = zbar::zbar_image_scanner_create();
-  zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-  zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-  // The bytes as coded: without this the decoder guesses a character set.
-  zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
-  zbar::zbar_image_t* image = zbar::zbar_image_create();
-  zbar::zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-  zbar::zbar_image_set_size(image, static_cast<unsigned>(width), static_cast<unsigned>(width));
-  zbar::zbar_image_set_data(image, pixels.data(), pixels.size(), nullptr);
-  std::optional<std::string> text;
-  if (zbar::zbar_scan_image(scanner, image) > 0) {
-    const zbar::zbar_symbol_t* symbol = zbar::zbar_image_first_symbol(image);
-    text = std::string(zbar::zbar_symbol_get_data(symbol), zbar::zbar_symbol_get_data_length(symbol));
-  }
-  zbar::zbar_image_destroy(image);
-  zbar::zbar_image_scanner_destroy(scanner);
-  return text;
+  return qr_testing::readBack(modules, side, 2, true);
 }
 
 }  // namespace

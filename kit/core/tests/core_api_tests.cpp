@@ -10,8 +10,8 @@
 #include <random>
 
 #include <gtest/gtest.h>
-#include <zbar.h>
 
+#include "core/testing/qr_read_back.hpp"
 #include "core/wordlist.hpp"
 #include "core_from_c.h"
 
@@ -323,35 +323,7 @@ TEST(CoreMint, PhrasesAreTwelveListWordsThatCheck) {
 
 // Reads a module matrix back with an independent QR decoder.
 std::optional<std::string> decoded(const std::vector<std::uint8_t>& modules, int side) {
-  constexpr int quiet = 4;
-  constexpr int scale = 4;
-  const int width = (side + 2 * quiet) * scale;
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * width, 255);
-  for (int y = 0; y < side; ++y) {
-    for (int x = 0; x < side; ++x) {
-      if (!modules[static_cast<std::size_t>(y) * side + x]) continue;
-      for (int dy = 0; dy < scale; ++dy) {
-        for (int dx = 0; dx < scale; ++dx) {
-          pixels[static_cast<std::size_t>((y + quiet) * scale + dy) * width + (x + quiet) * scale + dx] = 0;
-        }
-      }
-    }
-  }
-  zbar::zbar_image_scanner_t* scanner = zbar::zbar_image_scanner_create();
-  zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-  zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-  zbar::zbar_image_t* image = zbar::zbar_image_create();
-  zbar::zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-  zbar::zbar_image_set_size(image, static_cast<unsigned>(width), static_cast<unsigned>(width));
-  zbar::zbar_image_set_data(image, pixels.data(), pixels.size(), nullptr);
-  std::optional<std::string> text;
-  if (zbar::zbar_scan_image(scanner, image) > 0) {
-    const zbar::zbar_symbol_t* symbol = zbar::zbar_image_first_symbol(image);
-    text = std::string(zbar::zbar_symbol_get_data(symbol), zbar::zbar_symbol_get_data_length(symbol));
-  }
-  zbar::zbar_image_destroy(image);
-  zbar::zbar_image_scanner_destroy(scanner);
-  return text;
+  return qr_testing::readBack(modules, side, 4, false);
 }
 
 TEST(CoreCode, SidesFollowTheSmallestVersionOfOneSegment) {
