@@ -40,6 +40,11 @@ std::string upper(std::string_view text);
 // applied. Bytes that do not decode are copied through unchanged.
 std::string lower_full(std::string_view text);
 
+// General categories L* (letters, any case or script) and M* (combining
+// marks).
+bool is_letter(char32_t scalar);
+bool is_mark(char32_t scalar);
+
 // General category Zs (space separator).
 bool is_space_separator(char32_t scalar);
 // The White_Space property: Zs, Zl, Zp, and U+0009..U+000D, U+0085.

@@ -45,6 +45,14 @@ TEST(Unicode, CategoriesAndCase) {
   EXPECT_FALSE(unicode::is_printable(U'\u0007'));
   EXPECT_FALSE(unicode::is_printable(U'\u200B'));
   EXPECT_TRUE(unicode::is_printable(U'\u00E9'));
+  // Letters of any case and script; marks apart from the letters they sit on.
+  for (char32_t letter : {U'a', U'Z', U'\u00E9', U'\u01C5', U'\u02B0', U'\u05D0', U'\u4E2D'})
+    EXPECT_TRUE(unicode::is_letter(letter)) << std::uint32_t(letter);
+  for (char32_t other : {U'0', U'-', U' ', U'_', U'\u0301', U'\u00B2'})
+    EXPECT_FALSE(unicode::is_letter(other)) << std::uint32_t(other);
+  EXPECT_TRUE(unicode::is_mark(U'\u0301'));
+  EXPECT_TRUE(unicode::is_mark(U'\u0903'));
+  EXPECT_FALSE(unicode::is_mark(U'e'));
   EXPECT_EQ(unicode::lower("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
   EXPECT_EQ(unicode::upper("wg\xFF"), "WG\xFF");
 }
