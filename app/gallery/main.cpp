@@ -18,6 +18,9 @@
 #ifdef BRAMBLECOT_GALLERY_STATUS
 #include "status/gallery_pages.hpp"
 #endif
+#ifdef BRAMBLECOT_GALLERY_PASSPHRASE
+#include "passphrase/gallery_pages.hpp"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -77,6 +80,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef BRAMBLECOT_GALLERY_STATUS
   registerStatusGallery(pages);
+#endif
+#ifdef BRAMBLECOT_GALLERY_PASSPHRASE
+  registerPassphraseGallery(pages);
 #endif
   int failures = 0;
   for (const auto& page : pages) {

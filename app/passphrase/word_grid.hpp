@@ -49,6 +49,8 @@ class WordGrid {
   WordGrid& operator=(const WordGrid&) = delete;
 
   int count() const { return size; }
+  std::optional<int> focused() const { return owner.focused(); }
+  void setFocused(std::optional<int> index) { owner.setFocused(index); }
   const std::string& word(int index) const;
   Tone edge(int index) const;
   Tone ink(int index) const;

@@ -1,0 +1,194 @@
+#include "passphrase/word_field.hpp"
+
+#include "visual/platform.hpp"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QValidator>
+#include <QWindow>
+
+#include <memory>
+
+namespace {
+
+// Judges the whole text an edit would produce; a refusal leaves the box as
+// it was and says nothing.
+class Filter final : public QValidator {
+ public:
+  Filter(std::function<bool(std::string_view)> accepts, QObject* parent)
+      : QValidator(parent), accepts(std::move(accepts)) {}
+  State validate(QString& input, int&) const override {
+    if (!accepts) return Acceptable;
+    return accepts(input.toStdString()) ? Acceptable : Invalid;
+  }
+
+ private:
+  std::function<bool(std::string_view)> accepts;
+};
+
+bool isPasteKey(const QKeyEvent* key) {
+  if (key->matches(QKeySequence::Paste)) return true;
+  // Shift+Insert pastes on every desktop, whatever the key theme says.
+  return key->key() == Qt::Key_Insert && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+}
+
+}  // namespace
+
+WordField::WordField(int index, const QString& placeholder, bool last, Binding binding, QWidget* parent)
+    : QLineEdit(parent), place(index), isLast(last), binding(std::move(binding)) {
+  setPlaceholderText(placeholder);
+  QFont font = QGuiApplication::font();
+  font.setPixelSize(16);
+  font.setWeight(QFont::Medium);
+  setFont(font);
+  setFrame(false);
+  setAttribute(Qt::WA_MacShowFocusRect, false);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Base, Qt::transparent);
+  setPalette(colours);
+  setValidator(new Filter(this->binding.accepts, this));
+  typingWord(this);
+  connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (this->binding.edited) this->binding.edited(text);
+  });
+}
+
+void WordField::refresh(const QString& text, const QColor& ink) {
+  if (this->text() != text) setText(text);
+  QPalette colours = palette();
+  if (colours.color(QPalette::Text) != ink) {
+    colours.setColor(QPalette::Text, ink);
+    setPalette(colours);
+  }
+  const std::optional<int> focused = binding.focused ? binding.focused() : std::nullopt;
+  switch (follower.update(focused, place, hasFocus())) {
+    case WordFieldRules::Act::becomeCurrent:
+      later([this] { setFocus(Qt::OtherFocusReason); });
+      break;
+    case WordFieldRules::Act::endEditing:
+      later([this] {
+        if (hasFocus()) clearFocus();
+      });
+      break;
+    case WordFieldRules::Act::nothing:
+      break;
+  }
+}
+
+void WordField::setPlaceholderColour(const QColor& colour) {
+  QPalette colours = palette();
+  colours.setColor(QPalette::PlaceholderText, colour);
+  setPalette(colours);
+}
+
+void WordField::later(std::function<void()> step) {
+  // Never inside the text change or focus change that is running now; and
+  // a box that is not in a window has nothing to focus.
+  QMetaObject::invokeMethod(
+      this,
+      [this, step = std::move(step)] {
+        if (!window()->windowHandle()) return;
+        step();
+      },
+      Qt::QueuedConnection);
+}
+
+bool WordField::event(QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool tab = key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+    const bool backtab = key->key() == Qt::Key_Backtab;
+    if (tab || backtab) {
+      const auto outcome = WordFieldRules::command(tab ? WordFieldRules::Command::tab : WordFieldRules::Command::backtab,
+                                                   place, isLast);
+      if (outcome.handled) {
+        if (binding.setFocused) binding.setFocused(outcome.focus);
+        event->accept();
+        return true;
+      }
+    }
+  }
+  return QLineEdit::event(event);
+}
+
+void WordField::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    const auto outcome = WordFieldRules::command(WordFieldRules::Command::newline, place, isLast);
+    if (outcome.endEditing) clearFocus();
+    if (outcome.submit && binding.submit) binding.submit();
+    event->accept();
+    return;
+  }
+  if (isPasteKey(event)) {
+    pasteText(PlatformPasteboard::string());
+    event->accept();
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+void WordField::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  if (binding.focused && binding.setFocused && binding.focused() != place) binding.setFocused(place);
+}
+
+QMenu* WordField::createPasteAwareMenu() {
+  QMenu* menu = createStandardContextMenu();
+  // The standard menu names its actions only by their (translated) text.
+  const QString pasteWord = QCoreApplication::translate("QLineEdit", "&Paste");
+  for (QAction* action : menu->actions()) {
+    if (action->text().section(QLatin1Char('\t'), 0, 0) != pasteWord) continue;
+    action->setObjectName(QStringLiteral("edit-paste"));
+    QObject::disconnect(action, &QAction::triggered, this, nullptr);
+    connect(action, &QAction::triggered, this, [this] { pasteText(PlatformPasteboard::string()); });
+  }
+  return menu;
+}
+
+void WordField::contextMenuEvent(QContextMenuEvent* event) {
+  QPointer<QMenu> menu = createPasteAwareMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
+void WordField::mouseReleaseEvent(QMouseEvent* event) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (event->button() == Qt::MiddleButton && clipboard->supportsSelection() && !isReadOnly()) {
+    deselect();
+    const QString selection = clipboard->text(QClipboard::Selection);
+    pasteText(selection.isNull() ? std::nullopt : std::optional<QString>(selection));
+    event->accept();
+    return;
+  }
+  QLineEdit::mouseReleaseEvent(event);
+}
+
+void WordField::dropEvent(QDropEvent* event) {
+  // A word dragged within the box moves as usual; anything dropped from
+  // elsewhere is a paste.
+  if (event->source() == this || !event->mimeData()->hasText()) {
+    QLineEdit::dropEvent(event);
+    return;
+  }
+  pasteText(event->mimeData()->text());
+  event->acceptProposedAction();
+}
+
+void WordField::pasteText(const std::optional<QString>& text) {
+  std::optional<std::string> bytes;
+  if (text) bytes = text->toStdString();
+  const auto parts = WordFieldRules::pasteParts(bytes ? std::optional<std::string_view>(*bytes) : std::nullopt);
+  if (!parts) {
+    if (text) insert(*text);
+    return;
+  }
+  if (parts->empty()) return;
+  if (binding.spread) binding.spread(*parts);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// One word box: a one-line field that judges every user edit with its
+// owner's filter, spreads pastes that carry white space over its group,
+// answers Return, Tab and Shift-Tab for the group, and follows the group's
+// shared focus index. The owner's text is written from user edits only;
+// the owner's own text comes back through refresh() unfiltered.
+
+#include "passphrase/word_field_rules.hpp"
+
+#include <QLineEdit>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QMenu;
+
+class WordField : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  struct Binding {
+    std::function<std::optional<int>()> focused;
+    std::function<void(std::optional<int>)> setFocused;
+    // The user changed the text to this.
+    std::function<void(const QString&)> edited;
+    // Return was pressed in this box.
+    std::function<void()> submit;
+    // Pasted text with white space, split into its parts.
+    std::function<void(const std::vector<std::string>&)> spread;
+    // Whether the box may hold a text; empty accepts everything.
+    std::function<bool(std::string_view)> accepts;
+  };
+
+  WordField(int index, const QString& placeholder, bool last, Binding binding, QWidget* parent = nullptr);
+
+  int index() const { return place; }
+  bool last() const { return isLast; }
+
+  // Brings the box up to date: the owner's text (set only when it differs,
+  // so folding shows at once), the text colour, and the focus index, acted
+  // on only when it changed since the box last acted.
+  void refresh(const QString& text, const QColor& ink);
+  void setPlaceholderColour(const QColor& colour);
+
+  // The context menu, its Paste going through the box's own paste.
+  QMenu* createPasteAwareMenu();
+  // Every paste ends here: white space spreads, anything else is an
+  // ordinary insert through the filter.
+  void pasteText(const std::optional<QString>& text);
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void later(std::function<void()> step);
+
+  int place;
+  bool isLast;
+  Binding binding;
+  FocusFollower follower;
+};
