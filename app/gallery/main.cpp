@@ -30,6 +30,12 @@
 
 namespace {
 
+// The desktop's palette as the gallery started, under each scheme's colours.
+const QPalette& startPalette() {
+  static const QPalette palette = QApplication::palette();
+  return palette;
+}
+
 QImage render(const GalleryPage& page, ColorScheme scheme) {
   constexpr qreal scale = 2;
   QImage image(page.size * scale, QImage::Format_ARGB32_Premultiplied);
@@ -43,6 +49,9 @@ QImage render(const GalleryPage& page, ColorScheme scheme) {
   if (page.paint) {
     page.paint(painter, scheme);
   } else if (page.widget) {
+    // Widgets the page does not colour itself (menus, fields) wear the
+    // scheme as the app wears its theme.
+    QApplication::setPalette(Theme::palette(scheme, startPalette()));
     auto widget = page.widget(scheme);
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->resize(page.size);
@@ -59,6 +68,7 @@ QImage render(const GalleryPage& page, ColorScheme scheme) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  (void)startPalette();
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/gallery");
   if (!QDir().mkpath(out)) {
     std::fprintf(stderr, "bramblecot-gallery: cannot create %s\n", qPrintable(out));

@@ -33,7 +33,7 @@ void title(QPainter& p, ColorScheme s, const QRectF& box, const QString& text, c
   p.save();
   p.setFont(Theme::cardTitle());
   p.setPen(Theme::ink(s));
-  p.drawText(box.adjusted(16, 12, -16, 0), Qt::AlignLeft | Qt::AlignTop, text);
+  p.drawText(box.adjusted(16, 12, -16, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
   if (!note.isEmpty()) {
     p.setFont(Theme::cardNote());
     p.setPen(Theme::muted(s));
@@ -326,7 +326,9 @@ void registerVisualGallery(std::vector<GalleryPage>& pages) {
   pages.push_back({"grabber", QSize(200, int(Grabber::band)),
                    [](QPainter& p, ColorScheme s) { SurfacePaint::grabber(p, 200, s); }, {}, true});
 
-  // The widgets themselves: a plate with a bite, holding three cards.
+  // The widgets themselves: a plate holding three cards, the first cut by
+  // a shallow bite that leaves its content alone, the third by a deep one
+  // whose content steps around it.
   pages.push_back({"plate-widget", QSize(560, 420), {},
                    [](ColorScheme s) -> std::unique_ptr<QWidget> {
                      auto root = std::make_unique<Ground>(nullptr, Motion::eventLoop());
@@ -335,21 +337,32 @@ void registerVisualGallery(std::vector<GalleryPage>& pages) {
                      layout->setContentsMargins(0, 0, 0, 0);
                      auto* plate = new PlateView(root.get());
                      layout->addWidget(plate);
+                     const QString titles[] = {"Tunnel one, cut by a shallow bite", "Tunnel two, lit",
+                                               "Tunnel three, stepped around a deep bite"};
                      for (int i = 0; i < 3; ++i) {
                        auto* card = new CardView(plate);
-                       auto* text = new QLabel(i == 0 ? "Tunnel one, under the bite" : QString("Tunnel %1").arg(i + 1));
+                       auto* text = new QLabel(titles[i]);
                        text->setFont(Theme::cardTitle());
                        QPalette pal = text->palette();
                        pal.setColor(QPalette::WindowText, Theme::ink(s));
                        text->setPalette(pal);
                        card->contentLayout()->addWidget(text);
+                       if (i != 1) {
+                         auto* note = new QLabel(i == 0 ? "the card is cut; its content keeps its padding"
+                                                        : "its content steps 6 past the bite's deepest point");
+                         note->setFont(Theme::cardNote());
+                         QPalette muted = note->palette();
+                         muted.setColor(QPalette::WindowText, Theme::muted(s));
+                         note->setPalette(muted);
+                         card->contentLayout()->addWidget(note);
+                       }
                        CardLook look;
                        look.lit = i == 1;
                        card->setLook(look);
                        plate->contentLayout()->addWidget(card);
                      }
                      plate->setScheme(s);
-                     plate->setBites({{{0, 58}, 50}});
+                     plate->setBites({{{0, 64}, 36}, {{0, 236}, 50}});
                      return root;
                    },
                    false});

@@ -11,12 +11,7 @@
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  QApplication::setOrganizationName("quillfern");
-  QApplication::setOrganizationDomain("io.quillfern");
-  QApplication::setApplicationName("Bramblecot");
-  QApplication::setApplicationDisplayName("Bramblecot");
-  // Closing the last window leaves the app running in the menu bar.
-  QApplication::setQuitOnLastWindowClosed(false);
+  BramblecotApp::identify();
 
   // The scene builds the delegate, which makes the menu-bar item at launch.
   BramblecotApp app([] { return std::make_unique<SecretServiceStore>(); }, StatusItem::maker());

@@ -29,28 +29,6 @@ QPalette& desktopPalette() {
   return palette;
 }
 
-QPalette paletteOf(ColorScheme scheme) {
-  QPalette palette = desktopPalette();
-  const QColor ground = Theme::ground(scheme);
-  const QColor ink = Theme::ink(scheme);
-  for (auto group : {QPalette::Active, QPalette::Inactive}) {
-    palette.setColor(group, QPalette::Window, ground);
-    palette.setColor(group, QPalette::WindowText, ink);
-    palette.setColor(group, QPalette::Base, Theme::solidCard(scheme));
-    palette.setColor(group, QPalette::AlternateBase, Theme::card(scheme));
-    palette.setColor(group, QPalette::Text, ink);
-    palette.setColor(group, QPalette::Button, Theme::plateSolid(scheme));
-    palette.setColor(group, QPalette::ButtonText, ink);
-    palette.setColor(group, QPalette::Highlight, Theme::accent(scheme));
-    palette.setColor(group, QPalette::HighlightedText, Theme::accentInk(scheme));
-    palette.setColor(group, QPalette::PlaceholderText, Theme::muted(scheme));
-  }
-  palette.setColor(QPalette::Disabled, QPalette::WindowText, Theme::muted(scheme));
-  palette.setColor(QPalette::Disabled, QPalette::Text, Theme::muted(scheme));
-  palette.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::muted(scheme));
-  return palette;
-}
-
 // The write end of the signal pipe; the handler only writes one byte.
 int signalPipe[2] = {-1, -1};
 
@@ -105,6 +83,17 @@ BramblecotApp::~BramblecotApp() {
   delete windows_.settings();
 }
 
+void BramblecotApp::identify() {
+  QApplication::setOrganizationName("quillfern");
+  QApplication::setOrganizationDomain("io.quillfern");
+  QApplication::setApplicationName("Bramblecot");
+  // No display name: a platform that has one appends it to every window
+  // title ("Bramblecot Settings — Bramblecot"), and the windows carry the
+  // titles they are given, exactly.
+  // Closing the last window leaves the app running in the menu bar.
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
 void BramblecotApp::launch() {
   QTimer::singleShot(0, this, [this] { delegate_->didFinishLaunching(); });
 }
@@ -145,10 +134,10 @@ void BramblecotApp::wear(ThemeChoice choice) {
       QApplication::setPalette(desktopPalette());
       break;
     case ThemeChoice::light:
-      QApplication::setPalette(paletteOf(ColorScheme::light));
+      QApplication::setPalette(Theme::palette(ColorScheme::light, desktopPalette()));
       break;
     case ThemeChoice::dark:
-      QApplication::setPalette(paletteOf(ColorScheme::dark));
+      QApplication::setPalette(Theme::palette(ColorScheme::dark, desktopPalette()));
       break;
   }
 }

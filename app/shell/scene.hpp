@@ -27,6 +27,11 @@ class BramblecotApp final : public QObject {
   explicit BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker menuBar = {}, QObject* parent = nullptr);
   ~BramblecotApp() override;
 
+  // Names the application for its settings and the desktop, and keeps it
+  // running when its last window closes. Call once, right after the
+  // QApplication is made.
+  static void identify();
+
   // Runs the delegate's launch wiring once the event loop runs.
   void launch();
 

@@ -141,6 +141,27 @@ const QFont& Theme::mono() {
   return font;
 }
 
+QPalette Theme::palette(ColorScheme scheme, QPalette palette) {
+  const QColor ink = Theme::ink(scheme);
+  const QColor muted = Theme::muted(scheme);
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    const bool disabled = group == QPalette::Disabled;
+    palette.setColor(group, QPalette::Window, Theme::ground(scheme));
+    palette.setColor(group, QPalette::WindowText, disabled ? muted : ink);
+    palette.setColor(group, QPalette::Base, Theme::solidCard(scheme));
+    palette.setColor(group, QPalette::AlternateBase, Theme::card(scheme));
+    palette.setColor(group, QPalette::Text, disabled ? muted : ink);
+    palette.setColor(group, QPalette::Button, Theme::plateSolid(scheme));
+    palette.setColor(group, QPalette::ButtonText, disabled ? muted : ink);
+    palette.setColor(group, QPalette::Highlight, Theme::accent(scheme));
+    palette.setColor(group, QPalette::HighlightedText, Theme::accentInk(scheme));
+    palette.setColor(group, QPalette::PlaceholderText, muted);
+    palette.setColor(group, QPalette::ToolTipBase, Theme::solidCard(scheme));
+    palette.setColor(group, QPalette::ToolTipText, ink);
+  }
+  return palette;
+}
+
 QColor mixColour(const QColor& a, const QColor& b, double t) {
   t = std::clamp(t, 0.0, 1.0);
   // Premultiplied, so a fade toward a faint colour does not drag its hue

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QLinearGradient>
+#include <QPalette>
 #include <QRectF>
 
 #include <cstddef>
@@ -94,6 +95,11 @@ struct Theme {
   static Gradient groundGradient(ColorScheme);
   // The same gradient laid over `rect`.
   static QLinearGradient groundGradient(ColorScheme, const QRectF& rect);
+
+  // `base` with the scheme's colours in the roles plain widgets paint with
+  // (windows, menus, fields, buttons, selection), so the app's own menus
+  // and dialogs wear the same scheme as its custom-drawn views.
+  static QPalette palette(ColorScheme, QPalette base);
 
   // Fonts, built once on first read (thread-safe) and kept for the run.
   // Sizes are pixel sizes with fractions kept (15.5 stays 15.5).

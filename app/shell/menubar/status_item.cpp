@@ -9,12 +9,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 
 #include <chrono>
@@ -54,6 +56,8 @@ StatusItem::StatusItem(DaemonDesk& daemon, Defaults& defaults, MenuBarHooks hook
   if (!desktop_.darkBar) desktop_.darkBar = [] { return PlatformAppearance::system() == ColorScheme::dark; };
   if (!desktop_.pixelRatio) desktop_.pixelRatio = [] { return PlatformDisplay::scale(); };
   if (!desktop_.copy) desktop_.copy = [](const QString& words) { PlatformPasteboard::copy(words); };
+  if (!desktop_.iconGeometry) desktop_.iconGeometry = [this] { return tray_ ? tray_->geometry() : QRect(); };
+  if (!desktop_.pointer) desktop_.pointer = [] { return QCursor::pos(); };
 
   blink_ = new QTimer(this);
   blink_->setTimerType(Qt::PreciseTimer);
@@ -66,7 +70,8 @@ StatusItem::StatusItem(DaemonDesk& daemon, Defaults& defaults, MenuBarHooks hook
 
   tray_ = std::make_unique<QSystemTrayIcon>();
   tray_->setToolTip(QStringLiteral("Bramblecot"));
-  tray_->setContextMenu(menu_.get());
+  // No context menu is handed to the tray: it would pop it at the pointer,
+  // over the icon. clicked() places it under the icon instead.
   connect(tray_.get(), &QSystemTrayIcon::activated, this, &StatusItem::clicked);
 
   mark_.redrawn(StatusLook::first(darkMenuBar()));
@@ -141,9 +146,17 @@ QImage StatusItem::render(const StatusLook::Picture& picture, double ratio) {
 }
 
 void StatusItem::clicked(QSystemTrayIcon::ActivationReason reason) {
-  // The tray opens the context menu by itself; every other click raises.
-  if (reason == QSystemTrayIcon::Context) return;
-  hooks_.raise();
+  if (reason != QSystemTrayIcon::Context) {
+    hooks_.raise();
+    return;
+  }
+  rebuildMenu();
+  const QRect icon = desktop_.iconGeometry();
+  const QPoint pointer = desktop_.pointer();
+  QScreen* screen = QGuiApplication::screenAt(icon.isEmpty() ? pointer : icon.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect bounds = screen ? screen->geometry() : QRect();
+  menu_->popup(StatusLook::menuAt(icon, pointer, menu_->sizeHint(), bounds));
 }
 
 StatusLook::VersionFacts StatusItem::versionFacts() const {
@@ -160,7 +173,9 @@ StatusLook::VersionFacts StatusItem::versionFacts() const {
 void StatusItem::rebuildMenu() {
   menu_->clear();
   const auto facts = versionFacts();
-  const bool dark = darkMenuBar();
+  // The menu wears the app's theme, whatever the bar behind the icon.
+  const QPalette palette = menu_->palette();
+  const bool dark = palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
   for (const auto& entry : StatusLook::menu(facts)) {
     using K = StatusLook::Entry::Kind;
     if (entry.kind == K::separator) {
@@ -188,8 +203,8 @@ void StatusItem::rebuildMenu() {
           switch (StatusLook::tone(facts.mark)) {
             case StatusLook::Tone::go: colour = Theme::go(scheme); break;
             case StatusLook::Tone::warn: colour = Theme::warn(scheme); break;
-            case StatusLook::Tone::accent: colour = QApplication::palette().color(QPalette::Highlight); break;
-            case StatusLook::Tone::label: colour = QApplication::palette().color(QPalette::WindowText); break;
+            case StatusLook::Tone::accent: colour = palette.color(QPalette::Highlight); break;
+            case StatusLook::Tone::label: colour = palette.color(QPalette::WindowText); break;
           }
           action->setIcon(Symbols::icon(text(*facts.mark), 18, colour));
         }

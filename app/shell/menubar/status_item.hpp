@@ -48,6 +48,11 @@ class StatusItem final : public QObject, public MenuBarItem {
     // Puts the text on the clipboard as plain text. Default: the desktop's
     // clipboard.
     std::function<void(const QString&)> copy;
+    // Where the tray shows the icon, in screen coordinates; empty where the
+    // tray does not tell. Default: the tray icon's own report.
+    std::function<QRect()> iconGeometry;
+    // The pointer, in screen coordinates. Default: the cursor's position.
+    std::function<QPoint()> pointer;
   };
 
   static constexpr const char* quit = StatusLook::quit;
@@ -86,8 +91,9 @@ class StatusItem final : public QObject, public MenuBarItem {
   QSystemTrayIcon& tray() { return *tray_; }
 
  public slots:
-  // A click on the icon: the context click gets the menu (shown by the
-  // tray), every other click raises the main window.
+  // A click on the icon: the context click opens the menu under the icon
+  // (at the pointer where the tray does not say where the icon is), every
+  // other click raises the main window.
   void clicked(QSystemTrayIcon::ActivationReason reason);
   // One frame of breathing.
   void breathe();

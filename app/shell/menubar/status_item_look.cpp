@@ -158,4 +158,13 @@ std::vector<Entry> menu(const VersionFacts& facts) {
   };
 }
 
+QPoint menuAt(const QRect& icon, QPoint pointer, QSize menu, const QRect& screen) {
+  if (icon.isEmpty()) return pointer;
+  const int below = icon.y() + icon.height();
+  const bool fitsBelow = below + menu.height() <= screen.y() + screen.height();
+  const bool fitsAbove = icon.y() - menu.height() >= screen.y();
+  if (!fitsBelow && fitsAbove) return QPoint(icon.x(), icon.y() - menu.height());
+  return QPoint(icon.x(), below);
+}
+
 }  // namespace StatusLook

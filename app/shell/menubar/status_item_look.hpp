@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
 #include "proto/status.hpp"
 #include "shell/menu_bar.hpp"
 #include "shell/menubar/blocks.hpp"
@@ -144,5 +148,12 @@ struct Entry {
   bool operator==(const Entry&) const = default;
 };
 std::vector<Entry> menu(const VersionFacts& facts);
+
+// Where the menu's top-left corner goes. Under the icon, its left edge on
+// the icon's, when the tray reports where the icon is (`icon` not empty);
+// above the icon instead when the menu would not fit between the icon's
+// bottom and the bottom of `screen` (a tray at the bottom of the screen).
+// Without the icon's place, at `pointer`.
+QPoint menuAt(const QRect& icon, QPoint pointer, QSize menu, const QRect& screen);
 
 }  // namespace StatusLook

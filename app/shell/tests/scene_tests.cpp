@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QMenu>
+#include <QWindow>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -20,9 +22,12 @@
 #include <functional>
 #include <memory>
 
+#include "controls/popped_menu.hpp"
 #include "memory_store.hpp"
+#include "shell/menubar/status_item.hpp"
 #include "shell/qt_seams.hpp"
 #include "shell/scene.hpp"
+#include "tunnels/tunnels_plate.hpp"
 #include "visual/theme.hpp"
 
 namespace {
@@ -231,6 +236,61 @@ TEST(Scene, WearingAThemeAndGoingBackToTheSystem) {
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::ground(ColorScheme::light));
   BramblecotApp::wear(ThemeChoice::system);
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), original);
+}
+
+// The app's own menus (the popped Add menu, a card's row menu, the tray's
+// menu, made before or after the change) wear the theme with its windows.
+TEST(Scene, MenusWearTheTheme) {
+  BramblecotApp app(inMemory());
+  StatusItem tray(app.delegate().daemon(), app.delegate().defaults(), {}, {"1.2", std::nullopt}, false);
+  PoppedMenu::Coordinator coordinator;
+  const std::vector<PoppedMenu::Entry> entries{PoppedMenu::Item{"Import from File…", std::nullopt, [] {}}};
+  std::unique_ptr<QMenu> before(PoppedMenu::build(entries, coordinator));
+  Proto::TunnelState tunnel;
+  tunnel.name = "wg0";
+  const auto wears = [](const QMenu& menu, ColorScheme scheme) {
+    const QPalette palette = menu.palette();
+    return palette.color(QPalette::Window) == Theme::ground(scheme) && palette.color(QPalette::Text) == Theme::ink(scheme) &&
+           palette.color(QPalette::WindowText) == Theme::ink(scheme);
+  };
+
+  for (auto [choice, scheme] : {std::pair{ThemeChoice::dark, ColorScheme::dark}, std::pair{ThemeChoice::light, ColorScheme::light}}) {
+    BramblecotApp::wear(choice);
+    QApplication::processEvents();
+    std::unique_ptr<QMenu> popped(PoppedMenu::build(entries, coordinator));
+    std::unique_ptr<QMenu> row(TunnelsPlate::rowMenu(tunnel, false, {}, scheme));
+    EXPECT_TRUE(wears(*popped, scheme));
+    EXPECT_TRUE(wears(*before, scheme)) << "a menu made before the change follows it";
+    EXPECT_TRUE(wears(*row, scheme));
+    EXPECT_TRUE(wears(*tray.menu(), scheme));
+  }
+  BramblecotApp::wear(ThemeChoice::system);
+  QApplication::processEvents();
+  EXPECT_FALSE(wears(*tray.menu(), ColorScheme::dark));
+}
+
+// The windows' titles are exactly their own: no application display name
+// is set for the platform to append (" — Bramblecot").
+TEST(Scene, WindowTitlesAreExact) {
+  const QString organisation = QApplication::organizationName();
+  BramblecotApp::identify();
+  EXPECT_EQ(QApplication::applicationName(), "Bramblecot");
+  EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+  // An unset display name follows the application name; a set one would not.
+  QApplication::setApplicationName("probe");
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "probe");
+  QApplication::setApplicationName("Bramblecot");
+  QApplication::setOrganizationName(organisation);
+
+  BramblecotApp app(inMemory());
+  app.delegate().raise();
+  app.delegate().showSettingsWindow();
+  QWidget* settings = topLevel("settings");
+  ASSERT_NE(settings, nullptr);
+  ASSERT_NE(settings->windowHandle(), nullptr);
+  EXPECT_EQ(settings->windowHandle()->title(), "Bramblecot Settings");
+  ASSERT_NE(app.window()->windowHandle(), nullptr);
+  EXPECT_EQ(app.window()->windowHandle()->title(), "Bramblecot");
 }
 
 TEST(Scene, StoredThemeIsWornWhenTheWindowAppears) {

@@ -310,4 +310,28 @@ TEST(StatusLookMenu, EntriesInOrder) {
   EXPECT_EQ(entries, want);
 }
 
+TEST(StatusLookMenu, OpensUnderTheIconAboveItAtTheBottomOrAtThePointer) {
+  const QRect screen(0, 0, 1000, 800);
+  const QSize menu(180, 150);
+  const QPoint pointer(500, 12);
+  struct Case {
+    const char* name;
+    QRect icon;
+    QSize menu;
+    QPoint want;
+  };
+  const Case cases[] = {
+      {"top bar", QRect(480, 0, 24, 24), menu, QPoint(480, 24)},
+      {"room below to the pixel", QRect(480, 626, 24, 24), menu, QPoint(480, 650)},
+      {"bottom bar", QRect(480, 776, 24, 24), menu, QPoint(480, 626)},
+      {"one pixel short below", QRect(480, 627, 24, 24), menu, QPoint(480, 477)},
+      {"no room either way stays below", QRect(480, 100, 24, 24), QSize(180, 790), QPoint(480, 124)},
+      {"no geometry", QRect(), menu, pointer},
+      {"a point, not an area", QRect(480, 0, 0, 0), menu, pointer},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StatusLook::menuAt(c.icon, pointer, c.menu, screen), c.want) << c.name;
+  // A screen that does not start at the origin (a second monitor above).
+  EXPECT_EQ(StatusLook::menuAt(QRect(480, -30, 24, 24), pointer, menu, QRect(0, -800, 1000, 800)), QPoint(480, -180));
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,8 @@ class StatusItemTest : public ::testing::Test {
     desktop.darkBar = [this] { return dark; };
     desktop.pixelRatio = [] { return 2.0; };
     desktop.copy = [this](const QString& text) { copied.push_back(text); };
+    desktop.iconGeometry = [this] { return icon; };
+    desktop.pointer = [this] { return pointer; };
     return std::make_unique<StatusItem>(desk, defaults, std::move(hooks), StatusItem::Bundle{"1.2", "1.2"}, harness,
                                         desktop);
   }
@@ -88,6 +91,8 @@ class StatusItemTest : public ::testing::Test {
   bool dark = false;
   int raises = 0, settings = 0, quits = 0, checks = 0;
   std::vector<QString> copied;
+  QRect icon;      // empty: the tray does not say
+  QPoint pointer;
 };
 
 TEST_F(StatusItemTest, DrawsAFirstMarkThenWhatTheDaemonReports) {
@@ -165,16 +170,48 @@ TEST_F(StatusItemTest, BreathesWhileTheWindowShowsAndATunnelIsUp) {
   EXPECT_EQ(item->image(), still);
 }
 
-TEST_F(StatusItemTest, ClicksRaiseAndTheContextClickLeavesItToTheMenu) {
+TEST_F(StatusItemTest, ClicksRaiseAndTheContextClickOpensTheMenu) {
   auto item = make();
   item->clicked(QSystemTrayIcon::Trigger);
   item->clicked(QSystemTrayIcon::DoubleClick);
   item->clicked(QSystemTrayIcon::MiddleClick);
   item->clicked(QSystemTrayIcon::Unknown);
   EXPECT_EQ(raises, 4);
+  EXPECT_FALSE(item->menu()->isVisible());
+  // The tray is handed no menu of its own: it would open it at the pointer.
+  EXPECT_EQ(item->tray().contextMenu(), nullptr);
   item->clicked(QSystemTrayIcon::Context);
   EXPECT_EQ(raises, 4);
-  EXPECT_EQ(item->tray().contextMenu(), item->menu());
+  EXPECT_TRUE(item->menu()->isVisible());
+  item->menu()->hide();
+}
+
+// A tray that reports the icon's place gets the menu under the icon, or
+// above it at the bottom of the screen; one that does not, at the pointer.
+TEST_F(StatusItemTest, MenuOpensUnderTheIconOrAtThePointer) {
+  auto item = make();
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  ASSERT_GE(screen.width(), 600);
+  ASSERT_GE(screen.height(), 400);
+  pointer = screen.topLeft() + QPoint(250, 7);
+
+  icon = QRect(screen.topLeft() + QPoint(240, 0), QSize(24, 24));
+  item->clicked(QSystemTrayIcon::Context);
+  ASSERT_TRUE(item->menu()->isVisible());
+  EXPECT_EQ(item->menu()->pos(), icon.bottomLeft() + QPoint(0, 1)) << "the top edge on the icon's bottom";
+  item->menu()->hide();
+
+  icon.moveBottom(screen.bottom());
+  item->clicked(QSystemTrayIcon::Context);
+  EXPECT_EQ(item->menu()->geometry().bottom() + 1, icon.top()) << "above a tray at the bottom";
+  EXPECT_EQ(item->menu()->x(), icon.x());
+  item->menu()->hide();
+
+  icon = QRect();
+  pointer = screen.topLeft() + QPoint(300, 100);
+  item->clicked(QSystemTrayIcon::Context);
+  EXPECT_EQ(item->menu()->pos(), pointer);
+  item->menu()->hide();
 }
 
 TEST_F(StatusItemTest, MenuIsRebuiltWhenItIsAboutToShow) {
