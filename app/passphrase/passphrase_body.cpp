@@ -1,0 +1,222 @@
+#include "passphrase/passphrase_body.hpp"
+
+#include "controls/buttons.hpp"
+#include "controls/small_views.hpp"
+#include "passphrase/lens.hpp"
+#include "visual/platform.hpp"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+PassphrasePasteboard desktopPasteboard() {
+  return {
+      .string = [] { return PlatformPasteboard::string(); },
+      .hold = [](const QString& text) { PlatformPasteboard::hold(text); },
+  };
+}
+
+QWidget* padded(QWidget* parent, QWidget* content, int top, int bottom = 0) {
+  auto* holder = new QWidget(parent);
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, top, 0, bottom);
+  column->setSpacing(0);
+  content->setParent(holder);
+  column->addWidget(content);
+  return holder;
+}
+
+}  // namespace
+
+PassphraseBody::PassphraseBody(PassphraseFlow::Parameters parameters, QWidget* parent, Motion::Timeline& timeline,
+                               std::optional<PassphrasePasteboard> pasteboard, PassphraseLibrary library,
+                               std::optional<Motion::Access> access)
+    : QWidget(parent),
+      model(std::make_unique<PassphraseFlow>(std::move(parameters), pasteboard ? *pasteboard : desktopPasteboard(),
+                                             timeline, std::move(library))),
+      timeline(timeline),
+      access(access ? *access : Motion::Access::fromSettings(QSettings())) {
+  PassphraseFlow& flow = *model;
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(16);
+
+  // 1, 2: title and paragraph.
+  heading = new QLabel(this);
+  heading->setFont(Theme::title());
+  heading->setWordWrap(true);
+  column->addWidget(heading);
+  words = wrappingLabel(Theme::tag(), this);
+  column->addWidget(words);
+
+  // 3: the ways.
+  wayRow = new QWidget(this);
+  auto* ways = new QVBoxLayout(wayRow);
+  ways->setContentsMargins(0, 12, 0, 0);
+  ways->setSpacing(14);
+  creating = new CTA(QStringLiteral("Create a recovery passphrase…"), true, [&flow] { flow.createPressed(); }, wayRow);
+  having = new CTA(QStringLiteral("I have a recovery passphrase…"), false, [&flow] { flow.havePressed(); }, wayRow);
+  for (CTA* way : {creating, having}) {
+    way->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ways->addWidget(way);
+  }
+  column->addWidget(wayRow);
+
+  // 4: the scan card.
+  scanning = new ScanCard(flow.parameters().scanSays, [&flow] { flow.scanPressed(); }, this, timeline);
+  column->addWidget(scanning);
+
+  // 5: rule, paste card, rule.
+  pasteRow = new QWidget(this);
+  auto* pasteColumn = new QVBoxLayout(pasteRow);
+  pasteColumn->setContentsMargins(0, 0, 0, 0);
+  pasteColumn->setSpacing(16);
+  orAbove = new Rule(QStringLiteral("OR"));
+  pasting = new PasteCard([&flow] { flow.pastePressed(); }, pasteRow, timeline);
+  orBelow = new Rule(QStringLiteral("OR"));
+  pasteColumn->addWidget(padded(pasteRow, orAbove, 2, 2));
+  pasteColumn->addWidget(pasting);
+  pasteColumn->addWidget(padded(pasteRow, orBelow, 2, 2));
+  column->addWidget(pasteRow);
+
+  // 6: the received card, the camera or the twelve boxes.
+  rowSix = new QWidget(this);
+  auto* six = new QVBoxLayout(rowSix);
+  six->setContentsMargins(0, 0, 0, 0);
+  six->setSpacing(0);
+  receiving = new ReceivedCard([&flow] { flow.scanAgainPressed(); }, [&flow] { flow.continuePressed(); }, rowSix,
+                               timeline);
+  six->addWidget(receiving);
+  boxes = new WordGridView(flow.grid(), QStringLiteral("RECOVERY PASSPHRASE"), nullptr, timeline);
+  gridRow = padded(rowSix, boxes, 4);
+  six->addWidget(gridRow);
+  column->addWidget(rowSix);
+
+  // 7, 8: the new words, and the confirmation.
+  drawn = new NewWords(flow, this, timeline);
+  column->addWidget(drawn);
+  confirming = new Confirmation(flow, this, timeline);
+  column->addWidget(confirming);
+
+  // 9: the failure line.
+  failing = wrappingLabel(Theme::cardNote(), this);
+  column->addWidget(failing);
+
+  // 10: the entering buttons.
+  buttonRow = new QWidget(this);
+  auto* buttons = new QHBoxLayout(buttonRow);
+  buttons->setContentsMargins(0, 2, 0, 0);
+  buttons->setSpacing(18);
+  backing = new TextButton(QStringLiteral("Back"), [&flow] { flow.backPressed(); }, buttonRow, timeline);
+  clearing = new TextButton(QStringLiteral("Clear"), [&flow] { flow.clearPressed(); }, buttonRow, timeline);
+  adding = new CTA(QStringLiteral("Add"), true, [&flow] { flow.addPressed(); }, buttonRow);
+  buttons->addWidget(backing);
+  buttons->addWidget(clearing);
+  buttons->addStretch(1);
+  buttons->addWidget(adding);
+  column->addWidget(buttonRow);
+  column->addStretch(1);
+
+  pasteGroupFade = new Fade(pasteRow, timeline, this->access);
+  receivedFade = new Fade(receiving, timeline, this->access);
+  gridFade = new Fade(gridRow, timeline, this->access);
+  buttonsFade = new Fade(buttonRow, timeline, this->access);
+  scanCardFade = new Fade(scanning, timeline, this->access);
+  pasteCardFade = new Fade(pasting, timeline, this->access);
+
+  watching = flow.observe([this](std::optional<double> ease) { draw(ease); });
+  draw(std::nullopt);
+}
+
+PassphraseBody::~PassphraseBody() { model->unobserve(watching); }
+
+void PassphraseBody::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (appeared) return;
+  appeared = true;
+  model->appear();
+}
+
+void PassphraseBody::setScheme(ColorScheme scheme) {
+  drawnIn = scheme;
+  boxes->setScheme(scheme);
+  draw(std::nullopt);
+}
+
+void PassphraseBody::makeLens() {
+  PassphraseFlow& flow = *model;
+  // Every opening is a new reader, which remembers no code it saw before.
+  if (camera) {
+    camera->hide();
+    camera->deleteLater();
+  }
+  camera = new Lens([&flow](std::string_view text) { return flow.lensAccepts(text); },
+                    [&flow](std::string_view text) { flow.lensRead(text); },
+                    [](std::string_view text) { return std::optional<QString>(PassphraseFlow::lensExplain(text)); },
+                    {}, rowSix);
+  camera->setObjectName(QStringLiteral("lens"));
+  static_cast<QVBoxLayout*>(rowSix->layout())->insertWidget(1, camera);
+  camera->hide();
+  lensFade = new Fade(camera, timeline, this->access);
+}
+
+void PassphraseBody::draw(std::optional<double> ease) {
+  const PassphraseFlow& flow = *model;
+  const ColorScheme scheme = drawnIn;
+  const PassphraseLook::Rows rows = PassphraseLook::rows(flow);
+
+  heading->setText(PassphraseLook::title(flow.step()));
+  paintLabel(heading, Theme::ink(scheme));
+  const auto paragraph = PassphraseLook::paragraph(flow.step(), flow.parameters().required, flow.parameters().device);
+  words->setText(paragraph.value_or(QString()));
+  words->setVisible(rows.paragraph);
+  paintLabel(words, Theme::muted(scheme));
+
+  wayRow->setVisible(rows.ways);
+  creating->setScheme(scheme);
+  having->setScheme(scheme);
+
+  // Step changes are not animated; changes that come with an ease are.
+  scanning->setVisible(rows.scanCard);
+  const auto scanLook = PassphraseLook::scanCard(flow);
+  scanning->draw(scanLook, scheme);
+  scanCardFade->setLevel(scanLook.opacity, PassphraseLook::cardEase);
+
+  orAbove->setScheme(scheme);
+  orBelow->setScheme(scheme);
+  pasteGroupFade->setPresent(rows.pasteGroup, ease);
+  const auto pasteLook = PassphraseLook::pasteCard(flow);
+  pasting->draw(pasteLook, scheme);
+  pasteCardFade->setLevel(pasteLook.opacity, PassphraseLook::cardEase);
+
+  rowSix->setVisible(rows.received || rows.lens || rows.grid);
+  receivedFade->setPresent(rows.received, ease);
+  if (rows.received) receiving->draw(PassphraseLook::received(flow), scheme);
+  if (rows.lens && (!camera || !lensFade->present())) makeLens();
+  if (camera) {
+    camera->setScheme(scheme);
+    lensFade->setPresent(rows.lens, ease);
+  }
+  gridFade->setPresent(rows.grid, ease);
+  boxes->refresh();
+
+  drawn->setVisible(rows.newWords);
+  if (rows.newWords) drawn->draw(scheme);
+  confirming->setVisible(rows.confirmation);
+  if (rows.confirmation) confirming->draw(scheme);
+
+  failing->setText(flow.failure().value_or(QString()));
+  failing->setVisible(rows.failure);
+  paintLabel(failing, Theme::warn(scheme));
+
+  buttonsFade->setPresent(rows.enteringButtons, ease);
+  const auto buttonLook = PassphraseLook::enteringButtons(flow);
+  backing->setVisible(buttonLook.back);
+  backing->setScheme(scheme);
+  clearing->setScheme(scheme);
+  clearing->setEnabled(buttonLook.clearEnabled);
+  clearing->setInk(buttonLook.clearOpacity);
+  adding->setScheme(scheme);
+  adding->setEnabled(buttonLook.addEnabled);
+}

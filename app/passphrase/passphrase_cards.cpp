@@ -1,0 +1,216 @@
+#include "passphrase/passphrase_cards.hpp"
+
+#include "controls/buttons.hpp"
+#include "controls/symbols.hpp"
+#include "passphrase/tone_colours.hpp"
+#include "visual/platform.hpp"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+QLabel* wrappingLabel(const QFont& font, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setFont(font);
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  return label;
+}
+
+void paintLabel(QLabel* label, const QColor& colour) {
+  QPalette colours = label->palette();
+  if (colours.color(QPalette::WindowText) == colour) return;
+  colours.setColor(QPalette::WindowText, colour);
+  label->setPalette(colours);
+}
+
+// ---- SymbolView ----------------------------------------------------------
+
+SymbolView::SymbolView(const QString& name, double size, bool semibold, QWidget* parent)
+    : QWidget(parent), name(name), size(size), semibold(semibold) {
+  const int side = int(std::ceil(size)) + 4;
+  setFixedSize(side, side);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SymbolView::setSymbol(const QString& value) {
+  if (value == name) return;
+  name = value;
+  update();
+}
+
+void SymbolView::setColour(const QColor& colour) {
+  if (colour == ink) return;
+  ink = colour;
+  update();
+}
+
+void SymbolView::setTurn(double value) {
+  if (value == degrees) return;
+  degrees = value;
+  update();
+}
+
+void SymbolView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QPointF centre = QRectF(rect()).center();
+  painter.translate(centre);
+  painter.rotate(degrees);
+  Symbols::paint(painter, name, QPointF(0, 0), size, semibold ? Symbols::Weight::semibold : Symbols::Weight::regular,
+                 ink);
+}
+
+// ---- TextButton ----------------------------------------------------------
+
+TextButton::TextButton(const QString& title, std::function<void()> act, QWidget* parent, Motion::Timeline& timeline)
+    : BareButton(
+          [this](QPainter& painter, const QRectF& box) {
+            painter.save();
+            painter.setOpacity(painter.opacity() * inkOpacity);
+            painter.setFont(Theme::cta());
+            painter.setPen(Theme::accent(scheme));
+            painter.drawText(box, Qt::AlignCenter, text());
+            painter.restore();
+          },
+          parent, timeline) {
+  setText(title);
+  setAccessibleName(title);
+  setCursor(Qt::PointingHandCursor);
+  connect(this, &QAbstractButton::clicked, this, [act = std::move(act)] {
+    if (act) act();
+  });
+}
+
+void TextButton::setScheme(ColorScheme value) {
+  scheme = value;
+  update();
+}
+
+void TextButton::setInk(double opacity) {
+  if (opacity == inkOpacity) return;
+  inkOpacity = opacity;
+  update();
+}
+
+QSize TextButton::sizeHint() const {
+  const QFontMetrics metrics(Theme::cta());
+  return QSize(metrics.horizontalAdvance(text()) + 8, int(Theme::actHeight));
+}
+
+// ---- CardRow -------------------------------------------------------------
+
+CardRow::CardRow(const QString& symbol, const QString& trailingSymbol, double trailingSize, bool trailingSemibold,
+                 QWidget* parent)
+    : QAbstractButton(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(14);
+  lead = new SymbolView(symbol, 22, false, this);
+  row->addWidget(lead, 0, Qt::AlignVCenter);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  heading = new QLabel(this);
+  heading->setFont(Theme::cardTitle());
+  heading->setTextFormat(Qt::PlainText);
+  words = wrappingLabel(Theme::cardNote(), this);
+  texts->addWidget(heading);
+  texts->addWidget(words);
+  row->addLayout(texts, 1);
+  row->addSpacing(8);
+  trail = new SymbolView(trailingSymbol, trailingSize, trailingSemibold, this);
+  row->addWidget(trail, 0, Qt::AlignVCenter);
+  for (QWidget* child : {static_cast<QWidget*>(heading), static_cast<QWidget*>(words)})
+    child->setAttribute(Qt::WA_TransparentForMouseEvents);
+  setCursor(Qt::PointingHandCursor);
+}
+
+// ---- the cards -------------------------------------------------------------
+
+ScanCard::ScanCard(const QString& says, std::function<void()> press, QWidget* parent, Motion::Timeline& timeline)
+    : CardView(parent, timeline) {
+  button = new CardRow(QStringLiteral("qrcode.viewfinder"), QStringLiteral("chevron.right"), 14, true, this);
+  button->title()->setText(QStringLiteral("Scan the code"));
+  button->note()->setText(says);
+  contentLayout()->addWidget(button);
+  connect(button, &QAbstractButton::clicked, this, [press = std::move(press)] { press(); });
+}
+
+void ScanCard::draw(const PassphraseLook::ScanCard& look, ColorScheme scheme) {
+  setScheme(scheme);
+  button->leading()->setColour(Theme::accent(scheme));
+  paintLabel(button->title(), Theme::ink(scheme));
+  paintLabel(button->note(), Theme::muted(scheme));
+  button->trailing()->setColour(Theme::muted(scheme));
+  button->trailing()->setTurn(look.turned ? 90 : 0);
+  button->setAccessibleName(look.accessible);
+  button->setEnabled(look.enabled);
+}
+
+PasteCard::PasteCard(std::function<void()> press, QWidget* parent, Motion::Timeline& timeline)
+    : CardView(parent, timeline) {
+  button = new CardRow(QStringLiteral("doc.on.clipboard"), PlatformWords::pressSymbol, 18, false, this);
+  contentLayout()->addWidget(button);
+  connect(button, &QAbstractButton::clicked, this, [press = std::move(press)] { press(); });
+}
+
+void PasteCard::draw(const PassphraseLook::PasteCard& look, ColorScheme scheme) {
+  setScheme(scheme);
+  button->leading()->setSymbol(look.icon);
+  button->leading()->setColour(toneColour(look.iconTone, scheme));
+  button->title()->setText(look.title);
+  paintLabel(button->title(), toneColour(look.titleTone, scheme));
+  button->note()->setText(look.note);
+  paintLabel(button->note(), Theme::muted(scheme));
+  button->trailing()->setColour(Theme::muted(scheme));
+  button->trailing()->setVisible(look.pressSymbol);
+  button->setAccessibleName(look.accessible);
+  button->setEnabled(look.enabled);
+}
+
+ReceivedCard::ReceivedCard(std::function<void()> scanAgain, std::function<void()> keepIt, QWidget* parent,
+                           Motion::Timeline& timeline)
+    : CardView(parent, timeline) {
+  auto* column = new QVBoxLayout();
+  column->setSpacing(12);
+  auto* top = new QHBoxLayout();
+  top->setSpacing(14);
+  seal = new SymbolView(QStringLiteral("checkmark.seal.fill"), 22, false, this);
+  top->addWidget(seal, 0, Qt::AlignVCenter);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  heading = new QLabel(QStringLiteral("Code confirmed"), this);
+  heading->setFont(Theme::cardTitle());
+  note = wrappingLabel(Theme::cardNote(), this);
+  texts->addWidget(heading);
+  texts->addWidget(note);
+  top->addLayout(texts, 1);
+  column->addLayout(top);
+  idLine = new QLabel(this);
+  idLine->setFont(Theme::mono());
+  idLine->setContentsMargins(36, 0, 0, 0);
+  column->addWidget(idLine);
+  auto* actions = new QHBoxLayout();
+  actions->setSpacing(18);
+  actions->setContentsMargins(0, 2, 0, 0);
+  again = new TextButton(QStringLiteral("Scan again"), std::move(scanAgain), this, timeline);
+  actions->addWidget(again);
+  actions->addStretch(1);
+  keep = new CTA(QStringLiteral("Continue"), true, std::move(keepIt), this);
+  actions->addWidget(keep);
+  column->addLayout(actions);
+  contentLayout()->addLayout(column);
+}
+
+void ReceivedCard::draw(const PassphraseLook::Received& look, ColorScheme scheme) {
+  setScheme(scheme);
+  seal->setColour(Theme::accent(scheme));
+  paintLabel(heading, Theme::ink(scheme));
+  note->setText(look.note);
+  paintLabel(note, Theme::muted(scheme));
+  idLine->setText(look.id);
+  paintLabel(idLine, Theme::muted(scheme));
+  again->setScheme(scheme);
+  keep->setScheme(scheme);
+}
