@@ -19,6 +19,8 @@ QLabel* wrappingLabel(const QFont& font, QWidget* parent) {
 }
 
 void paintLabel(QLabel* label, const QColor& colour) {
+  // Inside a button a label would take the button's text role.
+  label->setForegroundRole(QPalette::WindowText);
   QPalette colours = label->palette();
   if (colours.color(QPalette::WindowText) == colour) return;
   colours.setColor(QPalette::WindowText, colour);
