@@ -1,1 +1,438 @@
-// placeholder
+// The passphrase screen offscreen: its rows, cards and cells driven through
+// the flow, and tried by clicks and keys as a new user would, against the
+// account store over its in-memory secret store.
+
+#include "passphrase/passphrase_body.hpp"
+
+#include "account/keys.hpp"
+#include "bramblecot_core.h"
+#include "controls/buttons.hpp"
+#include "memory_store.hpp"
+#include "passphrase/lens.hpp"
+#include "support.hpp"
+#include "visual/memory_board.hpp"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using Step = PassphraseStep;
+
+const char* const fixedPhrase = "legal winner thank year wave sausage worth useful legal winner thank yellow";
+// The fixed pair asked back: word 3 ("thank") and word 8 ("useful").
+constexpr int askedFirst = 2;
+constexpr int askedSecond = 7;
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "passphrase_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* made = QApplication::instance() ? static_cast<QApplication*>(QApplication::instance())
+                                                       : new QApplication(argc, argv);
+  return *made;
+}
+
+PassphraseLibrary fixedLibrary() {
+  PassphraseLibrary library;
+  library.mintPhrase = [](char* buffer, std::size_t capacity) -> intptr_t {
+    const std::size_t length = std::strlen(fixedPhrase);
+    if (capacity < length) return -2;
+    std::memcpy(buffer, fixedPhrase, length);
+    return intptr_t(length);
+  };
+  library.twoToAsk = [](int32_t, int32_t, uint8_t* out) -> int32_t {
+    out[0] = askedFirst;
+    out[1] = askedSecond;
+    return 0;
+  };
+  return library;
+}
+
+std::string linkOf(const std::string& phrase, std::string* id = nullptr) {
+  std::array<char, 32> idBytes{};
+  std::array<std::uint8_t, 32> key{};
+  EXPECT_EQ(bramblecot_account(phrase.c_str(), idBytes.data(), key.data()), 0);
+  if (id) id->assign(idBytes.data(), idBytes.size());
+  std::array<char, 256> link{};
+  const intptr_t n = bramblecot_account_link(key.data(), link.data(), link.size());
+  return std::string(link.data(), std::size_t(n));
+}
+
+// The screen in a window, keeping accounts in the account store over an
+// in-memory secret store; the store's answers run when the test asks.
+struct Host {
+  linktest::ManualQueue answers;
+  std::shared_ptr<MemoryShelf> shelf = std::make_shared<MemoryShelf>();
+  Keys keys{nullptr, std::make_unique<MemoryStore>(shelf), answers.executor(), [](std::string_view) {}};
+  Motion::SteppedTimeline clock;
+  PlatformPasteboard::MemoryBoard board;
+  int closes = 0;
+  QWidget window;
+  PassphraseBody* body;
+
+  explicit Host(bool required = false, bool reduceMotion = true, PassphraseLibrary library = fixedLibrary()) {
+    app();
+    auto* column = new QVBoxLayout(&window);
+    body = new PassphraseBody(
+        {.keeper = &keys,
+         .device = "this Mac",
+         .scanSays = "Point the camera at the code.",
+         .required = required,
+         .opening = Step::choosing,
+         .close = [this] { ++closes; },
+         .unkept = {}},
+        &window, clock,
+        PassphrasePasteboard{.string = [this] { return board.text(); },
+                             .hold = [this](const QString& text) { PlatformPasteboard::hold(board, clock, text); }},
+        std::move(library), Motion::Access{.reduceMotion = reduceMotion, .reduceTransparency = false});
+    column->addWidget(body);
+    window.resize(520, 1000);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    settle();
+  }
+  PassphraseFlow& flow() { return body->flow(); }
+  bool shows(const QWidget* widget) const { return widget && widget->isVisibleTo(&window); }
+  void settle() {
+    clock.advance(0);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  }
+  void click(QWidget* widget) {
+    ASSERT_TRUE(shows(widget));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    settle();
+  }
+  void keepAnswered() {
+    ASSERT_TRUE(answers.runUntil([this] { return !flow().keeping(); }));
+    settle();
+  }
+};
+
+class PassphraseScreen : public ::testing::Test {
+ protected:
+  void SetUp() override { app(); }
+};
+
+TEST_F(PassphraseScreen, ChoosingShowsTitleParagraphAndWaysOnly) {
+  Host host;
+  EXPECT_EQ(host.body->title()->text(), "Recovery passphrase");
+  EXPECT_TRUE(host.body->paragraph()->text().startsWith("In order to purchase tunnels"));
+  EXPECT_TRUE(host.shows(host.body->paragraph()));
+  EXPECT_TRUE(host.shows(host.body->ways()));
+  for (const QWidget* row : std::initializer_list<const QWidget*>{
+           host.body->scanCard(), host.body->pasteGroup(), host.body->received(), host.body->grid(),
+           host.body->newWords(), host.body->confirmation(), host.body->failure(), host.body->enteringButtons()})
+    EXPECT_FALSE(host.shows(row)) << row->metaObject()->className();
+  EXPECT_EQ(host.body->lens(), nullptr);
+}
+
+TEST_F(PassphraseScreen, ARequiredScreenTellsWhatItIsAndOffersNoBack) {
+  Host host(true);
+  EXPECT_TRUE(host.body->paragraph()->text().startsWith("Every tunnel on this Mac is attached"));
+  host.click(host.body->have());
+  EXPECT_EQ(host.body->title()->text(), "Add your recovery passphrase");
+  EXPECT_FALSE(host.shows(host.body->paragraph()));
+  EXPECT_FALSE(host.shows(host.body->back()));
+  EXPECT_TRUE(host.shows(host.body->clear()));
+}
+
+TEST_F(PassphraseScreen, ScanningKeepsTheScanCardTurnedAndDropsThePasteGroupAndButtons) {
+  Host host;
+  host.click(host.body->have());
+  EXPECT_TRUE(host.shows(host.body->pasteGroup()));
+  EXPECT_TRUE(host.shows(host.body->grid()));
+  EXPECT_EQ(host.body->scanCard()->row()->accessibleName(), "Scan the code");
+  host.click(host.body->scanCard()->row());
+  EXPECT_TRUE(host.flow().scanning());
+  EXPECT_TRUE(host.shows(host.body->scanCard()));
+  EXPECT_EQ(host.body->scanCard()->row()->trailing()->turn(), 90);
+  EXPECT_EQ(host.body->scanCard()->row()->accessibleName(), "Stop scanning");
+  EXPECT_FALSE(host.shows(host.body->pasteGroup()));
+  EXPECT_FALSE(host.shows(host.body->enteringButtons()));
+  EXPECT_FALSE(host.shows(host.body->grid()));
+  ASSERT_NE(host.body->lens(), nullptr);
+  EXPECT_TRUE(host.shows(host.body->lens()));
+}
+
+TEST_F(PassphraseScreen, AScannedAccountLeavesOnlyTheReceivedCard) {
+  std::string id;
+  const std::string link = linkOf(fixedPhrase, &id);
+  Host host;
+  host.click(host.body->have());
+  host.click(host.body->scanCard()->row());
+  Lens* first = host.body->lens();
+  first->saw({"hello", QString::fromStdString(link)});
+  host.settle();
+  EXPECT_FALSE(host.flow().scanning());
+  EXPECT_TRUE(host.shows(host.body->received()));
+  for (const QWidget* row : std::initializer_list<const QWidget*>{host.body->scanCard(), host.body->pasteGroup(),
+                                                                  host.body->grid(), host.body->enteringButtons()})
+    EXPECT_FALSE(host.shows(row)) << row->metaObject()->className();
+  EXPECT_FALSE(host.shows(host.body->lens()));
+  EXPECT_EQ(host.body->received()->id()->text(),
+            QString::fromStdString(id.substr(0, 5)) + "…" + QString::fromStdString(id.substr(27)));
+
+  host.click(host.body->received()->scanAgain());
+  EXPECT_TRUE(host.flow().scanning());
+  ASSERT_NE(host.body->lens(), nullptr);
+  EXPECT_NE(host.body->lens(), first) << "a new viewfinder each time";
+  host.body->lens()->saw({QString::fromStdString(link)});
+  host.settle();
+  EXPECT_TRUE(host.shows(host.body->received())) << "the same code reads again";
+
+  host.click(host.body->received()->continueButton());
+  host.keepAnswered();
+  EXPECT_EQ(host.closes, 1);
+  EXPECT_EQ(host.keys.accounts(), std::vector<std::string>{id});
+}
+
+TEST_F(PassphraseScreen, ACodeOfTwelveWordsFillsTheBoxesAndClosesTheCamera) {
+  Host host;
+  host.click(host.body->have());
+  host.click(host.body->scanCard()->row());
+  host.body->lens()->saw({"not a code of ours"});
+  EXPECT_EQ(host.body->lens()->caption(), "That is not a recovery passphrase qr-code.");
+  host.body->lens()->saw({fixedPhrase});
+  host.settle();
+  EXPECT_FALSE(host.flow().scanning());
+  EXPECT_TRUE(host.shows(host.body->grid()));
+  EXPECT_EQ(host.body->grid()->field(11)->text(), "yellow");
+}
+
+TEST_F(PassphraseScreen, ClearAndAdd) {
+  Host host;
+  host.click(host.body->have());
+  EXPECT_FALSE(host.body->clear()->isEnabled());
+  EXPECT_EQ(host.body->clear()->ink(), 0.35);
+  EXPECT_FALSE(host.body->add()->isEnabled());
+  host.board.write(QString::fromStdString(linkOf(fixedPhrase)), false);
+  host.click(host.body->pasteCard()->row());
+  EXPECT_TRUE(host.body->add()->isEnabled()) << "a pasted account with empty boxes";
+  EXPECT_TRUE(host.body->clear()->isEnabled());
+  EXPECT_EQ(host.body->clear()->ink(), 1);
+  host.click(host.body->clear());
+  EXPECT_FALSE(host.body->add()->isEnabled());
+  EXPECT_EQ(host.body->pasteCard()->row()->title()->text(), "Click to paste the link");
+}
+
+TEST_F(PassphraseScreen, ThePasteCardsFourLooks) {
+  struct Case {
+    const char* name;
+    std::optional<QString> board;
+    QString title;
+    QString icon;
+    bool pressSymbol;
+    QString accessible;
+  };
+  const std::vector<Case> cases = {
+      {"idle", std::nullopt, "Click to paste the link", "doc.on.clipboard", true, "Paste the link"},
+      {"refused", QString(), "Nothing to paste", "xmark.seal.fill", false, "Nothing to paste"},
+      {"detected", QString(fixedPhrase), "Passphrase detected", "checkmark.seal.fill", false, "Passphrase detected"},
+      {"link", QString::fromStdString(linkOf(fixedPhrase)), "Link confirmed", "checkmark.seal.fill", false,
+       "Link confirmed"},
+  };
+  for (const Case& c : cases) {
+    Host host;
+    host.click(host.body->have());
+    if (c.board) {
+      host.board.write(*c.board, false);
+      host.click(host.body->pasteCard()->row());
+    }
+    CardRow* row = host.body->pasteCard()->row();
+    EXPECT_EQ(row->title()->text(), c.title) << c.name;
+    EXPECT_EQ(row->leading()->symbol(), c.icon) << c.name;
+    EXPECT_EQ(host.shows(row->trailing()), c.pressSymbol) << c.name;
+    EXPECT_EQ(row->accessibleName(), c.accessible) << c.name;
+    EXPECT_EQ(host.body->pasteFade().level(), 1) << c.name;
+  }
+}
+
+TEST_F(PassphraseScreen, OneTypedLetterFadesThePasteCardAndClearRestoresIt) {
+  Host host(false, false);
+  host.click(host.body->have());
+  host.flow().setFocused(0);
+  host.settle();
+  QTest::keyClicks(host.body->grid()->field(0), "l");
+  EXPECT_EQ(host.body->pasteFade().level(), 0.45);
+  host.clock.advance(0.1);
+  EXPECT_LT(host.body->pasteFade().opacity(), 1) << "eased, not jumped";
+  EXPECT_GT(host.body->pasteFade().opacity(), 0.45);
+  host.clock.advance(0.1);
+  EXPECT_DOUBLE_EQ(host.body->pasteFade().opacity(), 0.45);
+  EXPECT_FALSE(host.body->pasteCard()->row()->isEnabled());
+  EXPECT_EQ(host.body->scanFade().level(), 0.45);
+  host.click(host.body->clear());
+  host.clock.advance(0.2);
+  EXPECT_DOUBLE_EQ(host.body->pasteFade().opacity(), 1);
+  EXPECT_TRUE(host.body->pasteCard()->row()->isEnabled());
+}
+
+TEST_F(PassphraseScreen, TheConfirmationTable) {
+  Host host;
+  host.click(host.body->create());
+  host.click(host.body->newWords()->confirm());
+  ASSERT_EQ(host.flow().step(), Step::confirming);
+  Confirmation* confirmation = host.body->confirmation();
+  AskedCell* cell = confirmation->asked(0);
+  const ColorScheme s = ColorScheme::light;
+  EXPECT_EQ(cell->field()->placeholderText(), "t....");
+  EXPECT_EQ(confirmation->asked(1)->field()->placeholderText(), "u.....");
+  EXPECT_EQ(cell->number()->text(), "3");
+
+  struct Case {
+    const char* typed;
+    QColor tint;
+    bool astray;
+  };
+  const Case cases[] = {
+      {"", Theme::warn(s), false},
+      {"th", Theme::warn(s), false},
+      {"tx", Theme::bad(s), true},
+      {"thank", Theme::accent(s), false},
+  };
+  for (const Case& c : cases) {
+    host.flow().askedChanged(0, c.typed);
+    host.settle();
+    EXPECT_EQ(cell->edge(), c.tint) << c.typed;
+    EXPECT_EQ(cell->edgeWidth(), 1.5);
+    EXPECT_EQ(cell->number()->palette().color(QPalette::WindowText), c.tint) << c.typed;
+    EXPECT_EQ(cell->field()->palette().color(QPalette::Text), c.astray ? Theme::bad(s) : Theme::ink(s)) << c.typed;
+    EXPECT_EQ(cell->wash().alphaF() > 0.1, c.astray) << c.typed;
+    EXPECT_EQ(cell->field()->text(), c.typed);
+  }
+  EXPECT_FALSE(confirmation->confirm()->isEnabled());
+  host.flow().askedChanged(1, "useful");
+  host.settle();
+  EXPECT_TRUE(confirmation->confirm()->isEnabled());
+}
+
+// Every name and value the accessibility tree offers of what is on screen.
+void collect(QAccessibleInterface* node, QStringList& texts) {
+  if (!node || node->state().invisible) return;
+  texts << node->text(QAccessible::Name) << node->text(QAccessible::Value) << node->text(QAccessible::Description);
+  for (int i = 0; i < node->childCount(); ++i) collect(node->child(i), texts);
+}
+
+TEST_F(PassphraseScreen, NoUnaskedWordIsInTheAccessibilityTree) {
+  Host host;
+  host.click(host.body->create());
+  QStringList texts;
+  collect(QAccessible::queryAccessibleInterface(&host.window), texts);
+  EXPECT_TRUE(texts.join(' ').contains("sausage")) << "the new words are read out while shown";
+  host.click(host.body->newWords()->confirm());
+  texts.clear();
+  collect(QAccessible::queryAccessibleInterface(&host.window), texts);
+  const QString all = texts.join(' ');
+  for (const char* word : {"legal", "winner", "year", "wave", "sausage", "worth", "yellow", "thank", "useful"})
+    EXPECT_FALSE(all.contains(word)) << word;
+}
+
+TEST_F(PassphraseScreen, ANewUserCreatesCopiesAndConfirmsAfterATypo) {
+  std::string id;
+  linkOf(fixedPhrase, &id);
+  Host host;
+  host.click(host.body->create());
+  EXPECT_EQ(host.body->title()->text(), "New recovery passphrase");
+  EXPECT_EQ(host.body->newWords()->cell(5)->word(), "sausage");
+
+  host.click(host.body->newWords()->copy());
+  EXPECT_TRUE(host.board.holdsConcealed(fixedPhrase));
+  EXPECT_EQ(host.body->newWords()->copy()->accessibleName(), "Copied");
+  host.clock.advance(2);
+  host.settle();
+  EXPECT_EQ(host.body->newWords()->copy()->accessibleName(), "Copy");
+
+  host.click(host.body->newWords()->confirm());
+  WordField* first = host.body->confirmation()->asked(0)->field();
+  WordField* second = host.body->confirmation()->asked(1)->field();
+  host.click(first);
+  EXPECT_EQ(host.flow().asking(), 0);
+  QTest::keyClicks(first, "thx");
+  EXPECT_EQ(host.body->confirmation()->asked(0)->edge(), Theme::bad(ColorScheme::light));
+  QTest::keyClick(first, Qt::Key_Backspace);
+  QTest::keyClicks(first, "ank");
+  QTest::keyClick(first, Qt::Key_Tab);
+  host.settle();
+  EXPECT_EQ(host.flow().asking(), 1);
+  EXPECT_TRUE(second->hasFocus());
+  QTest::keyClicks(second, "USEFUL");
+  EXPECT_EQ(second->text(), "useful");
+  EXPECT_TRUE(host.body->confirmation()->confirm()->isEnabled());
+  QTest::keyClick(second, Qt::Key_Return);
+  host.settle();
+  ASSERT_TRUE(host.flow().keeping()) << "Return in the last asked box confirms";
+  host.keepAnswered();
+  EXPECT_EQ(host.closes, 1);
+  EXPECT_EQ(host.keys.accounts(), std::vector<std::string>{id});
+  EXPECT_TRUE(host.flow().minted().empty());
+}
+
+TEST_F(PassphraseScreen, ANewUserPastesTwelveWordsThenALink) {
+  std::string id;
+  const std::string link = linkOf(fixedPhrase, &id);
+  {
+    Host host;
+    host.click(host.body->have());
+    host.board.write(QString("  ") + fixedPhrase + "\n", false);
+    host.click(host.body->pasteCard()->row());
+    EXPECT_EQ(host.body->pasteCard()->row()->title()->text(), "Passphrase detected");
+    EXPECT_EQ(host.body->grid()->field(0)->text(), "legal");
+    EXPECT_FALSE(host.body->scanCard()->row()->isEnabled());
+    host.click(host.body->add());
+    host.keepAnswered();
+    EXPECT_EQ(host.closes, 1);
+    EXPECT_EQ(host.keys.accounts(), std::vector<std::string>{id});
+  }
+  {
+    Host host;
+    host.click(host.body->have());
+    host.board.write(QString::fromStdString(link), false);
+    host.click(host.body->pasteCard()->row());
+    EXPECT_EQ(host.body->pasteCard()->row()->title()->text(), "Link confirmed");
+    host.click(host.body->add());
+    host.keepAnswered();
+    EXPECT_EQ(host.closes, 1);
+  }
+}
+
+TEST_F(PassphraseScreen, ANewUserPastesSomethingElseAndWaitsOutTheRefusal) {
+  Host host;
+  host.click(host.body->have());
+  host.board.write("my cat's name", false);
+  host.click(host.body->pasteCard()->row());
+  CardRow* row = host.body->pasteCard()->row();
+  EXPECT_EQ(row->title()->text(), "That is not a recovery passphrase link");
+  EXPECT_FALSE(row->isEnabled());
+  host.board.write(fixedPhrase, false);
+  QTest::mouseClick(row, Qt::LeftButton);
+  EXPECT_FALSE(host.flow().detected()) << "a refused card cannot be pressed";
+  host.clock.advance(5);
+  host.settle();
+  EXPECT_EQ(row->title()->text(), "Click to paste the link");
+  host.click(row);
+  EXPECT_TRUE(host.flow().detected());
+}
+
+TEST_F(PassphraseScreen, AKeeperRefusalShowsTheFailureLine) {
+  Host host;
+  host.shelf->failNext(MemoryShelf::Call::keep, -25299);
+  host.click(host.body->have());
+  host.board.write(fixedPhrase, false);
+  host.click(host.body->pasteCard()->row());
+  host.click(host.body->add());
+  host.keepAnswered();
+  EXPECT_EQ(host.closes, 0);
+  EXPECT_TRUE(host.shows(host.body->failure()));
+  EXPECT_EQ(host.body->failure()->text(), "This Mac would not keep the key (-25299).");
+  EXPECT_EQ(host.body->failure()->palette().color(QPalette::WindowText), Theme::warn(ColorScheme::light));
+}
+
+}  // namespace
