@@ -1,0 +1,56 @@
+#include "tunnels/name_text.hpp"
+
+#include <optional>
+#include <vector>
+
+#include "unicode/unicode.hpp"
+
+namespace NameText {
+
+namespace {
+
+bool trimmable(char32_t scalar) { return scalar == U'\t' || unicode::is_space_separator(scalar); }
+
+// The width in bytes of a trimmable scalar spanning [from, to) of `text`,
+// where one of the two ends is fixed; 0 when none is there. Bytes that do
+// not decode are never trimmed.
+std::size_t trimmableWidth(std::string_view piece) {
+  const std::optional<std::u32string> one = unicode::decode(piece);
+  return one && one->size() == 1 && trimmable((*one)[0]) ? piece.size() : 0;
+}
+
+}  // namespace
+
+std::string trimmed(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  const auto step = [&](bool front) {
+    for (std::size_t width = 1; width <= 4 && width <= end - begin; ++width) {
+      const std::string_view piece = front ? text.substr(begin, width) : text.substr(end - width, width);
+      if (!unicode::valid(piece)) continue;
+      return trimmableWidth(piece);
+    }
+    return std::size_t{0};
+  };
+  while (begin < end) {
+    const std::size_t width = step(true);
+    if (width == 0) break;
+    begin += width;
+  }
+  while (end > begin) {
+    const std::size_t width = step(false);
+    if (width == 0) break;
+    end -= width;
+  }
+  return std::string(text.substr(begin, end - begin));
+}
+
+std::size_t characters(std::string_view text) { return unicode::grapheme_starts(text).size() - 1; }
+
+std::string cut(std::string_view text, std::size_t limit) {
+  const std::vector<std::size_t> starts = unicode::grapheme_starts(text);
+  if (starts.size() - 1 <= limit) return std::string(text);
+  return std::string(text.substr(0, starts[limit]));
+}
+
+}  // namespace NameText

@@ -1,0 +1,268 @@
+#include "tunnels/policy_entries.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "account/region.hpp"
+#include "tunnels/finding.hpp"
+#include "tunnels/name_text.hpp"
+#include "tunnels/tunnel_words.hpp"
+
+namespace {
+
+const Proto::TunnelState* named(const std::vector<Proto::TunnelState>& tunnels, const std::string& name) {
+  for (const Proto::TunnelState& tunnel : tunnels) {
+    if (tunnel.name == name) return &tunnel;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+PolicyEntries::PolicyEntries(Parts parts)
+    : pane_(parts.pane),
+      desk_(parts.desk),
+      share_(parts.share),
+      plane_(parts.plane),
+      clock_(std::move(parts.clock)),
+      views_(std::move(parts.views)) {
+  watch_ = pane_.observe([this](TunnelsPane::Field field) {
+    if (field == TunnelsPane::Field::showingPolicy && pane_.showingPolicy()) readPolicies();
+  });
+}
+
+PolicyEntries::~PolicyEntries() { pane_.unobserve(watch_); }
+
+Proto::TunnelPolicy PolicyEntries::effective(const Proto::TunnelState& tunnel) const {
+  const auto& policies = pane_.policies();
+  if (const auto found = policies.find(tunnel.name); found != policies.end()) return found->second;
+  return Proto::TunnelPolicy(tunnel.autoOn, {});
+}
+
+std::vector<PolicyPlace> PolicyEntries::shown(const Proto::TunnelPolicy& policy) {
+  std::vector<PolicyPlace> out;
+  for (const Proto::Place& place : policy.except) {
+    const std::string words = place.words();
+    out.push_back({words, words, place.ssid ? "wifi" : "cable.connector"});
+  }
+  return out;
+}
+
+std::vector<PolicyEntry> PolicyEntries::entries() {
+  const std::vector<Proto::TunnelState> tunnels = pane_.tunnels();
+  const std::optional<Proto::Place> here = pane_.here();
+  std::vector<PolicyEntry> out;
+  out.reserve(tunnels.size());
+  for (const Proto::TunnelState& tunnel : tunnels) out.push_back(entry(tunnel, tunnels, here));
+  return out;
+}
+
+PolicyEntry PolicyEntries::entry(const Proto::TunnelState& tunnel, const std::vector<Proto::TunnelState>& among,
+                                 const std::optional<Proto::Place>& here) {
+  // The actions capture the tunnel and its policy as they are now; `this`
+  // outlives every entry it hands out.
+  PolicyEntries* self = this;
+  const Proto::TunnelPolicy policy = effective(tunnel);
+  const bool purchased = tunnel.issued.has_value();
+
+  PolicyEntry out{
+      .id = tunnel.name,
+      .label = tunnel.title(),
+      .note = Tunnel::note(tunnel, clock_),
+      .flag = purchased ? Region::flag(tunnel.issued->region) : std::nullopt,
+      .interface = tunnel.name,
+      .purchased = purchased,
+      .ended = tunnel.reason == Proto::Reason::termEnded,
+      .endedWords = endedWords,
+      .renew = [self] { self->pane_.setMissing(std::string(renewing)); },
+      .autoOn = policy.autoOn,
+      .except = shown(policy),
+  };
+  out.rename = [self, tunnel](const std::string& title) { return self->rename(tunnel, title); };
+  out.setAutoOn = [self, tunnel, policy](bool on) { return self->setAutoOn(tunnel, policy, on); };
+  out.forget = [self, tunnel, policy](const PolicyPlace& place) { self->forget(tunnel, policy, place); };
+  if (views_.adding) {
+    out.adding = views_.adding(AddException{
+        policy, here, pane_.known(), [self, tunnel, policy](const Proto::Place& place) { self->add(tunnel, policy, place); }});
+  }
+  if (here && here->ssid) out.here = *here->ssid;
+
+  if (!purchased) {
+    out.code = [self, tunnel, policy](std::function<void(std::optional<std::string>)> done) {
+      self->link(tunnel, policy, std::move(done));
+    };
+    out.codeSays = codeSays;
+    out.noCode = noCode;
+    if (views_.waiting) out.waiting = views_.waiting(presenceToward);
+    out.editSymbol = "pencil";
+    out.editSays = "Edit config";
+    if (views_.ownEditor) {
+      out.editor = [make = views_.ownEditor, tunnel, marks = clashMarks(tunnel, among)](
+                       std::function<void()> close, RowName name) { return make(tunnel, marks, std::move(close), std::move(name)); };
+    }
+  } else {
+    out.editSymbol = "slider.horizontal.3";
+    out.editSays = "Edit DNS, filters and hooks";
+    if (views_.purchasedEditor) {
+      const std::string id = tunnel.issued->id;
+      PrivacyParts privacy{id, plane_.privacy(id),
+                           [self, id](const PrivacyState& state) -> Refusal {
+                             self->plane_.keepPrivacy(state, id);
+                             return std::nullopt;
+                           },
+                           runningAs(tunnel.name, among)};
+      out.editor = [make = views_.purchasedEditor, tunnel, privacy](std::function<void()> close, RowName name) {
+        return make(tunnel, privacy, std::move(close), std::move(name));
+      };
+    }
+  }
+  return out;
+}
+
+PolicyEntries::Refusal PolicyEntries::rename(const Proto::TunnelState& tunnel, const std::string& title) {
+  if (!title.empty()) {
+    for (const Proto::TunnelState& other : pane_.tunnels()) {
+      if (other.name == tunnel.name) continue;
+      if (Proto::sameText(other.title(), title) || Proto::sameText(other.name, title)) {
+        return "Another tunnel is already called " + title + ".";
+      }
+    }
+  }
+  std::weak_ptr<int> alive = alive_;
+  desk_.setLabel(tunnel.name, title.empty() ? std::nullopt : std::optional<std::string>(title),
+                 [this, alive](PolicyDesk::Words words) {
+                   if (alive.expired() || !words) return;
+                   pane_.setRefused(std::move(words));
+                 });
+  return std::nullopt;
+}
+
+PolicyEntries::Refusal PolicyEntries::setAutoOn(const Proto::TunnelState& tunnel, const Proto::TunnelPolicy& captured,
+                                                bool on) {
+  if (on && tunnel.defaultRoute) {
+    for (const Proto::TunnelState& other : pane_.tunnels()) {
+      if (other.name == tunnel.name || !other.defaultRoute || !effective(other).autoOn) continue;
+      return "Only one tunnel carrying everything can be automatic, and " + other.title() + " already is.";
+    }
+  }
+  write(tunnel.name, Proto::TunnelPolicy(on, captured.except));
+  return std::nullopt;
+}
+
+void PolicyEntries::forget(const Proto::TunnelState& tunnel, const Proto::TunnelPolicy& captured,
+                           const PolicyPlace& place) {
+  Proto::TunnelPolicy kept(captured.autoOn, {});
+  for (const Proto::Place& listed : captured.except) {
+    if (listed.words() != place.words) kept.except.push_back(listed);
+  }
+  write(tunnel.name, std::move(kept));
+}
+
+void PolicyEntries::add(const Proto::TunnelState& tunnel, const Proto::TunnelPolicy& captured,
+                        const Proto::Place& place) {
+  Proto::TunnelPolicy grown = captured;
+  grown.addException(place);
+  write(tunnel.name, std::move(grown));
+}
+
+void PolicyEntries::write(const std::string& tunnel, Proto::TunnelPolicy policy) {
+  std::map<std::string, Proto::TunnelPolicy> cache = pane_.policies();
+  cache[tunnel] = policy;
+  pane_.setPolicies(std::move(cache));
+  std::weak_ptr<int> alive = alive_;
+  desk_.setPolicy(tunnel, std::move(policy), [this, alive](PolicyDesk::Words words) {
+    if (alive.expired()) return;
+    if (words) pane_.setRefused(std::move(words));
+    readPolicies();
+  });
+}
+
+void PolicyEntries::readPolicies(std::function<void()> done) {
+  std::weak_ptr<int> alive = alive_;
+  desk_.policies([this, alive, done = std::move(done)](std::optional<Proto::Policies> read) mutable {
+    if (alive.expired()) return;
+    pane_.setPolicies(read ? std::move(read->policies) : std::map<std::string, Proto::TunnelPolicy>{});
+    desk_.networks([this, alive, done = std::move(done)](std::vector<Proto::Place> places) {
+      if (alive.expired()) return;
+      pane_.setKnown(std::move(places));
+      if (done) done();
+    });
+  });
+}
+
+TunnelConfig::Policy PolicyEntries::carriedPolicy(const Proto::TunnelPolicy& policy) {
+  TunnelConfig::Policy out{policy.autoOn, {}};
+  for (const Proto::Place& place : policy.except) {
+    if (!place.ssid) continue;
+    std::string name = NameText::trimmed(*place.ssid);
+    if (!name.empty()) out.exceptOn.push_back(std::move(name));
+  }
+  return out;
+}
+
+void PolicyEntries::link(const Proto::TunnelState& tunnel, const Proto::TunnelPolicy& captured,
+                         std::function<void(std::optional<std::string>)> done) {
+  const auto give = [done](std::optional<std::string> link) {
+    if (done) done(std::move(link));
+  };
+  const std::vector<std::string> accounts = share_.accounts();
+  if (accounts.empty()) return give(std::nullopt);
+  const std::string account = accounts.front();
+  std::weak_ptr<int> alive = alive_;
+  share_.accountKey(account, keyReason, [this, alive, tunnel, captured, account, give](std::optional<ShareSource::Key> key) {
+    if (alive.expired()) return;
+    if (!key) return give(std::nullopt);
+    desk_.config(tunnel.name, false, [this, alive, tunnel, captured, account, key = std::move(*key), give](
+                                         std::expected<std::string, std::string> text) mutable {
+      if (alive.expired()) return;
+      // A config that cannot be read gives no code, and no alert either.
+      if (!text) return give(std::nullopt);
+      if (share_.read(share_.carried(*text))) {
+        return sealed(tunnel, captured, account, std::move(key), std::move(*text), give);
+      }
+      const std::optional<std::string> id = share_.mint();
+      // Without an id the seal gives nothing: a link needs one.
+      if (!id) return sealed(tunnel, captured, account, std::move(key), std::move(*text), give);
+      std::string withId = share_.written(*text, *id);
+      desk_.writeConfig(tunnel.name, withId, false,
+                        [this, alive, tunnel, captured, account, key = std::move(key), withId, give](
+                            PolicyDesk::Words words) mutable {
+                          if (alive.expired()) return;
+                          if (words) {
+                            pane_.setRefused(std::move(words));
+                            return give(std::nullopt);
+                          }
+                          sealed(tunnel, captured, account, std::move(key), std::move(withId), give);
+                        });
+    });
+  });
+}
+
+void PolicyEntries::sealed(Proto::TunnelState tunnel, Proto::TunnelPolicy captured, std::string account,
+                           ShareSource::Key key, std::string text, std::function<void(std::optional<std::string>)> done) {
+  done(share_.link(key, account, text, tunnel.title(), carriedPolicy(captured)));
+}
+
+std::vector<PolicyEntries::ClashMark> PolicyEntries::clashMarks(const Proto::TunnelState& tunnel,
+                                                                const std::vector<Proto::TunnelState>& among) {
+  std::vector<ClashMark> out;
+  for (const Tunnel::Clash& clash : Tunnel::clashes(tunnel, among)) {
+    if (Tunnel::isAboutHere(clash.collision)) {
+      out.push_back({clash.collision.range, "# Collides with this network (" + clash.collision.against + ")"});
+      continue;
+    }
+    // A clash seen from another tunnel names this one as its other party.
+    const std::string& other =
+        clash.collision.against == tunnel.name ? clash.seenFrom : clash.collision.against;
+    out.push_back({clash.collision.range, "# Collides with " + other});
+  }
+  return out;
+}
+
+std::optional<PrivacyState> PolicyEntries::runningAs(const std::string& name,
+                                                     const std::vector<Proto::TunnelState>& among) {
+  const Proto::TunnelState* tunnel = named(among, name);
+  if (!tunnel || !tunnel->actuallyUp || !tunnel->issued) return std::nullopt;
+  const Proto::Issued& issued = *tunnel->issued;
+  return PrivacyState{issued.privateDns, issued.dns, issued.allow, issued.block};
+}

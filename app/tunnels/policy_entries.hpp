@@ -1,0 +1,132 @@
+#pragma once
+// The pane's policy entries: one PolicyEntry per tunnel of the pane's list,
+// with the rules behind their actions (titles stay unique, only one tunnel
+// carrying everything starts on its own), the policy cache kept in the pane
+// (`policies`, `known`), and the share link of an own tunnel. Plain C++ on
+// the main thread; daemon answers come back through the desk.
+//
+// Each entry's actions capture the tunnel and its effective policy as they
+// were when the entry was built, so the panel must take fresh entries after
+// every change of `policies`, `known` or the tunnels.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "account/privacy_state.hpp"
+#include "link/seams.hpp"
+#include "proto/status.hpp"
+#include "shell/account.hpp"
+#include "tunnels/add_exception.hpp"
+#include "tunnels/policy_desk.hpp"
+#include "tunnels/policy_entry.hpp"
+#include "tunnels/share_source.hpp"
+#include "tunnels/tunnels_pane.hpp"
+
+class PolicyEntries {
+ public:
+  using Refusal = std::optional<std::string>;
+
+  static constexpr const char* endedWords = "Renew now";
+  static constexpr const char* renewing = "Renewing a term is the next piece of work in this window.";
+  static constexpr const char* codeSays =
+      "Scan the QR code with a device that holds this Mac's recovery passphrase, or click to copy the link.";
+  static constexpr const char* noCode =
+      "A code opens on a device holding the same recovery passphrase as this Mac. Enter or create yours first, "
+      "then come back for the code.";
+  static constexpr const char* presenceToward = "draw the code";
+  static constexpr const char* keyReason = "draw a tunnel's code";
+
+  // One line an own tunnel's editor marks: the clashing range and its note.
+  struct ClashMark {
+    std::string range;
+    std::string note;
+    bool operator==(const ClashMark&) const = default;
+  };
+
+  // What a purchased tunnel's editor shows above its hooks.
+  struct PrivacyParts {
+    std::string issuedId;
+    PrivacyState held;
+    // Gives a refusal, or stores the state and gives nothing.
+    std::function<Refusal(const PrivacyState&)> write;
+    std::optional<PrivacyState> runningAs;
+  };
+
+  // The views the widget layer makes; any may be left empty.
+  struct Views {
+    std::function<ViewMaker(AddException)> adding;
+    // The presence prompt shown while an account key is read.
+    std::function<ViewMaker(std::string toward)> waiting;
+    std::function<QWidget*(const Proto::TunnelState&, std::vector<ClashMark>, std::function<void()> close, RowName)>
+        ownEditor;
+    std::function<QWidget*(const Proto::TunnelState&, PrivacyParts, std::function<void()> close, RowName)>
+        purchasedEditor;
+  };
+
+  struct Parts {
+    TunnelsPane& pane;
+    PolicyDesk& desk;
+    ShareSource& share;
+    Plane& plane;
+    seams::Clock clock;
+    Views views = {};
+  };
+
+  // Reads the policies again whenever the pane's policy bubble opens.
+  explicit PolicyEntries(Parts parts);
+  ~PolicyEntries();
+  PolicyEntries(const PolicyEntries&) = delete;
+  PolicyEntries& operator=(const PolicyEntries&) = delete;
+
+  // One entry per tunnel of the pane's list, in its order.
+  std::vector<PolicyEntry> entries();
+
+  // The cached policy under the tunnel's name, else its reported auto-on and
+  // no exceptions.
+  Proto::TunnelPolicy effective(const Proto::TunnelState& tunnel) const;
+  static std::vector<PolicyPlace> shown(const Proto::TunnelPolicy& policy);
+
+  // Refused at once when another tunnel already has that title or name;
+  // else asks the daemon (an empty title clears the label).
+  Refusal rename(const Proto::TunnelState& tunnel, const std::string& title);
+  // Refused when turning on a tunnel that carries everything while another
+  // such tunnel is automatic; manual is never refused.
+  Refusal setAutoOn(const Proto::TunnelState& tunnel, const Proto::TunnelPolicy& captured, bool on);
+  void forget(const Proto::TunnelState& tunnel, const Proto::TunnelPolicy& captured, const PolicyPlace& place);
+  void add(const Proto::TunnelState& tunnel, const Proto::TunnelPolicy& captured, const Proto::Place& place);
+  // Shows the policy at once, then stores it and reads the cache again.
+  void write(const std::string& tunnel, Proto::TunnelPolicy policy);
+  // Replaces `policies`, then `known`; `done` (optional) runs after both.
+  void readPolicies(std::function<void()> done = {});
+  // The share link of an own tunnel, or nothing.
+  void link(const Proto::TunnelState& tunnel, const Proto::TunnelPolicy& captured,
+            std::function<void(std::optional<std::string>)> done);
+  // The except-on names a link carries: Wi-Fi names trimmed, empty ones and
+  // places known only by their gateway left out.
+  static TunnelConfig::Policy carriedPolicy(const Proto::TunnelPolicy& policy);
+
+  static std::vector<ClashMark> clashMarks(const Proto::TunnelState& tunnel,
+                                           const std::vector<Proto::TunnelState>& among);
+  // The privacy the daemon runs a purchased tunnel with, while it is up.
+  static std::optional<PrivacyState> runningAs(const std::string& name, const std::vector<Proto::TunnelState>& among);
+
+ private:
+  PolicyEntry entry(const Proto::TunnelState& tunnel, const std::vector<Proto::TunnelState>& among,
+                    const std::optional<Proto::Place>& here);
+  void sealed(Proto::TunnelState tunnel, Proto::TunnelPolicy captured, std::string account, ShareSource::Key key,
+              std::string text, std::function<void(std::optional<std::string>)> done);
+
+  TunnelsPane& pane_;
+  PolicyDesk& desk_;
+  ShareSource& share_;
+  Plane& plane_;
+  seams::Clock clock_;
+  Views views_;
+  std::size_t watch_;
+  // Completions hold this weakly and do nothing once it is gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};

@@ -1,0 +1,488 @@
+// The policy entries: their values, the rename and auto-on rules, the
+// policy cache and the share link, against a daemon answered by hand.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+#include "fake_pane_desk.hpp"
+#include "fake_policy_desk.hpp"
+#include "memory_store.hpp"
+#include "support.hpp"
+#include "tunnel_fixtures.hpp"
+#include "tunnels/policy_entries.hpp"
+#include "tunnels/tunnel_order.hpp"
+
+namespace {
+
+using fixtures::colliding;
+using fixtures::own;
+using fixtures::purchased;
+using fixtures::up;
+using policytest::FakePolicyDesk;
+using Names = std::vector<std::string>;
+
+Proto::TunnelState fullRoute(Proto::TunnelState tunnel) {
+  tunnel.defaultRoute = true;
+  tunnel.allowedIps = {"0.0.0.0/0"};
+  return tunnel;
+}
+
+Proto::TunnelState automatic(Proto::TunnelState tunnel) {
+  tunnel.autoOn = true;
+  return tunnel;
+}
+
+Proto::Place wifi(std::string ssid, std::optional<std::string> mac = std::nullopt) {
+  if (!mac) return Proto::Place(std::move(ssid), std::nullopt);
+  return Proto::Place(std::move(ssid), Proto::NetworkFingerprint{*mac, std::nullopt, std::nullopt});
+}
+
+Proto::Place wired(std::string mac) {
+  return Proto::Place(std::nullopt, Proto::NetworkFingerprint{std::move(mac), std::nullopt, std::nullopt});
+}
+
+// A code that answered, with no link.
+const std::optional<std::optional<std::string>> answeredNothing(std::in_place, std::nullopt);
+
+Names placeWords(const std::vector<Proto::Place>& places) {
+  Names out;
+  for (const Proto::Place& place : places) out.push_back(place.words());
+  return out;
+}
+
+class PolicyEntriesTest : public ::testing::Test {
+ protected:
+  // The entries over a daemon that reports `tunnels`.
+  PolicyEntries& entries(std::vector<Proto::TunnelState> tunnels = {}) {
+    desk.report = Proto::State{};
+    desk.report->tunnels = std::move(tunnels);
+    desk.report->ssid = ssid;
+    desk.report->network = network;
+    made.reset();
+    pane = std::make_unique<TunnelsPane>(TunnelsPane::Parts{
+        desk, keys, plane, doors, defaults, clock.clock(), scheduler.scheduler(), true,
+        Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))});
+    PolicyEntries::Views views;
+    views.adding = [this](AddException picker) {
+      pickers[picker.policy.autoOn ? "auto" : "manual"];
+      lastPicker = picker;
+      return ViewMaker([] { return nullptr; });
+    };
+    views.ownEditor = [this](const Proto::TunnelState& tunnel, std::vector<PolicyEntries::ClashMark> marks,
+                             std::function<void()>, RowName) {
+      editedTunnel = tunnel.name;
+      marksGiven = std::move(marks);
+      return nullptr;
+    };
+    views.purchasedEditor = [this](const Proto::TunnelState& tunnel, PolicyEntries::PrivacyParts privacy,
+                                   std::function<void()>, RowName) {
+      editedTunnel = tunnel.name;
+      privacyGiven = std::move(privacy);
+      return nullptr;
+    };
+    made = std::make_unique<PolicyEntries>(PolicyEntries::Parts{*pane, policyDesk, share, plane, clock.clock(), views});
+    return *made;
+  }
+
+  PolicyEntry entry(const std::string& name) {
+    for (PolicyEntry& one : made->entries()) {
+      if (one.id == name) return one;
+    }
+    throw std::runtime_error("no entry for " + name);
+  }
+
+  // Answers the refresh that follows a write or an opening.
+  void answerRefresh(std::optional<std::map<std::string, Proto::TunnelPolicy>> held,
+                     std::vector<Proto::Place> known = {}) {
+    ASSERT_EQ(policyDesk.policiesDone.size(), 1u);
+    FakePolicyDesk::answer(policyDesk.policiesDone,
+                           held ? std::optional<Proto::Policies>(Proto::Policies{*held}) : std::nullopt);
+    ASSERT_EQ(policyDesk.networksDone.size(), 1u);
+    FakePolicyDesk::answer(policyDesk.networksDone, std::move(known));
+  }
+
+  std::optional<std::string> drawn(const std::string& name) {
+    std::optional<std::optional<std::string>> out;
+    entry(name).code([&](std::optional<std::string> link) { out = std::move(link); });
+    EXPECT_TRUE(out.has_value()) << "the code did not answer";
+    return out.value_or(std::nullopt);
+  }
+
+  std::optional<std::string> ssid = std::string("Cafe");
+  std::optional<Proto::NetworkFingerprint> network = Proto::NetworkFingerprint{"aa:bb", "10.0.0.1", std::nullopt};
+
+  panetest::FakePaneDesk desk;
+  linktest::ManualQueue accountAnswers;
+  Keys keys{nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), accountAnswers.executor(),
+            [](std::string_view) {}};
+  MemoryDefaults defaults;
+  Plane plane{keys, defaults};
+  Doors doors;
+  linktest::FakeClock clock;
+  linktest::FakeScheduler scheduler{clock};
+  FakePolicyDesk policyDesk;
+  policytest::FakeShareSource share;
+  std::unique_ptr<TunnelsPane> pane;
+  std::unique_ptr<PolicyEntries> made;
+
+  std::map<std::string, int> pickers;
+  std::optional<AddException> lastPicker;
+  std::optional<std::string> editedTunnel;
+  std::vector<PolicyEntries::ClashMark> marksGiven;
+  std::optional<PolicyEntries::PrivacyParts> privacyGiven;
+};
+
+// --- Plain values.
+
+TEST(PolicyEntryValue, AnEntryOfIdLabelAndNoteHoldsTheDefaults) {
+  const PolicyEntry entry{.id = "wg0", .label = "Office", .note = "10.0.0.0/8"};
+  EXPECT_EQ(entry.flag, std::nullopt);
+  EXPECT_EQ(entry.interface, std::nullopt);
+  EXPECT_FALSE(entry.purchased || entry.ended);
+  EXPECT_EQ(entry.endedWords, "Term ended");
+  EXPECT_FALSE(entry.renew);
+  EXPECT_EQ(entry.autoOn, std::nullopt);
+  EXPECT_TRUE(entry.except.empty());
+  EXPECT_EQ(entry.rename("x"), std::nullopt);
+  EXPECT_EQ(entry.setAutoOn(true), std::nullopt);
+  entry.forget(PolicyPlace{"Home", "Home", "wifi"});
+  EXPECT_FALSE(entry.adding || entry.code || entry.waiting || entry.editor);
+  EXPECT_EQ(entry.codeSays, "");
+  EXPECT_EQ(entry.noCode, "");
+  EXPECT_EQ(entry.here, std::nullopt);
+  EXPECT_EQ(entry.editSymbol, "pencil");
+  EXPECT_EQ(entry.editSays, "Edit name");
+  EXPECT_STREQ(PolicyEntry::autoOnMark, "autostartstop");
+  const RowName name;
+  EXPECT_FALSE(name.moved);
+  name.keep();
+}
+
+TEST(PolicyEntryValue, PlacesWithTheSameWordsButAnotherSymbolDiffer) {
+  EXPECT_NE((PolicyPlace{"Home", "Home", "wifi"}), (PolicyPlace{"Home", "Home", "cable.connector"}));
+  EXPECT_EQ((PolicyPlace{"Home", "Home", "wifi"}), (PolicyPlace{"Home", "Home", "wifi"}));
+}
+
+// --- Entries.
+
+TEST_F(PolicyEntriesTest, OwnAndPurchasedEntriesCarryTheirWordsAndActions) {
+  Proto::TunnelState office = own("wg0", "Office");
+  office.allowedIps = {"10.0.0.0/8", "10.1.0.0/16"};
+  Proto::TunnelState ended = purchased("wg1", "Amsterdam");
+  ended.reason = Proto::Reason::termEnded;
+  entries({office, ended});
+
+  const std::vector<PolicyEntry> list = made->entries();
+  ASSERT_EQ(list.size(), 2u);
+  // Purchased tunnels lead without a manual order.
+  const PolicyEntry& bought = list[0];
+  EXPECT_EQ(bought.id, "wg1");
+  EXPECT_EQ(bought.flag, std::optional<std::string>("\U0001F1F3\U0001F1F1"));
+  EXPECT_TRUE(bought.purchased);
+  EXPECT_TRUE(bought.ended);
+  EXPECT_EQ(bought.endedWords, "Renew now");
+  EXPECT_FALSE(bought.code);
+  EXPECT_FALSE(bought.waiting);
+  EXPECT_EQ(bought.codeSays, "");
+  EXPECT_EQ(bought.editSymbol, "slider.horizontal.3");
+  EXPECT_EQ(bought.editSays, "Edit DNS, filters and hooks");
+
+  const PolicyEntry& mine = list[1];
+  EXPECT_EQ(mine.id, "wg0");
+  EXPECT_EQ(mine.label, "Office");
+  EXPECT_EQ(mine.note, "10.0.0.0/8, 10.1.0.0/16");
+  EXPECT_EQ(mine.flag, std::nullopt);
+  EXPECT_EQ(mine.interface, std::optional<std::string>("wg0"));
+  EXPECT_FALSE(mine.purchased || mine.ended);
+  EXPECT_EQ(mine.autoOn, std::optional<bool>(false));
+  EXPECT_EQ(mine.here, std::optional<std::string>("Cafe"));
+  EXPECT_TRUE(mine.code);
+  EXPECT_EQ(mine.codeSays, PolicyEntries::codeSays);
+  EXPECT_EQ(mine.noCode, PolicyEntries::noCode);
+  EXPECT_EQ(mine.editSymbol, "pencil");
+  EXPECT_EQ(mine.editSays, "Edit config");
+  ASSERT_TRUE(mine.editor);
+  mine.editor([] {}, RowName{});
+  EXPECT_EQ(editedTunnel, std::optional<std::string>("wg0"));
+
+  bought.renew();
+  EXPECT_EQ(pane->missing(), std::optional<std::string>("Renewing a term is the next piece of work in this window."));
+}
+
+TEST_F(PolicyEntriesTest, TheCachedPolicyWinsOverTheReportedAutoOn) {
+  entries({automatic(own("wg0")), own("wg1")});
+  EXPECT_EQ(entry("wg0").autoOn, std::optional<bool>(true));
+  EXPECT_TRUE(entry("wg0").except.empty());
+  pane->setPolicies({{"wg0", Proto::TunnelPolicy(false, {wifi("Home"), wired("cc:dd"), Proto::Place()})}});
+  EXPECT_EQ(entry("wg0").autoOn, std::optional<bool>(false));
+  EXPECT_EQ(entry("wg0").except, (std::vector<PolicyPlace>{{"Home", "Home", "wifi"},
+                                                           {"cc:dd", "cc:dd", "cable.connector"},
+                                                           {"an unnamed network", "an unnamed network", "cable.connector"}}));
+  EXPECT_EQ(entry("wg1").autoOn, std::optional<bool>(false));
+}
+
+TEST_F(PolicyEntriesTest, WhileTheDaemonIsAwayTheLastListStillHasEntries) {
+  desk.shownBefore = {own("wg0")};
+  entries({});
+  desk.report.reset();
+  ASSERT_EQ(made->entries().size(), 1u);
+  EXPECT_EQ(made->entries()[0].here, std::nullopt);
+}
+
+// --- Rename.
+
+TEST_F(PolicyEntriesTest, RenamingToAnotherTunnelsTitleOrNameIsRefusedAndSendsNothing) {
+  entries({own("wg0", "Office"), own("wg1", "Home")});
+  for (const std::string& taken : Names{"Office", "wg0"}) {
+    EXPECT_EQ(entry("wg1").rename(taken), "Another tunnel is already called " + taken + ".");
+  }
+  // Canonically equivalent texts are the same title.
+  pane->setPolicies({});
+  entries({own("wg0", "Caf\u00e9"), own("wg1")});
+  EXPECT_EQ(entry("wg1").rename("Cafe\u0301"), std::optional<std::string>("Another tunnel is already called Cafe\u0301."));
+  EXPECT_TRUE(policyDesk.labels.empty());
+}
+
+TEST_F(PolicyEntriesTest, RenamingGoesAheadForItsOwnNameAnotherCaseAndAnEmptyName) {
+  entries({own("wg0", "Office"), own("wg1", "Home")});
+  EXPECT_EQ(entry("wg1").rename("wg1"), std::nullopt);
+  EXPECT_EQ(entry("wg1").rename("office"), std::nullopt);
+  EXPECT_EQ(entry("wg1").rename(""), std::nullopt);
+  EXPECT_EQ(policyDesk.labels, (std::vector<FakePolicyDesk::Labelled>{
+                                   {"wg1", "wg1"}, {"wg1", "office"}, {"wg1", std::nullopt}}));
+}
+
+TEST_F(PolicyEntriesTest, ADaemonRefusalOfALabelGoesToTheAlert) {
+  entries({own("wg0")});
+  EXPECT_EQ(entry("wg0").rename("Office"), std::nullopt);
+  EXPECT_EQ(pane->refused(), std::nullopt);
+  FakePolicyDesk::answer(policyDesk.labelDone, std::optional<std::string>("label too long"));
+  EXPECT_EQ(pane->refused(), std::optional<std::string>("label too long"));
+}
+
+// --- Auto-on.
+
+TEST_F(PolicyEntriesTest, OnlyOneFullRouteTunnelMayBeAutomatic) {
+  entries({automatic(fullRoute(own("wgA", "Alpha"))), fullRoute(own("wgB", "Beta"))});
+  EXPECT_EQ(entry("wgB").setAutoOn(true),
+            std::optional<std::string>("Only one tunnel carrying everything can be automatic, and Alpha already is."));
+  EXPECT_TRUE(policyDesk.policiesSet.empty());
+
+  // Manual is never refused; then B may go automatic.
+  EXPECT_EQ(entry("wgA").setAutoOn(false), std::nullopt);
+  EXPECT_EQ(entry("wgB").setAutoOn(true), std::nullopt);
+  ASSERT_EQ(policyDesk.policiesSet.size(), 2u);
+  EXPECT_EQ(policyDesk.policiesSet[1].first, "wgB");
+  EXPECT_TRUE(policyDesk.policiesSet[1].second.autoOn);
+}
+
+TEST_F(PolicyEntriesTest, OnlyTheDefaultRouteCountsForTheAutoOnRule) {
+  Proto::TunnelState bought = automatic(purchased("wgP", "Bought"));
+  bought.defaultRoute = false;
+  entries({bought, fullRoute(own("wgB"))});
+  EXPECT_EQ(entry("wgB").setAutoOn(true), std::nullopt);
+  // A tunnel that does not carry everything is never limited.
+  entries({automatic(fullRoute(own("wgA"))), own("wgC")});
+  EXPECT_EQ(entry("wgC").setAutoOn(true), std::nullopt);
+}
+
+TEST_F(PolicyEntriesTest, SwitchingAutoOnKeepsTheCapturedExceptions) {
+  entries({own("wg0")});
+  pane->setPolicies({{"wg0", Proto::TunnelPolicy(false, {wifi("Home")})}});
+  EXPECT_EQ(entry("wg0").setAutoOn(true), std::nullopt);
+  ASSERT_EQ(policyDesk.policiesSet.size(), 1u);
+  EXPECT_TRUE(policyDesk.policiesSet[0].second.autoOn);
+  EXPECT_EQ(placeWords(policyDesk.policiesSet[0].second.except), (Names{"Home"}));
+}
+
+// --- Forget and add.
+
+TEST_F(PolicyEntriesTest, ForgettingAWifiExceptionDropsEveryExceptionWithThoseWords) {
+  entries({own("wg0")});
+  pane->setPolicies({{"wg0", Proto::TunnelPolicy(true, {wifi("Home", "01"), wired("02"), wifi("Home", "03")})}});
+  const PolicyEntry row = entry("wg0");
+  row.forget(row.except[0]);
+  ASSERT_EQ(policyDesk.policiesSet.size(), 1u);
+  EXPECT_TRUE(policyDesk.policiesSet[0].second.autoOn);
+  EXPECT_EQ(placeWords(policyDesk.policiesSet[0].second.except), (Names{"02"}));
+}
+
+TEST_F(PolicyEntriesTest, AddingTheCurrentNetworkWhoseGatewayIsListedFillsInItsName) {
+  entries({own("wg0")});
+  pane->setPolicies({{"wg0", Proto::TunnelPolicy(true, {wired("aa:bb")})}});
+  pane->setKnown({wifi("Home")});
+  ASSERT_TRUE(entry("wg0").adding);
+  ASSERT_TRUE(lastPicker);
+  EXPECT_EQ(placeWords(lastPicker->known), (Names{"Home"}));
+  // Excepted by gateway already: only the known place is offered.
+  EXPECT_TRUE(lastPicker->offer().current.empty());
+  lastPicker->add(*pane->here());
+  ASSERT_EQ(policyDesk.policiesSet.size(), 1u);
+  const Proto::TunnelPolicy& sent = policyDesk.policiesSet[0].second;
+  ASSERT_EQ(sent.except.size(), 1u);
+  EXPECT_EQ(sent.except[0].ssid, std::optional<std::string>("Cafe"));
+  EXPECT_EQ(sent.except[0].network->gatewayMac, "aa:bb");
+}
+
+// --- The cache.
+
+TEST_F(PolicyEntriesTest, AWriteShowsAtOnceAndARefusedOneEndsAsTheDaemonHoldsIt) {
+  entries({own("wg0")});
+  pane->setPolicies({{"wg0", Proto::TunnelPolicy(false, {})}});
+  entry("wg0").setAutoOn(true);
+  EXPECT_EQ(entry("wg0").autoOn, std::optional<bool>(true));
+  EXPECT_TRUE(policyDesk.policiesDone.empty());
+
+  FakePolicyDesk::answer(policyDesk.policyDone, std::optional<std::string>("The daemon answered something else."));
+  EXPECT_EQ(pane->refused(), std::optional<std::string>("The daemon answered something else."));
+  answerRefresh(std::map<std::string, Proto::TunnelPolicy>{{"wg0", Proto::TunnelPolicy(false, {})}}, {wifi("Home")});
+  EXPECT_EQ(entry("wg0").autoOn, std::optional<bool>(false));
+  EXPECT_EQ(placeWords(pane->known()), (Names{"Home"}));
+}
+
+TEST_F(PolicyEntriesTest, NoMapFromTheDaemonEmptiesTheCache) {
+  entries({automatic(own("wg0"))});
+  pane->setPolicies({{"wg0", Proto::TunnelPolicy(false, {})}});
+  pane->setKnown({wifi("Home")});
+  made->readPolicies();
+  answerRefresh(std::nullopt, {});
+  EXPECT_TRUE(pane->policies().empty());
+  EXPECT_TRUE(pane->known().empty());
+  EXPECT_EQ(entry("wg0").autoOn, std::optional<bool>(true));
+}
+
+TEST_F(PolicyEntriesTest, OpeningThePolicyBubbleReadsThePoliciesAgain) {
+  entries({own("wg0")});
+  pane->setShowingPolicy(true);
+  answerRefresh(std::map<std::string, Proto::TunnelPolicy>{{"wg0", Proto::TunnelPolicy(true, {})}}, {wired("cc")});
+  EXPECT_EQ(entry("wg0").autoOn, std::optional<bool>(true));
+  EXPECT_EQ(placeWords(pane->known()), (Names{"cc"}));
+  pane->setShowingPolicy(false);
+  EXPECT_TRUE(policyDesk.policiesDone.empty());
+}
+
+TEST_F(PolicyEntriesTest, AnAnswerAfterTheEntriesAreGoneIsDropped) {
+  entries({own("wg0")});
+  made->readPolicies();
+  made.reset();
+  FakePolicyDesk::answer(policyDesk.policiesDone, std::optional<Proto::Policies>(Proto::Policies{}));
+  EXPECT_TRUE(policyDesk.networksDone.empty());
+}
+
+// --- Editors.
+
+TEST_F(PolicyEntriesTest, AnOwnEditorGetsOneMarkPerClashNamingTheOtherParty) {
+  Proto::TunnelState mine = colliding(own("wg0"), Proto::CollisionKind::carriesNetwork, "aa:bb", "192.168.1.0/24");
+  mine = colliding(mine, Proto::CollisionKind::rangeShared, "wg1", "10.0.0.0/24");
+  const Proto::TunnelState other = colliding(own("wg1"), Proto::CollisionKind::addressShared, "wg0", "10.0.0.2/32");
+  entries({mine, other});
+  entry("wg0").editor([] {}, RowName{});
+  EXPECT_EQ(marksGiven, (std::vector<PolicyEntries::ClashMark>{
+                            {"192.168.1.0/24", "# Collides with this network (aa:bb)"},
+                            {"10.0.0.0/24", "# Collides with wg1"},
+                            {"10.0.0.2/32", "# Collides with wg1"},
+                        }));
+}
+
+TEST_F(PolicyEntriesTest, APurchasedEditorHoldsThePrivacyAndTheRunningState) {
+  Proto::TunnelState bought = up(purchased("wg5"));
+  bought.issued->privateDns = true;
+  bought.issued->dns = {"ads"};
+  bought.issued->block = {"example.com"};
+  entries({bought, purchased("wg6")});
+  entry("wg5").editor([] {}, RowName{});
+  ASSERT_TRUE(privacyGiven);
+  EXPECT_EQ(privacyGiven->held, PrivacyState::fresh());
+  EXPECT_EQ(privacyGiven->runningAs, (std::optional<PrivacyState>(PrivacyState{true, {"ads"}, {}, {"example.com"}})));
+  const PrivacyState chosen{false, {"ads"}, {}, {}};
+  EXPECT_EQ(privacyGiven->write(chosen), std::nullopt);
+  EXPECT_EQ(plane.privacy("ID-WG5"), chosen);
+
+  // Not up: nothing runs.
+  entry("wg6").editor([] {}, RowName{});
+  EXPECT_EQ(privacyGiven->runningAs, std::nullopt);
+}
+
+// --- The share link.
+
+TEST_F(PolicyEntriesTest, TheLinkMintsAndSavesAnIdFirstAndTheNextLinkReusesIt) {
+  share.held = {"ACCOUNT2", "ACCOUNT1"};
+  const std::string text = "[Interface]\nPrivateKey = k\n";
+  entries({own("wg0", "Office")});
+  pane->setPolicies({{"wg0", Proto::TunnelPolicy(true, {wifi("  Home \t"), wifi(" "), wired("cc:dd"), wifi("Cafe", "aa")})}});
+
+  std::optional<std::optional<std::string>> first;
+  entry("wg0").code([&](std::optional<std::string> link) { first = link; });
+  EXPECT_EQ(share.reasons, (Names{"draw a tunnel's code"}));
+  FakePolicyDesk::answer(policyDesk.configDone, std::expected<std::string, std::string>(text));
+  ASSERT_EQ(policyDesk.configsWritten.size(), 1u);
+  EXPECT_EQ(policyDesk.configsWritten[0].text, "# Id = MINTED1\n" + text);
+  EXPECT_FALSE(first);
+  FakePolicyDesk::answer(policyDesk.writeDone, std::optional<std::string>());
+  EXPECT_EQ(first, std::optional<std::optional<std::string>>("link/ACCOUNT2/MINTED1/Office/auto/Home/Cafe"));
+
+  std::optional<std::optional<std::string>> second;
+  entry("wg0").code([&](std::optional<std::string> link) { second = link; });
+  FakePolicyDesk::answer(policyDesk.configDone, std::expected<std::string, std::string>(policyDesk.configsWritten[0].text));
+  EXPECT_EQ(policyDesk.configsWritten.size(), 1u);
+  EXPECT_EQ(second, std::optional<std::optional<std::string>>("link/ACCOUNT2/MINTED1/Office/auto/Home/Cafe"));
+}
+
+TEST_F(PolicyEntriesTest, TheLinkGivesNothingWithoutAccountKeyConfigOrSavedId) {
+  entries({own("wg0")});
+  // No account: nothing is asked.
+  EXPECT_EQ(drawn("wg0"), std::nullopt);
+  EXPECT_TRUE(share.reasons.empty());
+  EXPECT_TRUE(policyDesk.configsRead.empty());
+
+  share.held = {"ACCOUNT"};
+  share.key.reset();
+  EXPECT_EQ(drawn("wg0"), std::nullopt);
+  EXPECT_TRUE(policyDesk.configsRead.empty());
+
+  share.key = ShareSource::Key{9};
+  std::optional<std::optional<std::string>> unread;
+  entry("wg0").code([&](std::optional<std::string> link) { unread = link; });
+  FakePolicyDesk::answer(policyDesk.configDone, std::expected<std::string, std::string>(std::unexpect, "no such tunnel"));
+  EXPECT_EQ(unread, answeredNothing);
+  EXPECT_EQ(pane->refused(), std::nullopt);
+
+  std::optional<std::optional<std::string>> unsaved;
+  entry("wg0").code([&](std::optional<std::string> link) { unsaved = link; });
+  FakePolicyDesk::answer(policyDesk.configDone, std::expected<std::string, std::string>("[Interface]\n"));
+  FakePolicyDesk::answer(policyDesk.writeDone, std::optional<std::string>("read-only"));
+  EXPECT_EQ(unsaved, answeredNothing);
+  EXPECT_EQ(pane->refused(), std::optional<std::string>("read-only"));
+
+  // No id could be minted: nothing is written and no link is made.
+  share.minted.clear();
+  std::optional<std::optional<std::string>> unminted;
+  entry("wg0").code([&](std::optional<std::string> link) { unminted = link; });
+  FakePolicyDesk::answer(policyDesk.configDone, std::expected<std::string, std::string>("[Interface]\n"));
+  EXPECT_EQ(unminted, answeredNothing);
+  EXPECT_EQ(policyDesk.configsWritten.size(), 1u);
+}
+
+TEST_F(PolicyEntriesTest, TheStandInSourceMakesNoLinkEvenWithAnAccount) {
+  StandInShareSource standIn(keys);
+  std::optional<ShareSource::Key> key = ShareSource::Key{1};
+  standIn.accountKey("ACCOUNT", PolicyEntries::keyReason, [&](std::optional<ShareSource::Key> got) { key = got; });
+  EXPECT_EQ(key, std::nullopt);
+}
+
+TEST(PolicyEntriesCarried, TheLinkCarriesTrimmedWifiNamesOnly) {
+  const TunnelConfig::Policy carried = PolicyEntries::carriedPolicy(Proto::TunnelPolicy(
+      false, {wifi("\u00a0Home\t"), wifi(""), wired("aa"), wifi("Cafe", "bb"), wifi("Line\nbreak")}));
+  EXPECT_FALSE(carried.autoOn);
+  EXPECT_EQ(carried.exceptOn, (Names{"Home", "Cafe", "Line\nbreak"}));
+  // The kit's writer leaves out what cannot be read back as one line.
+  EXPECT_EQ(carried.lines(), (Names{"# AutoOn = no", "# ExceptOn = Home", "# ExceptOn = Cafe"}));
+}
+
+}  // namespace
