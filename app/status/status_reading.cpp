@@ -11,24 +11,35 @@ std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b) {
   return a > most - b ? most : a + b;
 }
 
+namespace {
+
+std::shared_ptr<const Transfer> flowOf(const std::vector<Proto::Sample>* history) {
+  if (!history) return nullptr;
+  auto rates = Transfer::of(*history, [](const Proto::Sample& sample) {
+    return Transfer::Sample{sample.at, sample.rxBytes, sample.txBytes};
+  });
+  if (!rates) return nullptr;
+  return std::make_shared<const Transfer>(std::move(*rates));
+}
+
+}  // namespace
+
 TunnelReading::TunnelReading(const Proto::TunnelState& read, const std::vector<Proto::Sample>* history)
+    : TunnelReading(read, flowOf(history)) {}
+
+TunnelReading::TunnelReading(const Proto::TunnelState& read, std::shared_ptr<const Transfer> rates)
     : id(read.name),
       label(read.title()),
       slot(read.slot),
       wanted(read.wanted()),
       up(read.actuallyUp),
       rxBytes(read.rxBytes),
-      txBytes(read.txBytes) {
+      txBytes(read.txBytes),
+      flow(std::move(rates)) {
   if (read.latencyMs) latencyMs = *read.latencyMs;
   if (read.lossPermil) lossPermil = *read.lossPermil;
   if (read.upSince) upSince = Date(Date::duration(static_cast<double>(*read.upSince)));
   if (read.issued) flag = Region::flag(read.issued->region);
-  if (history) {
-    auto rates = Transfer::of(*history, [](const Proto::Sample& sample) {
-      return Transfer::Sample{sample.at, sample.rxBytes, sample.txBytes};
-    });
-    if (rates) flow = std::make_shared<const Transfer>(std::move(*rates));
-  }
 }
 
 bool TunnelReading::operator==(const TunnelReading& other) const {
@@ -100,4 +111,27 @@ std::optional<std::int64_t> StatusReading::latencyMs() const {
 }
 std::optional<std::int64_t> StatusReading::lossPermil() const {
   return worstCarrying(tunnels, &TunnelReading::lossPermil);
+}
+
+std::shared_ptr<const Transfer> StatusReader::flow(const std::string& id, const Histories& histories,
+                                                   std::uint64_t generation) {
+  if (generation_ != generation) {
+    flows_.clear();
+    generation_ = generation;
+  }
+  if (const auto kept = flows_.find(id); kept != flows_.end()) return kept->second;
+  const auto found = histories.find(id);
+  auto made = flowOf(found == histories.end() ? nullptr : &found->second);
+  flows_.emplace(id, made);
+  return made;
+}
+
+StatusReading StatusReader::read(const std::vector<Proto::TunnelState>& tunnels, const Histories& histories,
+                                 std::uint64_t generation) {
+  StatusReading reading;
+  reading.tunnels.reserve(tunnels.size());
+  for (const Proto::TunnelState& tunnel : tunnels) {
+    reading.tunnels.emplace_back(tunnel, flow(tunnel.name, histories, generation));
+  }
+  return reading;
 }

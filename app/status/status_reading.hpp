@@ -3,6 +3,7 @@
 // one reading per tunnel, with the sums and worst figures over all. Qt-free.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,8 @@ struct TunnelReading {
   TunnelReading() = default;
   // One tunnel of the daemon's report with its history, if any was read.
   TunnelReading(const Proto::TunnelState& read, const std::vector<Proto::Sample>* history);
+  // The same with the rates already worked out from its history.
+  TunnelReading(const Proto::TunnelState& read, std::shared_ptr<const Transfer> flow);
 
   Standing standing() const;
   bool live() const { return wanted || up; }
@@ -76,4 +79,26 @@ struct StatusReading {
   std::optional<std::int64_t> lossPermil() const;
 
   bool operator==(const StatusReading&) const = default;
+};
+
+// Reads the daemon's tunnels into a StatusReading on every redraw, but
+// works out each tunnel's rates only once per reading of the histories:
+// an hour of samples for each of many tunnels is too much to walk every
+// second, and the samples only change when the histories are read again.
+class StatusReader {
+ public:
+  using Histories = std::map<std::string, std::vector<Proto::Sample>>;
+
+  // `generation` names the histories as read: it must change whenever
+  // they are replaced, and then every kept flow is dropped.
+  StatusReading read(const std::vector<Proto::TunnelState>& tunnels, const Histories& histories,
+                     std::uint64_t generation);
+  // The rates of one tunnel from the histories of `generation`; none when it
+  // has no history or too little of it.
+  std::shared_ptr<const Transfer> flow(const std::string& id, const Histories& histories, std::uint64_t generation);
+
+ private:
+  std::optional<std::uint64_t> generation_;
+  // Absent flows are kept too, so a short history is not walked again.
+  std::map<std::string, std::shared_ptr<const Transfer>> flows_;
 };

@@ -4,6 +4,7 @@
 // it passes every call to the real `Daemon`.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -23,6 +24,8 @@ class PaneDesk {
   virtual std::vector<Proto::TunnelState> tunnels() const = 0;
   virtual const std::vector<Proto::TunnelState>& lastShown() const = 0;
   virtual const std::map<std::string, std::vector<Proto::Sample>>& histories() const = 0;
+  // Changes whenever `histories` is replaced.
+  virtual std::uint64_t historiesGeneration() const = 0;
   virtual void expect(const std::string& tunnel, bool up) = 0;
   // set_override with a direction, clear_override without.
   virtual void force(std::string tunnel, std::optional<Proto::Force> direction, std::function<void(bool)> done) = 0;
@@ -43,6 +46,7 @@ class DaemonPaneDesk final : public PaneDesk {
   std::vector<Proto::TunnelState> tunnels() const override { return daemon_.tunnels(); }
   const std::vector<Proto::TunnelState>& lastShown() const override { return daemon_.lastShown(); }
   const std::map<std::string, std::vector<Proto::Sample>>& histories() const override { return daemon_.histories(); }
+  std::uint64_t historiesGeneration() const override { return daemon_.historiesGeneration(); }
   void expect(const std::string& tunnel, bool up) override { daemon_.expect(tunnel, up); }
   void force(std::string tunnel, std::optional<Proto::Force> direction, std::function<void(bool)> done) override {
     daemon_.force(std::move(tunnel), direction, std::move(done));

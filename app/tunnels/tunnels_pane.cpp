@@ -54,13 +54,7 @@ std::vector<Proto::TunnelState> TunnelsPane::tunnels() const {
 }
 
 StatusReading TunnelsPane::status() const {
-  StatusReading reading;
-  const auto& histories = daemon_.histories();
-  for (const Proto::TunnelState& tunnel : tunnels()) {
-    const auto found = histories.find(tunnel.name);
-    reading.tunnels.emplace_back(tunnel, found == histories.end() ? nullptr : &found->second);
-  }
-  return reading;
+  return statusReader_.read(tunnels(), daemon_.histories(), daemon_.historiesGeneration());
 }
 
 void TunnelsPane::setShowingStatus(bool value) {

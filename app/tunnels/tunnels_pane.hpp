@@ -236,6 +236,9 @@ class TunnelsPane {
   // Each opening of the status bubble starts a new poll run; a pass of an
   // older run stops where it is.
   std::uint64_t historyRun_ = 0;
+  // Keeps each tunnel's rates from one reading of the histories to the next,
+  // as status() is asked on every redraw.
+  mutable StatusReader statusReader_;
   std::map<std::size_t, Observer> observers_;
   std::size_t nextObserver_ = 0;
   // Completions and timers hold this weakly and do nothing once it is gone.

@@ -401,6 +401,7 @@ void Daemon::historyFrom(std::shared_ptr<std::vector<std::string>> tunnels, std:
                          std::function<void()> done) {
   if (next == tunnels->size()) {
     histories_ = std::move(*found);
+    ++historiesGeneration_;
     tell(Field::histories);
     if (done) done();
     return;

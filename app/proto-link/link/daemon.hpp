@@ -114,6 +114,9 @@ class Daemon {
   const std::vector<Proto::TunnelState>& lastShown() const { return lastShown_; }
   // Transfer samples per tunnel, as the last readHistories left them.
   const std::map<std::string, std::vector<Proto::Sample>>& histories() const { return histories_; }
+  // Changes each time `histories` is replaced, so readers may keep what
+  // they work out from it until then.
+  std::uint64_t historiesGeneration() const { return historiesGeneration_; }
   // The reported tunnels with the overlays applied; empty while `state` is
   // absent (show lastShown then). Built anew on every call.
   std::vector<Proto::TunnelState> tunnels() const;
@@ -207,6 +210,7 @@ class Daemon {
   bool quitting_ = false;  // standDown has begun: the poll sends nothing more
   std::vector<Proto::TunnelState> lastShown_;
   std::map<std::string, std::vector<Proto::Sample>> histories_;
+  std::uint64_t historiesGeneration_ = 0;
 
   std::map<std::size_t, Observer> observers_;
   std::size_t nextObserver_ = 0;

@@ -162,3 +162,59 @@ TEST(TunnelReadingEquality, FlowsCompareByValue) {
 }
 
 }  // namespace
+
+namespace {
+
+Proto::TunnelState tunnelNamed(std::string name, std::uint64_t rx) {
+  Proto::TunnelState state;
+  state.name = std::move(name);
+  state.desiredUp = state.actuallyUp = true;
+  state.rxBytes = rx;
+  return state;
+}
+
+TEST(StatusReaderFlows, KeptUntilTheHistoriesAreReadAgain) {
+  StatusReader reader;
+  StatusReader::Histories histories{{"wg0", {{100, 0, 0}, {110, 5000, 100}}}, {"wg1", {{100, 0, 0}}}};
+  const std::vector<Proto::TunnelState> first{tunnelNamed("wg0", 1), tunnelNamed("wg1", 2), tunnelNamed("wg2", 3)};
+  const StatusReading one = reader.read(first, histories, 7);
+  // Read the same way as one reading made directly from the samples.
+  StatusReading direct;
+  for (const auto& t : first) {
+    const auto found = histories.find(t.name);
+    direct.tunnels.emplace_back(t, found == histories.end() ? nullptr : &found->second);
+  }
+  EXPECT_EQ(one, direct);
+  ASSERT_TRUE(one.tunnels[0].flow);
+  EXPECT_FALSE(one.tunnels[1].flow);  // one sample is too little
+  EXPECT_FALSE(one.tunnels[2].flow);  // no history at all
+
+  // A later report under the same histories: new figures, the same rates,
+  // not worked out again.
+  const StatusReading two = reader.read({tunnelNamed("wg0", 50)}, histories, 7);
+  EXPECT_EQ(two.tunnels[0].rxBytes, 50u);
+  EXPECT_EQ(two.tunnels[0].flow, one.tunnels[0].flow);
+
+  // The histories are read again: every rate comes from the new samples,
+  // and a tunnel left out of them loses its flow.
+  histories = {{"wg1", {{100, 0, 0}, {110, 0, 800}}}};
+  const StatusReading three = reader.read(first, histories, 8);
+  EXPECT_FALSE(three.tunnels[0].flow);
+  ASSERT_TRUE(three.tunnels[1].flow);
+  EXPECT_EQ(three.tunnels[1].flow->sent, std::vector<double>{80});
+  EXPECT_FALSE(three.tunnels[2].flow);
+}
+
+TEST(StatusReaderFlows, AnyChangeOfGenerationCounts) {
+  // The generation is a name, not a count: going back to an earlier number
+  // still means new histories.
+  StatusReader reader;
+  const std::vector<Proto::TunnelState> tunnels{tunnelNamed("wg0", 0)};
+  const StatusReader::Histories slow{{"wg0", {{0, 0, 0}, {10, 100, 0}}}};
+  const StatusReader::Histories fast{{"wg0", {{0, 0, 0}, {10, 900, 0}}}};
+  EXPECT_EQ(reader.read(tunnels, slow, 5).tunnels[0].flow->current, 10);
+  EXPECT_EQ(reader.read(tunnels, fast, 4).tunnels[0].flow->current, 90);
+  EXPECT_EQ(reader.read(tunnels, slow, 5).tunnels[0].flow->current, 10);
+}
+
+}  // namespace

@@ -26,6 +26,8 @@ class FakePaneDesk final : public PaneDesk {
   std::optional<DaemonTrouble> troubleNow;
   std::vector<Proto::TunnelState> shownBefore;
   std::map<std::string, std::vector<Proto::Sample>> samples;
+  // Bump it after changing `samples`, as the model does on each reading.
+  std::uint64_t samplesGeneration = 0;
 
   std::vector<std::pair<std::string, bool>> expected;
   std::vector<Forced> forced;
@@ -51,6 +53,7 @@ class FakePaneDesk final : public PaneDesk {
   }
   const std::vector<Proto::TunnelState>& lastShown() const override { return shownBefore; }
   const std::map<std::string, std::vector<Proto::Sample>>& histories() const override { return samples; }
+  std::uint64_t historiesGeneration() const override { return samplesGeneration; }
   void expect(const std::string& tunnel, bool up) override {
     expected.emplace_back(tunnel, up);
     switched_[tunnel] = up;

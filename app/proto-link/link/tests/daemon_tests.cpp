@@ -492,8 +492,12 @@ TEST_F(DaemonTest, ReadHistoriesReplacesTheMapWithWhatWasAnswered) {
     return Answer::line(R"({"result":"history","samples":[{"at":5,"rx_bytes":1,"tx_bytes":2}]})");
   });
   bool done = false;
+  const std::uint64_t before = model().historiesGeneration();
   model().readHistories({"wg0", "wg1", "wg2"}, [&] { done = true; });
+  EXPECT_EQ(model().historiesGeneration(), before);  // not until every answer is in
   queue.runUntil([&] { return done; });
+  const std::uint64_t first = model().historiesGeneration();
+  EXPECT_NE(first, before);
   EXPECT_EQ(model().histories().size(), 2u);
   EXPECT_TRUE(model().histories().contains("wg0"));
   EXPECT_FALSE(model().histories().contains("wg1"));
@@ -506,6 +510,7 @@ TEST_F(DaemonTest, ReadHistoriesReplacesTheMapWithWhatWasAnswered) {
   model().readHistories({}, [&] { done = true; });
   EXPECT_TRUE(done);
   EXPECT_TRUE(model().histories().empty());
+  EXPECT_NE(model().historiesGeneration(), first);
   EXPECT_TRUE(daemon().log().empty());
 }
 
