@@ -3,7 +3,88 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 #include "visual/blur.hpp"
+
+namespace {
+
+// Multiplies every premultiplied pixel by `opacity`.
+void fade(QImage& image, double opacity) {
+  const quint32 keep = quint32(std::clamp(std::lround(opacity * 256), 0L, 256L));
+  if (keep == 256) return;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const quint32 p = line[x];
+      line[x] = ((((p & 0x00FF00FFu) * keep) >> 8) & 0x00FF00FFu) | ((((p >> 8) & 0x00FF00FFu) * keep) & 0xFF00FF00u);
+    }
+  }
+}
+
+// a + (b − a) × f ÷ 256 on each channel of two premultiplied pixels, f in
+// [0, 256]; two channels at a time, each product fitting 16 bits.
+quint32 mix(quint32 a, quint32 b, quint32 f) {
+  const quint32 g = 256 - f;
+  const quint32 rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+  const quint32 ag = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// Where each of `to` output pixels samples a line of `from` pixels, centres
+// aligned: the two neighbours and the weight of the second.
+struct Tap {
+  int first, second;
+  quint32 weight;
+};
+std::vector<Tap> taps(int from, int to) {
+  std::vector<Tap> out(static_cast<std::size_t>(to));
+  for (int i = 0; i < to; ++i) {
+    const double at = std::clamp((i + 0.5) * from / to - 0.5, 0.0, double(from - 1));
+    const int first = int(at);
+    out[std::size_t(i)] = {first, std::min(first + 1, from - 1), quint32(std::lround((at - first) * 256))};
+  }
+  return out;
+}
+
+// Bilinear scaling of a premultiplied picture to `size` ÷ `block`, each
+// pixel then filling a block × block square of `out`, whose pixels are
+// kept from one call to the next while the size stays. Blocks of the
+// screen's own scale cost a quarter of the filtering and look the same on
+// a picture this soft.
+void scaleUp(const QImage& from, QImage& out, QSize size, int block) {
+  if (out.size() != size || out.format() != QImage::Format_ARGB32_Premultiplied) {
+    out = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  }
+  block = std::clamp(block, 1, std::max(1, std::min(size.width(), size.height())));
+  const int w = size.width() / block, h = size.height() / block;
+  const std::vector<Tap> across = taps(from.width(), w), down = taps(from.height(), h);
+  std::vector<quint32> line(static_cast<std::size_t>(from.width()));
+  const std::size_t rowBytes = std::size_t(size.width()) * sizeof(quint32);
+  for (int y = 0; y < size.height(); ++y) {
+    auto* target = reinterpret_cast<quint32*>(out.scanLine(y));
+    if (y % block != 0 || y / block >= h) {
+      // The row above again, or the last one for rows the blocks leave over.
+      std::memcpy(target, out.constScanLine(y - 1), rowBytes);
+      continue;
+    }
+    const Tap& row = down[std::size_t(y / block)];
+    const auto* upper = reinterpret_cast<const quint32*>(from.constScanLine(row.first));
+    const auto* lower = reinterpret_cast<const quint32*>(from.constScanLine(row.second));
+    for (std::size_t x = 0; x < line.size(); ++x) line[x] = mix(upper[x], lower[x], row.weight);
+    int x = 0;
+    for (const Tap& column : across) {
+      const quint32 pixel = mix(line[std::size_t(column.first)], line[std::size_t(column.second)], column.weight);
+      for (int k = 0; k < block; ++k) target[x++] = pixel;
+    }
+    for (; x < size.width(); ++x) target[x] = target[x - 1];
+  }
+}
+
+}  // namespace
 
 SpotsField::SpotsField(QWidget* parent, Motion::Timeline& timeline) : QWidget(parent), timeline(timeline) {
   setAttribute(Qt::WA_TranslucentBackground);
@@ -69,10 +150,13 @@ void SpotsField::paint(QPainter& painter, QSizeF size, const std::vector<DrawnSp
     painter.restore();
     return;
   }
-  // The field is soft: draw it at a quarter of its pixels and scale up,
-  // with room around it for the blur to spread.
+  // The field is soft: draw it at an eighth of the screen's pixels each way,
+  // with room around it for the blur to spread, and scale it up. Spots are
+  // never smaller than about 45 small pixels across, and the blur hides
+  // the rest; at full size the blur alone would cost more than a frame may.
   const QRectF whole = QRectF(QPointF(), size).adjusted(-spread, -spread, spread, spread);
-  const double ratio = 0.25 * painter.device()->devicePixelRatioF();
+  const double scale = painter.device()->devicePixelRatioF();
+  const double ratio = 0.125 * scale;
   QImage small(QSize(std::max(1, int(whole.width() * ratio)), std::max(1, int(whole.height() * ratio))),
                QImage::Format_ARGB32_Premultiplied);
   small.fill(Qt::transparent);
@@ -84,7 +168,6 @@ void SpotsField::paint(QPainter& painter, QSizeF size, const std::vector<DrawnSp
     QPainterPath clip;
     clip.addRoundedRect(QRectF(QPointF(), size), Theme::cardRadius + 8, Theme::cardRadius + 8);
     p.setClipPath(clip);
-    p.setPen(Qt::NoPen);
     for (const DrawnSpot& spot : spots) {
       const double half = 1.6 * spot.diameter / 2;
       if (half <= 0) continue;
@@ -94,14 +177,20 @@ void SpotsField::paint(QPainter& painter, QSizeF size, const std::vector<DrawnSp
       gradient.setColorAt(0, spot.colour);
       gradient.setColorAt(0.45, spot.colour);
       gradient.setColorAt(1, clear);
-      p.setBrush(gradient);
-      p.drawEllipse(QPointF(spot.centre.x, spot.centre.y), half, half);
+      // Clear from the radius on, so the square is the disc.
+      p.fillRect(QRectF(spot.centre.x - half, spot.centre.y - half, 2 * half, 2 * half), gradient);
     }
   }
   Blur::blur(small, 6 * ratio);
-  painter.setOpacity(painter.opacity() * 0.6);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(whole, small);
+  fade(small, painter.opacity() * 0.6);
+  // Scaled by hand into a picture of the screen's own pixels, drawn 1:1: the
+  // painter's own scaling of it costs several times more.
+  static QImage big;
+  const int block = scale >= 1 && scale == std::floor(scale) ? int(scale) : 1;
+  scaleUp(small, big, QSize(int(std::lround(whole.width() * scale)), int(std::lround(whole.height() * scale))), block);
+  big.setDevicePixelRatio(scale);
+  painter.setOpacity(1);
+  painter.drawImage(whole.topLeft(), big);
   painter.restore();
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace Blur {
@@ -20,6 +21,10 @@ void boxPass(QImage& image, int r, bool vertical) {
   auto* bits = reinterpret_cast<quint32*>(image.bits());
   std::vector<quint32> line(static_cast<std::size_t>(length));
   const int window = 2 * r + 1;
+  // (sum + window ÷ 2) ÷ window as a multiply and a shift: sums stay below
+  // 2^24 here, where this reciprocal gives exactly the quotient, and a
+  // division per channel and pixel was most of the blur's time.
+  const std::uint64_t reciprocal = ((std::uint64_t{1} << 48) + std::uint64_t(window) - 1) / std::uint64_t(window);
   for (int l = 0; l < lines; ++l) {
     auto at = [&](int i) -> quint32& {
       return vertical ? bits[i * stride + l] : bits[l * stride + i];
@@ -36,7 +41,9 @@ void boxPass(QImage& image, int r, bool vertical) {
     };
     for (int i = -r; i <= r; ++i) add(i, 1);
     for (int i = 0; i < length; ++i) {
-      auto channel = [&](int k) { return quint32((sum[k] + window / 2) / window) & 0xFF; };
+      auto channel = [&](int k) {
+        return quint32((std::uint64_t(sum[k] + window / 2) * reciprocal) >> 48) & 0xFF;
+      };
       at(i) = (channel(0) << 24) | (channel(1) << 16) | (channel(2) << 8) | channel(3);
       add(i - r, -1);
       add(i + r + 1, 1);

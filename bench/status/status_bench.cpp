@@ -1,6 +1,8 @@
-// What the status panel works out: one reading of 100 tunnels with an hour
-// of samples each (rebuilt on every redraw of the pane), its rows and
-// spots, and one step of a 200-spot field.
+// What the status panel works out, for 100 tunnels with an hour of samples
+// each: the reading rebuilt on every redraw of the pane (each second), apart
+// from the rates, which are worked out once per history poll (every 15 s);
+// its rows and spots; one step of a 200-spot field; and one frame of the
+// spots field at 560 x 160 on a scale-2 screen.
 
 #include <cstdint>
 #include <map>
@@ -53,23 +55,34 @@ const Report& report() {
   return made;
 }
 
-StatusReading readAll(const Report& r) {
-  StatusReading reading;
-  for (const Proto::TunnelState& t : r.tunnels) {
-    const auto found = r.histories.find(t.name);
-    reading.tunnels.emplace_back(t, found == r.histories.end() ? nullptr : &found->second);
-  }
-  return reading;
+// A reader that has already read these histories once, as after the first
+// redraw that follows a poll.
+StatusReader warmReader() {
+  StatusReader reader;
+  reader.read(report().tunnels, report().histories, 1);
+  return reader;
 }
 
-void Reading(benchmark::State& state) {
+// Every second: a new status report, the same histories.
+void ReadingEachSecond(benchmark::State& state) {
   const Report& r = report();
-  for (auto _ : state) benchmark::DoNotOptimize(readAll(r));
+  StatusReader reader = warmReader();
+  for (auto _ : state) benchmark::DoNotOptimize(reader.read(r.tunnels, r.histories, 1));
 }
-BENCHMARK(Reading)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReadingEachSecond)->Unit(benchmark::kMicrosecond);
+
+// Once per history poll: the first reading after new histories, which
+// works out every tunnel's rates.
+void ReadingAfterPoll(benchmark::State& state) {
+  const Report& r = report();
+  StatusReader reader;
+  std::uint64_t generation = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(reader.read(r.tunnels, r.histories, ++generation));
+}
+BENCHMARK(ReadingAfterPoll)->Unit(benchmark::kMicrosecond);
 
 void RowsAndSpots(benchmark::State& state) {
-  const StatusReading reading = readAll(report());
+  const StatusReading reading = warmReader().read(report().tunnels, report().histories, 1);
   StatusOpening opening;
   opening.appear(reading);
   for (auto _ : state) {
@@ -81,17 +94,19 @@ void RowsAndSpots(benchmark::State& state) {
 }
 BENCHMARK(RowsAndSpots)->Unit(benchmark::kMicrosecond);
 
-void ReadingRowsAndSpots(benchmark::State& state) {
+// The whole of each second's work for the panel: reading, rows, spots.
+void ReadingRowsAndSpotsEachSecond(benchmark::State& state) {
   const Report& r = report();
+  StatusReader reader = warmReader();
   for (auto _ : state) {
-    const StatusReading reading = readAll(r);
+    const StatusReading reading = reader.read(r.tunnels, r.histories, 1);
     StatusOpening opening;
     opening.appear(reading);
     const auto spots = StatusPanelParts::spots(opening.rows(reading));
     benchmark::DoNotOptimize(spots);
   }
 }
-BENCHMARK(ReadingRowsAndSpots)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReadingRowsAndSpotsEachSecond)->Unit(benchmark::kMicrosecond);
 
 void SpotsStep200(benchmark::State& state) {
   std::vector<double> radii;

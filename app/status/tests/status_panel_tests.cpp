@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 
 #include "status/spots_field.hpp"
 #include "status/status_bubble_view.hpp"
@@ -111,6 +113,42 @@ TEST(SpotsGlide, FromWhereTheyAreDrawnNow) {
   // A new number of spots is drawn at once.
   field.setSpots({{Qt::red, 10, {5, 5}}, {Qt::blue, 10, {7, 7}}});
   EXPECT_DOUBLE_EQ(field.drawn(1, timeline.now()).centre.x, 7);
+}
+
+// The field drawn for a screen of `scale`, the field `size` points big.
+QImage paintedField(double scale, QSizeF size, const std::vector<DrawnSpot>& spots) {
+  const double side = SpotsField::spread;
+  QImage image(QSize(int((size.width() + 2 * side) * scale), int((size.height() + 2 * side) * scale)),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.translate(side, side);
+  SpotsField::paint(painter, size, spots, ColorScheme::light);
+  return image;
+}
+
+TEST(SpotsFieldPicture, SoftSpotWhereItStandsOnEveryScale) {
+  // One spot in the middle: strongest there, faded to 0.6, the same on both
+  // sides of it, and the picture of a scale-2 screen is the scale-1 picture
+  // at twice the pixels, not shifted by the scaling up.
+  const QSizeF size(300, 100);
+  const std::vector<DrawnSpot> spots{{QColor(0, 0, 255), 120, {150, 50}}};
+  const QImage one = paintedField(1, size, spots), two = paintedField(2, size, spots);
+  const int side = int(SpotsField::spread);
+  const QColor middle = one.pixelColor(side + 150, side + 50);
+  EXPECT_NEAR(middle.alphaF(), 0.6, 0.05);
+  EXPECT_GT(middle.blueF(), 0.9);
+  EXPECT_EQ(one.pixelColor(1, 1).alpha(), 0);  // outside the rounded field
+  for (int x : {40, 80, 110}) {
+    for (int y : {20, 50, 80}) {
+      const int left = one.pixelColor(side + 150 - x, side + y).alpha();
+      const int right = one.pixelColor(side + 150 + x, side + y).alpha();
+      EXPECT_NEAR(left, right, 8) << x << "," << y;
+      EXPECT_NEAR(two.pixelColor(2 * (side + 150 - x), 2 * (side + y)).alpha(), left, 12) << x << "," << y;
+    }
+  }
+  EXPECT_GT(one.pixelColor(side + 150, side + 50).alpha(), one.pixelColor(side + 150 + 80, side + 50).alpha());
 }
 
 TEST(StatusBubbleHost, NewPanelEveryOpeningAndHiddenWhileQuiet) {
