@@ -96,15 +96,23 @@ bool StatusBubbleView::barsMoving() const {
 }
 
 void StatusBubbleView::refresh() {
-  view->setShowing(!reading.quiet());
+  const bool showing = !reading.quiet(), moving = barsMoving();
+  view->setShowing(showing);
   view->setAccessibleDescription(QString::fromStdString(StatusPanelParts::buttonDescription(reading)));
-  if (barsMoving() && !nextFrame) frame();
-  if (!barsMoving()) nextFrame.reset();
-  view->update();
+  if (moving && !nextFrame) frame();
+  if (!moving) nextFrame.reset();
+  // A new reading every second mostly changes nothing drawn here; the
+  // whole bubble is drawn again only when what it shows changes.
+  if (drawn != std::pair(showing, moving)) view->update();
+  drawn = {showing, moving};
 }
 
 void StatusBubbleView::frame() {
-  // The disc only, at most 30 times a second.
-  view->update(view->shape().rect(Beat::resting).toAlignedRect().adjusted(-2, -2, 2, 2));
+  // The bars' square only, at most 30 times a second: the glass under them
+  // is drawn again for every pixel repainted.
+  const BarMetrics m = discBars();
+  QRectF square(0, 0, m.box, m.box);
+  square.moveCenter(view->shape().rect(Beat::resting).center());
+  view->update(square.toAlignedRect().adjusted(-2, -2, 2, 2));
   nextFrame = timeline.after(1.0 / 30, [this] { frame(); });
 }

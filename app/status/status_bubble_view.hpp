@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "status/status_bars.hpp"
 #include "status/status_bubble.hpp"
@@ -56,6 +57,7 @@ class StatusBubbleView : public QWidget {
   Motion::Access access;
   bool attentive = true;
   bool open = false;
+  std::optional<std::pair<bool, bool>> drawn;  // showing and bars moving, as last drawn
   std::unique_ptr<Motion::Ticket> nextFrame;
   std::unique_ptr<Motion::Ticket> dropping;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace Blur {
@@ -49,6 +50,40 @@ void boxPass(QImage& image, int r, bool vertical) {
       add(i + r + 1, 1);
     }
   }
+}
+
+// The last few layers blurred and what became of them. A shadow or a glow
+// is mostly drawn again unchanged, once per frame of whatever moves over it;
+// comparing its pixels costs a small part of blurring them again.
+struct Blurred {
+  QImage source;
+  double radius;
+  QImage result;
+};
+constexpr qsizetype keptBytes = qsizetype(24) << 20;
+
+QImage blurredOnce(QImage layer, double radius) {
+  thread_local std::deque<Blurred> kept;
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    if (it->radius == radius && it->source == layer) {
+      std::rotate(kept.begin(), it, it + 1);
+      return kept.front().result;
+    }
+  }
+  QImage source = layer;
+  blur(layer, radius);
+  const qsizetype bytes = 2 * layer.sizeInBytes();
+  if (bytes > keptBytes) return layer;
+  kept.push_front({std::move(source), radius, layer});
+  qsizetype total = 0;
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    total += 2 * it->result.sizeInBytes();
+    if (total > keptBytes) {
+      kept.erase(it, kept.end());
+      break;
+    }
+  }
+  return layer;
 }
 
 }  // namespace
@@ -96,7 +131,7 @@ void drawBlurred(QPainter& painter, const QRectF& bounds, double radius,
     p.translate(-area.topLeft());
     draw(p);
   }
-  blur(layer, radius * scale);
+  layer = blurredOnce(std::move(layer), radius * scale);
   layer.setDevicePixelRatio(scale);
   painter.drawImage(area.topLeft(), layer);
 }
