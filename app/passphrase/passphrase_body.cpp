@@ -94,7 +94,7 @@ PassphraseBody::PassphraseBody(PassphraseFlow::Parameters parameters, QWidget* p
   column->addWidget(rowSix);
 
   // 7, 8: the new words, and the confirmation.
-  drawn = new NewWords(flow, this, timeline);
+  drawn = new NewWords(flow, this, timeline, this->access);
   column->addWidget(drawn);
   confirming = new Confirmation(flow, this, timeline);
   column->addWidget(confirming);

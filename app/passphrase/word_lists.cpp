@@ -3,6 +3,7 @@
 #include "controls/buttons.hpp"
 #include "passphrase/tone_colours.hpp"
 #include "visual/blur.hpp"
+#include "visual/platform.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -79,7 +80,8 @@ void MintedCell::paintEvent(QPaintEvent*) {
   painter.drawText(wordBox(cell), Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
-NewWords::NewWords(PassphraseFlow& flow, QWidget* parent, Motion::Timeline&) : QWidget(parent), flow(flow) {
+NewWords::NewWords(PassphraseFlow& flow, QWidget* parent, Motion::Timeline& timeline, Motion::Access access)
+    : QWidget(parent), flow(flow) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
@@ -98,6 +100,7 @@ NewWords::NewWords(PassphraseFlow& flow, QWidget* parent, Motion::Timeline&) : Q
   copying = new RoundIcon(QStringLiteral("doc.on.doc"), QStringLiteral("Copy"), false, [&flow] { flow.copyPressed(); },
                           this);
   asking = new CTA(QStringLiteral("Confirm…"), true, [&flow] { flow.askPressed(); }, this);
+  face = new Fade(copying, timeline, access);
   actions->addWidget(again);
   actions->addWidget(copying);
   actions->addStretch(1);
@@ -119,6 +122,15 @@ void NewWords::draw(ColorScheme scheme) {
     copying->setFace(QStringLiteral("checkmark"), QStringLiteral("Copied"), true);
   else
     copying->setFace(QStringLiteral("doc.on.doc"), QStringLiteral("Copy"), false);
+  if (flow.copied() != showingCopied) {
+    showingCopied = flow.copied();
+    face->setLevel(0, std::nullopt);
+    face->setLevel(1, faceEase);
+  }
+  if (flow.copies() != copiesFelt) {
+    copiesFelt = flow.copies();
+    PlatformFeedback::landed();
+  }
   asking->setScheme(scheme);
 }
 

@@ -2,6 +2,7 @@
 // The two word grids of a new passphrase: the drawn words with their
 // actions, and the confirmation grid where two of them are asked back.
 
+#include "passphrase/fade.hpp"
 #include "passphrase/passphrase_cards.hpp"
 #include "passphrase/passphrase_flow.hpp"
 #include "passphrase/word_field.hpp"
@@ -39,15 +40,22 @@ class NewWords : public QWidget {
   Q_OBJECT
 
  public:
-  NewWords(PassphraseFlow& flow, QWidget* parent, Motion::Timeline& timeline);
+  static constexpr double faceEase = 0.15;
+
+  NewWords(PassphraseFlow& flow, QWidget* parent, Motion::Timeline& timeline, Motion::Access access);
   void draw(ColorScheme scheme);
   MintedCell* cell(int position) const { return cells[std::size_t(position)]; }
   RoundIcon* regenerate() const { return again; }
   RoundIcon* copy() const { return copying; }
   CTA* confirm() const { return asking; }
+  // The copy button's face fades in anew when it turns to "Copied" and back.
+  const Fade& copyFace() const { return *face; }
 
  private:
   PassphraseFlow& flow;
+  Fade* face;
+  bool showingCopied = false;
+  int copiesFelt = 0;
   std::vector<MintedCell*> cells;
   RoundIcon* again;
   RoundIcon* copying;

@@ -275,6 +275,23 @@ TEST_F(PassphraseScreen, OneTypedLetterFadesThePasteCardAndClearRestoresIt) {
   EXPECT_TRUE(host.body->pasteCard()->row()->isEnabled());
 }
 
+TEST_F(PassphraseScreen, TheCopyMarkFadesInAndTheCameraFadesTheRowsItMoves) {
+  Host host(false, false);
+  host.click(host.body->create());
+  host.click(host.body->newWords()->copy());
+  EXPECT_EQ(host.body->newWords()->copy()->accessibleName(), "Copied");
+  host.clock.advance(0.05);
+  EXPECT_LT(host.body->newWords()->copyFace().opacity(), 1);
+  host.clock.advance(0.1);
+  EXPECT_DOUBLE_EQ(host.body->newWords()->copyFace().opacity(), 1);
+
+  Host scanning(false, false);
+  scanning.click(scanning.body->have());
+  scanning.click(scanning.body->scanCard()->row());
+  EXPECT_TRUE(scanning.shows(scanning.body->pasteGroup())) << "still fading out, where reduced motion drops it";
+  EXPECT_TRUE(scanning.shows(scanning.body->lens())) << "the camera fades in meanwhile";
+}
+
 TEST_F(PassphraseScreen, TheConfirmationTable) {
   Host host;
   host.click(host.body->create());
