@@ -201,10 +201,11 @@ void PassphraseBody::draw(std::optional<double> ease) {
   gridFade->setPresent(rows.grid, ease);
   boxes->refresh();
 
+  // Drawn when hidden too, so no word outlives the flow's own copy.
   drawn->setVisible(rows.newWords);
-  if (rows.newWords) drawn->draw(scheme);
+  drawn->draw(scheme);
   confirming->setVisible(rows.confirmation);
-  if (rows.confirmation) confirming->draw(scheme);
+  confirming->draw(scheme);
 
   failing->setText(flow.failure().value_or(QString()));
   failing->setVisible(rows.failure);

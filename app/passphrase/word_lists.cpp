@@ -114,7 +114,7 @@ void NewWords::draw(ColorScheme scheme) {
   for (int p = 0; p < int(cells.size()); ++p) {
     const bool drawn = std::size_t(p) < minted.size();
     cells[std::size_t(p)]->setVisible(drawn);
-    if (drawn) cells[std::size_t(p)]->draw(QString::fromStdString(minted[std::size_t(p)]), scheme);
+    cells[std::size_t(p)]->draw(drawn ? QString::fromStdString(minted[std::size_t(p)]) : QString(), scheme);
   }
   again->setScheme(scheme);
   copying->setScheme(scheme);

@@ -390,6 +390,9 @@ TEST_F(PassphraseScreen, ANewUserCreatesCopiesAndConfirmsAfterATypo) {
   EXPECT_EQ(host.closes, 1);
   EXPECT_EQ(host.keys.accounts(), std::vector<std::string>{id});
   EXPECT_TRUE(host.flow().minted().empty());
+  for (int p = 0; p < 12; ++p) EXPECT_EQ(host.body->newWords()->cell(p)->word(), "") << "no word stays on screen";
+  EXPECT_EQ(first->text(), "");
+  EXPECT_EQ(second->text(), "");
 }
 
 TEST_F(PassphraseScreen, ANewUserPastesTwelveWordsThenALink) {
