@@ -152,8 +152,9 @@ void SpotsField::paint(QPainter& painter, QSizeF size, const std::vector<DrawnSp
   }
   // The field is soft: draw it at an eighth of the screen's pixels each way,
   // with room around it for the blur to spread, and scale it up. Spots are
-  // never smaller than about 45 small pixels across, and the blur hides
-  // the rest; at full size the blur alone would cost more than a frame may.
+  // never smaller than about 22 small pixels across (45 on a scale-2
+  // screen), and the blur hides the rest; at full size the blur alone
+  // would cost more than a frame may.
   const QRectF whole = QRectF(QPointF(), size).adjusted(-spread, -spread, spread, spread);
   const double scale = painter.device()->devicePixelRatioF();
   const double ratio = 0.125 * scale;
@@ -163,7 +164,8 @@ void SpotsField::paint(QPainter& painter, QSizeF size, const std::vector<DrawnSp
   {
     QPainter p(&small);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(ratio, ratio);
+    // The picture's own ratio each way, as its size is rounded to whole pixels.
+    p.scale(small.width() / whole.width(), small.height() / whole.height());
     p.translate(spread, spread);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(QPointF(), size), Theme::cardRadius + 8, Theme::cardRadius + 8);

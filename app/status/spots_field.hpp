@@ -33,8 +33,9 @@ class SpotsField : public QWidget {
   DrawnSpot drawn(std::size_t i, double t) const;
   std::size_t count() const { return glides.size(); }
   // The widget reaches this far past the field on every side, so the blur
-  // fades out instead of ending at an edge.
-  static constexpr double spread = 12;
+  // fades out instead of ending at an edge: three times the glow's blur
+  // radius (9) from the glow's edge, which lies 4 points inside the field.
+  static constexpr double spread = 24;
   QSizeF fieldSize() const { return QSizeF(width() - 2 * spread, height() - 2 * spread); }
 
   // The field in `size`: spots blurred and faded, or the glow. The blur

@@ -186,24 +186,30 @@ StatusPanel::StatusPanel(std::function<void()> closing, seams::Clock wallClock, 
   quietColumn->setContentsMargins(24, 0, 24, 0);
   quietColumn->addStretch();
   quiet = new PlateView(quietPage, timeline);
-  quiet->setSpacing(14);
-  auto* bars = new StatusBarsView(26, quiet, timeline);
+  // The plate's own spacing leaves room for the glow of cards; these are
+  // plain items, so they stand in one column of their own, 14 apart.
+  auto* quietItems = new QWidget(quiet);
+  auto* items = new QVBoxLayout(quietItems);
+  items->setContentsMargins(0, 0, 0, 0);
+  items->setSpacing(14);
+  quiet->contentLayout()->addWidget(quietItems);
+  auto* bars = new StatusBarsView(26, quietItems, timeline);
   bars->setInk(Theme::muted(scheme));
   quietBars = bars;
-  quiet->contentLayout()->addWidget(bars, 0, Qt::AlignHCenter);
-  auto* title = label("No tunnel is switched on.", Theme::cardTitle(), quiet);
-  auto* note = label("Figures for each tunnel appear here once one is switched on.", Theme::cardNote(), quiet);
+  items->addWidget(bars, 0, Qt::AlignHCenter);
+  auto* title = label("No tunnel is switched on.", Theme::cardTitle(), quietItems);
+  auto* note = label("Figures for each tunnel appear here once one is switched on.", Theme::cardNote(), quietItems);
   title->setObjectName("quietTitle");
   note->setObjectName("quietNote");
-  quiet->contentLayout()->addWidget(title);
-  quiet->contentLayout()->addWidget(note);
+  items->addWidget(title);
+  items->addWidget(note);
   auto* back = new CTA("Back", true, [this] {
     if (close) close();
-  }, quiet);
+  }, quietItems);
   back->setObjectName("back");
   back->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  quiet->contentLayout()->addSpacing(2);
-  quiet->contentLayout()->addWidget(back);
+  items->addSpacing(2);
+  items->addWidget(back);
   quietColumn->addWidget(quiet);
   quietColumn->addStretch();
   pages->addWidget(quietPage);

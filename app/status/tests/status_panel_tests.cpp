@@ -75,6 +75,18 @@ TEST_F(PanelTest, GoingQuietShowsTheQuietViewWhoseBackCloses) {
   EXPECT_EQ(closed, 1);
 }
 
+TEST_F(PanelTest, QuietItemsStandFourteenApart) {
+  open(StatusReading{});
+  ASSERT_TRUE(panel.showsQuiet());
+  QApplication::processEvents();
+  const auto* title = panel.findChild<QWidget*>("quietTitle");
+  const auto* note = panel.findChild<QWidget*>("quietNote");
+  const auto* back = panel.findChild<QWidget*>("back");
+  ASSERT_TRUE(title && note && back);
+  EXPECT_EQ(note->y() - (title->y() + title->height()), 14);
+  EXPECT_EQ(back->y() - (note->y() + note->height()), 14 + 2);  // the button's own 2 on top
+}
+
 TEST_F(PanelTest, WaitingTunnelReadsNotCarryingYet) {
   open(StatusReading{{reading("A", true, false)}});
   EXPECT_EQ(panel.row("A")->said(), "Not carrying yet");
