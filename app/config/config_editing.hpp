@@ -44,8 +44,9 @@ class ConfigEditing {
   };
 
   // What the hosting row gives the sheet: its close action and its name
-  // field. Stand-in for the policy row's own value until the row exists;
-  // left empty, the name never reads as moved and nothing is committed.
+  // field (whether the typed name moved, asked at save time, and its
+  // commit). Left empty, the name never reads as moved and nothing is
+  // committed.
   struct Row {
     std::function<void()> close;
     std::function<bool()> nameMoved;

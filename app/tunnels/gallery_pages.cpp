@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "tunnels/policy_button.hpp"
+#include "tunnels/policy_gallery_pages.hpp"
 #include "tunnels/tunnel_card.hpp"
 #include "tunnels/tunnels_plate.hpp"
 
@@ -107,6 +108,7 @@ void platePage(std::vector<GalleryPage>& pages, const char* name, int height, Pl
 }  // namespace
 
 void registerTunnelsGallery(std::vector<GalleryPage>& pages) {
+  registerPolicyGallery(pages);
   CardValues closed = home();
   CardValues on = amsterdam();
   on.wanted = true;

@@ -24,9 +24,10 @@ struct PolicyPlace {
 };
 
 // What a row tells the editor it hosts, so that saving the editor first
-// commits a name typed in the row.
+// commits a name typed in the row. `moved` is asked when the editor saves,
+// so it follows the typing after the editor was made.
 struct RowName {
-  bool moved = false;  // the typed name differs from the tunnel's
+  std::function<bool()> moved = [] { return false; };  // the typed name differs from the tunnel's
   std::function<void()> keep = [] {};
 };
 

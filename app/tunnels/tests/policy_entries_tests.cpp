@@ -160,7 +160,7 @@ TEST(PolicyEntryValue, AnEntryOfIdLabelAndNoteHoldsTheDefaults) {
   EXPECT_EQ(entry.editSays, "Edit name");
   EXPECT_STREQ(PolicyEntry::autoOnMark, "autostartstop");
   const RowName name;
-  EXPECT_FALSE(name.moved);
+  EXPECT_FALSE(name.moved());
   name.keep();
 }
 

@@ -1,0 +1,87 @@
+#include "tunnels/name_field.hpp"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QPointer>
+#include <QTimer>
+
+#include "visual/theme.hpp"
+
+NameField::NameField(Owner first, QWidget* parent) : QLineEdit(parent), owner(std::move(first)) {
+  QFont font = Theme::cardTitle();
+  font.setPointSizeF(Theme::cardTitleSize);
+  font.setWeight(QFont::DemiBold);
+  setFont(font);
+  setFrame(false);
+  // Focus comes only from a click into the field: never from the window
+  // opening, nor from Tab.
+  setFocusPolicy(Qt::ClickFocus);
+  setAttribute(Qt::WA_MacShowFocusRect, false);
+  setAutoFillBackground(false);
+  setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (owner.text.get && owner.text.get() == text) return;
+    if (owner.text.set) owner.text.set(text);
+  });
+  refresh(owner);
+}
+
+void NameField::refresh(Owner next) {
+  owner = std::move(next);
+  const QString wanted = owner.text.get ? owner.text.get() : QString();
+  if (text() != wanted) {
+    const int cursor = cursorPosition();
+    setText(wanted);
+    setCursorPosition(std::min<int>(cursor, int(wanted.size())));
+  }
+  setPlaceholderText(owner.placeholder);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Text, owner.ink);
+  QColor hint = owner.ink;
+  hint.setAlphaF(0.35);
+  colours.setColor(QPalette::PlaceholderText, hint);
+  setPalette(colours);
+  if (owner.focused.get && !owner.focused.get() && hasFocus() && !dropQueued) {
+    dropQueued = true;
+    QTimer::singleShot(0, this, [this] {
+      dropQueued = false;
+      if (owner.focused.get && !owner.focused.get() && hasFocus()) clearFocus();
+    });
+  }
+}
+
+void NameField::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  if (owner.focused.get && owner.focused.get()) return;
+  if (owner.focused.set) owner.focused.set(true);
+}
+
+void NameField::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  // The window going inactive or a popup opening leaves the field the
+  // window's focus: editing goes on.
+  if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
+  endEditing();
+}
+
+void NameField::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    QLineEdit::keyPressEvent(event);
+    // Return ends editing the way losing focus does.
+    clearFocus();
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+void NameField::endEditing() {
+  if (owner.focused.get && owner.focused.get() && owner.focused.set) owner.focused.set(false);
+  // Put off one turn, and only while still on screen: a field leaving its
+  // window (the panel closing, the row folding) ends without `ended`.
+  QTimer::singleShot(0, this, [this] {
+    if (!isVisible() || !window() || !window()->isVisible()) return;
+    if (owner.ended) owner.ended();
+  });
+}

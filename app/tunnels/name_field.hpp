@@ -1,0 +1,48 @@
+#pragma once
+// The one-line box in which a tunnel's new name is typed. Its text and its
+// focus are bound to its owner both ways; it never takes focus by itself,
+// drops focus when the owner asks, and runs `ended` once after each end of
+// editing (Return, Tab, Backtab, focus lost), on the next event-loop turn
+// and only while it still sits in a visible window.
+
+#include <functional>
+
+#include <QColor>
+#include <QLineEdit>
+#include <QString>
+
+class NameField : public QLineEdit {
+  Q_OBJECT
+ public:
+  // A value owned by the caller, read and written through these two.
+  template <class T>
+  struct Binding {
+    std::function<T()> get;
+    std::function<void(T)> set;
+  };
+
+  struct Owner {
+    Binding<QString> text;
+    Binding<bool> focused;
+    QString placeholder;
+    QColor ink;
+    std::function<void()> ended;
+  };
+
+  explicit NameField(Owner owner, QWidget* parent = nullptr);
+  // Takes the owner's latest values: the text when it differs (keeping the
+  // cursor where it can), the placeholder and the ink; a focus the owner
+  // set false is dropped on the next turn.
+  void refresh(Owner owner);
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void endEditing();
+
+  Owner owner;
+  bool dropQueued = false;
+};

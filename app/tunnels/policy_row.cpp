@@ -1,0 +1,568 @@
+#include "tunnels/policy_row.hpp"
+
+#include <cmath>
+#include <map>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "bramblecot_core.h"
+#include "config/config_editing_view.hpp"
+#include "config/copy_buttons.hpp"
+#include "controls/refusal_card.hpp"
+#include "controls/small_views.hpp"
+#include "tunnels/name_field.hpp"
+#include "tunnels/pill_look.hpp"
+#include "tunnels/pills.hpp"
+#include "visual/views.hpp"
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+void colour(QLabel* label, const QColor& colour) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+}
+
+QLabel* wrapping(QWidget* parent, const QFont& font, Qt::Alignment alignment) {
+  auto* label = new QLabel(parent);
+  label->setFont(font);
+  label->setWordWrap(true);
+  label->setAlignment(alignment);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+// A hairline in the card edge colour, inset at its leading end and
+// `trailing` (negative: reaching past) at its trailing end.
+class Divider : public QWidget {
+ public:
+  Divider(double inset, double trailing, std::function<ColorScheme()> scheme, QWidget* parent)
+      : QWidget(parent), inset(inset), trailing(trailing), scheme(std::move(scheme)) {
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(QRectF(inset, 0, width() - inset + trailing, 1), Theme::cardEdge(scheme()));
+  }
+
+ private:
+  double inset;
+  double trailing;
+  std::function<ColorScheme()> scheme;
+};
+
+// The ended words as a button: a capsule outline around accent text.
+class EndedButton : public BareButton {
+ public:
+  EndedButton(const QString& words, std::function<void()> act, std::function<ColorScheme()> scheme, QWidget* parent)
+      : BareButton([this](QPainter& p, const QRectF& r) { paintLabel(p, r); }, parent),
+        words(words),
+        scheme(std::move(scheme)) {
+    setAccessibleName(words);
+    setCursor(Qt::PointingHandCursor);
+    const QFontMetricsF metrics(Theme::cardNote());
+    setFixedSize(int(std::ceil(metrics.horizontalAdvance(words) + 24)), int(std::ceil(metrics.height() + 12)));
+    connect(this, &QAbstractButton::clicked, this, [act = std::move(act)] {
+      if (act) act();
+    });
+  }
+
+ private:
+  void paintLabel(QPainter& painter, const QRectF& rect) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor edge = Theme::accent(scheme());
+    edge.setAlphaF(0.7);
+    painter.setPen(QPen(edge, 1));
+    painter.setBrush(Qt::NoBrush);
+    const QRectF inner = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+    painter.setFont(Theme::cardNote());
+    painter.setPen(Theme::accent(scheme()));
+    painter.drawText(rect, Qt::AlignCenter, words);
+  }
+
+  QString words;
+  std::function<ColorScheme()> scheme;
+};
+
+}  // namespace
+
+// The name box: the field in a rounded card-coloured box, outlined in the
+// accent, or in the refusal colour while a refusal shows.
+class NameBox : public QWidget {
+ public:
+  NameBox(NameField::Owner owner, QWidget* parent) : QWidget(parent), field(new NameField(std::move(owner), this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 6, 10, 6);
+    layout->addWidget(field);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
+  void setLook(ColorScheme next, bool refusing) {
+    scheme = next;
+    refused = refusing;
+    update();
+  }
+  NameField* field;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), Theme::wordRadius, Theme::wordRadius);
+    painter.fillPath(shape, Theme::card(scheme));
+    painter.setPen(QPen(refused ? Theme::bad(scheme) : Theme::accent(scheme), 1.5));
+    const QRectF inner = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    painter.drawRoundedRect(inner, Theme::wordRadius - 0.75, Theme::wordRadius - 0.75);
+  }
+
+ private:
+  ColorScheme scheme = ColorScheme::light;
+  bool refused = false;
+};
+
+// --- CodeSquare.
+
+CodeSquare::CodeSquare(const QString& link, double side, QWidget* parent) : QWidget(parent), side(side) {
+  const QByteArray text = link.toUtf8();
+  dark.resize(177 * 177);
+  const int32_t made = bramblecot_code_modules(text.constData(), dark.data(), dark.size());
+  count = made > 0 ? made : 0;
+  if (count == 0) dark.clear();
+  setFixedSize(sizeHint());
+  setAccessibleName(QStringLiteral("QR code"));
+}
+
+double CodeSquare::panel() const { return count > 0 ? std::floor(side) : side; }
+
+QSize CodeSquare::sizeHint() const { return QSize(int(panel()), int(panel())); }
+
+void CodeSquare::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const double whole = panel();
+  painter.fillRect(QRectF(0, 0, whole, whole), Qt::white);
+  if (count == 0) return;
+  // A quiet zone of four modules on every side.
+  const double module = whole / (count + 8);
+  for (int y = 0; y < count; ++y) {
+    for (int x = 0; x < count; ++x) {
+      if (!dark[std::size_t(y) * std::size_t(count) + std::size_t(x)]) continue;
+      painter.fillRect(QRectF((x + 4) * module, (y + 4) * module, module, module), Qt::black);
+    }
+  }
+}
+
+// --- PolicyRow.
+
+PolicyRow::PolicyRow(PolicyEntry entry, bool startsEditing, QWidget* gripView, QWidget* parent,
+                     Motion::Timeline& timeline)
+    : QWidget(parent),
+      timeline(timeline),
+      state(std::make_unique<PolicyRowModel>(
+          std::move(entry), startsEditing,
+          [this](seams::Seconds delay, seams::Job job) {
+            tickets.push_back(this->timeline.after(delay.count(), std::move(job)));
+          })),
+      grip(gripView) {
+  column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(int(spacing));
+
+  // Everything but the exceptions ends `reach` short of the widget's
+  // trailing edge: the exceptions' forget squares reach that far past the
+  // content.
+  const int reach = int(-ExceptionLook::trailing);
+
+  // Header.
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(0, 0, reach, 0);
+  header->setSpacing(12);
+  if (grip) {
+    grip->setParent(this);
+    header->addWidget(grip);
+  }
+  auto* nameBlock = new QVBoxLayout;
+  nameBlock->setSpacing(2);
+  auto* nameLine = new QHBoxLayout;
+  nameLine->setSpacing(6);
+  flag = new QLabel(this);
+  QFont flagFont = QApplication::font();
+  flagFont.setPointSizeF(22);
+  flag->setFont(flagFont);
+  flag->setAccessibleName(QString());
+  name = new QLabel(this);
+  name->setFont(Theme::cardTitle());
+  name->setTextFormat(Qt::PlainText);
+  nameBox = new NameBox(
+      NameField::Owner{
+          {[this] { return qs(state->label()); }, [this](QString text) { state->type(text.toStdString()); }},
+          {[this] { return state->naming(); }, [this](bool naming) { state->setNaming(naming); }},
+          {},
+          {},
+          [this] { state->commit(); }},
+      this);
+  nameLine->addWidget(flag);
+  nameLine->addWidget(name, 1);
+  nameLine->addWidget(nameBox, 1);
+  nameBlock->addLayout(nameLine);
+  note = new QLabel(this);
+  note->setFont(Theme::cardNote());
+  note->setTextFormat(Qt::PlainText);
+  nameBlock->addWidget(note);
+  header->addLayout(nameBlock, 1);
+  header->addSpacing(8);
+
+  switchColumn = new QWidget(this);
+  auto* switchLayout = new QVBoxLayout(switchColumn);
+  switchLayout->setContentsMargins(0, 0, 0, 0);
+  switchLayout->setSpacing(2);
+  toggle = new SmallSwitch([this](bool on) { state->flipAuto(on); }, switchColumn);
+  caption = new QLabel(switchColumn);
+  caption->setFont(Theme::meta());
+  caption->setAlignment(Qt::AlignCenter);
+  switchLayout->addWidget(toggle, 0, Qt::AlignHCenter);
+  switchLayout->addWidget(caption, 0, Qt::AlignHCenter);
+  header->addWidget(switchColumn);
+  column->addLayout(header);
+
+  // Pills.
+  pills = new QWidget(this);
+  pillLine = new QHBoxLayout(pills);
+  pillLine->setContentsMargins(0, 0, reach, 0);
+  pillLine->setSpacing(8);
+  edit = new ActionPill({}, [this] { state->editAct(); }, pills, timeline);
+  code = new ActionPill({QStringLiteral("qrcode"), QStringLiteral("Code"), false, true}, [this] { state->codeAct(); },
+                        pills, timeline);
+  pillLine->addWidget(edit, 1);
+  pillLine->addWidget(code, 1);
+  column->addWidget(pills);
+
+  // Exceptions.
+  exceptionBox = new QWidget(this);
+  exceptionColumn = new QVBoxLayout(exceptionBox);
+  exceptionColumn->setContentsMargins(0, 0, 0, 0);
+  exceptionColumn->setSpacing(0);
+  column->addWidget(exceptionBox);
+
+  refusalSlot = new QVBoxLayout;
+  refusalSlot->setContentsMargins(0, 0, reach, 0);
+  column->addLayout(refusalSlot);
+
+  stopped = wrapping(this, Theme::cardNote(), Qt::AlignLeft);
+  stopped->setContentsMargins(0, 0, reach, 0);
+  column->addWidget(stopped);
+
+  editorSlot = new QVBoxLayout;
+  editorSlot->setContentsMargins(0, 4, reach, 0);
+  column->addLayout(editorSlot);
+
+  codeBox = new QWidget(this);
+  codeColumn = new QVBoxLayout(codeBox);
+  codeColumn->setContentsMargins(0, 4, reach, 0);
+  codeColumn->setSpacing(10);
+  column->addWidget(codeBox);
+
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  qApp->installEventFilter(this);
+  state->observe([this] { refresh(); });
+  refresh();
+}
+
+PolicyRow::~PolicyRow() {
+  qApp->removeEventFilter(this);
+  // The editor may call back into the model while it goes.
+  delete editor;
+  editor = nullptr;
+}
+
+NameField* PolicyRow::nameField() const { return nameBox->isVisible() || !isVisible() ? nameBox->field : nullptr; }
+
+void PolicyRow::setEntry(PolicyEntry entry) { state->take(std::move(entry)); }
+
+void PolicyRow::setScheme(ColorScheme next) {
+  scheme = next;
+  edit->setScheme(next);
+  code->setScheme(next);
+  toggle->setScheme(next);
+  for (ExceptionRow* row : exceptions) row->setScheme(next);
+  if (refusal) refusal->setScheme(next);
+  if (auto* rule = codeBox->findChild<Rule*>()) rule->setScheme(next);
+  if (auto* copy = codeBox->findChild<CopyCard*>()) copy->setScheme(next);
+  if (auto* pill = qobject_cast<ActionPill*>(adding)) pill->setScheme(next);
+  if (auto* sheet = qobject_cast<ConfigEditingView*>(editor)) sheet->setScheme(next);
+  if (auto* card = codeBox->findChild<CardView*>()) card->setScheme(next);
+  recolour();
+  update();
+}
+
+void PolicyRow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) state->appear();
+}
+
+void PolicyRow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  state->setWidth(width());
+}
+
+bool PolicyRow::eventFilter(QObject* watched, QEvent* event) {
+  // A press anywhere in the row, outside the name box, takes its focus; the
+  // control pressed still gets the press.
+  if (event->type() == QEvent::MouseButtonPress) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && (widget == this || isAncestorOf(widget)) && widget != nameBox->field &&
+        !nameBox->field->isAncestorOf(widget)) {
+      state->tap();
+    }
+  }
+  return false;
+}
+
+void PolicyRow::recolour() {
+  colour(name, Theme::ink(scheme));
+  colour(note, Theme::muted(scheme));
+  colour(stopped, Theme::bad(scheme));
+  const bool on = state->entry().autoOn.value_or(false);
+  colour(caption, on ? Theme::ink(scheme) : Theme::muted(scheme));
+  toggle->setTint(Theme::accent(scheme));
+  if (auto* plain = qobject_cast<QLabel*>(ended)) colour(plain, Theme::muted(scheme));
+  if (noCode) colour(noCode, Theme::warn(scheme));
+  for (QLabel* label : codeBox->findChildren<QLabel*>(QStringLiteral("codeSays"))) colour(label, Theme::muted(scheme));
+  nameBox->setLook(scheme, state->refused().has_value());
+  const PolicyEntry& entry = state->entry();
+  nameBox->field->refresh(NameField::Owner{
+      {[this] { return qs(state->label()); }, [this](QString text) { state->type(text.toStdString()); }},
+      {[this] { return state->naming(); }, [this](bool naming) { state->setNaming(naming); }},
+      qs(entry.interface.value_or(entry.label)),
+      state->refused() ? Theme::bad(scheme) : Theme::ink(scheme),
+      [this] { state->commit(); }});
+}
+
+void PolicyRow::refresh() {
+  const PolicyEntry& entry = state->entry();
+  flag->setVisible(entry.flag.has_value());
+  flag->setText(qs(entry.flag.value_or("")));
+  name->setText(qs(entry.label));
+  name->setVisible(!state->showsNameBox());
+  nameBox->setVisible(state->showsNameBox());
+  note->setText(qs(entry.note));
+  note->setVisible(state->showsNote());
+  switchColumn->setVisible(state->showsSwitch());
+  toggle->setOn(entry.autoOn.value_or(false));
+  caption->setText(entry.autoOn.value_or(false) ? QStringLiteral("automatic") : QStringLiteral("manual"));
+  refreshEnded();
+  refreshPills();
+  refreshExceptions();
+  refreshRefusal();
+  stopped->setText(qs(state->stopped().value_or("")));
+  stopped->setVisible(state->stopped().has_value());
+  refreshEditor();
+  refreshCode();
+  recolour();
+}
+
+void PolicyRow::refreshEnded() {
+  const PolicyEntry& entry = state->entry();
+  const bool wantsButton = entry.ended && static_cast<bool>(entry.renew);
+  const bool hasButton = ended && !qobject_cast<QLabel*>(ended);
+  if (!entry.ended || wantsButton != hasButton) {
+    delete ended;
+    ended = nullptr;
+  }
+  if (!entry.ended || ended) return;
+  if (wantsButton) {
+    ended = new EndedButton(qs(entry.endedWords), [this] {
+      if (state->entry().renew) state->entry().renew();
+    }, [this] { return scheme; }, this);
+  } else {
+    auto* plain = new QLabel(qs(entry.endedWords), this);
+    plain->setFont(Theme::cardNote());
+    ended = plain;
+  }
+  // Between the spacer and the switch.
+  auto* header = static_cast<QHBoxLayout*>(column->itemAt(0)->layout());
+  header->insertWidget(header->indexOf(switchColumn), ended);
+}
+
+void PolicyRow::refreshPills() {
+  const PolicyEntry& entry = state->entry();
+  pills->setVisible(state->showsPills());
+  edit->setVisible(state->showsEditPill());
+  edit->setLabel(PillLabel{qs(entry.editSymbol), QStringLiteral("Edit"), state->editing(), true});
+  edit->setAccessibleName(qs(entry.editSays));
+  code->setVisible(state->showsCodePill());
+  code->setLabel(PillLabel{QStringLiteral("qrcode"), QStringLiteral("Code"), state->showingCode(), true});
+  code->setAccessibleName(state->showingCode() ? QStringLiteral("Hide code") : QStringLiteral("Show code"));
+  // The picker is made afresh from each entry, so it offers what the
+  // newest policy leaves.
+  delete adding;
+  adding = nullptr;
+  if (state->showsAdding()) {
+    adding = entry.adding();
+    if (adding) {
+      adding->setParent(pills);
+      adding->setSizePolicy(QSizePolicy::Expanding, adding->sizePolicy().verticalPolicy());
+      if (auto* pill = qobject_cast<ActionPill*>(adding)) pill->setScheme(scheme);
+      pillLine->addWidget(adding, 1);
+      adding->show();
+    }
+  }
+}
+
+void PolicyRow::refreshExceptions() {
+  const PolicyEntry& entry = state->entry();
+  exceptionBox->setVisible(state->showsExceptions());
+  if (!state->showsExceptions()) return;
+  if (entry.except == shownPlaces && entry.here == shownHere && !exceptions.empty()) {
+    // Same places: only the actions and the dots move.
+    for (std::size_t i = 0; i < exceptions.size(); ++i) {
+      exceptions[i]->setForget([this, place = entry.except[i]] { state->entry().forget(place); });
+      exceptions[i]->setEnforced(state->enforced(entry.except[i]));
+    }
+    return;
+  }
+  // Keyed by the place's id, so a place that stays keeps its row and dot.
+  std::map<std::string, ExceptionRow*> kept;
+  for (ExceptionRow* row : exceptions) kept[row->property("placeId").toString().toStdString()] = row;
+  while (QLayoutItem* item = exceptionColumn->takeAt(0)) {
+    if (item->widget() && !qobject_cast<ExceptionRow*>(item->widget())) delete item->widget();
+    delete item;
+  }
+  std::vector<ExceptionRow*> next;
+  exceptionColumn->addWidget(new Divider(0, ExceptionLook::trailing, [this] { return scheme; }, exceptionBox));
+  for (std::size_t i = 0; i < entry.except.size(); ++i) {
+    const PolicyPlace& place = entry.except[i];
+    ExceptionRow* row = nullptr;
+    if (auto found = kept.find(place.id); found != kept.end()) {
+      row = found->second;
+      kept.erase(found);
+      row->setPlace(place);
+      row->setEnforced(state->enforced(place));
+    } else {
+      row = new ExceptionRow(place, state->enforced(place), {}, exceptionBox, timeline);
+      row->setProperty("placeId", qs(place.id));
+      row->setScheme(scheme);
+    }
+    row->setForget([this, place] { state->entry().forget(place); });
+    exceptionColumn->addWidget(row);
+    row->show();
+    next.push_back(row);
+    if (i + 1 < entry.except.size()) {
+      exceptionColumn->addWidget(new Divider(20, ExceptionLook::trailing, [this] { return scheme; }, exceptionBox));
+    }
+  }
+  for (auto& [id, row] : kept) delete row;
+  exceptions = std::move(next);
+  shownPlaces = entry.except;
+  shownHere = entry.here;
+}
+
+void PolicyRow::refreshRefusal() {
+  const std::optional<std::string>& words = state->refused();
+  if (refusal && (!words || refusal->words() != qs(*words))) {
+    delete refusal;
+    refusal = nullptr;
+  }
+  if (!words || refusal) return;
+  refusal = new RefusalCard(qs(*words), [this] { state->dismiss(); }, this, timeline);
+  refusal->setScheme(scheme);
+  refusalSlot->addWidget(refusal);
+  refusal->show();
+}
+
+void PolicyRow::refreshEditor() {
+  if (!state->showsEditor()) {
+    if (editor) {
+      QWidget* going = editor;
+      editor = nullptr;
+      going->hide();
+      going->deleteLater();
+    }
+    return;
+  }
+  if (editor) return;
+  editor = state->entry().editor([this] { state->closeEditor(); }, state->rowName());
+  if (!editor) return;
+  editor->setParent(this);
+  editorSlot->addWidget(editor);
+  if (auto* sheet = qobject_cast<ConfigEditingView*>(editor)) sheet->setScheme(scheme);
+  editor->show();
+}
+
+void PolicyRow::refreshCode() {
+  codeBox->setVisible(state->showingCode());
+  if (!state->showingCode()) return;
+  const PolicyRowModel::CodeShows shows = state->codeShows();
+  const double side = state->side();
+  if (codeShown == shows && (shows != PolicyRowModel::CodeShows::link || side == codeSide)) return;
+  codeShown = shows;
+  codeSide = side;
+  square = nullptr;
+  noCode = nullptr;
+  while (QLayoutItem* item = codeColumn->takeAt(0)) delete item;
+  qDeleteAll(codeBox->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+  const PolicyEntry& entry = state->entry();
+  switch (shows) {
+    case PolicyRowModel::CodeShows::link: {
+      square = new CodeSquare(qs(*state->link()), side, codeBox);
+      const int reach = int(square->panel() + 24);
+      auto* says = wrapping(codeBox, Theme::meta(), Qt::AlignHCenter);
+      says->setObjectName(QStringLiteral("codeSays"));
+      says->setText(qs(entry.codeSays));
+      says->setMaximumWidth(reach);
+      // Centred by stretches: an aligned item would lose its wrapped height.
+      auto* saysLine = new QHBoxLayout;
+      saysLine->addStretch(1);
+      saysLine->addWidget(says, 100);
+      saysLine->addStretch(1);
+      codeColumn->addLayout(saysLine);
+      codeColumn->addWidget(square, 0, Qt::AlignHCenter);
+      auto* rule = new Rule(QStringLiteral("OR"), codeBox);
+      rule->setScheme(scheme);
+      rule->setFixedWidth(state->width() > 0 ? std::max(0, std::min(reach, int(state->width() + ExceptionLook::trailing))) : reach);
+      rule->setContentsMargins(0, 2, 0, 2);
+      codeColumn->addWidget(rule, 0, Qt::AlignHCenter);
+      // STAND-IN look: the copy card as the config editor has it.
+      auto* copy = new CopyCard(qs(*state->link()), QStringLiteral("Paste it into the other device's add-tunnel panel."),
+                                false, codeBox);
+      copy->setScheme(scheme);
+      copy->setMaximumWidth(reach);
+      codeColumn->addWidget(copy, 0, Qt::AlignHCenter);
+      break;
+    }
+    case PolicyRowModel::CodeShows::waiting:
+      if (entry.waiting) {
+        if (QWidget* waiting = entry.waiting()) {
+          waiting->setParent(codeBox);
+          waiting->setMinimumHeight(220);
+          codeColumn->addWidget(waiting);
+          break;
+        }
+      }
+      {
+        auto* card = new CardView(codeBox, timeline);
+        CardLook look;
+        look.sparkling = true;
+        card->setLook(look);
+        card->setScheme(scheme);
+        card->setFixedHeight(192);
+        codeColumn->addWidget(card);
+      }
+      break;
+    case PolicyRowModel::CodeShows::noCode:
+      noCode = wrapping(codeBox, Theme::cardNote(), Qt::AlignHCenter);
+      noCode->setText(qs(entry.noCode));
+      codeColumn->addWidget(noCode);
+      break;
+  }
+}

@@ -1,0 +1,148 @@
+#include "tunnels/policy_row_model.hpp"
+
+#include <vector>
+
+#include "tunnels/name_text.hpp"
+
+PolicyRowModel::PolicyRowModel(PolicyEntry entry, bool startsEditing, seams::Scheduler scheduler)
+    : entry_(std::move(entry)), startsEditing_(startsEditing), scheduler_(std::move(scheduler)) {}
+
+std::size_t PolicyRowModel::observe(std::function<void()> observer) {
+  observers_.emplace(nextObserver_, std::move(observer));
+  return nextObserver_++;
+}
+
+void PolicyRowModel::unobserve(std::size_t token) { observers_.erase(token); }
+
+void PolicyRowModel::tell() {
+  std::vector<std::function<void()>> told;
+  for (const auto& [token, observer] : observers_) told.push_back(observer);
+  for (const auto& observer : told) observer();
+}
+
+std::string PolicyRowModel::shownName(const std::string& label) const {
+  if (entry_.interface && label == *entry_.interface) return {};
+  return label;
+}
+
+std::string PolicyRowModel::typed() const { return NameText::trimmed(label_); }
+
+bool PolicyRowModel::nameMoved() const { return typed() != shownName(entry_.label); }
+
+RowName PolicyRowModel::rowName() {
+  std::weak_ptr<int> alive = alive_;
+  return RowName{[this, alive] { return !alive.expired() && nameMoved(); },
+                 [this, alive] {
+                   if (!alive.expired()) commit();
+                 }};
+}
+
+void PolicyRowModel::appear() {
+  if (!seeded_) {
+    label_ = shownName(entry_.label);
+    seeded_ = true;
+  }
+  if (startsEditing_) editing_ = true;
+  if (editing_) showingCode_ = false;
+  tell();
+}
+
+void PolicyRowModel::take(PolicyEntry entry) {
+  const bool relabelled = entry.label != entry_.label;
+  entry_ = std::move(entry);
+  if (relabelled && !naming_) label_ = shownName(entry_.label);
+  tell();
+}
+
+void PolicyRowModel::type(std::string text) {
+  if (text == label_) return;
+  label_ = std::move(text);
+  refused_.reset();
+  if (NameText::characters(label_) > nameChars) label_ = NameText::cut(label_, nameChars);
+  tell();
+}
+
+void PolicyRowModel::setNaming(bool naming) {
+  if (naming == naming_) return;
+  naming_ = naming;
+  tell();
+}
+
+void PolicyRowModel::setWidth(double width) {
+  if (width == width_) return;
+  width_ = width;
+  tell();
+}
+
+void PolicyRowModel::commit() {
+  const std::string name = typed();
+  if (name == shownName(entry_.label)) return;
+  if (NameText::characters(name) > nameChars) return say(std::string(tooLong));
+  say(entry_.rename(name));
+}
+
+void PolicyRowModel::say(std::optional<std::string> words) {
+  refused_ = std::move(words);
+  tell();
+}
+
+void PolicyRowModel::editAct() {
+  editing_ = !editing_;
+  if (editing_) showingCode_ = false;
+  tell();
+  if (!editing_) commit();
+}
+
+void PolicyRowModel::codeAct() {
+  const bool wasEditing = editing_;
+  showingCode_ = !showingCode_;
+  if (showingCode_) editing_ = false;
+  tell();
+  if (wasEditing && !editing_) commit();
+  if (showingCode_ && !link_) draw();
+}
+
+void PolicyRowModel::draw() {
+  noLink_ = false;
+  tell();
+  if (!entry_.code) {
+    link_.reset();
+    noLink_ = true;
+    return tell();
+  }
+  std::weak_ptr<int> alive = alive_;
+  entry_.code([this, alive](std::optional<std::string> link) {
+    if (alive.expired()) return;
+    noLink_ = !link.has_value();
+    link_ = std::move(link);
+    tell();
+  });
+}
+
+PolicyRowModel::CodeShows PolicyRowModel::codeShows() const {
+  if (link_) return CodeShows::link;
+  return noLink_ ? CodeShows::noCode : CodeShows::waiting;
+}
+
+void PolicyRowModel::flipAuto(bool on) { setStopped(entry_.setAutoOn(on)); }
+
+void PolicyRowModel::setStopped(std::optional<std::string> words) {
+  if (words == stopped_) return;
+  stopped_ = std::move(words);
+  const std::uint64_t run = ++stoppedRun_;
+  tell();
+  if (!stopped_) return;
+  std::weak_ptr<int> alive = alive_;
+  scheduler_(seams::Seconds(stoppedHold), [this, alive, run] {
+    if (alive.expired() || run != stoppedRun_) return;
+    setStopped(std::nullopt);
+  });
+}
+
+void PolicyRowModel::dismiss() { say(std::nullopt); }
+
+void PolicyRowModel::closeEditor() {
+  editing_ = false;
+  tell();
+  commit();
+}

@@ -1,0 +1,127 @@
+#pragma once
+// One policy row's own state: the typed name and its refusal, edit and code
+// modes, the auto-on refusal shown for 4 s, and the share link once drawn.
+// Plain C++ on the main thread; the row widget draws it and forwards input.
+// Every effect goes through the entry's actions.
+//
+// A fresh entry arrives for every row after each status; `take` swaps it in
+// and keeps everything the user is doing.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "link/seams.hpp"
+#include "tunnels/policy_entry.hpp"
+
+class PolicyRowModel {
+ public:
+  static constexpr std::size_t nameChars = 128;
+  static constexpr const char* tooLong = "A name is at most 128 characters.";
+  static constexpr double stoppedHold = 4.0;  // seconds an auto-on refusal shows
+  static constexpr double codeSide = 360;     // the widest code square
+
+  enum class CodeShows { link, waiting, noCode };
+
+  PolicyRowModel(PolicyEntry entry, bool startsEditing, seams::Scheduler scheduler);
+  PolicyRowModel(const PolicyRowModel&) = delete;
+  PolicyRowModel& operator=(const PolicyRowModel&) = delete;
+
+  // Told after every change of state or entry.
+  std::size_t observe(std::function<void()> observer);
+  void unobserve(std::size_t token);
+
+  // --- Life.
+  // Seeds the typed name once; opens edit mode on every appearance when
+  // the row starts editing.
+  void appear();
+  // A fresh entry for the same tunnel. A new label replaces the typed text
+  // only while the name box has no focus.
+  void take(PolicyEntry entry);
+
+  // --- Input.
+  // The name box's text after a keystroke or paste: clears the refusal, and
+  // cuts the text to `nameChars` characters.
+  void type(std::string text);
+  void setNaming(bool naming);
+  // A tap anywhere on the row takes focus from the name box.
+  void tap() { setNaming(false); }
+  void setWidth(double width);
+  // Offers the typed name to the entry.
+  void commit();
+  void editAct();
+  void codeAct();
+  void flipAuto(bool on);
+  void dismiss();
+  // The editor's close action: leaves edit mode, then commits.
+  void closeEditor();
+
+  // --- State.
+  const PolicyEntry& entry() const { return entry_; }
+  const std::string& label() const { return label_; }
+  bool seeded() const { return seeded_; }
+  double width() const { return width_; }
+  const std::optional<std::string>& refused() const { return refused_; }
+  const std::optional<std::string>& stopped() const { return stopped_; }
+  bool naming() const { return naming_; }
+  bool showingCode() const { return showingCode_; }
+  const std::optional<std::string>& link() const { return link_; }
+  bool noLink() const { return noLink_; }
+  bool editing() const { return editing_; }
+
+  // --- Derived.
+  // Empty when the label is exactly the interface name.
+  std::string shownName(const std::string& label) const;
+  bool nameMoved() const;
+  RowName rowName();
+  // The typed name trimmed as it would be committed.
+  std::string typed() const;
+  double side() const { return width_ > 0 ? std::min(width_, codeSide) : codeSide; }
+  CodeShows codeShows() const;
+
+  bool showsNameBox() const { return editing_ && entry_.autoOn.has_value(); }
+  bool showsNote() const { return !editing_; }
+  bool showsSwitch() const { return entry_.autoOn.has_value() && !entry_.ended; }
+  bool showsPills() const { return !entry_.ended; }
+  bool showsEditPill() const { return showsPills() && entry_.autoOn.has_value(); }
+  bool showsCodePill() const { return showsPills() && static_cast<bool>(entry_.code); }
+  bool showsAdding() const { return showsPills() && entry_.autoOn == true && static_cast<bool>(entry_.adding); }
+  bool showsExceptions() const {
+    return !entry_.ended && entry_.autoOn == true && !entry_.except.empty() && !editing_ && !showingCode_;
+  }
+  bool showsEditor() const { return editing_ && static_cast<bool>(entry_.editor); }
+  // The exception names the network this machine is on.
+  bool enforced(const PolicyPlace& place) const { return entry_.here && *entry_.here == place.words; }
+
+ private:
+  void say(std::optional<std::string> words);
+  void setStopped(std::optional<std::string> words);
+  void draw();
+  void tell();
+
+  PolicyEntry entry_;
+  bool startsEditing_;
+  seams::Scheduler scheduler_;
+
+  std::string label_;
+  bool seeded_ = false;
+  double width_ = 0;
+  std::optional<std::string> refused_;
+  std::optional<std::string> stopped_;
+  bool naming_ = false;
+  bool showingCode_ = false;
+  std::optional<std::string> link_;
+  bool noLink_ = false;
+  bool editing_ = false;
+
+  // Each change of `stopped` starts a new wait; an older one does nothing.
+  std::uint64_t stoppedRun_ = 0;
+  std::map<std::size_t, std::function<void()>> observers_;
+  std::size_t nextObserver_ = 0;
+  // Waits and drawn links hold this weakly and do nothing once it is gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};

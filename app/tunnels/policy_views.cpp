@@ -1,0 +1,61 @@
+#include "tunnels/policy_views.hpp"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "config/config_editing_view.hpp"
+#include "tunnels/add_exception_button.hpp"
+
+namespace {
+
+std::vector<Syntax::Clash> clashes(const std::vector<PolicyEntries::ClashMark>& marks) {
+  std::vector<Syntax::Clash> out;
+  for (const PolicyEntries::ClashMark& mark : marks) {
+    out.push_back({QString::fromStdString(mark.range), QString::fromStdString(mark.note)});
+  }
+  return out;
+}
+
+ConfigEditing::Row row(std::function<void()> close, RowName name) {
+  return ConfigEditing::Row{std::move(close), std::move(name.moved), std::move(name.keep)};
+}
+
+}  // namespace
+
+PolicyEntries::Views PolicyViews::of(Daemon& daemon) {
+  PolicyEntries::Views views;
+  views.adding = [](AddException picker) {
+    return ViewMaker([picker = std::move(picker)]() -> QWidget* { return new AddExceptionButton(picker); });
+  };
+  views.ownEditor = [&daemon](const Proto::TunnelState& tunnel, std::vector<PolicyEntries::ClashMark> marks,
+                              std::function<void()> close, RowName name) -> QWidget* {
+    return new ConfigEditingView(ConfigEditing::Store::of(daemon, tunnel.name), tunnel, clashes(marks),
+                                 row(std::move(close), std::move(name)));
+  };
+  views.purchasedEditor = [&daemon](const Proto::TunnelState& tunnel, PolicyEntries::PrivacyParts,
+                                    std::function<void()> close, RowName name) -> QWidget* {
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(18);
+    // STAND-IN for the DNS privacy editor, which takes the privacy parts.
+    auto* privacy = new QLabel(QStringLiteral("DNS privacy and filters"), column);
+    privacy->setFont(Theme::cardNote());
+    layout->addWidget(privacy);
+    auto* hooks = new QVBoxLayout;
+    hooks->setSpacing(10);
+    auto* heading = new QLabel(QStringLiteral("HOOKS"), column);
+    QFont font = Theme::meta();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    heading->setFont(font);
+    QPalette palette = heading->palette();
+    palette.setColor(QPalette::WindowText, Theme::muted(ColorScheme::light));
+    heading->setPalette(palette);
+    hooks->addWidget(heading);
+    hooks->addWidget(new ConfigEditingView(ConfigEditing::Store::of(daemon, tunnel.name), tunnel, {},
+                                           row(std::move(close), std::move(name))));
+    layout->addLayout(hooks);
+    return column;
+  };
+  return views;
+}

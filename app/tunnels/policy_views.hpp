@@ -1,0 +1,13 @@
+#pragma once
+// The views the app's policy entries hand their rows: the "Except on" pill,
+// an own tunnel's config editor and a purchased tunnel's editor (privacy
+// above its hooks).
+
+#include "link/daemon.hpp"
+#include "tunnels/policy_entries.hpp"
+
+struct PolicyViews {
+  // Editors read and write through `daemon`. No presence prompt yet: the
+  // code block shows its sparkling card while a link is drawn.
+  static PolicyEntries::Views of(Daemon& daemon);
+};
