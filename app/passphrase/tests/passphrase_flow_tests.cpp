@@ -3,12 +3,16 @@
 
 #include "passphrase/passphrase_flow.hpp"
 
+#include "core/wordlist.hpp"
+
 #include "bramblecot_core.h"
 #include "visual/memory_board.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -641,6 +645,53 @@ TEST(PassphraseFlow, TheScreenMayGoWhileTheKeeperWorksOrInClose) {
   closing.keeper.answer(0);
   EXPECT_EQ(closing.closes, 1);
   EXPECT_EQ(closing.flow, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Generated clipboard texts: list words in any case between runs of assorted
+// white space, sometimes a stray byte or sign. Whatever comes in, a phrase
+// read from it is twelve list words, and a valid phrase dressed up this way
+// is always read back as itself.
+TEST(PassphraseFlow, ClipboardTextsOfEveryShapeReadAsPhrasesOrNothing) {
+  std::mt19937 random(20261212);
+  const auto& list = Wordlist::ordered();
+  const std::vector<std::string> spaces = {" ", "  ", "\t", "\n", "\r\n", "\xC2\xA0", "\xE2\x80\x83", "\xE3\x80\x80"};
+  const std::vector<std::string> strays = {"1", "-", "\xFF", "\xC3\xA9", "\xCC\x81", "'", "\xF0\x9F\x98\x80"};
+  auto pick = [&](const auto& from) { return from[random() % from.size()]; };
+  auto dress = [&](const std::vector<std::string>& words) {
+    std::string text = random() % 2 ? pick(spaces) : "";
+    for (const std::string& word : words) {
+      std::string shown = word;
+      for (char& c : shown)
+        if (random() % 3 == 0) c = char(std::toupper(static_cast<unsigned char>(c)));
+      text += shown + pick(spaces);
+    }
+    return text;
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::string> words;
+    const int count = 9 + int(random() % 6);
+    for (int i = 0; i < count; ++i) words.push_back(std::string(list[random() % list.size()]));
+    std::string text = dress(words);
+    if (random() % 4 == 0) text.insert(random() % (text.size() + 1), pick(strays));
+    const auto read = PassphraseFlow::phrase(text);
+    if (read) {
+      ASSERT_EQ(read->size(), 12u) << text;
+      for (const std::string& word : *read) EXPECT_TRUE(Wordlist::has(word)) << text;
+    }
+  }
+  // Valid phrases come back whatever their dress.
+  for (int round = 0; round < 100; ++round) {
+    std::array<char, 256> buffer{};
+    const intptr_t length = bramblecot_mint_phrase(buffer.data(), buffer.size());
+    ASSERT_GT(length, 0);
+    const std::vector<std::string> words = split(std::string(buffer.data(), std::size_t(length)));
+    const std::string text = dress(words);
+    EXPECT_EQ(PassphraseFlow::phrase(text), std::optional(words)) << text;
+  }
 }
 
 }  // namespace
