@@ -124,12 +124,26 @@ DrawnSpot SpotsField::drawn(std::size_t i, double t) const {
   return {g.colour, g.diameter.value(t), {g.x.value(t), g.y.value(t)}};
 }
 
+bool SpotsField::movedSincePainted(double t, double by) const {
+  if (painted.size() != glides.size()) return true;
+  for (std::size_t i = 0; i < glides.size(); ++i) {
+    const DrawnSpot now = drawn(i, t);
+    const DrawnSpot& then = painted[i];
+    if (now.colour != then.colour || std::abs(now.centre.x - then.centre.x) > by ||
+        std::abs(now.centre.y - then.centre.y) > by || std::abs(now.diameter - then.diameter) > by)
+      return true;
+  }
+  return false;
+}
+
 void SpotsField::frame() {
-  update();
   const double now = timeline.now();
+  if (movedSincePainted(now)) update();
   bool running = false;
   for (const Glide& g : glides) running = running || g.x.running(now) || g.y.running(now) || g.diameter.running(now);
   if (!running) {
+    // Where the glides end is painted, however close to the last frame.
+    if (movedSincePainted(now, 0)) update();
     next.reset();
     return;
   }
@@ -203,4 +217,5 @@ void SpotsField::paintEvent(QPaintEvent*) {
   for (std::size_t i = 0; i < glides.size(); ++i) spots.push_back(drawn(i, now));
   painter.translate(spread, spread);
   paint(painter, fieldSize(), spots, scheme);
+  painted = std::move(spots);
 }

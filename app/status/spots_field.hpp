@@ -32,6 +32,13 @@ class SpotsField : public QWidget {
   // Where spot i is drawn at `t`.
   DrawnSpot drawn(std::size_t i, double t) const;
   std::size_t count() const { return glides.size(); }
+  // Whether a spot drawn at `t` would stand more than `by` points apart
+  // from where it was last painted (or differ in colour). Frames glide on
+  // without painting until a spot has moved `unseen`: the field is blurred,
+  // so smaller moves cannot be told, and the spots mostly creep far slower
+  // than a point a frame.
+  bool movedSincePainted(double t, double by = unseen) const;
+  static constexpr double unseen = 0.75;
   // The widget reaches this far past the field on every side, so the blur
   // fades out instead of ending at an edge: three times the glow's blur
   // radius (9) from the glow's edge, which lies 4 points inside the field.
@@ -54,5 +61,6 @@ class SpotsField : public QWidget {
   Motion::Timeline& timeline;
   ColorScheme scheme = ColorScheme::light;
   std::vector<Glide> glides;
+  std::vector<DrawnSpot> painted;  // as the last paint drew them
   std::unique_ptr<Motion::Ticket> next;
 };

@@ -127,6 +127,31 @@ TEST(SpotsGlide, FromWhereTheyAreDrawnNow) {
   EXPECT_DOUBLE_EQ(field.drawn(1, timeline.now()).centre.x, 7);
 }
 
+TEST(SpotsGlide, PaintsOnlyOnceASpotHasVisiblyMoved) {
+  Motion::SteppedTimeline timeline;
+  SpotsField field(nullptr, timeline);
+  field.resize(200, 100);
+  field.setAttribute(Qt::WA_DontShowOnScreen);
+  field.show();
+  field.setSpots({{Qt::red, 40, {50, 50}}});
+  EXPECT_TRUE(field.movedSincePainted(timeline.now()));  // never painted yet
+  field.repaint();
+  EXPECT_FALSE(field.movedSincePainted(timeline.now()));
+  // A creep of half a point: frames pass without a paint, until the glide
+  // ends, whose place is painted however small the move.
+  field.setSpots({{Qt::red, 40, {50.5, 50}}});
+  timeline.advance(0.25);
+  EXPECT_FALSE(field.movedSincePainted(timeline.now()));
+  EXPECT_TRUE(field.movedSincePainted(timeline.now(), 0));
+  // A step of ten points shows within the glide; so does a new colour.
+  field.setSpots({{Qt::red, 40, {60, 50}}});
+  timeline.advance(0.25);
+  EXPECT_TRUE(field.movedSincePainted(timeline.now()));
+  field.repaint();
+  field.setSpots({{Qt::blue, 40, {60, 50}}});
+  EXPECT_TRUE(field.movedSincePainted(timeline.now()));
+}
+
 // The field drawn for a screen of `scale`, the field `size` points big.
 QImage paintedField(double scale, QSizeF size, const std::vector<DrawnSpot>& spots) {
   const double side = SpotsField::spread;
