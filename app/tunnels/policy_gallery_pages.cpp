@@ -1,11 +1,15 @@
 #include "tunnels/policy_gallery_pages.hpp"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "tunnels/add_exception_button.hpp"
 #include "tunnels/pills.hpp"
+#include "tunnels/policy_bubble.hpp"
 #include "tunnels/policy_entries.hpp"
+#include "tunnels/policy_panel.hpp"
 #include "tunnels/policy_row.hpp"
 #include "visual/views.hpp"
 
@@ -70,9 +74,77 @@ PolicyRow* coded(QWidget* parent, PolicyEntry entry) {
   return made;
 }
 
+std::vector<PolicyEntry> three() {
+  PolicyEntry manual = office();
+  manual.id = manual.label = "wg4";
+  manual.note = "10.200.1.1/32";
+  manual.autoOn = false;
+  manual.except.clear();
+  PolicyEntry amsterdam = office();
+  amsterdam.id = "wg9";
+  amsterdam.label = "Amsterdam";
+  amsterdam.flag = "\U0001F1F3\U0001F1F1";
+  amsterdam.note = "21 days left";
+  amsterdam.except.clear();
+  return {amsterdam, office(), manual};
+}
+
+PolicyPanel::Values panelValues(std::vector<PolicyEntry> entries, std::optional<std::string> editing = {}) {
+  return {.entries = std::move(entries),
+          .editing = std::move(editing),
+          .order = std::vector<std::string>{"wg9", "wg0", "wg4"},
+          .reordered = [](PolicyPanel::Order) {}};
+}
+
+std::unique_ptr<QWidget> panel(ColorScheme scheme, PolicyPanel::Values values) {
+  auto made = std::make_unique<PolicyPanel>(std::move(values), nullptr, stillTime());
+  made->setScheme(scheme);
+  return made;
+}
+
+// A panel already showing, with the grip of `held` dragged `dy` down.
+std::unique_ptr<QWidget> dragged(ColorScheme scheme, QSize size, const std::string& held, double dy) {
+  auto made = std::make_unique<PolicyPanel>(panelValues(three()), nullptr, stillTime());
+  made->setScheme(scheme);
+  made->setAttribute(Qt::WA_DontShowOnScreen);
+  made->resize(size);
+  made->show();
+  QApplication::processEvents();
+  Grip* grip = made->grip(held);
+  const QPointF local = QRectF(grip->rect()).center();
+  const QPointF global = grip->mapToGlobal(local);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grip, &press);
+  QMouseEvent move(QEvent::MouseMove, local, global + QPointF(0, dy), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grip, &move);
+  return made;
+}
+
 }  // namespace
 
 void registerPolicyGallery(std::vector<GalleryPage>& pages) {
+  pages.push_back({"policy-panel", QSize(480, 720), {}, [](ColorScheme scheme) {
+                     return panel(scheme, panelValues(three(), std::string("wg4")));
+                   }});
+  pages.push_back({"policy-panel-empty", QSize(480, 200), {}, [](ColorScheme scheme) {
+                     PolicyPanel::Values values = panelValues({});
+                     values.order.reset();
+                     return panel(scheme, std::move(values));
+                   }});
+  pages.push_back({"policy-bubble-open", QSize(560, 760), {}, [](ColorScheme scheme) {
+                     static Motion::SteppedTimeline opening;
+                     auto made = std::make_unique<PolicyBubble>(nullptr, opening);
+                     made->resize(560, 760);
+                     made->setScheme(scheme);
+                     made->setPencil(QPointF(470, 110));
+                     made->setValues(panelValues(three()));
+                     made->setOpen(true);
+                     opening.advance(2);
+                     return made;
+                   }});
+  pages.push_back({"policy-panel-dragging", QSize(480, 560), {}, [](ColorScheme scheme) {
+                     return dragged(scheme, QSize(480, 560), "wg9", 270);
+                   }});
   pages.push_back({"policy-rows", QSize(480, 560), {}, [](ColorScheme scheme) {
                      PolicyEntry manual = office();
                      manual.id = manual.label = "wg4";

@@ -1,0 +1,141 @@
+#include "tunnels/policy_bubble.hpp"
+
+#include <QResizeEvent>
+#include <QSettings>
+
+#include "tunnels/policy_entries.hpp"
+#include "tunnels/policy_panel_look.hpp"
+#include "tunnels/tunnels_pane.hpp"
+#include "visual/controls/buttons.hpp"
+
+namespace {
+
+std::string chosenTheme() { return QSettings().value("theme").toString().toStdString(); }
+
+}  // namespace
+
+// ---- ThemeCycle -------------------------------------------------------------
+
+ThemeCycle::ThemeCycle(QString symbol, QWidget* parent) : QWidget(parent), deviceSymbol(std::move(symbol)) {
+  setObjectName("themeCycle");
+  round = new RoundIcon(deviceSymbol, QString(), false,
+                        [this] {
+                          QSettings().setValue("theme", QString::fromStdString(PolicyPanelLook::nextTheme(chosenTheme())));
+                          refresh();
+                          emit stepped();
+                        },
+                        this);
+  round->setGeometry(0, 0, 44, 44);
+  setFixedSize(44, 44);
+  refresh();
+}
+
+void ThemeCycle::setScheme(ColorScheme scheme) { round->setScheme(scheme); }
+
+void ThemeCycle::refresh() {
+  const std::string theme = chosenTheme();
+  if (theme == "light") round->setFace(QStringLiteral("sun.max"), QStringLiteral("Light appearance"), false);
+  else if (theme == "dark") round->setFace(QStringLiteral("moon"), QStringLiteral("Dark appearance"), false);
+  else round->setFace(deviceSymbol, QStringLiteral("Appearance follows the system"), false);
+}
+
+// ---- PolicyBubble -----------------------------------------------------------
+
+PolicyBubble::PolicyBubble(QWidget* parent, Motion::Timeline& timeline)
+    : QWidget(parent), timeline(timeline), view(new BubbleView(this, timeline)) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  view->setShowing(false);
+  view->setControl([](QPainter&, const QRectF&) {});
+  cycle = new ThemeCycle(QStringLiteral("desktopcomputer"), view);
+  view->setPinned(cycle);
+  connect(view, &BubbleView::openRequested, this, [this](bool value) {
+    setOpen(value);
+    emit openChanged(value);
+  });
+  place();
+}
+
+PolicyBubble::~PolicyBubble() {
+  if (pane) pane->unobserve(paneToken);
+}
+
+PolicyPanel::Values PolicyBubble::valuesOf(TunnelsPane& pane, PolicyEntries& entries) {
+  TunnelsPane* model = &pane;
+  return {.entries = entries.entries(),
+          .editing = pane.editingTunnel(),
+          .order = pane.order(),
+          .reordered = [model](PolicyPanel::Order order) { model->reordered(std::move(order)); }};
+}
+
+void PolicyBubble::follow(TunnelsPane& followed, PolicyEntries& given) {
+  pane = &followed;
+  entries = &given;
+  paneToken = pane->observe([this](TunnelsPane::Field field) {
+    if (field == TunnelsPane::Field::showingPolicy) {
+      // The panel opens on the values as they are now.
+      if (pane->showingPolicy()) refresh();
+      setOpen(pane->showingPolicy());
+    }
+  });
+  connect(this, &PolicyBubble::openChanged, this, [this](bool value) { pane->setShowingPolicy(value); });
+  refresh();
+  setOpen(pane->showingPolicy());
+}
+
+void PolicyBubble::refresh() {
+  if (pane && entries) setValues(valuesOf(*pane, *entries));
+}
+
+void PolicyBubble::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  view->setGeometry(rect());
+  place();
+}
+
+void PolicyBubble::place() {
+  BubblePlacement p;
+  p.from = BubbleCorner{BubbleCorner::Horizontal::trailing, BubbleCorner::Vertical::top};
+  p.inset = PolicyPanelLook::inset(pencil, QSizeF(size()));
+  p.reachTop = reach;
+  view->setPlacement(p);
+}
+
+void PolicyBubble::setPencil(QPointF centre, double nextReach) {
+  pencil = centre;
+  reach = nextReach;
+  place();
+}
+
+void PolicyBubble::setValues(PolicyPanel::Values next) {
+  values = std::move(next);
+  if (surface) surface->setValues(values);
+}
+
+void PolicyBubble::setOpen(bool value) {
+  if (open == value) return;
+  open = value;
+  if (open) {
+    dropping.reset();
+    if (surface) surface->deleteLater();
+    surface = new PolicyPanel(values, view, timeline);
+    surface->setScheme(scheme);
+    view->setSurface(surface);
+  } else {
+    // Kept while the glass shrinks over it, then dropped.
+    dropping = timeline.after(Bubbling::spring().total(), [this] {
+      if (surface && !open) {
+        view->setSurface(nullptr);
+        surface->deleteLater();
+        surface = nullptr;
+      }
+    });
+  }
+  view->setOpen(open);
+}
+
+void PolicyBubble::setScheme(ColorScheme next) {
+  scheme = next;
+  view->setScheme(next);
+  cycle->setScheme(next);
+  if (surface) surface->setScheme(next);
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The bubble the "Edit tunnels" panel grows in: from the top trailing
+// corner, its resting disc centred on the pencil and never shown (the
+// pencil is the way in, and clicks pass through to it), the theme cycle
+// pinned beside the open panel. The panel is made when the bubble opens and
+// dropped once it has closed, so each opening starts afresh.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "tunnels/policy_panel.hpp"
+#include "visual/views.hpp"
+
+class PolicyEntries;
+class RoundIcon;
+class TunnelsPane;
+
+// Steps the "theme" setting system, light, dark, system, and shows which is
+// chosen; `deviceSymbol` while it follows the system.
+class ThemeCycle : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ThemeCycle(QString deviceSymbol, QWidget* parent = nullptr);
+  void setScheme(ColorScheme scheme);
+  RoundIcon* button() const { return round; }
+  QSize sizeHint() const override { return QSize(44, 44); }
+
+ signals:
+  void stepped();
+
+ private:
+  void refresh();
+  QString deviceSymbol;
+  RoundIcon* round;
+};
+
+class PolicyBubble : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PolicyBubble(QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
+  ~PolicyBubble() override;
+
+  // What the pane hands the panel: its entries in its order, the tunnel
+  // being edited, its manual order and its storing of a new one.
+  static PolicyPanel::Values valuesOf(TunnelsPane& pane, PolicyEntries& entries);
+  // Opens and closes with the pane's flag and clears it when the user
+  // closes the bubble; refresh() hands on the pane's values (after every
+  // status and every write). Both must outlive the bubble.
+  void follow(TunnelsPane& pane, PolicyEntries& entries);
+  void refresh();
+
+  // The pane's entries, order and edited tunnel; handed to the open panel.
+  void setValues(PolicyPanel::Values values);
+  void setOpen(bool open);
+  // The pencil's centre in this widget's space.
+  void setPencil(QPointF centre, double reach = Bubbling::reach);
+  void setScheme(ColorScheme scheme);
+
+  bool isOpen() const { return open; }
+  PolicyPanel* panel() const { return surface; }
+  BubbleView* bubble() const { return view; }
+  ThemeCycle* themeCycle() const { return cycle; }
+
+ signals:
+  // The user closed the bubble.
+  void openChanged(bool open);
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  void place();
+  Motion::Timeline& timeline;
+  BubbleView* view;
+  ThemeCycle* cycle;
+  QPointer<PolicyPanel> surface;
+  PolicyPanel::Values values;
+  ColorScheme scheme = ColorScheme::light;
+  QPointF pencil;
+  double reach = Bubbling::reach;
+  bool open = false;
+  std::unique_ptr<Motion::Ticket> dropping;
+  TunnelsPane* pane = nullptr;
+  PolicyEntries* entries = nullptr;
+  std::size_t paneToken = 0;
+};

@@ -1,0 +1,342 @@
+#include "tunnels/policy_panel.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "tunnels/pill_look.hpp"
+#include "tunnels/policy_panel_look.hpp"
+#include "tunnels/policy_row.hpp"
+#include "visual/controls/symbols.hpp"
+#include "visual/views.hpp"
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+void colour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);
+  widget->setPalette(palette);
+}
+
+// The content of a hand-placed sheet tells the panel when its sizes change.
+class Sheet : public QWidget {
+ public:
+  Sheet(std::function<void()> changed) : changed(std::move(changed)) {}
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) changed();
+    return QWidget::event(event);
+  }
+
+ private:
+  std::function<void()> changed;
+};
+
+constexpr double scrollWait = 0.35;
+constexpr double scrollTime = 0.25;
+constexpr double scrollStep = 1.0 / 60;
+
+}  // namespace
+
+// ---- Grip -----------------------------------------------------------------
+
+Grip::Grip(std::function<void(double)> moved, std::function<void()> settle, QWidget* parent)
+    : QWidget(parent), moved(std::move(moved)), settle(std::move(settle)) {
+  setObjectName("grip");
+  setAccessibleName(QStringLiteral("Reorder"));
+  setAccessibleDescription(QStringLiteral("Drag to move this tunnel up or down the list"));
+  setFixedSize(sizeHint());
+  setCursor(Qt::OpenHandCursor);
+}
+
+QSize Grip::sizeHint() const { return QSize(int(width), int(height)); }
+
+void Grip::setScheme(ColorScheme next) {
+  scheme = next;
+  update();
+}
+
+void Grip::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  Symbols::paint(painter, QStringLiteral("line.3.horizontal"), QRectF(rect()).center(), 15, Symbols::Weight::semibold,
+                 Theme::muted(scheme));
+}
+
+void Grip::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  pressedAt = event->globalPosition().y();
+  event->accept();
+}
+
+void Grip::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressedAt) return QWidget::mouseMoveEvent(event);
+  if (moved) moved(event->globalPosition().y() - *pressedAt);
+  event->accept();
+}
+
+void Grip::mouseReleaseEvent(QMouseEvent* event) {
+  if (!pressedAt || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  pressedAt.reset();
+  event->accept();
+  if (settle) settle();
+}
+
+// ---- PolicyPanel ------------------------------------------------------------
+
+PolicyPanel::PolicyPanel(Values given, QWidget* parent, Motion::Timeline& timeline)
+    : QScrollArea(parent), timeline(timeline), values(std::move(given)) {
+  setObjectName("policyPanel");
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setWidgetResizable(false);
+  setAutoFillBackground(false);
+  viewport()->setAutoFillBackground(false);
+  drag.spacing = PolicyPanelLook::spacing;
+
+  auto* content = new Sheet([this] {
+    if (!placing) QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
+  });
+  setWidget(content);
+  // Set after setWidget, which turns it on: the bubble's glass shows through.
+  content->setAutoFillBackground(false);
+
+  head = new QWidget(content);
+  auto* column = new QVBoxLayout(head);
+  const int pad = int(PolicyPanelLook::headPadding);
+  column->setContentsMargins(pad, pad, pad, 0);
+  column->setSpacing(int(PolicyPanelLook::headSpacing));
+  auto* line = new QHBoxLayout;
+  line->setSpacing(8);
+  title = new QLabel(QString::fromUtf8(PolicyPanelLook::title), head);
+  title->setFont(Theme::brand());
+  line->addWidget(title, 0, Qt::AlignBaseline);
+  line->addSpacing(8);
+  line->addStretch(1);
+  const QString sortWords = QString::fromUtf8(PolicyPanelLook::sortByName);
+  sort = new BareButton(
+      [this, sortWords](QPainter& painter, const QRectF& box) {
+        painter.setFont(Theme::meta());
+        painter.setPen(Theme::accent(scheme));
+        painter.drawText(box, Qt::AlignCenter, sortWords);
+      },
+      head, timeline);
+  sort->setObjectName("sortByName");
+  sort->setAccessibleName(sortWords);
+  const QFontMetrics metrics(Theme::meta());
+  sort->setFixedSize(metrics.horizontalAdvance(sortWords) + 4, metrics.height() + 2);
+  connect(sort, &QAbstractButton::clicked, this, [this] {
+    if (values.reordered) values.reordered(std::nullopt);
+  });
+  line->addWidget(sort, 0, Qt::AlignBaseline);
+  count = new QLabel(head);
+  count->setFont(Theme::meta());
+  line->addWidget(count, 0, Qt::AlignBaseline);
+  column->addLayout(line);
+  subtitle = new QLabel(head);
+  subtitle->setFont(Theme::cardNote());
+  subtitle->setWordWrap(true);
+  subtitle->setTextFormat(Qt::PlainText);
+  column->addWidget(subtitle);
+  column->addSpacing(int(PolicyPanelLook::dividerAbove - PolicyPanelLook::headSpacing));
+  divider = new QWidget(head);
+  divider->setFixedHeight(1);
+  divider->setAutoFillBackground(true);
+  column->addWidget(divider);
+
+  setScheme(scheme);
+  refreshHead();
+  refreshRows();
+}
+
+PolicyPanel::~PolicyPanel() = default;
+
+std::vector<std::string> PolicyPanel::ids() const {
+  std::vector<std::string> out;
+  for (const PolicyEntry& entry : values.entries) out.push_back(entry.id);
+  return out;
+}
+
+PolicyRow* PolicyPanel::row(const std::string& id) const {
+  auto found = rows.find(id);
+  return found == rows.end() ? nullptr : found->second.row;
+}
+
+CardView* PolicyPanel::card(const std::string& id) const {
+  auto found = rows.find(id);
+  return found == rows.end() ? nullptr : found->second.card;
+}
+
+Grip* PolicyPanel::grip(const std::string& id) const {
+  auto found = rows.find(id);
+  return found == rows.end() ? nullptr : found->second.grip;
+}
+
+QAbstractButton* PolicyPanel::sortButton() const { return sort->isHidden() ? nullptr : sort; }
+
+void PolicyPanel::setValues(Values given) {
+  values = std::move(given);
+  refreshHead();
+  refreshRows();
+}
+
+void PolicyPanel::setScheme(ColorScheme next) {
+  scheme = next;
+  colour(title, QPalette::WindowText, Theme::ink(scheme));
+  colour(count, QPalette::WindowText, Theme::muted(scheme));
+  colour(subtitle, QPalette::WindowText, Theme::muted(scheme));
+  colour(divider, QPalette::Window, Theme::cardEdge(scheme));
+  sort->update();
+  for (auto& [id, shown] : rows) {
+    shown.card->setScheme(scheme);
+    shown.row->setScheme(scheme);
+    if (shown.grip) shown.grip->setScheme(scheme);
+  }
+}
+
+void PolicyPanel::refreshHead() {
+  sort->setVisible(PolicyPanelLook::sorts(values.order.has_value(), bool(values.reordered)));
+  count->setText(qs(PolicyPanelLook::held(values.entries.size())));
+  subtitle->setText(qs(PolicyPanelLook::subtitle(values.entries)));
+}
+
+void PolicyPanel::refreshRows() {
+  std::set<std::string> wanted;
+  for (const PolicyEntry& entry : values.entries) wanted.insert(entry.id);
+  for (auto it = rows.begin(); it != rows.end();) {
+    if (wanted.contains(it->first) && bool(it->second.grip) == bool(values.reordered)) {
+      ++it;
+      continue;
+    }
+    drag.frames.erase(it->first);
+    if (drag.held == it->first) {
+      drag.held.reset();
+      drag.translation = 0;
+    }
+    it->second.card->deleteLater();
+    it->second.card->hide();
+    it = rows.erase(it);
+  }
+  for (const PolicyEntry& entry : values.entries) {
+    auto found = rows.find(entry.id);
+    if (found != rows.end()) {
+      found->second.row->setEntry(entry);
+      continue;
+    }
+    Shown shown;
+    shown.card = new CardView(widget(), timeline);
+    shown.card->setScheme(scheme);
+    // The row reaches past its content's trailing edge for the exceptions'
+    // forget squares; the card's padding makes room for it.
+    QMargins margins = shown.card->contentLayout()->contentsMargins();
+    margins.setRight(margins.right() + int(ExceptionLook::trailing));
+    shown.card->contentLayout()->setContentsMargins(margins);
+    if (values.reordered) {
+      const std::string id = entry.id;
+      shown.grip = new Grip([this, id](double moved) { this->moved(id, moved); }, [this] { settleOrder(); });
+      shown.grip->setScheme(scheme);
+    }
+    shown.row = new PolicyRow(entry, values.editing == entry.id, shown.grip, shown.card, timeline);
+    shown.row->setScheme(scheme);
+    shown.card->contentLayout()->addWidget(shown.row);
+    shown.card->show();
+    rows.emplace(entry.id, shown);
+  }
+  place();
+}
+
+void PolicyPanel::place() {
+  placing = true;
+  const double width = viewport()->width();
+  const PolicyPanelLook::Column column = PolicyPanelLook::column(width);
+  const double headHeight = head->hasHeightForWidth() ? head->heightForWidth(int(column.width))
+                                                      : head->sizeHint().height();
+  const QMarginsF room = CardView::glowRoom;
+  const int cardWidth = int(column.width + room.left() + room.right());
+  std::vector<double> heights;
+  for (const PolicyEntry& entry : values.entries) {
+    CardView* card = rows.at(entry.id).card;
+    QLayout* layout = card->layout();
+    const int total = layout->hasHeightForWidth() ? layout->totalHeightForWidth(cardWidth)
+                                                  : layout->totalSizeHint().height();
+    heights.push_back(std::max(0.0, total - room.top() - room.bottom()));
+  }
+  const PolicyPanelLook::Placed placed = PolicyPanelLook::place(width, headHeight, heights);
+  head->setGeometry(placed.head.toRect());
+  for (std::size_t i = 0; i < values.entries.size(); ++i) drag.frames[values.entries[i].id] = placed.rows[i];
+  widget()->resize(int(width), int(std::ceil(placed.height)));
+  moveRows();
+  placing = false;
+}
+
+void PolicyPanel::moveRows() {
+  const std::vector<std::string> order = ids();
+  const QMarginsF room = CardView::glowRoom;
+  for (const std::string& id : order) {
+    Shown& shown = rows.at(id);
+    const QRectF frame = drag.frames.at(id).translated(0, PolicyPanelLook::offset(drag, id, order));
+    shown.card->setGeometry(frame.marginsAdded(room).toRect());
+    const bool held = drag.held == id;
+    CardLook look;
+    look.lifted = held;
+    if (shown.card->look() != look) shown.card->setLook(look);
+    if (held) shown.card->raise();
+  }
+}
+
+void PolicyPanel::moved(const std::string& id, double translation) {
+  drag.drag(id, translation);
+  moveRows();
+}
+
+void PolicyPanel::settleOrder() {
+  const std::vector<std::string> order = ids();
+  const std::vector<std::string> settled = drag.settled(order);
+  drag.held.reset();
+  drag.translation = 0;
+  if (settled != order && values.reordered) values.reordered(settled);
+  moveRows();
+}
+
+void PolicyPanel::showEvent(QShowEvent* event) {
+  QScrollArea::showEvent(event);
+  place();
+  if (scrolled || !values.editing || !rows.contains(*values.editing)) return;
+  scrolled = true;
+  tickets.push_back(timeline.after(scrollWait, [this] { scrollToEditing(); }));
+}
+
+void PolicyPanel::scrollToEditing() {
+  if (!values.editing || !drag.frames.contains(*values.editing)) return;
+  QScrollBar* bar = verticalScrollBar();
+  scrollFrom = bar->value();
+  scrollTo = std::clamp(drag.frames.at(*values.editing).top() - CardView::glowRoom.top(), double(bar->minimum()),
+                        double(bar->maximum()));
+  scrollStart = timeline.now();
+  scrollTick();
+}
+
+void PolicyPanel::scrollTick() {
+  const double t = std::clamp((timeline.now() - scrollStart) / scrollTime, 0.0, 1.0);
+  const double eased = 1 - (1 - t) * (1 - t);
+  verticalScrollBar()->setValue(int(std::lround(scrollFrom + (scrollTo - scrollFrom) * eased)));
+  if (t < 1) tickets.push_back(timeline.after(scrollStep, [this] { scrollTick(); }));
+}
+
+bool PolicyPanel::viewportEvent(QEvent* event) {
+  // The column follows the viewport, which narrows when the scroll bar shows.
+  if (event->type() == QEvent::Resize) place();
+  return QScrollArea::viewportEvent(event);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The "Edit tunnels" panel's words and hand placement: the head's texts,
+// where the column sits in the width it is given, each row's resting frame
+// and how far a row is moved while another is dragged. Plain C++; the
+// widget places its head and cards by these figures.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QMarginsF>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include "tunnels/policy_entry.hpp"
+#include "tunnels/reorder.hpp"
+
+namespace PolicyPanelLook {
+
+inline constexpr const char* title = "Tunnels";
+inline constexpr const char* sortByName = "Sort by name";
+inline constexpr const char* unread =
+    "Which tunnels come up on their own, and where they do not, is the next piece of work.";
+inline constexpr const char* editable =
+    "Rename a tunnel, set whether it comes up on its own, and the networks where it does not.";
+
+// Between the head and the rows and between rows; equal to Reorder's.
+inline constexpr double spacing = 14;
+inline constexpr double across = 20;     // the column's padding left and right
+inline constexpr double bottom = 32;     // below the last row
+inline constexpr double widest = 560;    // the padded column at most
+inline constexpr double headSpacing = 6;
+inline constexpr double headPadding = 4;  // left, right and top of the head
+inline constexpr double dividerAbove = 8;
+
+// "<n> held".
+std::string held(std::size_t count);
+// The words under the title: the unread line while there are no entries or
+// the first entry's auto-on is not known.
+std::string subtitle(const std::vector<PolicyEntry>& entries);
+// "Sort by name" shows only with a manual order and someone to hand the
+// order to.
+bool sorts(bool hasOrder, bool hasReordered);
+
+// The column's left edge and width inside a width: the padded column at
+// most `widest`, centred.
+struct Column {
+  double x = 0;
+  double width = 0;
+  bool operator==(const Column&) const = default;
+};
+Column column(double width);
+
+// The head's frame and each row's resting frame (its card's outline) in the
+// panel's own space, and the height the whole needs.
+struct Placed {
+  QRectF head;
+  std::vector<QRectF> rows;
+  double height = 0;
+};
+Placed place(double width, double headHeight, const std::vector<double>& rowHeights);
+
+// How far a row is moved from its resting frame: the held row follows the
+// drag, the others step aside.
+double offset(const Reorder& reorder, const std::string& id, const std::vector<std::string>& ids);
+
+// The policy bubble's insets (left, top, right, bottom) from the top
+// trailing corner of a pane of `size`, so its resting disc is centred on
+// `around`, the pencil's centre in the pane.
+QMarginsF inset(QPointF around, QSizeF size);
+
+// The theme the cycle button steps to: system, light, dark, system.
+std::string nextTheme(const std::string& theme);
+
+}  // namespace PolicyPanelLook

@@ -1,0 +1,134 @@
+// The policy bubble over the pane's model, the real Daemon model and the
+// harness daemon: opening it lists one row per tunnel in the pane's order,
+// a drag stores the new order and the pane's list follows, "Sort by name"
+// forgets it, and closing forgets the tunnel being edited.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "pane_over_harness.hpp"
+#include "tunnels/policy_bubble.hpp"
+#include "tunnels/policy_entries.hpp"
+#include "tunnels/policy_row.hpp"
+
+namespace {
+
+using Ids = std::vector<std::string>;
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "policy_bubble_harness_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* instance = new QApplication(argc, argv);
+  return *instance;
+}
+
+class BubbleOverHarness : public PaneOverHarnessBase {
+ protected:
+  BubbleOverHarness() : pane(parts()), policyDesk(model), share(keys) {
+    entries = std::make_unique<PolicyEntries>(PolicyEntries::Parts{pane, policyDesk, share, plane, clock.clock(), {}});
+    bubble.resize(560, 900);
+    bubble.setAttribute(Qt::WA_DontShowOnScreen);
+    bubble.setPencil(QPointF(500, 60));
+    bubble.show();
+    bubble.follow(pane, *entries);
+    pollOnce();
+    bubble.refresh();
+  }
+
+  Ids paneNames() const {
+    Ids out;
+    for (const Proto::TunnelState& tunnel : pane.tunnels()) out.push_back(tunnel.name);
+    return out;
+  }
+
+  void open() {
+    pane.setShowingPolicy(true);
+    timeline.advance(1);
+    QApplication::processEvents();
+    ASSERT_NE(bubble.panel(), nullptr);
+  }
+
+  void drag(const std::string& id, double dy) {
+    Grip* grip = bubble.panel()->grip(id);
+    const QPointF local = QRectF(grip->rect()).center();
+    const QPointF global = grip->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grip, &press);
+    QMouseEvent move(QEvent::MouseMove, local, global + QPointF(0, dy), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(grip, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global + QPointF(0, dy), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(grip, &release);
+  }
+
+  QApplication& application = app();
+  Motion::SteppedTimeline timeline;
+  TunnelsPane pane;
+  DaemonPolicyDesk policyDesk;
+  StandInShareSource share;
+  std::unique_ptr<PolicyEntries> entries;
+  PolicyBubble bubble{nullptr, timeline};
+};
+
+TEST_F(BubbleOverHarness, OpeningShowsOneRowPerTunnelInThePanesOrder) {
+  EXPECT_EQ(bubble.panel(), nullptr);  // made only when it opens
+  open();
+  const Ids names = paneNames();
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(bubble.panel()->ids(), names);
+  int above = -1;
+  for (const std::string& name : names) {
+    PolicyRow* row = bubble.panel()->row(name);
+    ASSERT_NE(row, nullptr) << name;
+    EXPECT_TRUE(row->isVisible()) << name;
+    const int top = row->mapTo(bubble.panel()->sheet(), QPoint(0, 0)).y();
+    EXPECT_GT(top, above) << name;
+    above = top;
+  }
+  EXPECT_EQ(bubble.panel()->countLabel()->text(), QString::number(names.size()) + " held");
+}
+
+TEST_F(BubbleOverHarness, ADragStoresTheOrderAndSortByNameForgetsIt) {
+  open();
+  const Ids before = paneNames();
+  const std::string first = before[0], second = before[1];
+  const Reorder& reorder = bubble.panel()->reorder();
+  drag(first, reorder.frames.at(second).center().y() - reorder.frames.at(first).center().y() + 4);
+  Ids expected = before;
+  std::swap(expected[0], expected[1]);
+  EXPECT_EQ(defaults.texts("tunnelOrder"), expected);
+  EXPECT_EQ(paneNames(), expected);
+  bubble.refresh();
+  EXPECT_EQ(bubble.panel()->ids(), expected);
+
+  QAbstractButton* sort = bubble.panel()->sortButton();
+  ASSERT_NE(sort, nullptr);
+  QTest::mouseClick(sort, Qt::LeftButton);
+  EXPECT_FALSE(defaults.holds("tunnelOrder"));
+  EXPECT_EQ(pane.order(), std::nullopt);
+  EXPECT_EQ(paneNames(), before);
+}
+
+TEST_F(BubbleOverHarness, ClosingForgetsTheEditedTunnel) {
+  const std::string name = paneNames().back();
+  pane.setEditingTunnel(name);
+  open();
+  EXPECT_NE(bubble.panel()->row(name)->nameField(), nullptr);
+  emit bubble.bubble()->openRequested(false);
+  EXPECT_FALSE(pane.showingPolicy());
+  EXPECT_EQ(pane.editingTunnel(), std::nullopt);
+  timeline.advance(2);
+  QApplication::processEvents();
+  EXPECT_EQ(bubble.panel(), nullptr);  // dropped once closed
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The panel's head words, its column in the width given, the rows' resting
+// frames and how far rows move during a drag.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tunnels/policy_panel_look.hpp"
+
+namespace {
+
+using namespace PolicyPanelLook;
+
+PolicyEntry entry(std::string id, std::optional<bool> autoOn) {
+  return PolicyEntry{.id = id, .label = id, .interface = id, .autoOn = autoOn};
+}
+
+TEST(PolicyPanelLook, TheHeadWords) {
+  EXPECT_EQ(held(0), "0 held");
+  EXPECT_EQ(held(12), "12 held");
+  struct Case {
+    const char* what;
+    std::vector<PolicyEntry> entries;
+    std::string subtitle;
+  };
+  const std::vector<Case> cases = {
+      {"no entries", {}, unread},
+      {"first auto-on unknown", {entry("wg0", std::nullopt), entry("wg1", true)}, unread},
+      {"first manual", {entry("wg0", false), entry("wg1", std::nullopt)}, editable},
+      {"first automatic", {entry("wg0", true)}, editable},
+  };
+  for (const Case& c : cases) EXPECT_EQ(subtitle(c.entries), c.subtitle) << c.what;
+}
+
+TEST(PolicyPanelLook, SortByNameNeedsAnOrderAndSomeoneToTakeIt) {
+  EXPECT_TRUE(sorts(true, true));
+  EXPECT_FALSE(sorts(false, true));
+  EXPECT_FALSE(sorts(true, false));
+  EXPECT_FALSE(sorts(false, false));
+}
+
+TEST(PolicyPanelLook, TheColumnIsPaddedAtMost560WideAndCentred) {
+  struct Case {
+    double width;
+    Column column;
+  };
+  const std::vector<Case> cases = {
+      {440, {20, 400}},   // narrower than the widest: padded 20 each side
+      {560, {20, 520}},   // exactly the widest
+      {800, {140, 520}},  // wider: the 560 column sits in the middle
+      {30, {20, 0}},      // too narrow for its padding: no negative width
+      {0, {20, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(column(c.width), c.column) << c.width;
+}
+
+TEST(PolicyPanelLook, RowsStand14ApartUnderTheHeadWith32Below) {
+  const Placed placed = place(440, 90, {60, 120, 60});
+  EXPECT_EQ(placed.head, QRectF(20, 0, 400, 90));
+  ASSERT_EQ(placed.rows.size(), 3u);
+  EXPECT_EQ(placed.rows[0], QRectF(20, 104, 400, 60));
+  EXPECT_EQ(placed.rows[1], QRectF(20, 178, 400, 120));
+  EXPECT_EQ(placed.rows[2], QRectF(20, 312, 400, 60));
+  EXPECT_EQ(placed.height, 404);
+  // The gap between rows is the one the drag arithmetic steps by.
+  EXPECT_EQ(placed.rows[1].top() - placed.rows[0].bottom(), Reorder{}.spacing);
+
+  const Placed empty = place(440, 90, {});
+  EXPECT_TRUE(empty.rows.empty());
+  EXPECT_EQ(empty.height, 122);
+}
+
+TEST(PolicyPanelLook, TheHeldRowFollowsTheDragAndTheOthersStepAside) {
+  const std::vector<std::string> ids = {"A", "B", "C"};
+  Reorder reorder;
+  const Placed placed = place(440, 0, {60, 60, 60});
+  for (std::size_t i = 0; i < ids.size(); ++i) reorder.frames[ids[i]] = placed.rows[i];
+  for (const std::string& id : ids) EXPECT_EQ(offset(reorder, id, ids), 0) << "idle " << id;
+
+  reorder.drag("B", 80);
+  EXPECT_EQ(offset(reorder, "B", ids), 80);
+  EXPECT_EQ(offset(reorder, "A", ids), 0);
+  EXPECT_EQ(offset(reorder, "C", ids), -74);
+
+  // Held but not yet moved: still, and nothing else moves.
+  reorder.drag("A", 0);
+  for (const std::string& id : ids) EXPECT_EQ(offset(reorder, id, ids), 0) << "held still " << id;
+}
+
+TEST(PolicyPanelLook, TheBubbleRestsCentredOnThePencil) {
+  const QMarginsF inset = PolicyPanelLook::inset(QPointF(500, 60), QSizeF(560, 720));
+  EXPECT_DOUBLE_EQ(inset.top(), 60 - 22.4);
+  EXPECT_DOUBLE_EQ(inset.right(), 560 - 500 - 22.4);
+  EXPECT_EQ(inset.left(), 0);
+  EXPECT_EQ(inset.bottom(), 0);
+}
+
+TEST(PolicyPanelLook, TheThemeCycleStepsSystemLightDarkSystem) {
+  EXPECT_EQ(nextTheme("system"), "light");
+  EXPECT_EQ(nextTheme("light"), "dark");
+  EXPECT_EQ(nextTheme("dark"), "system");
+  // An unset or unknown setting follows the system, so it steps to light.
+  EXPECT_EQ(nextTheme(""), "light");
+  EXPECT_EQ(nextTheme("sepia"), "light");
+}
+
+}  // namespace
