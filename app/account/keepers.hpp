@@ -28,6 +28,10 @@ class PlaneKeeper {
   virtual ~PlaneKeeper() = default;
   // The held account ids, ascending.
   virtual const std::vector<std::string>& accounts() const = 0;
+  // The account's key through `done`, after the user confirmed it is them
+  // where that is asked; none when missing or not confirmed.
+  virtual void accountKey(std::string id, std::string reason,
+                          std::function<void(std::optional<SecretText>)> done) = 0;
   // The session token kept for the origin and account, through `done`; none
   // when there is none or it cannot be read as UTF-8.
   virtual void session(std::string origin, std::string id,
@@ -41,4 +45,7 @@ class TunnelKeeper {
   virtual ~TunnelKeeper() = default;
   // The held account ids, ascending.
   virtual const std::vector<std::string>& accounts() const = 0;
+  // As `PlaneKeeper::accountKey`.
+  virtual void accountKey(std::string id, std::string reason,
+                          std::function<void(std::optional<SecretText>)> done) = 0;
 };

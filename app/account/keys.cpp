@@ -1,6 +1,7 @@
 #include "account/keys.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -49,11 +50,39 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 
 }  // namespace
 
-Keys::Keys(Daemon* daemon, std::unique_ptr<SecretStore> store, seams::Executor executor, ErrorSink errors)
-    : daemon_(daemon), errors_(std::move(errors)), worker_(std::move(store), std::move(executor)) {
+template <class F>
+auto Keys::weakly(F body) {
+  return [weak = std::weak_ptr<int>(alive_), body = std::move(body)](auto&&... args) mutable {
+    if (!weak.expired()) body(std::forward<decltype(args)>(args)...);
+  };
+}
+
+Keys::Keys(Daemon* daemon, std::unique_ptr<SecretStore> store, seams::Executor executor, ErrorSink errors,
+           PresenceParts presence)
+    : daemon_(daemon),
+      errors_(std::move(errors)),
+      presenceParts_(std::move(presence)),
+      pending_(presenceParts_.scheduler),
+      worker_(std::move(store), std::move(executor)) {
   worker_.run<SecretStore::Listing>([](SecretStore& store) { return heldIndex(store); },
                                     [this](SecretStore::Listing listing) { adopt(listing); });
+  pending_.invalidated = weakly([this](std::shared_ptr<Presence::Context> context) {
+    if (context != asked_) return;
+    // A check under way ends through its own verdict; one not yet started
+    // ends here.
+    if (evaluating_)
+      presenceParts_.authority->cancel(context);
+    else
+      decided(context, PresenceAuthority::Verdict::cancelled, false);
+  });
 }
+
+Keys::~Keys() {
+  alive_.reset();
+  pending_.invalidated = nullptr;
+  if (asked_ && evaluating_) presenceParts_.authority->cancel(asked_);
+}
+
 
 std::size_t Keys::observe(std::function<void()> observer) {
   observers_.emplace(nextObserver_, std::move(observer));
@@ -151,4 +180,115 @@ void Keys::forgetSession(std::string origin, std::string id, std::function<void(
       [done = std::move(done)](bool) {
         if (done) done();
       });
+}
+
+void Keys::accountKey(std::string id, std::function<void(std::optional<SecretText>)> done) {
+  accountKey(std::move(id), drawCode, std::move(done));
+}
+
+void Keys::accountKey(std::string id, std::string reason, std::function<void(std::optional<SecretText>)> done) {
+  reads_.push_back({std::move(id), std::move(reason), std::move(done)});
+  nextRead();
+}
+
+void Keys::nextRead() {
+  if (reading_ || reads_.empty()) return;
+  if (!protected_) {
+    // Worked out once, when first needed: without an authority that knows
+    // the action (no polkit, or its policy file not installed) nothing can
+    // be asked, so keys are read as they are.
+    if (!presenceParts_.authority) {
+      protected_ = false;
+    } else {
+      if (probing_) return;
+      probing_ = true;
+      presenceParts_.authority->probe(weakly([this](bool usable) {
+        probing_ = false;
+        protected_ = usable;
+        nextRead();
+      }));
+      return;
+    }
+  }
+  reading_ = true;
+  if (!*protected_) return readKey([this](std::optional<SecretText> key) { answer(std::move(key)); });
+  if (!heldPresence()) return askPresence();
+  readKey([this](std::optional<SecretText> key) {
+    // A missing key still asks, so it prompts every time.
+    if (key) return answer(std::move(key));
+    askPresence();
+  });
+}
+
+void Keys::readKey(std::function<void(std::optional<SecretText>)> then) {
+  worker_.run<std::optional<SecretText>>(
+      [id = reads_.front().id](SecretStore& store) -> std::optional<SecretText> {
+        SecretStore::Read read = store.read(items::key(id));
+        if (read.status != keychain::stored) return std::nullopt;
+        return std::move(read.secret);
+      },
+      std::move(then));
+}
+
+bool Keys::heldPresence() {
+  if (!presence_) return false;
+  const seams::Instant now = presenceParts_.clock();
+  if (std::chrono::duration<double>(now - presenceAt_).count() >= presenceReuse) return false;
+  // Each use starts the window again; a stale context stays until the next
+  // prompt replaces it.
+  presenceAt_ = now;
+  return true;
+}
+
+void Keys::askPresence() {
+  const bool wasActive = presenceParts_.active && presenceParts_.active();
+  if (presence_) {
+    presence_->invalidated = true;
+    presence_.reset();
+  }
+  const std::string reason = reads_.front().reason;
+  evaluating_ = false;
+  asked_ = pending_.ask(reason, false, weakly([this, reason, wasActive](std::shared_ptr<Presence::Context> context) {
+    evaluating_ = true;
+    presenceParts_.authority->evaluate(
+        context, reason, weakly([this, context, wasActive](PresenceAuthority::Verdict verdict) {
+          decided(context, verdict, wasActive);
+        }));
+  }));
+}
+
+void Keys::decided(const std::shared_ptr<Presence::Context>& context, PresenceAuthority::Verdict verdict,
+                   bool wasActive) {
+  if (context != asked_) return;
+  asked_.reset();
+  evaluating_ = false;
+  pending_.clear();
+  // The authority's dialog took the focus; give it back where it was.
+  if (wasActive && presenceParts_.active && !presenceParts_.active() && presenceParts_.activate)
+    presenceParts_.activate();
+  if (verdict == PresenceAuthority::Verdict::noAgent && !toldNoAgent_) {
+    toldNoAgent_ = true;
+    errors_(noAgentLine);
+  }
+  if (verdict != PresenceAuthority::Verdict::granted || context->invalidated) return answer(std::nullopt);
+  presence_ = context;
+  presenceAt_ = presenceParts_.clock();
+  readKey([this, context](std::optional<SecretText> key) {
+    if (!key && presence_ == context) {
+      // A fresh confirmation that found nothing is not kept.
+      presence_->invalidated = true;
+      presence_.reset();
+    }
+    answer(std::move(key));
+  });
+}
+
+void Keys::answer(std::optional<SecretText> key) {
+  KeyRead read = std::move(reads_.front());
+  reads_.pop_front();
+  reading_ = false;
+  const std::weak_ptr<int> alive = alive_;
+  if (read.done) read.done(std::move(key));
+  // The answer may have let the store go.
+  if (!alive.expired()) nextRead();
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,9 +17,11 @@
 #include <vector>
 
 #include "account/keepers.hpp"
+#include "account/presence_authority.hpp"
 #include "account/secret_store.hpp"
 #include "account/store_worker.hpp"
 #include "link/seams.hpp"
+#include "presence/pending.hpp"
 
 class Daemon;
 
@@ -39,14 +42,37 @@ KeychainItem session(std::string_view origin, std::string_view id);
 // plain byte order when it was read (empty otherwise).
 SecretStore::Listing heldIndex(SecretStore& store);
 
+// What the account store's presence check runs on.
+struct PresenceParts {
+  // None: keys are read without asking, as when the authority does not
+  // know this app's action.
+  std::shared_ptr<PresenceAuthority> authority;
+  seams::Clock clock = seams::systemNow;
+  // Runs the slot waits; needed whenever `authority` is given.
+  seams::Scheduler scheduler;
+  // Whether the app is the active one, and a way to make it so again
+  // (both optional).
+  std::function<bool()> active;
+  std::function<void()> activate;
+};
+
 class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper {
  public:
   // Receives one whole line for standard error, line feed included.
   using ErrorSink = std::function<void(std::string_view line)>;
 
+
+  // A granted presence is reused while it is used at least this often.
+  static constexpr double presenceReuse = 1800.0;
+  static constexpr const char* drawCode = "draw a tunnel's code";
+  static constexpr const char* noAgentLine =
+      "bramblecot: no polkit authentication agent runs in this session, so account keys cannot be read\n";
+
   // Starts reading the held index at once. `daemon` (may be none) is kept
   // for the tunnel keeper; `executor` carries store results to this thread.
-  Keys(Daemon* daemon, std::unique_ptr<SecretStore> store, seams::Executor executor, ErrorSink errors);
+  Keys(Daemon* daemon, std::unique_ptr<SecretStore> store, seams::Executor executor, ErrorSink errors,
+       PresenceParts presence = {});
+  ~Keys() override;
   Keys(const Keys&) = delete;
   Keys& operator=(const Keys&) = delete;
 
@@ -76,10 +102,39 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   void forgetSession(std::string origin, std::string id) override;
   void forgetSession(std::string origin, std::string id, std::function<void()> done);
 
+  // The account's key through `done`, on this thread; none when it is
+  // missing or unreadable, or the user did not confirm it is them. Where the
+  // check can be made, a prompt worded with `reason` comes first unless a
+  // confirmation was used within the last 1800 s. Reads are answered one at
+  // a time, in order, so a read that arrives while a prompt is up waits for
+  // it and may then reuse it. Every call is answered exactly once, unless
+  // the store goes away first: then none is answered.
+  void accountKey(std::string id, std::string reason,
+                  std::function<void(std::optional<SecretText>)> done) override;
+  void accountKey(std::string id, std::function<void(std::optional<SecretText>)> done);
+
+  // The presence request the prompt views draw and attach to.
+  Presence::Pending& pending() { return pending_; }
+
   Daemon* daemon() const { return daemon_; }
 
  private:
+  struct KeyRead {
+    std::string id;
+    std::string reason;
+    std::function<void(std::optional<SecretText>)> done;
+  };
+
   void adopt(const SecretStore::Listing& listing);
+  void nextRead();
+  void readKey(std::function<void(std::optional<SecretText>)> then);
+  bool heldPresence();
+  void askPresence();
+  void decided(const std::shared_ptr<Presence::Context>& context, PresenceAuthority::Verdict verdict,
+               bool wasActive);
+  void answer(std::optional<SecretText> key);
+  template <class F>
+  auto weakly(F body);
 
   Daemon* const daemon_;
   const ErrorSink errors_;
@@ -87,6 +142,22 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   bool known_ = false;
   std::map<std::size_t, std::function<void()>> observers_;
   std::size_t nextObserver_ = 0;
+
+  PresenceParts presenceParts_;
+  Presence::Pending pending_;
+  // Whether reading a key needs the check; none until the probe answers.
+  std::optional<bool> protected_;
+  bool probing_ = false;
+  std::shared_ptr<Presence::Context> presence_;
+  seams::Instant presenceAt_{};
+  // The context of the prompt now up, and whether its check has started.
+  std::shared_ptr<Presence::Context> asked_;
+  bool evaluating_ = false;
+  bool toldNoAgent_ = false;
+  std::deque<KeyRead> reads_;
+  bool reading_ = false;
+  // Callbacks of the authority and the slot waits hold this weakly.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   // Last, so it stops before the fields its completions touch go away.
   StoreWorker worker_;
 };

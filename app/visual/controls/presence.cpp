@@ -1,5 +1,8 @@
 #include "presence.hpp"
 
+#include <memory>
+#include <vector>
+
 namespace Presence {
 
 QString line(const std::optional<Asking>& asking, const QString& toward) {
@@ -7,73 +10,13 @@ QString line(const std::optional<Asking>& asking, const QString& toward) {
   return QStringLiteral("Confirm it\u2019s you to ") + toward + u'.';
 }
 
-Pending::Pending(Motion::Timeline& timeline, QObject* parent)
-    : QObject(parent), timeline(timeline) {}
-
-Pending::~Pending() {
-  invalidated = nullptr;
-  waiting.reset();
+seams::Scheduler scheduledOn(Motion::Timeline& timeline) {
+  // A dropped ticket would cancel its wait, so every ticket is kept for as
+  // long as the scheduler is.
+  auto tickets = std::make_shared<std::vector<std::unique_ptr<Motion::Ticket>>>();
+  return [&timeline, tickets](seams::Seconds delay, seams::Job job) {
+    tickets->push_back(timeline.after(delay.count(), std::move(job)));
+  };
 }
-
-std::shared_ptr<Context> Pending::ask(const QString& reason, bool biometric,
-                                      std::function<void(std::shared_ptr<Context>)> evaluate) {
-  if (current) {
-    current->context->invalidated = true;
-    auto old = current->context;
-    waiting.reset();
-    current.reset();
-    if (invalidated) invalidated(old);
-  }
-  auto context = std::make_shared<Context>();
-  current = Asking{context, biometric, reason, false};
-  attachedNow = false;
-  evaluating = std::move(evaluate);
-  waiting = timeline.after(slotWait, [this] { slotWaitEnded(false); });
-  notify();
-  return context;
-}
-
-void Pending::attached(const std::shared_ptr<Context>& context) {
-  if (!current || current->context != context || attachedNow) return;
-  attachedNow = true;
-  if (!waiting) return;  // already evaluating
-  waiting.reset();
-  evaluateNow();
-}
-
-void Pending::detached(const std::shared_ptr<Context>& context) {
-  if (!current || current->context != context) return;
-  context->invalidated = true;
-  waiting.reset();
-  evaluating = nullptr;
-  current.reset();
-  if (invalidated) invalidated(context);
-  notify();
-}
-
-void Pending::clear() {
-  waiting.reset();
-  evaluating = nullptr;
-  if (!current) return;
-  current.reset();
-  notify();
-}
-
-void Pending::slotWaitEnded(bool second) {
-  waiting.reset();
-  if (!current) return;
-  if (second) return evaluateNow();
-  current->unslotted = true;
-  waiting = timeline.after(slotWait, [this] { slotWaitEnded(true); });
-  notify();
-}
-
-void Pending::evaluateNow() {
-  auto evaluate = std::move(evaluating);
-  evaluating = nullptr;
-  if (evaluate && current) evaluate(current->context);
-}
-
-void Pending::notify() { emit changed(); }
 
 }  // namespace Presence

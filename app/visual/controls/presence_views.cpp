@@ -28,7 +28,7 @@ PresenceView::PresenceView(Presence::Pending& keys, const QString& toward, QWidg
     : QWidget(parent), keys(keys), toward(toward) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   setAccessibleName(line());
-  connect(&keys, &Presence::Pending::changed, this, [this] {
+  watching = keys.watch([this] {
     setAccessibleName(line());
     updateGeometry();
     update();
@@ -71,7 +71,7 @@ PresenceCard::PresenceCard(Presence::Pending& keys, QWidget* parent, Motion::Tim
     update();
     if (!shown.running(this->timeline.now())) frames->stop();
   });
-  connect(&keys, &Presence::Pending::changed, this, [this] { follow(); });
+  watching = keys.watch([this] { follow(); });
   if (parent) {
     parent->installEventFilter(this);
     setGeometry(parent->rect());
@@ -93,7 +93,7 @@ double PresenceCard::opacity() const { return std::clamp(shown.value(timeline.no
 
 void PresenceCard::follow() {
   const bool now = showing();
-  if (now) reason = keys.asking()->reason;
+  if (now) reason = QString::fromStdString(keys.asking()->reason);
   if (now != wasShowing) {
     wasShowing = now;
     shown.set(now ? 1 : 0, timeline.now(), Motion::Curve::easeInOut(fade));

@@ -35,6 +35,7 @@ class PresenceView : public QWidget {
   ColorScheme drawnIn = ColorScheme::light;
   Presence::Pending& keys;
   QString toward;
+  Presence::Pending::Watch watching;
 };
 
 class PresenceCard : public QWidget {
@@ -79,4 +80,5 @@ class PresenceCard : public QWidget {
   QString reason;
   bool wasShowing = false;
   class QTimer* frames;
+  Presence::Pending::Watch watching;
 };

@@ -17,9 +17,9 @@ TEST(PresenceLine, WordsForEachState) {
     QString want;
   } cases[] = {
       {"nothing pending", std::nullopt, QStringLiteral("Confirm it\u2019s you to show the code.")},
-      {"password check", Asking{context, false, QStringLiteral("draw a tunnel's code"), true},
+      {"password check", Asking{context, false, "draw a tunnel's code", true},
        QStringLiteral("Confirm it\u2019s you to show the code.")},
-      {"biometric check", Asking{context, true, QStringLiteral("draw a tunnel's code"), false},
+      {"biometric check", Asking{context, true, "draw a tunnel's code", false},
        QStringLiteral("Touch ID to show the code.")},
   };
   for (const auto& c : cases)
@@ -28,18 +28,19 @@ TEST(PresenceLine, WordsForEachState) {
 
 struct Desk {
   Motion::SteppedTimeline timeline;
-  Presence::Pending pending{timeline};
+  Presence::Pending pending{Presence::scheduledOn(timeline)};
+  Presence::Pending::Watch watching;
   std::vector<double> evaluatedAt;
   std::vector<std::shared_ptr<Presence::Context>> invalidated;
   int changes = 0;
 
   Desk() {
-    QObject::connect(&pending, &Presence::Pending::changed, [this] { ++changes; });
+    watching = pending.watch([this] { ++changes; });
     pending.invalidated = [this](auto context) { invalidated.push_back(context); };
   }
   void advanceTo(double at) { timeline.advance(at - timeline.now()); }
   std::shared_ptr<Presence::Context> ask(const char* reason = "show the code") {
-    return pending.ask(QString::fromUtf8(reason), false,
+    return pending.ask(reason, false,
                        [this](auto) { evaluatedAt.push_back(timeline.now()); });
   }
 };
@@ -105,7 +106,7 @@ TEST(PresencePending, ANewRequestReplacesTheOldAndItsViewsCannotCancelIt) {
   EXPECT_TRUE(old->invalidated);
   desk.pending.detached(old);  // the old prompt goes away
   ASSERT_TRUE(desk.pending.asking());
-  EXPECT_EQ(desk.pending.asking()->reason, QStringLiteral("open the code"));
+  EXPECT_EQ(desk.pending.asking()->reason, "open the code");
   EXPECT_FALSE(fresh->invalidated);
   // The new request's wait runs from its own start.
   desk.advanceTo(0.34);
