@@ -34,6 +34,7 @@ AppDelegate::AppDelegate(Parts parts)
       repeat_(std::move(parts.repeat)),
       errors_(std::move(parts.errors)),
       secrets_(std::move(parts.secrets)),
+      presence_(std::move(parts.presence)),
       menuBar_(std::move(parts.menuBar)),
       running_(std::move(parts.running)) {
   launchedAt_ = now_();
@@ -42,7 +43,9 @@ AppDelegate::AppDelegate(Parts parts)
 AppDelegate::~AppDelegate() { alive_.reset(); }
 
 Keys& AppDelegate::keys() {
-  if (!keys_) keys_ = std::make_unique<Keys>(daemon_->model(), secrets_(), post_, errors_);
+  if (!keys_)
+    keys_ = std::make_unique<Keys>(daemon_->model(), secrets_(), post_, errors_,
+                                   presence_ ? presence_() : PresenceParts{});
   return *keys_;
 }
 

@@ -32,6 +32,9 @@ class AppDelegate {
   // Makes the account store's secret store, once, when the keys are first
   // read (the app: the desktop's secret service).
   using SecretsMaker = std::function<std::unique_ptr<SecretStore>()>;
+  // Makes what the account store's presence check runs on, at the same
+  // moment (may be empty: keys are then read without a prompt).
+  using PresenceMaker = std::function<PresenceParts()>;
 
   struct Parts {
     std::unique_ptr<DaemonDesk> daemon;
@@ -44,6 +47,7 @@ class AppDelegate {
     Repeater repeat;
     ErrorSink errors;
     SecretsMaker secrets;
+    PresenceMaker presence;
     MenuBarMaker menuBar;               // may be empty: no menu-bar item
     bool harness = false;               // BRAMBLECOT_SOCKET is set
     std::string running;                // this app's version
@@ -156,6 +160,7 @@ class AppDelegate {
   Repeater repeat_;
   ErrorSink errors_;
   SecretsMaker secrets_;
+  PresenceMaker presence_;
   MenuBarMaker menuBar_;
   std::string running_;
 

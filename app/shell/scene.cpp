@@ -1,7 +1,11 @@
 #include "shell/scene.hpp"
 
+#include "account/polkit_authority.hpp"
+
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QKeySequence>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -57,6 +61,24 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   parts.repeat = QtSeams::repeater();
   parts.errors = Link::standardError;
   parts.secrets = std::move(secrets);
+  parts.presence = [] {
+    PresenceParts presence;
+    presence.authority = std::make_shared<PolkitAuthority>();
+    presence.scheduler = QtSeams::scheduler();
+    // The window that had the focus before the authority's dialog took it.
+    auto before = std::make_shared<QPointer<QWidget>>();
+    presence.active = [before] {
+      *before = QApplication::activeWindow();
+      return QGuiApplication::applicationState() == Qt::ApplicationActive;
+    };
+    presence.activate = [before] {
+      if (QWidget* window = before->data()) {
+        window->raise();
+        window->activateWindow();  // a request only, under Wayland
+      }
+    };
+    return presence;
+  };
   parts.menuBar = std::move(menuBar);
   parts.harness = harnessMode();
   parts.running = BRAMBLECOT_VERSION;

@@ -1,0 +1,169 @@
+#include "account/polkit_authority.hpp"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QMetaObject>
+
+#include <unistd.h>
+
+#include <limits>
+#include <utility>
+
+namespace {
+
+// The user may take as long as they like over the password dialog, so the
+// call never times out on our side (libdbus reads this value as "no
+// timeout"); cancelling ends it instead.
+constexpr int noTimeout = std::numeric_limits<int>::max();
+
+QDBusMessage authorityCall(const char* member) {
+  return QDBusMessage::createMethodCall(PolkitAuthority::service, PolkitAuthority::path, PolkitAuthority::interface,
+                                        member);
+}
+
+// The subject is this process's own connection: the bus daemon vouches for
+// its process and user, so no pid can be reused under us.
+QVariant subjectOf(const QString& busName) {
+  QDBusArgument subject;
+  subject.beginStructure();
+  subject << QStringLiteral("system-bus-name");
+  subject.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QDBusVariant>());
+  subject.beginMapEntry();
+  subject << QStringLiteral("name") << QDBusVariant(busName);
+  subject.endMapEntry();
+  subject.endMap();
+  subject.endStructure();
+  return QVariant::fromValue(subject);
+}
+
+QVariant noDetails() {
+  QDBusArgument details;
+  details.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
+  details.endMap();
+  return QVariant::fromValue(details);
+}
+
+// EnumerateActions answers a(ssssssuuua{ss}); the action id comes first.
+bool listsAction(const QDBusMessage& reply) {
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) return false;
+  const auto actions = reply.arguments().at(0).value<QDBusArgument>();
+  if (actions.currentType() != QDBusArgument::ArrayType) return false;
+  bool found = false;
+  actions.beginArray();
+  while (!actions.atEnd()) {
+    QString id, description, message, vendor, vendorUrl, icon;
+    unsigned any = 0, inactive = 0, active = 0;
+    QMap<QString, QString> annotations;
+    actions.beginStructure();
+    actions >> id >> description >> message >> vendor >> vendorUrl >> icon >> any >> inactive >> active >> annotations;
+    actions.endStructure();
+    if (id == QLatin1String(PolkitAuthority::action)) found = true;
+  }
+  actions.endArray();
+  return found;
+}
+
+// CheckAuthorization answers (bba{ss}): authorised, challenge, details.
+PresenceAuthority::Verdict verdictOf(const QDBusMessage& reply) {
+  using Verdict = PresenceAuthority::Verdict;
+  if (reply.type() == QDBusMessage::ErrorMessage)
+    return reply.errorName() == QLatin1String("org.freedesktop.PolicyKit1.Error.Cancelled") ? Verdict::cancelled
+                                                                                            : Verdict::failed;
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) return Verdict::failed;
+  const auto result = reply.arguments().at(0).value<QDBusArgument>();
+  if (result.currentType() != QDBusArgument::StructureType) return Verdict::failed;
+  bool authorised = false, challenge = false;
+  QMap<QString, QString> details;
+  result.beginStructure();
+  result >> authorised >> challenge >> details;
+  result.endStructure();
+  if (authorised) return Verdict::granted;
+  // Interaction was allowed, so a challenge coming back means polkit found
+  // no authentication agent to ask the user through.
+  if (challenge) return Verdict::noAgent;
+  return Verdict::refused;
+}
+
+}  // namespace
+
+PolkitAuthority::PolkitAuthority(const QString& address)
+    : bus(address.isEmpty() ? QDBusConnection::systemBus() : QDBusConnection(QString())) {
+  if (!address.isEmpty()) {
+    privateName = QStringLiteral("bramblecot-polkit-%1").arg(quintptr(this));
+    bus = QDBusConnection::connectToBus(address, privateName);
+  }
+}
+
+PolkitAuthority::~PolkitAuthority() {
+  // A check still up would leave the dialog open for nobody.
+  for (const auto& [context, check] : checks) {
+    QDBusMessage call = authorityCall("CancelCheckAuthorization");
+    call << check.cancellation;
+    bus.send(call);
+  }
+  checks.clear();
+  if (!privateName.isEmpty()) QDBusConnection::disconnectFromBus(privateName);
+}
+
+void PolkitAuthority::later(std::function<void()> job) {
+  QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection);
+}
+
+void PolkitAuthority::probe(std::function<void(bool)> done) {
+  if (!bus.isConnected()) return later([done = std::move(done)] { done(false); });
+  QDBusMessage call = authorityCall("EnumerateActions");
+  call << QString();
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher* w) {
+    w->deleteLater();
+    done(listsAction(w->reply()));
+  });
+}
+
+void PolkitAuthority::evaluate(const std::shared_ptr<Presence::Context>& context, const std::string&,
+                               std::function<void(Verdict)> done) {
+  // The reason is not passed on: polkit shows the action's own message and
+  // takes none from an unprivileged caller.
+  const Presence::Context* key = context.get();
+  if (!bus.isConnected() || checks.contains(key))
+    return later([done = std::move(done)] { done(Verdict::failed); });
+  const QString cancellation =
+      QStringLiteral("bramblecot-%1-%2").arg(qint64(::getpid())).arg(qulonglong(++serial));
+  checks[key] = Check{cancellation, std::move(done)};
+  QDBusMessage call = authorityCall("CheckAuthorization");
+  call << subjectOf(bus.baseService()) << QString::fromLatin1(action) << noDetails() << allowUserInteraction
+       << cancellation;
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, noTimeout), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, key, cancellation](QDBusPendingCallWatcher* w) {
+    w->deleteLater();
+    settle(key, cancellation, verdictOf(w->reply()));
+  });
+}
+
+void PolkitAuthority::cancel(const std::shared_ptr<Presence::Context>& context) {
+  const Presence::Context* key = context.get();
+  const auto found = checks.find(key);
+  if (found == checks.end()) return;
+  const QString cancellation = found->second.cancellation;
+  QDBusMessage call = authorityCall("CancelCheckAuthorization");
+  call << cancellation;
+  // The check's own reply normally ends it as cancelled; should polkit not
+  // answer it, the reply to the cancel itself does.
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, key, cancellation](QDBusPendingCallWatcher* w) {
+    w->deleteLater();
+    settle(key, cancellation, Verdict::cancelled);
+  });
+}
+
+void PolkitAuthority::settle(const Presence::Context* context, const QString& cancellation, Verdict verdict) {
+  const auto found = checks.find(context);
+  // Another check may have reused the context's address since.
+  if (found == checks.end() || found->second.cancellation != cancellation) return;
+  auto done = std::move(found->second.done);
+  checks.erase(found);
+  if (done) done(verdict);
+}

@@ -1,0 +1,238 @@
+// The polkit backend against the stand-in authority (bramblecot-polkit) on
+// the private session bus that CTest starts with dbus-run-session. Each test
+// starts the stand-in itself and stops it by its pid.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "account/keys.hpp"
+#include "account/polkit_authority.hpp"
+#include "memory_store.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Verdict = PresenceAuthority::Verdict;
+
+std::vector<std::string> split(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+  return fields;
+}
+
+// Runs the event loop until `done` holds. The limit guards against a hung
+// exchange; it is no timer of the code under test.
+bool spin(const std::function<bool()>& done) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  QTimer wake;
+  wake.start(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+class StandIn {
+ public:
+  StandIn(const std::string& mode, const std::vector<std::string>& actions) {
+    char pattern[] = "/tmp/polkitXXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    log_ = dir_ + "/calls.log";
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    std::vector<std::string> args{BRAMBLECOT_POLKIT_PROGRAM, "--mode", mode, "--log", log_};
+    for (const auto& action : actions) {
+      args.push_back("--action");
+      args.push_back(action);
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      std::vector<char*> argv;
+      for (auto& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    // The stand-in says "ready" once it owns the authority's name.
+    char said[6] = {};
+    std::size_t got = 0;
+    while (got < 5) {
+      const ssize_t n = read(out[0], said + got, 5 - got);
+      if (n <= 0) break;
+      got += std::size_t(n);
+    }
+    close(out[0]);
+    ready_ = std::string(said, got) == "ready";
+  }
+  ~StandIn() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    fs::remove_all(dir_);
+  }
+  bool ready() const { return ready_; }
+  std::vector<std::vector<std::string>> calls() const {
+    std::vector<std::vector<std::string>> lines;
+    std::ifstream in(log_);
+    for (std::string line; std::getline(in, line);) lines.push_back(split(line));
+    return lines;
+  }
+  std::optional<std::vector<std::string>> call(const std::string& member) const {
+    for (auto& line : calls())
+      if (!line.empty() && line[0] == member) return line;
+    return std::nullopt;
+  }
+
+ private:
+  std::string dir_, log_;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+QString busAddress() { return QString::fromLocal8Bit(std::getenv("DBUS_SESSION_BUS_ADDRESS")); }
+
+std::optional<bool> probe(PolkitAuthority& authority) {
+  std::optional<bool> usable;
+  authority.probe([&](bool answer) { usable = answer; });
+  EXPECT_TRUE(spin([&] { return usable.has_value(); }));
+  return usable;
+}
+
+TEST(PolkitAuthority, TheProbeNeedsTheActionRegistered) {
+  const struct {
+    const char* name;
+    std::vector<std::string> actions;
+    bool usable;
+  } cases[] = {
+      {"registered", {"org.example.other", PolkitAuthority::action}, true},
+      {"policy file not installed", {"org.example.other"}, false},
+  };
+  for (const auto& c : cases) {
+    StandIn standIn("grant", c.actions);
+    ASSERT_TRUE(standIn.ready()) << c.name;
+    PolkitAuthority authority(busAddress());
+    EXPECT_EQ(probe(authority), c.usable) << c.name;
+    EXPECT_TRUE(standIn.call("EnumerateActions")) << c.name;
+  }
+}
+
+TEST(PolkitAuthority, NoAuthorityOnTheBusIsNotUsable) {
+  PolkitAuthority authority(busAddress());
+  EXPECT_EQ(probe(authority), false);
+}
+
+TEST(PolkitAuthority, ChecksThisConnectionForTheActionWithInteractionAllowed) {
+  const struct {
+    const char* mode;
+    Verdict verdict;
+  } cases[] = {{"grant", Verdict::granted}, {"refuse", Verdict::refused}, {"no-agent", Verdict::noAgent}};
+  for (const auto& c : cases) {
+    StandIn standIn(c.mode, {PolkitAuthority::action});
+    ASSERT_TRUE(standIn.ready()) << c.mode;
+    PolkitAuthority authority(busAddress());
+    std::optional<Verdict> verdict;
+    authority.evaluate(std::make_shared<Presence::Context>(), "show the code", [&](Verdict v) { verdict = v; });
+    ASSERT_TRUE(spin([&] { return verdict.has_value(); })) << c.mode;
+    EXPECT_EQ(*verdict, c.verdict) << c.mode;
+
+    const auto line = standIn.call("CheckAuthorization");
+    ASSERT_TRUE(line) << c.mode;
+    ASSERT_EQ(line->size(), 7u);
+    const std::string& sender = (*line)[1];
+    EXPECT_EQ((*line)[2], "system-bus-name");
+    EXPECT_EQ((*line)[3], sender) << "the subject is the caller's own connection";
+    EXPECT_EQ((*line)[4], PolkitAuthority::action);
+    EXPECT_EQ((*line)[5], "1") << "user interaction allowed";
+    EXPECT_FALSE((*line)[6].empty()) << "each check can be cancelled";
+  }
+}
+
+TEST(PolkitAuthority, EachContextHasItsOwnCancellationId) {
+  StandIn standIn("hold", {PolkitAuthority::action});
+  ASSERT_TRUE(standIn.ready());
+  PolkitAuthority authority(busAddress());
+  const auto first = std::make_shared<Presence::Context>();
+  const auto second = std::make_shared<Presence::Context>();
+  std::optional<Verdict> firstVerdict, secondVerdict;
+  authority.evaluate(first, "show the code", [&](Verdict v) { firstVerdict = v; });
+  authority.evaluate(second, "show the code", [&](Verdict v) { secondVerdict = v; });
+  ASSERT_TRUE(spin([&] { return standIn.calls().size() == 2; }));
+  const auto calls = standIn.calls();
+  EXPECT_NE(calls[0][6], calls[1][6]);
+
+  authority.cancel(second);
+  ASSERT_TRUE(spin([&] { return secondVerdict.has_value(); }));
+  EXPECT_EQ(*secondVerdict, Verdict::cancelled);
+  EXPECT_FALSE(firstVerdict) << "cancelling one check leaves the other";
+  const auto cancel = standIn.call("CancelCheckAuthorization");
+  ASSERT_TRUE(cancel);
+  EXPECT_EQ((*cancel)[2], calls[1][6]);
+  authority.cancel(first);
+  ASSERT_TRUE(spin([&] { return firstVerdict.has_value(); }));
+}
+
+// The whole road through the store: the prompt's view goes away while polkit
+// holds the check, the cancel reaches polkit, and the read answers none.
+TEST(PolkitAuthority, ClosingThePromptCancelsTheCheckAndTheReadGivesNone) {
+  StandIn standIn("hold", {PolkitAuthority::action});
+  ASSERT_TRUE(standIn.ready());
+  auto shelf = std::make_shared<MemoryShelf>();
+  shelf->put(items::key("A"), std::string(32, 'a'));
+  PresenceParts parts;
+  parts.authority = std::make_shared<PolkitAuthority>(busAddress());
+  parts.scheduler = [](seams::Seconds delay, seams::Job job) {
+    QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(delay), qApp, std::move(job));
+  };
+  const seams::Executor post = [](seams::Job job) {
+    QMetaObject::invokeMethod(qApp, std::move(job), Qt::QueuedConnection);
+  };
+  Keys keys(nullptr, std::make_unique<MemoryStore>(shelf), post, [](std::string_view) {}, std::move(parts));
+  bool answered = false;
+  std::optional<std::string> key;
+  keys.accountKey("A", "show the code", [&](std::optional<SecretText> read) {
+    answered = true;
+    if (read) key = std::string(read->view());
+  });
+  ASSERT_TRUE(spin([&] { return standIn.call("CheckAuthorization").has_value(); }));
+  ASSERT_TRUE(keys.pending().asking());
+  keys.pending().detached(keys.pending().asking()->context);
+  ASSERT_TRUE(spin([&] { return answered; }));
+  EXPECT_EQ(key, std::nullopt);
+  const auto check = standIn.call("CheckAuthorization");
+  const auto cancel = standIn.call("CancelCheckAuthorization");
+  ASSERT_TRUE(cancel);
+  EXPECT_EQ((*cancel)[2], (*check)[6]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
