@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "account/secret_store.hpp"
+#include "config/tunnel_config.hpp"
 #include "core/secret.hpp"
+#include "link/material.hpp"
+#include "seal/import_link.hpp"
 
 class AccountKeeper {
  public:
@@ -48,4 +51,16 @@ class TunnelKeeper {
   // As `PlaneKeeper::accountKey`.
   virtual void accountKey(std::string id, std::string reason,
                           std::function<void(std::optional<SecretText>)> done) = 0;
+  // What was handed to the app for import; the panel clears each once taken.
+  virtual const std::optional<ImportLink>& offered() const = 0;
+  virtual void setOffered(std::optional<ImportLink> link) = 0;
+  virtual const std::optional<TunnelConfig>& offeredConfig() const = 0;
+  virtual void setOfferedConfig(std::optional<TunnelConfig> config) = 0;
+  // Adds the tunnel; `done` gets none once added, else the refusal.
+  virtual void keep(TunnelConfig config, std::optional<std::string> remote,
+                    std::function<void(std::optional<std::string>)> done) = 0;
+  // Key material for both ends of a new self-managed tunnel, or none.
+  virtual void material(std::function<void(std::optional<Material>)> done) = 0;
+  // The name the next tunnel will be added under.
+  virtual std::string offeredName() const = 0;
 };

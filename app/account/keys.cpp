@@ -50,14 +50,7 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 
 }  // namespace
 
-template <class F>
-auto Keys::weakly(F body) {
-  return [weak = std::weak_ptr<int>(alive_), body = std::move(body)](auto&&... args) mutable {
-    if (!weak.expired()) body(std::forward<decltype(args)>(args)...);
-  };
-}
-
-Keys::Keys(Daemon* daemon, std::unique_ptr<SecretStore> store, seams::Executor executor, ErrorSink errors,
+Keys::Keys(TunnelDaemon* daemon, std::unique_ptr<SecretStore> store, seams::Executor executor, ErrorSink errors,
            PresenceParts presence)
     : daemon_(daemon),
       errors_(std::move(errors)),
@@ -99,6 +92,10 @@ void Keys::adopt(const SecretStore::Listing& listing) {
   const bool changed = listing.status == keychain::stored && listing.accounts != accounts_;
   if (changed) accounts_ = listing.accounts;
   if (!changed && wasKnown) return;
+  tell();
+}
+
+void Keys::tell() {
   std::vector<std::function<void()>> told;
   for (const auto& [token, observer] : observers_) told.push_back(observer);
   for (const auto& observer : told) observer();

@@ -20,10 +20,11 @@
 #include "account/presence_authority.hpp"
 #include "account/secret_store.hpp"
 #include "account/store_worker.hpp"
+#include "account/tunnel_daemon.hpp"
+#include "config/tunnel_config.hpp"
+#include "seal/import_link.hpp"
 #include "link/seams.hpp"
 #include "presence/pending.hpp"
-
-class Daemon;
 
 // Where each kind of secret lives. The names are fixed for good: items kept
 // by earlier runs are found by them.
@@ -68,9 +69,13 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   static constexpr const char* noAgentLine =
       "bramblecot: no polkit authentication agent runs in this session, so account keys cannot be read\n";
 
-  // Starts reading the held index at once. `daemon` (may be none) is kept
-  // for the tunnel keeper; `executor` carries store results to this thread.
-  Keys(Daemon* daemon, std::unique_ptr<SecretStore> store, seams::Executor executor, ErrorSink errors,
+  // The largest file `offer` reads: no longer config could reach the daemon.
+  static constexpr std::uintmax_t offerLimit = 16u << 20;
+
+  // Starts reading the held index at once. `daemon` (may be none; it
+  // outlives the store) is where the tunnel keeper adds tunnels; `executor`
+  // carries store results to this thread.
+  Keys(TunnelDaemon* daemon, std::unique_ptr<SecretStore> store, seams::Executor executor, ErrorSink errors,
        PresenceParts presence = {});
   ~Keys() override;
   Keys(const Keys&) = delete;
@@ -82,7 +87,8 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   // False until the first listing has answered, failed or not: until then
   // an empty `accounts` says nothing about what is held.
   bool accountsKnown() const { return known_; }
-  // Observers are told after `accounts` or `accountsKnown` changes.
+  // Observers are told after `accounts`, `accountsKnown`, `offered`,
+  // `offeredConfig` or `interfaces` changes.
   std::size_t observe(std::function<void()> observer);
   void unobserve(std::size_t token);
 
@@ -116,7 +122,33 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   // The presence request the prompt views draw and attach to.
   Presence::Pending& pending() { return pending_; }
 
-  Daemon* daemon() const { return daemon_; }
+  // --- The tunnel keeper.
+  // An import link and a config file handed to the app and not yet taken.
+  // Setting one leaves the other; a store of the same value tells no one.
+  const std::optional<ImportLink>& offered() const override { return offered_; }
+  void setOffered(std::optional<ImportLink> link) override;
+  const std::optional<TunnelConfig>& offeredConfig() const override { return offeredConfig_; }
+  void setOfferedConfig(std::optional<TunnelConfig> config) override;
+
+  // Reads the file at `path` as a config, giving it a fresh id in the offered
+  // text when it has none (the file itself is not changed), and offers it.
+  // None on success, else the refusal to show: "<name> could not be read"
+  // (not a regular file, over 16 MiB, unreadable or not UTF-8) or "<name>
+  // is not a WireGuard config". One leading byte-order mark is dropped.
+  std::optional<std::string> offer(const std::string& path);
+
+  // "wg" and the first number from 0 that no tunnel of the daemon's last
+  // status report is called.
+  std::string offeredName() const override;
+  // Adds the config under `offeredName()` without its policy lines, then
+  // sets its policy; none once the daemon took the tunnel, else the
+  // daemon's refusal unchanged.
+  void keep(TunnelConfig config, std::optional<std::string> remote,
+            std::function<void(std::optional<std::string>)> done) override;
+  void material(std::function<void(std::optional<Material>)> done) override;
+  // The config ids kept in this run and the names they were added under.
+  const std::map<std::string, std::string>& interfaces() const { return interfaces_; }
+  std::optional<std::string> interface(const std::string& configId) const;
 
  private:
   struct KeyRead {
@@ -126,6 +158,8 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   };
 
   void adopt(const SecretStore::Listing& listing);
+  void tell();
+  void applyPolicy(const std::string& tunnel, const TunnelConfig::Policy& policy, std::function<void()> then);
   void nextRead();
   void readKey(std::function<void(std::optional<SecretText>)> then);
   bool heldPresence();
@@ -133,15 +167,24 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   void decided(const std::shared_ptr<Presence::Context>& context, PresenceAuthority::Verdict verdict,
                bool wasActive);
   void answer(std::optional<SecretText> key);
+  // `body` behind a check that the store is still there.
   template <class F>
-  auto weakly(F body);
+  auto weakly(F body) {
+    return [weak = std::weak_ptr<int>(alive_), body = std::move(body)](auto&&... args) mutable {
+      if (!weak.expired()) body(std::forward<decltype(args)>(args)...);
+    };
+  }
 
-  Daemon* const daemon_;
+  TunnelDaemon* const daemon_;
   const ErrorSink errors_;
   std::vector<std::string> accounts_;
   bool known_ = false;
   std::map<std::size_t, std::function<void()>> observers_;
   std::size_t nextObserver_ = 0;
+
+  std::optional<ImportLink> offered_;
+  std::optional<TunnelConfig> offeredConfig_;
+  std::map<std::string, std::string> interfaces_;
 
   PresenceParts presenceParts_;
   Presence::Pending pending_;

@@ -43,9 +43,11 @@ AppDelegate::AppDelegate(Parts parts)
 AppDelegate::~AppDelegate() { alive_.reset(); }
 
 Keys& AppDelegate::keys() {
-  if (!keys_)
-    keys_ = std::make_unique<Keys>(daemon_->model(), secrets_(), post_, errors_,
+  if (!keys_) {
+    if (Daemon* model = daemon_->model()) tunnels_ = std::make_unique<DaemonTunnels>(*model);
+    keys_ = std::make_unique<Keys>(tunnels_.get(), secrets_(), post_, errors_,
                                    presence_ ? presence_() : PresenceParts{});
+  }
   return *keys_;
 }
 

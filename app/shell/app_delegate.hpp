@@ -143,6 +143,9 @@ class AppDelegate {
   Updates updates_;
   Defaults& defaults_;
   Services services_;
+  // The daemon as the tunnel keeper sees it; made with the keys, which it
+  // outlives.
+  std::unique_ptr<DaemonTunnels> tunnels_;
   std::unique_ptr<Keys> keys_;
   std::unique_ptr<Plane> plane_;
   std::unique_ptr<MenuBarItem> status_;

@@ -20,6 +20,7 @@ enum class Fault {
   noNewline,      // the real reply without its line feed, then close
   hang,           // read the request and never answer
   endless,        // answer a line that never ends, for as long as the client reads
+  refuse,         // answer an error reply with the rule's message; carry nothing out
 };
 
 // The control word of a fault and back.
@@ -31,17 +32,20 @@ std::optional<Fault> faultFromWord(std::string_view word);
 // an unreadable line included), the oldest rule first.
 class FaultPlan {
  public:
-  void arm(Fault fault, std::uint32_t count, std::string command);
+  // `message` is what a refusal says.
+  void arm(Fault fault, std::uint32_t count, std::string command, std::string message = {});
   void clear() { rules_.clear(); }
   bool empty() const { return rules_.empty(); }
-  // The fault for this request, used up as it is returned.
-  std::optional<Fault> take(const std::optional<std::string>& command);
+  // The fault for this request, used up as it is returned; `message`, when
+  // given, receives the rule's message.
+  std::optional<Fault> take(const std::optional<std::string>& command, std::string* message = nullptr);
 
  private:
   struct Rule {
     Fault fault;
     std::uint32_t remaining;
     std::string command;
+    std::string message;
   };
   std::deque<Rule> rules_;
 };

@@ -15,6 +15,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "control_line.hpp"
 #include "redact.hpp"
 
@@ -346,7 +348,8 @@ void Server::handleOversize(Connection& c, std::size_t taken) {
 
 void Server::handleRequest(Connection& c, std::string_view line) {
   ++requestsTaken_;
-  std::optional<Fault> fault = faults_.take(requestCommand(line));
+  std::string refusal;
+  std::optional<Fault> fault = faults_.take(requestCommand(line), &refusal);
   if (log_) {
     std::optional<std::string> faultName;
     if (fault) faultName = std::string(faultWord(*fault));
@@ -370,6 +373,9 @@ void Server::handleRequest(Connection& c, std::string_view line) {
       case Fault::nonUtf8:
       case Fault::unknownResult:
         queue(c, fabricated(*fault));
+        return;
+      case Fault::refuse:
+        queue(c, nlohmann::json{{"result", "error"}, {"message", refusal}}.dump() + "\n");
         return;
       default:
         break;
@@ -439,6 +445,27 @@ void Server::handleControl(Connection& c, std::string_view line) {
     waiters_.push_back({c.id, forRequests, count, SteadyClock::now() + waitLimit});
     checkWaiters();
     return;
+  }
+  if (verb == "fault" && words.size() >= 2 && words[1] == "refuse") {
+    // fault refuse COUNT COMMAND TEXT…: the text runs to the end of the line.
+    static const std::string usage = "error usage: fault refuse COUNT COMMAND TEXT";
+    if (words.size() < 5) return reply(usage);
+    std::uint32_t count = 0;
+    try {
+      count = static_cast<std::uint32_t>(std::stoul(words[2]));
+    } catch (...) {
+      return reply(usage);
+    }
+    std::size_t at = 0;
+    for (int word = 0; word < 4; ++word) {
+      at = line.find_first_not_of(" \t", at);
+      at = line.find_first_of(" \t", at);
+    }
+    at = line.find_first_not_of(" \t", at);
+    std::string_view text = line.substr(at);
+    text = text.substr(0, text.find_last_not_of(" \t\r") + 1);
+    faults_.arm(Fault::refuse, count, words[3], std::string(text));
+    return reply("ok");
   }
   if (verb == "fault") {
     if (words.size() < 2 || words.size() > 4) return reply("error usage: fault MODE [COUNT] [COMMAND]");

@@ -167,6 +167,23 @@ TEST_F(FaultTest, CloseAfterTheRequest) {
   EXPECT_EQ((*faulted)["fault"], "close");
 }
 
+TEST_F(FaultTest, RefusalsOfOneCommandCarryNothingOut) {
+  daemon.control("fault refuse 2 set_label  the \"label\" is taken \u00e9 ");
+  auto connection = daemon.connect();
+  const std::string rename = R"({"command":"set_label","tunnel":"wg1","label":"Gone"})";
+  for (int i = 0; i < 2; ++i) {
+    // Other commands pass untouched meanwhile.
+    EXPECT_EQ(parse(connection.exchange(R"({"command":"status"})"))["result"], "status");
+    const auto refused = parse(connection.exchange(rename));
+    EXPECT_EQ(refused, (json{{"result", "error"}, {"message", "the \"label\" is taken \u00e9"}}));
+    EXPECT_EQ(tunnelIn(status(), "wg1")["label"], "");
+  }
+  EXPECT_EQ(parse(connection.exchange(rename))["result"], "ok");
+  EXPECT_EQ(tunnelIn(status(), "wg1")["label"], "Gone");
+  for (const char* bad : {"fault refuse 1 set_label", "fault refuse x set_label no", "fault refuse 1"})
+    EXPECT_EQ(daemon.controlRaw(bad), "error usage: fault refuse COUNT COMMAND TEXT") << bad;
+}
+
 TEST_F(FaultTest, RepliesThatCannotBeRead) {
   struct Case {
     const char* fault;
