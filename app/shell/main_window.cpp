@@ -67,11 +67,13 @@ QWidget* RootView::tunnelsPage() {
   if (!model) return new PlaceholderPage(tr("Tunnels"), {}, this);
   paneDesk_ = std::make_unique<DaemonPaneDesk>(*model);
   Services& services = delegate_.services();
-  return new TunnelsPaneView(
+  auto* view = new TunnelsPaneView(
       TunnelsPane::Parts{*paneDesk_, delegate_.keys(), delegate_.plane(), delegate_.doors(), delegate_.defaults(),
                          seams::systemNow, QtSeams::scheduler(),
                          QGuiApplication::applicationState() == Qt::ApplicationActive, Tunnel::titleCollator()},
       [&services](const std::optional<DaemonTrouble>& trouble) { return services.startsItself(trouble); }, this);
+  view->followPolicies(*model);
+  return view;
 }
 
 QWidget* RootView::pageWidget(std::optional<Root::Page> page) { return pages_[page ? static_cast<int>(*page) : 3]; }

@@ -44,6 +44,8 @@ void ThemeCycle::refresh() {
 PolicyBubble::PolicyBubble(QWidget* parent, Motion::Timeline& timeline)
     : QWidget(parent), timeline(timeline), view(new BubbleView(this, timeline)) {
   setAttribute(Qt::WA_TranslucentBackground);
+  // Closed, nothing here shows: clicks reach the pane under it.
+  setAttribute(Qt::WA_TransparentForMouseEvents, true);
   view->setShowing(false);
   view->setControl([](QPainter&, const QRectF&) {});
   cycle = new ThemeCycle(QStringLiteral("desktopcomputer"), view);
@@ -130,6 +132,7 @@ void PolicyBubble::setOpen(bool value) {
       }
     });
   }
+  setAttribute(Qt::WA_TransparentForMouseEvents, !open);
   view->setOpen(open);
 }
 

@@ -8,6 +8,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "tunnels/policy_bubble.hpp"
+#include "tunnels/policy_desk.hpp"
+#include "tunnels/policy_entries.hpp"
+#include "tunnels/policy_views.hpp"
+#include "tunnels/share_source.hpp"
 #include "visual/backdrops.hpp"
 
 namespace {
@@ -20,9 +25,14 @@ ColorScheme schemeOf(const QPalette& palette) {
 
 TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, StartsItself startsItself, QWidget* parent,
                                  Motion::Timeline& timeline)
-    : QWidget(parent), daemon(parts.daemon), plane(parts.plane), startsItself(std::move(startsItself)) {
+    : QWidget(parent),
+      daemon(parts.daemon),
+      plane(parts.plane),
+      keys(parts.keys),
+      clock(parts.clock),
+      timeline(timeline),
+      startsItself(std::move(startsItself)) {
   setObjectName("tunnels");
-  const seams::Clock clock = parts.clock;
   Doors& doors = parts.doors;
   pane = std::make_unique<TunnelsPane>(std::move(parts));
 
@@ -107,7 +117,24 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, StartsItself startsIt
   redraw();
 }
 
+void TunnelsPaneView::followPolicies(Daemon& model) {
+  if (policies) return;
+  policyDesk = std::make_unique<DaemonPolicyDesk>(model);
+  share = std::make_unique<StandInShareSource>(keys);
+  entries = std::make_unique<PolicyEntries>(
+      PolicyEntries::Parts{*pane, *policyDesk, *share, plane, clock, PolicyViews::of(model)});
+  policies = new PolicyBubble(this, timeline);
+  policies->setScheme(schemeOf(palette()));
+  policies->setGeometry(rect());
+  policies->follow(*pane, *entries);
+  policies->show();
+  policies->raise();
+  soon();
+}
+
 TunnelsPaneView::~TunnelsPaneView() {
+  // The bubble reads the entries and the pane, which go after it.
+  delete policies;
   if (watched) watched->removeEventFilter(this);
   pane->unobserve(paneToken);
   daemon.unobserve(daemonToken);
@@ -175,6 +202,11 @@ void TunnelsPaneView::redraw() {
 
   const QMargins margins(0, int(pane->topPadding()), 0, int(pane->bottomPadding(pane->status())));
   if (holderLayout->contentsMargins() != margins) holderLayout->setContentsMargins(margins);
+
+  if (policies) {
+    policies->setPencil(pane->pencilFrame().center());
+    policies->refresh();
+  }
 }
 
 void TunnelsPaneView::reportScroll() {
@@ -193,6 +225,7 @@ void TunnelsPaneView::showEvent(QShowEvent* event) {
 
 void TunnelsPaneView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (policies) policies->setGeometry(rect());
   reportScroll();
 }
 

@@ -16,7 +16,12 @@
 #include "tunnels/tunnels_plate.hpp"
 #include "visual/animation.hpp"
 
+class Daemon;
 class Ground;
+class PolicyBubble;
+class PolicyEntries;
+class PolicyDesk;
+class ShareSource;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -35,6 +40,11 @@ class TunnelsPaneView : public QWidget {
                                  bool startsItself);
   // The key map's name for a key, if the model takes it.
   static std::optional<TunnelsPane::Key> keyOf(int key);
+
+  // The "Edit tunnels" bubble over the pane, its entries read and written
+  // through `daemon`, which must outlive this view.
+  void followPolicies(Daemon& daemon);
+  PolicyBubble* policyBubble() const { return policies; }
 
   TunnelsPane& model() { return *pane; }
   TunnelsPlate* plate() const { return plateWidget; }
@@ -57,6 +67,9 @@ class TunnelsPaneView : public QWidget {
 
   PaneDesk& daemon;
   Plane& plane;
+  Keys& keys;
+  seams::Clock clock;
+  Motion::Timeline& timeline;
   StartsItself startsItself;
   std::unique_ptr<TunnelsPane> pane;
   std::size_t paneToken = 0, daemonToken = 0, planeToken = 0;
@@ -69,4 +82,8 @@ class TunnelsPaneView : public QWidget {
   QWidget* holder;
   QVBoxLayout* holderLayout;
   TunnelsPlate* plateWidget;
+  std::unique_ptr<PolicyDesk> policyDesk;
+  std::unique_ptr<ShareSource> share;
+  std::unique_ptr<PolicyEntries> entries;
+  PolicyBubble* policies = nullptr;
 };

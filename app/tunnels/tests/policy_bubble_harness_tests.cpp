@@ -11,12 +11,16 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "pane_over_harness.hpp"
 #include "tunnels/policy_bubble.hpp"
 #include "tunnels/policy_entries.hpp"
+#include "tunnels/policy_button.hpp"
 #include "tunnels/policy_row.hpp"
+#include "tunnels/tunnel_card.hpp"
+#include "tunnels/tunnels_pane_view.hpp"
 
 namespace {
 
@@ -129,6 +133,49 @@ TEST_F(BubbleOverHarness, ClosingForgetsTheEditedTunnel) {
   timeline.advance(2);
   QApplication::processEvents();
   EXPECT_EQ(bubble.panel(), nullptr);  // dropped once closed
+}
+
+// The whole page: the plate's pencil opens the bubble over it.
+class PageOverHarness : public PaneOverHarnessBase {
+ protected:
+  PageOverHarness() {
+    window.resize(640, 900);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    page = new TunnelsPaneView(parts(), [](const std::optional<DaemonTrouble>&) { return false; }, &window, timeline);
+    page->followPolicies(model);
+    layout->addWidget(page);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    pollOnce();
+    QCoreApplication::processEvents();
+  }
+
+  QApplication& application = app();
+  Motion::SteppedTimeline timeline;
+  QWidget window;
+  TunnelsPaneView* page = nullptr;
+};
+
+TEST_F(PageOverHarness, ThePencilOpensTheBubbleWithOneRowPerCardInTheCardsOrder) {
+  std::vector<std::string> titles;
+  for (const TunnelCard* card : page->plate()->cards()) titles.push_back(card->values().title);
+  ASSERT_GE(titles.size(), 2u);
+  PolicyButton* pencil = page->plate()->pencil();
+  ASSERT_TRUE(pencil->isVisible());
+  QTest::mouseClick(pencil, Qt::LeftButton, {}, pencil->rect().center());
+  timeline.advance(1);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(page->model().showingPolicy());
+  PolicyPanel* panel = page->policyBubble()->panel();
+  ASSERT_NE(panel, nullptr);
+  std::vector<std::string> labels;
+  for (const std::string& id : panel->ids()) labels.push_back(panel->row(id)->nameLabel()->text().toStdString());
+  EXPECT_EQ(labels, titles);
+  EXPECT_TRUE(panel->isVisible());
+
+  emit page->policyBubble()->bubble()->openRequested(false);
+  EXPECT_FALSE(page->model().showingPolicy());
 }
 
 }  // namespace
