@@ -336,44 +336,56 @@ TEST_F(Commands, RemoveWithoutATerminalAsksNobody) {
   EXPECT_EQ(requests(), (Lines{status, status}));
 }
 
-TEST_F(Commands, RemoveConfirmedAtATerminal) {
-  start("policies.json");
-  clitest::Running running(launch({"remove", "wg1"}), true);
-  ASSERT_TRUE(running.waitForOutput("Type wg1 to confirm: "));
-  running.write("  wg1  \n");
-  auto outcome = running.finish();
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out,
-            "wg1 is up, and deleting it takes:\n"
-            "    its config, and the far side's half if it has one\n"
-            "    what it does on its own\n"
-            "    its name, any override, and its whole history\n"
-            "\n"
-            "None of that comes back.\n"
-            "Type wg1 to confirm: wg1 is gone.\n"
-            "\n"
-            "It is up for a moment yet. Its config is gone, so the next pass finds\n"
-            "it running and unwanted and drops it \u2014 which is what takes its routes\n"
-            "back.\n");
-  EXPECT_EQ(requests(), (Lines{status, listPolicies, R"({"command":"remove_tunnel","tunnel":"wg1"})"}));
-}
-
-TEST_F(Commands, RemoveRefusedAtATerminal) {
-  start("policies.json");
-  clitest::Running running(launch({"remove", "wg2"}), true);
-  ASSERT_TRUE(running.waitForOutput("Type wg2 to confirm: "));
-  running.write("WG2\n");
-  auto outcome = running.finish();
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out,
-            "wg2 is up, and deleting it takes:\n"
-            "    its config, and the far side's half if it has one\n"
-            "    what it does on its own, and its 3 exception(s)\n"
-            "    its name, any override, and its whole history\n"
-            "\n"
-            "None of that comes back.\n"
-            "Type wg2 to confirm: error: that is not wg2, so nothing was removed\n");
-  EXPECT_EQ(requests(), (Lines{status, listPolicies}));
+// What the name typed back at the prompt does: only the name itself, white
+// space around it allowed, removes the tunnel.
+TEST_F(Commands, RemoveAtATerminalTakesOnlyTheNameTypedBack) {
+  const auto asks = [](const std::string& tunnel, const std::string& onItsOwn) {
+    return tunnel + " is up, and deleting it takes:\n"
+                    "    its config, and the far side's half if it has one\n"
+                    "    " + onItsOwn + "\n"
+                    "    its name, any override, and its whole history\n"
+                    "\n"
+                    "None of that comes back.\n"
+                    "Type " + tunnel + " to confirm: ";
+  };
+  const std::string wg1 = asks("wg1", "what it does on its own");
+  const std::string wg2 = asks("wg2", "what it does on its own, and its 3 exception(s)");
+  const std::string gone =
+      "wg1 is gone.\n"
+      "\n"
+      "It is up for a moment yet. Its config is gone, so the next pass finds\n"
+      "it running and unwanted and drops it \u2014 which is what takes its routes\n"
+      "back.\n";
+  const std::string removeWg1 = R"({"command":"remove_tunnel","tunnel":"wg1"})";
+  const struct {
+    const char* what;
+    std::string tunnel;
+    std::string typed;  // Ctrl-D (\x04) ends the input
+    int status;
+    std::string out;
+    Lines requests;
+  } cases[] = {
+      {"the name among white space", "wg1", "  wg1  \n", 0, wg1 + gone, {status, listPolicies, removeWg1}},
+      {"the name, then the end of input", "wg1", "wg1\x04\x04", 0, wg1 + gone, {status, listPolicies, removeWg1}},
+      {"another spelling", "wg2", "WG2\n", 1, wg2 + "error: that is not wg2, so nothing was removed\n",
+       {status, listPolicies}},
+      {"only white space", "wg1", " \t \n", 1, wg1 + "error: that is not wg1, so nothing was removed\n",
+       {status, listPolicies}},
+      {"the end of input", "wg1", "\x04", 1, wg1 + "error: that is not wg1, so nothing was removed\n",
+       {status, listPolicies}},
+      {"bytes that are not UTF-8", "wg1", "wg1\xff\n", 1,
+       wg1 + "error: reading the terminal: stream did not contain valid UTF-8\n", {status, listPolicies}},
+  };
+  for (const auto& c : cases) {
+    start("policies.json");
+    clitest::Running running(launch({"remove", c.tunnel}), true);
+    ASSERT_TRUE(running.waitForOutput("Type " + c.tunnel + " to confirm: ")) << c.what;
+    running.write(c.typed);
+    auto outcome = running.finish();
+    EXPECT_EQ(outcome.status, c.status) << c.what;
+    EXPECT_EQ(outcome.out, c.out) << c.what;
+    EXPECT_EQ(requests(), c.requests) << c.what;
+  }
 }
 
 // --- remote

@@ -72,6 +72,7 @@ Running::Running(const Launch& launch, bool terminal) : terminal_(terminal) {
     cfmakeraw(&settings);
     settings.c_lflag |= ICANON;  // line-at-a-time input, as a person types it
     settings.c_iflag |= ICRNL;
+    settings.c_cc[VEOF] = 4;  // Ctrl-D ends the input
     pid_ = forkpty(&master, nullptr, &settings, nullptr);
     if (pid_ < 0) fail("forkpty");
     if (pid_ == 0) {

@@ -3,6 +3,9 @@
 #include "debug.hpp"
 #include "words.hpp"
 
+#include <cstdint>
+#include <ctime>
+
 namespace {
 
 using Proto::NetworkFingerprint;
@@ -35,7 +38,14 @@ TEST(Words, DnsNotes) {
             "wg1's DNS servers answer but can't resolve names, so this Mac is using its own");
 }
 
-TEST(Words, NowIsAfterTheToolWasWritten) { EXPECT_GT(cli::nowSecs(), 1700000000u); }
+// Seconds of the wall clock: milliseconds or a stuck zero would be far off.
+TEST(Words, NowIsTheWallClockInSeconds) {
+  const auto before = static_cast<std::uint64_t>(std::time(nullptr));
+  const std::uint64_t now = cli::nowSecs();
+  const auto after = static_cast<std::uint64_t>(std::time(nullptr));
+  EXPECT_GE(now + 2, before);
+  EXPECT_LE(now, after + 2);
+}
 
 TEST(Describe, Fingerprint) {
   EXPECT_EQ(cli::describe(mac("aa:bb")), "aa:bb");

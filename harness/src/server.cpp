@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <sys/epoll.h>
@@ -438,9 +439,9 @@ void Server::handleControl(Connection& c, std::string_view line) {
     std::size_t count = 0;
     if (words.size() > 2 || (forRequests && words.size() != 2)) return reply(usage);
     if (words.size() == 2) {
-      if (words[1].empty() || words[1].find_first_not_of("0123456789") != std::string::npos || words[1].size() > 18)
-        return reply(usage);
-      count = std::stoul(words[1]);
+      const auto given = countOf(words[1], std::numeric_limits<std::size_t>::max());
+      if (!given) return reply(usage);
+      count = static_cast<std::size_t>(*given);
     }
     waiters_.push_back({c.id, forRequests, count, SteadyClock::now() + waitLimit});
     checkWaiters();
@@ -474,11 +475,10 @@ void Server::handleControl(Connection& c, std::string_view line) {
     std::uint32_t count = 1;
     std::string command;
     if (words.size() >= 3) {
-      try {
-        count = static_cast<std::uint32_t>(std::stoul(words[2]));
-      } catch (...) {
-        return reply("error usage: fault MODE [COUNT] [COMMAND]");
-      }
+      // A fault fires at least once: a count of none is a mistake in the test.
+      const auto given = countOf(words[2], std::numeric_limits<std::uint32_t>::max());
+      if (!given || *given == 0) return reply("error usage: fault MODE [COUNT] [COMMAND]");
+      count = static_cast<std::uint32_t>(*given);
     }
     if (words.size() == 4) command = words[3];
     faults_.arm(*fault, count, command);

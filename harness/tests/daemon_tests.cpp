@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -306,6 +307,40 @@ TEST_F(FaultTest, FaultsLastForTheirCountAndCanBeCleared) {
   EXPECT_EQ(daemon.controlRaw("fault explode"), "error unknown fault: explode");
 }
 
+// A refused control line changes nothing: no fault is armed, no wait is left
+// behind, and the next line is read as usual.
+TEST_F(FaultTest, ControlLinesWithBadCountsAreRefused) {
+  const std::string faultUsage = "error usage: fault MODE [COUNT] [COMMAND]";
+  const struct {
+    const char* line;
+    std::string reply;
+  } cases[] = {
+      {"fault garbage -1", faultUsage},
+      {"fault garbage 0", faultUsage},
+      {"fault garbage +2", faultUsage},
+      {"fault garbage 2x", faultUsage},
+      {"fault garbage 0x10", faultUsage},
+      {"fault garbage 4294967296", faultUsage},
+      {"fault garbage 99999999999999999999999", faultUsage},
+      {"fault", faultUsage},
+      {"fault garbage 1 status more", faultUsage},
+      {"wait_requests -1", "error usage: wait_requests COUNT"},
+      {"wait_requests", "error usage: wait_requests COUNT"},
+      {"wait_requests 1 2", "error usage: wait_requests COUNT"},
+      {"wait_requests 99999999999999999999999", "error usage: wait_requests COUNT"},
+      {"wait_closed -1", "error usage: wait_closed [COUNT]"},
+      {"wait_closed 0 0", "error usage: wait_closed [COUNT]"},
+  };
+  auto connection = daemon.connect();
+  for (const auto& c : cases) {
+    EXPECT_EQ(daemon.controlRaw(c.line), c.reply) << c.line;
+    EXPECT_EQ(parse(connection.exchange(R"({"command":"status"})"))["result"], "status") << c.line;
+  }
+  // The widest count there is still arms.
+  EXPECT_EQ(daemon.controlRaw("fault garbage 4294967295 list_policies"), "ok");
+  EXPECT_EQ(connection.exchange(R"({"command":"list_policies"})"), "this is not a reply");
+}
+
 TEST_F(DaemonTest, SurvivesHostileClients) {
   // A client that leaves in the middle of a line.
   {
@@ -489,6 +524,51 @@ TEST(DaemonStart, RefusesWhatItMustNotReplace) {
   auto broken = live.directory() / "broken.json";
   std::ofstream(broken) << R"({"tunnels":[{"name":"a"}]})";
   EXPECT_EQ(refusalStatus("--socket " + (live.directory() / "x.sock").native() + " --fixture " + broken.native()), 1);
+}
+
+// The daemon started with `args` and no BRAMBLECOT_SOCKET: its exit status
+// and what it wrote to standard error.
+struct Refusal {
+  int status;
+  std::string errors;
+};
+Refusal startRefused(const std::string& args) {
+  const std::string command =
+      std::string("env -u BRAMBLECOT_SOCKET timeout 60 ") + BRAMBLECOT_HARNESS_PROGRAM + " " + args + " 2>&1 >/dev/null";
+  FILE* out = ::popen(command.c_str(), "r");
+  if (!out) throw std::runtime_error("popen failed");
+  std::string errors;
+  char chunk[256];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;) errors.append(chunk, n);
+  const int status = ::pclose(out);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, errors};
+}
+
+TEST(DaemonStart, RefusesACommandLineItCannotRead) {
+  const struct {
+    const char* args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"--sockets /tmp/x.sock", 2, "bramblecot-harness: unknown argument: --sockets\nusage: bramblecot-harness"},
+      {"/tmp/x.sock", 2, "bramblecot-harness: unknown argument: /tmp/x.sock\n"},
+      {"--socket", 2, "bramblecot-harness: --socket needs a value\nusage: "},
+      {"--socket /tmp/x.sock --fixture", 2, "bramblecot-harness: --fixture needs a value\n"},
+      {"--socket /tmp/x.sock --log", 2, "bramblecot-harness: --log needs a value\n"},
+      {"", 2, "bramblecot-harness: give --socket PATH or set BRAMBLECOT_SOCKET\n"},
+      {"--socket ''", 2, "bramblecot-harness: give --socket PATH or set BRAMBLECOT_SOCKET\n"},
+      {"--frozen --control /tmp/x.control", 2, "bramblecot-harness: give --socket PATH or set BRAMBLECOT_SOCKET\n"},
+      {"--socket /tmp/x.sock --fixture /nonexistent/fixture.json", 1,
+       "bramblecot-harness: no fixture at /nonexistent/fixture.json\n"},
+  };
+  for (const auto& c : cases) {
+    const auto refused = startRefused(c.args);
+    EXPECT_EQ(refused.status, c.status) << c.args;
+    EXPECT_TRUE(refused.errors.starts_with(c.says)) << c.args << ": " << refused.errors;
+  }
+  // Asked for, the usage goes to standard output and the daemon starts nothing.
+  EXPECT_EQ(startRefused("--help").status, 0);
+  EXPECT_EQ(startRefused("--help").errors, "");
 }
 
 // A directory of the test's own, removed afterwards.

@@ -195,15 +195,15 @@ std::map<std::string, std::string> wifiNamed(const std::filesystem::path& home, 
   return {{"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")}, {"FAKE_NMCLI_DIR", answers.string()}};
 }
 
-TEST(AppProcess, PollsTheHarnessOnceASecondAndStandsDownOnQuit) {
+// The beat of the poll is the delegate's, pinned there on a fake clock; here
+// only the order of what the running app asks, and its last word.
+TEST(AppProcess, PollsTheHarnessAndStandsDownOnQuit) {
   harness::HarnessProcess daemon(harness::readFixture("demo.json"));
   TempHome home;
-  const auto started = Clock::now();
   AppProcess app(home.path, {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}});
 
-  awaitRequests(daemon, 6);
+  awaitRequests(daemon, 4);
   const auto log = requests(daemon);
-  const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
 
   // The preamble of the connection (the Wi-Fi name only when one is
   // known), then the poll.
@@ -218,13 +218,7 @@ TEST(AppProcess, PollsTheHarnessOnceASecondAndStandsDownOnQuit) {
     EXPECT_EQ(log[i], (nlohmann::json{{"command", "status"}})) << i;
     ++statuses;
   }
-  EXPECT_GE(statuses, 4u);
-  // Each pass is followed by a pause of a second, so the statuses cannot
-  // come faster than that (less a margin for coarse timers).
-  EXPECT_LE(double(statuses), elapsed / 0.9 + 1.0) << statuses << " statuses in " << elapsed << " s";
-  // And they keep to the beat rather than coming all at once: n statuses
-  // need n - 1 pauses.
-  EXPECT_GE(elapsed, double(statuses - 1) * 0.9) << statuses << " statuses in " << elapsed << " s";
+  EXPECT_GE(statuses, 2u);
 
   expectEndedWithin(quit(app), quickQuit);
 

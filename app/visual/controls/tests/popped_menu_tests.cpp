@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -130,10 +132,24 @@ TEST(PoppedMenu, PopsOnTheNextTurnAndLowersTheFlag) {
   EXPECT_EQ(ran, 1);
 }
 
-TEST(PoppedMenu, OverlayLetsClicksThrough) {
+// The overlay lies over the whole button, so a click there is the window
+// system's to route: it must land on the button beneath.
+TEST(PoppedMenu, ClickOnTheOverlayReachesTheButtonBeneath) {
   app();
-  PoppedMenu overlay;
-  EXPECT_TRUE(overlay.testAttribute(Qt::WA_TransparentForMouseEvents));
+  QWidget window;
+  window.resize(100, 60);
+  QPushButton button(QStringLiteral("Add"), &window);
+  button.setGeometry(10, 10, 40, 30);
+  PoppedMenu overlay(&button);
+  int clicks = 0;
+  QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+  window.show();
+  ASSERT_NE(window.windowHandle(), nullptr);
+  ASSERT_TRUE(overlay.isVisible());
+  const QPoint middle(30, 25);
+  ASSERT_TRUE(overlay.geometry().translated(button.pos()).contains(middle));
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, middle);
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace
