@@ -4,6 +4,14 @@
 // takes one connection, answers each request line with the next scripted
 // line and records what it was sent. After the last scripted reply (or at
 // the first request when there is none) it closes the connection.
+//
+// The link's tests have a fake daemon of their own (linktest::FakeDaemon),
+// which reads each request as JSON and answers it by a script across
+// reconnections. This one stays apart because the tool's tests check bytes:
+// replies written exactly as given (broken or not JSON at all), request
+// lines recorded as sent, and one connection only, which is the tool's
+// promise; and because sharing the other would link the app's link library
+// into the tool's tests.
 
 #include <filesystem>
 #include <mutex>

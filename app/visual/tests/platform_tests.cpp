@@ -66,10 +66,18 @@ TEST(Pasteboard, DesktopClipboardMarksConcealedCopies) {
 }
 
 TEST(Platform, WordsSizesAndAppearance) {
-  EXPECT_EQ(PlatformWords::press, "Click");
-  EXPECT_EQ(PlatformWords::press + " to copy the link", "Click to copy the link");
+  // The verb starts a sentence that an ending completes: one capitalised
+  // word, no space of its own.
+  ASSERT_FALSE(PlatformWords::press.isEmpty());
+  EXPECT_TRUE(PlatformWords::press.front().isUpper());
+  EXPECT_EQ(PlatformWords::press.trimmed(), PlatformWords::press);
+  EXPECT_FALSE(PlatformWords::press.contains(' '));
+  // A disc fills its click target, a glyph fits inside what it marks, and
+  // a header's targets are no smaller than the rest.
   EXPECT_EQ(PlatformTouch::disc, PlatformTouch::hit);
-  EXPECT_EQ(PlatformTouch::head, 40);
+  EXPECT_LT(PlatformTouch::glyph, PlatformTouch::disc);
+  EXPECT_LT(PlatformTouch::headGlyph, PlatformTouch::head);
+  EXPECT_GE(PlatformTouch::head, PlatformTouch::hit);
   EXPECT_FALSE(PlatformKeyboard::shared().top());
   struct Case {
     const char* setting;

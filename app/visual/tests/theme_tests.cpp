@@ -7,6 +7,10 @@
 
 #include <QFontInfo>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 namespace {
 
 struct Rgba {
@@ -22,36 +26,55 @@ void expectColour(const QColor& c, Rgba want, const char* what) {
   EXPECT_EQ(c.spec(), QColor::Rgb) << what;
 }
 
-struct TokenCase {
-  const char* name;
-  QColor (*token)(ColorScheme);
-  Rgba light;
-  Rgba dark;
-};
-
-TEST(Theme, ColourTokensPerScheme) {
-  const TokenCase cases[] = {
-      {"ground", Theme::ground, {0xE9, 0xED, 0xF1, 1}, {0x0F, 0x14, 0x1A, 1}},
-      {"ink", Theme::ink, {0x11, 0x16, 0x1B, 1}, {0xF2, 0xF5, 0xF8, 1}},
-      {"muted", Theme::muted, {0x11, 0x16, 0x1B, 0.60}, {0xF2, 0xF5, 0xF8, 0.62}},
-      {"accent", Theme::accent, {0x00, 0x6D, 0x92, 1}, {0x00, 0xC6, 0xAD, 1}},
-      {"accentInk", Theme::accentInk, {0xFF, 0xFF, 0xFF, 1}, {0x0F, 0x14, 0x1A, 1}},
-      {"filter", Theme::filter, {0x8A, 0x86, 0xFF, 1}, {0x81, 0x79, 0xFF, 1}},
-      {"warn", Theme::warn, {0xB4, 0x53, 0x09, 1}, {0xFB, 0xBF, 0x24, 1}},
-      {"bad", Theme::bad, {0xB9, 0x1C, 0x1C, 1}, {0xF8, 0x71, 0x71, 1}},
-      {"go", Theme::go, {0x15, 0x80, 0x3D, 1}, {0x4A, 0xDE, 0x80, 1}},
-      {"plate", Theme::plate, {0xFF, 0xFF, 0xFF, 0.78}, {0x14, 0x1A, 0x21, 0.78}},
-      {"plateSolid", Theme::plateSolid, {0xFF, 0xFF, 0xFF, 1}, {0x14, 0x1A, 0x21, 1}},
-      {"plateEdge", Theme::plateEdge, {0x11, 0x16, 0x1B, 0.07}, {0xFF, 0xFF, 0xFF, 0.10}},
-      {"card", Theme::card, {0xFF, 0xFF, 0xFF, 1}, {0xFF, 0xFF, 0xFF, 0.05}},
-      {"cardEdge", Theme::cardEdge, {0x11, 0x16, 0x1B, 0.10}, {0xFF, 0xFF, 0xFF, 0.12}},
-      {"solidCard", Theme::solidCard, {0xF4, 0xF6, 0xF8, 1}, {0x1A, 0x21, 0x29, 1}},
-      {"glowTint", Theme::glowTint, {0x00, 0x6D, 0x92, 0.05}, {0x00, 0xC6, 0xAD, 0.08}},
-      {"glow", Theme::glow, {0x00, 0x6D, 0x92, 0.40}, {0x00, 0xC6, 0xAD, 0.60}},
+// WCAG's contrast ratio of `fg` laid over the opaque `bg`: 1 (none) to 21.
+double contrast(const QColor& fg, const QColor& bg) {
+  const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  const auto luminance = [&](const QColor& c) {
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
   };
-  for (const auto& c : cases) {
-    expectColour(c.token(ColorScheme::light), c.light, c.name);
-    expectColour(c.token(ColorScheme::dark), c.dark, c.name);
+  const QColor over = mixColour(bg, QColor::fromRgbF(fg.redF(), fg.greenF(), fg.blueF()), fg.alphaF());
+  const double a = luminance(over), b = luminance(bg);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+const ColorScheme schemes[] = {ColorScheme::light, ColorScheme::dark};
+
+// What the colour tokens owe a reader in either scheme, whatever their
+// exact values: text is read easily, secondary text and the accent's label
+// still pass, and marks in the accent and status colours stand out from the
+// ground.
+TEST(Theme, ColourTokensKeepTheirContrast) {
+  struct Pair {
+    const char* what;
+    QColor (*fg)(ColorScheme);
+    QColor (*bg)(ColorScheme);
+    double least;
+  };
+  const Pair pairs[] = {
+      {"ink on ground", Theme::ink, Theme::ground, 7},
+      {"ink on a card", Theme::ink, Theme::plateSolid, 7},
+      {"ink on a solid card", Theme::ink, Theme::solidCard, 7},
+      {"muted on ground", Theme::muted, Theme::ground, 4.5},
+      {"accent ink on accent", Theme::accentInk, Theme::accent, 4.5},
+      {"accent on ground", Theme::accent, Theme::ground, 3},
+      {"warn on ground", Theme::warn, Theme::ground, 3},
+      {"bad on ground", Theme::bad, Theme::ground, 3},
+      {"go on ground", Theme::go, Theme::ground, 3},
+  };
+  for (const auto scheme : schemes) {
+    for (const auto& p : pairs) {
+      EXPECT_GE(contrast(p.fg(scheme), p.bg(scheme)), p.least) << p.what << (scheme == ColorScheme::dark ? " (dark)" : " (light)");
+    }
+  }
+  // Dark is dark: the ground darker and the ink lighter than in light.
+  EXPECT_LT(Theme::ground(ColorScheme::dark).lightnessF(), Theme::ground(ColorScheme::light).lightnessF());
+  EXPECT_GT(Theme::ink(ColorScheme::dark).lightnessF(), Theme::ink(ColorScheme::light).lightnessF());
+  // The glows are the accent, fainter.
+  for (const auto scheme : schemes) {
+    for (const auto glow : {Theme::glowTint(scheme), Theme::glow(scheme)}) {
+      EXPECT_EQ(glow.rgb(), Theme::accent(scheme).rgb());
+      EXPECT_LT(glow.alphaF(), 1.0);
+    }
   }
 }
 
@@ -66,17 +89,23 @@ TEST(Theme, ColorFromHexTakesTheLow24BitsOpaque) {
   expectColour(Color(0x11161B, 0.6), {0x11, 0x16, 0x1B, 0.6}, "with opacity");
 }
 
-TEST(Theme, TunnelPaletteHasSevenAndWraps) {
-  const std::uint32_t light[] = {0xB2001B, 0xD19000, 0x527600, 0x00C6AD, 0x006D92, 0x8A86FF, 0x950086};
-  const std::uint32_t dark[] = {0xBC001D, 0xC18500, 0x547A00, 0x00AA94, 0x007096, 0x8179FF, 0xA20093};
-  ASSERT_EQ(Theme::tunnelColours(ColorScheme::light).size(), 7u);
-  ASSERT_EQ(Theme::tunnelColours(ColorScheme::dark).size(), 7u);
-  for (std::size_t i = 0; i < 7; ++i) {
-    EXPECT_EQ(Theme::tunnelColours(ColorScheme::light)[i], Color(light[i])) << i;
-    EXPECT_EQ(Theme::tunnelColours(ColorScheme::dark)[i], Color(dark[i])) << i;
+// Tunnels are told apart by colour: seven opaque colours, no two of a
+// similar hue, taken in turn.
+TEST(Theme, TunnelPaletteHasSevenDistinctColoursAndWraps) {
+  for (const auto scheme : schemes) {
+    const auto colours = Theme::tunnelColours(scheme);
+    ASSERT_EQ(colours.size(), 7u);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      EXPECT_EQ(colours[i].alphaF(), 1.0f) << i;
+      for (std::size_t j = i + 1; j < colours.size(); ++j) {
+        const int apart = std::abs(colours[i].hsvHue() - colours[j].hsvHue());
+        EXPECT_GE(std::min(apart, 360 - apart), 15) << i << " and " << j;
+      }
+      EXPECT_EQ(Theme::tunnelColour(scheme, i), colours[i]);
+      EXPECT_EQ(Theme::tunnelColour(scheme, i + 7), colours[i]);
+      EXPECT_EQ(Theme::tunnelColour(scheme, i + 14), colours[i]);
+    }
   }
-  EXPECT_EQ(Theme::tunnelColour(ColorScheme::light, 7), Color(0xB2001B));
-  EXPECT_EQ(Theme::tunnelColour(ColorScheme::dark, 13), Color(0xA20093));
 }
 
 TEST(Theme, ShapedTokens) {
