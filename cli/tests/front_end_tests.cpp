@@ -14,6 +14,9 @@
 #include <sstream>
 
 #include "fake_daemon.hpp"
+#include "proto/proto.hpp"
+#include "status.hpp"
+#include "words.hpp"
 #include "testing/harness_process.hpp"
 #include "tool_process.hpp"
 
@@ -338,83 +341,28 @@ TEST(Status, AReplyOnlyTheGeneralReaderTakesPrintsTheSameReport) {
   EXPECT_EQ(outputs[1], outputs[0]);
 }
 
-TEST(Status, ExampleRowsWithEveryNote) {
-  harness::HarnessProcess daemon(fixture("status-example.json"));
-  auto outcome = tool(daemon, {"status"});
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out,
-            "network  a4:2b:b0:11:22:33  via 192.168.1.1  on 192.168.1.0/24\n"
-            "ssid     Lumen \"Cafe\"\n"
-            "daemon   1.4.2\n"
-            "\n"
-            "TUNNEL  NAME                 HANDSHAKE      LATENCY   LOSS    RECEIVED        SENT     STATE   UPTIME  WHY\n"
-            "wg1     Office               12s ago          31 ms   0.4%     5.3 MiB   812.0 KiB        up       2h  auto-on\n"
-            "wg2     wg2                  -                    -      -         0 B         0 B        dn        -  by hand\n"
-            "wg3     Lab                  -                    -      -         0 B         0 B    FAILED        -  manual override\n"
-            "idle-tunnel Caf\u00e9 \u00e0 la gare du \u2026  5s ago            8 ms 100.0%         0 B     1.0 MiB        up       1h  auto-on\n"
-            "\n"
-            "wg1's DNS servers aren't answering, so this Mac is using its own\n"
-            "\n"
-            "wg1's DNS is not in effect; this Mac is using DNS set outside Bramblecot\n"
-            "\n"
-            "wg3's DNS servers answer but can't resolve names, so this Mac is using its own\n"
-            "\n"
-            "wg1's DNS is in effect instead of wg3's\n"
-            "\n"
-            "Counters are data carried through the tunnel. A recent handshake with nothing\n"
-            "received is a live tunnel that nothing is using \u2014 the handshake only advances\n"
-            "when the far side answers.\n");
-  EXPECT_EQ(daemon.requestLines(), std::vector<std::string>{R"({"command":"status"})"});
-}
+// The report's text is status_tests.cpp's to pin; here only that the
+// program prints, for what the daemon holds, the report the tool's own
+// writer makes of it, having asked for nothing but the status.
+TEST(Status, PrintsTheReportOfWhatTheDaemonHolds) {
+  for (const char* name : {"status-example.json", "controls-in-outside-text.json", "status-quit.json", "no-tunnels.json"}) {
+    harness::HarnessProcess daemon(fixture(name));
+    const std::uint64_t before = cli::nowSecs();
+    auto outcome = tool(daemon, {"status"});
+    const std::uint64_t after = cli::nowSecs();
+    EXPECT_EQ(outcome.err, "") << name;
+    EXPECT_EQ(outcome.status, 0) << name;
+    EXPECT_EQ(daemon.requestLines(), std::vector<std::string>{R"({"command":"status"})"}) << name;
 
-TEST(Status, ControlsInOutsideTextAreShownEscapedAndTheTableStaysAligned) {
-  harness::HarnessProcess daemon(fixture("controls-in-outside-text.json"));
-  auto outcome = tool(daemon, {"status"});
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out,
-            "network  a4:2b:b0:11:22:33  via 192.168.1.1  on 192.168.1.0/24\n"
-            "ssid     Lumen\\u{202e}\n"
-            "daemon   1.4.2\\u{1b}]0;owned\\u{7}\n"
-            "\n"
-            "TUNNEL  NAME                 HANDSHAKE      LATENCY   LOSS    RECEIVED        SENT     STATE   UPTIME  WHY\n"
-            "wg1     a\\u{1b}b\\rc\\u{202e}  -                    -      -         0 B         0 B        dn        -  by hand\n"
-            "wg2     Office               -                    -      -         0 B         0 B        dn        -  by hand\n"
-            "\n"
-            "wg1's DNS servers answer but can't resolve names, so this Mac is using its own\n");
-}
-
-TEST(Status, NoNetworkAndEveryTunnelStoodDown) {
-  harness::HarnessProcess daemon(fixture("status-quit.json"));
-  auto outcome = tool(daemon, {"status"});
-  EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.out.substr(0, outcome.out.find("TUNNEL")),
-            "network  none\n"
-            "ssid     none reported\n"
-            "daemon   1.4.2\n"
-            "\n"
-            "No network, so nothing is being re-decided \u2014 what each tunnel\n"
-            "last concluded still stands. Only sleep tears anything down.\n"
-            "\n"
-            "Bramblecot was quit, so nothing is being raised. Open it again\n"
-            "and every tunnel goes back to what its policy says.\n"
-            "\n");
-}
-
-TEST(Status, NoTunnels) {
-  harness::HarnessProcess daemon(fixture("no-tunnels.json"));
-  auto outcome = tool(daemon, {"status"});
-  EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.out,
-            "network  none\n"
-            "ssid     none reported\n"
-            "daemon   1.4.2\n"
-            "\n"
-            "No network, so nothing is being re-decided \u2014 what each tunnel\n"
-            "last concluded still stands. Only sleep tears anything down.\n"
-            "\n"
-            "No tunnel configs found.\n");
+    // Simulated time stands still, so asking again gives the same state.
+    auto reply = Proto::Tool::decodeResponse(daemon.request(R"({"command":"status"})") + "\n");
+    ASSERT_TRUE(reply) << name;
+    auto* status = std::get_if<Proto::Responses::Status>(&*reply);
+    ASSERT_NE(status, nullptr) << name;
+    const std::string early = cli::statusReport(status->state, before);
+    EXPECT_TRUE(outcome.out == early || outcome.out == cli::statusReport(status->state, after))
+        << name << ":\n" << outcome.out << "\nexpected:\n" << early;
+  }
 }
 
 TEST(Status, NumbersIgnoreTheLocaleOfTheEnvironment) {
