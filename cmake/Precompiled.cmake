@@ -1,6 +1,6 @@
 # A precompiled header for the Qt layers. Parsing Qt's headers is most of
 # the compile time of a Qt file of ours, so they are parsed once, on a small
-# host target, and every Qt library and program of ours reuses the result.
+# host target, and every widget library and program of ours reuses the result.
 # Test programs go without: loading a header set that big costs them about
 # what it saves, and GoogleTest's macros stay out of everything else.
 # BRAMBLECOT_PCH=OFF builds without it, to catch a missing #include.
@@ -82,7 +82,9 @@ function(bramblecot_precompile_headers)
     if(NOT sources MATCHES "\\.cpp(;|$)" OR sources MATCHES "\\.c(;|$)")
       continue()
     endif()
-    _bramblecot_links(${t} "^Qt6::" qt)
+    # Qt's widget headers are in the set: a target of Qt Core or Gui alone
+    # could not read them.
+    _bramblecot_links(${t} "^Qt6::Widgets$" qt)
     _bramblecot_links(${t} "^GTest::" test)
     if(qt AND NOT test)
       target_precompile_headers(${t} REUSE_FROM ${host})
