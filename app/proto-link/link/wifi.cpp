@@ -4,55 +4,92 @@
 #include <chrono>
 #include <utility>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include "unicode/unicode.hpp"
 
 WiFi::WiFi(std::unique_ptr<Platform> platform, seams::Clock clock, seams::Executor executor)
-    : platform_(std::move(platform)), clock_(std::move(clock)), cache_(std::make_shared<Cache>()) {
+    : platform_(std::move(platform)),
+      clock_(std::move(clock)),
+      executor_(std::move(executor)),
+      cache_(std::make_shared<Cache>()) {
   std::weak_ptr<Cache> weak = cache_;
-  platform_->watchPath([weak, executor = std::move(executor)] {
+  platform_->watchPath([weak, executor = executor_] {
     executor([weak] {
-      if (auto cache = weak.lock()) cache->held.reset();
+      // The last known name stays in use until a fresh reading replaces it.
+      if (auto cache = weak.lock()) cache->stale = true;
     });
   });
+  worker_ = std::thread([this] { work(); });
 }
 
 WiFi::~WiFi() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  worker_.join();
   // Stops the path watcher before the cache it points at goes away.
   platform_.reset();
 }
 
-std::expected<std::string, WiFi::Blocked> WiFi::read() {
-  if (!platform_->locationServicesEnabled()) return std::unexpected(Blocked::servicesOff);
-  switch (platform_->authorizationStatus()) {
-    case Authorization::restricted:
-    case Authorization::denied:
-      return std::unexpected(Blocked::denied);
-    case Authorization::notDetermined:
-      if (!asked_) {
-        asked_ = true;
-        platform_->requestWhenInUseAuthorization();
-      }
-      return std::unexpected(Blocked::undecided);
-    case Authorization::authorized:
-      break;
-  }
+std::optional<std::string> WiFi::read() {
   auto ssid = platform_->interfaceSsid();
-  if (ssid && !ssid->empty()) return std::move(*ssid);
-  return std::unexpected(Blocked::notWireless);
+  if (ssid && !ssid->empty()) return ssid;
+  return std::nullopt;
 }
 
 std::optional<std::string> WiFi::name() {
   const seams::Instant now = clock_();
-  if (cache_->held) {
-    const double age = std::chrono::duration<double>(now - cache_->held->at).count();
+  Cache& cache = *cache_;
+  bool due = !cache.held || cache.stale;
+  if (cache.held) {
     // A reading from "the future" (the clock was set back) stays fresh until
     // the clock is 15 s past it.
-    if (age < cacheSecs) return cache_->held->name;
+    const double age = std::chrono::duration<double>(now - cache.held->at).count();
+    if (age >= cacheSecs) due = true;
   }
-  auto reading = read();
-  std::optional<std::string> name = reading ? std::optional(std::move(*reading)) : std::nullopt;
-  cache_->held = Held{name, now};
-  return name;
+  if (due && !cache.reading) startReading(now);
+  return cache.held ? cache.held->name : std::nullopt;
+}
+
+void WiFi::startReading(seams::Instant at) {
+  cache_->reading = true;
+  cache_->stale = false;
+  {
+    std::lock_guard lock(mutex_);
+    asked_ = at;
+  }
+  wake_.notify_one();
+}
+
+void WiFi::work() {
+  // Signals go to other threads; nmcli runs with its own mask.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  std::weak_ptr<Cache> weak = cache_;
+  for (;;) {
+    seams::Instant at;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || asked_; });
+      if (stopping_) return;
+      at = *asked_;
+      asked_.reset();
+    }
+    auto name = read();
+    executor_([weak, name = std::move(name), at] {
+      auto cache = weak.lock();
+      if (!cache) return;
+      cache->reading = false;
+      // A path change that came while this reading was under way has already
+      // marked the cache stale, so the next poll reads again.
+      cache->held = Held{name, at};
+    });
+  }
 }
 
 std::vector<std::string> WiFi::knownNetworks() {

@@ -3,35 +3,25 @@
 // machine is on, so the app reads it and reports it (Link::assertSsid).
 
 #include <chrono>
-#include <expected>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/seams.hpp"
 
 class WiFi {
  public:
-  // Why no Wi-Fi name can be read.
-  enum class Blocked {
-    undecided,    // the user has not yet decided on location access
-    denied,       // location access is denied or restricted
-    servicesOff,  // location services are off for the whole machine
-    notWireless,  // no Wi-Fi interface, on no network, or a nameless network
-  };
-
-  enum class Authorization { notDetermined, restricted, denied, authorized };
-
-  // What the reader needs of the system. All calls but `watchPath`'s
-  // callback are made on the model's thread.
+  // What the reader needs of the system. `interfaceSsid` is called on the
+  // reader's worker, `networkProfiles` and `watchPath` on the model's thread,
+  // and `watchPath`'s callback on any thread.
   class Platform {
    public:
     virtual ~Platform() = default;
-    virtual bool locationServicesEnabled() = 0;
-    virtual Authorization authorizationStatus() = 0;
-    virtual void requestWhenInUseAuthorization() = 0;
     // The network name of the default Wi-Fi interface, as reported (possibly
     // empty); nullopt when there is no interface or it is on no network.
     virtual std::optional<std::string> interfaceSsid() = 0;
@@ -48,19 +38,27 @@ class WiFi {
   static constexpr double cacheSecs = 15.0;
 
   // Starts watching path changes at once. `executor` brings each path change
-  // to the model's thread, where it empties the cache.
+  // and each finished reading to the model's thread.
   WiFi(std::unique_ptr<Platform> platform, seams::Clock clock, seams::Executor executor);
+  // Waits for a reading under way (each nmcli run is bounded) and drops its
+  // result.
   ~WiFi();
   WiFi(const WiFi&) = delete;
   WiFi& operator=(const WiFi&) = delete;
 
-  // The current Wi-Fi name (never empty), or why there is none. Reads afresh;
-  // asks for location authorisation at most once in the reader's life.
-  std::expected<std::string, Blocked> read();
+  // The current Wi-Fi name (never empty), or nothing. Reads afresh, on the
+  // calling thread.
+  std::optional<std::string> read();
 
-  // The current Wi-Fi name or nothing, reusing a reading (a missing name
-  // included) for 15 s unless the network path changed since.
+  // The last known Wi-Fi name or nothing, at once: the model's thread never
+  // waits on the system for it. When the last reading (a missing name
+  // included) is 15 s old, or the network path changed since, a fresh one
+  // starts on the reader's worker and replaces it when done; until then the
+  // last known name stands. Nothing is known before the first reading lands.
   std::optional<std::string> name();
+
+  // Whether a reading started by `name` has not landed yet.
+  bool reading() const { return cache_->reading; }
 
   // The names of the stored Wi-Fi profiles without empty names, ordered
   // ignoring case (full Unicode lower-casing, independent of locale; ties by
@@ -85,13 +83,26 @@ class WiFi {
     std::optional<std::string> name;
     seams::Instant at;
   };
-  // Shared with the path-change handler, which holds it weakly.
+  // Model-thread state, shared with the path-change handler and the
+  // readings' hand-overs, which hold it weakly.
   struct Cache {
     std::optional<Held> held;
+    bool stale = false;    // the path changed since `held` was read
+    bool reading = false;  // a reading is on the worker or on its way back
   };
+
+  void startReading(seams::Instant at);
+  void work();
 
   std::unique_ptr<Platform> platform_;
   seams::Clock clock_;
-  bool asked_ = false;
+  seams::Executor executor_;
   std::shared_ptr<Cache> cache_;
+
+  // The worker takes one reading at a time.
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::optional<seams::Instant> asked_;  // a reading asked for, taken at
+  bool stopping_ = false;
+  std::thread worker_;
 };

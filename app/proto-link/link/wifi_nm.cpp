@@ -1,6 +1,6 @@
 // The Wi-Fi reader's platform on Linux: NetworkManager through nmcli, run by
 // argument vector (never through a shell), and network path changes from the
-// kernel's routing socket. There is no location permission to ask for here.
+// kernel's routing socket.
 
 #include <algorithm>
 #include <array>
@@ -186,10 +186,6 @@ class NetworkManager final : public WiFi::Platform {
     }
     if (stop_ >= 0) ::close(stop_);
   }
-
-  bool locationServicesEnabled() override { return true; }
-  WiFi::Authorization authorizationStatus() override { return WiFi::Authorization::authorized; }
-  void requestWhenInUseAuthorization() override {}
 
   std::optional<std::string> interfaceSsid() override {
     // The access points NetworkManager already knows, without a new scan;

@@ -1,6 +1,11 @@
 #include "link/daemon.hpp"
 
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
 #include <memory>
+#include <thread>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -23,8 +28,9 @@ class DaemonTest : public linktest::LinkFixture {
   Daemon& model() {
     if (!model_) {
       auto link = linkTo(path);
-      auto wifi = std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifiPlatform), clock.clock(),
-                                         queue.executor());
+      if (!wifiPlatformHere) wifiPlatformHere = std::make_unique<linktest::FakeWiFi>(wifiPlatform);
+      auto wifi = std::make_unique<WiFi>(std::move(wifiPlatformHere), clock.clock(), queue.executor());
+      wifi_ = wifi.get();
       model_ = std::make_unique<Daemon>(queue.executor(), clock.clock(), scheduler.scheduler(), std::move(link),
                                         std::move(wifi));
     }
@@ -48,6 +54,11 @@ class DaemonTest : public linktest::LinkFixture {
       scheduler.runNext();
     }
     queue.runUntil([&] { return scheduler.waiting() == 1; });
+  }
+
+  // Lets a Wi-Fi reading that a poll started land.
+  void landWiFi() {
+    queue.runUntil([&] { return !wifi_->reading(); });
   }
 
   // Runs the next poll with the clock at `when` (later than the pause's end).
@@ -100,6 +111,10 @@ class DaemonTest : public linktest::LinkFixture {
   linktest::FakeClock clock;
   linktest::FakeScheduler scheduler{clock};
   std::shared_ptr<linktest::FakeWiFi::Shared> wifiPlatform = std::make_shared<linktest::FakeWiFi::Shared>();
+  // The model's Wi-Fi platform when a test sets one; else a FakeWiFi over
+  // `wifiPlatform`.
+  std::unique_ptr<WiFi::Platform> wifiPlatformHere;
+  WiFi* wifi_ = nullptr;
   std::unique_ptr<FakeDaemon> daemon_;
   std::unique_ptr<Daemon> model_;
 };
@@ -184,19 +199,64 @@ TEST_F(DaemonTest, SilentDaemonEmptiesTheViewButKeepsTheLastList) {
 }
 
 TEST_F(DaemonTest, PollReassertsTheWiFiNameOnlyWhenItChanges) {
-  wifiPlatform->ssid = "Home";
+  wifiPlatform->setSsid("Home");
   daemon();
+  poll();  // nothing is known before the first reading lands: nothing to assert
+  landWiFi();
   poll();
   poll();
   clock.advance(15);
-  wifiPlatform->ssid = "Cafe";
+  wifiPlatform->setSsid("Cafe");
+  poll();  // the last known name while the fresh reading is under way
+  landWiFi();
   poll();
-  // The first connection opened for the assertion carries the name in its
-  // preamble and in the assertion itself; then one assertion per change.
   std::vector<std::string> ssids;
   for (const auto& request : sent("set_ssid")) ssids.push_back(request["ssid"]);
-  EXPECT_EQ(ssids, (std::vector<std::string>{"Home", "Home", "Cafe"}));
-  EXPECT_EQ(sent("status").size(), 3u);
+  EXPECT_EQ(ssids, (std::vector<std::string>{"Home", "Cafe"}));
+  EXPECT_EQ(sent("status").size(), 5u);
+}
+
+TEST_F(DaemonTest, ThePollGoesOnWhileNmcliHangs) {
+  linktest::TempDir nm;
+  ::setenv("FAKE_NMCLI_DIR", nm.path().c_str(), 1);
+  const auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(nm.path() + "/" + name) << text;
+  };
+  write("wifi", "yes:Home\n");
+  // Far past the test, so only the test ends the hung run.
+  wifiPlatformHere = WiFi::networkManager(FAKE_NMCLI, std::chrono::minutes(10));
+  daemon();
+  poll();
+  landWiFi();
+
+  write("hang", "before");
+  clock.advance(15);
+  for (int i = 0; i < 3; ++i) poll();
+  EXPECT_TRUE(wifi_->reading());
+  EXPECT_EQ(sent("status").size(), 4u);
+  std::vector<std::string> ssids;
+  for (const auto& request : sent("set_ssid")) ssids.push_back(request["ssid"]);
+  EXPECT_EQ(ssids, std::vector<std::string>{"Home"});
+
+  // The hung nmcli and the helper it left, stopped by their ids, so the
+  // reader's worker can end.
+  const auto id = [&](const std::string& name) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      std::ifstream in(nm.path() + "/" + name);
+      pid_t pid = 0;
+      if (in >> pid && pid > 0) return pid;
+      if (std::chrono::steady_clock::now() > guard) return pid_t{0};
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  const pid_t helper = id("helper"), nmcli = id("pid");
+  if (helper > 0) ::kill(helper, SIGKILL);
+  if (nmcli > 0) ::kill(nmcli, SIGKILL);
+  ASSERT_GT(helper, 0);
+  ASSERT_GT(nmcli, 0);
+  landWiFi();
+  EXPECT_EQ(wifi_->name(), std::nullopt);  // a killed run reads as nothing known
 }
 
 TEST_F(DaemonTest, WatchingWhileATunnelComesUp) {

@@ -333,4 +333,42 @@ nlohmann::json tunnel(const std::string& name, bool desiredUp, bool actuallyUp, 
   return t;
 }
 
+void FakeWiFi::Shared::setSsid(std::optional<std::string> name) {
+  std::lock_guard lock(mutex);
+  ssid = std::move(name);
+}
+
+int FakeWiFi::Shared::ssidReads() const {
+  std::lock_guard lock(mutex);
+  return reads;
+}
+
+void FakeWiFi::Shared::close() {
+  std::lock_guard lock(mutex);
+  closed = true;
+}
+
+void FakeWiFi::Shared::open() {
+  {
+    std::lock_guard lock(mutex);
+    closed = false;
+  }
+  moved.notify_all();
+}
+
+bool FakeWiFi::Shared::awaitWaiting(std::chrono::seconds limit) const {
+  std::unique_lock lock(mutex);
+  return moved.wait_for(lock, limit, [this] { return waiting > 0; });
+}
+
+std::optional<std::string> FakeWiFi::interfaceSsid() {
+  std::unique_lock lock(shared_->mutex);
+  ++shared_->reads;
+  ++shared_->waiting;
+  shared_->moved.notify_all();
+  shared_->moved.wait(lock, [this] { return !shared_->closed; });
+  --shared_->waiting;
+  return shared_->ssid;
+}
+
 }  // namespace linktest

@@ -184,30 +184,35 @@ nlohmann::json tunnel(const std::string& name, bool desiredUp, bool actuallyUp,
                       std::optional<std::uint64_t> handshakeAge = std::uint64_t{3},
                       const std::string& label = "");
 
-// A Wi-Fi platform whose answers the test sets, counting its calls.
+// A Wi-Fi platform whose answers the test sets, counting its calls. The
+// interface's name is asked for on the reader's worker, so it is set and
+// counted under a lock, and a reading can be held at the gate until the
+// test opens it.
 class FakeWiFi final : public WiFi::Platform {
  public:
   struct Shared {
-    bool servicesOn = true;
-    WiFi::Authorization authorization = WiFi::Authorization::authorized;
-    std::optional<std::string> ssid;
+    void setSsid(std::optional<std::string> name);
+    int ssidReads() const;
+    // Readings that start from now on wait until `open`.
+    void close();
+    void open();
+    // Waits until a reading waits at the closed gate.
+    bool awaitWaiting(std::chrono::seconds limit = std::chrono::seconds(10)) const;
+
     std::optional<std::vector<std::optional<std::string>>> profiles;
-    int statusReads = 0;
-    int ssidReads = 0;
-    int requests = 0;
     std::function<void()> changed;
+
+   private:
+    friend class FakeWiFi;
+    mutable std::mutex mutex;
+    mutable std::condition_variable moved;
+    std::optional<std::string> ssid;
+    int reads = 0;
+    bool closed = false;
+    int waiting = 0;
   };
   explicit FakeWiFi(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
-  bool locationServicesEnabled() override { return shared_->servicesOn; }
-  WiFi::Authorization authorizationStatus() override {
-    ++shared_->statusReads;
-    return shared_->authorization;
-  }
-  void requestWhenInUseAuthorization() override { ++shared_->requests; }
-  std::optional<std::string> interfaceSsid() override {
-    ++shared_->ssidReads;
-    return shared_->ssid;
-  }
+  std::optional<std::string> interfaceSsid() override;
   std::optional<std::vector<std::optional<std::string>>> networkProfiles() override { return shared_->profiles; }
   void watchPath(std::function<void()> changed) override { shared_->changed = std::move(changed); }
 

@@ -16,99 +16,143 @@
 namespace {
 
 using linktest::FakeWiFi;
-using Blocked = WiFi::Blocked;
-using Authorization = WiFi::Authorization;
 
 struct WiFiTest : ::testing::Test {
+  // Asks for the name as the poll does, lets the reading that may start
+  // land, and asks again.
+  std::optional<std::string> nameOnceRead() {
+    wifi.name();
+    landReading();
+    return wifi.name();
+  }
+  void landReading() {
+    queue.runUntil([&] { return !wifi.reading(); });
+  }
+
   std::shared_ptr<FakeWiFi::Shared> platform = std::make_shared<FakeWiFi::Shared>();
   linktest::FakeClock clock;
   linktest::ManualQueue queue;
   WiFi wifi{std::make_unique<FakeWiFi>(platform), clock.clock(), queue.executor()};
 };
 
-TEST_F(WiFiTest, ReadTellsWhyThereIsNoName) {
-  struct Case {
-    bool servicesOn;
-    Authorization authorization;
-    std::optional<std::string> ssid;
-    std::expected<std::string, Blocked> result;
+TEST_F(WiFiTest, ReadGivesOnlyANonEmptyName) {
+  const std::pair<std::optional<std::string>, std::optional<std::string>> cases[] = {
+      {std::nullopt, std::nullopt},
+      {"", std::nullopt},
+      {"Home", "Home"},
   };
-  const Case cases[] = {
-      {false, Authorization::authorized, "Home", std::unexpected(Blocked::servicesOff)},
-      {true, Authorization::restricted, "Home", std::unexpected(Blocked::denied)},
-      {true, Authorization::denied, "Home", std::unexpected(Blocked::denied)},
-      {true, Authorization::authorized, std::nullopt, std::unexpected(Blocked::notWireless)},
-      {true, Authorization::authorized, "", std::unexpected(Blocked::notWireless)},
-      {true, Authorization::authorized, "Home", "Home"},
-  };
-  for (const auto& c : cases) {
-    platform->servicesOn = c.servicesOn;
-    platform->authorization = c.authorization;
-    platform->ssid = c.ssid;
-    EXPECT_EQ(wifi.read(), c.result);
+  for (const auto& [reported, read] : cases) {
+    platform->setSsid(reported);
+    EXPECT_EQ(wifi.read(), read);
   }
-  // Services off is decided before the status or the interface is touched.
-  platform->statusReads = platform->ssidReads = 0;
-  platform->servicesOn = false;
-  wifi.read();
-  EXPECT_EQ(platform->statusReads + platform->ssidReads, 0);
 }
 
-TEST_F(WiFiTest, AuthorisationIsRequestedOnlyOnce) {
-  platform->authorization = Authorization::notDetermined;
-  EXPECT_EQ(wifi.read(), std::unexpected(Blocked::undecided));
-  EXPECT_EQ(wifi.read(), std::unexpected(Blocked::undecided));
-  EXPECT_EQ(platform->requests, 1);
-}
-
-TEST_F(WiFiTest, NameIsCachedForFifteenSecondsIncludingNoName) {
-  platform->ssid = "Home";
+TEST_F(WiFiTest, NothingIsKnownUntilTheFirstReadingLands) {
+  platform->setSsid("Home");
+  EXPECT_EQ(wifi.name(), std::nullopt);
+  EXPECT_TRUE(wifi.reading());
+  landReading();
   EXPECT_EQ(wifi.name(), "Home");
-  platform->ssid = "Cafe";
+  EXPECT_FALSE(wifi.reading());
+  EXPECT_EQ(platform->ssidReads(), 1);
+}
+
+TEST_F(WiFiTest, NameIsReusedForFifteenSecondsIncludingNoName) {
+  platform->setSsid("Home");
+  EXPECT_EQ(nameOnceRead(), "Home");
+  platform->setSsid("Cafe");
   clock.advance(14.9);
   EXPECT_EQ(wifi.name(), "Home");
-  EXPECT_EQ(platform->ssidReads, 1);
+  EXPECT_FALSE(wifi.reading());
   clock.advance(0.1);
+  // The last known name stands while the fresh reading is under way.
+  EXPECT_EQ(wifi.name(), "Home");
+  EXPECT_TRUE(wifi.reading());
+  landReading();
   EXPECT_EQ(wifi.name(), "Cafe");
-  EXPECT_EQ(platform->ssidReads, 2);
+  EXPECT_EQ(platform->ssidReads(), 2);
 
   // A reading that found nothing is reused too.
   clock.advance(15);
-  platform->ssid.reset();
+  platform->setSsid(std::nullopt);
+  EXPECT_EQ(nameOnceRead(), std::nullopt);
+  platform->setSsid("Home");
   EXPECT_EQ(wifi.name(), std::nullopt);
-  platform->ssid = "Home";
-  EXPECT_EQ(wifi.name(), std::nullopt);
-  EXPECT_EQ(platform->ssidReads, 3);
+  EXPECT_EQ(platform->ssidReads(), 3);
 }
 
-TEST_F(WiFiTest, PathChangeEmptiesTheCacheOnTheModelsThread) {
-  platform->ssid = "Home";
+TEST_F(WiFiTest, TheModelsThreadGoesOnWhileAReadingHangs) {
+  platform->setSsid("Home");
+  EXPECT_EQ(nameOnceRead(), "Home");
+  platform->close();
+  platform->setSsid("Cafe");
+  clock.advance(15);
   EXPECT_EQ(wifi.name(), "Home");
-  platform->ssid = "Cafe";
-  platform->changed();  // as from the watcher's thread
-  EXPECT_EQ(wifi.name(), "Home");  // not yet run on the model's thread
-  queue.drain();
+  ASSERT_TRUE(platform->awaitWaiting());
+  // Every later call answers at once and starts no second reading.
+  clock.advance(15);
+  EXPECT_EQ(wifi.name(), "Home");
+  EXPECT_EQ(platform->ssidReads(), 2);
+  platform->open();
+  landReading();
   EXPECT_EQ(wifi.name(), "Cafe");
+}
+
+TEST_F(WiFiTest, PathChangeStartsAFreshReadingFromTheModelsThread) {
+  platform->setSsid("Home");
+  EXPECT_EQ(nameOnceRead(), "Home");
+  platform->setSsid("Cafe");
+  platform->changed();  // as from the watcher's thread
+  EXPECT_EQ(wifi.name(), "Home");
+  EXPECT_FALSE(wifi.reading());  // not yet run on the model's thread
+  queue.drain();
+  EXPECT_EQ(wifi.name(), "Home");
+  EXPECT_TRUE(wifi.reading());
+  landReading();
+  EXPECT_EQ(wifi.name(), "Cafe");
+}
+
+TEST_F(WiFiTest, PathChangeDuringAReadingReadsAgain) {
+  platform->setSsid("Home");
+  platform->close();
+  wifi.name();
+  ASSERT_TRUE(platform->awaitWaiting());
+  platform->changed();
+  queue.drain();
+  platform->open();
+  landReading();
+  // The landed name may predate the change: it stands, and is read again.
+  EXPECT_EQ(wifi.name(), "Home");
+  EXPECT_TRUE(wifi.reading());
+  landReading();
+  EXPECT_EQ(platform->ssidReads(), 2);
 }
 
 TEST_F(WiFiTest, ReadingFromTheFutureStaysFreshUntilFifteenSecondsPastIt) {
-  platform->ssid = "Home";
-  EXPECT_EQ(wifi.name(), "Home");
+  platform->setSsid("Home");
+  EXPECT_EQ(nameOnceRead(), "Home");
   clock.advance(-60);  // the clock was set back
-  platform->ssid = "Cafe";
+  platform->setSsid("Cafe");
   EXPECT_EQ(wifi.name(), "Home");
+  EXPECT_FALSE(wifi.reading());
   clock.advance(60 + 15);
-  EXPECT_EQ(wifi.name(), "Cafe");
+  EXPECT_EQ(nameOnceRead(), "Cafe");
 }
 
-TEST_F(WiFiTest, PathChangeAfterTheReaderIsGoneDoesNothing) {
+TEST_F(WiFiTest, WhatLandsAfterTheReaderIsGoneDoesNothing) {
   auto shared = std::make_shared<FakeWiFi::Shared>();
+  shared->setSsid("Home");
+  shared->close();
   {
     WiFi gone(std::make_unique<FakeWiFi>(shared), clock.clock(), queue.executor());
     gone.name();
+    ASSERT_TRUE(shared->awaitWaiting());
     shared->changed();
+    shared->open();
   }
-  EXPECT_EQ(queue.drain(), 1u);
+  // The path change and the reading, both handed over for a reader that has
+  // gone.
+  EXPECT_EQ(queue.drain(), 2u);
 }
 
 TEST_F(WiFiTest, KnownNetworksAreSortedIgnoringCaseAndUnique) {
@@ -161,8 +205,6 @@ struct NetworkManagerTest : ::testing::Test {
 };
 
 TEST_F(NetworkManagerTest, ReadsTheActiveNameAndTheStoredProfiles) {
-  EXPECT_TRUE(platform->locationServicesEnabled());
-  EXPECT_EQ(platform->authorizationStatus(), WiFi::Authorization::authorized);
   EXPECT_EQ(platform->interfaceSsid(), "Home:2\\x");
   EXPECT_EQ(platform->networkProfiles(),
             (std::optional<std::vector<std::optional<std::string>>>{{"Office", "cafe: corner"}}));
@@ -182,11 +224,11 @@ TEST_F(NetworkManagerTest, AbsentNetworkManagerReadsAsNotWireless) {
   linktest::FakeClock clock;
   linktest::ManualQueue queue;
   WiFi wifi(WiFi::networkManager(FAKE_NMCLI), clock.clock(), queue.executor());
-  EXPECT_EQ(wifi.read(), std::unexpected(WiFi::Blocked::notWireless));
+  EXPECT_EQ(wifi.read(), std::nullopt);
   EXPECT_TRUE(wifi.knownNetworks().empty());
 
   WiFi missing(WiFi::networkManager(dir.path() + "/no-such-nmcli"), clock.clock(), queue.executor());
-  EXPECT_EQ(missing.read(), std::unexpected(WiFi::Blocked::notWireless));
+  EXPECT_EQ(missing.read(), std::nullopt);
   EXPECT_TRUE(missing.knownNetworks().empty());
 }
 
@@ -229,7 +271,7 @@ TEST_F(NetworkManagerTest, AStuckNetworkManagerReadsAsNothingKnown) {
   linktest::FakeClock clock;
   linktest::ManualQueue queue;
   WiFi wifi(WiFi::networkManager(FAKE_NMCLI, std::chrono::seconds(1)), clock.clock(), queue.executor());
-  EXPECT_EQ(wifi.read(), std::unexpected(WiFi::Blocked::notWireless));
+  EXPECT_EQ(wifi.read(), std::nullopt);
   EXPECT_TRUE(wifi.knownNetworks().empty());
   // The next pass asks again and reads what a recovered NetworkManager says.
   std::filesystem::remove(dir.path() + "/hang");
