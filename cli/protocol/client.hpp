@@ -8,8 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
+#include "line_socket/line_socket.hpp"
 #include "proto/envelope.hpp"
 
 namespace cli {
@@ -62,18 +63,14 @@ std::string socketPath();
 
 class Client {
  public:
-  static constexpr std::size_t bufferBytes = 8192;
+  // One read takes at most this many bytes.
+  static constexpr std::size_t bufferBytes = LineSocket::chunkBytes;
 
   // Opens the connection at socketPath().
   static std::expected<Client, ClientError> connect();
   // Opens the connection at `path`: connect or io failures only.
   static std::expected<Client, ClientError> connectTo(std::string_view path);
 
-  Client(Client&& other) noexcept;
-  Client& operator=(Client&& other) noexcept;
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
-  ~Client();
 
   // Writes the request as one line and reads one reply. An `error` reply is
   // a Response like any other.
@@ -95,14 +92,9 @@ class Client {
   ClientError waitForClose();
 
  private:
-  Client(int reader, int writer) : reader_(reader), writer_(writer) { buffer_.resize(bufferBytes); }
-  void release();
+  explicit Client(LineSocket socket) : socket_(std::move(socket)) {}
 
-  int reader_ = -1;
-  int writer_ = -1;
-  std::vector<char> buffer_;
-  std::size_t start_ = 0;  // unread bytes are buffer_[start_, end_)
-  std::size_t end_ = 0;
+  LineSocket socket_;
 };
 
 }  // namespace cli

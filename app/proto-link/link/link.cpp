@@ -8,9 +8,6 @@
 #include <vector>
 
 #include <pthread.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "link/wire.hpp"
@@ -20,20 +17,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 std::string systemText(int number) { return std::strerror(number); }
-
-bool timedOut(int number) { return number == EAGAIN || number == EWOULDBLOCK || number == EINPROGRESS; }
-
-// Gives the next blocking call on `fd` what is left until `until` as its
-// time-out; false when nothing is left.
-bool arm(int fd, int option, SteadyClock::time_point until) {
-  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - SteadyClock::now());
-  if (left.count() <= 0) return false;
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(left.count() / 1000000);
-  tv.tv_usec = static_cast<suseconds_t>(left.count() % 1000000);
-  ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
-  return true;
-}
 
 }  // namespace
 
@@ -68,7 +51,7 @@ Link::~Link() {
     jobs_.clear();
     // A daemon that never answers would otherwise hold the join until the
     // exchange's bound.
-    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    if (socket_) socket_->shutdown();
   }
   ready_.notify_all();
   worker_.join();
@@ -144,7 +127,7 @@ void Link::askLast(Proto::Request request, seams::Seconds within, std::function<
     // waiting for it would spend the whole bound before this one starts.
     if (busy_) {
       cut_ = true;
-      if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+      if (socket_) socket_->shutdown();
     }
   }
   ready_.notify_one();
@@ -162,9 +145,7 @@ void Link::assertSsid(std::optional<std::string> ssid, std::function<void()> don
 
 void Link::closeConnection() {
   std::lock_guard lock(mutex_);
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  held_.clear();
+  socket_.reset();
   owed_ = 0;
 }
 
@@ -198,7 +179,7 @@ Link::Outcome Link::carryOut(const Proto::Request& request, const Bound& bound) 
   }
   bool retried = false;
   for (;;) {
-    const bool wasOpen = fd_ >= 0;
+    const bool wasOpen = socket_.has_value();
     if (!wasOpen) {
       if (auto opened = connect(bound); !opened) return std::unexpected(opened.error());
     }
@@ -221,39 +202,38 @@ Link::Outcome Link::carryOut(const Proto::Request& request, const Bound& bound) 
   }
 }
 
+DaemonTrouble Link::trouble(const LineSocket::Failure& failure, const Bound& bound) const {
+  using Kind = LineSocket::Failure::Kind;
+  switch (failure.kind) {
+    case Kind::pathTooLong: return DaemonTrouble::silent(socketPath_ + " is too long for a socket path");
+    case Kind::timedOut: return outOfTime(bound.last);
+    case Kind::wroteNothing: return DaemonTrouble::silent(systemText(EIO));
+    case Kind::closed: return DaemonTrouble::silent("the daemon closed the connection");
+    case Kind::tooLong:
+      return DaemonTrouble::silent("the daemon's answer could not be read: the reply line is longer than " +
+                                   std::to_string(maxReplyBytes) + " bytes");
+    case Kind::system:
+    case Kind::noSocket: break;
+  }
+  return DaemonTrouble::silent(systemText(failure.number));
+}
+
 std::expected<void, DaemonTrouble> Link::connect(const Bound& bound) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::unexpected(DaemonTrouble::silent(systemText(errno)));
-
-  if (socketPath_.size() > maxPathBytes) {
-    ::close(fd);
-    return std::unexpected(DaemonTrouble::silent(socketPath_ + " is too long for a socket path"));
-  }
-
-  int failure = 0;
-  if (socketPath_.empty()) {
-    // An empty path names no file. Linux would read an all-zero address as
-    // the abstract namespace, which any local process can claim, so it is
-    // refused here the way a filesystem refuses an empty name.
-    failure = ENOENT;
-  } else if (!arm(fd, SO_SNDTIMEO, bound.until)) {
-    // The send time-out also bounds a connect to a daemon whose backlog is full.
-    failure = EAGAIN;
-  } else {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, socketPath_.data(), socketPath_.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socketPath_.size() + 1);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) failure = errno;
-  }
-  if (failure != 0) {
-    ::close(fd);
-    DaemonTrouble trouble = failure == EPERM || failure == EACCES         ? DaemonTrouble::notPermitted()
-                            : failure == ENOENT || failure == ECONNREFUSED ? DaemonTrouble::notRunning()
-                            : timedOut(failure)                            ? outOfTime(bound.last)
-                                                                           : DaemonTrouble::silent(systemText(failure));
-    if (!abandoned()) complain(trouble);
-    return std::unexpected(std::move(trouble));
+  auto opened = LineSocket::connect(socketPath_, bound.until);
+  if (!opened) {
+    using Kind = LineSocket::Failure::Kind;
+    const LineSocket::Failure& failure = opened.error();
+    const int number = failure.number;
+    // Without a socket, or with a path no socket address holds, nothing was
+    // tried: no complaint.
+    if (failure.kind == Kind::noSocket || failure.kind == Kind::pathTooLong)
+      return std::unexpected(trouble(failure, bound));
+    DaemonTrouble refusal = failure.kind != Kind::system               ? trouble(failure, bound)
+                            : number == EPERM || number == EACCES      ? DaemonTrouble::notPermitted()
+                            : number == ENOENT || number == ECONNREFUSED ? DaemonTrouble::notRunning()
+                                                                       : trouble(failure, bound);
+    if (!abandoned()) complain(refusal);
+    return std::unexpected(std::move(refusal));
   }
 
   {
@@ -261,13 +241,9 @@ std::expected<void, DaemonTrouble> Link::connect(const Bound& bound) {
     // opened while the link is being destroyed or cut short is either seen
     // and cut there, or never used.
     std::lock_guard lock(mutex_);
-    if (stopping_ || cut_) {
-      ::close(fd);
-      return std::unexpected(DaemonTrouble::silent(systemText(ECANCELED)));
-    }
-    fd_ = fd;
+    if (stopping_ || cut_) return std::unexpected(DaemonTrouble::silent(systemText(ECANCELED)));
+    socket_ = std::move(*opened);
   }
-  held_.clear();
   owed_ = 0;
   complained_ = false;
 
@@ -297,44 +273,21 @@ std::expected<void, DaemonTrouble> Link::connect(const Bound& bound) {
 std::expected<void, DaemonTrouble> Link::writeLine(const Proto::Request& request, const Bound& bound) {
   auto encoded = wire::encode(request);
   if (!encoded) return std::unexpected(DaemonTrouble::silent("could not encode " + encoded.error()));
-  std::string line = std::move(*encoded);
-  line.push_back('\n');
-
-  std::size_t sent = 0;
-  while (sent < line.size()) {
-    if (!arm(fd_, SO_SNDTIMEO, bound.until)) return std::unexpected(outOfTime(bound.last));
-    const ssize_t n = ::send(fd_, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && timedOut(errno)) return std::unexpected(outOfTime(bound.last));
-    if (n <= 0) return std::unexpected(DaemonTrouble::silent(systemText(n == 0 ? EIO : errno)));
-    sent += static_cast<std::size_t>(n);
-  }
+  if (auto written = socket_->writeLine(std::move(*encoded), bound.until); !written)
+    return std::unexpected(trouble(written.error(), bound));
   return {};
 }
 
 std::expected<std::string, DaemonTrouble> Link::readLine(const Bound& bound) {
-  std::size_t searched = 0;
-  std::size_t end;
-  while ((end = held_.find('\n', searched)) == std::string::npos) {
-    searched = held_.size();
-    if (held_.size() > maxReplyBytes) break;
-    if (!arm(fd_, SO_RCVTIMEO, bound.until)) return std::unexpected(outOfTime(bound.last));
-    char buffer[readChunk];
-    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-    if (n == 0) return std::unexpected(DaemonTrouble::silent("the daemon closed the connection"));
-    if (n < 0) return std::unexpected(timedOut(errno) ? outOfTime(bound.last) : DaemonTrouble::silent(systemText(errno)));
-    held_.append(buffer, static_cast<std::size_t>(n));
-  }
-  if (end == std::string::npos || end > maxReplyBytes) {
-    return std::unexpected(DaemonTrouble::silent("the daemon's answer could not be read: the reply line is longer than " +
-                                                 std::to_string(maxReplyBytes) + " bytes"));
-  }
-  std::string line = held_.substr(0, end);
-  held_.erase(0, end + 1);
-  return line;
+  auto line = socket_->readLine(maxReplyBytes, bound.until);
+  if (!line) return std::unexpected(trouble(line.error(), bound));
+  // A line the daemon never ended is as good as none.
+  if (!line->ended) return std::unexpected(trouble({LineSocket::Failure::Kind::closed, 0}, bound));
+  return std::move(line->text);
 }
 
 Link::Outcome Link::send(const Proto::Request& request, const Bound& bound) {
-  if (fd_ < 0) return std::unexpected(DaemonTrouble::notRunning());
+  if (!socket_) return std::unexpected(DaemonTrouble::notRunning());
   if (auto written = writeLine(request, bound); !written) return std::unexpected(written.error());
   // Replies to preamble lines written without waiting come first, in order.
   for (; owed_ > 0; --owed_) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <thread>
 
+#include "line_socket/line_socket.hpp"
 #include "link/seams.hpp"
 #include "link/trouble.hpp"
 #include "proto/envelope.hpp"
@@ -28,12 +29,10 @@ class Link {
   // The longest socket path accepted, in UTF-8 bytes: the path field of a
   // socket address holds 104 bytes on the platform the app was designed for,
   // the last one staying 0.
-  static constexpr std::size_t maxPathBytes = 103;
+  static constexpr std::size_t maxPathBytes = LineSocket::pathLimit - 1;
   // A reply line longer than this fails as unreadable instead of growing the
   // buffer without bound.
   static constexpr std::size_t maxReplyBytes = 16u * 1024u * 1024u;
-  // One read takes at most this many bytes.
-  static constexpr std::size_t readChunk = 65536;
   // How long an ordinary exchange may take, in seconds, counted from when it
   // is handed over, so time spent queued behind a slow exchange counts too.
   // A daemon that takes a request and never answers would otherwise hold
@@ -102,6 +101,8 @@ class Link {
   Outcome send(const Proto::Request& request, const Bound& bound);
   std::expected<void, DaemonTrouble> writeLine(const Proto::Request& request, const Bound& bound);
   std::expected<std::string, DaemonTrouble> readLine(const Bound& bound);
+  // The link's words for a failure of the connection.
+  DaemonTrouble trouble(const LineSocket::Failure& failure, const Bound& bound) const;
   void complain(const DaemonTrouble& trouble);
   void closeConnection();
   void hand(std::function<void()> completion);
@@ -114,10 +115,9 @@ class Link {
   const ErrorSink sink_;
   const seams::Seconds bound_;
 
-  // Worker-confined state. `fd_` is written under `mutex_` and read there by
-  // the threads that cut a blocked exchange short.
-  int fd_ = -1;
-  std::string held_;
+  // Worker-confined state. `socket_` is set and emptied under `mutex_` and
+  // read there by the threads that cut a blocked exchange short.
+  std::optional<LineSocket> socket_;
   // Replies still owed for preamble lines written without waiting.
   std::size_t owed_ = 0;
   std::optional<std::string> ssid_;
