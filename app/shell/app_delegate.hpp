@@ -116,7 +116,6 @@ class AppDelegate {
 
   bool launched() const { return launched_; }
   bool filedNetworks() const { return filedNetworks_; }
-  const std::optional<seams::Instant>& reregisteredAt() const { return reregisteredAt_; }
   bool quitting() const { return quitting_; }
 
   // Activation policy: regular while the main or the Settings window is

@@ -99,7 +99,6 @@ class Curve {
   static Curve easeOut(double duration) { return Curve(easeOutCurve, duration); }
   static Curve easeIn(double duration) { return Curve(easeInCurve, duration); }
   static Curve easeInOut(double duration) { return Curve(easeInOutCurve, duration); }
-  static Curve bezier(Bezier b, double duration) { return Curve(b, duration); }
   static Curve spring(double response, double damping);
 
   // The same animation started `seconds` later.

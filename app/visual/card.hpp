@@ -69,7 +69,6 @@ class CardState {
 
   // How far each state stands at `t`, 0 to 1.
   double litLevel(double t) const { return litT.value(t); }
-  double liftLevel(double t) const { return liftT.value(t); }
 
   std::function<void()> changed;
 
