@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -41,6 +42,25 @@ AppDelegate::Repeater QtSeams::repeater() {
   };
 }
 
+SettingsDefaults::SettingsDefaults(AppDelegate::ErrorSink errors) : errors_(std::move(errors)) {}
+
+SettingsDefaults::SettingsDefaults(const QString& file, AppDelegate::ErrorSink errors)
+    : settings_(file, QSettings::NativeFormat), errors_(std::move(errors)) {}
+
+void SettingsDefaults::save() {
+  settings_.sync();
+  if (settings_.status() == QSettings::NoError) {
+    complained_ = false;
+    return;
+  }
+  // Flags such as "offered once" would otherwise be lost without a word.
+  if (complained_ || !errors_) return;
+  complained_ = true;
+  const char* why = settings_.status() == QSettings::AccessError ? "it cannot be written" : "its format is broken";
+  errors_("bramblecot (settings): the settings could not be saved to " + settings_.fileName().toStdString() + ": " +
+          why + "\n");
+}
+
 std::optional<bool> SettingsDefaults::boolean(std::string_view key) const {
   const QVariant value = settings_.value(keyOf(key));
   if (!value.isValid()) return std::nullopt;
@@ -54,7 +74,7 @@ std::optional<bool> SettingsDefaults::boolean(std::string_view key) const {
 
 void SettingsDefaults::setBoolean(std::string_view key, bool value) {
   settings_.setValue(keyOf(key), value);
-  settings_.sync();
+  save();
 }
 
 std::optional<std::string> SettingsDefaults::text(std::string_view key) const {
@@ -65,7 +85,7 @@ std::optional<std::string> SettingsDefaults::text(std::string_view key) const {
 
 void SettingsDefaults::setText(std::string_view key, std::string value) {
   settings_.setValue(keyOf(key), QString::fromStdString(value));
-  settings_.sync();
+  save();
 }
 
 std::optional<std::vector<std::string>> SettingsDefaults::texts(std::string_view key) const {
@@ -83,7 +103,7 @@ void SettingsDefaults::setTexts(std::string_view key, std::vector<std::string> v
   QStringList list;
   for (const std::string& item : value) list.append(QString::fromStdString(item));
   settings_.setValue(keyOf(key), list);
-  settings_.sync();
+  save();
 }
 
 std::optional<double> SettingsDefaults::number(std::string_view key) const {
@@ -97,10 +117,10 @@ std::optional<double> SettingsDefaults::number(std::string_view key) const {
 
 void SettingsDefaults::setNumber(std::string_view key, double value) {
   settings_.setValue(keyOf(key), value);
-  settings_.sync();
+  save();
 }
 
 void SettingsDefaults::remove(std::string_view key) {
   settings_.remove(keyOf(key));
-  settings_.sync();
+  save();
 }

@@ -4,6 +4,7 @@
 
 #include <QSettings>
 
+#include "link/link.hpp"
 #include "link/seams.hpp"
 #include "shell/app_delegate.hpp"
 #include "shell/defaults.hpp"
@@ -21,9 +22,14 @@ AppDelegate::Repeater repeater();
 }  // namespace QtSeams
 
 // The user's settings in QSettings (the application's organisation and
-// name pick the file).
+// name pick the file). Every write is saved at once; a save that fails is
+// told to `errors` once, until a save succeeds again.
 class SettingsDefaults final : public Defaults {
  public:
+  explicit SettingsDefaults(AppDelegate::ErrorSink errors = Link::standardError);
+  // The settings in `file`, for tests.
+  SettingsDefaults(const QString& file, AppDelegate::ErrorSink errors);
+
   std::optional<bool> boolean(std::string_view key) const override;
   void setBoolean(std::string_view key, bool value) override;
   std::optional<std::string> text(std::string_view key) const override;
@@ -35,5 +41,9 @@ class SettingsDefaults final : public Defaults {
   void remove(std::string_view key) override;
 
  private:
+  void save();
+
   mutable QSettings settings_;
+  AppDelegate::ErrorSink errors_;
+  bool complained_ = false;
 };

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -73,10 +74,15 @@ class WiFi {
   // as nothing known.
   static constexpr std::chrono::milliseconds nmcliLimit{2000};
 
+  // Receives each complaint as one whole line, line feed included.
+  using ErrorSink = std::function<void(std::string_view line)>;
+
   // The reader for this machine: NetworkManager through nmcli, path changes
-  // from the kernel's routing socket.
+  // from the kernel's routing socket. Path changes that cannot be watched
+  // are told to `errors` (standard error when empty) once.
   static std::unique_ptr<Platform> networkManager(std::string nmcli = "nmcli",
-                                                  std::chrono::milliseconds limit = nmcliLimit);
+                                                  std::chrono::milliseconds limit = nmcliLimit,
+                                                  ErrorSink errors = {});
 
  private:
   struct Held {

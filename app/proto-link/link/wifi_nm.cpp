@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "link/link.hpp"
 #include "link/wifi.hpp"
 
 extern char** environ;
@@ -176,7 +177,8 @@ std::vector<std::string> fields(std::string_view line) {
 
 class NetworkManager final : public WiFi::Platform {
  public:
-  NetworkManager(std::string nmcli, std::chrono::milliseconds limit) : nmcli_(std::move(nmcli)), limit_(limit) {}
+  NetworkManager(std::string nmcli, std::chrono::milliseconds limit, WiFi::ErrorSink errors)
+      : nmcli_(std::move(nmcli)), limit_(limit), errors_(errors ? std::move(errors) : Link::standardError) {}
 
   ~NetworkManager() override {
     if (watcher_.joinable()) {
@@ -223,13 +225,25 @@ class NetworkManager final : public WiFi::Platform {
   }
 
   void watchPath(std::function<void()> changed) override {
+    // Without the watch a cached name outlives a change of network by up to
+    // the cache's life: worth a word, not worth stopping for.
+    const auto unwatched = [this](const char* step) {
+      errors_(std::string("bramblecot (wifi): network changes go unseen: ") + step + ": " + std::strerror(errno) +
+              "\n");
+    };
     const int route = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (route < 0) return;
+    if (route < 0) return unwatched("routing socket");
     sockaddr_nl address{};
     address.nl_family = AF_NETLINK;
     address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
     stop_ = ::eventfd(0, EFD_CLOEXEC);
-    if (stop_ < 0 || ::bind(route, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (stop_ < 0) {
+      unwatched("eventfd");
+      ::close(route);
+      return;
+    }
+    if (::bind(route, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      unwatched("bind");
       ::close(route);
       return;
     }
@@ -258,12 +272,14 @@ class NetworkManager final : public WiFi::Platform {
  private:
   std::string nmcli_;
   std::chrono::milliseconds limit_;
+  WiFi::ErrorSink errors_;
   int stop_ = -1;
   std::thread watcher_;
 };
 
 }  // namespace
 
-std::unique_ptr<WiFi::Platform> WiFi::networkManager(std::string nmcli, std::chrono::milliseconds limit) {
-  return std::make_unique<NetworkManager>(std::move(nmcli), limit);
+std::unique_ptr<WiFi::Platform> WiFi::networkManager(std::string nmcli, std::chrono::milliseconds limit,
+                                                     ErrorSink errors) {
+  return std::make_unique<NetworkManager>(std::move(nmcli), limit, std::move(errors));
 }

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
@@ -359,6 +360,26 @@ TEST(QtSeamsTest, SettingsDefaultsKeepListsNumbersAndRemovals) {
   defaults.remove("shellTestNumber");
   EXPECT_EQ(SettingsDefaults().texts("shellTestList"), std::nullopt);
   EXPECT_EQ(SettingsDefaults().number("shellTestNumber"), std::nullopt);
+}
+
+TEST(QtSeamsTest, SettingsThatCannotBeSavedAreToldOnce) {
+  QTemporaryDir dir;
+  // A folder where the settings file should be is a plain file, so the save
+  // fails whoever runs the test.
+  const QString blocker = dir.filePath("blocker");
+  QFile(blocker).open(QIODevice::WriteOnly);
+  std::vector<std::string> said;
+  SettingsDefaults defaults(blocker + "/settings.conf", [&](std::string_view line) { said.emplace_back(line); });
+  defaults.setBoolean("offered", true);
+  defaults.setText("theme", "dark");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], "bramblecot (settings): the settings could not be saved to " + blocker.toStdString() +
+                         "/settings.conf: it cannot be written\n");
+
+  std::vector<std::string> quiet;
+  SettingsDefaults writable(dir.filePath("settings.conf"), [&](std::string_view line) { quiet.emplace_back(line); });
+  writable.setBoolean("offered", true);
+  EXPECT_TRUE(quiet.empty());
 }
 
 }  // namespace

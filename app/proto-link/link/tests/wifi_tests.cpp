@@ -1,6 +1,9 @@
 #include "link/wifi.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -276,6 +279,36 @@ TEST_F(NetworkManagerTest, AStuckNetworkManagerReadsAsNothingKnown) {
   // The next pass asks again and reads what a recovered NetworkManager says.
   std::filesystem::remove(dir.path() + "/hang");
   EXPECT_EQ(wifi.read(), "Home:2\\x");
+}
+
+// The lowest free descriptor number: with the limit on descriptors there,
+// the next one cannot be had.
+rlim_t lowestFreeDescriptor() {
+  const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ::close(probe);
+  return static_cast<rlim_t>(probe);
+}
+
+TEST_F(NetworkManagerTest, PathChangesThatCannotBeWatchedAreToldOnce) {
+  struct Case {
+    rlim_t room;  // descriptors the watch may still open
+    std::string step;
+  };
+  for (const auto& c : {Case{0, "routing socket"}, Case{1, "eventfd"}}) {
+    SCOPED_TRACE(c.step);
+    std::vector<std::string> said;
+    auto watched = WiFi::networkManager(FAKE_NMCLI, WiFi::nmcliLimit,
+                                        [&](std::string_view line) { said.emplace_back(line); });
+    rlimit before{};
+    ::getrlimit(RLIMIT_NOFILE, &before);
+    rlimit tight = before;
+    tight.rlim_cur = lowestFreeDescriptor() + c.room;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    watched->watchPath([] {});
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "bramblecot (wifi): network changes go unseen: " + c.step + ": Too many open files\n");
+  }
 }
 
 }  // namespace
