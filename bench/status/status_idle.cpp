@@ -60,9 +60,6 @@ std::string fiveTunnelsUp() {
 // of NetworkManager.
 class NoWiFi final : public WiFi::Platform {
  public:
-  bool locationServicesEnabled() override { return true; }
-  WiFi::Authorization authorizationStatus() override { return WiFi::Authorization::authorized; }
-  void requestWhenInUseAuthorization() override {}
   std::optional<std::string> interfaceSsid() override { return std::nullopt; }
   std::optional<std::vector<std::optional<std::string>>> networkProfiles() override { return std::nullopt; }
   void watchPath(std::function<void()>) override {}
