@@ -89,6 +89,10 @@ class Services {
   // Does what the offer's button says; failure words, or nothing.
   std::optional<std::string> act(Offer offer);
 
+  // The daemon job's state, and whether the older installer's job file exists.
+  Engine engine() const { return jobs_.engine(); }
+  bool legacyJob() const { return jobs_.legacyJob(); }
+
   std::optional<std::string> restart() { return jobs_.restart(); }
   std::optional<std::string> openAtLogin() { return jobs_.openAtLogin(); }
   bool opensAtLogin() const { return jobs_.opensAtLogin(); }

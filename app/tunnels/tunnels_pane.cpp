@@ -324,3 +324,67 @@ std::map<std::string, PrivacyState> TunnelsPane::privacy(const std::vector<Proto
   }
   return out;
 }
+
+std::optional<PaneAlert> TunnelsPane::alert() const {
+  if (refused_) return PaneAlert{PaneAlert::Kind::refused, "The daemon refused it", *refused_};
+  if (routeHeld_) {
+    return PaneAlert{PaneAlert::Kind::routeHeld, RouteHeld::title(routeHeld_->holder),
+                     RouteHeld::says(routeHeld_->holder, routeHeld_->wanted)};
+  }
+  if (missing_) return PaneAlert{PaneAlert::Kind::missing, "Not in this window yet", *missing_};
+  return std::nullopt;
+}
+
+void TunnelsPane::dismissAlert(PaneAlert::Kind kind) {
+  switch (kind) {
+    case PaneAlert::Kind::refused:
+      setRefused(std::nullopt);
+      break;
+    case PaneAlert::Kind::routeHeld:
+      setRouteHeld(std::nullopt);
+      break;
+    case PaneAlert::Kind::missing:
+      setMissing(std::nullopt);
+      break;
+  }
+}
+
+void TunnelsPane::followDoors() {
+  // Each request is cleared before it is acted on, so an observer of the
+  // doors that calls back in finds nothing left to do.
+  if (const std::optional<std::string> name = doors_.opening()) {
+    doors_.setOpening(std::nullopt);
+    const std::vector<Proto::TunnelState> list = tunnels();
+    if (named(list, *name)) {
+      setPicked(*name);
+      setOpened(*name);
+    }
+  }
+  if (const std::optional<std::string> name = doors_.renewing()) {
+    doors_.setRenewing(std::nullopt);
+    const std::vector<Proto::TunnelState> list = tunnels();
+    if (named(list, *name)) {
+      setPicked(*name);
+      setOpened(*name);
+      setMissing(renewWords);
+    }
+  }
+}
+
+bool TunnelsPane::drop(const QList<QUrl>& urls) {
+  std::vector<std::string> files;
+  for (const QUrl& url : urls) {
+    if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+  }
+  if (files.empty()) return false;
+  bool took = false;
+  for (const std::string& file : files) {
+    if (std::optional<std::string> words = keys_.offer(file)) {
+      setRefused(std::move(words));
+    } else {
+      took = true;
+    }
+  }
+  if (took) doors_.setImporting(true);
+  return true;
+}

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include <QCollator>
+#include <QList>
 #include <QRectF>
+#include <QUrl>
 
 #include "account/privacy_state.hpp"
 #include "link/seams.hpp"
@@ -49,9 +51,20 @@ struct Aim {
   bool operator==(const Aim&) const = default;
 };
 
+// One of the pane's three alerts: its title, its plain-text message, and the
+// field that its dismissal clears.
+struct PaneAlert {
+  enum class Kind { refused, routeHeld, missing };
+  Kind kind;
+  std::string title;
+  std::string message;
+  bool operator==(const PaneAlert&) const = default;
+};
+
 class TunnelsPane {
  public:
   static constexpr const char* orderKey = "tunnelOrder";
+  static constexpr const char* renewWords = "Renewing a term is the next piece of work in this window.";
   static constexpr const char* restingPlateHeightKey = "restingPlateHeight";
   // Seconds between the end of one history pass and the start of the next.
   static constexpr double historyPause = 15.0;
@@ -158,6 +171,23 @@ class TunnelsPane {
   void raise(Raised tone, const Proto::TunnelState& tunnel);
   // Removes the tunnel from this machine; refusal words land in `refused`.
   void remove(const Proto::TunnelState& tunnel);
+
+  // --- Interruptions.
+  // The alert to show: one at a time, the refusal first, then the route
+  // held, then what this window cannot do yet; the others wait.
+  std::optional<PaneAlert> alert() const;
+  // The alert of that kind was dismissed: its field clears.
+  void dismissAlert(PaneAlert::Kind kind);
+  // Acts on the shell's requests to open or renew a tunnel's card, clearing
+  // each as soon as it is read; a tunnel not in the list is dropped.
+  void followDoors();
+  // A drop of these URLs: only local files count, each offered in turn;
+  // refusals go to `refused` (the last stays), any success opens the import
+  // sheet. False, and nothing changes, when no local file is among them.
+  bool drop(const QList<QUrl>& urls);
+  // The import sheet kept a tunnel the daemon knows by `name` (none: the
+  // name is not known): its card opens, or any open card closes.
+  void kept(std::optional<std::string> name) { setOpened(std::move(name)); }
 
   // --- Placement of the status bubble's resting disc.
   double gaugeY() const;
