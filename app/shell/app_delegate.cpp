@@ -232,5 +232,7 @@ void AppDelegate::quit() {
   quitting_ = true;
   doors_.setImporting(false);
   doors_.setShowingCode(false);
+  // A sheet that did not close with its door is ended.
+  if (windows_.sheetUp()) windows_.endSheets();
   daemon_->standDown(weakly([this] { windows_.terminate(); }));
 }

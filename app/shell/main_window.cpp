@@ -71,7 +71,7 @@ QWidget* RootView::tunnelsPage() {
       TunnelsPane::Parts{*paneDesk_, delegate_.keys(), delegate_.plane(), delegate_.doors(), delegate_.defaults(),
                          seams::systemNow, QtSeams::scheduler(),
                          QGuiApplication::applicationState() == Qt::ApplicationActive, Tunnel::titleCollator()},
-      [&services](const std::optional<DaemonTrouble>& trouble) { return services.startsItself(trouble); }, this);
+      services, this);
   view->followPolicies(*model);
   return view;
 }

@@ -1,6 +1,7 @@
 #include "shell/qt_windows.hpp"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QSettings>
 #include <QWidget>
@@ -71,5 +72,25 @@ void QtWindows::closeSettings() {
 bool QtWindows::reduceMotion() { return Motion::Access::fromSettings(QSettings()).reduceMotion; }
 
 void QtWindows::newPipes() { PipeSeed::shared().again(); }
+
+namespace {
+
+// The sheets up now: window-modal dialogs on show.
+QList<QDialog*> sheets() {
+  QList<QDialog*> out;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (dialog && dialog->isVisible() && dialog->windowModality() == Qt::WindowModal) out.push_back(dialog);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool QtWindows::sheetUp() { return !sheets().isEmpty(); }
+
+void QtWindows::endSheets() {
+  for (QDialog* sheet : sheets()) sheet->reject();
+}
 
 void QtWindows::terminate() { QCoreApplication::quit(); }

@@ -37,6 +37,8 @@ class QtWindows final : public QObject, public Windows {
   void setPolicy(Policy policy) override { policy_ = policy; }
   bool reduceMotion() override;
   void newPipes() override;
+  bool sheetUp() override;
+  void endSheets() override;
   void terminate() override;
 
   SettingsWindow* settings() { return settings_; }

@@ -40,6 +40,11 @@ class Windows {
   // Lays the background's pipes anew (a fresh shared pipe seed).
   virtual void newPipes() = 0;
 
+  // Whether any window has a sheet attached (a window-modal dialog up).
+  virtual bool sheetUp() = 0;
+  // Ends every sheet still attached to a window, as if it were cancelled.
+  virtual void endSheets() = 0;
+
   // Ends the process's event loop.
   virtual void terminate() = 0;
 };

@@ -326,12 +326,27 @@ std::map<std::string, PrivacyState> TunnelsPane::privacy(const std::vector<Proto
 }
 
 std::optional<PaneAlert> TunnelsPane::alert() const {
-  if (refused_) return PaneAlert{PaneAlert::Kind::refused, "The daemon refused it", *refused_};
-  if (routeHeld_) {
-    return PaneAlert{PaneAlert::Kind::routeHeld, RouteHeld::title(routeHeld_->holder),
-                     RouteHeld::says(routeHeld_->holder, routeHeld_->wanted)};
+  for (const PaneAlert::Kind kind : {PaneAlert::Kind::refused, PaneAlert::Kind::routeHeld, PaneAlert::Kind::missing}) {
+    if (auto shown = alert(kind)) return shown;
   }
-  if (missing_) return PaneAlert{PaneAlert::Kind::missing, "Not in this window yet", *missing_};
+  return std::nullopt;
+}
+
+std::optional<PaneAlert> TunnelsPane::alert(PaneAlert::Kind kind) const {
+  switch (kind) {
+    case PaneAlert::Kind::refused:
+      if (refused_) return PaneAlert{kind, "The daemon refused it", *refused_};
+      break;
+    case PaneAlert::Kind::routeHeld:
+      if (routeHeld_) {
+        return PaneAlert{kind, RouteHeld::title(routeHeld_->holder),
+                         RouteHeld::says(routeHeld_->holder, routeHeld_->wanted)};
+      }
+      break;
+    case PaneAlert::Kind::missing:
+      if (missing_) return PaneAlert{kind, "Not in this window yet", *missing_};
+      break;
+  }
   return std::nullopt;
 }
 

@@ -176,6 +176,8 @@ class TunnelsPane {
   // The alert to show: one at a time, the refusal first, then the route
   // held, then what this window cannot do yet; the others wait.
   std::optional<PaneAlert> alert() const;
+  // The alert of one kind, while its field holds a value.
+  std::optional<PaneAlert> alert(PaneAlert::Kind kind) const;
   // The alert of that kind was dismissed: its field clears.
   void dismissAlert(PaneAlert::Kind kind);
   // Acts on the shell's requests to open or renew a tunnel's card, clearing

@@ -1,19 +1,33 @@
 #include "tunnels/tunnels_pane_view.hpp"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "controls/buttons.hpp"
+#include "controls/presence.hpp"
+#include "controls/presence_views.hpp"
+#include "status/status_bubble_view.hpp"
+#include "tunnels/blurred.hpp"
+#include "tunnels/notice.hpp"
 #include "tunnels/policy_bubble.hpp"
 #include "tunnels/policy_desk.hpp"
 #include "tunnels/policy_entries.hpp"
 #include "tunnels/policy_views.hpp"
 #include "tunnels/share_source.hpp"
+#include "tunnels/sheet_bodies.hpp"
 #include "visual/backdrops.hpp"
+#include "visual/views.hpp"
 
 namespace {
 
@@ -21,30 +35,58 @@ ColorScheme schemeOf(const QPalette& palette) {
   return palette.color(QPalette::Window).lightness() < 128 ? ColorScheme::dark : ColorScheme::light;
 }
 
+// A clear layer under the open bubbles: a click anywhere on it closes them.
+class TapCatcher : public QWidget {
+ public:
+  TapCatcher(std::function<void()> tapped, QWidget* parent) : QWidget(parent), tapped(std::move(tapped)) {
+    setObjectName("tapCatcher");
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    event->accept();
+    if (rect().contains(event->position().toPoint())) tapped();
+  }
+
+ private:
+  std::function<void()> tapped;
+};
+
+std::vector<Notice::Act> noticeActs(const TroubleNotice& trouble, Services& services) {
+  std::vector<Notice::Act> acts;
+  for (const TroubleNotice::Act& act : trouble.acts) {
+    // What the act gives back is not the notice's to show.
+    acts.push_back({QString::fromStdString(act.title), [&services, offer = act.offer] { (void)services.act(offer); }});
+  }
+  return acts;
+}
+
 }  // namespace
 
-TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, StartsItself startsItself, QWidget* parent,
-                                 Motion::Timeline& timeline)
+TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, QWidget* parent,
+                                 Motion::Timeline& timeline, Presence::Pending* presence)
     : QWidget(parent),
       daemon(parts.daemon),
       plane(parts.plane),
-      keys(parts.keys),
-      clock(parts.clock),
+      doors(parts.doors),
+      services(services),
       timeline(timeline),
-      startsItself(std::move(startsItself)) {
+      ownPresence(presence ? nullptr : std::make_unique<Presence::Pending>(timeline)),
+      presence(presence ? *presence : *ownPresence) {
   setObjectName("tunnels");
-  Doors& doors = parts.doors;
+  setAcceptDrops(true);
   pane = std::make_unique<TunnelsPane>(std::move(parts));
 
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  live = new QWidget(this);
+  layers = new QWidget(this);
+  layers->setObjectName("paneLayers");
+  live = new QWidget(layers);
   live->setObjectName("paneContent");
   // The content takes the keys; the window shows no focus frame for it.
   live->setFocusPolicy(Qt::StrongFocus);
   live->setAttribute(Qt::WA_MacShowFocusRect, false);
   live->installEventFilter(this);
-  outer->addWidget(live);
 
   auto* liveLayout = new QVBoxLayout(live);
   liveLayout->setContentsMargins(0, 0, 0, 0);
@@ -79,41 +121,82 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, StartsItself startsIt
     model->toggleOpen(name);
   };
   actions.remove = [model](const Proto::TunnelState& tunnel) { model->remove(tunnel); };
-  actions.renew = [model](const Proto::TunnelState&) {
-    model->setMissing("Renewing a term is the next piece of work in this window.");
-  };
+  actions.renew = [model](const Proto::TunnelState&) { model->setMissing(TunnelsPane::renewWords); };
   actions.edit = [model](const Proto::TunnelState& tunnel) {
     model->setEditingTunnel(tunnel.name);
     model->setShowingPolicy(true);
   };
   actions.editPolicy = [model] { model->setShowingPolicy(true); };
   actions.sync = [this] { plane.sync(); };
-  actions.setImporting = [&doors](bool on) { doors.setImporting(on); };
-  actions.setShowingCode = [&doors](bool on) { doors.setShowingCode(on); };
+  actions.setImporting = [this](bool on) { doors.setImporting(on); };
+  actions.setShowingCode = [this](bool on) { doors.setShowingCode(on); };
   actions.placedPlate = [this, model](const QRectF& frame) {
-    const bool moved = frame.height() != model->plateFrame().height();
+    const bool moved = frame != model->plateFrame();
     model->placedPlate(frame);
     if (moved) soon();
   };
-  actions.placedPencil = [model](const QRectF& frame) { model->placedPencil(frame); };
+  actions.placedPencil = [this, model](const QRectF& frame) {
+    const bool moved = frame != model->pencilFrame();
+    model->placedPencil(frame);
+    if (moved) soon();
+  };
   plateWidget = new TunnelsPlate(std::move(actions), clock, this, holder, timeline);
   holderLayout->addWidget(plateWidget);
   holderLayout->addStretch(1);
   scroll->setWidget(holder);
 
+  catcher = new TapCatcher([model] { model->closeBubbles(); }, layers);
+  catcher->hide();
+
+  statusView = new StatusBubbleView(clock, layers, timeline);
+  statusView->setObjectName("statusBubble");
+  connect(statusView, &StatusBubbleView::openChanged, this, [model](bool open) { model->setShowingStatus(open); });
+
+  // STAND-IN: the policy bubble opens on an empty panel until the
+  // "Edit tunnels" panel is built; its resting control is the plate's pencil.
+  policyView = new BubbleView(layers, timeline);
+  policyView->setObjectName("policyBubble");
+  policyView->setShowing(false);
+  policyView->setSurface(new QWidget(policyView));
+  connect(policyView, &BubbleView::openRequested, this, [model](bool open) { model->setShowingPolicy(open); });
+
+  behind = new Blurred(live, timeline);
+  troubled = new Blurred(layers, timeline);
+  presenceView = new PresenceCard(this->presence, this, timeline);
+
   paneToken = pane->observe([this](TunnelsPane::Field field) {
-    if (field == TunnelsPane::Field::keyboard || field == TunnelsPane::Field::pencilFrame) return;
-    soon();
+    switch (field) {
+      case TunnelsPane::Field::keyboard:
+        return;
+      case TunnelsPane::Field::refused:
+      case TunnelsPane::Field::routeHeld:
+      case TunnelsPane::Field::missing:
+        followAlert();
+        return;
+      default:
+        soon();
+    }
   });
   daemonToken = daemon.observe([this] { soon(); });
   planeToken = plane.observe([this] { soon(); });
+  doorsToken = doors.observe([this](Doors::Field field) {
+    if (!shownOnce || !live->isVisible()) return;
+    if (field == Doors::Field::opening || field == Doors::Field::renewing) {
+      pane->followDoors();
+    } else {
+      followSheets();
+    }
+  });
 
   connect(qApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState state) { pane->setAppActive(state == Qt::ApplicationActive); });
 
-  const ColorScheme scheme = schemeOf(palette());
-  ground->setScheme(scheme);
-  plateWidget->setScheme(scheme);
+  const ColorScheme now = scheme();
+  ground->setScheme(now);
+  plateWidget->setScheme(now);
+  statusView->setScheme(now);
+  policyView->setScheme(now);
+  presenceView->setScheme(now);
   redraw();
 }
 
@@ -123,12 +206,14 @@ void TunnelsPaneView::followPolicies(Daemon& model) {
   share = std::make_unique<StandInShareSource>(keys);
   entries = std::make_unique<PolicyEntries>(
       PolicyEntries::Parts{*pane, *policyDesk, *share, plane, clock, PolicyViews::of(model)});
-  policies = new PolicyBubble(this, timeline);
-  policies->setScheme(schemeOf(palette()));
-  policies->setGeometry(rect());
+  // The real bubble takes the stand-in's place, under the trouble's blur.
+  delete policyView;
+  policyView = nullptr;
+  policies = new PolicyBubble(layers, timeline);
+  policies->setScheme(scheme());
+  policies->setGeometry(layers->rect());
   policies->follow(*pane, *entries);
   policies->show();
-  policies->raise();
   soon();
 }
 
@@ -136,10 +221,20 @@ TunnelsPaneView::~TunnelsPaneView() {
   // The bubble reads the entries and the pane, which go after it.
   delete policies;
   if (watched) watched->removeEventFilter(this);
+  // The sheets and the alert belong to the window, not to this page.
+  if (importing) importing->deleteLater();
+  if (showingCode) showingCode->deleteLater();
+  if (alerting) {
+    alerting->disconnect(this);
+    alerting->deleteLater();
+  }
   pane->unobserve(paneToken);
   daemon.unobserve(daemonToken);
   plane.unobserve(planeToken);
+  doors.unobserve(doorsToken);
 }
+
+ColorScheme TunnelsPaneView::scheme() const { return schemeOf(palette()); }
 
 PlateValues TunnelsPaneView::plateValues(const TunnelsPane& pane, const PaneDesk& daemon, const Plane& plane,
                                          bool startsItself) {
@@ -160,6 +255,8 @@ PlateValues TunnelsPaneView::plateValues(const TunnelsPane& pane, const PaneDesk
   values.privacy = pane.privacy(values.tunnels);
   if (auto bite = pane.bite(pane.status())) values.bites.push_back(*bite);
   values.aim = pane.aim();
+  values.behind = pane.showingStatus() || pane.showingPolicy();
+  values.attentive = pane.appActive() && !pane.covered();
   return values;
 }
 
@@ -192,10 +289,13 @@ void TunnelsPaneView::redraw() {
   // Closed with no bubble open, the pane shows nothing, so nothing in it
   // runs while its window is away.
   const bool shown = !pane->shut() || pane->showingStatus() || pane->showingPolicy();
-  live->setVisible(shown);
-  if (!shown) return;
+  layers->setVisible(shown);
+  if (!shown) {
+    showTrouble(false);
+    return;
+  }
 
-  const bool startsNow = startsItself && startsItself(daemon.trouble());
+  const bool startsNow = services.startsItself(daemon.trouble());
   const std::optional<Synced>& synced = plane.synced();
   ground->setWaiting(pane->loading() || (synced && synced->kind == Synced::Kind::syncing));
   plateWidget->setValues(plateValues(*pane, daemon, plane, startsNow));
@@ -203,10 +303,168 @@ void TunnelsPaneView::redraw() {
   const QMargins margins(0, int(pane->topPadding()), 0, int(pane->bottomPadding(pane->status())));
   if (holderLayout->contentsMargins() != margins) holderLayout->setContentsMargins(margins);
 
+  placeBubbles();
+  behind->setOn(pane->showingStatus() || pane->showingPolicy());
+  showTrouble(pane->visibleTrouble(startsNow));
+}
+
+void TunnelsPaneView::placeBubbles() {
+  const bool statusOpen = pane->showingStatus();
+  const bool policyOpen = pane->showingPolicy();
+  statusView->setReading(pane->status());
+  statusView->setPlacement(pane->u(), pane->push(), 0, pane->restingCentre());
+  statusView->setAttentive(pane->appActive() && !pane->covered());
+  statusView->setOpen(statusOpen);
+
+  QWidget* policyLayer = policies ? static_cast<QWidget*>(policies) : policyView;
   if (policies) {
     policies->setPencil(pane->pencilFrame().center());
     policies->refresh();
+  } else {
+    BubblePlacement policy;
+    policy.at = pane->pencilFrame().center();
+    policyView->setPlacement(policy);
+    policyView->setOpen(policyOpen);
   }
+
+  // Under the bubbles, over the content; the open bubble in front.
+  catcher->setVisible(statusOpen || policyOpen);
+  catcher->raise();
+  if (policyOpen) {
+    statusView->raise();
+    policyLayer->raise();
+  } else {
+    policyLayer->raise();
+    statusView->raise();
+  }
+
+  // The status bubble lies over the whole pane: at rest only its disc
+  // takes clicks, so the plate under it stays reachable.
+  const BubbleState& state = statusView->bubble()->bubble();
+  if (state.isOpen() || state.animating(timeline.now())) {
+    statusView->clearMask();
+    if (!state.isOpen()) settle = timeline.after(Bubbling::spring().total(), [this] { soon(); });
+  } else if (!state.showing()) {
+    statusView->setMask(QRegion(-2, -2, 1, 1));
+  } else {
+    const QRectF disc = statusView->bubble()->shape().rect(Beat::resting);
+    statusView->setMask(QRegion(disc.toAlignedRect().adjusted(-4, -4, 4, 4), QRegion::Ellipse));
+  }
+}
+
+void TunnelsPaneView::showTrouble(bool visible) {
+  troubled->setOn(visible);
+  if (!visible) {
+    noticed.reset();
+    if (noticeView) noticeView->hide();
+    return;
+  }
+  const DaemonTrouble& trouble = *daemon.trouble();
+  if (noticed != trouble || !noticeView) {
+    noticed = trouble;
+    const TroubleNotice said = TroubleNotice::of(trouble, services);
+    if (!noticeView) {
+      noticeView = new Notice(QString::fromStdString(said.text), noticeActs(said, services), {}, this, timeline);
+      noticeView->setScheme(scheme());
+    } else {
+      noticeView->setContent(QString::fromStdString(said.text), noticeActs(said, services));
+    }
+  }
+  if (troubled->overPicture()) troubled->refresh();
+  noticeView->setGeometry(rect());
+  if (!noticeView->isVisible()) noticeView->show();
+  noticeView->raise();
+  presenceView->raise();
+}
+
+QDialog* TunnelsPaneView::sheet(const char* name, QWidget* body, int width, QMargins padding,
+                                std::function<void()> closed) {
+  auto* dialog = new QDialog(window());
+  dialog->setObjectName(name);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->setContentsMargins(padding);
+  layout->setSpacing(16);
+  body->setParent(dialog);
+  layout->addWidget(body);
+  dialog->setFixedWidth(width);
+  connect(dialog, &QDialog::finished, this, [closed = std::move(closed)] { closed(); });
+  return dialog;
+}
+
+void TunnelsPaneView::followSheets() {
+  if (doors.importing() && !importing) {
+    auto* body = new ImportBody([this] { doors.setImporting(false); }, new PresenceView(this->presence, "open the code"));
+    body->setScheme(scheme());
+    importing = sheet("importSheet", body, 480, QMargins(0, 22, 0, 0), [this] { doors.setImporting(false); });
+    importing->open();
+  } else if (!doors.importing() && importing) {
+    importing->close();
+  }
+
+  if (doors.showingCode() && !showingCode) {
+    auto* stack = new QWidget;
+    auto* column = new QVBoxLayout(stack);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(new AccountCodeBody(new PresenceView(this->presence, "show the code")), 0, Qt::AlignLeft);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* done = new CTA("Done", true, [this] { doors.setShowingCode(false); }, stack);
+    done->setObjectName("done");
+    done->setScheme(scheme());
+    row->addWidget(done);
+    column->addLayout(row);
+    showingCode = sheet("codeSheet", stack, 440, QMargins(24, 24, 24, 24), [this] { doors.setShowingCode(false); });
+    // "Done" is the default: Return presses it. Escape ends the sheet as any dialog's.
+    showingCode->installEventFilter(this);
+    showingCode->open();
+  } else if (!doors.showingCode() && showingCode) {
+    showingCode->close();
+  }
+}
+
+void TunnelsPaneView::followAlert() {
+  if (alerting) {
+    // The alert on show stays until dismissed; it follows its own field.
+    const auto shown = pane->alert(*alertKind);
+    if (!shown) {
+      alerting->disconnect(this);
+      alerting->close();
+      alerting->deleteLater();
+      alerting = nullptr;
+      alertKind.reset();
+    } else {
+      alerting->setText(QString::fromStdString(shown->message));
+      return;
+    }
+  }
+  if (!live->isVisible() && !shownOnce) return;
+  const auto next = pane->alert();
+  if (!next) return;
+  auto* box = new QMessageBox(window());
+  box->setObjectName("paneAlert");
+  box->setWindowModality(Qt::WindowModal);
+  box->setTextFormat(Qt::PlainText);
+  box->setWindowTitle(QString::fromStdString(next->title));
+  box->setText(QString::fromStdString(next->title));
+  box->setInformativeText(QString::fromStdString(next->message));
+  box->setDefaultButton(box->addButton("OK", QMessageBox::AcceptRole));
+  alerting = box;
+  alertKind = next->kind;
+  connect(box, &QMessageBox::finished, this, [this, box, kind = next->kind] {
+    if (alerting == box) {
+      alerting = nullptr;
+      alertKind.reset();
+    }
+    box->deleteLater();
+    pane->dismissAlert(kind);
+    followAlert();
+  });
+  // Alerts bring the app forward first.
+  if (window()->isVisible()) window()->activateWindow();
+  box->open();
 }
 
 void TunnelsPaneView::reportScroll() {
@@ -221,20 +479,50 @@ void TunnelsPaneView::showEvent(QShowEvent* event) {
   pane->setAppActive(QGuiApplication::applicationState() == Qt::ApplicationActive);
   reportScroll();
   live->setFocus(Qt::OtherFocusReason);
+  if (!shownOnce) {
+    shownOnce = true;
+    // Requests made before the pane was first shown take effect now.
+    pane->followDoors();
+  }
+  followSheets();
+  followAlert();
 }
 
 void TunnelsPaneView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (policies) policies->setGeometry(rect());
+  layers->setGeometry(rect());
+  live->setGeometry(layers->rect());
+  catcher->setGeometry(layers->rect());
+  statusView->setGeometry(layers->rect());
+  if (policyView) policyView->setGeometry(layers->rect());
+  if (policies) policies->setGeometry(layers->rect());
+  if (noticeView) noticeView->setGeometry(rect());
   reportScroll();
 }
 
 void TunnelsPaneView::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::PaletteChange) {
-    const ColorScheme scheme = schemeOf(palette());
-    ground->setScheme(scheme);
-    plateWidget->setScheme(scheme);
+    const ColorScheme now = scheme();
+    ground->setScheme(now);
+    plateWidget->setScheme(now);
+    statusView->setScheme(now);
+    if (policyView) policyView->setScheme(now);
+    if (policies) policies->setScheme(now);
+    presenceView->setScheme(now);
+    if (noticeView) noticeView->setScheme(now);
+  }
+}
+
+void TunnelsPaneView::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TunnelsPaneView::dropEvent(QDropEvent* event) {
+  if (pane->drop(event->mimeData()->urls())) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
   }
 }
 
@@ -276,6 +564,14 @@ bool TunnelsPaneView::eventFilter(QObject* object, QEvent* event) {
       }
       default:
         break;
+    }
+    return false;
+  }
+  if (object == showingCode.data() && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      doors.setShowingCode(false);
+      return true;
     }
     return false;
   }

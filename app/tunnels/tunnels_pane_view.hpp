@@ -1,38 +1,51 @@
 #pragma once
 // The main window's tunnels page: the waiting ground under a vertical
-// scroll area that holds the centred tunnels plate. It owns the pane's
-// model, redraws the plate from it and hands it the keys, the window's
-// closing and covering and the application's activity. The widget is the
-// "discs" space: the plate, pencil and scroll frames are reported in it.
+// scroll area that holds the centred tunnels plate, the status and policy
+// bubbles over it with a layer that closes them, the trouble notice, the
+// presence card, the two sheets, the three alerts and dropped files. It
+// owns the pane's model, redraws from it and hands it the keys, the
+// window's closing and covering and the application's activity. The widget
+// is the "discs" space: the plate, pencil and scroll frames are reported in
+// it.
 
 #include <QPointer>
 #include <QWidget>
 
 #include <cstddef>
-#include <functional>
+#include <memory>
 #include <optional>
 
 #include "shell/services.hpp"
+#include "tunnels/trouble_notice.hpp"
 #include "tunnels/tunnels_plate.hpp"
 #include "visual/animation.hpp"
 
+class Blurred;
 class Daemon;
-class Ground;
 class PolicyBubble;
 class PolicyEntries;
 class PolicyDesk;
 class ShareSource;
+class BubbleView;
+class Ground;
+class Notice;
+class PresenceCard;
+#include <QDialog>
+#include <QMessageBox>
 class QScrollArea;
 class QVBoxLayout;
+class StatusBubbleView;
+namespace Presence {
+class Pending;
+}
 
 class TunnelsPaneView : public QWidget {
   Q_OBJECT
  public:
-  // Whether the system starts the daemon by itself for this trouble.
-  using StartsItself = std::function<bool(const std::optional<DaemonTrouble>&)>;
-
-  TunnelsPaneView(TunnelsPane::Parts parts, StartsItself startsItself, QWidget* parent = nullptr,
-                  Motion::Timeline& timeline = Motion::eventLoop());
+  // `presence` (may be none: the page keeps one of its own that nothing
+  // asks yet) is the pending presence check the card shows.
+  TunnelsPaneView(TunnelsPane::Parts parts, Services& services, QWidget* parent = nullptr,
+                  Motion::Timeline& timeline = Motion::eventLoop(), Presence::Pending* presence = nullptr);
   ~TunnelsPaneView() override;
 
   // The plate's values for the model as it stands.
@@ -41,8 +54,8 @@ class TunnelsPaneView : public QWidget {
   // The key map's name for a key, if the model takes it.
   static std::optional<TunnelsPane::Key> keyOf(int key);
 
-  // The "Edit tunnels" bubble over the pane, its entries read and written
-  // through `daemon`, which must outlive this view.
+  // The "Edit tunnels" bubble over the pane in place of the stand-in, its
+  // entries read and written through `daemon`, which must outlive this view.
   void followPolicies(Daemon& daemon);
   PolicyBubble* policyBubble() const { return policies; }
 
@@ -50,12 +63,26 @@ class TunnelsPaneView : public QWidget {
   TunnelsPlate* plate() const { return plateWidget; }
   QWidget* content() const { return live; }
   QScrollArea* scroller() const { return scroll; }
+  StatusBubbleView* statusBubble() const { return statusView; }
+  QWidget* tapCatcher() const { return catcher; }
+  // The trouble notice while it shows.
+  Notice* notice() const { return noticeView; }
+  // The blurs: of the content while a bubble is open, and of everything
+  // under the notice.
+  const Blurred& behindBlur() const { return *behind; }
+  const Blurred& troubleBlur() const { return *troubled; }
+  QDialog* importSheet() const { return importing; }
+  QDialog* codeSheet() const { return showingCode; }
+  QMessageBox* alertBox() const { return alerting; }
+  PresenceCard* presenceCard() const { return presenceView; }
 
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void redraw();
@@ -64,26 +91,50 @@ class TunnelsPaneView : public QWidget {
   void watchWindow();
   void followCovered();
   void reportScroll();
+  void placeBubbles();
+  void showTrouble(bool visible);
+  void followSheets();
+  void followAlert();
+  QDialog* sheet(const char* name, QWidget* body, int width, QMargins padding, std::function<void()> closed);
+  ColorScheme scheme() const;
 
   PaneDesk& daemon;
   Plane& plane;
+  Doors& doors;
+  Services& services;
+  Motion::Timeline& timeline;
+  std::unique_ptr<Presence::Pending> ownPresence;
+  Presence::Pending& presence;
   Keys& keys;
   seams::Clock clock;
-  Motion::Timeline& timeline;
-  StartsItself startsItself;
+  std::unique_ptr<PolicyDesk> policyDesk;
+  std::unique_ptr<ShareSource> share;
+  std::unique_ptr<PolicyEntries> entries;
+  PolicyBubble* policies = nullptr;
   std::unique_ptr<TunnelsPane> pane;
-  std::size_t paneToken = 0, daemonToken = 0, planeToken = 0;
+  std::size_t paneToken = 0, daemonToken = 0, planeToken = 0, doorsToken = 0;
   bool pending = false;
+  bool shownOnce = false;
   QPointer<QWidget> watched;
+  std::optional<DaemonTrouble> noticed;
 
+  QWidget* layers;
   QWidget* live;
   Ground* ground;
   QScrollArea* scroll;
   QWidget* holder;
   QVBoxLayout* holderLayout;
   TunnelsPlate* plateWidget;
-  std::unique_ptr<PolicyDesk> policyDesk;
-  std::unique_ptr<ShareSource> share;
-  std::unique_ptr<PolicyEntries> entries;
-  PolicyBubble* policies = nullptr;
+  QWidget* catcher;
+  StatusBubbleView* statusView;
+  BubbleView* policyView;
+  Notice* noticeView = nullptr;
+  PresenceCard* presenceView;
+  Blurred* behind;
+  Blurred* troubled;
+  QPointer<QDialog> importing;
+  QPointer<QDialog> showingCode;
+  QPointer<QMessageBox> alerting;
+  std::optional<PaneAlert::Kind> alertKind;
+  std::unique_ptr<Motion::Ticket> settle;
 };

@@ -228,6 +228,7 @@ void TunnelsPlate::setValues(PlateValues next) {
   shown = std::move(next);
   ordered = Tunnel::ordered(shown.tunnels, shown.order, collator);
 
+  plateView->setContext(PlateContext{{}, shown.behind, shown.attentive});
   plateView->setBites(shown.bites);
   plateView->setSparkling(shown.loading || shown.syncing);
   plateView->setFlares(shown.arrived);

@@ -47,6 +47,10 @@ struct PlateValues {
   std::map<std::string, PrivacyState> privacy;
   std::vector<Bite> bites;
   std::optional<Aim> aim;
+  // Handed down to the plate and its cards: a bubble is open over them;
+  // the window is in front and the app active.
+  bool behind = false;
+  bool attentive = true;
 };
 
 struct PlateActions {

@@ -518,4 +518,15 @@ TEST_F(Delegate, QuitClosesTheSheetsStandsDownOnceAndEnds) {
   EXPECT_EQ(windows.terminations, 1);
 }
 
+TEST_F(Delegate, QuitEndsASheetThatStaysUpAndLeavesNoneAlone) {
+  launch();
+  delegate->quit();
+  EXPECT_EQ(windows.sheetEnds, 0);
+  launch();
+  windows.sheet = true;
+  delegate->quit();
+  EXPECT_EQ(windows.sheetEnds, 1);
+  EXPECT_FALSE(windows.sheetUp());
+}
+
 }  // namespace

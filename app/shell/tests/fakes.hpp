@@ -101,6 +101,8 @@ struct FakeWindows final : Windows {
   int pipes = 0;
   int policySets = 0;
   int terminations = 0;
+  bool sheet = false;
+  int sheetEnds = 0;
   void activate() override { ++activations; }
   Main main() override { return mainState; }
   void frontMain() override { ++fronts; }
@@ -125,6 +127,11 @@ struct FakeWindows final : Windows {
   }
   bool reduceMotion() override { return stillness; }
   void newPipes() override { ++pipes; }
+  bool sheetUp() override { return sheet; }
+  void endSheets() override {
+    sheet = false;
+    ++sheetEnds;
+  }
   void terminate() override { ++terminations; }
 };
 

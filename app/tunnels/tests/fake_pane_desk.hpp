@@ -35,6 +35,8 @@ class FakePaneDesk final : public PaneDesk {
   std::vector<std::function<void(Words)>> removeDone;
   std::vector<std::vector<std::string>> historyAsks;
   std::vector<std::function<void()>> historyDone;
+  std::map<std::size_t, std::function<void()>> watchers;
+  std::size_t nextWatcher = 0;
 
   const std::optional<Proto::State>& state() const override { return report; }
   const std::optional<DaemonTrouble>& trouble() const override { return troubleNow; }
@@ -73,8 +75,16 @@ class FakePaneDesk final : public PaneDesk {
     historyAsks.push_back(std::move(tunnels));
     historyDone.push_back(std::move(done));
   }
-  std::size_t observe(std::function<void()>) override { return 0; }
-  void unobserve(std::size_t) override {}
+  std::size_t observe(std::function<void()> observer) override {
+    watchers.emplace(nextWatcher, std::move(observer));
+    return nextWatcher++;
+  }
+  void unobserve(std::size_t token) override { watchers.erase(token); }
+  // Tells the observers that the report or the trouble changed.
+  void changed() {
+    const auto told = watchers;
+    for (const auto& [token, observer] : told) observer();
+  }
 
   // Nothing sent to the daemon yet.
   bool untouched() const { return expected.empty() && forced.empty() && removals.empty(); }

@@ -11,6 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "pane_over_harness.hpp"
+#include "status/status_bubble_view.hpp"
+#include "tunnels/blurred.hpp"
+#include "tunnels/notice.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
 
 namespace {
@@ -31,7 +34,7 @@ class PageOverHarness : public PaneOverHarnessBase {
     window.resize(640, 720);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    page = new TunnelsPaneView(parts(), [](const std::optional<DaemonTrouble>&) { return false; }, &window, timeline);
+    page = new TunnelsPaneView(parts(), services, &window, timeline);
     layout->addWidget(page);
     window.show();
     poll();
@@ -58,6 +61,10 @@ class PageOverHarness : public PaneOverHarnessBase {
   }
 
   QApplication& application = app();
+  // The app's own services in harness mode, over a login entry that is
+  // never written.
+  DesktopJobs jobs{"/nonexistent/autostart/bramblecot.desktop", "bramblecot"};
+  Services services{defaults, jobs, true};
   Motion::SteppedTimeline timeline;
   QWidget window;
   TunnelsPaneView* page = nullptr;
@@ -124,6 +131,64 @@ TEST_F(PageOverHarness, FramesAreReportedInThePagesSpace) {
   // Centred across, at least 52 from the top.
   EXPECT_NEAR(plate.center().x(), page->width() / 2.0, 12);
   EXPECT_GE(plate.top(), 52);
+}
+
+TEST_F(PageOverHarness, EscapeClosesAnOpenBubbleBeforeTheOpenCard) {
+  press(Qt::Key_Down);
+  press(Qt::Key_Return);
+  const auto opened = page->model().opened();
+  ASSERT_TRUE(opened);
+  page->model().setShowingStatus(true);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(page->statusBubble()->isOpen());
+  EXPECT_TRUE(page->tapCatcher()->isVisible());
+  EXPECT_TRUE(page->behindBlur().on());
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(page->model().showingStatus());
+  EXPECT_FALSE(page->statusBubble()->isOpen());
+  EXPECT_FALSE(page->tapCatcher()->isVisible());
+  EXPECT_FALSE(page->behindBlur().on());
+  EXPECT_EQ(page->model().opened(), opened);
+}
+
+TEST_F(PageOverHarness, ADaemonThatStopsAnsweringGetsTheNoticeAfterTwentySecondsAndLosesItOnTheNextGoodStatus) {
+  // Every connection closes, for longer than the test runs.
+  daemon.control("fault close 100000");
+  scheduler.runNext();
+  ASSERT_TRUE(queue.runUntil([&] { return model.troubledSince().has_value(); }));
+  const seams::Instant first = *model.troubledSince();
+  const auto since = [&] { return std::chrono::duration<double>(clock.now - first).count(); };
+  const auto pollUntil = [&](double seconds) {
+    while (since() < seconds) {
+      ASSERT_EQ(scheduler.waiting(), 1u);
+      scheduler.runNext();
+      ASSERT_TRUE(queue.runUntil([&] { return scheduler.waiting() == 1; }));
+    }
+    QCoreApplication::processEvents();
+  };
+
+  pollUntil(19);
+  ASSERT_LT(since(), 20);
+  EXPECT_FALSE(model.trouble());
+  EXPECT_FALSE(page->notice() && page->notice()->isVisible());
+  EXPECT_FALSE(page->troubleBlur().on());
+
+  pollUntil(20);
+  ASSERT_TRUE(model.trouble());
+  ASSERT_TRUE(page->notice());
+  EXPECT_TRUE(page->notice()->isVisible());
+  EXPECT_EQ(page->notice()->text(), "Bramblecot's daemon is not answering.");
+  EXPECT_TRUE(page->notice()->buttons().empty());
+  EXPECT_TRUE(page->troubleBlur().on());
+  // The cards stay as they were under the blur.
+  EXPECT_EQ(cardTitles().size(), 5u);
+
+  daemon.control("clear_faults");
+  scheduler.runNext();
+  ASSERT_TRUE(queue.runUntil([&] { return !model.trouble(); }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(page->notice()->isVisible());
+  EXPECT_FALSE(page->troubleBlur().on());
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+// Blurs the whole of a widget at its full geometry, the radius easing in
+// and out over 0.25 s; nothing moves when the blur starts. A graphics blur
+// effect sits on the widget unless it, or something in or around it,
+// already carries an effect (Qt draws nested effects poorly); then the
+// kit's blur is drawn over a picture of the widget instead.
+
+#include <QObject>
+#include <QPointer>
+
+#include "tunnels/notice_look.hpp"
+#include "visual/animation.hpp"
+
+class QGraphicsBlurEffect;
+class QTimer;
+class QWidget;
+
+class Blurred : public QObject {
+  Q_OBJECT
+ public:
+  Blurred(QWidget* target, Motion::Timeline& timeline, double radius = NoticeLook::blur);
+  ~Blurred() override;
+
+  void setOn(bool on);
+  bool on() const { return wanted; }
+  // The radius drawn now.
+  double radius() const;
+  // Whether the blur is drawn over a picture rather than by an effect.
+  bool overPicture() const { return !cover.isNull(); }
+  // Takes a new picture of the widget when the blur is drawn over one.
+  void refresh();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void frame();
+  bool othersNear() const;
+
+  QPointer<QWidget> target;
+  Motion::Timeline& timeline;
+  double full;
+  bool wanted = false;
+  Motion::Tween tween{0};
+  QTimer* frames;
+  QPointer<QGraphicsBlurEffect> effect;
+  QPointer<QWidget> cover;
+};
