@@ -436,7 +436,7 @@ void TunnelsPaneView::followAlert() {
       alerting = nullptr;
       alertKind.reset();
     } else {
-      alerting->setText(QString::fromStdString(shown->message));
+      alerting->setInformativeText(QString::fromStdString(shown->message));
       return;
     }
   }

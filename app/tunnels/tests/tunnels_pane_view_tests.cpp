@@ -1,0 +1,298 @@
+// The tunnels page on the offscreen platform over a scripted daemon: the
+// trouble notice with the services' remedies, a daemon that starts itself,
+// the bubbles' catching layer, the shell's requests at first show, alerts,
+// sheets and dropped files.
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLocale>
+#include <QMimeData>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "controls/buttons.hpp"
+#include "fake_pane_desk.hpp"
+#include "memory_store.hpp"
+#include "shell/qt_windows.hpp"
+#include "support.hpp"
+#include "tunnel_fixtures.hpp"
+#include "tunnels/blurred.hpp"
+#include "tunnels/notice.hpp"
+#include "tunnels/tunnel_order.hpp"
+#include "tunnels/tunnels_pane_view.hpp"
+
+namespace {
+
+using fixtures::own;
+using fixtures::purchased;
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "tunnels_pane_view_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* instance = new QApplication(argc, argv);
+  return *instance;
+}
+
+struct ScriptedJobs final : Services::Jobs {
+  Services::Engine state = Services::Engine::running;
+  int restarts = 0, loginItemsOpened = 0;
+  Services::Engine engine() override { return state; }
+  bool legacyJob() override { return false; }
+  std::optional<std::string> install() override { return std::nullopt; }
+  std::optional<std::string> restart() override {
+    ++restarts;
+    return std::nullopt;
+  }
+  std::optional<std::string> openLoginItems() override {
+    ++loginItemsOpened;
+    return std::nullopt;
+  }
+  std::optional<std::string> openAtLogin() override { return std::nullopt; }
+  bool opensAtLogin() override { return false; }
+};
+
+class Page : public ::testing::Test {
+ protected:
+  Page() {
+    desk.report = Proto::State{};
+    desk.report->tunnels = {own("wg0", "Home"), own("wg1", "Office"), purchased("wg2", "Amsterdam")};
+    window.resize(640, 720);
+  }
+  ~Page() override {
+    delete page;
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+
+  // Made on first use, so a test can set things up before the page exists.
+  TunnelsPaneView& shown() {
+    if (!page) {
+      auto* layout = new QVBoxLayout(&window);
+      layout->setContentsMargins(0, 0, 0, 0);
+      page = new TunnelsPaneView(
+          TunnelsPane::Parts{desk, keys, plane, doors, defaults, clock.clock(), scheduler.scheduler(), true,
+                             Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))},
+          services, &window, timeline);
+      layout->addWidget(page);
+      window.show();
+    }
+    settle();
+    return *page;
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+  void troubled(DaemonTrouble trouble) {
+    desk.troubleNow = std::move(trouble);
+    desk.changed();
+    settle();
+  }
+  QUrl file(const std::string& name, const std::string& text) {
+    if (folder.empty()) {
+      folder = std::filesystem::temp_directory_path() / ("pane-page-" + std::to_string(::getpid()));
+      std::filesystem::create_directories(folder);
+    }
+    std::ofstream(folder / name, std::ios::binary) << text;
+    return QUrl::fromLocalFile(QString::fromStdString((folder / name).string()));
+  }
+  // A drag over the page and its drop; whether the page took it.
+  bool dropOn(const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(page->width() / 2, page->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page, &drop);
+    settle();
+    return drop.isAccepted();
+  }
+
+  QApplication& application = app();
+  panetest::FakePaneDesk desk;
+  linktest::ManualQueue accountAnswers;
+  Keys keys{nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), accountAnswers.executor(),
+            [](std::string_view) {}};
+  MemoryDefaults defaults;
+  Plane plane{keys, defaults};
+  Doors doors;
+  linktest::FakeClock clock;
+  linktest::FakeScheduler scheduler{clock};
+  ScriptedJobs jobs;
+  Services services{defaults, jobs, false};
+  Motion::SteppedTimeline timeline;
+  QWidget window;
+  TunnelsPaneView* page = nullptr;
+  std::filesystem::path folder;
+};
+
+TEST_F(Page, TheNoticeOffersWhatTheRemedyOffersAndItsButtonActs) {
+  struct Case {
+    DaemonTrouble trouble;
+    Services::Engine engine;
+    std::string text;
+    std::vector<QString> buttons;
+  };
+  const std::vector<Case> cases = {
+      {DaemonTrouble::notRunning(), Services::Engine::needsApproval,
+       "Bramblecot needs your permission to run in the background.", {"Open Login Items"}},
+      {DaemonTrouble::silent("no reply"), Services::Engine::running, "Bramblecot's daemon is not answering.",
+       {"Restart It"}},
+      {DaemonTrouble::notPermitted(), Services::Engine::running, "This account may not open Bramblecot's daemon.",
+       {}},
+  };
+  TunnelsPaneView& p = shown();
+  for (const Case& c : cases) {
+    jobs.state = c.engine;
+    troubled(c.trouble);
+    ASSERT_TRUE(p.notice() && p.notice()->isVisible()) << c.text;
+    EXPECT_EQ(p.notice()->text().toStdString(), c.text);
+    std::vector<QString> titles;
+    for (const CTA* button : p.notice()->buttons()) titles.push_back(button->text());
+    EXPECT_EQ(titles, c.buttons) << c.text;
+    EXPECT_EQ(p.notice()->closeButton(), nullptr);
+  }
+  jobs.state = Services::Engine::needsApproval;
+  troubled(DaemonTrouble::notRunning());
+  p.notice()->buttons().front()->click();
+  EXPECT_EQ(jobs.loginItemsOpened, 1);
+  EXPECT_TRUE(p.notice()->isVisible()) << "the notice goes only with the trouble";
+}
+
+TEST_F(Page, ADaemonThatStartsItselfGetsNoNoticeAndThePlateSaysSo) {
+  desk.report.reset();
+  jobs.state = Services::Engine::running;
+  TunnelsPaneView& p = shown();
+  troubled(DaemonTrouble::notRunning());
+  EXPECT_FALSE(p.notice() && p.notice()->isVisible());
+  EXPECT_FALSE(p.troubleBlur().on());
+  EXPECT_EQ(p.plate()->values().loadingWords, "Starting Bramblecot's daemon\u2026");
+}
+
+TEST_F(Page, OneClickOnTheCatchingLayerClosesBothBubbles) {
+  TunnelsPaneView& p = shown();
+  EXPECT_FALSE(p.tapCatcher()->isVisible());
+  p.model().setShowingPolicy(true);
+  settle();
+  ASSERT_TRUE(p.tapCatcher()->isVisible());
+  EXPECT_TRUE(p.plate()->values().behind);
+  QTest::mouseClick(p.tapCatcher(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  settle();
+  EXPECT_FALSE(p.model().showingPolicy() || p.model().showingStatus());
+  EXPECT_FALSE(p.tapCatcher()->isVisible());
+  EXPECT_FALSE(p.plate()->values().behind);
+}
+
+TEST_F(Page, ARequestMadeBeforeTheWindowOpensOpensItsCardAtFirstShow) {
+  doors.setOpening("wg1");
+  TunnelsPaneView& p = shown();
+  EXPECT_EQ(doors.opening(), std::nullopt);
+  EXPECT_EQ(p.model().opened(), "wg1");
+  EXPECT_EQ(p.plate()->values().opened, "wg1");
+  // Later requests are followed as they come; an unknown name clears silently.
+  doors.setOpening("wg9");
+  settle();
+  EXPECT_EQ(doors.opening(), std::nullopt);
+  EXPECT_EQ(p.model().opened(), "wg1");
+  EXPECT_EQ(p.alertBox(), nullptr);
+}
+
+TEST_F(Page, RenewingAListedTunnelOpensItAndShowsNotInThisWindowYet) {
+  TunnelsPaneView& p = shown();
+  doors.setRenewing("wg2");
+  settle();
+  EXPECT_EQ(p.model().opened(), "wg2");
+  ASSERT_TRUE(p.alertBox());
+  EXPECT_EQ(p.alertBox()->text(), "Not in this window yet");
+  EXPECT_EQ(p.alertBox()->informativeText(), "Renewing a term is the next piece of work in this window.");
+}
+
+TEST_F(Page, AlertsComeOneAtATimeAndOkClearsEach) {
+  TunnelsPaneView& p = shown();
+  p.model().setMissing("later");
+  p.model().setRefused("wg0 <b>busy</b>");
+  settle();
+  ASSERT_TRUE(p.alertBox());
+  EXPECT_EQ(p.alertBox()->text(), "Not in this window yet");
+  EXPECT_EQ(p.alertBox()->textFormat(), Qt::PlainText);
+  p.alertBox()->buttons().front()->click();
+  settle();
+  EXPECT_EQ(p.model().missing(), std::nullopt);
+  ASSERT_TRUE(p.alertBox());
+  EXPECT_EQ(p.alertBox()->text(), "The daemon refused it");
+  EXPECT_EQ(p.alertBox()->informativeText(), "wg0 <b>busy</b>");
+  p.alertBox()->buttons().front()->click();
+  settle();
+  EXPECT_EQ(p.model().refused(), std::nullopt);
+  EXPECT_EQ(p.alertBox(), nullptr);
+}
+
+TEST_F(Page, SheetsFollowTheirDoorsAndTheQuitSeamEndsThem) {
+  TunnelsPaneView& p = shown();
+  QtWindows windows;
+  EXPECT_FALSE(windows.sheetUp());
+  doors.setImporting(true);
+  settle();
+  ASSERT_TRUE(p.importSheet());
+  EXPECT_TRUE(p.importSheet()->isVisible());
+  EXPECT_EQ(p.importSheet()->width(), 480);
+  EXPECT_TRUE(windows.sheetUp());
+  windows.endSheets();
+  settle();
+  EXPECT_FALSE(doors.importing());
+  EXPECT_FALSE(windows.sheetUp());
+
+  doors.setShowingCode(true);
+  settle();
+  ASSERT_TRUE(p.codeSheet());
+  EXPECT_EQ(p.codeSheet()->width(), 440);
+  QTest::keyClick(p.codeSheet(), Qt::Key_Return);
+  settle();
+  EXPECT_FALSE(doors.showingCode());
+  doors.setShowingCode(true);
+  settle();
+  ASSERT_TRUE(p.codeSheet());
+  QTest::keyClick(p.codeSheet(), Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(doors.showingCode());
+  EXPECT_FALSE(windows.sheetUp());
+}
+
+constexpr const char* goodConfig =
+    "[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\nAddress = 10.0.0.2/32\n\n"
+    "[Peer]\nPublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\nAllowedIPs = 10.0.0.0/8\n";
+
+TEST_F(Page, DroppedFilesOpenTheImportSheetAndShowTheLastRefusal) {
+  TunnelsPaneView& p = shown();
+  EXPECT_TRUE(dropOn({file("home.conf", goodConfig), file("notes.txt", "milk")}));
+  EXPECT_TRUE(doors.importing());
+  ASSERT_TRUE(p.importSheet());
+  ASSERT_TRUE(p.alertBox());
+  EXPECT_EQ(p.alertBox()->informativeText(), "notes.txt is not a WireGuard config");
+  p.alertBox()->buttons().front()->click();
+  doors.setImporting(false);
+  settle();
+
+  EXPECT_TRUE(dropOn({file("a.txt", "one"), file("b.txt", "two")}));
+  ASSERT_TRUE(p.alertBox());
+  EXPECT_EQ(p.alertBox()->informativeText(), "b.txt is not a WireGuard config");
+  EXPECT_FALSE(doors.importing());
+}
+
+TEST_F(Page, AWebLinkAloneIsRefusedAndChangesNothing) {
+  TunnelsPaneView& p = shown();
+  EXPECT_FALSE(dropOn({QUrl("https://example.com/home.conf")}));
+  EXPECT_FALSE(doors.importing());
+  EXPECT_EQ(p.alertBox(), nullptr);
+  EXPECT_EQ(p.model().refused(), std::nullopt);
+}
+
+}  // namespace
