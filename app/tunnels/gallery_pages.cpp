@@ -4,9 +4,18 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <QApplication>
+#include <QLocale>
+
+#include "account/keys.hpp"
+#include "shell/defaults.hpp"
+#include "tunnels/blurred.hpp"
+#include "tunnels/notice.hpp"
 #include "tunnels/policy_button.hpp"
 #include "tunnels/policy_gallery_pages.hpp"
 #include "tunnels/tunnel_card.hpp"
+#include "tunnels/tunnel_order.hpp"
+#include "tunnels/tunnels_pane_view.hpp"
 #include "tunnels/tunnels_plate.hpp"
 
 namespace {
@@ -102,6 +111,168 @@ void platePage(std::vector<GalleryPage>& pages, const char* name, int height, Pl
                      layout->addWidget(plate);
                      layout->addStretch(1);
                      return page;
+                   }});
+}
+
+// A timeline on which every animation has always just finished: each
+// reading of the time is later than the last, so a picture shows what a
+// view settles on. Waits never fire.
+class SettledTimeline final : public Motion::Timeline {
+ public:
+  double now() const override { return at += 60; }
+  double date() const override { return 800000000; }
+  std::unique_ptr<Motion::Ticket> after(double, std::function<void()>) override {
+    struct Never final : Motion::Ticket {
+      void cancel() override {}
+    };
+    return std::make_unique<Never>();
+  }
+
+ private:
+  mutable double at = 0;
+};
+
+SettledTimeline& settledTime() {
+  static SettledTimeline timeline;
+  return timeline;
+}
+
+// A daemon that says what the picture needs and nothing more.
+class StillDesk final : public PaneDesk {
+ public:
+  std::optional<Proto::State> report;
+  std::optional<DaemonTrouble> troubleNow;
+  const std::optional<Proto::State>& state() const override { return report; }
+  const std::optional<DaemonTrouble>& trouble() const override { return troubleNow; }
+  std::vector<Proto::TunnelState> tunnels() const override { return report ? report->tunnels : shown; }
+  const std::vector<Proto::TunnelState>& lastShown() const override { return shown; }
+  const std::map<std::string, std::vector<Proto::Sample>>& histories() const override { return samples; }
+  void expect(const std::string&, bool) override {}
+  void force(std::string, std::optional<Proto::Force>, std::function<void(bool)>) override {}
+  void removeTunnel(std::string, std::function<void(Words)>) override {}
+  void readHistories(std::vector<std::string>, std::function<void()>) override {}
+  std::size_t observe(std::function<void()>) override { return 0; }
+  void unobserve(std::size_t) override {}
+
+ private:
+  std::vector<Proto::TunnelState> shown;
+  std::map<std::string, std::vector<Proto::Sample>> samples;
+};
+
+// A secret keeper holding nothing.
+class EmptyStore final : public SecretStore {
+ public:
+  KeychainStatus keep(const KeychainItem&, std::span<const std::uint8_t>) override { return keychain::failed; }
+  KeychainStatus remove(const KeychainItem&) override { return keychain::notFound; }
+  Read read(const KeychainItem&) override { return {}; }
+  Listing list(std::string_view) override { return {keychain::stored, {}}; }
+};
+
+// One account store for every picture, kept for the program's life: its
+// answers come back through the event loop and find it there.
+Keys& stillKeys() {
+  static Keys* keys = new Keys(
+      nullptr, std::make_unique<EmptyStore>(),
+      [](seams::Job job) { QMetaObject::invokeMethod(qApp, std::move(job), Qt::QueuedConnection); },
+      [](std::string_view) {});
+  return *keys;
+}
+
+class StillJobs final : public Services::Jobs {
+ public:
+  Services::Engine state = Services::Engine::running;
+  Services::Engine engine() override { return state; }
+  bool legacyJob() override { return false; }
+  std::optional<std::string> install() override { return std::nullopt; }
+  std::optional<std::string> restart() override { return std::nullopt; }
+  std::optional<std::string> openLoginItems() override { return std::nullopt; }
+  std::optional<std::string> openAtLogin() override { return std::nullopt; }
+  bool opensAtLogin() override { return false; }
+};
+
+struct PaneScene {
+  std::optional<std::vector<Proto::TunnelState>> tunnels;  // none: the daemon has not answered
+  std::optional<std::string> opened;
+  std::optional<DaemonTrouble> trouble;
+  Services::Engine engine = Services::Engine::running;
+};
+
+// The whole tunnels page over a still daemon, in a window of the picture's size.
+class PanePicture : public QWidget {
+ public:
+  PanePicture(const PaneScene& scene, ColorScheme scheme, QSize size) {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Theme::ground(scheme));
+    palette.setColor(QPalette::WindowText, Theme::ink(scheme));
+    setPalette(palette);
+    if (scene.tunnels) {
+      desk.report = Proto::State{};
+      desk.report->tunnels = *scene.tunnels;
+    }
+    desk.troubleNow = scene.trouble;
+    jobs.state = scene.engine;
+    const seams::Clock clock = [] { return seams::Instant(std::chrono::seconds(1'760'000'000)); };
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view = new TunnelsPaneView(TunnelsPane::Parts{desk, keys, plane, doors, defaults, clock,
+                                                  [](seams::Seconds, seams::Job) {}, true,
+                                                  Tunnel::titleCollator(QLocale(QLocale::English))},
+                               services, this, settledTime());
+    layout->addWidget(view);
+    if (scene.opened) view->model().setOpened(scene.opened);
+    setAttribute(Qt::WA_DontShowOnScreen);
+    resize(size);
+    show();
+    // The page lays itself out over a few turns: the plate reports its
+    // frame, the pane places the bite and the paddings from it.
+    for (int i = 0; i < 6; ++i) QApplication::processEvents();
+  }
+  // The page reads the parts below: it goes first.
+  ~PanePicture() override { delete view; }
+  TunnelsPaneView* view;
+
+ private:
+  StillDesk desk;
+  Keys& keys = stillKeys();
+  MemoryDefaults defaults;
+  Plane plane{keys, defaults};
+  Doors doors;
+  StillJobs jobs;
+  Services services{defaults, jobs, false};
+};
+
+void panePage(std::vector<GalleryPage>& pages, const char* name, QSize size, PaneScene scene) {
+  pages.push_back({name, size, {}, [scene, size](ColorScheme scheme) {
+                     return std::unique_ptr<QWidget>(new PanePicture(scene, scheme, size));
+                   }});
+}
+
+std::vector<Proto::TunnelState> paneTunnels() {
+  std::vector<Proto::TunnelState> tunnels = {ownTunnel("wg0", "Home", {"10.0.0.0/8", "192.168.7.0/24"}),
+                                             ownTunnel("wg1", "Office", {"172.16.0.0/12"}), boughtTunnel()};
+  tunnels[1].desiredUp = tunnels[1].actuallyUp = true;
+  tunnels[1].lastHandshakeAgeSecs = 20;
+  return tunnels;
+}
+
+// A notice of its own over a blurred page of three cards.
+void noticePage(std::vector<GalleryPage>& pages, const char* name, QString text, std::vector<QString> titles) {
+  const QSize size(620, 560);
+  pages.push_back({name, size, {}, [size, text, titles](ColorScheme scheme) {
+                     PaneScene scene;
+                     scene.tunnels = paneTunnels();
+                     auto* picture = new PanePicture(scene, scheme, size);
+                     auto* blur = new Blurred(picture->view, settledTime());
+                     blur->setOn(true);
+                     std::vector<Notice::Act> acts;
+                     for (const QString& title : titles) acts.push_back({title, [] {}});
+                     auto* notice = new Notice(text, std::move(acts), {}, picture, settledTime());
+                     notice->setScheme(scheme);
+                     notice->setGeometry(picture->rect());
+                     notice->show();
+                     notice->raise();
+                     QApplication::processEvents();
+                     return std::unique_ptr<QWidget>(picture);
                    }});
 }
 
@@ -202,4 +373,23 @@ void registerTunnelsGallery(std::vector<GalleryPage>& pages) {
                      home.desiredUp = true;
                      return std::unique_ptr<QWidget>(TunnelsPlate::rowMenu(home, true, {}, scheme));
                    }});
+
+  panePage(pages, "tunnels-pane-loading", QSize(620, 560), PaneScene{});
+  panePage(pages, "tunnels-pane-empty", QSize(620, 560), PaneScene{std::vector<Proto::TunnelState>{}});
+  // Tall enough that the status disc rests clear of the plate (u = 0).
+  panePage(pages, "tunnels-pane-three-cards-bite-clear", QSize(620, 760),
+           PaneScene{paneTunnels(), std::string("wg0")});
+  // So short that the disc rests wholly over the plate (u = 1).
+  panePage(pages, "tunnels-pane-three-cards-bite-over", QSize(620, 420),
+           PaneScene{paneTunnels(), std::string("wg0")});
+  panePage(pages, "tunnels-pane-trouble-no-button", QSize(620, 560),
+           PaneScene{paneTunnels(), std::nullopt, DaemonTrouble::notRunning(), Services::Engine::absent});
+  panePage(pages, "tunnels-pane-trouble-one-button", QSize(620, 560),
+           PaneScene{paneTunnels(), std::nullopt, DaemonTrouble::notRunning(), Services::Engine::needsApproval});
+  noticePage(pages, "notice-three-acts", "Bramblecot's daemon is not answering.",
+             {"Restart It", "Open Login Items", "Later"});
+  noticePage(pages, "notice-long-text",
+             "Bramblecot's daemon has not answered for a while. It may be busy bringing a tunnel up, or it may "
+             "have stopped; restarting it usually helps, and your tunnels come back as they were.",
+             {"Restart It"});
 }

@@ -93,17 +93,13 @@ double Notice::textHeight() const {
   return std::ceil(metrics.boundingRect(QRectF(0, 0, width, 1e6), textFlags, words).height());
 }
 
-QSizeF Notice::buttonsSize() const {
-  if (ctas.empty()) return {};
-  double width = 0, height = 0;
-  for (const CTA* cta : ctas) {
-    width += cta->sizeHint().width();
-    height = std::max(height, double(cta->sizeHint().height()));
-  }
-  return QSizeF(width + NoticeLook::buttonSpacing * double(ctas.size() - 1), height);
+std::vector<QSizeF> Notice::buttonSizes() const {
+  std::vector<QSizeF> sizes;
+  for (const CTA* cta : ctas) sizes.emplace_back(cta->sizeHint());
+  return sizes;
 }
 
-NoticeLook::Card Notice::card() const { return NoticeLook::layout(QSizeF(size()), textHeight(), buttonsSize()); }
+NoticeLook::Card Notice::card() const { return NoticeLook::layout(QSizeF(size()), textHeight(), buttonSizes()); }
 
 QRectF Notice::cardRect() const { return card().card; }
 
@@ -113,14 +109,12 @@ void Notice::arrange() {
   const QPointF centre = c.card.center();
   // The buttons keep their size and move with the growing card.
   const auto scaled = [&](QPointF at) { return centre + (at - centre) * s; };
-  double x = c.buttons.left();
-  for (CTA* cta : ctas) {
-    const QSize hint = cta->sizeHint();
-    const QPointF middle = scaled(QPointF(x + hint.width() / 2.0, c.buttons.center().y()));
-    cta->setGeometry(QRect(QPoint(int(std::lround(middle.x() - hint.width() / 2.0)),
-                                  int(std::lround(middle.y() - hint.height() / 2.0))),
-                           hint));
-    x += hint.width() + NoticeLook::buttonSpacing;
+  for (std::size_t i = 0; i < ctas.size(); ++i) {
+    const QRectF box = c.buttons[i];
+    const QPointF middle = scaled(box.center());
+    ctas[i]->setGeometry(QRect(QPoint(int(std::lround(middle.x() - box.width() / 2)),
+                                      int(std::lround(middle.y() - box.height() / 2))),
+                               box.size().toSize()));
   }
   if (close) {
     const QPointF corner = scaled(c.card.topRight() + QPointF(-6 - close->width() / 2.0, 6 + close->height() / 2.0));

@@ -52,7 +52,7 @@ class Notice : public QWidget {
  private:
   NoticeLook::Card card() const;
   double textHeight() const;
-  QSizeF buttonsSize() const;
+  std::vector<QSizeF> buttonSizes() const;
   void arrange();
 
   Motion::Timeline& timeline;

@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <vector>
+
 #include "visual/theme.hpp"
 
 namespace NoticeLook {
@@ -37,10 +39,11 @@ struct Card {
   QRectF card;     // in the container
   QRectF symbol;   // the sign's square
   QRectF text;
-  QRectF buttons;  // empty without buttons
+  std::vector<QRectF> buttons;  // in order; none: no row, and no room for it
 };
-// The card centred in `container`: the message `textHeight` high, and the
-// button row `buttonsSize` (empty size: no row, and no room for it).
-Card layout(QSizeF container, double textHeight, QSizeF buttonsSize);
+// The card centred in `container`: the message `textHeight` high, then the
+// buttons of these sizes in one centred row. Buttons that do not fit the
+// card's width go on to further rows, so none is cut off.
+Card layout(QSizeF container, double textHeight, const std::vector<QSizeF>& buttons);
 
 }  // namespace NoticeLook
