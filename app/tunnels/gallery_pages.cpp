@@ -147,6 +147,7 @@ class StillDesk final : public PaneDesk {
   std::vector<Proto::TunnelState> tunnels() const override { return report ? report->tunnels : shown; }
   const std::vector<Proto::TunnelState>& lastShown() const override { return shown; }
   const std::map<std::string, std::vector<Proto::Sample>>& histories() const override { return samples; }
+  std::uint64_t historiesGeneration() const override { return 0; }
   void expect(const std::string&, bool) override {}
   void force(std::string, std::optional<Proto::Force>, std::function<void(bool)>) override {}
   void removeTunnel(std::string, std::function<void(Words)>) override {}
@@ -191,9 +192,9 @@ class StillJobs final : public Services::Jobs {
 };
 
 struct PaneScene {
-  std::optional<std::vector<Proto::TunnelState>> tunnels;  // none: the daemon has not answered
-  std::optional<std::string> opened;
-  std::optional<DaemonTrouble> trouble;
+  std::optional<std::vector<Proto::TunnelState>> tunnels = std::nullopt;  // none: the daemon has not answered
+  std::optional<std::string> opened = std::nullopt;
+  std::optional<DaemonTrouble> trouble = std::nullopt;
   Services::Engine engine = Services::Engine::running;
 };
 

@@ -71,7 +71,8 @@ class PageOverHarness : public PaneOverHarnessBase {
 };
 
 TEST_F(PageOverHarness, ListsThePurchasedTunnelFirstThenTheRestByTitle) {
-  EXPECT_EQ(cardTitles(), (std::vector<std::string>{"Amsterdam", "Home NAS", "Lab", "Office", "Pi at the cottage"}));
+  EXPECT_EQ(cardTitles(), (std::vector<std::string>{"Amsterdam", "Home NAS", "Lab", "Office", "Pi at the cottage",
+                                                    "Studio", "Travel router"}));
   EXPECT_FALSE(page->plate()->values().loading);
 }
 
@@ -181,7 +182,7 @@ TEST_F(PageOverHarness, ADaemonThatStopsAnsweringGetsTheNoticeAfterTwentySeconds
   EXPECT_TRUE(page->notice()->buttons().empty());
   EXPECT_TRUE(page->troubleBlur().on());
   // The cards stay as they were under the blur.
-  EXPECT_EQ(cardTitles().size(), 5u);
+  EXPECT_EQ(cardTitles().size(), 7u);
 
   daemon.control("clear_faults");
   scheduler.runNext();
