@@ -15,7 +15,6 @@
 #include <QWindow>
 
 #include "controls/buttons.hpp"
-#include "controls/presence.hpp"
 #include "controls/presence_views.hpp"
 #include "status/status_bubble_view.hpp"
 #include "tunnels/blurred.hpp"
@@ -66,15 +65,14 @@ std::vector<Notice::Act> noticeActs(const TroubleNotice& trouble, Services& serv
 }  // namespace
 
 TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, QWidget* parent,
-                                 Motion::Timeline& timeline, Presence::Pending* presence)
+                                 Motion::Timeline& timeline)
     : QWidget(parent),
       daemon(parts.daemon),
       plane(parts.plane),
       doors(parts.doors),
       services(services),
       timeline(timeline),
-      ownPresence(presence ? nullptr : std::make_unique<Presence::Pending>(timeline)),
-      presence(presence ? *presence : *ownPresence) {
+      presence(parts.keys.pending()) {
   setObjectName("tunnels");
   setAcceptDrops(true);
   pane = std::make_unique<TunnelsPane>(std::move(parts));

@@ -42,10 +42,9 @@ class Pending;
 class TunnelsPaneView : public QWidget {
   Q_OBJECT
  public:
-  // `presence` (may be none: the page keeps one of its own that nothing
-  // asks yet) is the pending presence check the card shows.
+  // The presence card shows the account store's pending presence check.
   TunnelsPaneView(TunnelsPane::Parts parts, Services& services, QWidget* parent = nullptr,
-                  Motion::Timeline& timeline = Motion::eventLoop(), Presence::Pending* presence = nullptr);
+                  Motion::Timeline& timeline = Motion::eventLoop());
   ~TunnelsPaneView() override;
 
   // The plate's values for the model as it stands.
@@ -103,7 +102,6 @@ class TunnelsPaneView : public QWidget {
   Doors& doors;
   Services& services;
   Motion::Timeline& timeline;
-  std::unique_ptr<Presence::Pending> ownPresence;
   Presence::Pending& presence;
   Keys& keys;
   seams::Clock clock;
