@@ -72,7 +72,9 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, Q
       doors(parts.doors),
       services(services),
       timeline(timeline),
-      presence(parts.keys.pending()) {
+      presence(parts.keys.pending()),
+      keys(parts.keys),
+      clock(parts.clock) {
   setObjectName("tunnels");
   setAcceptDrops(true);
   pane = std::make_unique<TunnelsPane>(std::move(parts));

@@ -142,7 +142,7 @@ class PageOverHarness : public PaneOverHarnessBase {
     window.resize(640, 900);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    page = new TunnelsPaneView(parts(), [](const std::optional<DaemonTrouble>&) { return false; }, &window, timeline);
+    page = new TunnelsPaneView(parts(), services, &window, timeline);
     page->followPolicies(model);
     layout->addWidget(page);
     window.setAttribute(Qt::WA_DontShowOnScreen);
@@ -152,6 +152,10 @@ class PageOverHarness : public PaneOverHarnessBase {
   }
 
   QApplication& application = app();
+  // The app's own services in harness mode, over a login entry that is
+  // never written.
+  DesktopJobs jobs{"/nonexistent/autostart/bramblecot.desktop", "bramblecot"};
+  Services services{defaults, jobs, true};
   Motion::SteppedTimeline timeline;
   QWidget window;
   TunnelsPaneView* page = nullptr;
