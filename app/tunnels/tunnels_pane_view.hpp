@@ -105,11 +105,12 @@ class TunnelsPaneView : public QWidget {
   Presence::Pending& presence;
   Keys& keys;
   seams::Clock clock;
+  PolicyBubble* policies = nullptr;
+  std::unique_ptr<TunnelsPane> pane;
+  // After the pane: the entries watch it, so they go first.
   std::unique_ptr<PolicyDesk> policyDesk;
   std::unique_ptr<ShareSource> share;
   std::unique_ptr<PolicyEntries> entries;
-  PolicyBubble* policies = nullptr;
-  std::unique_ptr<TunnelsPane> pane;
   std::size_t paneToken = 0, daemonToken = 0, planeToken = 0, doorsToken = 0;
   bool pending = false;
   bool shownOnce = false;
