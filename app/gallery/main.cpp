@@ -18,6 +18,9 @@
 #ifdef BRAMBLECOT_GALLERY_STATUS
 #include "status/gallery_pages.hpp"
 #endif
+#ifdef BRAMBLECOT_GALLERY_SETTINGS
+#include "settings-update/gallery_pages.hpp"
+#endif
 #ifdef BRAMBLECOT_GALLERY_PASSPHRASE
 #include "passphrase/gallery_pages.hpp"
 #endif
@@ -90,6 +93,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef BRAMBLECOT_GALLERY_STATUS
   registerStatusGallery(pages);
+#endif
+#ifdef BRAMBLECOT_GALLERY_SETTINGS
+  registerSettingsGallery(pages);
 #endif
 #ifdef BRAMBLECOT_GALLERY_PASSPHRASE
   registerPassphraseGallery(pages);

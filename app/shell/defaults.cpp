@@ -10,11 +10,33 @@ std::optional<T> held(const Values& values, std::string_view key) {
 }
 }  // namespace
 
+std::size_t Defaults::observe(std::string key, std::function<void()> told) {
+  const std::size_t token = nextToken_++;
+  observers_.emplace(token, std::pair{std::move(key), std::move(told)});
+  return token;
+}
+
+void Defaults::unobserve(std::size_t token) { observers_.erase(token); }
+
+void Defaults::wrote(std::string_view key) {
+  std::vector<std::size_t> tokens;
+  for (const auto& [token, observer] : observers_)
+    if (observer.first == key) tokens.push_back(token);
+  for (const std::size_t token : tokens) {
+    // Taken afresh each time: an earlier follower may have unobserved it.
+    const auto found = observers_.find(token);
+    if (found == observers_.end()) continue;
+    const auto told = found->second.second;
+    told();
+  }
+}
+
 std::optional<bool> MemoryDefaults::boolean(std::string_view key) const { return held<bool>(values_, key); }
 
 void MemoryDefaults::setBoolean(std::string_view key, bool value) {
   ++writes;
   values_.insert_or_assign(std::string(key), value);
+  wrote(key);
 }
 
 std::optional<std::string> MemoryDefaults::text(std::string_view key) const { return held<std::string>(values_, key); }
@@ -22,6 +44,7 @@ std::optional<std::string> MemoryDefaults::text(std::string_view key) const { re
 void MemoryDefaults::setText(std::string_view key, std::string value) {
   ++writes;
   values_.insert_or_assign(std::string(key), std::move(value));
+  wrote(key);
 }
 
 std::optional<std::vector<std::string>> MemoryDefaults::texts(std::string_view key) const {
@@ -31,6 +54,7 @@ std::optional<std::vector<std::string>> MemoryDefaults::texts(std::string_view k
 void MemoryDefaults::setTexts(std::string_view key, std::vector<std::string> value) {
   ++writes;
   values_.insert_or_assign(std::string(key), std::move(value));
+  wrote(key);
 }
 
 std::optional<double> MemoryDefaults::number(std::string_view key) const { return held<double>(values_, key); }
@@ -38,10 +62,12 @@ std::optional<double> MemoryDefaults::number(std::string_view key) const { retur
 void MemoryDefaults::setNumber(std::string_view key, double value) {
   ++writes;
   values_.insert_or_assign(std::string(key), value);
+  wrote(key);
 }
 
 void MemoryDefaults::remove(std::string_view key) {
   ++writes;
   const auto found = values_.find(key);
   if (found != values_.end()) values_.erase(found);
+  wrote(key);
 }

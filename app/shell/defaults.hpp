@@ -2,6 +2,8 @@
 // The user's settings store (keys in lower camel case). The app keeps them
 // in QSettings; tests use the in-memory store.
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +25,21 @@ class Defaults {
   virtual void setNumber(std::string_view key, double value) = 0;
   // Afterwards the key is absent, whatever it held.
   virtual void remove(std::string_view key) = 0;
+
+  // One stored value, many followers: `told` runs after every write or
+  // removal of `key` through this store, the same value written again
+  // included, until `unobserve` with the token returned. A follower may
+  // unobserve itself or others while being told.
+  std::size_t observe(std::string key, std::function<void()> told);
+  void unobserve(std::size_t token);
+
+ protected:
+  // Each store calls this after it has written or removed `key`.
+  void wrote(std::string_view key);
+
+ private:
+  std::map<std::size_t, std::pair<std::string, std::function<void()>>> observers_;
+  std::size_t nextToken_ = 1;
 };
 
 class MemoryDefaults final : public Defaults {

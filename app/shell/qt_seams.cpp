@@ -75,6 +75,7 @@ std::optional<bool> SettingsDefaults::boolean(std::string_view key) const {
 void SettingsDefaults::setBoolean(std::string_view key, bool value) {
   settings_.setValue(keyOf(key), value);
   save();
+  wrote(key);
 }
 
 std::optional<std::string> SettingsDefaults::text(std::string_view key) const {
@@ -86,6 +87,7 @@ std::optional<std::string> SettingsDefaults::text(std::string_view key) const {
 void SettingsDefaults::setText(std::string_view key, std::string value) {
   settings_.setValue(keyOf(key), QString::fromStdString(value));
   save();
+  wrote(key);
 }
 
 std::optional<std::vector<std::string>> SettingsDefaults::texts(std::string_view key) const {
@@ -104,6 +106,7 @@ void SettingsDefaults::setTexts(std::string_view key, std::vector<std::string> v
   for (const std::string& item : value) list.append(QString::fromStdString(item));
   settings_.setValue(keyOf(key), list);
   save();
+  wrote(key);
 }
 
 std::optional<double> SettingsDefaults::number(std::string_view key) const {
@@ -118,9 +121,11 @@ std::optional<double> SettingsDefaults::number(std::string_view key) const {
 void SettingsDefaults::setNumber(std::string_view key, double value) {
   settings_.setValue(keyOf(key), value);
   save();
+  wrote(key);
 }
 
 void SettingsDefaults::remove(std::string_view key) {
   settings_.remove(keyOf(key));
   save();
+  wrote(key);
 }

@@ -96,9 +96,13 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   windows_.watch(delegate_.get());
 
   delegate_->hand([this] { open(); });
+  // Whoever writes the choice (a picker, the cycle, another window), the
+  // app wears it at once.
+  themeToken_ = defaults_.observe(ThemeChoices::key, [this] { themeChanged(); });
 }
 
 BramblecotApp::~BramblecotApp() {
+  defaults_.unobserve(themeToken_);
   windows_.watch(nullptr);
   qApp->removeEventFilter(&windows_);
   delete window_.data();
@@ -146,7 +150,7 @@ void BramblecotApp::open() {
   window_->raise();
   window_->activateWindow();
   if (appears) {
-    if (auto choice = wearing_.appear(Theming::read(defaults_.text(Theming::key)))) wear(*choice);
+    if (auto choice = wearing_.appear(ThemeChoices::read(defaults_.text(ThemeChoices::key)))) wear(*choice);
   }
 }
 
@@ -165,7 +169,7 @@ void BramblecotApp::wear(ThemeChoice choice) {
 }
 
 void BramblecotApp::themeChanged() {
-  if (auto choice = wearing_.changed(Theming::read(defaults_.text(Theming::key)))) wear(*choice);
+  if (auto choice = wearing_.changed(ThemeChoices::read(defaults_.text(ThemeChoices::key)))) wear(*choice);
 }
 
 void BramblecotApp::quitOnSignals() {

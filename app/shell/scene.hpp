@@ -42,7 +42,7 @@ class BramblecotApp final : public QObject {
   // Applies a theme to the whole application: the desktop's own palette for
   // `system`, the design tokens' light or dark colours otherwise.
   static void wear(ThemeChoice choice);
-  // To be called when the "theme" setting may have changed.
+  // Runs after every write of the "theme" setting.
   void themeChanged();
 
   // Quits on SIGTERM and SIGINT, through the event loop.
@@ -59,5 +59,6 @@ class BramblecotApp final : public QObject {
   QList<QAction*> commands_;
   QPointer<MainWindow> window_;
   Root::Wearing wearing_;
+  std::size_t themeToken_ = 0;
   QSocketNotifier* signals_ = nullptr;
 };

@@ -12,21 +12,6 @@
 
 bool harnessMode() { return std::getenv("BRAMBLECOT_SOCKET") != nullptr; }
 
-ThemeChoice Theming::read(const std::optional<std::string>& raw) {
-  if (raw == "light") return ThemeChoice::light;
-  if (raw == "dark") return ThemeChoice::dark;
-  return ThemeChoice::system;
-}
-
-std::string_view Theming::raw(ThemeChoice choice) {
-  switch (choice) {
-    case ThemeChoice::light: return "light";
-    case ThemeChoice::dark: return "dark";
-    case ThemeChoice::system: break;
-  }
-  return "system";
-}
-
 Services::Services(Defaults& defaults, Jobs& jobs, bool harness)
     : defaults_(defaults), jobs_(jobs), harness_(harness) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the shell uses of the settings, onboarding and self-update layer: the
-// theme choice, the background-services helpers over the daemon job and the
+// background-services helpers over the daemon job and the
 // login item, and the self-update model.
 //
 // STAND-IN: this is the shell's minimal version of that layer. The step that
@@ -16,21 +16,13 @@
 #include <string_view>
 
 #include "link/trouble.hpp"
+#include "settings-update/theme_choice.hpp"
 #include "shell/defaults.hpp"
 
 // Whether BRAMBLECOT_SOCKET is set (an empty value counts): the socket has
 // been moved and the app runs in harness mode.
 bool harnessMode();
 
-// The "theme" setting, stored by its raw value.
-enum class ThemeChoice { system, light, dark };
-
-namespace Theming {
-inline constexpr const char* key = "theme";
-// "light" and "dark" name themselves; anything else, or nothing, is system.
-ThemeChoice read(const std::optional<std::string>& raw);
-std::string_view raw(ThemeChoice choice);
-}  // namespace Theming
 
 class Services {
  public:

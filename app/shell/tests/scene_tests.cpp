@@ -294,6 +294,20 @@ TEST(Scene, WindowTitlesAreExact) {
   EXPECT_EQ(app.window()->windowHandle()->title(), "Bramblecot");
 }
 
+// Any write of the choice (a picker, the cycle) is worn at once, with no
+// call from the writer.
+TEST(Scene, AWrittenThemeIsWornAtOnce) {
+  const QColor original = QApplication::palette().color(QPalette::Window);
+  BramblecotApp app(inMemory());
+  app.delegate().raise();
+  app.delegate().defaults().setText(ThemeChoices::key, "dark");
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::ground(ColorScheme::dark));
+  app.delegate().defaults().setText(ThemeChoices::key, "light");
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::ground(ColorScheme::light));
+  app.delegate().defaults().remove(ThemeChoices::key);
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), original);
+}
+
 TEST(Scene, StoredThemeIsWornWhenTheWindowAppears) {
   QSettings().setValue("theme", "dark");
   {

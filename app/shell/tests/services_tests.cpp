@@ -163,15 +163,6 @@ TEST(HarnessModeTest, AnySocketVariableEvenEmpty) {
   if (saved) ::setenv("BRAMBLECOT_SOCKET", saved->c_str(), 1);
 }
 
-TEST(ThemingTest, RawValues) {
-  EXPECT_EQ(Theming::read(std::nullopt), ThemeChoice::system);
-  EXPECT_EQ(Theming::read("light"), ThemeChoice::light);
-  EXPECT_EQ(Theming::read("dark"), ThemeChoice::dark);
-  EXPECT_EQ(Theming::read("Dark"), ThemeChoice::system);
-  for (auto choice : {ThemeChoice::system, ThemeChoice::light, ThemeChoice::dark})
-    EXPECT_EQ(Theming::read(std::string(Theming::raw(choice))), choice);
-}
-
 class Autostart : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -122,15 +122,19 @@ TEST_F(StatusItemTest, DrawsAFirstMarkThenWhatTheDaemonReports) {
   EXPECT_EQ(off.rgb(), Blocks::barLight.toward(Blocks::black, 0.46).color().rgb());
 }
 
-TEST_F(StatusItemTest, HarnessIsAmberUnlessGreyscaleAndGreyscaleShowsAtTheNextRedraw) {
+TEST_F(StatusItemTest, HarnessIsAmberUnlessGreyscaleAndGreyscaleShowsAtOnce) {
   auto item = make(true);
   report({tunnel("a", 0, false)});
   item->refresh();
   EXPECT_EQ(centre(item->image(), 0).rgb(), Blocks::barLight.toward(Blocks::harness, 0.46).color().rgb());
 
+  // Nothing changed in what the mark shows, but the write alone redraws it.
   defaults.setBoolean(Services::greyscaleKey, true);
-  item->refresh();  // nothing changed in what the mark shows: no redraw yet
+  EXPECT_NEAR(centre(item->image(), 0).alphaF(), 0.46, 0.01);
+  EXPECT_EQ(centre(item->image(), 0).toRgb().red(), 0);  // black on the light bar
+  defaults.setBoolean(Services::greyscaleKey, false);
   EXPECT_EQ(centre(item->image(), 0).alpha(), 255);
+  defaults.setBoolean(Services::greyscaleKey, true);
   dark = true;
   item->refresh();
   const QColor grey = centre(item->image(), 0);

@@ -1,0 +1,9 @@
+#pragma once
+// The settings and onboarding pages: the theme picker and cycle in each
+// choice, the promotional-alerts section off and on.
+
+#include <vector>
+
+#include "gallery.hpp"
+
+void registerSettingsGallery(std::vector<GalleryPage>& pages);
