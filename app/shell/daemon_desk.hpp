@@ -25,6 +25,8 @@ class DaemonDesk {
   virtual std::vector<std::string> knownWifi() = 0;
   virtual void rememberNetworks(std::vector<Proto::Place> places, std::function<void(Words)> done) = 0;
   virtual void installCli(std::function<void(Words)> done) = 0;
+  // Desks without a daemon behind them (test stand-ins) refuse.
+  virtual void removeCli(std::function<void(Words)> done) { done("The daemon is not answering."); }
   virtual void standDown(std::function<void()> done) = 0;
   // Told after any observed field changes.
   virtual std::size_t observe(std::function<void()> observer) = 0;
@@ -47,6 +49,7 @@ class ModelDesk final : public DaemonDesk {
     daemon_->rememberNetworks(std::move(places), std::move(done));
   }
   void installCli(std::function<void(Words)> done) override { daemon_->installCli(std::move(done)); }
+  void removeCli(std::function<void(Words)> done) override { daemon_->removeCli(std::move(done)); }
   void standDown(std::function<void()> done) override { daemon_->standDown(std::move(done)); }
   std::size_t observe(std::function<void()> observer) override {
     return daemon_->observe([observer = std::move(observer)](Daemon::Field) { observer(); });

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QWidget>
 
+#include "settings-update/settings_pane.hpp"
 #include "shell/app_delegate.hpp"
 #include "shell/main_window.hpp"
 #include "visual/animation.hpp"
@@ -55,7 +56,17 @@ void QtWindows::frontMain() {
 bool QtWindows::settingsUp() { return settings_ && (settings_->isVisible() || settings_->isMinimized()); }
 
 void QtWindows::makeSettings() {
-  if (!settings_) settings_ = new SettingsWindow(commands_);
+  if (settings_) return;
+  SettingsPane* pane = nullptr;
+  if (delegate_) {
+    SettingsModel::Seams seams;
+    seams.harness = delegate_->services().harness();
+    pane = new SettingsPane(delegate_->keys(), delegate_->daemon(), delegate_->defaults(), seams);
+  }
+  settings_ = new SettingsWindow(pane, commands_);
+  if (pane) pane->resized = [window = settings_] {
+    if (window) window->resized();
+  };
 }
 
 void QtWindows::frontSettings() {

@@ -2,22 +2,19 @@
 
 #include <QAction>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include "visual/theme.hpp"
 
-SettingsWindow::SettingsWindow(const QList<QAction*>& commands, QWidget* parent)
+SettingsWindow::SettingsWindow(QWidget* content, const QList<QAction*>& commands, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName(id);
   setWindowTitle(title);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  content_ = new QLabel(tr("Settings"), this);
-  content_->setFont(Theme::title());
-  content_->setContentsMargins(60, 40, 60, 40);
-  static_cast<QLabel*>(content_)->setAlignment(Qt::AlignCenter);
+  content_ = content ? content : new QWidget(this);
+  content_->setParent(this);
   layout->addWidget(content_);
   addActions(commands);
 

@@ -14,12 +14,12 @@ class SettingsWindow : public QWidget {
   static constexpr const char* title = "Bramblecot Settings";
   static constexpr const char* id = "settings";
 
-  explicit SettingsWindow(const QList<QAction*>& commands, QWidget* parent = nullptr);
+  // Hosts `content` (owned from here on), sized to its fitting size.
+  SettingsWindow(QWidget* content, const QList<QAction*>& commands, QWidget* parent = nullptr);
 
   // Fits the window to its content's size, keeping the top edge.
   void resized();
 
  private:
-  // STAND-IN for the settings content, which the settings step builds.
   QWidget* content_ = nullptr;
 };

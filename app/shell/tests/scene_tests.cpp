@@ -11,6 +11,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QWindow>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include <memory>
 
 #include "controls/popped_menu.hpp"
+#include "settings-update/settings_pane.hpp"
 #include "memory_store.hpp"
 #include "shell/menubar/status_item.hpp"
 #include "shell/qt_seams.hpp"
@@ -227,6 +229,38 @@ TEST(Scene, SettingsWindowIsMadeOnceAndClosesWithTheMainWindow) {
   EXPECT_FALSE(settings->isVisible());
   EXPECT_FALSE(app.delegate().windowShowing());
   EXPECT_FALSE(app.delegate().shouldTerminateAfterLastWindowClosed());
+}
+
+// The window hosts the settings pane made once: its state survives closing,
+// and removing the last account there returns the main window to first-open.
+TEST(Scene, SettingsPaneKeepsItsStateAndRemovingTheLastAccountReturnsToFirstOpen) {
+  BramblecotApp app(inMemory());
+  app.delegate().raise();
+  keepAccount(app, "ACCOUNTACCOUNTACCOUNTACCOUNTACCO");
+  ASSERT_TRUE(spinUntil([&] { return app.window()->root().page() == Root::Page::tunnels; }));
+  app.delegate().showSettingsWindow();
+  QWidget* settings = topLevel("settings");
+  ASSERT_NE(settings, nullptr);
+  auto* pane = settings->findChild<SettingsPane*>();
+  ASSERT_NE(pane, nullptr);
+  const QPoint top = settings->geometry().topLeft();
+  pane->codeTile()->click();
+  ASSERT_TRUE(pane->model().showingCode());
+  ASSERT_TRUE(spinUntil([&] { return settings->size() == settings->sizeHint(); }));
+  EXPECT_EQ(settings->geometry().topLeft(), top) << "the top edge stays";
+  settings->close();
+  app.delegate().showSettingsWindow();
+  EXPECT_EQ(settings->findChild<SettingsPane*>(), pane);
+  EXPECT_TRUE(pane->model().showingCode()) << "reopens showing the code";
+
+  pane->backButton()->click();
+  ASSERT_EQ(pane->removeButtons().size(), 1u);
+  pane->removeButtons()[0]->click();
+  ASSERT_NE(pane->alert(), nullptr);
+  for (auto* button : pane->alert()->buttons())
+    if (button->text() == "Remove") button->click();
+  EXPECT_TRUE(spinUntil([&] { return app.window()->root().page() == Root::Page::firstOpen; }));
+  EXPECT_EQ(pane->passphraseNote()->text(), "This Mac holds none.");
 }
 
 TEST(Scene, WearingAThemeAndGoingBackToTheSystem) {

@@ -1,0 +1,307 @@
+#include "settings-update/settings_pane.hpp"
+
+#include "controls/elide.hpp"
+#include "controls/symbols.hpp"
+#include "visual/backdrops.hpp"
+#include "visual/platform.hpp"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QString qtext(const std::string& words) { return QString::fromStdString(words); }
+
+void colour(QLabel* label, const QColor& c) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, c);
+  label->setPalette(palette);
+}
+
+QLabel* words(const QString& text, const QFont& font, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(font);
+  return label;
+}
+
+// A section: its heading over its body, 8 apart.
+QVBoxLayout* section(QVBoxLayout* column, QLabel* heading) {
+  auto* box = new QVBoxLayout();
+  box->setSpacing(int(8 - CardView::glowRoom.top()));
+  heading->setContentsMargins(int(CardView::glowRoom.left()), 0, 0, 0);
+  box->addWidget(heading);
+  column->addLayout(box);
+  return box;
+}
+
+}  // namespace
+
+SettingsPane::SettingsPane(Keys& keys, DaemonDesk& daemon, Defaults& defaults, SettingsModel::Seams seams,
+                           QWidget* parent, Motion::Timeline& timeline)
+    : QWidget(parent),
+      model_(std::make_unique<SettingsModel>(keys, daemon, defaults, std::move(seams))),
+      timeline_(timeline) {
+  setFixedWidth(paneWidth);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  ground_ = new Ground(this, timeline);
+  outer->addWidget(ground_);
+  auto* groundLayout = new QVBoxLayout(ground_);
+  // The plate is laid 476 wide over the 452 pane: 12 past each edge.
+  const QMarginsF room = PlateView::shadowRoom;
+  groundLayout->setContentsMargins(int(-12 - room.left()), int(-12 - room.top()), int(-12 - room.right()),
+                                   int(-12 - room.bottom()));
+  plate_ = new PlateView(ground_, timeline);
+  plate_->setVeil(0.5);
+  plate_->setSpacing(16);
+  plate_->setItemAlignment(Qt::AlignLeft);
+  groundLayout->addWidget(plate_);
+  auto* content = plate_->contentLayout();
+  content->addSpacing(22 - 16);  // room for the window's title bar
+  auto* holder = new QWidget(plate_);
+  stack_ = new QStackedLayout(holder);
+  stack_->setContentsMargins(12, 0, 12, 6);
+  content->addWidget(holder);
+
+  // ---- the sections
+  sections_ = new QWidget(holder);
+  auto* column = new QVBoxLayout(sections_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(16);
+  const auto heading = [this](const char* text) {
+    auto* label = sectionHeading(QString::fromUtf8(text), scheme_, sections_);
+    headings_.push_back(label);
+    return label;
+  };
+  picker_ = new ThemePicker(defaults, ThemeChoices::desktopSymbol, sections_, timeline);
+  section(column, heading("THEME"))->addWidget(picker_);
+  promos_ = new PromotionalAlerts(defaults, sections_, timeline);
+  column->addWidget(promos_);
+
+  greyCard_ = new CardView(sections_, timeline);
+  auto* greyRow = new QHBoxLayout();
+  greyRow->setSpacing(12);
+  auto* greyWords = new QVBoxLayout();
+  greyWords->setSpacing(2);
+  greyTitle_ = words(SettingsWords::greyscaleTitle, Theme::cardTitle(), greyCard_);
+  greyNote_ = words(SettingsWords::greyscaleNote, Theme::cardNote(), greyCard_);
+  greyNote_->setWordWrap(true);
+  greyWords->addWidget(greyTitle_);
+  greyWords->addWidget(greyNote_);
+  greyRow->addLayout(greyWords, 1);
+  greyRow->addSpacing(8);
+  greySwitch_ = new SwitchToggle(model_->greyscale(), [this](bool on) { model_->setGreyscale(on); }, greyCard_, timeline);
+  greySwitch_->setAccessibleName(greyTitle_->text());
+  greyRow->addWidget(greySwitch_, 0, Qt::AlignVCenter);
+  greyCard_->contentLayout()->addLayout(greyRow);
+  section(column, heading("MENU BAR"))->addWidget(greyCard_);
+
+  auto* tools = new QHBoxLayout();
+  tools->setSpacing(6);
+  codeTile_ = new TileButton(SettingsWords::codeTile, Symbols::painter("qrcode", 22, Symbols::Weight::regular),
+                             sections_, timeline);
+  codeTile_->setGraphicsEffect(new QGraphicsOpacityEffect(codeTile_));
+  connect(codeTile_, &QAbstractButton::clicked, this, [this] { turn(true); });
+  cliTile_ = new TileButton(qtext(model_->cliTitle()), Symbols::painter("terminal", 22, Symbols::Weight::regular),
+                            sections_, timeline);
+  connect(cliTile_, &QAbstractButton::clicked, this, [this] { model_->toggleCli(); });
+  tools->addWidget(codeTile_, 1);
+  tools->addWidget(cliTile_, 1);
+  section(column, heading("TOOLS"))->addLayout(tools);
+
+  passCard_ = new CardView(sections_, timeline);
+  passTitle_ = words(SettingsWords::passphraseTitle, Theme::cardTitle(), passCard_);
+  note_ = words({}, Theme::cardNote(), passCard_);
+  note_->setWordWrap(true);
+  removals_ = new QWidget(passCard_);
+  auto* removalColumn = new QVBoxLayout(removals_);
+  removalColumn->setContentsMargins(0, 0, 0, 0);
+  removalColumn->setSpacing(12);
+  auto* passWords = new QVBoxLayout();
+  passWords->setSpacing(2);
+  passWords->addWidget(passTitle_);
+  passWords->addWidget(note_);
+  passCard_->contentLayout()->setSpacing(12);
+  passCard_->contentLayout()->addLayout(passWords);
+  passCard_->contentLayout()->addWidget(removals_);
+  section(column, heading("PASSPHRASE"))->addWidget(passCard_);
+  stack_->addWidget(sections_);
+
+  // ---- the account code
+  code_ = new QWidget(holder);
+  auto* codeColumn = new QVBoxLayout(code_);
+  codeColumn->setContentsMargins(0, 0, 0, 0);
+  codeColumn->setSpacing(16);
+  back_ = new BareButton(
+      [this](QPainter& painter, const QRectF& r) {
+        const QColor accent = Theme::accent(scheme_);
+        Symbols::paint(painter, "chevron.left", QPointF(r.left() + 6, r.center().y()), 12, Symbols::Weight::semibold,
+                       accent);
+        painter.setFont(Theme::cta());
+        painter.setPen(accent);
+        painter.drawText(r.adjusted(16, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Back"));
+      },
+      code_, timeline);
+  back_->setAccessibleName(SettingsWords::backToSettings);
+  back_->setFixedSize(QSize(int(16 + QFontMetrics(Theme::cta()).horizontalAdvance("Back") + 2), 28));
+  back_->setCursor(Qt::PointingHandCursor);
+  connect(back_, &QAbstractButton::clicked, this, [this] { turn(false); });
+  codeColumn->addWidget(back_, 0, Qt::AlignLeft);
+  // STAND-IN for the account code panel (its QR square and copy card),
+  // which the account-code step builds; it asks for presence to "show the
+  // code" before the key is read.
+  codeBody_ = words(QStringLiteral("Confirm it\u2019s you to show the code."), Theme::cardNote(), code_);
+  codeColumn->addWidget(codeBody_);
+  codeColumn->addStretch(1);
+  stack_->addWidget(code_);
+
+  model_->changed = [this] { follow(); };
+  setScheme(PlatformAppearance::system());
+  follow();
+  qApp->installEventFilter(this);
+}
+
+SettingsPane::~SettingsPane() {
+  qApp->removeEventFilter(this);
+  model_->changed = nullptr;
+  delete alert_.data();
+}
+
+std::vector<CTA*> SettingsPane::removeButtons() const {
+  std::vector<CTA*> out;
+  for (auto* button : removals_->findChildren<CTA*>(QString(), Qt::FindDirectChildrenOnly)) out.push_back(button);
+  return out;
+}
+
+void SettingsPane::setScheme(ColorScheme scheme) {
+  scheme_ = scheme;
+  ground_->setScheme(scheme);
+  plate_->setScheme(scheme);
+  for (auto* label : headings_) recolourHeading(label, scheme);
+  picker_->setScheme(scheme);
+  promos_->setScheme(scheme);
+  colour(greyTitle_, Theme::ink(scheme));
+  colour(greyNote_, Theme::muted(scheme));
+  greySwitch_->setScheme(scheme);
+  codeTile_->setScheme(scheme);
+  cliTile_->setScheme(scheme);
+  colour(passTitle_, Theme::ink(scheme));
+  colour(note_, Theme::muted(scheme));
+  colour(codeBody_, Theme::muted(scheme));
+  for (auto* button : removeButtons()) button->setScheme(scheme);
+  back_->update();
+}
+
+void SettingsPane::follow() {
+  const bool grey = model_->greyscale();
+  greySwitch_->setOn(grey);
+  CardLook greyLook;
+  greyLook.lit = grey;
+  greyCard_->setLook(greyLook);
+
+  const bool available = model_->codeAvailable();
+  codeTile_->setEnabled(available);
+  static_cast<QGraphicsOpacityEffect*>(codeTile_->graphicsEffect())->setOpacity(available ? 1 : 0.5);
+  cliTile_->setText(qtext(model_->cliTitle()));
+  cliTile_->setAccessibleName(cliTile_->text());
+  cliTile_->setFilled(model_->installed());
+  cliTile_->setSeal(model_->installed() ? Symbols::painter("checkmark.seal.fill", 16, Symbols::Weight::regular)
+                                        : SymbolPainter());
+
+  note_->setText(qtext(SettingsWords::passphraseNote(model_->accounts().size())));
+  if (listed_ != model_->accounts()) {
+    listed_ = model_->accounts();
+    for (auto* button : removeButtons()) delete button;
+    for (const std::string& id : listed_) {
+      const QString shown = Elide::id(qtext(id));
+      auto* button = new CTA(qtext(SettingsWords::removeButton(shown.toStdString())), false,
+                             [this, id] { model_->askToForget(id); }, removals_);
+      button->setScheme(scheme_);
+      removals_->layout()->addWidget(button);
+    }
+  }
+
+  if (stack_->currentWidget() != (model_->showingCode() ? code_ : sections_)) {
+    stack_->setCurrentWidget(model_->showingCode() ? code_ : sections_);
+    // After this turn of the loop, once the new content is laid.
+    QTimer::singleShot(0, this, [this] {
+      if (resized) resized();
+    });
+  }
+  showAlerts();
+}
+
+void SettingsPane::turn(bool show) { model_->setShowingCode(show); }
+
+void SettingsPane::showAlerts() {
+  if (alert_) return;
+  if (const auto& id = model_->forgetting()) {
+    const QString shown = Elide::id(qtext(*id));
+    // The alert's title is the box's main text, its message the text
+    // under it.
+    auto* box = new QMessageBox(this);
+    box->setIcon(QMessageBox::Warning);
+    box->setText(qtext(SettingsWords::removalTitle(shown.toStdString())));
+    box->setInformativeText(qtext(SettingsWords::removalMessage(model_->accounts().size())));
+    box->setObjectName("removal");
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box, remove] {
+      // Remove forgets; Cancel and any other dismissal only clear.
+      if (box->clickedButton() == remove)
+        model_->confirmForget();
+      else
+        model_->cancelForget();
+    });
+    alert_ = box;
+    box->open();
+    return;
+  }
+  if (const auto& refusal = model_->refused()) {
+    auto* box = new QMessageBox(this);
+    box->setIcon(QMessageBox::Warning);
+    box->setText(SettingsWords::refusalTitle);
+    box->setInformativeText(qtext(*refusal));
+    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->setObjectName("refusal");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this] { model_->clearRefused(); });
+    alert_ = box;
+    box->open();
+  }
+}
+
+void SettingsPane::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    if (model_->showingCode()) turn(false);
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void SettingsPane::changeEvent(QEvent* event) {
+  // The app wears its theme through the palette; the pane's own drawing
+  // follows it.
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+    const ColorScheme now = PlatformAppearance::system();
+    if (now != scheme_) setScheme(now);
+  }
+  QWidget::changeEvent(event);
+}
+
+bool SettingsPane::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->isWindow())
+    model_->windowBecameKey();
+  return QWidget::eventFilter(watched, event);
+}

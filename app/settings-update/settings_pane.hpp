@@ -1,0 +1,87 @@
+#pragma once
+// The Settings window's content: the five sections (theme, notifications,
+// menu bar, tools, passphrase) or the account code in their place, and the
+// removal and refusal alerts. The decisions are SettingsModel's; this draws
+// it and forwards clicks.
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "controls/buttons.hpp"
+#include "controls/switch_toggle.hpp"
+#include "settings-update/settings_model.hpp"
+#include "settings-update/theme_controls.hpp"
+#include "visual/views.hpp"
+
+class SettingsPane : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int paneWidth = 452;
+
+  SettingsPane(Keys& keys, DaemonDesk& daemon, Defaults& defaults, SettingsModel::Seams seams,
+               QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
+  ~SettingsPane() override;
+
+  // Runs after each swap between the sections and the account code, once
+  // the new content is laid, so the host can fit the window to it.
+  std::function<void()> resized;
+
+  void setScheme(ColorScheme scheme);
+  SettingsModel& model() { return *model_; }
+
+  // For tests: the parts as drawn.
+  TileButton* codeTile() const { return codeTile_; }
+  TileButton* cliTile() const { return cliTile_; }
+  SwitchToggle* greyscaleSwitch() const { return greySwitch_; }
+  CardView* greyscaleCard() const { return greyCard_; }
+  QLabel* passphraseNote() const { return note_; }
+  std::vector<CTA*> removeButtons() const;
+  QAbstractButton* backButton() const { return back_; }
+  QWidget* sections() const { return sections_; }
+  QWidget* code() const { return code_; }
+  // The alert up now, if any.
+  QMessageBox* alert() const { return alert_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void follow();
+  void turn(bool show);
+  void showAlerts();
+
+  std::unique_ptr<SettingsModel> model_;
+  Motion::Timeline& timeline_;
+  ColorScheme scheme_ = ColorScheme::light;
+  Ground* ground_ = nullptr;
+  PlateView* plate_ = nullptr;
+  QStackedLayout* stack_ = nullptr;
+  QWidget* sections_ = nullptr;
+  QWidget* code_ = nullptr;
+  std::vector<QLabel*> headings_;
+  ThemePicker* picker_ = nullptr;
+  PromotionalAlerts* promos_ = nullptr;
+  CardView* greyCard_ = nullptr;
+  QLabel* greyTitle_ = nullptr;
+  QLabel* greyNote_ = nullptr;
+  SwitchToggle* greySwitch_ = nullptr;
+  TileButton* codeTile_ = nullptr;
+  TileButton* cliTile_ = nullptr;
+  CardView* passCard_ = nullptr;
+  QLabel* passTitle_ = nullptr;
+  QLabel* note_ = nullptr;
+  QWidget* removals_ = nullptr;
+  std::vector<std::string> listed_;
+  BareButton* back_ = nullptr;
+  QLabel* codeBody_ = nullptr;
+  QPointer<QMessageBox> alert_;
+};

@@ -1,0 +1,157 @@
+// The Settings pane on the offscreen platform: what it shows with no, one
+// and several accounts, the removal and refusal alerts, the account code's
+// swap and Escape.
+
+#include "settings-update/settings_pane.hpp"
+
+#include "memory_store.hpp"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct QuietDesk final : DaemonDesk {
+  std::optional<Proto::State> none;
+  std::optional<DaemonTrouble> calm;
+  std::vector<std::function<void(Words)>> answers;
+  std::vector<std::string> asked;
+  void start() override {}
+  const std::optional<Proto::State>& state() const override { return none; }
+  const std::optional<DaemonTrouble>& trouble() const override { return calm; }
+  const std::optional<DaemonTrouble>& faltering() const override { return calm; }
+  std::vector<Proto::TunnelState> tunnels() const override { return {}; }
+  std::vector<std::string> knownWifi() override { return {}; }
+  void rememberNetworks(std::vector<Proto::Place>, std::function<void(Words)>) override {}
+  void installCli(std::function<void(Words)> done) override {
+    asked.push_back("install");
+    answers.push_back(std::move(done));
+  }
+  void removeCli(std::function<void(Words)> done) override {
+    asked.push_back("remove");
+    answers.push_back(std::move(done));
+  }
+  void standDown(std::function<void()>) override {}
+  std::size_t observe(std::function<void()>) override { return 0; }
+  void unobserve(std::size_t) override {}
+};
+
+// Runs the event loop until `done` holds; the limit only guards a store
+// answer that never comes.
+bool spinUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+
+class SettingsPaneTest : public ::testing::Test {
+ protected:
+  SettingsPane& open(const std::vector<std::string>& held) {
+    for (const auto& id : held) {
+      shelf->put(items::held(id), "");
+      shelf->put(items::key(id), std::string(32, '\x01'));
+    }
+    keys = std::make_unique<Keys>(nullptr, std::make_unique<MemoryStore>(shelf),
+                                  [](std::function<void()> job) {
+                                    QMetaObject::invokeMethod(qApp, std::move(job), Qt::QueuedConnection);
+                                  },
+                                  [](std::string_view) {});
+    EXPECT_TRUE(spinUntil([&] { return keys->accountsKnown(); }));
+    SettingsModel::Seams seams;
+    seams.harness = true;
+    pane = std::make_unique<SettingsPane>(*keys, desk, defaults, seams, nullptr, timeline);
+    pane->resized = [this] { ++resizes; };
+    pane->setAttribute(Qt::WA_DontShowOnScreen);
+    pane->show();
+    return *pane;
+  }
+  QStringList removeTitles() const {
+    QStringList out;
+    for (auto* button : pane->removeButtons()) out << button->text();
+    return out;
+  }
+
+  std::shared_ptr<MemoryShelf> shelf = std::make_shared<MemoryShelf>();
+  std::unique_ptr<Keys> keys;
+  QuietDesk desk;
+  MemoryDefaults defaults;
+  Motion::SteppedTimeline timeline;
+  std::unique_ptr<SettingsPane> pane;
+  int resizes = 0;
+};
+
+TEST_F(SettingsPaneTest, WithoutAccountsTheNoteAndADimmedTileThatIgnoresClicks) {
+  open({});
+  EXPECT_EQ(pane->width(), 452);
+  EXPECT_EQ(pane->passphraseNote()->text(), "This Mac holds none.");
+  EXPECT_TRUE(pane->removeButtons().empty());
+  EXPECT_EQ(pane->codeTile()->text(), "Add passphrase to another device");
+  EXPECT_FALSE(pane->codeTile()->isEnabled());
+  QTest::mouseClick(pane->codeTile(), Qt::LeftButton, {}, pane->codeTile()->rect().center());
+  EXPECT_FALSE(pane->model().showingCode());
+  EXPECT_EQ(pane->cliTile()->text(), "Install bramblecot CLI") << "harness mode";
+}
+
+TEST_F(SettingsPaneTest, IdsOfTwelveAreWholeAndLongerOnesElided) {
+  open({"ABCDEFGHIJKL", "0123456789ABCDEFGHIJKLMNOPQRSTUV"});
+  EXPECT_EQ(pane->passphraseNote()->text(), QString::fromUtf8("Forget this Mac\u2019s copy and ask for one again."));
+  EXPECT_EQ(removeTitles(), (QStringList{QString::fromUtf8("Remove 01234\u2026RSTUV from this Mac\u2026"),
+                                         QString::fromUtf8("Remove ABCDEFGHIJKL from this Mac\u2026")}));
+}
+
+TEST_F(SettingsPaneTest, RemovingTheOnlyAccountAsksFirstThenForgets) {
+  open({"0123456789ABCDEFGHIJKLMNOPQRSTUV"});
+  ASSERT_EQ(pane->removeButtons().size(), 1u);
+  pane->removeButtons()[0]->click();
+  QMessageBox* alert = pane->alert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->text(), QString::fromUtf8("Remove 01234\u2026RSTUV from this Mac?"));
+  EXPECT_TRUE(alert->informativeText().startsWith(
+      "This Mac forgets its copy, and asks for a passphrase again before it does anything else. It deletes nothing"));
+  QStringList buttons;
+  for (auto* button : alert->buttons()) buttons << button->text();
+  buttons.sort();
+  EXPECT_EQ(buttons, (QStringList{"Cancel", "Remove"}));
+  QPushButton* remove = nullptr;
+  for (auto* button : alert->buttons())
+    if (button->text() == "Remove") remove = static_cast<QPushButton*>(button);
+  ASSERT_NE(remove, nullptr);
+  remove->click();
+  EXPECT_TRUE(spinUntil([&] { return keys->accounts().empty(); }));
+  EXPECT_TRUE(spinUntil([&] { return pane->removeButtons().empty(); }));
+  EXPECT_EQ(pane->passphraseNote()->text(), "This Mac holds none.");
+}
+
+TEST_F(SettingsPaneTest, ARefusalShowsItsAlertAndTheTileStays) {
+  open({});
+  pane->cliTile()->click();
+  ASSERT_EQ(desk.asked, std::vector<std::string>{"install"});
+  desk.answers[0]("The daemon answered something else.");
+  QMessageBox* alert = pane->alert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->objectName(), "refusal");
+  EXPECT_EQ(alert->text(), "The command line tool stays as it is");
+  EXPECT_EQ(alert->informativeText(), "The daemon answered something else.");
+  ASSERT_EQ(alert->buttons().size(), 1);
+  EXPECT_EQ(alert->buttons().front()->text(), "OK");
+  EXPECT_EQ(pane->cliTile()->text(), "Install bramblecot CLI");
+  alert->buttons().front()->click();
+  EXPECT_EQ(pane->model().refused(), std::nullopt);
+}
+
+TEST_F(SettingsPaneTest, TheCodeSwapsInAndEscapeTurnsBackOnlyWhileItShows) {
+  open({"ABCDEFGHIJKL"});
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(pane.get(), &escape);
+  EXPECT_TRUE(pane->sections()->isVisible()) << "Escape does nothing over the sections";
+  pane->codeTile()->click();
+  EXPECT_TRUE(pane->code()->isVisible());
+  EXPECT_EQ(pane->backButton()->accessibleName(), "Back to settings");
+  EXPECT_TRUE(spinUntil([&] { return resizes == 1; })) << "resized is queued after the turn";
+  QApplication::sendEvent(pane.get(), &escape);
+  EXPECT_TRUE(pane->sections()->isVisible());
+  EXPECT_TRUE(spinUntil([&] { return resizes == 2; }));
+}
+
+}  // namespace
