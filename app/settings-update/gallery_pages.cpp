@@ -1,13 +1,72 @@
 #include "settings-update/gallery_pages.hpp"
 
+#include "settings-update/settings_pane.hpp"
 #include "settings-update/theme_controls.hpp"
 #include "visual/backdrops.hpp"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <deque>
 
 namespace {
+
+// Holds markers for pictured account ids and nothing else: it keeps,
+// reads and removes no secret.
+class PicturedAccounts final : public SecretStore {
+ public:
+  explicit PicturedAccounts(std::vector<std::string> ids) : ids_(std::move(ids)) {}
+  KeychainStatus keep(const KeychainItem&, std::span<const std::uint8_t>) override { return keychain::failed; }
+  KeychainStatus remove(const KeychainItem&) override { return keychain::notFound; }
+  Read read(const KeychainItem&) override { return {}; }
+  Listing list(std::string_view service) override {
+    if (service == items::heldService) return {keychain::stored, ids_};
+    return {keychain::stored, {}};
+  }
+
+ private:
+  std::vector<std::string> ids_;
+};
+
+// A daemon desk that answers nothing; the pictures send no request.
+struct StillDesk final : DaemonDesk {
+  std::optional<Proto::State> none;
+  std::optional<DaemonTrouble> calm;
+  void start() override {}
+  const std::optional<Proto::State>& state() const override { return none; }
+  const std::optional<DaemonTrouble>& trouble() const override { return calm; }
+  const std::optional<DaemonTrouble>& faltering() const override { return calm; }
+  std::vector<Proto::TunnelState> tunnels() const override { return {}; }
+  std::vector<std::string> knownWifi() override { return {}; }
+  void rememberNetworks(std::vector<Proto::Place>, std::function<void(Words)>) override {}
+  void installCli(std::function<void(Words)>) override {}
+  void standDown(std::function<void()>) override {}
+  std::size_t observe(std::function<void()>) override { return 0; }
+  void unobserve(std::size_t) override {}
+};
+
+// An account store listing `ids`, its first listing answered; kept for the run.
+Keys& accounts(std::vector<std::string> ids) {
+  static std::deque<std::unique_ptr<Keys>> kept;
+  auto& keys = kept.emplace_back(std::make_unique<Keys>(
+      nullptr, std::make_unique<PicturedAccounts>(std::move(ids)),
+      [](std::function<void()> job) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
+      },
+      [](std::string_view) {}));
+  for (int i = 0; i < 500 && !keys->accountsKnown(); ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(2);
+  }
+  return *keys;
+}
+
+StillDesk& desk() {
+  static StillDesk still;
+  return still;
+}
 
 // Settings stores for the pictured controls, kept for the run.
 MemoryDefaults& store() {
@@ -41,7 +100,7 @@ void themePage(std::vector<GalleryPage>& pages) {
                        row->setSpacing(16);
                        auto* picker = new ThemePicker(defaults, ThemeChoices::desktopSymbol, root.get());
                        picker->setScheme(s);
-                       auto* cycle = new ThemeCycle(defaults, ThemeChoices::desktopSymbol, root.get());
+                       auto* cycle = new ThemeCycleButton(defaults, ThemeChoices::desktopSymbol, root.get());
                        cycle->setScheme(s);
                        row->addWidget(picker, 1);
                        row->addWidget(cycle, 0, Qt::AlignVCenter);
@@ -66,9 +125,32 @@ void promotionalAlertsPage(std::vector<GalleryPage>& pages) {
                    }});
 }
 
+// The Settings pane with `ids` held; `installed` reads the tool as on disk;
+// `code` shows the account code view.
+void settingsPage(std::vector<GalleryPage>& pages, const QString& name, std::vector<std::string> ids, bool installed,
+                  bool code, int height) {
+  pages.push_back({name, QSize(SettingsPane::paneWidth, height), {},
+                   [ids, installed, code](ColorScheme s) -> std::unique_ptr<QWidget> {
+                     SettingsModel::Seams seams;
+                     seams.cliLinked = [installed] { return installed; };
+                     auto pane = std::make_unique<SettingsPane>(accounts(ids), desk(), store(), seams);
+                     pane->setScheme(s);
+                     if (code) pane->model().setShowingCode(true);
+                     return pane;
+                   },
+                   false});
+}
+
 }  // namespace
 
 void registerSettingsGallery(std::vector<GalleryPage>& pages) {
   themePage(pages);
   promotionalAlertsPage(pages);
+  settingsPage(pages, "settings-pane-no-accounts", {}, false, false, 880);
+  settingsPage(pages, "settings-pane-one-account-cli-installed", {"0123456789ABCDEFGHIJKLMNOPQRSTUV"}, true, false,
+               940);
+  settingsPage(pages, "settings-pane-three-accounts",
+               {"0123456789ABCDEFGHIJKLMNOPQRSTUV", "ABCDEFGHIJKL", "ZYXWVUTSRQPONMLKJIHGFEDCBA987654"}, false, false,
+               1060);
+  settingsPage(pages, "settings-pane-code", {"ABCDEFGHIJKL"}, false, true, 300);
 }

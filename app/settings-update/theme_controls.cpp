@@ -137,9 +137,9 @@ void ThemePicker::follow(bool eased) {
   for (auto* tile : tiles_) tile->setSelected(tile->choice() == stored, eased);
 }
 
-// ---- ThemeCycle --------------------------------------------------------------
+// ---- ThemeCycleButton --------------------------------------------------------------
 
-ThemeCycle::ThemeCycle(Defaults& defaults, QString deviceSymbol, QWidget* parent, Motion::Timeline& timeline)
+ThemeCycleButton::ThemeCycleButton(Defaults& defaults, QString deviceSymbol, QWidget* parent, Motion::Timeline& timeline)
     : BareButton(
           [this](QPainter& painter, const QRectF& r) {
             const double disc = PlatformTouch::disc;
@@ -166,26 +166,26 @@ ThemeCycle::ThemeCycle(Defaults& defaults, QString deviceSymbol, QWidget* parent
   follow();
 }
 
-ThemeCycle::~ThemeCycle() { defaults_.unobserve(token_); }
+ThemeCycleButton::~ThemeCycleButton() { defaults_.unobserve(token_); }
 
-ThemeChoice ThemeCycle::stored() const { return ThemeChoices::read(defaults_.text(ThemeChoices::key)); }
+ThemeChoice ThemeCycleButton::stored() const { return ThemeChoices::read(defaults_.text(ThemeChoices::key)); }
 
-QString ThemeCycle::symbol() const { return qtext(ThemeChoices::symbol(stored(), device_.toStdString())); }
+QString ThemeCycleButton::symbol() const { return qtext(ThemeChoices::symbol(stored(), device_.toStdString())); }
 
-QSize ThemeCycle::sizeHint() const { return QSize(int(PlatformTouch::disc), int(PlatformTouch::disc)); }
+QSize ThemeCycleButton::sizeHint() const { return QSize(int(PlatformTouch::disc), int(PlatformTouch::disc)); }
 
-void ThemeCycle::setScheme(ColorScheme scheme) {
+void ThemeCycleButton::setScheme(ColorScheme scheme) {
   scheme_ = scheme;
   update();
 }
 
-bool ThemeCycle::hitButton(const QPoint& pos) const {
+bool ThemeCycleButton::hitButton(const QPoint& pos) const {
   const QPointF d = QPointF(pos) - QRectF(rect()).center();
   const double r = PlatformTouch::disc / 2;
   return d.x() * d.x() + d.y() * d.y() <= r * r;
 }
 
-void ThemeCycle::follow() {
+void ThemeCycleButton::follow() {
   const ThemeChoice now = stored();
   setAccessibleName(QStringLiteral("Theme: ") + qtext(ThemeChoices::title(now)));
   setAccessibleDescription(QStringLiteral("Switches to ") + qtext(ThemeChoices::title(ThemeChoices::next(now))));

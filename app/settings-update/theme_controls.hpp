@@ -76,12 +76,12 @@ class ThemePicker : public QWidget {
 
 // The round button that steps to the next choice; 34 × 34, clickable in
 // its circle only.
-class ThemeCycle : public BareButton {
+class ThemeCycleButton : public BareButton {
   Q_OBJECT
  public:
-  ThemeCycle(Defaults& defaults, QString deviceSymbol, QWidget* parent = nullptr,
+  ThemeCycleButton(Defaults& defaults, QString deviceSymbol, QWidget* parent = nullptr,
              Motion::Timeline& timeline = Motion::eventLoop());
-  ~ThemeCycle() override;
+  ~ThemeCycleButton() override;
 
   void setScheme(ColorScheme scheme);
   ThemeChoice stored() const;

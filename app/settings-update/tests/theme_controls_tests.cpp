@@ -38,7 +38,7 @@ class ThemeControls : public ::testing::Test {
 TEST_F(ThemeControls, TwoPickersAndTheCycleFollowOneWrite) {
   ThemePicker first(defaults, ThemeChoices::desktopSymbol, nullptr, timeline);
   ThemePicker second(defaults, ThemeChoices::desktopSymbol, nullptr, timeline);
-  ThemeCycle cycle(defaults, ThemeChoices::desktopSymbol, nullptr, timeline);
+  ThemeCycleButton cycle(defaults, ThemeChoices::desktopSymbol, nullptr, timeline);
   EXPECT_EQ(selected(first), std::vector<ThemeChoice>{ThemeChoice::system}) << "nothing stored reads as system";
   EXPECT_EQ(cycle.symbol(), "desktopcomputer");
   EXPECT_EQ(cycle.accessibleName(), "Theme: System");
@@ -61,7 +61,7 @@ TEST_F(ThemeControls, TwoPickersAndTheCycleFollowOneWrite) {
 }
 
 TEST_F(ThemeControls, TheCycleStepsThroughTheChoicesInItsCircle) {
-  ThemeCycle cycle(defaults, ThemeChoices::desktopSymbol, nullptr, timeline);
+  ThemeCycleButton cycle(defaults, ThemeChoices::desktopSymbol, nullptr, timeline);
   EXPECT_EQ(cycle.size(), QSize(34, 34));
   for (const ThemeChoice want : {ThemeChoice::light, ThemeChoice::dark, ThemeChoice::system, ThemeChoice::light}) {
     click(&cycle);
