@@ -1,54 +1,23 @@
 #include "tunnels/policy_bubble.hpp"
 
 #include <QResizeEvent>
-#include <QSettings>
 
 #include "tunnels/policy_entries.hpp"
 #include "tunnels/policy_panel_look.hpp"
 #include "tunnels/tunnels_pane.hpp"
-#include "visual/controls/buttons.hpp"
-
-namespace {
-
-std::string chosenTheme() { return QSettings().value("theme").toString().toStdString(); }
-
-}  // namespace
-
-// ---- ThemeCycle -------------------------------------------------------------
-
-ThemeCycle::ThemeCycle(QString symbol, QWidget* parent) : QWidget(parent), deviceSymbol(std::move(symbol)) {
-  setObjectName("themeCycle");
-  round = new RoundIcon(deviceSymbol, QString(), false,
-                        [this] {
-                          QSettings().setValue("theme", QString::fromStdString(PolicyPanelLook::nextTheme(chosenTheme())));
-                          refresh();
-                          emit stepped();
-                        },
-                        this);
-  round->setGeometry(0, 0, 44, 44);
-  setFixedSize(44, 44);
-  refresh();
-}
-
-void ThemeCycle::setScheme(ColorScheme scheme) { round->setScheme(scheme); }
-
-void ThemeCycle::refresh() {
-  const std::string theme = chosenTheme();
-  if (theme == "light") round->setFace(QStringLiteral("sun.max"), QStringLiteral("Light appearance"), false);
-  else if (theme == "dark") round->setFace(QStringLiteral("moon"), QStringLiteral("Dark appearance"), false);
-  else round->setFace(deviceSymbol, QStringLiteral("Appearance follows the system"), false);
-}
+#include "settings-update/theme_choice.hpp"
+#include "settings-update/theme_controls.hpp"
 
 // ---- PolicyBubble -----------------------------------------------------------
 
-PolicyBubble::PolicyBubble(QWidget* parent, Motion::Timeline& timeline)
+PolicyBubble::PolicyBubble(Defaults& defaults, QWidget* parent, Motion::Timeline& timeline)
     : QWidget(parent), timeline(timeline), view(new BubbleView(this, timeline)) {
   setAttribute(Qt::WA_TranslucentBackground);
   // Closed, nothing here shows: clicks reach the pane under it.
   setAttribute(Qt::WA_TransparentForMouseEvents, true);
   view->setShowing(false);
   view->setControl([](QPainter&, const QRectF&) {});
-  cycle = new ThemeCycle(QStringLiteral("desktopcomputer"), view);
+  cycle = new ThemeCycleButton(defaults, QString::fromUtf8(ThemeChoices::desktopSymbol), view, timeline);
   view->setPinned(cycle);
   connect(view, &BubbleView::openRequested, this, [this](bool value) {
     setOpen(value);

@@ -15,33 +15,17 @@
 #include "tunnels/policy_panel.hpp"
 #include "visual/views.hpp"
 
+class Defaults;
 class PolicyEntries;
-class RoundIcon;
+class ThemeCycleButton;
 class TunnelsPane;
-
-// Steps the "theme" setting system, light, dark, system, and shows which is
-// chosen; `deviceSymbol` while it follows the system.
-class ThemeCycle : public QWidget {
-  Q_OBJECT
- public:
-  explicit ThemeCycle(QString deviceSymbol, QWidget* parent = nullptr);
-  void setScheme(ColorScheme scheme);
-  RoundIcon* button() const { return round; }
-  QSize sizeHint() const override { return QSize(44, 44); }
-
- signals:
-  void stepped();
-
- private:
-  void refresh();
-  QString deviceSymbol;
-  RoundIcon* round;
-};
 
 class PolicyBubble : public QWidget {
   Q_OBJECT
  public:
-  explicit PolicyBubble(QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
+  // `defaults` holds the theme the pinned cycle steps; it must outlive the bubble.
+  explicit PolicyBubble(Defaults& defaults, QWidget* parent = nullptr,
+                        Motion::Timeline& timeline = Motion::eventLoop());
   ~PolicyBubble() override;
 
   // What the pane hands the panel: its entries in its order, the tunnel
@@ -63,7 +47,7 @@ class PolicyBubble : public QWidget {
   bool isOpen() const { return open; }
   PolicyPanel* panel() const { return surface; }
   BubbleView* bubble() const { return view; }
-  ThemeCycle* themeCycle() const { return cycle; }
+  ThemeCycleButton* themeCycle() const { return cycle; }
 
  signals:
   // The user closed the bubble.
@@ -76,7 +60,7 @@ class PolicyBubble : public QWidget {
   void place();
   Motion::Timeline& timeline;
   BubbleView* view;
-  ThemeCycle* cycle;
+  ThemeCycleButton* cycle;
   QPointer<PolicyPanel> surface;
   PolicyPanel::Values values;
   ColorScheme scheme = ColorScheme::light;

@@ -11,6 +11,7 @@
 #include "tunnels/policy_entries.hpp"
 #include "tunnels/policy_panel.hpp"
 #include "tunnels/policy_row.hpp"
+#include "shell/defaults.hpp"
 #include "visual/views.hpp"
 
 namespace {
@@ -102,9 +103,11 @@ std::unique_ptr<QWidget> panel(ColorScheme scheme, PolicyPanel::Values values) {
   return made;
 }
 
-// A panel already showing, with the grip of `held` dragged `dy` down.
+// A panel already showing, with the grip of `held` dragged `dy` down and
+// the rows it passed stepped aside, the held card fully lifted.
 std::unique_ptr<QWidget> dragged(ColorScheme scheme, QSize size, const std::string& held, double dy) {
-  auto made = std::make_unique<PolicyPanel>(panelValues(three()), nullptr, stillTime());
+  static Motion::SteppedTimeline dragging;
+  auto made = std::make_unique<PolicyPanel>(panelValues(three()), nullptr, dragging);
   made->setScheme(scheme);
   made->setAttribute(Qt::WA_DontShowOnScreen);
   made->resize(size);
@@ -117,6 +120,7 @@ std::unique_ptr<QWidget> dragged(ColorScheme scheme, QSize size, const std::stri
   QApplication::sendEvent(grip, &press);
   QMouseEvent move(QEvent::MouseMove, local, global + QPointF(0, dy), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(grip, &move);
+  dragging.advance(1);
   return made;
 }
 
@@ -133,7 +137,8 @@ void registerPolicyGallery(std::vector<GalleryPage>& pages) {
                    }});
   pages.push_back({"policy-bubble-open", QSize(560, 760), {}, [](ColorScheme scheme) {
                      static Motion::SteppedTimeline opening;
-                     auto made = std::make_unique<PolicyBubble>(nullptr, opening);
+                     static MemoryDefaults defaults;
+                     auto made = std::make_unique<PolicyBubble>(defaults, nullptr, opening);
                      made->resize(560, 760);
                      made->setScheme(scheme);
                      made->setPencil(QPointF(470, 110));

@@ -5,6 +5,7 @@
 #include <set>
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -46,25 +47,63 @@ class Sheet : public QWidget {
 constexpr double scrollWait = 0.35;
 constexpr double scrollTime = 0.25;
 constexpr double scrollStep = 1.0 / 60;
+constexpr double glideStep = 1.0 / 60;
 
 }  // namespace
 
 // ---- Grip -----------------------------------------------------------------
 
-Grip::Grip(std::function<void(double)> moved, std::function<void()> settle, QWidget* parent)
-    : QWidget(parent), moved(std::move(moved)), settle(std::move(settle)) {
+Grip::Grip(QWidget* host, std::function<void(double)> moved, std::function<void()> settle)
+    : QWidget(host), slot(new QWidget), moved(std::move(moved)), settle(std::move(settle)) {
   setObjectName("grip");
   setAccessibleName(QStringLiteral("Reorder"));
   setAccessibleDescription(QStringLiteral("Drag to move this tunnel up or down the list"));
-  setFixedSize(sizeHint());
   setCursor(Qt::OpenHandCursor);
+  resize(int(width + 2 * margin), int(height));
+  hide();
+  // The footprint goes with the handle, wherever a row has put it.
+  slot->setObjectName("gripFootprint");
+  slot->setFixedSize(int(width - reach), int(height));
+  slot->setAttribute(Qt::WA_TransparentForMouseEvents);
+  connect(this, &QObject::destroyed, slot.data(), &QObject::deleteLater);
+  slot->installEventFilter(this);
 }
-
-QSize Grip::sizeHint() const { return QSize(int(width), int(height)); }
 
 void Grip::setScheme(ColorScheme next) {
   scheme = next;
   update();
+}
+
+bool Grip::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+      follow();
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void Grip::follow() {
+  QWidget* host = parentWidget();
+  if (!slot) return;
+  // Every widget between the footprint and the host moves it too.
+  for (QWidget* step = slot->parentWidget(); step && step != host; step = step->parentWidget())
+    step->installEventFilter(this);
+  if (!host || !host->isAncestorOf(slot) || !slot->isVisibleTo(host)) {
+    hide();
+    return;
+  }
+  const QPoint at = slot->mapTo(host, QPoint(0, 0));
+  setGeometry(int(at.x() - reach - margin), at.y(), int(width + 2 * margin), int(height));
+  // Above the row, whose controls it overlaps.
+  raise();
+  show();
 }
 
 void Grip::paintEvent(QPaintEvent*) {
@@ -187,9 +226,10 @@ Grip* PolicyPanel::grip(const std::string& id) const {
 QAbstractButton* PolicyPanel::sortButton() const { return sort->isHidden() ? nullptr : sort; }
 
 void PolicyPanel::setValues(Values given) {
+  const std::vector<std::string> before = ids();
   values = std::move(given);
   refreshHead();
-  refreshRows();
+  refreshRows(ids() != before);
 }
 
 void PolicyPanel::setScheme(ColorScheme next) {
@@ -212,7 +252,7 @@ void PolicyPanel::refreshHead() {
   subtitle->setText(qs(PolicyPanelLook::subtitle(values.entries)));
 }
 
-void PolicyPanel::refreshRows() {
+void PolicyPanel::refreshRows(bool reordered) {
   std::set<std::string> wanted;
   for (const PolicyEntry& entry : values.entries) wanted.insert(entry.id);
   for (auto it = rows.begin(); it != rows.end();) {
@@ -245,19 +285,28 @@ void PolicyPanel::refreshRows() {
     shown.card->contentLayout()->setContentsMargins(margins);
     if (values.reordered) {
       const std::string id = entry.id;
-      shown.grip = new Grip([this, id](double moved) { this->moved(id, moved); }, [this] { settleOrder(); });
+      shown.grip = new Grip(
+          shown.card, [this, id](double moved) { this->moved(id, moved); }, [this] { settleOrder(); });
       shown.grip->setScheme(scheme);
     }
-    shown.row = new PolicyRow(entry, values.editing == entry.id, shown.grip, shown.card, timeline);
+    shown.row = new PolicyRow(entry, values.editing == entry.id, shown.grip ? shown.grip->footprint() : nullptr,
+                              shown.card, timeline);
     shown.row->setScheme(scheme);
     shown.card->contentLayout()->addWidget(shown.row);
+    if (shownOnce) {
+      shown.opacity.jump(0);
+      shown.opacity.set(1, timeline.now(), Motion::Curve::easeOut(fadeIn));
+      shown.fade = new QGraphicsOpacityEffect(shown.card);
+      shown.fade->setOpacity(0);
+      shown.card->setGraphicsEffect(shown.fade);
+    }
     shown.card->show();
     rows.emplace(entry.id, shown);
   }
-  place();
+  place(reordered ? std::optional(Motion::Curve::easeOut(settleEase)) : std::nullopt);
 }
 
-void PolicyPanel::place() {
+void PolicyPanel::place(std::optional<Motion::Curve> glide) {
   placing = true;
   const double width = viewport()->width();
   const PolicyPanelLook::Column column = PolicyPanelLook::column(width);
@@ -277,23 +326,73 @@ void PolicyPanel::place() {
   head->setGeometry(placed.head.toRect());
   for (std::size_t i = 0; i < values.entries.size(); ++i) drag.frames[values.entries[i].id] = placed.rows[i];
   widget()->resize(int(width), int(std::ceil(placed.height)));
-  moveRows();
+  moveRows(glide);
   placing = false;
 }
 
-void PolicyPanel::moveRows() {
+void PolicyPanel::moveRows(std::optional<Motion::Curve> glide) {
   const std::vector<std::string> order = ids();
-  const QMarginsF room = CardView::glowRoom;
+  const double now = timeline.now();
   for (const std::string& id : order) {
     Shown& shown = rows.at(id);
-    const QRectF frame = drag.frames.at(id).translated(0, PolicyPanelLook::offset(drag, id, order));
-    shown.card->setGeometry(frame.marginsAdded(room).toRect());
+    const double target = drag.frames.at(id).top() + PolicyPanelLook::offset(drag, id, order);
     const bool held = drag.held == id;
+    const bool shifted = drag.shifted(id, order);
+    if (!shown.placed || held) {
+      // The held row follows the pointer itself.
+      shown.top.jump(target);
+    } else if (glide) {
+      if (shown.top.target() != target) shown.top.set(target, now, glide);
+    } else if (shifted != shown.shifted) {
+      shown.top.set(target, now, Motion::Curve::easeOut(shiftEase));
+    } else if (shown.top.target() != target) {
+      // The rows' sizes changed: a row under way keeps going, now to the new place.
+      shown.top.set(target, now, shown.top.running(now) ? std::optional(Motion::Curve::easeOut(shiftEase)) : std::nullopt);
+    }
+    shown.shifted = shifted;
+    shown.placed = true;
     CardLook look;
     look.lifted = held;
     if (shown.card->look() != look) shown.card->setLook(look);
     if (held) shown.card->raise();
   }
+  showRows();
+}
+
+void PolicyPanel::showRows() {
+  frame.reset();
+  const double now = timeline.now();
+  const QMarginsF room = CardView::glowRoom;
+  for (const PolicyEntry& entry : values.entries) {
+    Shown& shown = rows.at(entry.id);
+    const QRectF rest = drag.frames.at(entry.id);
+    const QRectF at(rest.left(), shown.top.value(now), rest.width(), rest.height());
+    shown.card->setGeometry(at.marginsAdded(room).toRect());
+    if (shown.fade) {
+      if (shown.opacity.running(now)) {
+        shown.fade->setOpacity(shown.opacity.value(now));
+      } else {
+        // At rest the card draws itself, shadows and all.
+        shown.card->setGraphicsEffect(nullptr);
+        shown.fade = nullptr;
+      }
+    }
+  }
+  if (animating()) frame = timeline.after(glideStep, [this] { showRows(); });
+}
+
+bool PolicyPanel::animating() const {
+  const double now = timeline.now();
+  for (const auto& [id, shown] : rows) {
+    if (shown.top.running(now) || shown.fade) return true;
+  }
+  return false;
+}
+
+double PolicyPanel::opacity(const std::string& id) const {
+  auto found = rows.find(id);
+  if (found == rows.end()) return 0;
+  return found->second.fade ? found->second.fade->opacity() : 1;
 }
 
 void PolicyPanel::moved(const std::string& id, double translation) {
@@ -307,11 +406,14 @@ void PolicyPanel::settleOrder() {
   drag.held.reset();
   drag.translation = 0;
   if (settled != order && values.reordered) values.reordered(settled);
-  moveRows();
+  // Every row, the dropped one too, goes to its place in one movement; new
+  // entries in the new order carry on from wherever the rows stand.
+  moveRows(Motion::Curve::easeOut(settleEase));
 }
 
 void PolicyPanel::showEvent(QShowEvent* event) {
   QScrollArea::showEvent(event);
+  shownOnce = true;
   place();
   if (scrolled || !values.editing || !rows.contains(*values.editing)) return;
   scrolled = true;

@@ -26,30 +26,43 @@ class CardView;
 class PolicyRow;
 class QLabel;
 class QAbstractButton;
+class QGraphicsOpacityEffect;
 
-// A row's drag handle. The drag starts on the first movement and is
-// measured on the screen, so the row moving under the pointer does not
+// A row's drag handle. Its footprint in the row's header is narrower than
+// what it draws and takes: the glyph reaches `reach` past the footprint's
+// leading edge and presses land on it up to `margin` past the glyph on each
+// side, over the card's padding and the row's own controls. So the handle
+// sits on a host above the row (the card) and follows the footprint there,
+// leaving the row's layout alone. The drag starts on the first movement and
+// is measured on the screen, so the row moving under the pointer does not
 // feed back into how far it has moved; the grab keeps the pointer from the
 // row and the scroll area until release.
 class Grip : public QWidget {
   Q_OBJECT
  public:
-  static constexpr double width = 20;
+  static constexpr double width = 20;   // the glyph's frame
   static constexpr double height = 36;
+  static constexpr double reach = 8;    // the glyph past the footprint's leading edge
+  static constexpr double margin = 12;  // presses taken past the glyph's frame
 
   // `moved` takes the vertical distance since the press on every movement;
-  // `settle` runs on release.
-  Grip(std::function<void(double)> moved, std::function<void()> settle, QWidget* parent = nullptr);
+  // `settle` runs on release. `host` must be an ancestor of wherever the
+  // footprint is put.
+  Grip(QWidget* host, std::function<void(double)> moved, std::function<void()> settle);
+  // What a row puts in its layout: (width − reach) × height.
+  QWidget* footprint() const { return slot; }
   void setScheme(ColorScheme scheme);
-  QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void follow();
+  QPointer<QWidget> slot;
   std::function<void(double)> moved;
   std::function<void()> settle;
   std::optional<double> pressedAt;
@@ -86,6 +99,15 @@ class PolicyPanel : public QScrollArea {
   QLabel* countLabel() const { return count; }
   QLabel* subtitleLabel() const { return subtitle; }
   QWidget* sheet() const { return widget(); }
+  // How far a row's card stands in its fade-in, 0 to 1.
+  double opacity(const std::string& id) const;
+
+  // A row that starts or stops stepping aside for the held one glides there.
+  static constexpr double shiftEase = 0.15;
+  // The end of a drag, and a new order of the entries, move every row at once.
+  static constexpr double settleEase = 0.2;
+  // A row that comes while the panel shows fades in.
+  static constexpr double fadeIn = 0.2;
 
   // The end of a drag: hands on the new ids when they differ, then lets go.
   void settleOrder();
@@ -99,14 +121,26 @@ class PolicyPanel : public QScrollArea {
     CardView* card = nullptr;
     PolicyRow* row = nullptr;
     Grip* grip = nullptr;
+    Motion::Tween top;  // the card's outline's top on screen
+    bool shifted = false;
+    bool placed = false;
+    Motion::Tween opacity{1};
+    QGraphicsOpacityEffect* fade = nullptr;  // only while fading in
   };
   void refreshHead();
-  void refreshRows();
-  void place();
-  void moveRows();
+  // `reordered`: the entries came in a new order, and the rows glide to it.
+  void refreshRows(bool reordered = false);
+  void place(std::optional<Motion::Curve> glide = std::nullopt);
+  // Aims every row at its resting frame plus its offset: the held row at
+  // once, a row that starts or stops stepping aside over `shiftEase`, and
+  // every row along `glide` when one is given; then draws them.
+  void moveRows(std::optional<Motion::Curve> glide = std::nullopt);
+  // Puts the cards where their animations stand now and keeps them going.
+  void showRows();
   void moved(const std::string& id, double translation);
   void scrollToEditing();
   void scrollTick();
+  bool animating() const;
 
   Motion::Timeline& timeline;
   Values values;
@@ -121,6 +155,8 @@ class PolicyPanel : public QScrollArea {
   QWidget* divider;
   bool placing = false;
   bool scrolled = false;
+  bool shownOnce = false;
+  std::unique_ptr<Motion::Ticket> frame;
   double scrollFrom = 0, scrollTo = 0, scrollStart = 0;
   std::vector<std::unique_ptr<Motion::Ticket>> tickets;
 };

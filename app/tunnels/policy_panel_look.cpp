@@ -43,10 +43,4 @@ QMarginsF inset(QPointF around, QSizeF size) {
   return QMarginsF(0, around.y() - Bubbling::restingHalf, size.width() - around.x() - Bubbling::restingHalf, 0);
 }
 
-std::string nextTheme(const std::string& theme) {
-  if (theme == "light") return "dark";
-  if (theme == "dark") return "system";
-  return "light";
-}
-
 }  // namespace PolicyPanelLook

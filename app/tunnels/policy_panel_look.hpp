@@ -71,7 +71,4 @@ double offset(const Reorder& reorder, const std::string& id, const std::vector<s
 // `around`, the pencil's centre in the pane.
 QMarginsF inset(QPointF around, QSizeF size);
 
-// The theme the cycle button steps to: system, light, dark, system.
-std::string nextTheme(const std::string& theme);
-
 }  // namespace PolicyPanelLook

@@ -125,6 +125,9 @@ class TunnelsPane {
   const std::optional<std::vector<std::string>>& order() const { return order_; }
   const std::map<std::string, Proto::TunnelPolicy>& policies() const { return policies_; }
   const std::vector<Proto::Place>& known() const { return known_; }
+  // The settings store the pane keeps its order in; the pane's controls of
+  // other settings (the theme cycle) write there too.
+  Defaults& defaults() const { return defaults_; }
 
   void setAppActive(bool value) { change(appActive_, value, Field::appActive); }
   void setCovered(bool value) { change(covered_, value, Field::covered); }

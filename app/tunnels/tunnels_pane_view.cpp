@@ -209,7 +209,7 @@ void TunnelsPaneView::followPolicies(Daemon& model) {
   // The real bubble takes the stand-in's place, under the trouble's blur.
   delete policyView;
   policyView = nullptr;
-  policies = new PolicyBubble(layers, timeline);
+  policies = new PolicyBubble(pane->defaults(), layers, timeline);
   policies->setScheme(scheme());
   policies->setGeometry(layers->rect());
   policies->follow(*pane, *entries);

@@ -3,6 +3,7 @@
 // a drag stores the new order and the pane's list follows, "Sort by name"
 // forgets it, and closing forgets the tunnel being edited.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,27 @@ QApplication& app() {
   return *instance;
 }
 
+// Press, move `dy` on the screen and release on a row's grip.
+void drag(PolicyPanel& panel, const std::string& id, double dy) {
+  Grip* grip = panel.grip(id);
+  const QPointF local = QRectF(grip->rect()).center();
+  const QPointF global = grip->mapToGlobal(local);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(grip, &press);
+  QMouseEvent move(QEvent::MouseMove, local, global + QPointF(0, dy), Qt::LeftButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(grip, &move);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global + QPointF(0, dy), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(grip, &release);
+}
+
+// Far enough to pass the centre of the row `to`.
+double past(const PolicyPanel& panel, const std::string& from, const std::string& to) {
+  const Reorder& reorder = panel.reorder();
+  return reorder.frames.at(to).center().y() - reorder.frames.at(from).center().y() + 4;
+}
+
 class BubbleOverHarness : public PaneOverHarnessBase {
  protected:
   BubbleOverHarness() : pane(parts()), policyDesk(model), share(keys) {
@@ -60,27 +82,13 @@ class BubbleOverHarness : public PaneOverHarnessBase {
     ASSERT_NE(bubble.panel(), nullptr);
   }
 
-  void drag(const std::string& id, double dy) {
-    Grip* grip = bubble.panel()->grip(id);
-    const QPointF local = QRectF(grip->rect()).center();
-    const QPointF global = grip->mapToGlobal(local);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(grip, &press);
-    QMouseEvent move(QEvent::MouseMove, local, global + QPointF(0, dy), Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(grip, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global + QPointF(0, dy), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(grip, &release);
-  }
-
   QApplication& application = app();
   Motion::SteppedTimeline timeline;
   TunnelsPane pane;
   DaemonPolicyDesk policyDesk;
   StandInShareSource share;
   std::unique_ptr<PolicyEntries> entries;
-  PolicyBubble bubble{nullptr, timeline};
+  PolicyBubble bubble{defaults, nullptr, timeline};
 };
 
 TEST_F(BubbleOverHarness, OpeningShowsOneRowPerTunnelInThePanesOrder) {
@@ -105,8 +113,7 @@ TEST_F(BubbleOverHarness, ADragStoresTheOrderAndSortByNameForgetsIt) {
   open();
   const Ids before = paneNames();
   const std::string first = before[0], second = before[1];
-  const Reorder& reorder = bubble.panel()->reorder();
-  drag(first, reorder.frames.at(second).center().y() - reorder.frames.at(first).center().y() + 4);
+  drag(*bubble.panel(), first, past(*bubble.panel(), first, second));
   Ids expected = before;
   std::swap(expected[0], expected[1]);
   EXPECT_EQ(defaults.texts("tunnelOrder"), expected);
@@ -180,6 +187,43 @@ TEST_F(PageOverHarness, ThePencilOpensTheBubbleWithOneRowPerCardInTheCardsOrder)
 
   emit page->policyBubble()->bubble()->openRequested(false);
   EXPECT_FALSE(page->model().showingPolicy());
+}
+
+TEST_F(PageOverHarness, ThePlatesCardsFollowADragAndSortByName) {
+  const auto titles = [this] {
+    std::vector<std::string> out;
+    for (const TunnelCard* card : page->plate()->cards()) out.push_back(card->values().title);
+    return out;
+  };
+  const std::vector<std::string> before = titles();
+  ASSERT_GE(before.size(), 3u);
+  // The demo's one purchased tunnel leads the list.
+  EXPECT_EQ(before[0], "Amsterdam");
+  page->model().setShowingPolicy(true);
+  timeline.advance(1);
+  QCoreApplication::processEvents();
+  PolicyPanel* panel = page->policyBubble()->panel();
+  ASSERT_NE(panel, nullptr);
+  const Ids ids = panel->ids();
+
+  drag(*panel, ids[0], past(*panel, ids[0], ids[2]));
+  QCoreApplication::processEvents();
+  // The first row lands third; the two it passed step up.
+  Ids moved = ids;
+  std::rotate(moved.begin(), moved.begin() + 1, moved.begin() + 3);
+  EXPECT_EQ(defaults.texts("tunnelOrder"), moved);
+  EXPECT_EQ(panel->ids(), moved);
+  std::vector<std::string> expected = before;
+  std::rotate(expected.begin(), expected.begin() + 1, expected.begin() + 3);
+  EXPECT_EQ(titles(), expected);
+
+  QAbstractButton* sort = panel->sortButton();
+  ASSERT_NE(sort, nullptr);
+  QTest::mouseClick(sort, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(defaults.holds("tunnelOrder"));
+  EXPECT_EQ(titles(), before);
+  EXPECT_EQ(panel->ids(), ids);
 }
 
 }  // namespace

@@ -97,13 +97,4 @@ TEST(PolicyPanelLook, TheBubbleRestsCentredOnThePencil) {
   EXPECT_EQ(inset.bottom(), 0);
 }
 
-TEST(PolicyPanelLook, TheThemeCycleStepsSystemLightDarkSystem) {
-  EXPECT_EQ(nextTheme("system"), "light");
-  EXPECT_EQ(nextTheme("light"), "dark");
-  EXPECT_EQ(nextTheme("dark"), "system");
-  // An unset or unknown setting follows the system, so it steps to light.
-  EXPECT_EQ(nextTheme(""), "light");
-  EXPECT_EQ(nextTheme("sepia"), "light");
-}
-
 }  // namespace

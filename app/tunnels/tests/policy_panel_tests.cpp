@@ -12,6 +12,9 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <functional>
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "tunnels/name_field.hpp"
@@ -69,14 +72,17 @@ struct Panel {
 
   QRect cardIn(const std::string& id) const { return panel->card(id)->geometry(); }
 
-  // Mouse events on a grip at its centre, moved `dy` on the screen.
+  // Mouse events on a grip, `dy` on the screen from where it was pressed
+  // (the grip moves with its row, the pointer does not).
   void send(const std::string& id, QEvent::Type type, double dy, Qt::MouseButtons buttons) {
     Grip* grip = panel->grip(id);
     const QPointF local = QRectF(grip->rect()).center();
-    const QPointF global = grip->mapToGlobal(local) + QPointF(0, dy);
-    QMouseEvent event(type, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
+    if (type == QEvent::MouseButtonPress) pressedAt[id] = grip->mapToGlobal(local);
+    const QPointF global = pressedAt.at(id) + QPointF(0, dy);
+    QMouseEvent event(type, grip->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(grip, &event);
   }
+  std::map<std::string, QPointF> pressedAt;
   void press(const std::string& id) { send(id, QEvent::MouseButtonPress, 0, Qt::LeftButton); }
   void move(const std::string& id, double dy) { send(id, QEvent::MouseMove, dy, Qt::LeftButton); }
   void release(const std::string& id, double dy) { send(id, QEvent::MouseButtonRelease, dy, Qt::NoButton); }
@@ -125,6 +131,148 @@ TEST(PolicyPanel, DraggingBPastCsCentreHandsOnTheNewOrderOnce) {
   EXPECT_FALSE(shown.panel->reorder().held);
   EXPECT_EQ(shown.panel->reorder().translation, 0);
   EXPECT_FALSE(shown.panel->card("B")->look().lifted);
+}
+
+// How far apart two rows' centres rest.
+double between(const PolicyPanel& panel, const std::string& from, const std::string& to) {
+  return panel.reorder().frames.at(to).center().y() - panel.reorder().frames.at(from).center().y();
+}
+
+TEST(PolicyPanel, DragsAreMeasuredAgainstTheRowsRealHeights) {
+  struct Case {
+    const char* what;
+    std::function<double(const PolicyPanel&)> dy;
+    PolicyPanel::Order called;
+  };
+  const std::vector<Case> cases = {
+      // Real rows are taller than 66, so the distance that passes a
+      // 60-high row's centre leaves B where it was.
+      {"80 down", [](const PolicyPanel&) { return 80.0; }, std::nullopt},
+      {"just short of C's centre", [](const PolicyPanel& p) { return between(p, "B", "C") - 2; }, std::nullopt},
+      {"just past C's centre", [](const PolicyPanel& p) { return between(p, "B", "C") + 2; }, Ids{"A", "C", "B"}},
+      {"just short of A's centre", [](const PolicyPanel& p) { return between(p, "B", "A") + 2; }, std::nullopt},
+      {"just past A's centre", [](const PolicyPanel& p) { return between(p, "B", "A") - 2; }, Ids{"B", "A", "C"}},
+  };
+  for (const Case& c : cases) {
+    Panel shown({"A", "B", "C"});
+    // B is the tallest: its exceptions hang under it.
+    std::vector<PolicyEntry> tall = entries({"A", "B", "C"});
+    tall[1].except = {{"Lumen Cafe", "Lumen Cafe", "wifi"}, {"Home", "Home", "wifi"}};
+    PolicyPanel::Values values = shown.values({"A", "B", "C"});
+    values.entries = tall;
+    shown.panel->setValues(values);
+    QApplication::processEvents();
+    const Reorder& reorder = shown.panel->reorder();
+    ASSERT_GT(reorder.frames.at("B").height(), reorder.frames.at("A").height()) << c.what;
+    ASSERT_GT(reorder.frames.at("A").height(), 66) << c.what;
+    const double dy = c.dy(*shown.panel);
+    shown.press("B");
+    shown.move("B", dy);
+    shown.release("B", dy);
+    if (!c.called) {
+      EXPECT_TRUE(shown.calls.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(shown.calls.size(), 1u) << c.what;
+    EXPECT_EQ(shown.calls[0], c.called) << c.what;
+  }
+}
+
+TEST(PolicyPanel, TheOthersGlideAsideAndTheDropSettlesInOneMovement) {
+  Panel shown({"A", "B", "C"});
+  const Reorder& reorder = shown.panel->reorder();
+  const double restB = shown.cardIn("B").top(), restC = shown.cardIn("C").top();
+  // Well past C's centre, so the drop has a way to go.
+  const double past = between(*shown.panel, "B", "C") + 40;
+  shown.press("B");
+  shown.move("B", past);
+  // B follows the pointer at once; C starts where it rests.
+  EXPECT_NEAR(shown.cardIn("B").top(), restB + past, 1);
+  EXPECT_EQ(shown.cardIn("C").top(), restC);
+  const double stepped = restC - (reorder.frames.at("B").height() + reorder.spacing);
+  shown.timeline.advance(PolicyPanel::shiftEase / 2);
+  EXPECT_LT(shown.cardIn("C").top(), restC - 1);
+  EXPECT_GT(shown.cardIn("C").top(), stepped + 1);
+  shown.timeline.advance(PolicyPanel::shiftEase / 2 + 0.001);
+  EXPECT_NEAR(shown.cardIn("C").top(), stepped, 1);
+
+  // Dropped: the pane's new order comes back, and B goes from the pointer's
+  // place to its new one in 0.2 s, as C does to B's old place.
+  shown.release("B", past);
+  ASSERT_EQ(shown.calls.size(), 1u);
+  shown.panel->setValues(shown.values({"A", "C", "B"}));
+  const double from = restB + past;
+  const double to = reorder.frames.at("B").top() - CardView::glowRoom.top();
+  EXPECT_NEAR(shown.cardIn("B").top(), from, 1);
+  shown.timeline.advance(PolicyPanel::settleEase / 2);
+  EXPECT_LT(shown.cardIn("B").top(), from - 1);
+  EXPECT_GT(shown.cardIn("B").top(), to + 1);
+  shown.timeline.advance(PolicyPanel::settleEase / 2 + 0.001);
+  EXPECT_NEAR(shown.cardIn("B").top(), to, 1);
+  EXPECT_NEAR(shown.cardIn("C").top(), restB, 1);
+  // At rest, nothing ticks.
+  shown.timeline.advance(0.05);
+  EXPECT_EQ(shown.timeline.pending(), 0u);
+}
+
+TEST(PolicyPanel, ANewOrderFromOutsideGlidesTheRowsThere) {
+  // "Sort by name" hands on none; the pane's order comes back as entries.
+  Panel shown({"B", "A"}, true, Ids{"B", "A"});
+  const int first = shown.cardIn("B").top(), second = shown.cardIn("A").top();
+  shown.panel->setValues(shown.values({"A", "B"}, true, std::nullopt));
+  EXPECT_EQ(shown.cardIn("A").top(), second);
+  shown.timeline.advance(PolicyPanel::settleEase / 2);
+  EXPECT_LT(shown.cardIn("A").top(), second);
+  EXPECT_GT(shown.cardIn("A").top(), first);
+  shown.timeline.advance(PolicyPanel::settleEase / 2 + 0.001);
+  EXPECT_EQ(shown.cardIn("A").top(), first);
+  EXPECT_EQ(shown.panel->sortButton(), nullptr);
+}
+
+TEST(PolicyPanel, ARowThatComesWhileThePanelShowsFadesIn) {
+  Panel shown({"A", "B"});
+  EXPECT_EQ(shown.panel->opacity("A"), 1);
+  shown.panel->setValues(shown.values({"A", "B", "C"}));
+  EXPECT_EQ(shown.panel->opacity("C"), 0);
+  EXPECT_EQ(shown.panel->opacity("A"), 1);
+  shown.timeline.advance(PolicyPanel::fadeIn / 2);
+  EXPECT_GT(shown.panel->opacity("C"), 0);
+  EXPECT_LT(shown.panel->opacity("C"), 1);
+  shown.timeline.advance(PolicyPanel::fadeIn / 2 + 0.05);
+  EXPECT_EQ(shown.panel->opacity("C"), 1);
+  // At rest the card draws itself again.
+  EXPECT_EQ(shown.panel->card("C")->graphicsEffect(), nullptr);
+}
+
+TEST(PolicyPanel, TheGripReachesPastItsFootprintWithoutMovingTheRow) {
+  Panel shown({"A"});
+  CardView* card = shown.panel->card("A");
+  Grip* grip = shown.panel->grip("A");
+  QWidget* footprint = grip->footprint();
+  ASSERT_TRUE(grip->isVisible());
+  EXPECT_EQ(footprint->size(), QSize(12, 36));
+  const QRect slot(footprint->mapTo(card, QPoint(0, 0)), footprint->size());
+  // The footprint leads the row's header; the glyph's 20-wide frame starts
+  // 8 before it.
+  EXPECT_EQ(slot.left(), shown.panel->row("A")->mapTo(card, QPoint(0, 0)).x());
+  EXPECT_EQ(QRectF(grip->geometry()).center().x(), slot.left() - 8 + 20 / 2.0);
+  struct Case {
+    const char* what;
+    int x;
+    bool grips;
+  };
+  const int glyphLeft = slot.left() - 8, glyphRight = slot.left() - 8 + 20;
+  const std::vector<Case> cases = {
+      {"on the glyph", slot.left(), true},
+      {"12 before the glyph", glyphLeft - 12, true},
+      {"13 before the glyph", glyphLeft - 13, false},
+      {"12 after the glyph, over the name", glyphRight + 11, true},
+      {"13 after the glyph", glyphRight + 12, false},
+  };
+  for (const Case& c : cases) {
+    QWidget* hit = card->childAt(QPoint(c.x, slot.center().y()));
+    EXPECT_EQ(hit == grip, c.grips) << c.what;
+  }
 }
 
 TEST(PolicyPanel, FreshEntriesMidDragKeepTheDrag) {

@@ -105,6 +105,15 @@ TEST_F(PaneTest, OrderIsReadOnceAndWrittenOnlyByAReorder) {
   EXPECT_EQ(listed(), (Names{"wg0", "wg1"}));
 }
 
+TEST_F(PaneTest, SortByNamePutsPurchasedTunnelsFirstEachGroupByTitle) {
+  TunnelsPane& p = pane({own("wg1", "Lab"), purchased("wg8", "Zurich"), own("wg0", "Home"),
+                         purchased("wg9", "Amsterdam")});
+  p.reordered(Names{"wg1", "wg0", "wg8", "wg9"});
+  EXPECT_EQ(listed(), (Names{"wg1", "wg0", "wg8", "wg9"}));
+  p.reordered(std::nullopt);
+  EXPECT_EQ(listed(), (Names{"wg9", "wg8", "wg0", "wg1"}));
+}
+
 TEST_F(PaneTest, WithoutAnAnswerTheLastListStays) {
   desk.shownBefore = {own("wg1"), own("wg0")};
   emptyPane();
