@@ -277,6 +277,7 @@ void PolicyPanel::refreshRows(bool reordered) {
     }
     Shown shown;
     shown.card = new CardView(widget(), timeline);
+    shown.card->setShadowRoom(liftRoom);
     shown.card->setScheme(scheme);
     // The row reaches past its content's trailing edge for the exceptions'
     // forget squares; the card's padding makes room for it.
@@ -312,7 +313,7 @@ void PolicyPanel::place(std::optional<Motion::Curve> glide) {
   const PolicyPanelLook::Column column = PolicyPanelLook::column(width);
   const double headHeight = head->hasHeightForWidth() ? head->heightForWidth(int(column.width))
                                                       : head->sizeHint().height();
-  const QMarginsF room = CardView::glowRoom;
+  const QMarginsF room = CardView::glowRoom + liftRoom;
   const int cardWidth = int(column.width + room.left() + room.right());
   std::vector<double> heights;
   for (const PolicyEntry& entry : values.entries) {
@@ -362,7 +363,7 @@ void PolicyPanel::moveRows(std::optional<Motion::Curve> glide) {
 void PolicyPanel::showRows() {
   frame.reset();
   const double now = timeline.now();
-  const QMarginsF room = CardView::glowRoom;
+  const QMarginsF room = CardView::glowRoom + liftRoom;
   for (const PolicyEntry& entry : values.entries) {
     Shown& shown = rows.at(entry.id);
     const QRectF rest = drag.frames.at(entry.id);

@@ -106,6 +106,8 @@ class PolicyPanel : public QScrollArea {
   static constexpr double shiftEase = 0.15;
   // The end of a drag, and a new order of the entries, move every row at once.
   static constexpr double settleEase = 0.2;
+  // Around each card beyond its glow, for its shadow while it is lifted.
+  static constexpr QMarginsF liftRoom{10, 8, 10, 16};
   // A row that comes while the panel shows fades in.
   static constexpr double fadeIn = 0.2;
 

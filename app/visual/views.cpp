@@ -390,12 +390,12 @@ void CardView::setAccess(Motion::Access value) {
 void CardView::setPlate(const PlateContext& context, const QRectF& frameInPlate, const PlateView* plateView) {
   plate = context;
   owner = plateView;
-  // The card's outline lies glowRoom inside the widget.
-  state.place(frameInPlate.marginsRemoved(glowRoom));
+  // The card's outline lies room() inside the widget.
+  state.place(frameInPlate.marginsRemoved(room()));
   // Step the content sideways around the bites it lies under.
-  const QRectF content = settled(frameInPlate.marginsRemoved(glowRoom + CardState::padding));
+  const QRectF content = settled(frameInPlate.marginsRemoved(room() + CardState::padding));
   const QMarginsF flow = flowingAround(plate.plateBites, content, access.reduceMotion);
-  const QMarginsF m = glowRoom + CardState::padding + flow;
+  const QMarginsF m = room() + CardState::padding + flow;
   column->setContentsMargins(int(std::round(m.left())), int(m.top()), int(std::round(m.right())), int(m.bottom()));
   update();
 }
@@ -414,7 +414,16 @@ void CardView::resizeEvent(QResizeEvent* event) {
   remeasure();
 }
 
-QRectF CardView::cardRect() const { return QRectF(rect()).marginsRemoved(glowRoom); }
+QRectF CardView::cardRect() const { return QRectF(rect()).marginsRemoved(room()); }
+
+void CardView::setShadowRoom(const QMarginsF& next) {
+  const QMarginsF change = next - shadowRoom;
+  shadowRoom = next;
+  const QMargins m = column->contentsMargins();
+  column->setContentsMargins(int(std::round(m.left() + change.left())), int(std::round(m.top() + change.top())),
+                             int(std::round(m.right() + change.right())), int(std::round(m.bottom() + change.bottom())));
+  update();
+}
 
 void CardView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

@@ -147,6 +147,11 @@ class CardView : public QWidget {
   // Kept small so the outlines stand 18 apart like the plate's items; the
   // glow's outer fringe is clipped.
   static constexpr QMarginsF glowRoom{8, 4, 8, 8};
+  // Room beyond glowRoom where nothing but shadows draw, for a card that is
+  // lifted over its neighbours (its shadow falls further than the glow);
+  // none unless set. The outline then lies room() inside the widget.
+  void setShadowRoom(const QMarginsF& room);
+  QMarginsF room() const { return glowRoom + shadowRoom; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -168,6 +173,7 @@ class CardView : public QWidget {
   PlateContext plate;
   bool appeared = false;
   CardLook pending;
+  QMarginsF shadowRoom;
 };
 
 // A choice tile: a symbol over a title, an optional seal in the corner.

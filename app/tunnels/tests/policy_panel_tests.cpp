@@ -99,8 +99,10 @@ TEST(PolicyPanel, RowsFollowTheEntriesOrderUnderTheHead) {
     ASSERT_NE(panel.row(id), nullptr) << id;
     EXPECT_EQ(panel.row(id)->nameLabel()->text().toStdString(), id);
     EXPECT_TRUE(panel.card(id)->isVisible());
-    EXPECT_GT(shown.cardIn(id).top(), above) << id;
-    above = shown.cardIn(id).bottom();
+    // The outlines, inside the room the widgets keep for shadows.
+    const QRect outline = shown.cardIn(id).marginsRemoved(panel.card(id)->room().toMargins());
+    EXPECT_GT(outline.top(), above) << id;
+    above = outline.bottom();
   }
   // The cards' outlines stand 14 apart, as the drag arithmetic assumes.
   const QRectF first = panel.reorder().frames.at("wg2"), second = panel.reorder().frames.at("wg0");
@@ -202,7 +204,7 @@ TEST(PolicyPanel, TheOthersGlideAsideAndTheDropSettlesInOneMovement) {
   ASSERT_EQ(shown.calls.size(), 1u);
   shown.panel->setValues(shown.values({"A", "C", "B"}));
   const double from = restB + past;
-  const double to = reorder.frames.at("B").top() - CardView::glowRoom.top();
+  const double to = reorder.frames.at("B").top() - shown.panel->card("B")->room().top();
   EXPECT_NEAR(shown.cardIn("B").top(), from, 1);
   shown.timeline.advance(PolicyPanel::settleEase / 2);
   EXPECT_LT(shown.cardIn("B").top(), from - 1);
@@ -272,6 +274,20 @@ TEST(PolicyPanel, TheGripReachesPastItsFootprintWithoutMovingTheRow) {
   for (const Case& c : cases) {
     QWidget* hit = card->childAt(QPoint(c.x, slot.center().y()));
     EXPECT_EQ(hit == grip, c.grips) << c.what;
+  }
+}
+
+TEST(PolicyPanel, TheHeldCardIsSolidOnceLifted) {
+  for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    Panel shown({"A", "B"});
+    shown.panel->setScheme(scheme);
+    shown.press("B");
+    shown.move("B", -30);
+    shown.timeline.advance(0.15 + 0.001);
+    // Its neighbour must not show through it.
+    const CardView* card = shown.panel->card("B");
+    EXPECT_EQ(card->card().paint(scheme, shown.timeline.now()).base.alpha(), 255) << int(scheme);
+    EXPECT_EQ(card->card().paint(scheme, shown.timeline.now()).scale, CardState::liftScale) << int(scheme);
   }
 }
 
