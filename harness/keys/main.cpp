@@ -6,6 +6,8 @@
 //                                        argument, reads one line from
 //                                        standard input (out of the process
 //                                        list); prints the id
+//   bramblecot-keys keep --fresh         keeps a new account of fresh words
+//                                        (the demo's); prints the id
 //   bramblecot-keys list                 prints the held ids, one a line
 //   bramblecot-keys forget ID            forgets the account
 
@@ -29,7 +31,7 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: bramblecot-keys keep [PHRASE|LINK]\n"
+    "usage: bramblecot-keys keep [PHRASE|LINK|--fresh]\n"
     "       bramblecot-keys list\n"
     "       bramblecot-keys forget ID\n";
 
@@ -78,7 +80,15 @@ std::optional<account::Account> accountOf(std::string_view text) {
 
 int keep(std::optional<std::string_view> given) {
   SecretText line(account::linkLength + account::longestPhrase + 2);
-  if (!given) {
+  if (given == "--fresh") {
+    auto phrase = account::mint_phrase();
+    if (!phrase) {
+      std::cerr << "bramblecot-keys: no fresh entropy for a new account\n";
+      return 1;
+    }
+    line = std::move(*phrase);
+    given.reset();
+  } else if (!given) {
     // Read a character at a time into the wiped holder, so no copy of the
     // phrase is left in a stream buffer of ours.
     int c;
