@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,8 +52,10 @@ Notice::Notice(QString text, std::vector<Act> acts, std::function<void()> dismis
   setObjectName("notice");
   frames->setInterval(16);
   connect(frames, &QTimer::timeout, this, [this] {
-    if (!arrived.running(this->timeline.now())) frames->stop();
+    const double now = this->timeline.now();
+    if (!arrived.running(now) && !faded.running(now)) frames->stop();
     arrange();
+    fade();
     update();
   });
   if (dismiss) {
@@ -86,6 +89,22 @@ void Notice::setScheme(ColorScheme value) {
 }
 
 double Notice::scale() const { return arrived.value(timeline.now()); }
+
+double Notice::opacity() const { return faded.value(timeline.now()); }
+
+void Notice::fade() {
+  if (!faded.running(timeline.now())) {
+    if (veil) setGraphicsEffect(nullptr);  // deletes it
+    return;
+  }
+  if (!veil) {
+    for (const QWidget* up = parentWidget(); up; up = up->parentWidget())
+      if (up->graphicsEffect()) return;
+    veil = new QGraphicsOpacityEffect;
+    setGraphicsEffect(veil);
+  }
+  veil->setOpacity(opacity());
+}
 
 double Notice::textHeight() const {
   const QFontMetricsF metrics(Theme::tag());
@@ -132,14 +151,19 @@ void Notice::showEvent(QShowEvent* event) {
   // Every showing starts small and grows.
   arrived.jump(NoticeLook::startScale);
   arrived.set(1, timeline.now(), Motion::Curve::easeOut(NoticeLook::arrival));
+  faded.jump(0);
+  faded.set(1, timeline.now(), Motion::Curve::easeOut(NoticeLook::arrival));
   frames->start();
   arrange();
+  fade();
 }
 
 void Notice::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   frames->stop();
   arrived.jump(NoticeLook::startScale);
+  faded.jump(0);
+  fade();
 }
 
 // The scrim takes every click, so nothing behind the notice answers.
@@ -149,6 +173,7 @@ void Notice::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 void Notice::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  if (!veil) p.setOpacity(opacity());
   p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, float(NoticeLook::scrimOpacity(scheme))));
 
   const NoticeLook::Card c = card();

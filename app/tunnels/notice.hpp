@@ -1,9 +1,10 @@
 #pragma once
 // A notice card over the whole of its parent: a warning sign, a message and
-// its buttons on a dimming scrim that takes every click. Each showing grows
-// the card from 0.97 to full size. It knows nothing of what it tells: the
+// its buttons on a dimming scrim that takes every click. Each showing fades
+// the whole in and grows the card from 0.97 to full size. It knows nothing of what it tells: the
 // owner gives the words and the actions and decides when it goes.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -14,6 +15,7 @@
 
 class CTA;
 class QAbstractButton;
+class QGraphicsOpacityEffect;
 class QTimer;
 
 class Notice : public QWidget {
@@ -38,6 +40,9 @@ class Notice : public QWidget {
   QAbstractButton* closeButton() const { return close; }
   // The card's scale now: 0.97 as a showing starts, 1 once it has arrived.
   double scale() const;
+  // The whole notice's opacity now: 0 as a showing starts, 1 once it has
+  // arrived.
+  double opacity() const;
   // The card's frame at full size.
   QRectF cardRect() const;
 
@@ -54,6 +59,7 @@ class Notice : public QWidget {
   double textHeight() const;
   std::vector<QSizeF> buttonSizes() const;
   void arrange();
+  void fade();
 
   Motion::Timeline& timeline;
   QString words;
@@ -62,5 +68,10 @@ class Notice : public QWidget {
   QAbstractButton* close = nullptr;
   ColorScheme scheme = ColorScheme::light;
   Motion::Tween arrived{NoticeLook::startScale};
+  Motion::Tween faded{0};
+  // Carries the fade to the buttons too, while it runs; none where an
+  // enclosing widget has an effect of its own (Qt nests them poorly): then
+  // only what the notice paints fades.
+  QPointer<QGraphicsOpacityEffect> veil;
   QTimer* frames;
 };

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -91,6 +92,15 @@ void TunnelSwitch::flipTo(bool to) {
   update();
   QMetaObject::invokeMethod(
       QCoreApplication::instance(), [toggle = toggle] { if (toggle) toggle(false); }, Qt::QueuedConnection);
+}
+
+void TunnelSwitch::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & ~Qt::KeypadModifier)) {
+    event->accept();
+    if (isEnabled()) click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 void TunnelSwitch::paintEvent(QPaintEvent*) {

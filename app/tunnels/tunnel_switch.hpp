@@ -40,6 +40,9 @@ class TunnelSwitch : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // Return and Enter flip a focused switch as Space does, rather than
+  // travelling on to whatever the window does with them.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void flipTo(bool to);

@@ -1,6 +1,8 @@
 #include "tunnels/tunnels_pane_view.hpp"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -60,6 +62,20 @@ std::vector<Notice::Act> noticeActs(const TroubleNotice& trouble, Services& serv
     acts.push_back({QString::fromStdString(act.title), [&services, offer = act.offer] { (void)services.act(offer); }});
   }
   return acts;
+}
+
+// The scroll bar drawn as a thin indicator in the scheme's ink over the
+// ground, rather than the desktop style's trough, which stays light in the
+// dark scheme.
+void inkScrollBar(QScrollBar* bar, ColorScheme scheme) {
+  QColor handle = Theme::ink(scheme);
+  handle.setAlphaF(0.32f);
+  bar->setStyleSheet(QString("QScrollBar:vertical { background: transparent; width: 11px; margin: 2px 2px 2px 0; }"
+                             "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 28px;"
+                             " margin: 0 2px; }"
+                             "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                         .arg(handle.name(QColor::HexArgb)));
 }
 
 }  // namespace
@@ -193,6 +209,7 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, Q
 
   const ColorScheme now = scheme();
   ground->setScheme(now);
+  inkScrollBar(scroll->verticalScrollBar(), now);
   plateWidget->setScheme(now);
   statusView->setScheme(now);
   policyView->setScheme(now);
@@ -300,7 +317,12 @@ void TunnelsPaneView::redraw() {
   ground->setWaiting(pane->loading() || (synced && synced->kind == Synced::Kind::syncing));
   plateWidget->setValues(plateValues(*pane, daemon, plane, startsNow));
 
-  const QMargins margins(0, int(pane->topPadding()), 0, int(pane->bottomPadding(pane->status())));
+  // The plate widget keeps room for its shadow around the plate; that room
+  // counts toward the paddings, so the plate itself stands where the pane
+  // places it (and the status disc just under it).
+  const QMarginsF room = PlateView::shadowRoom;
+  const QMargins margins(0, int(std::max(pane->topPadding() - room.top(), 0.0)), 0,
+                         int(std::max(pane->bottomPadding(pane->status()) - room.bottom(), 0.0)));
   if (holderLayout->contentsMargins() != margins) holderLayout->setContentsMargins(margins);
 
   placeBubbles();
@@ -395,7 +417,10 @@ QDialog* TunnelsPaneView::sheet(const char* name, QWidget* body, int width, QMar
 
 void TunnelsPaneView::followSheets() {
   if (doors.importing() && !importing) {
-    auto* body = new ImportBody([this] { doors.setImporting(false); }, new PresenceView(this->presence, "open the code"));
+    // The new tunnel's card opens; with no name recorded, any open card closes.
+    auto* body = new ImportBody(
+        keys, "this Mac", [this](const std::string& id) { pane->kept(keys.interface(id)); },
+        [this] { doors.setImporting(false); }, true, new PresenceView(this->presence, "open the code"));
     body->setScheme(scheme());
     importing = sheet("importSheet", body, 480, QMargins(0, 22, 0, 0), [this] { doors.setImporting(false); });
     importing->open();
@@ -505,6 +530,7 @@ void TunnelsPaneView::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) {
     const ColorScheme now = scheme();
     ground->setScheme(now);
+    inkScrollBar(scroll->verticalScrollBar(), now);
     plateWidget->setScheme(now);
     statusView->setScheme(now);
     if (policyView) policyView->setScheme(now);

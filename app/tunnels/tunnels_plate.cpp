@@ -98,7 +98,11 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, seams::Clock clock, QWidget* discs
   plateView = new PlateView(this, timeline);
   plateView->setMaximumWidth(int(maxWidth + PlateView::shadowRoom.left() + PlateView::shadowRoom.right()));
   plateView->setSpacing(spacing);
-  outer->addWidget(plateView, 0, Qt::AlignHCenter);
+  // As wide as the room allows up to its maximum, centred: not the width
+  // its content asks for, which a wrapping status line would narrow.
+  outer->addStretch(1);
+  outer->addWidget(plateView, 1 << 16);
+  outer->addStretch(1);
   plateView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
   // ---- The header.
@@ -122,6 +126,9 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, seams::Clock clock, QWidget* discs
   // takes less room than the tagline and the header does not jump.
   ghost = new QLabel(text(Tunnel::PlateWords::tagline), statusBox);
   ghost->setFont(Theme::tag());
+  // Where the header has less room than the tagline wants (wider fonts
+  // than the design's), both lines wrap rather than lose their ends.
+  ghost->setWordWrap(true);
   Concealed::set(ghost, true);
   {
     QPalette clear = ghost->palette();
@@ -131,8 +138,10 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, seams::Clock clock, QWidget* discs
   status = new QLabel(statusBox);
   status->setTextFormat(Qt::PlainText);
   status->setFont(Theme::tag());
-  cell->addWidget(ghost, 0, 0, Qt::AlignTop | Qt::AlignLeft);
-  cell->addWidget(status, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+  status->setWordWrap(true);
+  // Both take the cell's whole width, so they wrap only where it runs out.
+  cell->addWidget(ghost, 0, 0, Qt::AlignTop);
+  cell->addWidget(status, 0, 0, Qt::AlignTop);
   words->addWidget(brand);
   words->addWidget(statusBox);
   brandRow->addLayout(words);
@@ -320,6 +329,23 @@ void TunnelsPlate::showCards() {
     if (!kept.contains(name)) delete made;
   byName = std::move(kept);
   veil->raise();
+  followTabs();
+}
+
+void TunnelsPlate::followTabs() {
+  // An open card may have gained controls.
+  std::vector<std::string> names{shown.opened.value_or("")};
+  for (const Proto::TunnelState& each : ordered) names.push_back(each.name);
+  if (names == tabbed) return;
+  tabbed = names;
+  // Tab walks the cards as they stand on the plate, not in the order they
+  // were made: a tunnel gained later sits among the others. Each card's own
+  // controls go in the order they stand in it.
+  std::vector<QWidget*> chain{add};
+  for (const Proto::TunnelState& each : ordered)
+    for (QWidget* w : card(each.name)->findChildren<QWidget*>())
+      if (w->focusPolicy() & Qt::TabFocus) chain.push_back(w);
+  for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 QMenu* TunnelsPlate::rowMenu(const Proto::TunnelState& tunnel, bool open, const PlateActions& actions,

@@ -112,6 +112,7 @@ class TunnelsPlate : public QWidget {
  private:
   void showHeader();
   void showCards();
+  void followTabs();
   void flowHeader();
   void report();
   CardActions cardActions(const std::string& name);
@@ -147,4 +148,7 @@ class TunnelsPlate : public QWidget {
   QWidget* veil;
   Motion::Tween dim{1};
   std::map<std::string, TunnelCard*> byName;
+  // The open card's name, then the cards' names in the order Tab last
+  // walked them.
+  std::vector<std::string> tabbed;
 };

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "account/tunnel_daemon.hpp"
 #include "link/daemon.hpp"
 #include "memory_store.hpp"
 #include "support.hpp"
@@ -71,7 +72,9 @@ class PaneOverHarnessBase : public linktest::LinkFixture {
   std::shared_ptr<linktest::FakeWiFi::Shared> wifi = std::make_shared<linktest::FakeWiFi::Shared>();
   Daemon model;
   DaemonPaneDesk desk;
-  Keys keys{nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), queue.executor(),
+  // Tunnels the pane's account store adds go to the harness daemon.
+  DaemonTunnels tunnels{model};
+  Keys keys{&tunnels, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), queue.executor(),
             [](std::string_view) {}};
   MemoryDefaults defaults;
   Plane plane{keys, defaults};

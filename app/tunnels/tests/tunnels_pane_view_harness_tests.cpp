@@ -1,19 +1,28 @@
 // The tunnels page on the offscreen platform over the real Daemon model and
 // the harness daemon, on a stepped clock: what it lists and what its keys send.
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "controls/buttons.hpp"
 #include "pane_over_harness.hpp"
 #include "status/status_bubble_view.hpp"
 #include "tunnels/blurred.hpp"
 #include "tunnels/notice.hpp"
+#include "tunnels/tunnel_switch.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
 
 namespace {
@@ -60,6 +69,32 @@ class PageOverHarness : public PaneOverHarnessBase {
     QCoreApplication::processEvents();
   }
 
+  // A file of this test's own, as a URL a drag carries.
+  QUrl file(const std::string& name, const std::string& text) {
+    if (folder.empty()) {
+      folder = std::filesystem::temp_directory_path() / ("pane-harness-" + std::to_string(::getpid()));
+      std::filesystem::create_directories(folder);
+    }
+    std::ofstream(folder / name, std::ios::binary) << text;
+    return QUrl::fromLocalFile(QString::fromStdString((folder / name).string()));
+  }
+  // A drag over the page and its drop; whether the page took it.
+  bool dropOn(const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(page->width() / 2, page->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page, &drop);
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
+  }
+  ~PageOverHarness() override {
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+
   QApplication& application = app();
   // The app's own services in harness mode, over a login entry that is
   // never written.
@@ -68,6 +103,7 @@ class PageOverHarness : public PaneOverHarnessBase {
   Motion::SteppedTimeline timeline;
   QWidget window;
   TunnelsPaneView* page = nullptr;
+  std::filesystem::path folder;
 };
 
 TEST_F(PageOverHarness, ListsThePurchasedTunnelFirstThenTheRestByTitle) {
@@ -125,6 +161,8 @@ TEST_F(PageOverHarness, ClosingTheWindowShutsThePaneAndShowingItAgainOpensIt) {
 }
 
 TEST_F(PageOverHarness, FramesAreReportedInThePagesSpace) {
+  // The plate reports its frame, the page places it by it, over a few turns.
+  for (int turn = 0; turn < 6; ++turn) QCoreApplication::processEvents();
   const QRectF plate = page->model().plateFrame();
   const QRectF scroll = page->model().scrollFrame();
   EXPECT_EQ(scroll, QRectF(0, 0, page->width(), page->height()));
@@ -132,6 +170,9 @@ TEST_F(PageOverHarness, FramesAreReportedInThePagesSpace) {
   // Centred across, at least 52 from the top.
   EXPECT_NEAR(plate.center().x(), page->width() / 2.0, 12);
   EXPECT_GE(plate.top(), 52);
+  // The plate itself, not its widget with the shadow's room, stands at the
+  // top margin the resting disc's height is worked out from.
+  EXPECT_DOUBLE_EQ(plate.top(), scroll.top() + page->model().topPadding());
 }
 
 TEST_F(PageOverHarness, EscapeClosesAnOpenBubbleBeforeTheOpenCard) {
@@ -190,6 +231,118 @@ TEST_F(PageOverHarness, ADaemonThatStopsAnsweringGetsTheNoticeAfterTwentySeconds
   QCoreApplication::processEvents();
   EXPECT_FALSE(page->notice()->isVisible());
   EXPECT_FALSE(page->troubleBlur().on());
+}
+
+const std::string shedConfig =
+    "[Interface]\n# Name = Garden shed\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\n"
+    "Address = 10.0.0.2/32\n\n[Peer]\nPublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\n"
+    "AllowedIPs = 10.77.0.0/16\nEndpoint = shed.example.net:51820\n";
+
+TEST_F(PageOverHarness, ADroppedConfigIsAddedFromTheImportSheetAndItsCardOpens) {
+  ASSERT_TRUE(dropOn({file("shed.conf", shedConfig), file("notes.txt", "milk")}));
+  ASSERT_TRUE(page->alertBox());
+  EXPECT_EQ(page->alertBox()->informativeText(), "notes.txt is not a WireGuard config");
+  page->alertBox()->buttons().front()->click();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(doors.importing());
+  ASSERT_TRUE(page->importSheet());
+  ASSERT_TRUE(keys.offeredConfig());
+  const std::string id = keys.offeredConfig()->id;
+
+  auto* add = page->importSheet()->findChild<CTA*>("add");
+  ASSERT_TRUE(add);
+  add->click();
+  ASSERT_TRUE(queue.runUntil([&] { return !doors.importing(); }));
+  QCoreApplication::processEvents();
+  // The first name no tunnel of the fixture has.
+  EXPECT_EQ(keys.interface(id), "wg7");
+  EXPECT_FALSE(keys.offeredConfig());
+  EXPECT_EQ(page->importSheet(), nullptr);
+  const std::vector<Json> requests = sent();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.front()["command"], "add_tunnel");
+  EXPECT_EQ(requests.front()["name"], "wg7");
+
+  // Its card is open as soon as the next status lists it.
+  EXPECT_EQ(page->model().opened(), "wg7");
+  poll();
+  EXPECT_EQ(page->plate()->values().opened, "wg7");
+  const std::vector<std::string> titles = cardTitles();
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "Garden shed"), titles.end());
+}
+
+TEST_F(PageOverHarness, TheKeyboardWalksTheCardsInOrderFlipsSwitchesAndClosesWhatIsOpen) {
+  // A tunnel gained after the cards were made sits among them, and Tab
+  // finds it there.
+  ASSERT_EQ(keys.offer(file("shed.conf", shedConfig).toLocalFile().toStdString()), std::nullopt);
+  bool added = false;
+  keys.keep(*keys.offeredConfig(), std::nullopt, [&](std::optional<std::string> refused) {
+    EXPECT_EQ(refused, std::nullopt);
+    added = true;
+  });
+  ASSERT_TRUE(queue.runUntil([&] { return added; }));
+  poll();
+  ASSERT_EQ(cardTitles().size(), 8u);
+  ASSERT_EQ(cardTitles()[1], "Garden shed");
+
+  // One round of Tab from the content: every card's switch in the plate's
+  // order, and nothing outside the page.
+  ASSERT_TRUE(page->content()->hasFocus());
+  std::vector<std::string> switches;
+  std::map<std::string, int> tabsTo;
+  for (int tabs = 1; tabs < 80; ++tabs) {
+    press(Qt::Key_Tab);
+    QWidget* at = QApplication::focusWidget();
+    ASSERT_TRUE(at == page || page->isAncestorOf(at));
+    if (at == page->content()) break;
+    if (auto* flip = qobject_cast<TunnelSwitch*>(at)) {
+      switches.push_back(flip->accessibleName().toStdString());
+      tabsTo[switches.back()] = tabs;
+    }
+  }
+  EXPECT_EQ(switches, cardTitles());
+
+  struct Case {
+    const char* title;
+    Qt::Key key;
+  };
+  for (const Case c : {Case{"Home NAS", Qt::Key_Space}, Case{"Lab", Qt::Key_Return}, Case{"Office", Qt::Key_Enter}}) {
+    page->content()->setFocus();
+    for (int i = 0; i < tabsTo[c.title]; ++i) press(Qt::Key_Tab);
+    auto* flip = qobject_cast<TunnelSwitch*>(QApplication::focusWidget());
+    ASSERT_TRUE(flip) << c.title;
+    ASSERT_EQ(flip->accessibleName().toStdString(), c.title);
+    std::string name;
+    for (const TunnelCard* card : page->plate()->cards())
+      if (card->values().title == c.title) name = card->values().name;
+    const std::size_t before = sent().size();
+    press(c.key);
+    ASSERT_TRUE(queue.runUntil([&] { return sent().size() > before; })) << c.title;
+    EXPECT_EQ(sent()[before]["command"], "set_override") << c.title;
+    EXPECT_EQ(sent()[before]["tunnel"], name) << c.title;
+    // The key flipped the switch and went no further: no card opened.
+    EXPECT_EQ(page->model().opened(), std::nullopt) << c.title;
+  }
+
+  // Escape closes an open bubble wherever the focus is in the content, and
+  // an open sheet from inside it.
+  page->model().setShowingStatus(true);
+  QCoreApplication::processEvents();
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(page->model().showingStatus());
+  page->model().setShowingPolicy(true);
+  QCoreApplication::processEvents();
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(page->model().showingPolicy());
+  for (int sheet = 0; sheet < 2; ++sheet) {
+    sheet == 0 ? doors.setImporting(true) : doors.setShowingCode(true);
+    QCoreApplication::processEvents();
+    QDialog* up = sheet == 0 ? page->importSheet() : page->codeSheet();
+    ASSERT_TRUE(up && up->isVisible()) << sheet;
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : up, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(doors.importing() || doors.showingCode()) << sheet;
+  }
 }
 
 }  // namespace

@@ -167,6 +167,27 @@ TEST_F(Page, TheNoticeOffersWhatTheRemedyOffersAndItsButtonActs) {
   EXPECT_TRUE(p.notice()->isVisible()) << "the notice goes only with the trouble";
 }
 
+TEST_F(Page, EachShowingOfTheNoticeFadesInAndGrowsOverAQuarterSecond) {
+  jobs.state = Services::Engine::running;
+  TunnelsPaneView& p = shown();
+  for (int showing = 0; showing < 2; ++showing) {
+    troubled(DaemonTrouble::notPermitted());
+    ASSERT_TRUE(p.notice() && p.notice()->isVisible());
+    EXPECT_EQ(p.notice()->opacity(), 0) << showing;
+    EXPECT_NEAR(p.notice()->scale(), 0.97, 1e-9) << showing;
+    timeline.advance(0.125);
+    EXPECT_GT(p.notice()->opacity(), 0.5) << "easing out, past half way at half time";
+    EXPECT_LT(p.notice()->opacity(), 1);
+    timeline.advance(0.125);
+    EXPECT_EQ(p.notice()->opacity(), 1) << showing;
+    EXPECT_EQ(p.notice()->scale(), 1) << showing;
+    desk.troubleNow.reset();
+    desk.changed();
+    settle();
+    EXPECT_FALSE(p.notice()->isVisible());
+  }
+}
+
 TEST_F(Page, ADaemonThatStartsItselfGetsNoNoticeAndThePlateSaysSo) {
   desk.report.reset();
   jobs.state = Services::Engine::running;
@@ -275,6 +296,9 @@ TEST_F(Page, DroppedFilesOpenTheImportSheetAndShowTheLastRefusal) {
   EXPECT_TRUE(dropOn({file("home.conf", goodConfig), file("notes.txt", "milk")}));
   EXPECT_TRUE(doors.importing());
   ASSERT_TRUE(p.importSheet());
+  // The sheet starts from the good file, whatever came after it.
+  ASSERT_TRUE(keys.offeredConfig());
+  EXPECT_NE(keys.offeredConfig()->text.find("AllowedIPs = 10.0.0.0/8"), std::string::npos);
   ASSERT_TRUE(p.alertBox());
   EXPECT_EQ(p.alertBox()->informativeText(), "notes.txt is not a WireGuard config");
   p.alertBox()->buttons().front()->click();

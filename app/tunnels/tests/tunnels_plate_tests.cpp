@@ -126,7 +126,9 @@ TEST(TunnelsPlate, TheStatusLineKeepsTheTaglinesHeight) {
     loading.loading = true;
     loading.loadingWords = words;
     shown.show(loading);
-    EXPECT_GE(shown.plate->statusCell()->height(), shown.plate->tagline()->sizeHint().height()) << words;
+    // The tagline wraps where the header is narrow: its height at the width it has.
+    const QLabel* tagline = shown.plate->tagline();
+    EXPECT_GE(shown.plate->statusCell()->height(), tagline->heightForWidth(tagline->width())) << words;
     EXPECT_TRUE(shown.plate->tagline()->isVisible());
   }
 }
