@@ -295,6 +295,29 @@ TEST_F(Keyring, ForgettingThroughTheToolLeavesNothingListed) {
   EXPECT_EQ(storedKey("ACCOUNT1"), std::nullopt);
 }
 
+TEST_F(Keyring, TheToolKeepsAFreshAccountEachTimeAndPrintsItsId) {
+  daemon.start(true);
+  int status = -1;
+  std::vector<std::string> ids;
+  for (int run = 0; run < 2; ++run) {
+    std::string printed = keysTool({"keep", "--fresh"}, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(printed.ends_with("\n"));
+    printed.pop_back();
+    EXPECT_EQ(printed.size(), 32u);
+    ids.push_back(printed);
+  }
+  EXPECT_NE(ids[0], ids[1]);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(keysTool({"list"}, &status), ids[0] + "\n" + ids[1] + "\n");
+  open();
+  for (const std::string& id : ids) {
+    const auto key = storedKey(id);
+    ASSERT_TRUE(key) << id;
+    EXPECT_EQ(key->size(), 32u);
+  }
+}
+
 TEST(KeyringDeathTest, AStoreCallOnTheMainThreadAborts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   SecretServiceStore store;

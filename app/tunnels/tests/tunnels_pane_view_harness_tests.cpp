@@ -1,23 +1,19 @@
 // The tunnels page on the offscreen platform over the real Daemon model and
 // the harness daemon, on a stepped clock: what it lists and what its keys send.
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "controls/buttons.hpp"
+#include "dropped_files.hpp"
 #include "pane_over_harness.hpp"
 #include "status/status_bubble_view.hpp"
 #include "tunnels/blurred.hpp"
@@ -69,30 +65,11 @@ class PageOverHarness : public PaneOverHarnessBase {
     QCoreApplication::processEvents();
   }
 
-  // A file of this test's own, as a URL a drag carries.
-  QUrl file(const std::string& name, const std::string& text) {
-    if (folder.empty()) {
-      folder = std::filesystem::temp_directory_path() / ("pane-harness-" + std::to_string(::getpid()));
-      std::filesystem::create_directories(folder);
-    }
-    std::ofstream(folder / name, std::ios::binary) << text;
-    return QUrl::fromLocalFile(QString::fromStdString((folder / name).string()));
-  }
   // A drag over the page and its drop; whether the page took it.
   bool dropOn(const QList<QUrl>& urls) {
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint at(page->width() / 2, page->height() / 2);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(page, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(page, &drop);
+    const bool took = DroppedFiles::dropOn(page, urls);
     QCoreApplication::processEvents();
-    return drop.isAccepted();
-  }
-  ~PageOverHarness() override {
-    if (!folder.empty()) std::filesystem::remove_all(folder);
+    return took;
   }
 
   QApplication& application = app();
@@ -103,7 +80,7 @@ class PageOverHarness : public PaneOverHarnessBase {
   Motion::SteppedTimeline timeline;
   QWidget window;
   TunnelsPaneView* page = nullptr;
-  std::filesystem::path folder;
+  DroppedFiles files{"pane-harness"};
 };
 
 TEST_F(PageOverHarness, ListsThePurchasedTunnelFirstThenTheRestByTitle) {
@@ -239,7 +216,7 @@ const std::string shedConfig =
     "AllowedIPs = 10.77.0.0/16\nEndpoint = shed.example.net:51820\n";
 
 TEST_F(PageOverHarness, ADroppedConfigIsAddedFromTheImportSheetAndItsCardOpens) {
-  ASSERT_TRUE(dropOn({file("shed.conf", shedConfig), file("notes.txt", "milk")}));
+  ASSERT_TRUE(dropOn({files.file("shed.conf", shedConfig), files.file("notes.txt", "milk")}));
   ASSERT_TRUE(page->alertBox());
   EXPECT_EQ(page->alertBox()->informativeText(), "notes.txt is not a WireGuard config");
   page->alertBox()->buttons().front()->click();
@@ -274,7 +251,7 @@ TEST_F(PageOverHarness, ADroppedConfigIsAddedFromTheImportSheetAndItsCardOpens) 
 TEST_F(PageOverHarness, TheKeyboardWalksTheCardsInOrderFlipsSwitchesAndClosesWhatIsOpen) {
   // A tunnel gained after the cards were made sits among them, and Tab
   // finds it there.
-  ASSERT_EQ(keys.offer(file("shed.conf", shedConfig).toLocalFile().toStdString()), std::nullopt);
+  ASSERT_EQ(keys.offer(files.file("shed.conf", shedConfig).toLocalFile().toStdString()), std::nullopt);
   bool added = false;
   keys.keep(*keys.offeredConfig(), std::nullopt, [&](std::optional<std::string> refused) {
     EXPECT_EQ(refused, std::nullopt);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/buttons.hpp"
+#include "dropped_files.hpp"
 #include "fake_pane_desk.hpp"
 #include "memory_store.hpp"
 #include "shell/qt_windows.hpp"
@@ -66,10 +67,7 @@ class Page : public ::testing::Test {
     desk.report->tunnels = {own("wg0", "Home"), own("wg1", "Office"), purchased("wg2", "Amsterdam")};
     window.resize(640, 720);
   }
-  ~Page() override {
-    delete page;
-    if (!folder.empty()) std::filesystem::remove_all(folder);
-  }
+  ~Page() override { delete page; }
 
   // Made on first use, so a test can set things up before the page exists.
   TunnelsPaneView& shown() {
@@ -94,26 +92,12 @@ class Page : public ::testing::Test {
     desk.changed();
     settle();
   }
-  QUrl file(const std::string& name, const std::string& text) {
-    if (folder.empty()) {
-      folder = std::filesystem::temp_directory_path() / ("pane-page-" + std::to_string(::getpid()));
-      std::filesystem::create_directories(folder);
-    }
-    std::ofstream(folder / name, std::ios::binary) << text;
-    return QUrl::fromLocalFile(QString::fromStdString((folder / name).string()));
-  }
+  QUrl file(const std::string& name, const std::string& text) { return files.file(name, text); }
   // A drag over the page and its drop; whether the page took it.
   bool dropOn(const QList<QUrl>& urls) {
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint at(page->width() / 2, page->height() / 2);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(page, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(page, &drop);
+    const bool took = DroppedFiles::dropOn(page, urls);
     settle();
-    return drop.isAccepted();
+    return took;
   }
 
   QApplication& application = app();
@@ -131,7 +115,7 @@ class Page : public ::testing::Test {
   Motion::SteppedTimeline timeline;
   QWidget window;
   TunnelsPaneView* page = nullptr;
-  std::filesystem::path folder;
+  DroppedFiles files{"pane-page"};
 };
 
 TEST_F(Page, TheNoticeOffersWhatTheRemedyOffersAndItsButtonActs) {
