@@ -36,6 +36,11 @@ AppDelegate::AppDelegate(Parts parts)
       secrets_(std::move(parts.secrets)),
       presence_(std::move(parts.presence)),
       menuBar_(std::move(parts.menuBar)),
+      schedule_(std::move(parts.schedule)),
+      sessionEnding_(std::move(parts.sessionEnding)),
+      alerts_(parts.alerts),
+      offers_(parts.offers),
+      chooseFiles_(std::move(parts.chooseFiles)),
       running_(std::move(parts.running)) {
   launchedAt_ = now_();
 }
@@ -72,10 +77,8 @@ void AppDelegate::didFinishLaunching() {
     status_ = menuBar_(*this, std::move(hooks));
   }
 
-  // STAND-IN: the update alerts of the opening-files step take these hooks
-  // over; the stand-in update model never calls them.
-  updates_.installReady = weakly([](const Updates::Prepared&) {});
-  updates_.installRefused = weakly([](const std::string&) {});
+  updates_.installReady = weakly([this](const Updates::Prepared& prepared) { installReady(prepared); });
+  updates_.installRefused = weakly([this](const std::string& words) { installRefused(words); });
 
   notify_->openOn = weakly([this](std::optional<std::string> tunnel) {
     raise();
@@ -228,11 +231,114 @@ void AppDelegate::windowWillClose(std::string_view id) {
 void AppDelegate::windowBecameKey() { followWindows(); }
 
 void AppDelegate::quit() {
-  if (quitting_) return;
-  quitting_ = true;
   doors_.setImporting(false);
   doors_.setShowingCode(false);
-  // A sheet that did not close with its door is ended.
+  if (quitting_) return;
+  quitting_ = true;
+  post_(weakly([this] { waitForSheets(0); }));
+}
+
+void AppDelegate::waitForSheets(int pass) {
+  for (; pass < sheetPasses; ++pass) {
+    if (windows_.sheetUp()) {
+      // The run loop keeps turning meanwhile, so the sheet can close.
+      schedule_(seams::Seconds(sheetPause), weakly([this, pass] { waitForSheets(pass + 1); }));
+      return;
+    }
+  }
   if (windows_.sheetUp()) windows_.endSheets();
+  post_(weakly([this] { terminate(); }));
+}
+
+void AppDelegate::terminate() {
+  if (sessionEnding_ && sessionEnding_()) {
+    windows_.terminate();
+    return;
+  }
   daemon_->standDown(weakly([this] { windows_.terminate(); }));
+}
+
+namespace {
+
+// The account store's keeper as the place offers go.
+class KeysOffers final : public Offers {
+ public:
+  explicit KeysOffers(Keys& keys) : keys_(keys) {}
+  std::optional<std::string> offerFile(const std::string& path) override { return keys_.offer(path); }
+  void offerLink(ImportLink link) override { keys_.setOffered(std::move(link)); }
+
+ private:
+  Keys& keys_;
+};
+
+}  // namespace
+
+Offers& AppDelegate::offers() {
+  if (offers_) return *offers_;
+  if (!keysOffers_) keysOffers_ = std::make_unique<KeysOffers>(keys());
+  return *keysOffers_;
+}
+
+void AppDelegate::take(const std::vector<std::string>& arguments) {
+  bool taken = false;
+  for (const auto& argument : arguments) {
+    auto thing = Opening::read(argument);
+    if (auto* file = std::get_if<Opening::File>(&thing)) {
+      if (auto words = offers().offerFile(file->path)) {
+        complain(offerRefused, *words);
+        continue;
+      }
+      taken = true;
+    } else if (auto* link = std::get_if<ImportLink>(&thing)) {
+      offers().offerLink(std::move(*link));
+      taken = true;
+    }
+  }
+  if (!taken) return;
+  raise();
+  doors_.setImporting(true);
+}
+
+void AppDelegate::openConfigFile() {
+  if (!chooseFiles_) return;
+  windows_.activate();
+  auto chosen = chooseFiles_();
+  if (!chosen.empty()) take(chosen);
+}
+
+int AppDelegate::ask(const Alert& alert) {
+  if (!alerts_) return -1;
+  windows_.activate();
+  return alerts_->run(alert);
+}
+
+void AppDelegate::checkForUpdates() {
+  post_(weakly([this] {
+    updates_.check(running_, weakly([this](Updates::Checked result) {
+      const auto reason = install_.blocked();
+      const int answer = ask(UpdateAlerts::checked(result, reason, running_));
+      if (result.kind != Updates::Checked::Kind::newer) return;
+      if (!reason && answer == 0) updates_.download(Updates::Then::install);
+      if (!reason && answer == 1) updates_.download(Updates::Then::open);
+      if (reason && answer == 0) updates_.download(Updates::Then::open);
+    }));
+  }));
+}
+
+void AppDelegate::installReady(const Updates::Prepared& prepared) {
+  int connected = 0;
+  if (const auto& state = daemon_->state()) {
+    for (const auto& tunnel : state->tunnels) connected += tunnel.actuallyUp ? 1 : 0;
+  }
+  if (connected > 0 && ask(UpdateAlerts::installReady(prepared.version, connected)) != 0) {
+    install_.discard(prepared);
+    updates_.setAside();
+    return;
+  }
+  install_.handOver(prepared);
+  quit();
+}
+
+void AppDelegate::installRefused(const std::string& words) {
+  if (ask(UpdateAlerts::installRefused(words)) == 0) updates_.download(Updates::Then::open);
 }

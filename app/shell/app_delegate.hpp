@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/seams.hpp"
 #include "account/secret_store.hpp"
@@ -19,7 +20,9 @@
 #include "shell/doors.hpp"
 #include "shell/menu_bar.hpp"
 #include "shell/notify.hpp"
+#include "shell/opening.hpp"
 #include "shell/services.hpp"
+#include "shell/update_alerts.hpp"
 #include "shell/windows.hpp"
 
 class AppDelegate {
@@ -35,6 +38,8 @@ class AppDelegate {
   // Makes what the account store's presence check runs on, at the same
   // moment (may be empty: keys are then read without a prompt).
   using PresenceMaker = std::function<PresenceParts()>;
+  // Runs the open dialog modally: the paths chosen, none on cancel.
+  using FileChooser = std::function<std::vector<std::string>()>;
 
   struct Parts {
     std::unique_ptr<DaemonDesk> daemon;
@@ -49,6 +54,13 @@ class AppDelegate {
     SecretsMaker secrets;
     PresenceMaker presence;
     MenuBarMaker menuBar;               // may be empty: no menu-bar item
+    seams::Scheduler schedule;          // the quit's waits for sheets
+    // Whether the desktop session is ending (log-out, restart, shut-down):
+    // the app then ends without standing the daemon down. Empty: never.
+    std::function<bool()> sessionEnding;
+    Alerts* alerts = nullptr;           // outlives the delegate
+    Offers* offers = nullptr;           // none: the account store's keeper
+    FileChooser chooseFiles;
     bool harness = false;               // BRAMBLECOT_SOCKET is set
     std::string running;                // this app's version
   };
@@ -94,19 +106,38 @@ class AppDelegate {
   void windowWillClose(std::string_view id);
   void windowBecameKey();
 
-  // The quit command: dismisses the sheets, stands the daemon down, ends.
-  // STAND-IN for the full quit sequence (the wait for sheets to close and
-  // the log-out check), which the step for opening files, links and quitting
-  // builds; a second call while quitting does nothing.
+  // The quit command: both sheet doors closed, then a wait on the main
+  // thread for the sheets to go (40 passes of at most 25 ms, a pass that
+  // finds none taking no time), sheets still up ended, and termination on
+  // the next turn. A second call while quitting only closes the doors.
   void quit();
-  // Commands whose work the opening-files step builds. STAND-IN: nothing yet.
-  void openConfigFile() {}
-  void checkForUpdates() {}
+  // Termination: at once while the session is ending, else after the
+  // daemon has been told to stand down (answered, refused or timed out).
+  void terminate();
+  // The "Open…" command: the open dialog, then `take` of what was chosen.
+  void openConfigFile();
+  // The interactive update check and its alert.
+  void checkForUpdates();
+  // Takes files and links handed to the app, in order: files go to the
+  // keeper's offer (a refusal is one line on standard error), import links
+  // under the main scheme become the offered link, anything else is
+  // dropped. When anything was taken, the main window is raised once and
+  // asked to show the import sheet.
+  void take(const std::vector<std::string>& arguments);
+  // The update model's two hooks.
+  void installReady(const Updates::Prepared& prepared);
+  void installRefused(const std::string& words);
+
+  static constexpr int sheetPasses = 40;
+  static constexpr double sheetPause = 0.025;
+  static constexpr const char* chooseMessage = "Choose a WireGuard config to add as a tunnel.";
+  static constexpr const char* offerRefused = "bramblecot (port): ";
 
   DaemonDesk& daemon() { return *daemon_; }
   Doors& doors() { return doors_; }
   Notify& notify() { return *notify_; }
   Updates& updates() { return updates_; }
+  Install& install() { return install_; }
   Services& services() { return services_; }
   Defaults& defaults() { return defaults_; }
   // Made on first read.
@@ -135,11 +166,16 @@ class AppDelegate {
   void announceUpdate();
   void setupOrStatusNotices();
   void complain(std::string_view head, const std::string& words);
+  void waitForSheets(int pass);
+  Offers& offers();
+  // Runs `alert` (nothing when no alerts were given): the button index.
+  int ask(const Alert& alert);
 
   std::unique_ptr<DaemonDesk> daemon_;
   Doors doors_;
   std::unique_ptr<Notify> notify_;
   Updates updates_;
+  Install install_;
   Defaults& defaults_;
   Services services_;
   // The daemon as the tunnel keeper sees it; made with the keys, which it
@@ -164,6 +200,12 @@ class AppDelegate {
   SecretsMaker secrets_;
   PresenceMaker presence_;
   MenuBarMaker menuBar_;
+  seams::Scheduler schedule_;
+  std::function<bool()> sessionEnding_;
+  Alerts* alerts_;
+  Offers* offers_;
+  std::unique_ptr<Offers> keysOffers_;
+  FileChooser chooseFiles_;
   std::string running_;
 
   // Hooks, timers and tasks hold this weakly and do nothing once it is gone.

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "link/link.hpp"
+#include "shell/session_watch.hpp"
 #include "visual/platform.hpp"
 #include "visual/theme.hpp"
 
@@ -46,7 +47,7 @@ void onSignal(int) {
 }  // namespace
 
 BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker menuBar, QObject* parent)
-    : QObject(parent), jobs_(std::make_unique<DesktopJobs>()) {
+    : QObject(parent), jobs_(std::make_unique<DesktopJobs>()), session_(new SessionWatch(this)) {
   (void)desktopPalette();
   const seams::Executor executor = QtSeams::executor();
 
@@ -82,6 +83,10 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   parts.menuBar = std::move(menuBar);
   parts.harness = harnessMode();
   parts.running = BRAMBLECOT_VERSION;
+  parts.schedule = QtSeams::scheduler();
+  parts.sessionEnding = [session = session_] { return session->ending(); };
+  parts.alerts = &alerts_;
+  parts.chooseFiles = QtDialogs::chooseConfigs;
   delegate_ = std::make_unique<AppDelegate>(std::move(parts));
 
   for (const auto& entry : Root::commands) {
@@ -180,7 +185,7 @@ void BramblecotApp::quitOnSignals() {
     char bytes[16];
     while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
     }
-    delegate_->quit();
+    session_->ask([this] { delegate_->quit(); });
   });
   struct sigaction action {};
   action.sa_handler = onSignal;
@@ -188,4 +193,14 @@ void BramblecotApp::quitOnSignals() {
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &action, nullptr);
   ::sigaction(SIGINT, &action, nullptr);
+}
+
+void BramblecotApp::opened(const QStringList& arguments) {
+  if (arguments.isEmpty()) {
+    (void)delegate_->shouldHandleReopen(delegate_->windowShowing());
+    return;
+  }
+  std::vector<std::string> taken;
+  for (const QString& argument : arguments) taken.push_back(argument.toStdString());
+  delegate_->take(taken);
 }

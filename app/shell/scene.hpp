@@ -12,12 +12,14 @@
 
 #include "shell/app_delegate.hpp"
 #include "shell/main_window.hpp"
+#include "shell/qt_dialogs.hpp"
 #include "shell/qt_seams.hpp"
 #include "shell/qt_windows.hpp"
 #include "shell/root_rule.hpp"
 
 class QAction;
 class QSocketNotifier;
+class SessionWatch;
 
 class BramblecotApp final : public QObject {
   Q_OBJECT
@@ -45,8 +47,14 @@ class BramblecotApp final : public QObject {
   // Runs after every write of the "theme" setting.
   void themeChanged();
 
-  // Quits on SIGTERM and SIGINT, through the event loop.
+  // Quits on SIGTERM and SIGINT, through the event loop, once logind has
+  // said whether the session is closing.
   void quitOnSignals();
+
+  // Files and links handed to the app (its own arguments or a later
+  // launch's); none: the later launch had no arguments, so the main
+  // window comes forward.
+  void opened(const QStringList& arguments);
 
  private:
   void open();
@@ -55,6 +63,8 @@ class BramblecotApp final : public QObject {
   SettingsDefaults defaults_;
   std::unique_ptr<DesktopJobs> jobs_;
   QtWindows windows_;
+  QtAlerts alerts_;
+  SessionWatch* session_ = nullptr;
   std::unique_ptr<AppDelegate> delegate_;
   QList<QAction*> commands_;
   QPointer<MainWindow> window_;

@@ -173,7 +173,16 @@ std::optional<std::string> Updates::newerThan(std::string_view version) const {
   return std::nullopt;
 }
 
-void Updates::download(Then) { ++downloads; }
+void Updates::download(Then then) {
+  ++downloads;
+  lastDownload = then;
+}
+
+void Updates::check(std::string_view, std::function<void(Checked)> done) {
+  done(Checked{Checked::Kind::failed, noServer});
+}
+
+void Updates::setAside() { ++setAsides; }
 
 Services::Socket Services::socketOf(const std::optional<DaemonTrouble>& trouble) {
   if (!trouble || trouble->isNotPermitted()) return Socket::answering;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/trouble.hpp"
 #include "settings-update/theme_choice.hpp"
@@ -165,4 +166,38 @@ class Updates {
   // Starts downloading `latest`. STAND-IN: does nothing yet.
   void download(Then then);
   int downloads = 0;  // how often a download was asked for
+  std::optional<Then> lastDownload;
+
+  // The answer of an update check: a newer version (`words` is it), a
+  // failure (`words` say why) or the running version is the newest.
+  struct Checked {
+    enum class Kind { newer, failed, current };
+    Kind kind = Kind::current;
+    std::string words;
+    bool operator==(const Checked&) const = default;
+  };
+  static constexpr const char* noServer = "No update server is set up yet";
+  // Asks whether a version newer than `running` exists; `done` runs later on
+  // this thread. STAND-IN: there is no update server yet, so every check
+  // fails with `noServer`, at once.
+  void check(std::string_view running, std::function<void(Checked)> done);
+  // The download goes back to idle. STAND-IN: counts the calls.
+  void setAside();
+  int setAsides = 0;
+};
+
+// Putting a prepared copy in place of the running app.
+// STAND-IN: records what it is asked until the update steps build it.
+class Install {
+ public:
+  // Why the app cannot replace itself in place, or none.
+  std::optional<std::string> blocked() const { return blockedWhy; }
+  // Removes the prepared copy.
+  void discard(const Updates::Prepared& prepared) { discarded.push_back(prepared.version); }
+  // Starts the hand-over that swaps the copy in once this process has ended.
+  void handOver(const Updates::Prepared& prepared) { handedOver.push_back(prepared.version); }
+
+  std::optional<std::string> blockedWhy;
+  std::vector<std::string> discarded;
+  std::vector<std::string> handedOver;
 };

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -44,6 +47,14 @@ class Delegate : public ::testing::Test {
     };
     parts.harness = harness;
     parts.running = "1.2.0";
+    parts.schedule = [this](seams::Seconds delay, seams::Job job) { scheduled.emplace_back(delay.count(), std::move(job)); };
+    parts.sessionEnding = [this] { return sessionEnding; };
+    parts.alerts = &alerts;
+    parts.offers = useKeys ? nullptr : &offers;
+    parts.chooseFiles = [this] {
+      ++chooserRuns;
+      return chosen;
+    };
     delegate = std::make_unique<AppDelegate>(std::move(parts));
     delegate->hand([this] { ++opens; });
   }
@@ -67,6 +78,19 @@ class Delegate : public ::testing::Test {
     for (auto& job : jobs) job();
   }
 
+  // Runs the scheduled jobs in turn, as a stepped monotonic clock would,
+  // adding up the time they waited.
+  double runScheduled() {
+    double waited = 0;
+    while (!scheduled.empty()) {
+      auto [delay, job] = std::move(scheduled.front());
+      scheduled.pop_front();
+      waited += delay;
+      job();
+    }
+    return waited;
+  }
+
   const seams::Instant start = seams::Instant(std::chrono::seconds(1'700'000'000));
   seams::Instant now = start;
   FakeDesk::Shared desk;
@@ -83,6 +107,13 @@ class Delegate : public ::testing::Test {
   MenuBarHooks hooks;
   int refreshes = 0;
   int opens = 0;
+  std::deque<std::pair<double, seams::Job>> scheduled;
+  bool sessionEnding = false;
+  FakeAlerts alerts;
+  FakeOffers offers;
+  bool useKeys = false;
+  std::vector<std::string> chosen;
+  int chooserRuns = 0;
   std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -512,21 +543,258 @@ TEST_F(Delegate, QuitClosesTheSheetsStandsDownOnceAndEnds) {
   delegate->quit();
   EXPECT_FALSE(delegate->doors().importing());
   EXPECT_FALSE(delegate->doors().showingCode());
+  runPosted();
+  runPosted();
   ASSERT_EQ(desk.standDowns, 1);
   EXPECT_EQ(windows.terminations, 0) << "ends only after the daemon answered or failed";
   desk.standDownDone[0]();
   EXPECT_EQ(windows.terminations, 1);
 }
 
+TEST_F(Delegate, QuitWithNoSheetTerminatesOnTheNextTurnWithoutWaiting) {
+  launch();
+  sessionEnding = true;
+  delegate->quit();
+  EXPECT_EQ(windows.terminations, 0) << "the quit task starts on a later turn";
+  runPosted();
+  EXPECT_TRUE(scheduled.empty()) << "passes that find no sheet take no time";
+  EXPECT_EQ(windows.terminations, 0) << "termination waits for the next turn";
+  runPosted();
+  EXPECT_EQ(windows.terminations, 1);
+  EXPECT_EQ(windows.sheetEnds, 0);
+}
+
+// A sheet that refuses to close: the whole wait is bounded by 40 passes of
+// 25 ms; one that closes while waited for ends the wait early.
+TEST_F(Delegate, QuitWaitsForSheetsAtMostOneSecondThenEndsThem) {
+  struct Case {
+    const char* what;
+    int closesAfterPasses;  // -1: never
+    double waited;
+    int sheetEnds;
+  };
+  const Case cases[] = {
+      {"a stuck sheet", -1, 1.0, 1},
+      {"a sheet that closes on the fourth pass", 3, 0.075, 0},
+  };
+  for (const auto& c : cases) {
+    launch();
+    sessionEnding = true;
+    windows.sheet = true;
+    windows.terminations = 0;
+    windows.sheetEnds = 0;
+    delegate->quit();
+    runPosted();
+    double waited = 0;
+    int passes = 0;
+    while (!scheduled.empty()) {
+      auto [delay, job] = std::move(scheduled.front());
+      scheduled.pop_front();
+      waited += delay;
+      if (++passes == c.closesAfterPasses) windows.sheet = false;
+      job();
+    }
+    EXPECT_NEAR(waited, c.waited, 1e-9) << c.what;
+    EXPECT_EQ(windows.sheetEnds, c.sheetEnds) << c.what;
+    EXPECT_FALSE(windows.sheet) << c.what;
+    EXPECT_EQ(windows.terminations, 0) << c.what;
+    runPosted();
+    EXPECT_EQ(windows.terminations, 1) << c.what;
+  }
+}
+
+TEST_F(Delegate, TerminationSkipsTheStandDownOnlyWhileTheSessionEnds) {
+  launch();
+  sessionEnding = true;
+  delegate->terminate();
+  EXPECT_EQ(windows.terminations, 1);
+  EXPECT_EQ(desk.standDowns, 0);
+
+  sessionEnding = false;
+  delegate->terminate();
+  ASSERT_EQ(desk.standDowns, 1);
+  EXPECT_EQ(windows.terminations, 1) << "an ordinary quit waits for the stand-down";
+  // Answered, refused or timed out, the model calls back once; then it ends.
+  desk.standDownDone[0]();
+  EXPECT_EQ(windows.terminations, 2);
+}
+
+TEST_F(Delegate, QuitTaskDoesNothingOnceTheDelegateIsGone) {
+  launch();
+  windows.sheet = true;
+  delegate->quit();
+  runPosted();
+  delegate.reset();
+  EXPECT_EQ(runScheduled(), 0.025);
+  runPosted();
+  EXPECT_EQ(windows.terminations, 0);
+}
+
 TEST_F(Delegate, QuitEndsASheetThatStaysUpAndLeavesNoneAlone) {
   launch();
   delegate->quit();
+  runPosted();
   EXPECT_EQ(windows.sheetEnds, 0);
   launch();
   windows.sheet = true;
   delegate->quit();
+  runPosted();
+  runScheduled();
   EXPECT_EQ(windows.sheetEnds, 1);
   EXPECT_FALSE(windows.sheetUp());
+}
+
+const std::string account = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
+
+TEST_F(Delegate, TakingOffersFilesAndLinksThenRaisesOnceAndOpensTheImportSheet) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::vector<std::string> files;
+    std::size_t links;
+    std::vector<std::string> errors;
+    bool raised;
+  };
+  const std::string link = "BRAMBLECOT://IMPORT/V2/" + account + "/SEALED";
+  const Case cases[] = {
+      {"two files and a link", {"/a/one.conf", "file:///a/two.conf", link}, {"/a/one.conf", "/a/two.conf"}, 1, {}, true},
+      {"one bad config", {"/a/bad.conf"}, {}, 0, {"bramblecot (port): bad.conf is not a WireGuard config\n"}, false},
+      {"a bad config beside a good one", {"/a/bad.conf", "/a/one.conf"}, {"/a/one.conf"}, 0,
+       {"bramblecot (port): bad.conf is not a WireGuard config\n"}, true},
+      {"a web address and a harness-scheme link",
+       {"https://example.com/x.conf", "BRAMBLECOT-HARNESS://IMPORT/V2/" + account + "/SEALED"}, {}, 0, {}, false},
+      {"a lower-case link with spaces", {"bramblecot://import/v2/" + account + "/se aled"}, {}, 1, {}, true},
+  };
+  for (const auto& c : cases) {
+    launch();
+    offers = FakeOffers{};
+    offers.refusals["/a/bad.conf"] = "bad.conf is not a WireGuard config";
+    errors.clear();
+    windows.mainState = Windows::Main::visible;
+    windows.fronts = 0;
+    delegate->take(c.arguments);
+    EXPECT_EQ(offers.files, c.files) << c.what;
+    ASSERT_EQ(offers.links.size(), c.links) << c.what;
+    if (c.links) EXPECT_EQ(offers.links[0], (ImportLink{account, "SEALED"})) << c.what;
+    EXPECT_EQ(errors, c.errors) << c.what;
+    EXPECT_EQ(windows.fronts, c.raised ? 1 : 0) << c.what;
+    EXPECT_EQ(delegate->doors().importing(), c.raised) << c.what;
+  }
+}
+
+TEST_F(Delegate, TakenFilesAndLinksReachTheKeeper) {
+  useKeys = true;
+  launch();
+  const auto folder = std::filesystem::temp_directory_path() / ("bramblecot-take-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string config =
+      "[Interface]\nPrivateKey = 6Hx9UJy0lm0800H+TJC8Ne5h126AYdk2eSJ1WCAiVmU=\nAddress = 10.0.0.%d/32\n\n"
+      "[Peer]\nPublicKey = F9lIZ+rFBcA59Ix9EqUZtlcvKi/7X5ZUQ+8qUlWdBgY=\nAllowedIPs = 0.0.0.0/0\n";
+  for (int n : {1, 2}) {
+    std::string text = config;
+    text.replace(text.find("%d"), 2, std::to_string(n));
+    std::ofstream(folder / ("wg" + std::to_string(n) + ".conf")) << text;
+  }
+  delegate->take({(folder / "wg1.conf").string(), (folder / "wg2.conf").string(),
+                  "BRAMBLECOT://IMPORT/V2/" + account + "/SEALED"});
+  const auto& offered = delegate->keys().offeredConfig();
+  ASSERT_TRUE(offered.has_value());
+  EXPECT_NE(offered->text.find("10.0.0.2/32"), std::string::npos) << "the later file replaces the earlier";
+  EXPECT_EQ(delegate->keys().offered(), (ImportLink{account, "SEALED"}));
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(Delegate, OpenDialogTakesWhatWasChosenAndNothingOnCancel) {
+  launch();
+  delegate->openConfigFile();
+  EXPECT_EQ(chooserRuns, 1);
+  EXPECT_FALSE(delegate->doors().importing());
+  chosen = {"/a/one.conf", "/a/two.conf"};
+  delegate->openConfigFile();
+  EXPECT_EQ(offers.files, chosen);
+  EXPECT_TRUE(delegate->doors().importing());
+}
+
+Proto::TunnelState tunnel(std::string name, bool actuallyUp, bool desiredUp) {
+  Proto::TunnelState state;
+  state.name = std::move(name);
+  state.actuallyUp = actuallyUp;
+  state.desiredUp = desiredUp;
+  return state;
+}
+
+TEST_F(Delegate, InstallReadyAsksOnlyWhileTunnelsAreUp) {
+  struct Case {
+    const char* what;
+    std::optional<Proto::State> state;
+    int answer;
+    std::size_t asked;
+    bool handedOver;
+  };
+  Proto::State none;
+  none.tunnels = {tunnel("wg0", false, true)};  // wanted up, not up: not counted
+  Proto::State three;
+  three.tunnels = {tunnel("wg0", true, true), tunnel("wg1", true, false), tunnel("wg2", true, true),
+                   tunnel("wg3", false, false)};
+  const Case cases[] = {
+      {"no report", std::nullopt, -1, 0, true},
+      {"no tunnel up", none, -1, 0, true},
+      {"three up, installing", three, 0, 1, true},
+      {"three up, not now", three, 1, 1, false},
+      {"three up, dismissed", three, -1, 1, false},
+  };
+  for (const auto& c : cases) {
+    launch();
+    desk.state = c.state;
+    alerts = FakeAlerts{};
+    alerts.answer = c.answer;
+    delegate->updates().installReady(Updates::Prepared{"/in", "/app", "2.0"});
+    ASSERT_EQ(alerts.shown.size(), c.asked) << c.what;
+    if (c.asked) EXPECT_EQ(alerts.shown[0], UpdateAlerts::installReady("2.0", 3)) << c.what;
+    EXPECT_EQ(delegate->install().handedOver.size(), c.handedOver ? 1u : 0u) << c.what;
+    EXPECT_EQ(delegate->install().discarded.size(), c.handedOver ? 0u : 1u) << c.what;
+    EXPECT_EQ(delegate->updates().setAsides, c.handedOver ? 0 : 1) << c.what;
+    EXPECT_EQ(delegate->quitting(), c.handedOver) << c.what;
+  }
+}
+
+TEST_F(Delegate, UpdateAnswersStartTheDownloadTheButtonNames) {
+  using Then = Updates::Then;
+  struct Case {
+    const char* what;
+    std::function<void(AppDelegate&)> show;
+    int answer;
+    std::optional<Then> download;
+  };
+  const auto refused = [](AppDelegate& d) { d.updates().installRefused("the folder is read-only"); };
+  const auto check = [](AppDelegate& d) { d.checkForUpdates(); };
+  const Case cases[] = {
+      {"refusal, Download", refused, 0, Then::open},
+      {"refusal, Not Now", refused, 1, std::nullopt},
+      {"failed check, OK", check, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    launch();
+    alerts = FakeAlerts{};
+    alerts.answer = c.answer;
+    c.show(*delegate);
+    runPosted();
+    ASSERT_EQ(alerts.shown.size(), 1u) << c.what;
+    EXPECT_EQ(delegate->updates().lastDownload, c.download) << c.what;
+  }
+  EXPECT_EQ(alerts.shown[0], UpdateAlerts::checked({Updates::Checked::Kind::failed, "No update server is set up yet"},
+                                                   std::nullopt, "1.2.0"));
+}
+
+TEST_F(Delegate, UpdateHooksDoNothingOnceTheDelegateIsGone) {
+  launch();
+  auto& updates = delegate->updates();
+  auto ready = updates.installReady;
+  auto refused = updates.installRefused;
+  delegate.reset();
+  ready(Updates::Prepared{"/in", "/app", "2.0"});
+  refused("gone");
+  EXPECT_TRUE(alerts.shown.empty());
 }
 
 }  // namespace

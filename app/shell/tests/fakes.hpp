@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -152,6 +153,30 @@ struct FakeNotify final : Notify {
   void announceRenewals(const Proto::State&) override { ++s.renewals; }
   void announceDns(const Proto::State&) override { ++s.dns; }
   Shared& s;
+};
+
+// Records offers; a file whose path is in `refusals` is refused with the
+// words given there.
+struct FakeOffers final : Offers {
+  std::map<std::string, std::string> refusals;
+  std::vector<std::string> files;
+  std::vector<ImportLink> links;
+  std::optional<std::string> offerFile(const std::string& path) override {
+    if (auto found = refusals.find(path); found != refusals.end()) return found->second;
+    files.push_back(path);
+    return std::nullopt;
+  }
+  void offerLink(ImportLink link) override { links.push_back(std::move(link)); }
+};
+
+// Records every alert and answers each with `answer`.
+struct FakeAlerts final : Alerts {
+  int answer = -1;
+  std::vector<Alert> shown;
+  int run(const Alert& alert) override {
+    shown.push_back(alert);
+    return answer;
+  }
 };
 
 struct FakeMenuBar final : MenuBarItem {

@@ -1,0 +1,62 @@
+#include "shell/session_watch.hpp"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QSessionManager>
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.login1");
+const QString managerPath = QStringLiteral("/org/freedesktop/login1");
+const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+
+}  // namespace
+
+SessionWatch::SessionWatch(QObject* parent) : QObject(parent) {
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    connect(app, &QGuiApplication::commitDataRequest, this, &SessionWatch::commitData);
+  }
+  QDBusConnection bus = QDBusConnection::systemBus();
+  if (!bus.isConnected()) return;
+  bus.connect(service, managerPath, managerInterface, QStringLiteral("PrepareForShutdown"), this,
+              SLOT(prepareForShutdown(bool)));
+  // "auto": the caller's own session, or the user's graphical one when the
+  // app runs outside any.
+  QDBusMessage call = QDBusMessage::createMethodCall(service, managerPath, managerInterface, QStringLiteral("GetSession"));
+  call << QStringLiteral("auto");
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, askWait), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+    done->deleteLater();
+    QDBusPendingReply<QDBusObjectPath> reply = *done;
+    if (reply.isValid()) session_ = reply.value().path();
+  });
+}
+
+void SessionWatch::prepareForShutdown(bool starting) {
+  if (starting) ending_ = true;
+}
+
+void SessionWatch::commitData(QSessionManager&) { ending_ = true; }
+
+void SessionWatch::ask(std::function<void()> then) {
+  QDBusConnection bus = QDBusConnection::systemBus();
+  if (ending_ || session_.isEmpty() || !bus.isConnected()) {
+    then();
+    return;
+  }
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(service, session_, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  call << QStringLiteral("org.freedesktop.login1.Session") << QStringLiteral("State");
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, askWait), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, then = std::move(then)](QDBusPendingCallWatcher* done) {
+    done->deleteLater();
+    QDBusPendingReply<QDBusVariant> reply = *done;
+    if (reply.isValid() && reply.value().variant().toString() == QLatin1String("closing")) ending_ = true;
+    then();
+  });
+}
