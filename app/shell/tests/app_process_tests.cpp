@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <sstream>
@@ -18,9 +19,13 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +44,11 @@ using Clock = std::chrono::steady_clock;
 // settings is read or written; its standard error goes to a file.
 class AppProcess {
  public:
-  AppProcess(const std::filesystem::path& home, std::map<std::string, std::string> extra) : home_(home) {
+  // `arguments` go after the program's name; `folder`, when given, is the
+  // working folder; `errors` names the standard error file within `home`.
+  AppProcess(const std::filesystem::path& home, std::map<std::string, std::string> extra,
+             std::vector<std::string> arguments = {}, std::string folder = {}, std::string errors = "stderr.txt")
+      : home_(home), errorsName_(std::move(errors)) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string entry(*e);
@@ -53,6 +62,8 @@ class AppProcess {
     // No session bus: the app's account store must not reach (or prompt on)
     // the keyring of a desktop the tests happen to run in.
     env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (home / "no-bus").string();
+    // Nor the machine's logind: a test that wants one starts its own.
+    env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + (home / "no-system-bus").string();
     env["QT_QPA_PLATFORM"] = "offscreen";
     for (auto& [key, value] : extra) env[key] = value;
     std::filesystem::create_directories(home / "run");
@@ -68,9 +79,12 @@ class AppProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errorsPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     std::string program = BRAMBLECOT_APP_PROGRAM;
-    char* argv[] = {program.data(), nullptr};
-    const int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+    std::vector<char*> argv{program.data()};
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed) throw std::runtime_error("could not start " + program);
   }
@@ -100,7 +114,7 @@ class AppProcess {
     pid_ = -1;
     return done.get();
   }
-  std::filesystem::path errorsPath() const { return home_ / "stderr.txt"; }
+  std::filesystem::path errorsPath() const { return home_ / errorsName_; }
   std::string errors() const {
     std::ifstream in(errorsPath());
     std::stringstream text;
@@ -110,6 +124,7 @@ class AppProcess {
 
  private:
   std::filesystem::path home_;
+  std::string errorsName_;
   pid_t pid_ = -1;
 };
 
@@ -355,6 +370,207 @@ TEST(AppProcess, QuitIsBoundedWhereverTheDaemonStopsAnswering) {
     for (const auto& line : ownLines(app)) {
       EXPECT_NE(std::ranges::find(c.allowed, line), c.allowed.end()) << c.what << ": " << line;
     }
+  }
+}
+
+// The app's own lines on standard error, once one meets `wanted`; the
+// wait is bounded, the app's output being all there is to wait on.
+std::vector<std::string> awaitLine(const AppProcess& app, const std::function<bool(const std::string&)>& wanted) {
+  const auto start = Clock::now();
+  for (;;) {
+    auto lines = ownLines(app);
+    if (std::ranges::any_of(lines, wanted) || secondsSince(start) > 20) return lines;
+    ::usleep(20'000);
+  }
+}
+
+// A later launch with an argument: it hands over and ends at once, with 0.
+void launchAgain(const TempHome& home, const std::string& socket, std::vector<std::string> arguments,
+                 std::string folder = {}) {
+  AppProcess second(home.path, {{"BRAMBLECOT_SOCKET", socket}}, std::move(arguments), std::move(folder),
+                    "second-stderr.txt");
+  const auto status = second.ended(std::chrono::seconds(10));
+  ASSERT_TRUE(status.has_value()) << "the second launch did not end";
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(second.errors(), "");
+}
+
+TEST(AppProcess, ASecondLaunchHandsItsFilesToTheFirstAndEnds) {
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"));
+  TempHome home;
+  const std::string socket = daemon.socketPath().string();
+  AppProcess first(home.path, {{"BRAMBLECOT_SOCKET", socket}});
+  awaitRequests(daemon, 2);
+
+  std::filesystem::create_directories(home.path / "here");
+  std::ofstream(home.path / "here" / "bad.conf") << "not a config\n";
+  // A relative path, made absolute by the launch that was given it.
+  launchAgain(home, socket, {"bad.conf"}, (home.path / "here").string());
+
+  const std::string refused = "bramblecot (port): bad.conf is not a WireGuard config";
+  const auto lines = awaitLine(first, [&](const std::string& line) { return line == refused; });
+  EXPECT_EQ(lines, std::vector<std::string>{refused});
+  expectEndedWithin(quit(first), quickQuit);
+}
+
+TEST(AppProcess, AFifoHandedOverIsRefusedAndTheAppGoesOn) {
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"));
+  TempHome home;
+  const std::string socket = daemon.socketPath().string();
+  AppProcess first(home.path, {{"BRAMBLECOT_SOCKET", socket}});
+  awaitRequests(daemon, 2);
+  const auto fifo = home.path / "pipe.conf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  launchAgain(home, socket, {fifo.string()});
+
+  const std::string refused = "bramblecot (port): pipe.conf could not be read";
+  EXPECT_EQ(awaitLine(first, [&](const std::string& line) { return line == refused; }),
+            std::vector<std::string>{refused});
+  // Still polling: the main thread never waited on the pipe.
+  awaitRequests(daemon, std::stoi(daemon.control("requests")) + 2);
+  expectEndedWithin(quit(first), quickQuit);
+}
+
+// The receiving end checks who sent a hand-over, beside the folder's own
+// mode: with the folder opened up, another user's hand-over is refused.
+TEST(AppProcess, AHandOverFromAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "switching user needs root";
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"));
+  TempHome home;
+  const std::string socket = daemon.socketPath().string();
+  AppProcess first(home.path, {{"BRAMBLECOT_SOCKET", socket}});
+  awaitRequests(daemon, 2);
+
+  std::filesystem::path listening;
+  for (const auto& entry : std::filesystem::directory_iterator(home.path / "run")) {
+    if (entry.is_socket()) listening = entry.path();
+  }
+  ASSERT_FALSE(listening.empty());
+  std::filesystem::permissions(home.path, std::filesystem::perms::all);
+  std::filesystem::permissions(home.path / "run", std::filesystem::perms::all);
+  std::filesystem::permissions(listening, std::filesystem::perms::all);
+  std::ofstream(home.path / "bad.conf") << "not a config\n";
+
+  constexpr uid_t nobody = 65534;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+        ::setresuid(nobody, nobody, nobody) != 0) {
+      ::_exit(3);
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, listening.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(4);
+    const std::string payload = (home.path / "bad.conf").string() + '\0';
+    (void)!::write(fd, payload.data(), payload.size());
+    ::close(fd);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the other user could not reach the socket";
+
+  const std::string refused = "bramblecot (port): refused a hand-over from user 65534";
+  EXPECT_EQ(awaitLine(first, [&](const std::string& line) { return line == refused; }),
+            std::vector<std::string>{refused});
+  expectEndedWithin(quit(first), quickQuit);
+}
+
+// A program the test starts and stops by its pid; its first line of
+// standard output says it is ready.
+class Helper {
+ public:
+  Helper(std::vector<std::string> arguments, const std::map<std::string, std::string>& extra) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    std::vector<std::string> strings;
+    for (char** e = environ; *e; ++e) strings.emplace_back(*e);
+    for (const auto& [key, value] : extra) strings.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (auto& text : strings) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (failed) {
+      ::close(out[0]);
+      throw std::runtime_error("could not start " + arguments[0]);
+    }
+    out_ = out[0];
+  }
+  ~Helper() {
+    if (out_ >= 0) ::close(out_);
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  // The first line it writes (bounded by 10 s).
+  std::string firstLine() {
+    std::string line;
+    pollfd poll{out_, POLLIN, 0};
+    char c = 0;
+    while (::poll(&poll, 1, 10'000) == 1 && ::read(out_, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+};
+
+std::string readAll(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// SIGTERM is an ordinary quit, unless logind reports this session closing:
+// then the app ends without telling the daemon it stands down.
+TEST(AppProcess, TerminationSkipsTheStandDownOnlyWhileTheSessionCloses) {
+  struct Case {
+    std::string state;
+    bool standsDown;
+  };
+  const nlohmann::json going = {{"command", "stand_down"}, {"down", true}};
+  for (const auto& c : {Case{"active", true}, Case{"closing", false}}) {
+    harness::HarnessProcess daemon(harness::readFixture("demo.json"));
+    TempHome home;
+    const std::string bus = "unix:path=" + (home.path / "system-bus").string();
+    Helper busDaemon({"/usr/bin/dbus-daemon", "--config-file=" BRAMBLECOT_PRIVATE_BUS, "--address=" + bus, "--nofork",
+                      "--print-address=1"},
+                     {});
+    ASSERT_FALSE(busDaemon.firstLine().empty()) << c.state;
+    const auto log = home.path / "logind.log";
+    Helper logind({BRAMBLECOT_DBUS_STUB, "--bus", "system", "--log", log.string(), "--logind", c.state},
+                  {{"DBUS_SYSTEM_BUS_ADDRESS", bus}});
+    ASSERT_EQ(logind.firstLine(), "ready") << c.state;
+
+    AppProcess app(home.path, {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"DBUS_SYSTEM_BUS_ADDRESS", bus}});
+    awaitRequests(daemon, 2);
+    // The app has found its session before it is told to end.
+    for (const auto start = Clock::now(); readAll(log).find("GetSession") == std::string::npos;) {
+      ASSERT_LT(secondsSince(start), 20) << c.state;
+      ::usleep(20'000);
+    }
+    expectEndedWithin(quit(app), quickQuit);
+
+    const auto requests = ::requests(daemon);
+    EXPECT_EQ(std::ranges::count(requests, going), c.standsDown ? 1 : 0) << c.state;
+    EXPECT_NE(readAll(log).find("org.freedesktop.DBus.Properties\tGet\torg.freedesktop.login1.Session\tState"),
+              std::string::npos)
+        << c.state;
   }
 }
 
