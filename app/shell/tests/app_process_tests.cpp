@@ -454,6 +454,11 @@ TEST(AppProcess, AHandOverFromAnotherUserIsRefused) {
   std::ofstream(home.path / "bad.conf") << "not a config\n";
 
   constexpr uid_t nobody = 65534;
+  // Made before the fork: the child only makes system calls.
+  const std::string payload = (home.path / "bad.conf").string() + '\0';
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, listening.c_str(), sizeof address.sun_path - 1);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -462,12 +467,9 @@ TEST(AppProcess, AHandOverFromAnotherUserIsRefused) {
       ::_exit(3);
     }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, listening.c_str(), sizeof address.sun_path - 1);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(4);
-    const std::string payload = (home.path / "bad.conf").string() + '\0';
-    (void)!::write(fd, payload.data(), payload.size());
+    // The app may have hung up already; that is the refusal, not a failure.
+    (void)!::send(fd, payload.data(), payload.size(), MSG_NOSIGNAL);
     ::close(fd);
     ::_exit(0);
   }
