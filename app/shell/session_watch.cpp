@@ -25,16 +25,6 @@ SessionWatch::SessionWatch(QObject* parent) : QObject(parent) {
   if (!bus.isConnected()) return;
   bus.connect(service, managerPath, managerInterface, QStringLiteral("PrepareForShutdown"), this,
               SLOT(prepareForShutdown(bool)));
-  // "auto": the caller's own session, or the user's graphical one when the
-  // app runs outside any.
-  QDBusMessage call = QDBusMessage::createMethodCall(service, managerPath, managerInterface, QStringLiteral("GetSession"));
-  call << QStringLiteral("auto");
-  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, askWait), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
-    done->deleteLater();
-    QDBusPendingReply<QDBusObjectPath> reply = *done;
-    if (reply.isValid()) session_ = reply.value().path();
-  });
 }
 
 void SessionWatch::prepareForShutdown(bool starting) {
@@ -45,14 +35,29 @@ void SessionWatch::commitData(QSessionManager&) { ending_ = true; }
 
 void SessionWatch::ask(std::function<void()> then) {
   QDBusConnection bus = QDBusConnection::systemBus();
-  if (ending_ || session_.isEmpty() || !bus.isConnected()) {
+  if (ending_ || !bus.isConnected()) {
     then();
     return;
   }
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(service, session_, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-  call << QStringLiteral("org.freedesktop.login1.Session") << QStringLiteral("State");
+  // "auto": the caller's own session, or the user's graphical one when the
+  // app runs outside any. Looked up now, so a signal that comes early in
+  // the run does not find the answer still on its way.
+  QDBusMessage call = QDBusMessage::createMethodCall(service, managerPath, managerInterface, QStringLiteral("GetSession"));
+  call << QStringLiteral("auto");
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, askWait), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, then = std::move(then)](QDBusPendingCallWatcher* done) {
+    done->deleteLater();
+    QDBusPendingReply<QDBusObjectPath> reply = *done;
+    if (!reply.isValid()) return then();
+    askState(reply.value().path(), then);
+  });
+}
+
+void SessionWatch::askState(const QString& session, std::function<void()> then) {
+  QDBusMessage call = QDBusMessage::createMethodCall(service, session, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("Get"));
+  call << QStringLiteral("org.freedesktop.login1.Session") << QStringLiteral("State");
+  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(call, askWait), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, then = std::move(then)](QDBusPendingCallWatcher* done) {
     done->deleteLater();
     QDBusPendingReply<QDBusVariant> reply = *done;

@@ -14,8 +14,9 @@ class QSessionManager;
 class SessionWatch final : public QObject {
   Q_OBJECT
  public:
-  // How long the question to logind may take before the quit goes on.
-  static constexpr int askWait = 1000;  // ms
+  // How long each of the two questions to logind may take before the quit
+  // goes on.
+  static constexpr int askWait = 500;  // ms
 
   explicit SessionWatch(QObject* parent = nullptr);
 
@@ -30,7 +31,7 @@ class SessionWatch final : public QObject {
 
  private:
   void commitData(QSessionManager& manager);
+  void askState(const QString& session, std::function<void()> then);
 
   bool ending_ = false;
-  QString session_;  // this session's object in logind, once known
 };

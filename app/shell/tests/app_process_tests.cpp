@@ -561,11 +561,6 @@ TEST(AppProcess, TerminationSkipsTheStandDownOnlyWhileTheSessionCloses) {
 
     AppProcess app(home.path, {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"DBUS_SYSTEM_BUS_ADDRESS", bus}});
     awaitRequests(daemon, 2);
-    // The app has found its session before it is told to end.
-    for (const auto start = Clock::now(); readAll(log).find("GetSession") == std::string::npos;) {
-      ASSERT_LT(secondsSince(start), 20) << c.state;
-      ::usleep(20'000);
-    }
     expectEndedWithin(quit(app), quickQuit);
 
     const auto requests = ::requests(daemon);
