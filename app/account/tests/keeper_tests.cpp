@@ -124,9 +124,12 @@ class KeeperTest : public linktest::LinkFixture {
               std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), clock.clock(), queue.executor())),
         tunnels(model) {}
 
+  // One status report in, and the store's first listing too: that listing
+  // tells the observers, and lands whenever the store's worker is done, so a
+  // test that counts what it is told starts after it.
   void pollOnce() {
     model.start();
-    ASSERT_TRUE(queue.runUntil([&] { return model.state().has_value(); }));
+    ASSERT_TRUE(queue.runUntil([&] { return model.state().has_value() && keys.accountsKnown(); }));
   }
 
   std::optional<std::string> keep(const std::string& text) {

@@ -12,6 +12,7 @@
 #include <secp256k1.h>
 #include <secp256k1_recovery.h>
 
+#include "abandon_account.hpp"
 #include "core/labels.hpp"
 
 namespace {
@@ -34,15 +35,11 @@ std::array<std::uint8_t, 32> keyOfHex(std::string_view hex) {
   return key;
 }
 
-const std::string abandon =
-    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
 
 // Reference values computed independently of this code: the seed with
 // PBKDF2-HMAC-SHA512, the key with HKDF-SHA256 under the account label, the
 // public key with a general-purpose EC tool.
 constexpr std::string_view abandonKey = "0ec883ab28ea87fdfb15bebceab36f03bcfb103ab1c756b6e01a340ee673a1e3";
-constexpr std::string_view abandonId = "HSCMXV3HSDP4PJM2WP0H7D18QGNM8ATP";
-constexpr std::string_view abandonKeyText = "1V487AS8XA3ZVYRNQTYENCVF0EYFP41TP73NDDQ038T0XSKKM7HG";
 
 // The secp256k1 group order n.
 constexpr std::string_view order = "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141";
@@ -53,7 +50,7 @@ TEST(Account, SeedsMatchThePublishedVectors) {
     std::string_view seed;  // BIP-39 seed with the empty passphrase
   };
   const Case cases[] = {
-      {abandon,
+      {abandon_account::phrase,
        "5eb00bbddcf069084889a8ab9155568165f5c453ccb85e70811aaed6f6da5fc19a5ac40b389cd370d086206dec8aa6c43daea6690f20ad3d8d48b2d2ce9e38e4"},
       {"legal winner thank year wave sausage worth useful legal winner thank yellow",
        "878386efb78845b3355bd15ea4d39ef97d179cb712b77d5c12b6be415fffeffe5f377ba02bf3f8544ab800b955e51fbff09828f682052a20faa6addbbddfb096"},
@@ -81,10 +78,10 @@ TEST(Account, SeedsMatchThePublishedVectors) {
 }
 
 TEST(Account, KeyAndIdAreFixedForAPhrase) {
-  const std::optional<account::Key> key = account::key_from(abandon);
+  const std::optional<account::Key> key = account::key_from(abandon_account::phrase);
   ASSERT_TRUE(key);
   EXPECT_EQ(hexOf(key->bytes), abandonKey);
-  EXPECT_EQ(account::id_from(key->bytes), std::string(abandonId));
+  EXPECT_EQ(account::id_from(key->bytes), std::string(abandon_account::id));
 }
 
 TEST(Account, ReadsPhrasesStrictly) {
@@ -93,13 +90,13 @@ TEST(Account, ReadsPhrasesStrictly) {
     bool reads;
   };
   const Case cases[] = {
-      {abandon, true},
+      {abandon_account::phrase, true},
       {"ABANDON Abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon ABOUT", true},
       {"\n\t abandon  abandon\tabandon\r\nabandon abandon abandon abandon abandon abandon abandon "
        "abandon\xE2\x80\x83\xC2\xA0" "about \n",
        true},
       {"abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon", false},
-      {abandon + " about", false},
+      {abandon_account::phrase + " about", false},
       {"abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon", false},
       {"abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abouts", false},
       // A valid phrase whose first word has eight letters; with a letter
@@ -139,11 +136,12 @@ TEST(Account, LinksCarryIdAndKey) {
   const std::array<std::uint8_t, 32> key = keyOfHex(abandonKey);
   const std::optional<SecretText> link = account::account_link_from(key);
   ASSERT_TRUE(link);
-  EXPECT_EQ(link->view(), "BRAMBLECOT://ACCOUNT/V1/" + std::string(abandonId) + "/" + std::string(abandonKeyText));
+  EXPECT_EQ(link->view(),
+            "BRAMBLECOT://ACCOUNT/V1/" + std::string(abandon_account::id) + "/" + std::string(abandon_account::keyText));
   EXPECT_EQ(link->view().size(), account::linkLength);
   const std::optional<account::Account> read = account::account_from_link(link->view());
   ASSERT_TRUE(read);
-  EXPECT_EQ(read->id, abandonId);
+  EXPECT_EQ(read->id, abandon_account::id);
   EXPECT_EQ(read->key.bytes, key);
 
   std::string local(link->view());
@@ -239,7 +237,7 @@ TEST(Account, RandomPhraseTextsNeverBreakTheReader) {
   const std::string_view pieces[] = {"abandon", "about", "zoo", "wrong", "abstract", " ", "\t", "\n",
                                      "\xC2\xA0", "\xE2\x80\x83", "\xFF", "\xC3", "A", "z", "-"};
   for (int round = 0; round < 5000; ++round) {
-    std::string text = round % 3 == 0 ? "" : abandon;
+    std::string text = round % 3 == 0 ? "" : abandon_account::phrase;
     for (int edit = 0, edits = 1 + static_cast<int>(random() % 5); edit < edits; ++edit) {
       const std::size_t at = random() % (text.size() + 1);
       switch (random() % 3) {
@@ -282,7 +280,7 @@ TEST(Account, ConcurrentCallsAgree) {
   for (std::thread& thread : threads) thread.join();
   for (std::size_t i = 0; i < signatures.size(); ++i) {
     EXPECT_EQ(signatures[i], signatures[0]);
-    EXPECT_EQ(ids[i], std::string(abandonId));
+    EXPECT_EQ(ids[i], std::string(abandon_account::id));
   }
 }
 

@@ -13,14 +13,14 @@
 
 #include "core/testing/qr_read_back.hpp"
 #include "core/wordlist.hpp"
+#include "abandon_account.hpp"
 #include "core_from_c.h"
 
 namespace {
 
-const std::string abandon =
-    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
-const std::string abandonId = "HSCMXV3HSDP4PJM2WP0H7D18QGNM8ATP";
-const std::string abandonKeyText = "1V487AS8XA3ZVYRNQTYENCVF0EYFP41TP73NDDQ038T0XSKKM7HG";
+const std::string& abandon = abandon_account::phrase;
+const std::string abandonId(abandon_account::id);
+const std::string abandonKeyText(abandon_account::keyText);
 const std::string abandonLink = "BRAMBLECOT://ACCOUNT/V1/" + abandonId + "/" + abandonKeyText;
 
 // Output buffers pre-filled with a sentinel, to see that failures write nothing.

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "samples.hpp"
+
 namespace {
 
-std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+using seal_samples::bytesOf;
 
 TEST(Crockford, EncodesKnownValues) {
   struct Case {

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "samples.hpp"
+
 namespace {
 
-const std::string account = "7ZQ0M4V4DG1XKJ3T8W5R9N2CPYBHAEF6";
+using seal_samples::account;
 const std::string sealed = "5KS4VEJZP2HGW9Q87CNABCDEFGHJKMNPQRSTVWXYZ0123456789";
 const std::string link = "BRAMBLECOT://IMPORT/V2/" + account + "/" + sealed;
 const ImportLink expected{account, sealed};

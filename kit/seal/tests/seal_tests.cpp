@@ -9,14 +9,15 @@
 #include <openssl/evp.h>
 
 #include "core/labels.hpp"
+#include "samples.hpp"
 #include "seal/crockford.hpp"
 
 namespace {
 
-std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+using seal_samples::bytesOf;
 
 const std::vector<std::uint8_t> accountKey = bytesOf("an account key of thirty-two by");
-const std::string account = "7ZQ0M4V4DG1XKJ3T8W5R9N2CPYBHAEF6";
+using seal_samples::account;
 
 Seal::Key keyOf(std::string_view secret) { return *Seal::key(bytesOf(secret)); }
 

@@ -269,6 +269,31 @@ TEST_F(NetworkManagerTest, ARunThatOverstaysIsKilledWithItsHelpersAndReaped) {
   }
 }
 
+TEST_F(NetworkManagerTest, ARunThatFloodsIsCutOffAtTheSizeBoundAndReaped) {
+  const struct {
+    const char* mode;
+    std::chrono::milliseconds limit;
+  } cases[] = {
+      // A well-formed answer, only far too long, that ends well inside a
+      // generous limit: only the size bound refuses it.
+      {"then-exit", std::chrono::seconds(60)},
+      // Output without end: the run is stopped, not read for ever.
+      {"endless", WiFi::nmcliLimit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    platform = WiFi::networkManager(FAKE_NMCLI, c.limit);
+    write("flood", c.mode);
+    EXPECT_EQ(platform->interfaceSsid(), std::nullopt);
+    const pid_t pid = std::stoi(read("pid"));
+    errno = 0;
+    EXPECT_EQ(::kill(pid, 0), -1);  // reaped, not a zombie
+    EXPECT_EQ(errno, ESRCH);
+  }
+  std::filesystem::remove(dir.path() + "/flood");
+  EXPECT_EQ(platform->interfaceSsid(), "Home:2\\x") << "the next run is read as usual";
+}
+
 TEST_F(NetworkManagerTest, AStuckNetworkManagerReadsAsNothingKnown) {
   write("hang", "before");
   linktest::FakeClock clock;
