@@ -2,27 +2,20 @@
 #include "proto/status.hpp"
 
 #include "records.hpp"
+#include "status_wires.hpp"
 #include "unicode/unicode.hpp"
 
 namespace Proto {
 
 namespace {
-constexpr std::string_view reasonWires[] = {"auto",       "excepted",   "by_hand",         "override",
-                                            "stood_down", "term_ended", "awaiting_config", "default_route_held"};
-constexpr std::string_view collisionWires[] = {"carries_network", "address_on_network", "address_shared",
-                                               "range_shared",    "identity_shared",    "subnet_shared"};
-constexpr std::string_view warningWires[] = {"peer_shared", "preshared_shared", "peer_is_self", "identity_shared",
-                                             "keepalive",   "mtu",              "dns_shared"};
-constexpr std::string_view dnsHeldWires[] = {"handshake", "unanswering", "failing"};
-
 // Unicode space separators and the tab; line breaks are kept on purpose.
 bool strippable(char32_t c) { return c == U'\t' || unicode::is_space_separator(c); }
 }  // namespace
 
-std::string_view wireName(Reason value) { return reasonWires[static_cast<int>(value)]; }
-std::string_view wireName(CollisionKind value) { return collisionWires[static_cast<int>(value)]; }
-std::string_view wireName(WarningKind value) { return warningWires[static_cast<int>(value)]; }
-std::string_view wireName(DnsHeld value) { return dnsHeldWires[static_cast<int>(value)]; }
+std::string_view wireName(Reason value) { return wires::reason[static_cast<int>(value)]; }
+std::string_view wireName(CollisionKind value) { return wires::collision[static_cast<int>(value)]; }
+std::string_view wireName(WarningKind value) { return wires::warning[static_cast<int>(value)]; }
+std::string_view wireName(DnsHeld value) { return wires::dnsHeld[static_cast<int>(value)]; }
 
 std::string TunnelState::title() const {
   std::string stripped;
@@ -49,14 +42,14 @@ bool TunnelState::raising() const {
 namespace coding {
 using N = Need;
 
-bool read(Reader& r, const json::Value& v, Reason& out) { return r.enumeration(v, out, "Reason", reasonWires); }
+bool read(Reader& r, const json::Value& v, Reason& out) { return r.enumeration(v, out, "Reason", wires::reason); }
 bool read(Reader& r, const json::Value& v, CollisionKind& out) {
-  return r.enumeration(v, out, "CollisionKind", collisionWires);
+  return r.enumeration(v, out, "CollisionKind", wires::collision);
 }
 bool read(Reader& r, const json::Value& v, WarningKind& out) {
-  return r.enumeration(v, out, "WarningKind", warningWires);
+  return r.enumeration(v, out, "WarningKind", wires::warning);
 }
-bool read(Reader& r, const json::Value& v, DnsHeld& out) { return r.enumeration(v, out, "DnsHeld", dnsHeldWires); }
+bool read(Reader& r, const json::Value& v, DnsHeld& out) { return r.enumeration(v, out, "DnsHeld", wires::dnsHeld); }
 
 bool read(Reader& r, const json::Value& v, DnsOverride& out) {
   static const std::vector<std::string_view> cases = {"tunnel", "system"};

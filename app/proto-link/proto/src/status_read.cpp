@@ -12,6 +12,7 @@
 
 #include "coding.hpp"
 #include "json.hpp"
+#include "status_wires.hpp"
 
 namespace Proto {
 
@@ -258,14 +259,6 @@ using N = Need;
 using W = Walker;
 using V = od::value;
 
-constexpr std::string_view reasonWires[] = {"auto",       "excepted",   "by_hand",         "override",
-                                            "stood_down", "term_ended", "awaiting_config", "default_route_held"};
-constexpr std::string_view collisionWires[] = {"carries_network", "address_on_network", "address_shared",
-                                               "range_shared",    "identity_shared",    "subnet_shared"};
-constexpr std::string_view warningWires[] = {"peer_shared", "preshared_shared", "peer_is_self", "identity_shared",
-                                             "keepalive",   "mtu",              "dns_shared"};
-constexpr std::string_view dnsHeldWires[] = {"handshake", "unanswering", "failing"};
-
 const Field<NetworkFingerprint> networkFields[] = {
     {"gateway_mac", N::required, [](W& w, V& v, NetworkFingerprint& o, int) { return w.text(v, o.gatewayMac); }},
     {"gateway_ip", N::optional, [](W& w, V& v, NetworkFingerprint& o, int) { return w.optionalText(v, o.gatewayIp); }},
@@ -275,11 +268,11 @@ const Field<NetworkFingerprint> networkFields[] = {
 const Field<Collision> collisionFields[] = {
     {"range", N::required, [](W& w, V& v, Collision& o, int) { return w.text(v, o.range); }},
     {"against", N::required, [](W& w, V& v, Collision& o, int) { return w.text(v, o.against); }},
-    {"kind", N::required, [](W& w, V& v, Collision& o, int) { return w.enumeration(v, o.kind, collisionWires); }},
+    {"kind", N::required, [](W& w, V& v, Collision& o, int) { return w.enumeration(v, o.kind, wires::collision); }},
 };
 
 const Field<Warning> warningFields[] = {
-    {"kind", N::required, [](W& w, V& v, Warning& o, int) { return w.enumeration(v, o.kind, warningWires); }},
+    {"kind", N::required, [](W& w, V& v, Warning& o, int) { return w.enumeration(v, o.kind, wires::warning); }},
     {"other", N::optional, [](W& w, V& v, Warning& o, int) { return w.optionalText(v, o.other); }},
     {"figure", N::optional, [](W& w, V& v, Warning& o, int) { return w.optionalWhole(v, o.figure); }},
     {"instead", N::optional, [](W& w, V& v, Warning& o, int) { return w.optionalWhole(v, o.instead); }},
@@ -349,7 +342,7 @@ const Field<TunnelState> tunnelFields[] = {
     {"label", N::defaulted, [](W& w, V& v, TunnelState& o, int) { return w.text(v, o.label); }},
     {"desired_up", N::required, [](W& w, V& v, TunnelState& o, int) { return w.flag(v, o.desiredUp); }},
     {"actually_up", N::required, [](W& w, V& v, TunnelState& o, int) { return w.flag(v, o.actuallyUp); }},
-    {"reason", N::required, [](W& w, V& v, TunnelState& o, int) { return w.enumeration(v, o.reason, reasonWires); }},
+    {"reason", N::required, [](W& w, V& v, TunnelState& o, int) { return w.enumeration(v, o.reason, wires::reason); }},
     {"policy_up", N::defaulted, [](W& w, V& v, TunnelState& o, int) { return w.flag(v, o.policyUp); }},
     {"auto_on", N::defaulted, [](W& w, V& v, TunnelState& o, int) { return w.flag(v, o.autoOn); }},
     {"allowed_ips", N::defaulted, [](W& w, V& v, TunnelState& o, int d) { return w.texts(v, o.allowedIps, d); }},
@@ -368,7 +361,7 @@ const Field<TunnelState> tunnelFields[] = {
      }},
     {"dns_overridden_by", N::optional, [](W& w, V& v, TunnelState& o, int d) { return dnsOverride(w, v, o.dnsOverriddenBy, d); }},
     {"dns_held", N::optional,
-     [](W& w, V& v, TunnelState& o, int) { return w.enumeration(v, o.dnsHeld.emplace(), dnsHeldWires); }},
+     [](W& w, V& v, TunnelState& o, int) { return w.enumeration(v, o.dnsHeld.emplace(), wires::dnsHeld); }},
     {"pre_up_failed", N::optional, [](W& w, V& v, TunnelState& o, int) { return w.optionalText(v, o.preUpFailed); }},
     {"last_handshake_age_secs", N::presentNullable,
      [](W& w, V& v, TunnelState& o, int) { return w.optionalWhole(v, o.lastHandshakeAgeSecs); }},
