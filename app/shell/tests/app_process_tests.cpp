@@ -31,6 +31,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "link/daemon.hpp"
 #include "support.hpp"
 #include "testing/harness_process.hpp"
 
@@ -160,11 +161,15 @@ void awaitRequests(harness::HarnessProcess& daemon, int count) {
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The quit's whole stand-down is bounded by 2.0 s; the rest is room for the
-// app's own teardown.
-constexpr double quitBound = 2.5;
-// A quit that meets an answering daemon, or none, waits for no bound at all.
-constexpr double quickQuit = 1.0;
+// The quit's whole stand-down is bounded; the rest is room for the app's own
+// teardown and exit, which a loaded machine stretches well past half a
+// second. Still below two stand-down bounds, and far below the bound of an
+// ordinary answer, which a quit that waited on the hung request would take.
+constexpr double quitBound = Daemon::quitting + 1.5;
+static_assert(quitBound < 2 * Daemon::quitting && quitBound < Link::answerBound);
+// A quit that meets an answering daemon, or none, waits for no bound at all:
+// it ends before the stand-down's bound could have run out.
+constexpr double quickQuit = Daemon::quitting;
 
 struct Ended {
   double seconds;
