@@ -123,8 +123,10 @@ void addScreen(std::vector<GalleryPage>& pages, const QString& name, int height,
 }  // namespace
 
 void registerPassphraseScreenGallery(std::vector<GalleryPage>& pages);
+void registerCodeGallery(std::vector<GalleryPage>& pages);
 
 void registerPassphraseGallery(std::vector<GalleryPage>& pages) {
+  registerCodeGallery(pages);
   GalleryPage boxes;
   boxes.name = "passphrase-word-boxes";
   boxes.size = QSize(460, 420);

@@ -1,66 +1,240 @@
 #include "passphrase/lens.hpp"
 
+#include "controls/buttons.hpp"
+#include "controls/symbols.hpp"
+#include "passphrase/cameras.hpp"
+#include "passphrase/qr_guide.hpp"
+
+#include <QCoreApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 namespace {
-constexpr double captionHeight = 64;
+
 constexpr double gap = 18;
+constexpr double corner = 28;
+constexpr double captionPadH = 22;
+constexpr double captionPadV = 15;
+
+// The camera symbol over the unavailable view's words.
+class CameraSymbol final : public QWidget {
+ public:
+  explicit CameraSymbol(QWidget* parent) : QWidget(parent) { setFixedHeight(40); }
+  ColorScheme scheme = ColorScheme::light;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Symbols::paint(painter, QStringLiteral("camera.fill"), QRectF(rect()).center(), 30, Symbols::Weight::regular,
+                   Theme::muted(scheme));
+  }
+};
+
+std::string bytes(const QString& text) { return text.toStdString(); }
+
 }  // namespace
 
 Lens::Lens(std::function<bool(std::string_view)> accepts, std::function<void(std::string_view)> read,
            std::function<std::optional<QString>(std::string_view)> explain, std::function<void()> back,
-           QWidget* parent)
+           QWidget* parent, CameraSystem* given)
     : QWidget(parent),
       accepts(std::move(accepts)),
       read(std::move(read)),
       explain(std::move(explain)),
-      back(std::move(back)) {
+      back(std::move(back)),
+      cameras(given ? *given : Cameras::system()) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  setObjectName(QStringLiteral("lens"));
+
+  std::weak_ptr<int> mine = alive;
+  CodeReader::Calls calls;
+  calls.accepts = [this, mine](std::string_view text) { return !mine.expired() && this->accepts && this->accepts(text); };
+  calls.found = [this](std::string_view text) {
+    if (this->read) this->read(text);
+  };
+  calls.failed = [this](std::string_view text) { refuse(QString::fromUtf8(text.data(), qsizetype(text.size()))); };
+  calls.unwanted = [this](std::string_view text) {
+    const std::optional<QString> words = this->explain ? this->explain(text) : std::nullopt;
+    refuse(words.value_or(QString::fromUtf8(unreadable)));
+  };
+  reader = std::make_unique<CodeReader>(std::move(calls), qrDecoder(), [mine](seams::Job job) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [mine, job = std::move(job)] {
+          if (!mine.expired()) job();
+        },
+        Qt::QueuedConnection);
+  });
+
+  if (const std::optional<QString> device = cameras.device()) {
+    if (cameras.refuses(*device)) content = Shows::notAllowed;
+  } else {
+    content = Shows::noCamera;
+  }
+  if (content != Shows::window) {
+    unavailable = new QWidget(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(unavailable);
+    auto* stack = new QVBoxLayout(unavailable);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(14);
+    stack->addWidget(new CameraSymbol(unavailable));
+    unavailableWords = new QLabel(unavailableText(), unavailable);
+    unavailableWords->setFont(Theme::tag());
+    unavailableWords->setTextFormat(Qt::PlainText);
+    unavailableWords->setWordWrap(true);
+    unavailableWords->setAlignment(Qt::AlignHCenter);
+    stack->addWidget(unavailableWords);
+    if (this->back) {
+      stack->addSpacing(2);
+      backCta = new CTA(QStringLiteral("Back"), true, this->back, unavailable);
+      backCta->setObjectName(QStringLiteral("back"));
+      stack->addWidget(backCta, 0, Qt::AlignHCenter);
+    }
+  }
+  setScheme(scheme);
+}
+
+Lens::~Lens() {
+  // The camera stops before the reader it feeds goes.
+  frames.reset();
+  reader.reset();
+}
+
+QString Lens::unavailableText() const {
+  switch (content) {
+    case Shows::notAllowed:
+      return QString::fromUtf8(notAllowed);
+    case Shows::noCamera:
+      return QString::fromUtf8(noCamera);
+    case Shows::window:
+      break;
+  }
+  return {};
 }
 
 void Lens::setScheme(ColorScheme value) {
   scheme = value;
+  if (unavailableWords) {
+    QPalette palette = unavailableWords->palette();
+    palette.setColor(QPalette::WindowText, Theme::ink(scheme));
+    unavailableWords->setPalette(palette);
+  }
+  if (unavailable) {
+    for (QWidget* child : unavailable->findChildren<QWidget*>()) {
+      if (auto* symbol = dynamic_cast<CameraSymbol*>(child)) symbol->scheme = scheme;
+    }
+  }
+  if (backCta) backCta->setScheme(scheme);
   update();
 }
 
 void Lens::saw(const std::vector<QString>& texts) {
-  for (const QString& text : texts) {
-    const std::string bytes = text.toStdString();
-    if (accepts && accepts(bytes)) {
-      if (read) read(bytes);
-      return;
-    }
-    const std::optional<QString> words = explain ? explain(bytes) : std::nullopt;
-    refusal = words.value_or(QStringLiteral("That is not a code this can read."));
-    update();
-  }
+  std::vector<std::string> seen;
+  seen.reserve(texts.size());
+  for (const QString& text : texts) seen.push_back(bytes(text));
+  reader->saw(seen);
 }
 
-QString Lens::caption() const {
-  return refusal.value_or(QStringLiteral("Hold the code inside the frame, at about the size of the outline."));
+void Lens::refuse(const QString& words) {
+  refusal = words;
+  updateGeometry();
+  update();
+}
+
+QString Lens::caption() const { return refusal.value_or(QString::fromUtf8(hint)); }
+
+void Lens::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (content != Shows::window || frames) return;
+  awake.hold();
+  frames = cameras.frames();
+  std::weak_ptr<int> mine = alive;
+  frames->start(
+      *reader,
+      [this, mine](const QImage& picture) {
+        if (mine.expired()) return;
+        shown = picture;
+        update();
+      },
+      [this, mine] {
+        if (!mine.expired()) reader->fail(notStarted);
+      });
+}
+
+void Lens::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  awake.release();
+  if (frames) frames->stop();
+  frames.reset();
+}
+
+double Lens::captionHeight(double width) const {
+  const double textWidth = std::max(1.0, width - 2 * captionPadH);
+  const QRectF text = QFontMetricsF(Theme::tag()).boundingRect(QRectF(0, 0, textWidth, 10000),
+                                                               Qt::AlignCenter | Qt::TextWordWrap, caption());
+  return std::ceil(text.height()) + 2 * captionPadV;
 }
 
 QSize Lens::sizeHint() const { return QSize(320, heightForWidth(320)); }
 
-int Lens::heightForWidth(int width) const { return int(width * 0.7 + gap + captionHeight); }
+int Lens::heightForWidth(int width) const {
+  if (unavailable) return unavailable->layout()->totalHeightForWidth(width);
+  return int(std::ceil(width + gap + captionHeight(width)));
+}
 
 void Lens::paintEvent(QPaintEvent*) {
+  if (content != Shows::window) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const double side = std::min(double(width()), double(height()) - gap - captionHeight);
+  const double captionTall = captionHeight(width());
+  const double side = std::max(0.0, std::min(double(width()), double(height()) - gap - captionTall));
   const QRectF window((width() - side) / 2, 0, side, side);
   QPainterPath square;
-  square.addRoundedRect(window, 28, 28);
-  painter.fillPath(square, Qt::black);
+  square.addRoundedRect(window, corner, corner);
+
+  // The shadow: black at 0.45 spread over 18 points, 8 down.
+  for (int ring = 6; ring >= 1; --ring) {
+    const double spread = 18.0 * ring / 6;
+    QPainterPath halo;
+    halo.addRoundedRect(window.translated(0, 8).adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
+                        corner + spread / 2, corner + spread / 2);
+    painter.fillPath(halo, QColor(0, 0, 0, int(255 * 0.45 / 6 * (7 - ring) / 3.5)));
+  }
+
+  painter.save();
+  painter.setClipPath(square);
+  painter.fillRect(window, Qt::black);
+  if (!shown.isNull()) {
+    // Aspect fill: the picture covers the square, centred, its overflow cut.
+    const QSizeF size = QSizeF(shown.size()).scaled(window.size(), Qt::KeepAspectRatioByExpanding);
+    const QRectF target(window.center().x() - size.width() / 2, window.center().y() - size.height() / 2,
+                        size.width(), size.height());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, shown);
+  }
+  painter.restore();
+
   QColor edge = Theme::accent(ColorScheme::dark);
   edge.setAlphaF(0.9f);
   painter.setPen(QPen(edge, 2));
-  painter.drawPath(square);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(window.adjusted(1, 1, -1, -1), corner - 1, corner - 1);
 
-  const QRectF caption(0, side + gap, width(), captionHeight);
+  // The guide at 0.78 of the window, about its centre.
+  const double guide = side * 0.78;
+  painter.save();
+  painter.translate(window.center() - QPointF(guide / 2, guide / 2));
+  QRGuide::paint(painter, guide, QColor(255, 255, 255, int(255 * 0.28)));
+  painter.restore();
+
+  const QRectF captionRect(0, side + gap, width(), captionTall);
   QPainterPath capsule;
-  capsule.addRoundedRect(caption, caption.height() / 2, caption.height() / 2);
+  capsule.addRoundedRect(captionRect, captionRect.height() / 2, captionRect.height() / 2);
   painter.fillPath(capsule, Theme::solidCard(scheme));
   if (refusal) {
     QColor wash = Theme::bad(scheme);
@@ -71,5 +245,6 @@ void Lens::paintEvent(QPaintEvent*) {
   painter.drawPath(capsule);
   painter.setFont(Theme::tag());
   painter.setPen(Theme::ink(scheme));
-  painter.drawText(caption.adjusted(22, 15, -22, -15), Qt::AlignCenter | Qt::TextWordWrap, this->caption());
+  painter.drawText(captionRect.adjusted(captionPadH, captionPadV, -captionPadH, -captionPadV),
+                   Qt::AlignCenter | Qt::TextWordWrap, caption());
 }

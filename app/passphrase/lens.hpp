@@ -3,34 +3,64 @@
 // receives each wanted code (`read`), gives words for unwanted ones
 // (`explain`), and may offer a way back (`back`).
 //
-// STAND-IN: the camera reader is not built yet. This view draws the black
-// window and the hint caption and reads no camera; codes reach it only
-// through saw(), which reports an accepted text or explains another.
+// It shows the camera's picture in a black rounded window with an aiming
+// guide over a caption, or, when the camera cannot be had, why, with
+// "Back". The camera runs only while the viewfinder is visible, and the
+// screen is kept awake meanwhile. Each viewfinder has its own reader, which
+// remembers the codes it reported: a new one reads the same code again.
 
+#include "passphrase/code_reader.hpp"
+#include "passphrase/screen_awake.hpp"
 #include "visual/theme.hpp"
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+class CameraSystem;
+class CTA;
+class FrameSource;
+class QLabel;
 
 class Lens : public QWidget {
   Q_OBJECT
 
  public:
+  static constexpr const char* hint = "Hold the code inside the frame, at about the size of the outline.";
+  static constexpr const char* notAllowed =
+      "Bramblecot has not been allowed to use the camera. System settings can change that, or paste the link "
+      "instead.";
+  static constexpr const char* noCamera = "This device has no camera. Paste the link instead.";
+  static constexpr const char* notStarted = "The camera could not be started.";
+  static constexpr const char* unreadable = "That is not a code this can read.";
+
+  enum class Shows { window, notAllowed, noCamera };
+
+  // The camera comes from Cameras::system() unless `cameras` is given.
   Lens(std::function<bool(std::string_view)> accepts, std::function<void(std::string_view)> read,
        std::function<std::optional<QString>(std::string_view)> explain = {}, std::function<void()> back = {},
-       QWidget* parent = nullptr);
+       QWidget* parent = nullptr, CameraSystem* cameras = nullptr);
+  ~Lens() override;
 
   void setScheme(ColorScheme scheme);
-  // Texts seen at one moment: the first accepted one is read; unaccepted
-  // ones before it are explained.
+  Shows shows() const { return content; }
+  // Texts seen at one moment, as if read off a frame.
   void saw(const std::vector<QString>& texts);
   const std::optional<QString>& refused() const { return refusal; }
   QString caption() const;
+  // The frame source while the camera runs, else none.
+  FrameSource* source() const { return frames.get(); }
+  // The last picture shown in the window; none before the first.
+  const QImage& picture() const { return shown; }
+  CTA* backButton() const { return backCta; }
+  const ScreenAwake& screenAwake() const { return awake; }
+  QString unavailableText() const;
 
   QSize sizeHint() const override;
   bool hasHeightForWidth() const override { return true; }
@@ -38,12 +68,28 @@ class Lens : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
 
  private:
+  void refuse(const QString& words);
+  double captionHeight(double width) const;
+
   std::function<bool(std::string_view)> accepts;
   std::function<void(std::string_view)> read;
   std::function<std::optional<QString>(std::string_view)> explain;
   std::function<void()> back;
+  CameraSystem& cameras;
+  Shows content = Shows::window;
   std::optional<QString> refusal;
   ColorScheme scheme = ColorScheme::light;
+  std::unique_ptr<CodeReader> reader;
+  std::unique_ptr<FrameSource> frames;
+  ScreenAwake awake;
+  QImage shown;
+  QWidget* unavailable = nullptr;
+  QLabel* unavailableWords = nullptr;
+  CTA* backCta = nullptr;
+  // Reports of this viewfinder's reader hold it weakly.
+  std::shared_ptr<int> alive = std::make_shared<int>(0);
 };

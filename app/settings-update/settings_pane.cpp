@@ -1,6 +1,8 @@
 #include "settings-update/settings_pane.hpp"
 
 #include "controls/elide.hpp"
+#include "controls/presence_views.hpp"
+#include "passphrase/account_code_body.hpp"
 #include "controls/symbols.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/platform.hpp"
@@ -48,7 +50,8 @@ SettingsPane::SettingsPane(Keys& keys, DaemonDesk& daemon, Defaults& defaults, S
                            QWidget* parent, Motion::Timeline& timeline)
     : QWidget(parent),
       model_(std::make_unique<SettingsModel>(keys, daemon, defaults, std::move(seams))),
-      timeline_(timeline) {
+      timeline_(timeline),
+      keys_(keys) {
   setFixedWidth(paneWidth);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -155,12 +158,8 @@ SettingsPane::SettingsPane(Keys& keys, DaemonDesk& daemon, Defaults& defaults, S
   back_->setCursor(Qt::PointingHandCursor);
   connect(back_, &QAbstractButton::clicked, this, [this] { turn(false); });
   codeColumn->addWidget(back_, 0, Qt::AlignLeft);
-  // STAND-IN for the account code panel (its QR square and copy card),
-  // which the account-code step builds; it asks for presence to "show the
-  // code" before the key is read.
-  codeBody_ = words(QStringLiteral("Confirm it\u2019s you to show the code."), Theme::cardNote(), code_);
-  codeColumn->addWidget(codeBody_);
   codeColumn->addStretch(1);
+  codeColumn_ = codeColumn;
   stack_->addWidget(code_);
 
   model_->changed = [this] { follow(); };
@@ -195,7 +194,8 @@ void SettingsPane::setScheme(ColorScheme scheme) {
   cliTile_->setScheme(scheme);
   colour(passTitle_, Theme::ink(scheme));
   colour(note_, Theme::muted(scheme));
-  colour(codeBody_, Theme::muted(scheme));
+  if (codeBody_) codeBody_->setScheme(scheme);
+  for (auto* presence : code_->findChildren<PresenceView*>()) presence->setScheme(scheme);
   for (auto* button : removeButtons()) button->setScheme(scheme);
   back_->update();
 }
@@ -229,6 +229,20 @@ void SettingsPane::follow() {
     }
   }
 
+  // Every showing of the code is a new panel, which picks the first
+  // account again and asks for its key.
+  if (model_->showingCode() && !codeBody_) {
+    codeBody_ = new AccountCodeBody(
+        keys_.accounts(),
+        AccountCodeState::overKeys([this](const std::string& id, auto done) { keys_.accountKey(id, std::move(done)); }),
+        new PresenceView(keys_.pending(), QStringLiteral("show the code")), code_);
+    codeBody_->setScheme(scheme_);
+    for (auto* presence : codeBody_->findChildren<PresenceView*>()) presence->setScheme(scheme_);
+    codeColumn_->insertWidget(codeColumn_->count() - 1, codeBody_);
+  } else if (!model_->showingCode() && codeBody_) {
+    delete codeBody_;
+    codeBody_ = nullptr;
+  }
   if (stack_->currentWidget() != (model_->showingCode() ? code_ : sections_)) {
     stack_->setCurrentWidget(model_->showingCode() ? code_ : sections_);
     // After this turn of the loop, once the new content is laid.

@@ -20,6 +20,8 @@
 #include "settings-update/theme_controls.hpp"
 #include "visual/views.hpp"
 
+class AccountCodeBody;
+
 class SettingsPane : public QWidget {
   Q_OBJECT
  public:
@@ -46,6 +48,8 @@ class SettingsPane : public QWidget {
   QAbstractButton* backButton() const { return back_; }
   QWidget* sections() const { return sections_; }
   QWidget* code() const { return code_; }
+  // The account panel while the code view shows, made anew each time.
+  AccountCodeBody* accountCode() const { return codeBody_; }
   // The alert up now, if any.
   QMessageBox* alert() const { return alert_; }
 
@@ -82,6 +86,8 @@ class SettingsPane : public QWidget {
   QWidget* removals_ = nullptr;
   std::vector<std::string> listed_;
   BareButton* back_ = nullptr;
-  QLabel* codeBody_ = nullptr;
+  Keys& keys_;
+  QVBoxLayout* codeColumn_ = nullptr;
+  AccountCodeBody* codeBody_ = nullptr;
   QPointer<QMessageBox> alert_;
 };

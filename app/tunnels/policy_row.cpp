@@ -10,7 +10,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "bramblecot_core.h"
 #include "config/config_editing_view.hpp"
 #include "config/copy_buttons.hpp"
 #include "controls/refusal_card.hpp"
@@ -130,37 +129,6 @@ class NameBox : public QWidget {
   ColorScheme scheme = ColorScheme::light;
   bool refused = false;
 };
-
-// --- CodeSquare.
-
-CodeSquare::CodeSquare(const QString& link, double side, QWidget* parent) : QWidget(parent), side(side) {
-  const QByteArray text = link.toUtf8();
-  dark.resize(177 * 177);
-  const int32_t made = bramblecot_code_modules(text.constData(), dark.data(), dark.size());
-  count = made > 0 ? made : 0;
-  if (count == 0) dark.clear();
-  setFixedSize(sizeHint());
-  setAccessibleName(QStringLiteral("QR code"));
-}
-
-double CodeSquare::panel() const { return count > 0 ? std::floor(side) : side; }
-
-QSize CodeSquare::sizeHint() const { return QSize(int(panel()), int(panel())); }
-
-void CodeSquare::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  const double whole = panel();
-  painter.fillRect(QRectF(0, 0, whole, whole), Qt::white);
-  if (count == 0) return;
-  // A quiet zone of four modules on every side.
-  const double module = whole / (count + 8);
-  for (int y = 0; y < count; ++y) {
-    for (int x = 0; x < count; ++x) {
-      if (!dark[std::size_t(y) * std::size_t(count) + std::size_t(x)]) continue;
-      painter.fillRect(QRectF((x + 4) * module, (y + 4) * module, module, module), Qt::black);
-    }
-  }
-}
 
 // --- PolicyRow.
 
@@ -298,6 +266,7 @@ void PolicyRow::setScheme(ColorScheme next) {
   if (refusal) refusal->setScheme(next);
   if (auto* rule = codeBox->findChild<Rule*>()) rule->setScheme(next);
   if (auto* copy = codeBox->findChild<CopyCard*>()) copy->setScheme(next);
+  if (square) square->setScheme(next);
   if (auto* pill = qobject_cast<ActionPill*>(adding)) pill->setScheme(next);
   if (auto* sheet = qobject_cast<ConfigEditingView*>(editor)) sheet->setScheme(next);
   if (auto* card = codeBox->findChild<CardView*>()) card->setScheme(next);
@@ -515,6 +484,7 @@ void PolicyRow::refreshCode() {
   switch (shows) {
     case PolicyRowModel::CodeShows::link: {
       square = new CodeSquare(qs(*state->link()), side, codeBox);
+      square->setScheme(scheme);
       const int reach = int(square->panel() + 24);
       auto* says = wrapping(codeBox, Theme::meta(), Qt::AlignHCenter);
       says->setObjectName(QStringLiteral("codeSays"));

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "passphrase/code_square.hpp"
 #include "tunnels/policy_row_model.hpp"
 #include "visual/animation.hpp"
 #include "visual/theme.hpp"
@@ -28,28 +29,6 @@ class QVBoxLayout;
 class RefusalCard;
 class Rule;
 class SmallSwitch;
-
-// Draws a share link's modules plainly, within a square of `side`.
-// STAND-IN for the code view with its centre mark; its look comes later.
-class CodeSquare : public QWidget {
-  Q_OBJECT
- public:
-  CodeSquare(const QString& link, double side, QWidget* parent = nullptr);
-  // The drawn code's outer side: `side` rounded down when the modules
-  // exist, `side` itself when none could be made.
-  double panel() const;
-  int modules() const { return count; }
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  std::vector<std::uint8_t> dark;
-  int count = 0;
-  double side;
-};
 
 class PolicyRow : public QWidget {
   Q_OBJECT

@@ -77,15 +77,3 @@ void ImportBody::add() {
 void ImportBody::setScheme(ColorScheme scheme) {
   for (CTA* cta : findChildren<CTA*>()) cta->setScheme(scheme);
 }
-
-AccountCodeBody::AccountCodeBody(QWidget* waiting, QWidget* parent) : QWidget(parent) {
-  setObjectName("accountCodeBody");
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(16);
-  column->addWidget(heading(label, this));
-  column->addWidget(line("Showing the account as a code is the next piece of work in this window.", this));
-  if (waiting) column->addWidget(waiting);
-}
-
-void AccountCodeBody::setScheme(ColorScheme) {}

@@ -1,9 +1,7 @@
 #pragma once
-// STAND-IN bodies of the pane's two sheets until their own steps build
-// them: the import panel (config editing and import) and the account code
-// (passphrase and codes). They say what they are and offer the way out;
-// the import stand-in adds an offered config as it is, and no code is drawn
-// yet.
+// STAND-IN body of the pane's import sheet until its own step builds it
+// (config editing and import). It says what it is and offers the way out;
+// it adds an offered config as it is.
 
 #include <QWidget>
 
@@ -34,12 +32,4 @@ class ImportBody : public QWidget {
   std::function<void(const std::string&)> kept;
   std::function<void()> close;
   QLabel* refusal;
-};
-
-class AccountCodeBody : public QWidget {
-  Q_OBJECT
- public:
-  static constexpr const char* label = "Add passphrase to another device\u2026";
-  AccountCodeBody(QWidget* waiting, QWidget* parent = nullptr);
-  void setScheme(ColorScheme scheme);
 };

@@ -26,6 +26,7 @@
 #include "tunnels/policy_entries.hpp"
 #include "tunnels/policy_views.hpp"
 #include "tunnels/share_source.hpp"
+#include "passphrase/account_code_body.hpp"
 #include "tunnels/sheet_bodies.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/views.hpp"
@@ -433,7 +434,14 @@ void TunnelsPaneView::followSheets() {
     auto* column = new QVBoxLayout(stack);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(new AccountCodeBody(new PresenceView(this->presence, "show the code")), 0, Qt::AlignLeft);
+    auto* waiting = new PresenceView(this->presence, "show the code");
+    waiting->setScheme(scheme());
+    auto* code = new AccountCodeBody(keys.accounts(), AccountCodeState::overKeys([this](const std::string& id, auto done) {
+                                       keys.accountKey(id, "draw a tunnel's code", std::move(done));
+                                     }),
+                                     waiting, stack);
+    code->setScheme(scheme());
+    column->addWidget(code);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     auto* done = new CTA("Done", true, [this] { doors.setShowingCode(false); }, stack);

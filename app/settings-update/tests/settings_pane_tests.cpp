@@ -5,6 +5,8 @@
 #include "settings-update/settings_pane.hpp"
 
 #include "memory_store.hpp"
+#include "passphrase/account_code_body.hpp"
+#include "passphrase/code_square.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -152,6 +154,26 @@ TEST_F(SettingsPaneTest, TheCodeSwapsInAndEscapeTurnsBackOnlyWhileItShows) {
   QApplication::sendEvent(pane.get(), &escape);
   EXPECT_TRUE(pane->sections()->isVisible());
   EXPECT_TRUE(spinUntil([&] { return resizes == 2; }));
+}
+
+TEST_F(SettingsPaneTest, TheCodeViewDrawsTheHeldAccountsCodeAndStartsAfreshEachTime) {
+  open({"ABCDEFGHIJKL"});
+  EXPECT_EQ(pane->accountCode(), nullptr);
+  pane->codeTile()->click();
+  AccountCodeBody* body = pane->accountCode();
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(body->tiles().empty()) << "one account, no tiles";
+  EXPECT_EQ(body->state().chosen(), "ABCDEFGHIJKL");
+  // The key read is answered by the store's worker; the code follows.
+  ASSERT_TRUE(spinUntil([&] { return body->square() != nullptr; }));
+  EXPECT_TRUE(body->state().drawn()->starts_with("BRAMBLECOT"));
+  EXPECT_GT(body->square()->modules(), 0);
+
+  pane->backButton()->click();
+  EXPECT_EQ(pane->accountCode(), nullptr);
+  pane->codeTile()->click();
+  ASSERT_NE(pane->accountCode(), nullptr);
+  EXPECT_EQ(pane->accountCode()->state().shows(), AccountCodeState::Shows::reading) << "a new panel reads again";
 }
 
 }  // namespace
