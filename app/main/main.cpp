@@ -6,10 +6,13 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdlib>
 #include <memory>
 
 #include "account/secret_service_store.hpp"
 #include "link/link.hpp"
+#include "passphrase/cameras.hpp"
+#include "shell/services.hpp"
 #include "shell/menubar/status_item.hpp"
 #include "shell/one_app.hpp"
 #include "shell/scene.hpp"
@@ -23,6 +26,11 @@ int main(int argc, char** argv) {
   arguments.removeFirst();
   OneApp one(Link::path(), Link::standardError);
   if (one.handOverOrListen(arguments)) return 0;
+  // In harness mode a folder of pictures can stand in for the camera, so a
+  // scan can be shown on a machine without one.
+  if (const char* folder = std::getenv("BRAMBLECOT_CAMERA_FOLDER"); harnessMode() && folder && *folder) {
+    Cameras::use(Cameras::folder(QString::fromLocal8Bit(folder)));
+  }
 
   // The scene builds the delegate, which makes the menu-bar item at launch.
   BramblecotApp app([] { return std::make_unique<SecretServiceStore>(); }, StatusItem::maker());

@@ -44,7 +44,7 @@ AccountCodeBody::AccountCodeBody(std::vector<std::string> accounts, AccountCodeS
   column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(16);
-  heading = words(title, Theme::title(), false, this);
+  heading = words(title, Theme::title(), true, this);
   column->addWidget(heading);
   explaining = words(explanation, Theme::tag(), true, this);
   column->addWidget(explaining);

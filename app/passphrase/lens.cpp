@@ -4,6 +4,7 @@
 #include "controls/symbols.hpp"
 #include "passphrase/cameras.hpp"
 #include "passphrase/qr_guide.hpp"
+#include "visual/views.hpp"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -197,14 +198,7 @@ void Lens::paintEvent(QPaintEvent*) {
   QPainterPath square;
   square.addRoundedRect(window, corner, corner);
 
-  // The shadow: black at 0.45 spread over 18 points, 8 down.
-  for (int ring = 6; ring >= 1; --ring) {
-    const double spread = 18.0 * ring / 6;
-    QPainterPath halo;
-    halo.addRoundedRect(window.translated(0, 8).adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
-                        corner + spread / 2, corner + spread / 2);
-    painter.fillPath(halo, QColor(0, 0, 0, int(255 * 0.45 / 6 * (7 - ring) / 3.5)));
-  }
+  SurfacePaint::shadow(painter, square, QColor(0, 0, 0, int(255 * 0.45)), 18, QPointF(0, 8));
 
   painter.save();
   painter.setClipPath(square);

@@ -24,6 +24,7 @@
 #include <QVideoFrameFormat>
 
 #include <array>
+#include <cstring>
 #include <chrono>
 #include <set>
 
@@ -251,10 +252,18 @@ TEST(GreyFrames, OtherFormatsAreConvertedToGrey) {
   EXPECT_EQ(fromImage.bytes[1], 255);
   EXPECT_NEAR(fromImage.bytes[2], 128, 2);
 
-  const QVideoFrame rgb(QImage(picture).convertToFormat(QImage::Format_ARGB32));
+  // A frame with no luma plane of its own: converted through a picture.
+  QVideoFrame rgb(QVideoFrameFormat(QSize(3, 1), QVideoFrameFormat::Format_XRGB8888));
+  ASSERT_TRUE(rgb.map(QVideoFrame::WriteOnly));
+  const std::uint8_t levels[] = {0, 255, 128};
+  for (int column = 0; column < 3; ++column) std::memset(rgb.bits(0) + 4 * column, levels[column], 4);
+  rgb.unmap();
   const auto fromFrame = GreyFrames::of(rgb);
   ASSERT_TRUE(fromFrame);
-  EXPECT_EQ(fromFrame->bytes, fromImage.bytes);
+  ASSERT_EQ(fromFrame->bytes.size(), 3u);
+  EXPECT_EQ(fromFrame->bytes[0], 0);
+  EXPECT_EQ(fromFrame->bytes[1], 255);
+  EXPECT_NEAR(fromFrame->bytes[2], 128, 2);
   EXPECT_FALSE(GreyFrames::of(QVideoFrame())) << "an invalid frame";
 }
 
@@ -314,34 +323,30 @@ QImage photographed(const std::vector<QImage>& pictures, double turn, double siz
   return frame;
 }
 
-// Plays the pictures through the file-backed source into a reader that
-// wants everything; the texts of each frame's first `saw`.
+// Plays each picture through the file-backed source into a reader of its
+// own that explains every text, so each is seen; the texts of its `saw`.
 std::vector<std::set<std::string>> readBack(const QStringList& paths) {
   std::vector<std::set<std::string>> frames;
-  std::set<std::string>* current = nullptr;
-  int answered = 0;
-  CodeReader::Calls calls;
-  calls.accepts = [](std::string_view) { return false; };  // every text is explained, so each is seen
-  calls.unwanted = [&](std::string_view text) {
-    if (current) current->emplace(text);
-  };
-  std::vector<int> delivered;
-  CodeReader reader(calls, qrDecoder(), [&](seams::Job job) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [&, job = std::move(job)] {
-          job();
-          ++answered;
-        },
-        Qt::QueuedConnection);
-  });
-  FileFrames files(paths);
-  files.start(reader, {}, {});
-  for (int i = 0; i < paths.size(); ++i) {
-    frames.emplace_back();
-    current = &frames.back();
+  for (const QString& path : paths) {
+    std::set<std::string> seen;
+    bool answered = false;
+    CodeReader::Calls calls;
+    calls.accepts = [](std::string_view) { return false; };
+    calls.unwanted = [&](std::string_view text) { seen.emplace(text); };
+    CodeReader reader(calls, qrDecoder(), [&](seams::Job job) {
+      QMetaObject::invokeMethod(
+          qApp,
+          [&, job = std::move(job)] {
+            job();
+            answered = true;
+          },
+          Qt::QueuedConnection);
+    });
+    FileFrames files({path});
+    files.start(reader, {}, {});
     EXPECT_TRUE(files.step());
-    EXPECT_TRUE(spin([&] { return answered == i + 1; }));
+    EXPECT_TRUE(spin([&] { return answered; }));
+    frames.push_back(std::move(seen));
   }
   return frames;
 }
