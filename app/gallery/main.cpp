@@ -21,6 +21,9 @@
 #ifdef BRAMBLECOT_GALLERY_SETTINGS
 #include "settings-update/gallery_pages.hpp"
 #endif
+#ifdef BRAMBLECOT_GALLERY_GATE
+#include "shell/gate_gallery.hpp"
+#endif
 #ifdef BRAMBLECOT_GALLERY_PASSPHRASE
 #include "passphrase/gallery_pages.hpp"
 #endif
@@ -96,6 +99,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef BRAMBLECOT_GALLERY_SETTINGS
   registerSettingsGallery(pages);
+#endif
+#ifdef BRAMBLECOT_GALLERY_GATE
+  registerGateGallery(pages);
 #endif
 #ifdef BRAMBLECOT_GALLERY_PASSPHRASE
   registerPassphraseGallery(pages);

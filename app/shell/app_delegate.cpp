@@ -144,7 +144,9 @@ void AppDelegate::reregisterStale() {
   const auto now = now_();
   if (reregisteredAt_ && secondsBetween(now, *reregisteredAt_) < reregisterEvery) return;
   reregisteredAt_ = now;
-  if (auto words = services_.restart()) complain(reregisterFailed, *words);
+  services_.restart(weakly([this](std::optional<std::string> words) {
+    if (words) complain(reregisterFailed, *words);
+  }));
 }
 
 void AppDelegate::openAtLaunch() {

@@ -153,6 +153,9 @@ class AppDelegate {
   // visible or miniaturised, else accessory.
   static Windows::Policy wantedPolicy(Windows::Main main, bool settingsUp);
 
+  // Writes `head` and `words` to the error sink as one line.
+  void complain(std::string_view head, const std::string& words);
+
  private:
   template <class F>
   auto weakly(F body);
@@ -165,7 +168,6 @@ class AppDelegate {
   void openAtLaunch();
   void announceUpdate();
   void setupOrStatusNotices();
-  void complain(std::string_view head, const std::string& words);
   void waitForSheets(int pass);
   Offers& offers();
   // Runs `alert` (nothing when no alerts were given): the button index.

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "shell/qt_seams.hpp"
+#include "shell/services_gate_view.hpp"
 #include "tunnels/tunnel_order.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
 #include "visual/theme.hpp"
@@ -35,10 +36,9 @@ RootView::RootView(AppDelegate& delegate, QWidget* parent) : QWidget(parent), de
   stack_ = new QStackedLayout(this);
   stack_->setContentsMargins(0, 0, 0, 0);
   auto wants = [this](double height) { fit(height); };
-  pages_[0] = new PlaceholderPage(tr("Background services"), wants, this);
+  pages_[0] = servicesPage();
   pages_[1] = new PlaceholderPage(tr("Welcome to Bramblecot"), wants, this);
   pages_[2] = tunnelsPage();
-  pages_[0]->setObjectName("services");
   pages_[1]->setObjectName("firstOpen");
   pages_[2]->setObjectName("tunnels");
   pages_[3] = new QWidget(this);
@@ -76,6 +76,15 @@ QWidget* RootView::tunnelsPage() {
   return view;
 }
 
+QWidget* RootView::servicesPage() {
+  auto gate = ServicesGate::make(delegate_.services(), [this](std::string_view head, const std::string& words) {
+    delegate_.complain(head, words);
+  });
+  auto* page = new ServicesGateView(std::move(gate), [this](double height) { fit(height); }, this);
+  page->setObjectName("services");
+  return page;
+}
+
 QWidget* RootView::pageWidget(std::optional<Root::Page> page) { return pages_[page ? static_cast<int>(*page) : 3]; }
 
 std::optional<Root::Page> RootView::wanted() {
@@ -89,6 +98,14 @@ void RootView::follow() {
   if (next == page_) return;
   QWidget* outgoing = pageWidget(page_);
   page_ = next;
+  if (next == Root::Page::services) {
+    // Shown again, the gate starts fresh.
+    QWidget* stale = pages_[0];
+    pages_[0] = servicesPage();
+    stack_->insertWidget(0, pages_[0]);
+    stack_->removeWidget(stale);
+    stale->deleteLater();
+  }
   QWidget* incoming = pageWidget(next);
   // The page that leaves fades out over the one that enters: a picture of
   // it lies on top while it goes.

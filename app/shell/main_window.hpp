@@ -53,6 +53,7 @@ class RootView : public QWidget {
   static void fade(QWidget* widget, double from, double to, std::function<void()> done);
   QWidget* pageWidget(std::optional<Root::Page> page);
   QWidget* tunnelsPage();
+  QWidget* servicesPage();
 
   AppDelegate& delegate_;
   QStackedLayout* stack_ = nullptr;

@@ -1,5 +1,7 @@
 #include "shell/scene.hpp"
 
+#include <cstdlib>
+
 #include "account/polkit_authority.hpp"
 
 #include <QAction>
@@ -19,6 +21,7 @@
 
 #include "link/link.hpp"
 #include "shell/session_watch.hpp"
+#include "shell/notify_permission.hpp"
 #include "visual/platform.hpp"
 #include "visual/theme.hpp"
 
@@ -46,10 +49,18 @@ void onSignal(int) {
 
 }  // namespace
 
-BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker menuBar, QObject* parent)
-    : QObject(parent), jobs_(std::make_unique<DesktopJobs>()), session_(new SessionWatch(this)) {
+BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker menuBar, QObject* parent,
+                             std::string harness)
+    : QObject(parent), session_(new SessionWatch(this)) {
   (void)desktopPalette();
   const seams::Executor executor = QtSeams::executor();
+  // In harness mode the harness daemon beside this program is the job.
+  std::unique_ptr<ServiceManager> manager;
+  if (const char* socket = std::getenv("BRAMBLECOT_SOCKET")) {
+    manager = std::make_unique<HarnessManager>(harness.empty() ? HarnessManager::besideSelf() : std::move(harness),
+                                               socket, executor);
+  }
+  jobs_ = std::make_unique<DesktopJobs>(std::string(), std::string(), std::move(manager));
 
   AppDelegate::Parts parts;
   parts.daemon = std::make_unique<ModelDesk>(Daemon::make(executor, QtSeams::scheduler()));
@@ -88,6 +99,8 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   parts.alerts = &alerts_;
   parts.chooseFiles = QtDialogs::chooseConfigs;
   delegate_ = std::make_unique<AppDelegate>(std::move(parts));
+  delegate_->services().setNotifyAsker(
+      [] { NotifyPermission::ask(QDBusConnection::sessionBus(), Link::standardError); });
 
   for (const auto& entry : Root::commands) {
     auto* action = new QAction(QString::fromUtf8(entry.title.data(), qsizetype(entry.title.size())), this);

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <string>
 
 #include "shell/app_delegate.hpp"
 #include "shell/main_window.hpp"
@@ -25,8 +26,11 @@ class BramblecotApp final : public QObject {
   Q_OBJECT
  public:
   // Needs the QApplication. `secrets` makes the account store's secret
-  // store; `menuBar` makes the menu-bar item (none when empty).
-  explicit BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker menuBar = {}, QObject* parent = nullptr);
+  // store; `menuBar` makes the menu-bar item (none when empty). In harness
+  // mode `harness` is the daemon that registering starts (empty: the one
+  // beside this program).
+  explicit BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker menuBar = {}, QObject* parent = nullptr,
+                         std::string harness = {});
   ~BramblecotApp() override;
 
   // Names the application for its settings and the desktop, and keeps it

@@ -8,7 +8,13 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 bool harnessMode() { return std::getenv("BRAMBLECOT_SOCKET") != nullptr; }
 
@@ -30,6 +36,54 @@ void Services::setLoginOffered(bool value) { defaults_.setBoolean(loginOfferedKe
 bool Services::wantsCli() const { return defaults_.boolean(wantsCliKey).value_or(false); }
 void Services::setWantsCli(bool value) { defaults_.setBoolean(wantsCliKey, value); }
 bool Services::reminders() const { return defaults_.boolean(remindersKey).value_or(false); }
+bool Services::offered(const char* key) const { return defaults_.boolean(key).value_or(true); }
+
+void Services::keep(bool reminders, bool cli) {
+  defaults_.setBoolean(remindersKey, reminders);
+  defaults_.setBoolean(wantsCliKey, cli);
+}
+
+bool Services::cliLinked() const {
+  std::error_code error;
+  return std::filesystem::exists(toolPath_, error);
+}
+
+void Services::askToNotify() {
+  if (askedToNotify_) return;
+  askedToNotify_ = true;
+  if (notifyAsker_) notifyAsker_();
+}
+
+void Services::install(Answer answer) { jobs_.enroll(std::move(answer)); }
+
+void Services::restart(Answer answer) {
+  jobs_.withdraw([this, answer = std::move(answer)](std::optional<std::string> words) mutable {
+    if (words) return answer(std::move(words));
+    install(std::move(answer));
+  });
+}
+
+namespace {
+
+constexpr std::pair<Services::Remedy, std::string_view> remedyNames[] = {
+    {Services::Remedy::install, "install"},       {Services::Remedy::approve, "approve"},
+    {Services::Remedy::restart, "restart"},       {Services::Remedy::failing, "failing"},
+    {Services::Remedy::loginItems, "loginitems"}, {Services::Remedy::installer, "installer"},
+};
+
+}  // namespace
+
+std::string_view Services::rawValue(Remedy remedy) {
+  for (const auto& [value, name] : remedyNames)
+    if (value == remedy) return name;
+  return {};
+}
+
+std::optional<Services::Remedy> Services::remedyOf(std::string_view raw) {
+  for (const auto& [value, name] : remedyNames)
+    if (name == raw) return value;
+  return std::nullopt;
+}
 
 namespace {
 
@@ -53,9 +107,103 @@ std::string ownProgram() {
 
 }  // namespace
 
-DesktopJobs::DesktopJobs(std::string autostart, std::string program)
+DesktopJobs::DesktopJobs(std::string autostart, std::string program, std::unique_ptr<ServiceManager> manager,
+                         std::string legacy)
     : autostart_(autostart.empty() ? defaultAutostart() : std::move(autostart)),
-      program_(program.empty() ? ownProgram() : std::move(program)) {}
+      program_(program.empty() ? ownProgram() : std::move(program)),
+      manager_(std::move(manager)),
+      legacy_(std::move(legacy)) {}
+
+Services::Engine DesktopJobs::engine() { return manager_ ? manager_->status() : Services::Engine::absent; }
+
+bool DesktopJobs::legacyJob() {
+  // A path that cannot be seen counts as absent.
+  std::error_code error;
+  return std::filesystem::exists(legacy_, error);
+}
+
+void DesktopJobs::enroll(Services::Answer answer) {
+  if (!manager_) return answer("no service manager keeps the daemon job on this system");
+  manager_->enroll(std::move(answer));
+}
+
+void DesktopJobs::withdraw(Services::Answer answer) {
+  if (!manager_) return answer("no service manager keeps the daemon job on this system");
+  manager_->withdraw(std::move(answer));
+}
+
+HarnessManager::HarnessManager(std::string program, std::string socket,
+                               std::function<void(std::function<void()>)> post)
+    : program_(std::move(program)), socket_(std::move(socket)), post_(std::move(post)) {}
+
+std::string HarnessManager::besideSelf() {
+  const std::string self = ownProgram();
+  if (self.empty()) return {};
+  return (std::filesystem::path(self).parent_path() / "bramblecot-harness").string();
+}
+
+Services::Engine HarnessManager::status() {
+  if (pid_ > 0) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == 0) return Services::Engine::running;
+    pid_ = -1;
+  }
+  if (program_.empty() || ::access(program_.c_str(), X_OK) != 0) return Services::Engine::notCarried;
+  return Services::Engine::absent;
+}
+
+void HarnessManager::enroll(Services::Answer answer) {
+  std::optional<std::string> words;
+  if (status() == Services::Engine::running) {
+    // Already running: nothing to do.
+  } else if (program_.empty() || ::access(program_.c_str(), X_OK) != 0) {
+    words = "the harness daemon is not beside this program";
+  } else {
+    posix_spawn_file_actions_t files;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&files);
+    posix_spawnattr_init(&attributes);
+    const std::string log = socket_ + ".log";
+    posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    std::vector<std::string> args{program_, "--socket", socket_};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int failed = ::posix_spawn(&pid, program_.c_str(), &files, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    if (failed) {
+      words = program_ + ": " + std::strerror(failed);
+    } else {
+      pid_ = pid;
+    }
+  }
+  post_([answer = std::move(answer), words = std::move(words)] { answer(words); });
+}
+
+void HarnessManager::withdraw(Services::Answer answer) {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    // The daemon ends at once on a termination request; one that does not
+    // within two seconds is killed.
+    int status = 0;
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+      if (::waitpid(pid_, &status, WNOHANG) != 0) gone = true;
+      else ::usleep(10'000);
+    }
+    if (!gone) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+  }
+  post_([answer = std::move(answer)] { answer(std::nullopt); });
+}
 
 // freedesktop.org desktop entry format: the path is one quoted argument, in which
 // ", `, $ and \ take a backslash; the value is then a string, whose own
@@ -75,12 +223,6 @@ std::string DesktopJobs::exec(const std::string& program) {
     }
   }
   return out + "\"";
-}
-
-std::optional<std::string> DesktopJobs::install() { return "no daemon job is registered by this app on this system"; }
-
-std::optional<std::string> DesktopJobs::restart() {
-  return "no daemon job is registered by this app on this system";
 }
 
 std::optional<std::string> DesktopJobs::openLoginItems() {
@@ -228,16 +370,16 @@ Services::Offer Services::offer(const std::optional<Remedy>& remedy) {
   }
 }
 
-std::optional<std::string> Services::act(Offer offer) {
+void Services::act(Offer offer, Answer answer) {
   switch (offer) {
     case Offer::nothing:
-      return std::nullopt;
+      return answer(std::nullopt);
     case Offer::install:
-      return jobs_.install();
+      return install(std::move(answer));
     case Offer::approve:
-      return jobs_.openLoginItems();
+      (void)jobs_.openLoginItems();
+      return answer(std::nullopt);
     case Offer::restart:
-      return jobs_.restart();
+      return restart(std::move(answer));
   }
-  return std::nullopt;
 }

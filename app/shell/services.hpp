@@ -3,10 +3,8 @@
 // background-services helpers over the daemon job and the
 // login item, and the self-update model.
 //
-// STAND-IN: this is the shell's minimal version of that layer. The step that
-// builds settings, onboarding and self-update replaces it behind these same
-// names; until then no update is ever fetched and no daemon job is
-// registered by this app.
+// STAND-IN (the self-update model only): the step that builds self-update
+// replaces it behind the same name; until then no update is ever fetched.
 
 #include <cstdint>
 #include <functional>
@@ -29,6 +27,8 @@ class Services {
  public:
   // The state of the daemon job.
   enum class Engine { running, absent, needsApproval, notCarried };
+  // Failure words, or nothing; given later, on the main thread.
+  using Answer = std::function<void(std::optional<std::string>)>;
 
   // The system side: the daemon job and the login item.
   class Jobs {
@@ -37,10 +37,10 @@ class Services {
     virtual Engine engine() = 0;
     // Whether a job file of the daemon's older installer exists.
     virtual bool legacyJob() = 0;
-    // Registers the daemon job; failure words, or nothing.
-    virtual std::optional<std::string> install() = 0;
-    // Unregisters and registers the daemon job; failure words, or nothing.
-    virtual std::optional<std::string> restart() = 0;
+    // Registers the daemon job and answers later.
+    virtual void enroll(Answer answer) = 0;
+    // Unregisters the daemon job and answers later.
+    virtual void withdraw(Answer answer) = 0;
     // Opens the system's settings of what starts at login; failure words, or nothing.
     virtual std::optional<std::string> openLoginItems() = 0;
     // Registers the app to open at login; failure words, or nothing.
@@ -59,6 +59,13 @@ class Services {
   static constexpr const char* wantsCliKey = "installCliWhenReady";
   static constexpr const char* greyscaleKey = "greyscaleMenuBarIcon";
   static constexpr const char* remindersKey = "setupReminders";
+  // Where the older installer left its job file.
+  static constexpr const char* legacyPath = "/Library/LaunchDaemons/io.quillfern.bramblecotd.plist";
+  static constexpr const char* toolPath = "/usr/local/bin/bramblecot";
+
+  // A remedy's stored name ("loginitems" in lower case); nothing for any other text.
+  static std::string_view rawValue(Remedy remedy);
+  static std::optional<Remedy> remedyOf(std::string_view raw);
 
   // `harness`: BRAMBLECOT_SOCKET is set (the socket has been moved).
   Services(Defaults& defaults, Jobs& jobs, bool harness);
@@ -79,14 +86,19 @@ class Services {
   static std::optional<Remedy> remedy(Socket socket, const std::function<Engine()>& engine,
                                       const std::function<bool()>& legacyJob);
   static Offer offer(const std::optional<Remedy>& remedy);
-  // Does what the offer's button says; failure words, or nothing.
-  std::optional<std::string> act(Offer offer);
+  // Does what the offer's button says and answers later (approving
+  // answers nothing whatever the system does).
+  void act(Offer offer, Answer answer);
 
   // The daemon job's state, and whether the older installer's job file exists.
   Engine engine() const { return jobs_.engine(); }
   bool legacyJob() const { return jobs_.legacyJob(); }
 
-  std::optional<std::string> restart() { return jobs_.restart(); }
+  // Registers the daemon job.
+  void install(Answer answer);
+  // Unregisters the daemon job, then registers it again; a failed
+  // unregistering answers its words and registers nothing.
+  void restart(Answer answer);
   std::optional<std::string> openAtLogin() { return jobs_.openAtLogin(); }
   bool opensAtLogin() const { return jobs_.opensAtLogin(); }
 
@@ -95,6 +107,20 @@ class Services {
   bool wantsCli() const;
   void setWantsCli(bool value);
   bool reminders() const;
+  // True while `key` holds nothing, else its stored truth.
+  bool offered(const char* key) const;
+  // Stores the services page's two switches.
+  void keep(bool reminders, bool cli);
+  // Whether the command-line tool is installed (at `toolPath` unless set).
+  bool cliLinked() const;
+  void setToolPath(std::string path) { toolPath_ = std::move(path); }
+
+  // Asks once in the life of this object (the process's one) for leave to
+  // post notifications, through the asker set below; the flag is set before
+  // asking.
+  void askToNotify();
+  void setNotifyAsker(std::function<void()> ask) { notifyAsker_ = std::move(ask); }
+  bool askedToNotify() const { return askedToNotify_; }
 
   bool harness() const { return harness_; }
 
@@ -102,21 +128,60 @@ class Services {
   Defaults& defaults_;
   Jobs& jobs_;
   bool harness_;
+  std::string toolPath_ = toolPath;
+  std::function<void()> notifyAsker_;
+  bool askedToNotify_ = false;
 };
 
-// STAND-IN for the system side of the services: no daemon job is registered
-// by this app yet (the daemon job is reported absent and cannot be
-// re-registered); the login item is a desktop autostart entry.
+// Who keeps the daemon job: its status, registering and unregistering.
+class ServiceManager {
+ public:
+  virtual ~ServiceManager() = default;
+  virtual Services::Engine status() = 0;
+  virtual void enroll(Services::Answer answer) = 0;
+  virtual void withdraw(Services::Answer answer) = 0;
+};
+
+// In harness mode the harness daemon is the job: carried when
+// `bramblecot-harness` lies beside this program, running while the daemon
+// this object started lives. Registering starts it on `socket` in a session
+// of its own, its output in "<socket>.log"; unregistering stops it. It is
+// left running when this object goes: a job outlives the app.
+class HarnessManager final : public ServiceManager {
+ public:
+  // `program`: the harness daemon; `post` runs answers on the main thread.
+  HarnessManager(std::string program, std::string socket, std::function<void(std::function<void()>)> post);
+  // The harness daemon beside this process's own program.
+  static std::string besideSelf();
+  Services::Engine status() override;
+  void enroll(Services::Answer answer) override;
+  void withdraw(Services::Answer answer) override;
+  int pid() const { return pid_; }
+
+ private:
+  std::string program_;
+  std::string socket_;
+  std::function<void(std::function<void()>)> post_;
+  int pid_ = -1;
+};
+
+// The system side of the services: the daemon job through a service
+// manager, the older installer's job file, and the login item as a desktop
+// autostart entry.
 class DesktopJobs final : public Services::Jobs {
  public:
   // `autostart`: the entry's path; empty takes
   // $XDG_CONFIG_HOME/autostart/bramblecot.desktop (or ~/.config/…).
   // `program`: the command the entry runs; empty takes this process's own.
-  explicit DesktopJobs(std::string autostart = {}, std::string program = {});
-  Services::Engine engine() override { return Services::Engine::absent; }
-  bool legacyJob() override { return false; }
-  std::optional<std::string> install() override;
-  std::optional<std::string> restart() override;
+  // `manager`: who keeps the daemon job; without one the job is absent and
+  // cannot be registered. `legacy`: the older installer's job file.
+  explicit DesktopJobs(std::string autostart = {}, std::string program = {},
+                       std::unique_ptr<ServiceManager> manager = nullptr,
+                       std::string legacy = Services::legacyPath);
+  Services::Engine engine() override;
+  bool legacyJob() override;
+  void enroll(Services::Answer answer) override;
+  void withdraw(Services::Answer answer) override;
   std::optional<std::string> openLoginItems() override;
   std::optional<std::string> openAtLogin() override;
   bool opensAtLogin() override;
@@ -128,6 +193,8 @@ class DesktopJobs final : public Services::Jobs {
  private:
   std::string autostart_;
   std::string program_;
+  std::unique_ptr<ServiceManager> manager_;
+  std::string legacy_;
 };
 
 // The self-update model.

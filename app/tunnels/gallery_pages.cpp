@@ -184,8 +184,8 @@ class StillJobs final : public Services::Jobs {
   Services::Engine state = Services::Engine::running;
   Services::Engine engine() override { return state; }
   bool legacyJob() override { return false; }
-  std::optional<std::string> install() override { return std::nullopt; }
-  std::optional<std::string> restart() override { return std::nullopt; }
+  void enroll(Services::Answer answer) override { answer(std::nullopt); }
+  void withdraw(Services::Answer answer) override { answer(std::nullopt); }
   std::optional<std::string> openLoginItems() override { return std::nullopt; }
   std::optional<std::string> openAtLogin() override { return std::nullopt; }
   bool opensAtLogin() override { return false; }

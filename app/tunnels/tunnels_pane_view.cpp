@@ -60,7 +60,7 @@ std::vector<Notice::Act> noticeActs(const TroubleNotice& trouble, Services& serv
   std::vector<Notice::Act> acts;
   for (const TroubleNotice::Act& act : trouble.acts) {
     // What the act gives back is not the notice's to show.
-    acts.push_back({QString::fromStdString(act.title), [&services, offer = act.offer] { (void)services.act(offer); }});
+    acts.push_back({QString::fromStdString(act.title), [&services, offer = act.offer] { services.act(offer, [](std::optional<std::string>) {}); }});
   }
   return acts;
 }

@@ -69,17 +69,33 @@ struct FakeJobs final : Services::Jobs {
   std::optional<std::string> installWords;
   Services::Engine engine() override { return engineState; }
   bool legacyJob() override { return legacy; }
-  std::optional<std::string> install() override {
+  // Answers at once unless held; held answers wait in `waiting` with the
+  // words they would have had, until released.
+  bool hold = false;
+  std::vector<std::pair<Services::Answer, std::optional<std::string>>> waiting;
+  void answer(Services::Answer answer, std::optional<std::string> words) {
+    if (!hold) return answer(std::move(words));
+    waiting.emplace_back(std::move(answer), std::move(words));
+  }
+  // Answers the oldest held request, with its own words or with `words`.
+  void release() { release(waiting.front().second); }
+  void release(std::optional<std::string> words) {
+    auto answer = std::move(waiting.front().first);
+    waiting.erase(waiting.begin());
+    answer(std::move(words));
+  }
+  void enroll(Services::Answer done) override {
     ++installs;
-    return installWords;
+    answer(std::move(done), installWords);
   }
   std::optional<std::string> openLoginItems() override {
     ++loginItemsOpened;
     return std::nullopt;
   }
-  std::optional<std::string> restart() override {
+  // Counted as restarts: an unregistering is only ever a restart's first half.
+  void withdraw(Services::Answer done) override {
     ++restarts;
-    return restartWords;
+    answer(std::move(done), restartWords);
   }
   std::optional<std::string> openAtLogin() override {
     ++loginAsks;

@@ -120,17 +120,106 @@ TEST(ServicesTest, RemedyAsksTheJobOnlyWhenItMatters) {
 }
 
 TEST(ServicesTest, ActDoesWhatTheButtonSays) {
+  using O = Services::Offer;
+  struct Case {
+    O offer;
+    std::optional<std::string> unregisterWords;
+    std::optional<std::string> answer;
+    int unregisters, registers, loginItemsOpened;
+  };
+  const Case cases[] = {
+      {O::nothing, std::nullopt, std::nullopt, 0, 0, 0},
+      {O::install, std::nullopt, "not allowed", 0, 1, 0},
+      {O::approve, std::nullopt, std::nullopt, 0, 0, 1},
+      {O::restart, std::nullopt, "not allowed", 1, 1, 0},
+      // A failed unregistering answers its own words and registers nothing.
+      {O::restart, "still loaded", "still loaded", 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    MemoryDefaults defaults;
+    FakeJobs jobs;
+    jobs.installWords = "not allowed";
+    jobs.restartWords = c.unregisterWords;
+    jobs.hold = true;
+    Services services(defaults, jobs, false);
+    int answers = 0;
+    std::optional<std::string> words;
+    services.act(c.offer, [&](std::optional<std::string> answer) {
+      ++answers;
+      words = answer;
+    });
+    // Registering answers later: nothing is told before the system answers.
+    while (!jobs.waiting.empty()) {
+      EXPECT_EQ(answers, 0);
+      jobs.release();
+    }
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(words, c.answer);
+    EXPECT_EQ(jobs.restarts, c.unregisters);
+    EXPECT_EQ(jobs.installs, c.registers);
+    EXPECT_EQ(jobs.loginItemsOpened, c.loginItemsOpened);
+  }
+}
+
+TEST(ServicesTest, RemedyRawValues) {
+  using R = Services::Remedy;
+  const std::pair<R, const char*> names[] = {{R::install, "install"},       {R::approve, "approve"},
+                                             {R::restart, "restart"},       {R::failing, "failing"},
+                                             {R::loginItems, "loginitems"}, {R::installer, "installer"}};
+  for (const auto& [remedy, name] : names) {
+    EXPECT_EQ(Services::rawValue(remedy), name);
+    EXPECT_EQ(Services::remedyOf(name), remedy);
+  }
+  for (const char* other : {"loginItems", "Install", "", "none", "install "})
+    EXPECT_EQ(Services::remedyOf(other), std::nullopt) << other;
+}
+
+TEST(ServicesTest, OfferedIsTrueUntilStoredAndRemindersFalse) {
   MemoryDefaults defaults;
   FakeJobs jobs;
-  jobs.installWords = "not allowed";
   Services services(defaults, jobs, false);
-  EXPECT_EQ(services.act(Services::Offer::nothing), std::nullopt);
-  EXPECT_EQ(services.act(Services::Offer::install), "not allowed");
-  EXPECT_EQ(services.act(Services::Offer::approve), std::nullopt);
-  EXPECT_EQ(services.act(Services::Offer::restart), std::nullopt);
-  EXPECT_EQ(jobs.installs, 1);
-  EXPECT_EQ(jobs.loginItemsOpened, 1);
-  EXPECT_EQ(jobs.restarts, 1);
+  for (const char* key : {Services::remindersKey, Services::wantsCliKey}) EXPECT_TRUE(services.offered(key)) << key;
+  EXPECT_FALSE(services.reminders());
+  services.keep(false, true);
+  EXPECT_FALSE(services.offered(Services::remindersKey));
+  EXPECT_TRUE(services.offered(Services::wantsCliKey));
+  EXPECT_EQ(defaults.boolean("setupReminders"), false);
+  EXPECT_EQ(defaults.boolean("installCliWhenReady"), true);
+  EXPECT_FALSE(services.reminders());
+}
+
+TEST(ServicesTest, AsksToNotifyOnceWithTheFlagSetFirst) {
+  MemoryDefaults defaults;
+  FakeJobs jobs;
+  Services services(defaults, jobs, false);
+  int asks = 0;
+  services.setNotifyAsker([&] {
+    ++asks;
+    EXPECT_TRUE(services.askedToNotify());
+    // Asking again from inside the request asks nothing more.
+    services.askToNotify();
+  });
+  services.askToNotify();
+  services.askToNotify();
+  EXPECT_EQ(asks, 1);
+}
+
+TEST(ServicesTest, SetupIsNotWantedForHealthySocketsWithoutAskingTheSystem) {
+  for (const auto& trouble : {std::optional<DaemonTrouble>(), std::optional(DaemonTrouble::notPermitted())}) {
+    MemoryDefaults defaults;
+    struct Touchy final : Services::Jobs {
+      Services::Engine engine() override { ADD_FAILURE() << "engine asked"; return Services::Engine::absent; }
+      bool legacyJob() override { ADD_FAILURE() << "legacy file asked"; return false; }
+      void enroll(Services::Answer) override {}
+      void withdraw(Services::Answer) override {}
+      std::optional<std::string> openLoginItems() override { return std::nullopt; }
+      std::optional<std::string> openAtLogin() override { return std::nullopt; }
+      bool opensAtLogin() override { return false; }
+    } jobs;
+    Services services(defaults, jobs, false);
+    EXPECT_FALSE(services.wantsSetup(trouble));
+    EXPECT_FALSE(services.startsItself(trouble));
+  }
 }
 
 TEST(ServicesTest, FlagsLiveInTheDefaults) {
@@ -190,8 +279,28 @@ TEST_F(Autostart, WritesOneEntryWithTheProgramQuoted) {
   EXPECT_NE(text.find("[Desktop Entry]\n"), std::string::npos);
   EXPECT_NE(text.find(R"(Exec="/opt/my \\"apps\\"/\\$Bramble")" "\n"), std::string::npos) << text;
   EXPECT_FALSE(std::filesystem::exists(entry.string() + ".partial"));
+  // Without a service manager the job is absent and cannot be registered.
   EXPECT_EQ(jobs.engine(), Services::Engine::absent);
-  EXPECT_TRUE(jobs.restart().has_value());
+  std::optional<std::string> words;
+  jobs.withdraw([&](std::optional<std::string> answer) { words = answer; });
+  EXPECT_TRUE(words.has_value());
+}
+
+TEST_F(Autostart, LegacyJobFileAndToolAreLookedForWhereTheyLie) {
+  const auto legacy = dir / "io.quillfern.bramblecotd.plist";
+  DesktopJobs jobs((dir / "a.desktop").string(), "/usr/bin/true", nullptr, legacy.string());
+  MemoryDefaults defaults;
+  Services services(defaults, jobs, false);
+  services.setToolPath((dir / "bramblecot").string());
+  EXPECT_FALSE(jobs.legacyJob());
+  EXPECT_FALSE(services.cliLinked());
+  std::ofstream(legacy) << "x";
+  std::ofstream(dir / "bramblecot") << "x";
+  EXPECT_TRUE(jobs.legacyJob());
+  EXPECT_TRUE(services.cliLinked());
+  // The older installer's file is found where it always lay; not on this system.
+  EXPECT_STREQ(Services::legacyPath, "/Library/LaunchDaemons/io.quillfern.bramblecotd.plist");
+  EXPECT_FALSE(DesktopJobs().legacyJob());
 }
 
 TEST(AutostartExec, QuotedThenEscapedAsAString) {

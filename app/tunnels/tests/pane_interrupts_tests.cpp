@@ -42,10 +42,10 @@ struct CountingJobs final : Services::Jobs {
     ++legacyAsks;
     return legacy;
   }
-  std::optional<std::string> install() override { return std::nullopt; }
-  std::optional<std::string> restart() override {
+  void enroll(Services::Answer answer) override { answer(std::nullopt); }
+  void withdraw(Services::Answer answer) override {
     ++restarts;
-    return "could not";
+    answer("could not");
   }
   std::optional<std::string> openLoginItems() override {
     ++loginItemsOpened;
@@ -106,7 +106,9 @@ TEST(TroubleNotice, AButtonActsThroughTheServicesAndItsResultIsNotTheNoticesBusi
   Services services(defaults, jobs, false);
   const TroubleNotice notice = TroubleNotice::of(DaemonTrouble::silent("no reply"), services);
   ASSERT_EQ(notice.acts.size(), 1u);
-  EXPECT_EQ(services.act(notice.acts[0].offer), "could not");
+  std::optional<std::string> words;
+  services.act(notice.acts[0].offer, [&](std::optional<std::string> answer) { words = answer; });
+  EXPECT_EQ(words, "could not");
   EXPECT_EQ(jobs.restarts, 1);
 }
 

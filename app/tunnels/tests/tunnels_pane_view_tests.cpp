@@ -47,10 +47,10 @@ struct ScriptedJobs final : Services::Jobs {
   int restarts = 0, loginItemsOpened = 0;
   Services::Engine engine() override { return state; }
   bool legacyJob() override { return false; }
-  std::optional<std::string> install() override { return std::nullopt; }
-  std::optional<std::string> restart() override {
+  void enroll(Services::Answer answer) override { answer(std::nullopt); }
+  void withdraw(Services::Answer answer) override {
     ++restarts;
-    return std::nullopt;
+    answer(std::nullopt);
   }
   std::optional<std::string> openLoginItems() override {
     ++loginItemsOpened;

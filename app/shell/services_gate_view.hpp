@@ -1,0 +1,71 @@
+#pragma once
+// The services gate page: why the background services are needed, two
+// switches that take effect once they are, and the one button that
+// installs them. The state lives in ServicesGate; this draws and forwards.
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "shell/services_gate.hpp"
+#include "visual/animation.hpp"
+#include "visual/theme.hpp"
+
+class CardView;
+class CTA;
+class Ground;
+class Mark;
+class PlateView;
+class QLabel;
+class SwitchToggle;
+
+class ServicesGateView : public QWidget {
+  Q_OBJECT
+ public:
+  // `wants` hears the content's height each time it is measured.
+  ServicesGateView(std::shared_ptr<ServicesGate> gate, std::function<void(double)> wants, QWidget* parent = nullptr,
+                   Motion::Timeline& timeline = Motion::eventLoop());
+  ~ServicesGateView() override;
+
+  ServicesGate& gate() { return *gate_; }
+  void setScheme(ColorScheme scheme);
+  ColorScheme scheme() const { return scheme_; }
+
+  CTA* button() const { return button_; }
+  QLabel* explanation() const { return words_; }
+  CardView* remindersCard() const { return remindersCard_; }
+  CardView* cliCard() const { return cliCard_; }
+  SwitchToggle* remindersSwitch() const { return remindersSwitch_; }
+  SwitchToggle* cliSwitch() const { return cliSwitch_; }
+  PlateView* plate() const { return plate_; }
+  Ground* ground() const { return ground_; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void follow();
+  CardView* switchCard(const char* title, const char* note, bool on, std::function<void(bool)> flipped,
+                       SwitchToggle*& toggle, QLabel*& titleLabel, QLabel*& noteLabel);
+
+  std::shared_ptr<ServicesGate> gate_;
+  std::function<void(double)> wants_;
+  Motion::Timeline& timeline_;
+  ColorScheme scheme_ = ColorScheme::light;
+  Ground* ground_ = nullptr;
+  QWidget* content_ = nullptr;
+  PlateView* plate_ = nullptr;
+  Mark* mark_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* words_ = nullptr;
+  QLabel* headings_[2] = {};
+  QLabel* rowTitles_[2] = {};
+  QLabel* rowNotes_[2] = {};
+  CardView* remindersCard_ = nullptr;
+  CardView* cliCard_ = nullptr;
+  SwitchToggle* remindersSwitch_ = nullptr;
+  SwitchToggle* cliSwitch_ = nullptr;
+  CTA* button_ = nullptr;
+};

@@ -1,0 +1,200 @@
+// The services gate page on the offscreen platform: what it shows in each
+// state, its switches and cards, Return; and the real app in harness mode
+// with no daemon listening, installing from the gate.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include "client/harness_client.hpp"
+#include "controls/buttons.hpp"
+#include "controls/switch_toggle.hpp"
+#include "fakes.hpp"
+#include "memory_store.hpp"
+#include "shell/scene.hpp"
+#include "shell/services_gate_view.hpp"
+#include "visual/views.hpp"
+
+using namespace shelltest;
+
+namespace {
+
+// The settings and the socket point into a temporary folder before anything
+// reads them; nothing listens at the socket.
+class QtWorld : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    dir = std::make_unique<QTemporaryDir>();
+    const QByteArray base = dir->path().toUtf8();
+    ::setenv("BRAMBLECOT_SOCKET", (base + "/gate.sock").constData(), 1);
+    ::setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
+    static int argc = 1;
+    static char name[] = "shell_gate_tests";
+    static char* argv[] = {name, nullptr};
+    app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setOrganizationName("quillfern-tests");
+    QApplication::setApplicationName("Bramblecot");
+    QApplication::setQuitOnLastWindowClosed(false);
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir->path());
+  }
+  void TearDown() override {
+    app.reset();
+    dir.reset();
+  }
+  std::unique_ptr<QTemporaryDir> dir;
+  std::unique_ptr<QApplication> app;
+};
+
+[[maybe_unused]] auto* const world = ::testing::AddGlobalTestEnvironment(new QtWorld);
+
+bool spinUntil(const std::function<bool()>& done, int limitMs = 15000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// A gate page in a window of its own over held registrations.
+struct GatePage {
+  MemoryDefaults defaults;
+  FakeJobs jobs;
+  Services services{defaults, jobs, false};
+  std::vector<std::string> errors;
+  int permissionAsks = 0;
+  std::unique_ptr<ServicesGateView> view;
+
+  GatePage() {
+    jobs.hold = true;
+    services.setNotifyAsker([this] { ++permissionAsks; });
+  }
+  ServicesGateView& open() {
+    view = std::make_unique<ServicesGateView>(
+        ServicesGate::make(services, [this](std::string_view head, const std::string& words) {
+          errors.push_back(std::string(head) + words);
+        }),
+        [](double) {});
+    view->resize(560, 720);
+    view->show();
+    view->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    return *view;
+  }
+  void returnKey() { QTest::keyClick(view.get(), Qt::Key_Return); }
+};
+
+struct Shown {
+  const char* words;
+  QColor colour;
+  bool sparkling;
+  const char* button;
+  bool enabled;
+};
+
+void expectShown(ServicesGateView& view, const Shown& shown, const char* when) {
+  EXPECT_EQ(view.explanation()->text().toStdString(), shown.words) << when;
+  EXPECT_EQ(view.explanation()->palette().color(QPalette::WindowText), shown.colour) << when;
+  EXPECT_EQ(view.gate().installing(), shown.sparkling) << when;
+  EXPECT_EQ(view.button()->text().toStdString(), shown.button) << when;
+  EXPECT_EQ(view.button()->isEnabled(), shown.enabled) << when;
+}
+
+TEST(GatePage, StatesFollowPressesReturnAndAnswers) {
+  GatePage page;
+  ServicesGateView& view = page.open();
+  const ColorScheme s = view.scheme();
+  const Shown fresh{ServicesGate::explanation, Theme::muted(s), false, "Install Services\u2026", true};
+  const Shown installing{ServicesGate::explanation, Theme::muted(s), true, "Installing\u2026", false};
+  const Shown failed{ServicesGate::failure, Theme::warn(s), false, "Try again", true};
+  const Shown retrying{ServicesGate::failure, Theme::warn(s), true, "Installing\u2026", false};
+
+  expectShown(view, fresh, "fresh");
+  page.returnKey();
+  expectShown(view, installing, "Return installs");
+  ASSERT_EQ(page.jobs.waiting.size(), 1u);
+  page.jobs.release("denied");
+  expectShown(view, failed, "failed");
+  EXPECT_EQ(page.errors, std::vector<std::string>{"bramblecot (port): could not install the services: denied"});
+  EXPECT_FALSE(page.defaults.boolean("setupReminders").has_value());
+
+  view.button()->click();
+  expectShown(view, retrying, "retrying keeps the failure text");
+  page.jobs.release(std::nullopt);
+  expectShown(view, installing, "success keeps installing");
+  page.returnKey();
+  view.button()->click();
+  EXPECT_EQ(page.jobs.installs, 2) << "presses and Return after success do nothing";
+}
+
+TEST(GatePage, SwitchesLightTheirCardsAndAreStoredAsTheyStand) {
+  GatePage page;
+  page.defaults.setBoolean("setupReminders", false);
+  ServicesGateView& view = page.open();
+  EXPECT_FALSE(view.remindersSwitch()->on());
+  EXPECT_FALSE(view.remindersCard()->look().lit);
+  EXPECT_TRUE(view.cliSwitch()->on());
+  EXPECT_TRUE(view.cliCard()->look().lit);
+
+  view.button()->click();
+  view.cliSwitch()->click();  // turned off while installing
+  EXPECT_FALSE(view.cliCard()->look().lit);
+  page.jobs.release(std::nullopt);
+  EXPECT_EQ(page.defaults.boolean("setupReminders"), false);
+  EXPECT_EQ(page.defaults.boolean("installCliWhenReady"), false);
+  EXPECT_EQ(page.permissionAsks, 0);
+}
+
+TEST(GatePage, FirstRunLightsBothCards) {
+  GatePage page;
+  ServicesGateView& view = page.open();
+  EXPECT_TRUE(view.remindersSwitch()->on() && view.cliSwitch()->on());
+  EXPECT_TRUE(view.remindersCard()->look().lit && view.cliCard()->look().lit);
+}
+
+// The real app, no daemon listening: the gate shows; Return starts the
+// real harness daemon as the job; the daemon answers and the root turns to
+// the first-open page.
+TEST(GateEndToEnd, ReturnStartsTheHarnessAndTheRootMovesOn) {
+  const std::filesystem::path socket = std::getenv("BRAMBLECOT_SOCKET");
+  BramblecotApp app([] { return std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()); }, {}, nullptr,
+                    BRAMBLECOT_HARNESS_PROGRAM);
+  app.delegate().didFinishLaunching();
+  app.delegate().raise();
+  RootView& root = app.window()->root();
+  ASSERT_TRUE(spinUntil([&] { return root.page() == Root::Page::services; }));
+  auto* gate = root.findChild<ServicesGateView*>("services");
+  ASSERT_NE(gate, nullptr);
+  ASSERT_TRUE(gate->isVisible());
+  app.window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app.window()));
+
+  QTest::keyClick(gate, Qt::Key_Return);
+  EXPECT_TRUE(gate->gate().installing());
+  ASSERT_TRUE(spinUntil([&] { return root.page() == Root::Page::firstOpen; }));
+  EXPECT_FALSE(app.delegate().daemon().trouble().has_value()) << "the daemon answered";
+  EXPECT_TRUE(std::filesystem::exists(socket.string() + ".log")) << "its output lies beside the socket";
+  const auto autostart = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "autostart";
+  EXPECT_FALSE(std::filesystem::exists(autostart)) << "no login item in harness mode";
+
+  harness::ControlClient(socket.string() + ".control").command("stop");
+  ASSERT_TRUE(spinUntil([&] { return app.delegate().services().engine() == Services::Engine::absent; }));
+}
+
+}  // namespace
