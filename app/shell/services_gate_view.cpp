@@ -110,7 +110,8 @@ ServicesGateView::ServicesGateView(std::shared_ptr<ServicesGate> gate, std::func
   // Return presses the button, as a window's default action.
   for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
     auto* shortcut = new QShortcut(QKeySequence(key), this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    // While the page is shown, in the active window, whatever holds the focus.
+    shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, [this] {
       if (button_->isEnabled()) button_->click();
     });

@@ -179,9 +179,13 @@ TEST(GateEndToEnd, ReturnStartsTheHarnessAndTheRootMovesOn) {
   app.delegate().raise();
   RootView& root = app.window()->root();
   ASSERT_TRUE(spinUntil([&] { return root.page() == Root::Page::services; }));
-  auto* gate = root.findChild<ServicesGateView*>("services");
-  ASSERT_NE(gate, nullptr);
-  ASSERT_TRUE(gate->isVisible());
+  // The page shown is a fresh gate; one made before is on its way out.
+  ServicesGateView* gate = nullptr;
+  ASSERT_TRUE(spinUntil([&] {
+    for (auto* page : root.findChildren<ServicesGateView*>("services"))
+      if (page->isVisible()) gate = page;
+    return gate != nullptr;
+  }));
   app.window()->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(app.window()));
 
