@@ -4,7 +4,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
-void NotifyPermission::ask(const QDBusConnection& bus, std::function<void(std::string_view line)> errors) {
+void NotifyPermission::ask(const QDBusConnection& bus, std::function<void(std::string_view line)> errors,
+                           std::function<void()> answered) {
   const QDBusMessage call =
       QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
                                      QStringLiteral("/org/freedesktop/Notifications"),
@@ -12,10 +13,12 @@ void NotifyPermission::ask(const QDBusConnection& bus, std::function<void(std::s
   QDBusConnection connection(bus);
   auto* watcher = new QDBusPendingCallWatcher(connection.asyncCall(call));
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                   [errors = std::move(errors)](QDBusPendingCallWatcher* done) {
+                   [errors = std::move(errors), answered = std::move(answered)](QDBusPendingCallWatcher* done) {
                      done->deleteLater();
-                     if (!done->isError() || !errors) return;
-                     errors(notAllowed);
-                     if (done->error().type() != QDBusError::ServiceUnknown) errors(askingFailed);
+                     if (done->isError() && errors) {
+                       errors(notAllowed);
+                       if (done->error().type() != QDBusError::ServiceUnknown) errors(askingFailed);
+                     }
+                     if (answered) answered();
                    });
 }

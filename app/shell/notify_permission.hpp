@@ -14,6 +14,8 @@ namespace NotifyPermission {
 inline constexpr const char* notAllowed = "bramblecot (port): notifications are not allowed\n";
 inline constexpr const char* askingFailed = "bramblecot (port): asking to notify failed\n";
 
-void ask(const QDBusConnection& bus, std::function<void(std::string_view line)> errors);
+// `answered` runs once the answer has been dealt with.
+void ask(const QDBusConnection& bus, std::function<void(std::string_view line)> errors,
+         std::function<void()> answered = {});
 
 }  // namespace NotifyPermission

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QKeySequence>
@@ -22,6 +23,7 @@
 #include "link/link.hpp"
 #include "shell/session_watch.hpp"
 #include "shell/notify_permission.hpp"
+#include "shell/systemd_manager.hpp"
 #include "visual/platform.hpp"
 #include "visual/theme.hpp"
 
@@ -54,11 +56,15 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
     : QObject(parent), session_(new SessionWatch(this)) {
   (void)desktopPalette();
   const seams::Executor executor = QtSeams::executor();
-  // In harness mode the harness daemon beside this program is the job.
+  // In harness mode the harness daemon beside this program is the job;
+  // else systemd keeps it, the bundle being the folder above this program's.
   std::unique_ptr<ServiceManager> manager;
   if (const char* socket = std::getenv("BRAMBLECOT_SOCKET")) {
     manager = std::make_unique<HarnessManager>(harness.empty() ? HarnessManager::besideSelf() : std::move(harness),
                                                socket, executor);
+  } else {
+    const QString bundle = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
+    manager = std::make_unique<SystemdManager>(QDBusConnection::systemBus(), bundle.toStdString());
   }
   jobs_ = std::make_unique<DesktopJobs>(std::string(), std::string(), std::move(manager));
 

@@ -1,0 +1,46 @@
+#pragma once
+// The daemon job as a systemd unit on the system bus. The unit is
+// "io.quillfern.bramblecotd.service"; the app carries its file at
+// "Contents/Library/systemd/io.quillfern.bramblecotd.service" under its
+// bundle folder. Registering links a carried unit the system lacks, enables,
+// reloads and starts it; unregistering stops and disables it. Calls allow
+// interactive authorisation (the desktop's polkit agent asks) and answer
+// on the main thread, which never waits for them.
+
+#include <QDBusConnection>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <sys/types.h>
+
+#include "shell/services.hpp"
+
+class SystemdManager final : public ServiceManager {
+ public:
+  static constexpr const char* unit = "io.quillfern.bramblecotd.service";
+  static constexpr const char* carriedPath = "Contents/Library/systemd/io.quillfern.bramblecotd.service";
+
+  // `bundle`: the app's bundle folder. `trusted`: the one owner (besides
+  // root) who may write what the system then runs as root; root itself here.
+  SystemdManager(QDBusConnection bus, std::string bundle, uid_t trusted = 0);
+
+  // The carried unit file's path.
+  std::string carried() const;
+  Services::Engine status() override;
+  void enroll(Services::Answer answer) override;
+  void withdraw(Services::Answer answer) override;
+
+  // Words when `unitFile`, a folder above it, or the program its ExecStart
+  // names may be written by anyone but root and `trusted`; none else.
+  static std::optional<std::string> untrusted(const std::string& unitFile, uid_t trusted);
+
+ private:
+  struct Step;
+  void run(std::vector<Step> steps, Services::Answer answer);
+
+  QDBusConnection bus_;
+  std::string bundle_;
+  uid_t trusted_;
+};

@@ -1,0 +1,274 @@
+// The systemd service manager against the stand-in manager
+// (bramblecot-systemd), and the notification request against a stand-in
+// notification server, on the private session bus that CTest starts with
+// dbus-run-session. Each test starts its stand-in and stops it by its pid.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fakes.hpp"
+#include "shell/notify_permission.hpp"
+#include "shell/systemd_manager.hpp"
+
+using namespace shelltest;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Engine = Services::Engine;
+
+// Runs the event loop until `done` holds. The limit guards against a hung
+// exchange; it is no timer of the code under test.
+bool spin(const std::function<bool()>& done) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  QTimer wake;
+  wake.start(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+// The stand-in manager, and a bundle carrying a unit whose program lies beside it.
+class StandIn {
+ public:
+  explicit StandIn(std::vector<std::string> options) {
+    char pattern[] = "/tmp/systemdXXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    ::chmod(dir_.c_str(), 0755);
+    log_ = dir_ / "calls.log";
+    std::vector<std::string> args{BRAMBLECOT_SYSTEMD_PROGRAM, "--log", log_.string()};
+    args.insert(args.end(), options.begin(), options.end());
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      std::vector<char*> argv;
+      for (auto& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    char ready[8] = {};
+    (void)!::read(out[0], ready, sizeof ready - 1);
+    close(out[0]);
+  }
+  ~StandIn() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    fs::remove_all(dir_);
+  }
+  // Carries a unit file in the bundle, its ExecStart naming a program beside it.
+  fs::path carry() {
+    const fs::path unit = dir_ / SystemdManager::carriedPath;
+    fs::create_directories(unit.parent_path());
+    for (fs::path at = unit.parent_path(); at != dir_; at = at.parent_path()) ::chmod(at.c_str(), 0755);
+    std::ofstream(program()) << "#!/bin/sh\n";
+    ::chmod(program().c_str(), 0755);
+    std::ofstream(unit) << "[Service]\nExecStart=-" << program().string() << " --daemon\n";
+    ::chmod(unit.c_str(), 0644);
+    return unit;
+  }
+  fs::path program() const { return dir_ / "bramblecotd"; }
+  std::string bundle() const { return dir_.string(); }
+  // The methods called, each with its interactive flag.
+  std::vector<std::string> calls() const {
+    std::vector<std::string> out;
+    std::ifstream in(log_);
+    for (std::string line; std::getline(in, line);) out.push_back(line.substr(0, line.find('\t', line.find('\t') + 1)));
+    return out;
+  }
+  void release() {
+    QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        "org.freedesktop.systemd1", "/org/freedesktop/systemd1", "io.quillfern.StandIn", "Release"));
+  }
+
+ private:
+  fs::path dir_;
+  fs::path log_;
+  pid_t pid_ = -1;
+};
+
+std::optional<std::string> await(const std::function<void(Services::Answer)>& start) {
+  bool answered = false;
+  std::optional<std::string> words;
+  start([&](std::optional<std::string> answer) {
+    answered = true;
+    words = std::move(answer);
+  });
+  EXPECT_TRUE(spin([&] { return answered; }));
+  return words;
+}
+
+TEST(SystemdManager, StatusOfTheUnitFileState) {
+  struct Case {
+    const char* state;
+    bool carried;
+    std::vector<std::string> more;
+    Engine engine;
+  };
+  const Case cases[] = {
+      {"enabled", false, {}, Engine::running},
+      {"disabled", true, {}, Engine::absent},
+      {"missing", true, {}, Engine::absent},
+      {"missing", false, {}, Engine::notCarried},
+      {"enabled", true, {"--fail", "GetUnitFileState"}, Engine::absent},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> options{"--state", c.state};
+    options.insert(options.end(), c.more.begin(), c.more.end());
+    StandIn standIn(options);
+    if (c.carried) standIn.carry();
+    SystemdManager manager(QDBusConnection::sessionBus(), standIn.bundle(), ::getuid());
+    EXPECT_EQ(manager.status(), c.engine) << c.state << (c.carried ? " carried" : "");
+  }
+}
+
+TEST(SystemdManager, RegisteringLinksEnablesReloadsAndStartsAllowingAPassword) {
+  struct Case {
+    const char* state;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"missing",
+       {"GetUnitFileState\t1", "LinkUnitFiles\t1", "EnableUnitFiles\t1", "Reload\t1", "StartUnit\t1"}},
+      {"disabled", {"GetUnitFileState\t1", "EnableUnitFiles\t1", "Reload\t1", "StartUnit\t1"}},
+  };
+  for (const Case& c : cases) {
+    StandIn standIn({"--state", c.state});
+    standIn.carry();
+    SystemdManager manager(QDBusConnection::sessionBus(), standIn.bundle(), ::getuid());
+    EXPECT_EQ(await([&](Services::Answer answer) { manager.enroll(std::move(answer)); }), std::nullopt);
+    EXPECT_EQ(standIn.calls(), c.calls) << c.state;
+    EXPECT_EQ(manager.status(), Engine::running);
+  }
+}
+
+TEST(SystemdManager, AFailedUnregisteringGivesItsWordsAndNoRegistering) {
+  StandIn standIn({"--state", "enabled", "--fail", "StopUnit"});
+  standIn.carry();
+  MemoryDefaults defaults;
+  DesktopJobs jobs("/nonexistent/autostart/bramblecot.desktop", "bramblecot",
+                   std::make_unique<SystemdManager>(QDBusConnection::sessionBus(), standIn.bundle(), ::getuid()));
+  Services services(defaults, jobs, false);
+  const auto words = await([&](Services::Answer answer) { services.restart(std::move(answer)); });
+  ASSERT_TRUE(words.has_value());
+  EXPECT_NE(words->find("Access denied"), std::string::npos) << *words;
+  EXPECT_EQ(standIn.calls(), std::vector<std::string>{"StopUnit\t1"});
+}
+
+TEST(SystemdManager, TheMainThreadTurnsWhileAnAnswerIsHeld) {
+  StandIn standIn({"--state", "disabled", "--hold", "StartUnit"});
+  standIn.carry();
+  SystemdManager manager(QDBusConnection::sessionBus(), standIn.bundle(), ::getuid());
+  bool answered = false;
+  manager.enroll([&](std::optional<std::string>) { answered = true; });
+  int turns = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++turns; });
+  tick.start(1);
+  ASSERT_TRUE(spin([&] { return turns >= 20 && standIn.calls().size() == 4; }));
+  EXPECT_FALSE(answered) << "the start's answer is still held";
+  standIn.release();
+  EXPECT_TRUE(spin([&] { return answered; }));
+}
+
+TEST(SystemdManager, WhatAnotherUserMayWriteIsRefusedBeforeAnyCall) {
+  const std::vector<std::function<void(StandIn&, const fs::path&)>> spoil{
+      [](StandIn&, const fs::path& unit) { ::chmod(unit.c_str(), 0666); },
+      [](StandIn&, const fs::path& unit) { ::chmod(unit.parent_path().c_str(), 0777); },
+      [](StandIn& standIn, const fs::path&) { ::chmod(standIn.program().c_str(), 0757); },
+      [](StandIn& standIn, const fs::path&) { (void)!::chown(standIn.program().c_str(), 4242, 4242); },
+  };
+  for (std::size_t i = 0; i < spoil.size(); ++i) {
+    StandIn standIn({"--state", "missing"});
+    const fs::path unit = standIn.carry();
+    spoil[i](standIn, unit);
+    SystemdManager manager(QDBusConnection::sessionBus(), standIn.bundle(), ::getuid());
+    const auto words = await([&](Services::Answer answer) { manager.enroll(std::move(answer)); });
+    ASSERT_TRUE(words.has_value()) << i;
+    EXPECT_NE(words->find("refused"), std::string::npos) << *words;
+    EXPECT_TRUE(standIn.calls().empty()) << i;
+  }
+  EXPECT_TRUE(SystemdManager::untrusted("/nonexistent/unit.service", 0).has_value());
+}
+
+// A stand-in notification server on its own connection to the private bus.
+class Notifications final : public QDBusVirtualObject {
+ public:
+  explicit Notifications(bool fails) : fails(fails) {}
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.member() != QLatin1String("GetServerInformation")) return false;
+    connection.send(fails ? message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"), "broken")
+                          : message.createReply(QVariantList{"stand-in", "quillfern", "1", "1.2"}));
+    return true;
+  }
+  const bool fails;
+};
+
+TEST(NotifyPermission, LinesFollowTheServersAnswer) {
+  struct Case {
+    std::optional<bool> server;  // none: no server; else whether it fails
+    std::string lines;
+  };
+  const Case cases[] = {
+      {false, ""},
+      {std::nullopt, NotifyPermission::notAllowed},
+      {true, std::string(NotifyPermission::notAllowed) + NotifyPermission::askingFailed},
+  };
+  for (const Case& c : cases) {
+    QDBusConnection server = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "notifications-server");
+    std::unique_ptr<Notifications> object;
+    if (c.server) {
+      object = std::make_unique<Notifications>(*c.server);
+      ASSERT_TRUE(server.registerVirtualObject("/org/freedesktop/Notifications", object.get()));
+      ASSERT_TRUE(server.registerService("org.freedesktop.Notifications"));
+    }
+    std::string lines;
+    bool answered = false;
+    NotifyPermission::ask(
+        QDBusConnection::sessionBus(), [&](std::string_view line) { lines += line; }, [&] { answered = true; });
+    ASSERT_TRUE(spin([&] { return answered; }));
+    EXPECT_EQ(lines, c.lines);
+    if (c.server) {
+      server.unregisterService("org.freedesktop.Notifications");
+      server.unregisterObject("/org/freedesktop/Notifications");
+    }
+    QDBusConnection::disconnectFromBus("notifications-server");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
