@@ -143,7 +143,8 @@ void keepAccount(BramblecotApp& app, const std::string& id) {
 }
 
 TEST(Scene, PageFollowsAccountsAndTheRecordedFailure) {
-  BramblecotApp app(inMemory());
+  // The harness daemon is the job it could register.
+  BramblecotApp app(inMemory(), {}, nullptr, BRAMBLECOT_HARNESS_PROGRAM);
   app.delegate().raise();
   RootView& root = app.window()->root();
   EXPECT_EQ(root.page(), std::nullopt) << "the page waits for the store's first answer";
