@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "tunnels/card_look.hpp"
 
@@ -105,31 +104,9 @@ void TunnelSwitch::keyPressEvent(QKeyEvent* event) {
 
 void TunnelSwitch::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const double width = trackWidth, height = trackHeight;
-  const QRectF track = QRectF(0, 0, width, height).translated((this->width() - width) / 2,
-                                                              (this->height() - height) / 2);
   const double level = knob.value(timeline.now());
   // The muted track is the muted ink made faint; the tint fills it solid.
   QColor fill = tint();
   if (fill == Theme::muted(scheme)) fill.setAlphaF(fill.alphaF() * (0.35 + 0.25 * level));
-  if (!isEnabled()) fill.setAlphaF(fill.alphaF() * 0.5);
-  QPainterPath capsule;
-  capsule.addRoundedRect(track, height / 2, height / 2);
-  painter.fillPath(capsule, fill);
-  const double inset = 2;
-  const double side = height - 2 * inset;
-  const double x = track.left() + inset + level * (width - 2 * inset - side);
-  const QRectF knobRect(x, track.top() + inset, side, side);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(0, 0, 0, 40));
-  painter.drawEllipse(knobRect.translated(0, 0.5));
-  painter.setBrush(Qt::white);
-  painter.drawEllipse(knobRect);
-  if (hasFocus()) {
-    QPen ring(Theme::accent(scheme), 1.5);
-    painter.setPen(ring);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), height / 2 + 1.5, height / 2 + 1.5);
-  }
+  paintSwitch(painter, *this, level, fill, scheme);
 }

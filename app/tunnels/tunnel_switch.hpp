@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "controls/switch_toggle.hpp"
 #include "visual/animation.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/theme.hpp"
@@ -15,8 +16,9 @@ class TunnelSwitch : public QAbstractButton {
   Q_OBJECT
 
  public:
-  static constexpr double trackWidth = 38;
-  static constexpr double trackHeight = 22;
+  // The kit switch's track, drawn by its painter.
+  static constexpr double trackWidth = SwitchToggle::trackWidth;
+  static constexpr double trackHeight = SwitchToggle::trackHeight;
   static constexpr double ease = 0.25;
 
   TunnelSwitch(bool on, std::function<void(bool)> toggle, bool raising, QWidget* parent = nullptr,

@@ -40,29 +40,33 @@ void SwitchToggle::nextCheckState() {
 
 void SwitchToggle::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF track = QRectF(0, 0, trackWidth, trackHeight)
-                           .translated((width() - trackWidth) / 2, (height() - trackHeight) / 2);
   const double level = knob.value(timeline.now());
   QColor off = Theme::muted(scheme);
   off.setAlphaF(off.alphaF() * 0.35f);
-  QColor fill = mixColour(off, Theme::accent(scheme), level);
-  if (!isEnabled()) fill.setAlphaF(fill.alphaF() * 0.5f);
+  paintSwitch(painter, *this, level, mixColour(off, Theme::accent(scheme), level), scheme);
+}
+
+void paintSwitch(QPainter& painter, const QWidget& widget, double level, QColor fill, ColorScheme scheme) {
+  constexpr double width = SwitchToggle::trackWidth, height = SwitchToggle::trackHeight;
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF track =
+      QRectF(0, 0, width, height).translated((widget.width() - width) / 2, (widget.height() - height) / 2);
+  if (!widget.isEnabled()) fill.setAlphaF(fill.alphaF() * 0.5f);
   QPainterPath capsule;
-  capsule.addRoundedRect(track, trackHeight / 2, trackHeight / 2);
+  capsule.addRoundedRect(track, height / 2, height / 2);
   painter.fillPath(capsule, fill);
   const double inset = 2;
-  const double side = trackHeight - 2 * inset;
-  const double x = track.left() + inset + level * (trackWidth - 2 * inset - side);
+  const double side = height - 2 * inset;
+  const double x = track.left() + inset + level * (width - 2 * inset - side);
   const QRectF knobRect(x, track.top() + inset, side, side);
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(0, 0, 0, 40));
   painter.drawEllipse(knobRect.translated(0, 0.5));
   painter.setBrush(Qt::white);
   painter.drawEllipse(knobRect);
-  if (hasFocus()) {
+  if (widget.hasFocus()) {
     painter.setPen(QPen(Theme::accent(scheme), 1.5));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), trackHeight / 2 + 1.5, trackHeight / 2 + 1.5);
+    painter.drawRoundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), height / 2 + 1.5, height / 2 + 1.5);
   }
 }

@@ -11,6 +11,13 @@
 #include "visual/backdrops.hpp"
 #include "visual/theme.hpp"
 
+class QPainter;
+
+// Draws a switch in `widget`: the capsule track centred in it, filled with
+// `fill` (halved while disabled), the knob at `level` (0 off, 1 on) and the
+// focus ring while focused. Every switch in the app draws through this.
+void paintSwitch(QPainter& painter, const QWidget& widget, double level, QColor fill, ColorScheme scheme);
+
 class SwitchToggle : public QAbstractButton {
   Q_OBJECT
 
