@@ -4,6 +4,7 @@
 
 #include "settings-update/settings_pane.hpp"
 
+#include "cli_desk.hpp"
 #include "memory_store.hpp"
 #include "passphrase/account_code_body.hpp"
 #include "passphrase/code_square.hpp"
@@ -17,31 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct QuietDesk final : DaemonDesk {
-  std::optional<Proto::State> none;
-  std::optional<DaemonTrouble> calm;
-  std::vector<std::function<void(Words)>> answers;
-  std::vector<std::string> asked;
-  void start() override {}
-  const std::optional<Proto::State>& state() const override { return none; }
-  const std::optional<DaemonTrouble>& trouble() const override { return calm; }
-  const std::optional<DaemonTrouble>& faltering() const override { return calm; }
-  std::vector<Proto::TunnelState> tunnels() const override { return {}; }
-  std::vector<std::string> knownWifi() override { return {}; }
-  void rememberNetworks(std::vector<Proto::Place>, std::function<void(Words)>) override {}
-  void installCli(std::function<void(Words)> done) override {
-    asked.push_back("install");
-    answers.push_back(std::move(done));
-  }
-  void removeCli(std::function<void(Words)> done) override {
-    asked.push_back("remove");
-    answers.push_back(std::move(done));
-  }
-  void standDown(std::function<void()>) override {}
-  std::size_t observe(std::function<void()>) override { return 0; }
-  void unobserve(std::size_t) override {}
-};
 
 // Runs the event loop until `done` holds; the limit only guards a store
 // answer that never comes.
@@ -76,7 +52,7 @@ class SettingsPaneTest : public ::testing::Test {
 
   std::shared_ptr<MemoryShelf> shelf = std::make_shared<MemoryShelf>();
   std::unique_ptr<Keys> keys;
-  QuietDesk desk;
+  CliDesk desk;
   MemoryDefaults defaults;
   Motion::SteppedTimeline timeline;
   std::unique_ptr<SettingsPane> pane;
