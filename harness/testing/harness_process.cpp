@@ -1,20 +1,14 @@
 #include "testing/harness_process.hpp"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "testing/child_process.hpp"
 
 namespace harness {
 namespace {
@@ -31,28 +25,10 @@ std::filesystem::path harnessBinary(const HarnessOptions& options) {
   return BRAMBLECOT_HARNESS_BINARY;
 }
 
-// Waits for the child to end, at most `ms`; true when it has been reaped.
-bool waitForExit(pid_t pid, int ms) {
-  int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd >= 0) {
-    pollfd p{pidfd, POLLIN, 0};
-    while (::poll(&p, 1, ms) < 0 && errno == EINTR) {}
-    ::close(pidfd);
-  }
-  int status = 0;
-  pid_t done = ::waitpid(pid, &status, pidfd >= 0 ? WNOHANG : 0);
-  return done == pid;
-}
-
 }  // namespace
 
 HarnessProcess::HarnessProcess(std::string fixture, HarnessOptions options) : options_(std::move(options)) {
-  // A socket path must fit in sockaddr_un (108 bytes): a long TMPDIR gives way to /tmp.
-  std::filesystem::path base = std::filesystem::temp_directory_path();
-  if (base.native().size() > 60) base = "/tmp";
-  std::string pattern = (base / "bramblecot-harness-XXXXXX").native();
-  if (!::mkdtemp(pattern.data())) failWith(std::string("mkdtemp: ") + std::strerror(errno));
-  dir_ = pattern;
+  dir_ = makeRunDirectory("bramblecot-harness");
   socket_ = dir_ / "control.sock";
   control_ = dir_ / "harness-control.sock";
   log_ = dir_ / "requests.log";
@@ -87,45 +63,10 @@ void HarnessProcess::start() {
     args.push_back(state_.native());
   }
   args.insert(args.end(), options_.extraArgs.begin(), options_.extraArgs.end());
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) failWith(std::string("pipe: ") + std::strerror(errno));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  pid_t pid = -1;
-  int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (spawned != 0) {
-    ::close(out[0]);
-    failWith("cannot start " + args[0] + ": " + std::strerror(spawned));
-  }
-  pid_ = pid;
-
   // The daemon prints "ready …" once both sockets listen.
-  std::string said;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(readyWaitMs);
-  while (said.find('\n') == std::string::npos) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    pollfd p{out[0], POLLIN, 0};
-    int ready = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
-    if (ready < 0 && errno == EINTR) continue;
-    char chunk[256];
-    ssize_t n = ready > 0 ? ::read(out[0], chunk, sizeof chunk) : -1;
-    if (n <= 0) {
-      ::close(out[0]);
-      ::kill(pid_, SIGKILL);
-      waitForExit(pid_, stopWaitMs);
-      pid_ = -1;
-      failWith(ready == 0 ? "the harness did not get ready in time" : "the harness ended before it was ready (see its standard error)");
-    }
-    said.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(out[0]);
+  const StartedChild started = startUntilFirstLine(args, readyWaitMs, "the harness");
+  pid_ = started.pid;
+  const std::string& said = started.firstLine;
   if (!said.starts_with("ready")) failWith("the harness said: " + said);
   controlClient_ = std::make_unique<ControlClient>(control_);
 }
@@ -133,11 +74,7 @@ void HarnessProcess::start() {
 void HarnessProcess::stop() {
   controlClient_.reset();
   if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  if (!waitForExit(pid_, stopWaitMs)) {
-    ::kill(pid_, SIGKILL);
-    waitForExit(pid_, stopWaitMs);
-  }
+  stopChild(pid_, stopWaitMs);
   pid_ = -1;
 }
 

@@ -71,7 +71,7 @@ void appendCrockford(SecretText& out, std::span<const std::uint8_t> bytes) {
   OPENSSL_cleanse(encoded.data(), encoded.size());
 }
 
-bool compressedPublicKey(std::span<const std::uint8_t, keySize> key, std::array<std::uint8_t, 33>& out) {
+bool compressedPublicKey(std::span<const std::uint8_t, keySize> key, std::array<std::uint8_t, publicKeySize>& out) {
   secp256k1_pubkey point;
   if (secp256k1_ec_pubkey_create(curve(), &point, key.data()) != 1) return false;
   std::size_t length = out.size();
@@ -146,12 +146,16 @@ bool valid_key(std::span<const std::uint8_t, keySize> key) {
   return secp256k1_ec_seckey_verify(curve(), key.data()) == 1;
 }
 
-std::optional<std::string> id_from(std::span<const std::uint8_t, keySize> key) {
-  std::array<std::uint8_t, 33> point{};
-  if (!valid_key(key) || !compressedPublicKey(key, point)) return std::nullopt;
+std::string id_of_public(std::span<const std::uint8_t, publicKeySize> point) {
   std::array<std::uint8_t, SHA256_DIGEST_LENGTH> digest{};
   SHA256(point.data(), point.size(), digest.data());
   return Crockford::encode(std::span(digest).first<20>());
+}
+
+std::optional<std::string> id_from(std::span<const std::uint8_t, keySize> key) {
+  std::array<std::uint8_t, publicKeySize> point{};
+  if (!valid_key(key) || !compressedPublicKey(key, point)) return std::nullopt;
+  return id_of_public(point);
 }
 
 std::optional<SecretText> account_link_from(std::span<const std::uint8_t, keySize> key) {

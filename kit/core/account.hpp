@@ -64,6 +64,14 @@ std::optional<Key> key_from(std::string_view phrase);
 // True when the 32 bytes, big-endian, lie in 1 to n - 1.
 bool valid_key(std::span<const std::uint8_t, keySize> key);
 
+// Size of a compressed secp256k1 public key (SEC 1).
+inline constexpr std::size_t publicKeySize = 33;
+
+// The 32-character id of a compressed public key: Crockford base32 of the
+// first 20 bytes of its SHA-256. Whoever knows only the public key (a
+// server that recovered it from a signature) gets the same id.
+std::string id_of_public(std::span<const std::uint8_t, publicKeySize> point);
+
 // The 32-character id of a valid key; nullopt for an invalid key.
 std::optional<std::string> id_from(std::span<const std::uint8_t, keySize> key);
 

@@ -84,6 +84,23 @@ TEST(Account, KeyAndIdAreFixedForAPhrase) {
   EXPECT_EQ(account::id_from(key->bytes), std::string(abandon_account::id));
 }
 
+// A server knows only the public key it recovers from a signature; the id it
+// gives must be the one the key's owner computes.
+TEST(Account, IdOfThePublicKeyIsTheIdOfTheKey) {
+  const std::optional<account::Key> key = account::key_from(abandon_account::phrase);
+  ASSERT_TRUE(key);
+  secp256k1_context* context = secp256k1_context_create(SECP256K1_CONTEXT_NONE);
+  secp256k1_pubkey point;
+  ASSERT_EQ(secp256k1_ec_pubkey_create(context, &point, key->bytes.data()), 1);
+  std::array<std::uint8_t, account::publicKeySize> compressed{};
+  std::size_t length = compressed.size();
+  ASSERT_EQ(secp256k1_ec_pubkey_serialize(context, compressed.data(), &length, &point, SECP256K1_EC_COMPRESSED), 1);
+  secp256k1_context_destroy(context);
+  EXPECT_EQ(account::id_of_public(compressed), std::string(abandon_account::id));
+  compressed[0] ^= 0x01;  // the other point of the same x
+  EXPECT_NE(account::id_of_public(compressed), std::string(abandon_account::id));
+}
+
 TEST(Account, ReadsPhrasesStrictly) {
   struct Case {
     std::string text;

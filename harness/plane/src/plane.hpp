@@ -1,0 +1,101 @@
+#pragma once
+// The test control plane's behaviour, apart from HTTP and TLS: sign-in by
+// challenge, the account routes, downloads, the faults a test can script
+// through the control channel, and the request log. The HTTPS front end
+// hands every request here and writes back the reply.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "config_lines.hpp"
+#include "fixture.hpp"
+
+namespace plane {
+
+struct Request {
+  std::string method;
+  std::string path;  // without the query
+  std::optional<std::string> authorization;
+  std::string body;
+  std::optional<std::string> contentType;
+};
+
+struct Reply {
+  int status = 200;
+  std::string body;
+  std::string contentType = "application/json";
+};
+
+struct PlaneOptions {
+  std::chrono::seconds challengeLife{60};
+  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+  // Challenges and sessions: unguessable texts.
+  std::function<std::string()> fresh;
+  // Receives every log entry, in order.
+  std::function<void(const nlohmann::json&)> log;
+};
+
+class Plane {
+ public:
+  explicit Plane(Fixture fixture, PlaneOptions options = {});
+
+  // Answers one request. A request on a hung path waits until stop() and
+  // is then answered 503. Every request is logged once: when its answer is
+  // settled, or on arrival when it is hung.
+  Reply handle(const Request& request);
+
+  // One control line: the reply "ok[ …]" or "error …".
+  std::string control(std::string_view line);
+
+  // Ends every hung request and makes waits return; the front end stops
+  // once stopAsked() holds.
+  void stop();
+  bool stopAsked() const;
+  std::size_t requestCount() const;
+
+ private:
+  enum class FaultKind { status, hang, malformed };
+  struct Fault {
+    FaultKind kind;
+    int status = 0;
+    std::uint64_t left = 1;
+  };
+  using Lock = std::unique_lock<std::mutex>;
+
+  Reply route(const Request& request);
+  Reply challenge();
+  Reply answer(const Request& request);
+  Reply tunnels(const std::string& account);
+  Reply issue(const std::string& account, const Request& request);
+  Reply download(const std::optional<std::filesystem::path>& file, std::string contentType);
+  // The account of the Bearer session, or none.
+  std::optional<std::string> sessionAccount(const std::optional<std::string>& authorization) const;
+  std::optional<Fault> takeFault(const std::string& path);
+  void logged(const Request& request, std::optional<int> status);
+  std::string addFault(const std::vector<std::string>& words, FaultKind kind);
+
+  Fixture fixture_;
+  PlaneOptions options_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, std::chrono::steady_clock::time_point> challenges_;
+  std::map<std::string, std::string> sessions_;  // session → account
+  std::map<std::string, std::deque<Fault>> faults_;
+  std::optional<std::string> answerAs_;
+  std::optional<std::string> issuedId_;
+  ConfigDamage damage_ = ConfigDamage::none;
+  std::size_t requests_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace plane
