@@ -63,4 +63,7 @@ class TunnelKeeper {
   virtual void material(std::function<void(std::optional<Material>)> done) = 0;
   // The name the next tunnel will be added under.
   virtual std::string offeredName() const = 0;
+  // Observers are told after the offers or the accounts change.
+  virtual std::size_t observe(std::function<void()> observer) = 0;
+  virtual void unobserve(std::size_t token) = 0;
 };

@@ -89,8 +89,8 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   bool accountsKnown() const { return known_; }
   // Observers are told after `accounts`, `accountsKnown`, `offered`,
   // `offeredConfig` or `interfaces` changes.
-  std::size_t observe(std::function<void()> observer);
-  void unobserve(std::size_t token);
+  std::size_t observe(std::function<void()> observer) override;
+  void unobserve(std::size_t token) override;
 
   void keepAccount(std::string id, std::span<const std::uint8_t> key,
                    std::function<void(KeychainStatus)> done) override;

@@ -2,6 +2,8 @@
 
 #include "config/config_text_view.hpp"
 #include "config/copy_buttons.hpp"
+#include "config/framed_box.hpp"
+#include "config/sparkle_box.hpp"
 #include "controls/refusal_card.hpp"
 #include "visual/pipe_views.hpp"
 
@@ -24,34 +26,6 @@ QPainterPath rounded(const QRectF& box, double radius) {
   path.addRoundedRect(box, radius, radius);
   return path;
 }
-
-// A card-filled rounded box with a hairline edge inside it.
-class Frame : public QWidget {
- public:
-  Frame(double radius, QWidget* parent) : QWidget(parent), radius(radius) {
-    auto* inside = new QVBoxLayout(this);
-    // Clear of the rounded corners, which the square editor would cover.
-    inside->setContentsMargins(1, int(radius / 3), int(radius / 3), int(radius / 3));
-  }
-  void setScheme(ColorScheme scheme) {
-    drawnIn = scheme;
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius);
-    p.fillPath(shape, Theme::card(drawnIn));
-    p.setPen(QPen(Theme::cardEdge(drawnIn), 1));
-    p.drawPath(shape);
-  }
-
- private:
-  double radius;
-  ColorScheme drawnIn = ColorScheme::light;
-};
 
 // Dims what lies under it toward the sheet's ground, as if it were drawn
 // at `opacity`; takes no clicks. (A graphics effect would do the same, but
@@ -82,38 +56,6 @@ class Veil : public QWidget {
   double radius;
   double opacity = 1;
   ColorScheme drawnIn = ColorScheme::light;
-};
-
-// The loading placeholder: the pipe sparkle in a card-filled rounded box.
-class Sparkle : public QWidget {
- public:
-  Sparkle(std::uint32_t seed, Motion::Timeline& timeline, QWidget* parent)
-      : QWidget(parent), seed(seed), timeline(timeline), frames(new QTimer(this)) {
-    frames->setInterval(33);
-    connect(frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-  }
-  void setScheme(ColorScheme scheme) {
-    drawnIn = scheme;
-    update();
-  }
-
- protected:
-  void showEvent(QShowEvent*) override { frames->start(); }
-  void hideEvent(QHideEvent*) override { frames->stop(); }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = rounded(QRectF(rect()), 12);
-    p.fillPath(shape, Theme::card(drawnIn));
-    p.setClipPath(shape);
-    PipeSparkle{seed, std::nullopt, 260}.draw(p, QSizeF(size()), timeline.date(), drawnIn, false);
-  }
-
- private:
-  std::uint32_t seed;
-  Motion::Timeline& timeline;
-  ColorScheme drawnIn = ColorScheme::light;
-  QTimer* frames;
 };
 
 // The prominent Save button, tinted go.
@@ -251,7 +193,7 @@ void SmallSwitch::paintEvent(QPaintEvent*) {
 struct ConfigEditingView::HookRow {
   QLabel* label;
   SmallSwitch* toggle;
-  Frame* frame;
+  FramedBox* frame;
   Veil* dim;
   ConfigTextView* editor;
 };
@@ -352,7 +294,7 @@ void ConfigEditingView::clearFace() {
 }
 
 QWidget* ConfigEditingView::framed(QWidget* content, double radius, double height, QWidget* parent) {
-  auto* frame = new Frame(radius, parent);
+  auto* frame = new FramedBox(radius, parent);
   frame->setScheme(scheme);
   frame->setFixedHeight(int(height));
   content->setParent(frame);
@@ -361,7 +303,7 @@ QWidget* ConfigEditingView::framed(QWidget* content, double radius, double heigh
 }
 
 QWidget* ConfigEditingView::loading(double height) {
-  auto* sparkle = new Sparkle(sheet->walk(), timeline, face);
+  auto* sparkle = new SparkleBox(sheet->walk(), timeline, face);
   sparkle->setScheme(scheme);
   sparkle->setFixedHeight(int(height));
   return sparkle;
@@ -481,7 +423,7 @@ void ConfigEditingView::refreshHooksFace() {
       ConfigTextView* editor = makeEditor(hooks->values[std::size_t(index)], disk[std::size_t(index)], true,
                                           [this, index](const QString& text) { sheet->editHook(index, text); }, {},
                                           ConfigEditing::hookPlaceholder(index));
-      auto* frame = static_cast<Frame*>(framed(editor, 10, hookHeight, rowWidget));
+      auto* frame = static_cast<FramedBox*>(framed(editor, 10, hookHeight, rowWidget));
       auto* dim = new Veil(10, frame);
       frame->installEventFilter(this);
       row->addWidget(frame, 1);

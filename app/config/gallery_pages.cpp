@@ -215,4 +215,5 @@ void registerConfigGallery(std::vector<GalleryPage>& pages) {
   pages.push_back({"copy-buttons", QSize(420, 300), {}, copyButtons});
   pages.push_back({"config-editor-placeholder", QSize(520, 60), {},
                    [](ColorScheme s) { return editor(s, {}, false, 0); }});
+  registerImportGallery(pages);
 }

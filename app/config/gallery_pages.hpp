@@ -6,3 +6,6 @@
 #include <vector>
 
 void registerConfigGallery(std::vector<GalleryPage>& pages);
+// The add-tunnel panel in each of its states; registerConfigGallery adds
+// them.
+void registerImportGallery(std::vector<GalleryPage>& pages);

@@ -11,11 +11,13 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "config/import_body.hpp"
 #include "controls/buttons.hpp"
 #include "controls/presence_views.hpp"
 #include "status/status_bubble_view.hpp"
@@ -27,8 +29,8 @@
 #include "tunnels/policy_views.hpp"
 #include "tunnels/share_source.hpp"
 #include "passphrase/account_code_body.hpp"
-#include "tunnels/sheet_bodies.hpp"
 #include "visual/backdrops.hpp"
+#include "visual/platform.hpp"
 #include "visual/views.hpp"
 
 namespace {
@@ -418,10 +420,23 @@ QDialog* TunnelsPaneView::sheet(const char* name, QWidget* body, int width, QMar
 
 void TunnelsPaneView::followSheets() {
   if (doors.importing() && !importing) {
-    // The new tunnel's card opens; with no name recorded, any open card closes.
-    auto* body = new ImportBody(
-        keys, "this Mac", [this](const std::string& id) { pane->kept(keys.interface(id)); },
-        [this] { doors.setImporting(false); }, true, new PresenceView(this->presence, "open the code"));
+    // Tasks of the panel outlive it: the pane they tell may be gone too.
+    QPointer<TunnelsPaneView> self(this);
+    auto model = ImportModel::make(
+        {keys, "this Mac",
+         // The new tunnel's card opens; with no name recorded, any open card closes.
+         [self](const std::string& id) {
+           if (self) self->pane->kept(self->keys.interface(id));
+         },
+         [self] {
+           if (self) self->doors.setImporting(false);
+         },
+         true, timeline,
+         [] {
+           const std::optional<QString> text = PlatformPasteboard::string();
+           return text ? std::optional<std::string>(text->toStdString()) : std::nullopt;
+         }});
+    auto* body = new ImportBody(std::move(model), new PresenceView(this->presence, "open the code"), nullptr, timeline);
     body->setScheme(scheme());
     importing = sheet("importSheet", body, 480, QMargins(0, 22, 0, 0), [this] { doors.setImporting(false); });
     importing->open();

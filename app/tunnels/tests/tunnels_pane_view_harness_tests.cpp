@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "config/import_body.hpp"
 #include "controls/buttons.hpp"
 #include "dropped_files.hpp"
 #include "pane_over_harness.hpp"
@@ -223,12 +224,15 @@ TEST_F(PageOverHarness, ADroppedConfigIsAddedFromTheImportSheetAndItsCardOpens) 
   QCoreApplication::processEvents();
   ASSERT_TRUE(doors.importing());
   ASSERT_TRUE(page->importSheet());
-  ASSERT_TRUE(keys.offeredConfig());
-  const std::string id = keys.offeredConfig()->id;
+  // The panel took the file as it appeared, and shows it ready to save.
+  auto* panel = page->importSheet()->findChild<ImportBody*>();
+  ASSERT_TRUE(panel);
+  EXPECT_FALSE(keys.offeredConfig());
+  ASSERT_TRUE(panel->state().opened());
+  const std::string id = panel->state().opened()->id;
 
-  auto* add = page->importSheet()->findChild<CTA*>("add");
-  ASSERT_TRUE(add);
-  add->click();
+  ASSERT_TRUE(panel->readSave()->isEnabled());
+  panel->readSave()->click();
   ASSERT_TRUE(queue.runUntil([&] { return !doors.importing(); }));
   QCoreApplication::processEvents();
   // The first name no tunnel of the fixture has.

@@ -1,0 +1,514 @@
+#include "config/import_body.hpp"
+
+#include "config/code_box.hpp"
+#include "config/config_editing_view.hpp"
+#include "config/copy_buttons.hpp"
+#include "config/framed_box.hpp"
+#include "config/import_cards.hpp"
+#include "config/sparkle_box.hpp"
+#include "controls/buttons.hpp"
+#include "controls/elide.hpp"
+#include "controls/refusal_card.hpp"
+#include "controls/small_views.hpp"
+#include "passphrase/lens.hpp"
+#include "visual/platform.hpp"
+#include "visual/views.hpp"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+
+namespace {
+
+using Showing = ImportModel::Showing;
+using Side = ImportModel::Side;
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+QLabel* label(const QFont& font, bool wraps, QWidget* parent) {
+  auto* out = new QLabel(parent);
+  out->setFont(font);
+  out->setTextFormat(Qt::PlainText);
+  out->setWordWrap(wraps);
+  return out;
+}
+
+void paint(QLabel* label, const QColor& colour) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+}
+
+// The scanner block and its rows stand at most this wide, centred.
+constexpr int scannerWidth = 360;
+
+// The square that holds the unlocking sparkle and the prompt over it.
+class SquareBox : public QWidget {
+ public:
+  using QWidget::QWidget;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return width; }
+  QSize sizeHint() const override { return QSize(scannerWidth, scannerWidth); }
+};
+
+}  // namespace
+
+ImportBody::ImportBody(std::shared_ptr<ImportModel> model, QWidget* waiting, QWidget* parent,
+                       Motion::Timeline& timeline)
+    : QWidget(parent), model(std::move(model)), timeline(timeline), waiting(waiting) {
+  setObjectName("importBody");
+  setMaximumWidth(520);
+  build();
+  this->model->setChanged([this] { redraw(); });
+  redraw();
+}
+
+ImportBody::~ImportBody() {
+  // Tasks under way keep the model; what they change is no longer drawn.
+  model->setChanged({});
+  model->disappear();
+}
+
+void ImportBody::build() {
+  column = new QVBoxLayout(this);
+  column->setContentsMargins(20, 0, 20, 28);
+  column->setSpacing(16);
+
+  title = label(Theme::title(), false, this);
+  title->setText(q(std::string(ImportModel::title)));
+  column->addWidget(title);
+  tag = label(Theme::tag(), true, this);
+  tag->setText(q(std::string(ImportModel::tagLine)));
+  column->addWidget(tag);
+
+  scan = new ChoiceCard(this, timeline);
+  scan->setObjectName("scanCard");
+  connect(scan, &QAbstractButton::clicked, this, [this] { model->pressScanCard(); });
+  column->addWidget(scan);
+
+  // The scanner: the unlocking box or the camera, then the rows.
+  scanner = new QWidget(this);
+  auto* scannerColumn = new QVBoxLayout(scanner);
+  scannerColumn->setContentsMargins(0, 8, 0, 0);
+  scannerColumn->setSpacing(0);
+  unlockBox = new SquareBox(scanner);
+  unlockBox->setObjectName("unlockingBox");
+  unlockBox->setMaximumWidth(scannerWidth);
+  auto* unlockLayers = new QGridLayout(unlockBox);
+  unlockLayers->setContentsMargins(0, 0, 0, 0);
+  unlockSparkle = new SparkleBox(model->unlockingWalk(), timeline, unlockBox, Theme::cardRadius, true);
+  unlockLayers->addWidget(unlockSparkle, 0, 0);
+  scannerColumn->addWidget(unlockBox, 0, Qt::AlignHCenter);
+  camera = new Lens([this](std::string_view text) { return model->accepts(text); },
+                    [this](std::string_view text) { model->read(text); },
+                    [](std::string_view) { return std::optional<QString>(q(std::string(ImportModel::explanation))); },
+                    {}, scanner);
+  camera->setMaximumWidth(scannerWidth);
+  scannerColumn->addWidget(camera, 0, Qt::AlignHCenter);
+  rows = new QWidget(scanner);
+  rows->setObjectName("scannedRows");
+  rows->setMaximumWidth(scannerWidth);
+  rowsColumn = new QVBoxLayout(rows);
+  rowsColumn->setContentsMargins(0, 14, 0, 0);
+  rowsColumn->setSpacing(10);
+  scannerColumn->addWidget(rows, 0, Qt::AlignHCenter);
+  column->addWidget(scanner);
+
+  // The choices.
+  choices = new QWidget(this);
+  auto* choiceColumn = new QVBoxLayout(choices);
+  choiceColumn->setContentsMargins(0, 0, 0, 0);
+  choiceColumn->setSpacing(16);
+  orFirst = new Rule(QStringLiteral("OR"), choices);
+  choiceColumn->addWidget(orFirst);
+  paste = new ChoiceCard(choices, timeline);
+  paste->setObjectName("pasteCard");
+  connect(paste, &QAbstractButton::clicked, this, [this] {
+    model->takePasted();
+  });
+  choiceColumn->addWidget(paste);
+  orSecond = new Rule(QStringLiteral("OR"), choices);
+  choiceColumn->addWidget(orSecond);
+  make = new ChoiceCard(choices, timeline);
+  make->setObjectName("makeCard");
+  make->setAccessibleName(QStringLiteral("Write a new tunnel"));
+  connect(make, &QAbstractButton::clicked, this, [this] { model->makeTunnel(); });
+  choiceColumn->addWidget(make);
+  column->addWidget(choices);
+
+  column->addWidget(buildReadCard());
+  column->addWidget(buildDraftCard());
+
+  failureText = label(Theme::cardNote(), true, this);
+  failureText->setObjectName("failureLine");
+  column->addWidget(failureText);
+
+  bottomRow = new QWidget(this);
+  auto* bottomLayout = new QHBoxLayout(bottomRow);
+  bottomLayout->setContentsMargins(0, 4, 0, 0);
+  bottomLayout->addStretch(1);
+  bottom = new CTA(QStringLiteral("Cancel"), false, [this] { model->closePanel(); }, bottomRow);
+  bottom->setObjectName("cancel");
+  bottomLayout->addWidget(bottom);
+  column->addWidget(bottomRow);
+  column->addStretch(1);
+}
+
+QWidget* ImportBody::buildReadCard() {
+  read = new CardView(this, timeline);
+  read->setObjectName("readCard");
+  QVBoxLayout* content = read->contentLayout();
+  content->setSpacing(12);
+
+  auto* head = new QHBoxLayout();
+  head->setSpacing(14);
+  readSymbol = new Glyph(QStringLiteral("checkmark.seal.fill"), 22, false, 0, read);
+  head->addWidget(readSymbol, 0, Qt::AlignVCenter);
+  readTitle = label(Theme::cardTitle(), false, read);
+  head->addWidget(readTitle, 0, Qt::AlignVCenter);
+  head->addStretch(1);
+  readCloser = new IconButton(QStringLiteral("xmark"), QStringLiteral("Clear the link"), read);
+  readCloser->setObjectName("readClose");
+  connect(readCloser, &QAbstractButton::clicked, this, [this] { model->clearHand(); });
+  head->addWidget(readCloser, 0, Qt::AlignVCenter);
+  content->addLayout(head);
+
+  readDetails = new QWidget(read);
+  auto* details = new QVBoxLayout(readDetails);
+  details->setContentsMargins(36, 6, 0, 0);
+  details->setSpacing(2);
+  readName = label(Theme::tag(), false, readDetails);
+  readId = label(Theme::mono(), false, readDetails);
+  details->addWidget(readName);
+  details->addWidget(readId);
+  content->addWidget(readDetails);
+
+  readButtons = new QWidget(read);
+  auto* buttons = new QHBoxLayout(readButtons);
+  buttons->setContentsMargins(0, 2, 0, 0);
+  buttons->setSpacing(18);
+  buttons->addStretch(1);
+  openingLine = label(Theme::cta(), false, readButtons);
+  openingLine->setText(QStringLiteral("Opening\u2026"));
+  buttons->addWidget(openingLine, 0, Qt::AlignVCenter);
+  readSaver = new CTA(QStringLiteral("Save\u2026"), true, [this] { model->save(); }, readButtons);
+  readSaver->setObjectName("readSave");
+  buttons->addWidget(readSaver, 0, Qt::AlignVCenter);
+  content->addWidget(readButtons);
+  return read;
+}
+
+QWidget* ImportBody::buildDraftCard() {
+  draft = new CardView(this, timeline);
+  draft->setObjectName("draftCard");
+  QVBoxLayout* content = draft->contentLayout();
+  content->setSpacing(12);
+
+  auto* head = new QHBoxLayout();
+  head->setSpacing(14);
+  draftSymbol = new Glyph(QStringLiteral("square.and.pencil"), 22, false, 0, draft);
+  head->addWidget(draftSymbol, 0, Qt::AlignVCenter);
+  draftTitle = label(Theme::cardTitle(), false, draft);
+  draftTitle->setText(QStringLiteral("New tunnel"));
+  head->addWidget(draftTitle, 0, Qt::AlignVCenter);
+  head->addStretch(1);
+  draftCloser = new IconButton(QStringLiteral("xmark"), QStringLiteral("Put the new tunnel away"), draft);
+  draftCloser->setObjectName("draftClose");
+  connect(draftCloser, &QAbstractButton::clicked, this, [this] { model->putDraftAway(); });
+  head->addWidget(draftCloser, 0, Qt::AlignVCenter);
+  content->addLayout(head);
+
+  guidance = label(Theme::cardNote(), true, draft);
+  guidance->setText(q(ImportModel::guidance()));
+  content->addWidget(guidance);
+
+  picker = new SegmentedPicker({QStringLiteral("Local"), QStringLiteral("Remote")},
+                               [this](int index) { model->pickSide(index == 0 ? Side::local : Side::remote); }, draft);
+  picker->setFixedWidth(160);
+  content->addWidget(picker, 0, Qt::AlignLeft);
+
+  boxFrame = new FramedBox(12, draft);
+  boxFrame->setMinimumHeight(220);
+  boxFrame->setMaximumHeight(300);
+  boxFrame->layout()->setContentsMargins(6, 4, 6, 4);
+  content->addWidget(boxFrame);
+
+  refusalSlot = new QVBoxLayout();
+  refusalSlot->setContentsMargins(0, 0, 0, 0);
+  content->addLayout(refusalSlot);
+
+  auto* bottomLine = new QHBoxLayout();
+  bottomLine->setContentsMargins(0, 2, 0, 0);
+  bottomLine->setSpacing(18);
+  // A whole config with its private key: copied as a secret.
+  copier = new CopyDisc([this] { return q(model->shownHalf()); }, QStringLiteral("Copy this file"), true, draft);
+  copier->setObjectName("copyDisc");
+  bottomLine->addWidget(copier, 0, Qt::AlignVCenter);
+  bottomLine->addStretch(1);
+  draftSaver = new CTA(QStringLiteral("Save\u2026"), true, [this] { model->saveDraft(); }, draft);
+  draftSaver->setObjectName("draftSave");
+  bottomLine->addWidget(draftSaver, 0, Qt::AlignVCenter);
+  content->addLayout(bottomLine);
+  return draft;
+}
+
+void ImportBody::setScheme(ColorScheme value) {
+  scheme = value;
+  read->setScheme(value);
+  draft->setScheme(value);
+  unlockSparkle->setScheme(value);
+  camera->setScheme(value);
+  orFirst->setScheme(value);
+  orSecond->setScheme(value);
+  readCloser->setScheme(value);
+  draftCloser->setScheme(value);
+  picker->setScheme(value);
+  boxFrame->setScheme(value);
+  copier->setScheme(value);
+  for (CTA* cta : findChildren<CTA*>()) cta->setScheme(value);
+  if (refusal) refusal->setScheme(value);
+  redraw();
+}
+
+void ImportBody::showEvent(QShowEvent*) { model->appear(); }
+
+void ImportBody::hideEvent(QHideEvent*) { model->disappear(); }
+
+void ImportBody::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    pressDefault();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void ImportBody::pressDefault() {
+  switch (model->showing()) {
+    case Showing::linkInHand:
+    case Showing::fileInHand:
+      if (readSaver->isVisible() && readSaver->isEnabled()) model->save();
+      break;
+    case Showing::draft:
+      if (draftSaver->isEnabled()) model->saveDraft();
+      break;
+    default:
+      break;
+  }
+}
+
+void ImportBody::placeWaiting(QWidget* where) {
+  if (!waiting) return;
+  if (!where) {
+    waiting->hide();
+    return;
+  }
+  if (waiting->parentWidget() != where) {
+    waiting->setParent(where);
+    if (where == unlockBox) {
+      static_cast<QGridLayout*>(unlockBox->layout())->addWidget(waiting, 0, 0, Qt::AlignCenter);
+    } else {
+      static_cast<QHBoxLayout*>(readButtons->layout())->insertWidget(1, waiting, 1);
+    }
+  }
+  waiting->show();
+  waiting->raise();
+}
+
+void ImportBody::redraw() {
+  const ImportModel& m = *model;
+  const Showing showing = m.showing();
+  const bool held = m.held();
+
+  paint(title, Theme::ink(scheme));
+  paint(tag, Theme::muted(scheme));
+
+  ChoiceCard::Look scanLook;
+  scanLook.symbol = QStringLiteral("qrcode.viewfinder");
+  scanLook.symbolColour = Theme::accent(scheme);
+  scanLook.title = QStringLiteral("Scan the code");
+  scanLook.titleColour = Theme::ink(scheme);
+  scanLook.note = q(m.scanNote());
+  scanLook.trailing = QStringLiteral("chevron.right");
+  scanLook.turn = m.scanning() ? 90 : 0;
+  scanLook.opacity = held ? 0.45 : 1;
+  scan->setLook(scanLook, scheme);
+  scan->setEnabled(!held);
+  scan->setAccessibleName(q(m.scanAccessible()));
+
+  const bool scanning = showing == Showing::unlocking || showing == Showing::camera;
+  scanner->setVisible(scanning);
+  unlockBox->setVisible(showing == Showing::unlocking);
+  unlockSparkle->setSeed(m.unlockingWalk());
+  camera->setVisible(showing == Showing::camera);
+  drawRows();
+
+  choices->setVisible(showing == Showing::choices);
+  ChoiceCard::Look pasteLook;
+  const bool refused = m.refused().has_value();
+  pasteLook.symbol = refused ? QStringLiteral("xmark.seal.fill") : QStringLiteral("doc.on.clipboard");
+  pasteLook.symbolColour = refused ? Theme::bad(scheme) : Theme::accent(scheme);
+  pasteLook.title = q(m.pasteTitle());
+  pasteLook.titleColour = refused ? Theme::bad(scheme) : Theme::ink(scheme);
+  pasteLook.note = q(m.pasteNote());
+  if (!refused) pasteLook.trailing = PlatformWords::pressSymbol;
+  pasteLook.trailingSize = 18;
+  pasteLook.trailingSemibold = false;
+  paste->setLook(pasteLook, scheme);
+  paste->setEnabled(!refused);
+  paste->setAccessibleName(q(m.pasteAccessible()));
+
+  ChoiceCard::Look makeLook;
+  makeLook.symbol = QStringLiteral("square.and.pencil");
+  makeLook.symbolColour = Theme::accent(scheme);
+  makeLook.title = QStringLiteral("Create self-managed tunnel");
+  makeLook.titleColour = Theme::ink(scheme);
+  makeLook.note = QStringLiteral("Generates keys and addresses for local and remote sides.");
+  makeLook.trailing = QStringLiteral("chevron.right");
+  if (m.making()) makeLook.sparkle = m.makingWalk();
+  make->setLook(makeLook, scheme);
+  make->setEnabled(!m.making());
+
+  read->setVisible(showing == Showing::linkInHand || showing == Showing::fileInHand);
+  drawRead();
+  draft->setVisible(showing == Showing::draft);
+  drawDraft();
+
+  if (showing == Showing::unlocking) {
+    placeWaiting(unlockBox);
+  } else if (read->isVisibleTo(this) && m.opening()) {
+    placeWaiting(readButtons);
+  } else {
+    placeWaiting(nullptr);
+  }
+  openingLine->setVisible(read->isVisibleTo(this) && m.opening() && !waiting);
+
+  const bool failing = m.failure().has_value() && showing != Showing::draft && !scanning;
+  failureText->setVisible(failing);
+  if (failing) failureText->setText(q(*m.failure()));
+  paint(failureText, Theme::accent(scheme));
+
+  bottomRow->setVisible(m.cancels());
+  bottom->setText(q(m.bottomTitle()));
+  bottom->setAccessibleName(q(m.bottomTitle()));
+  bottom->updateGeometry();
+}
+
+void ImportBody::drawRows() {
+  const ImportModel& m = *model;
+  rows->setVisible(!m.added().empty());
+  // Later, not now: a row's button may be what is being pressed.
+  while (QLayoutItem* item = rowsColumn->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  if (m.added().empty()) return;
+  if (m.hiddenCount() > 0) {
+    QLabel* hidden = label(Theme::cardNote(), false, rows);
+    hidden->setObjectName("hiddenCount");
+    hidden->setText(q(m.hiddenLine()));
+    paint(hidden, Theme::muted(scheme));
+    rowsColumn->addWidget(hidden);
+  }
+  for (const ImportModel::Added& added : m.shownRows()) {
+    auto* row = new QWidget(rows);
+    row->setObjectName("resultRow");
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    auto* mark = new Glyph(added.why ? QStringLiteral("exclamationmark.triangle.fill")
+                                     : QStringLiteral("checkmark.circle.fill"),
+                           15, true, 0, row);
+    mark->setColour(added.why ? Theme::warn(scheme) : Theme::accent(scheme));
+    line->addWidget(mark, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    QLabel* name = label(Theme::tag(), false, row);
+    name->setText(q(added.name));
+    paint(name, Theme::ink(scheme));
+    texts->addWidget(name);
+    if (added.why) {
+      QLabel* why = label(Theme::cardNote(), true, row);
+      why->setText(q(*added.why));
+      paint(why, Theme::warn(scheme));
+      texts->addWidget(why);
+    }
+    line->addLayout(texts, 1);
+    rowsColumn->addWidget(row);
+  }
+  if (!m.cancels()) {
+    auto* done = new CTA(QStringLiteral("Done"), true, [this] { model->closePanel(); }, rows);
+    done->setObjectName("rowsDone");
+    done->setScheme(scheme);
+    done->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    rowsColumn->addSpacing(4);
+    rowsColumn->addWidget(done);
+  }
+}
+
+void ImportBody::drawRead() {
+  const ImportModel& m = *model;
+  CardLook look;
+  look.sparkling = m.opening();
+  read->setLook(look);
+  readSymbol->setSymbol(m.fromFile() ? QStringLiteral("doc.text.fill") : QStringLiteral("checkmark.seal.fill"));
+  readSymbol->setColour(Theme::accent(scheme));
+  readTitle->setText(q(m.readTitle()));
+  paint(readTitle, Theme::ink(scheme));
+  readCloser->setLabel(q(m.readCloseLabel()));
+  readDetails->setVisible(m.opened().has_value());
+  if (m.opened()) {
+    readName->setText(q(ImportModel::configName(*m.opened())));
+    readId->setText(Elide::id(q(m.opened()->id)));
+  }
+  paint(readName, Theme::ink(scheme));
+  paint(readId, Theme::muted(scheme));
+  paint(openingLine, Theme::muted(scheme));
+  readSaver->setVisible(!m.opening());
+  readSaver->setEnabled(m.opened().has_value() && !m.keeping());
+}
+
+void ImportBody::drawDraft() {
+  const ImportModel& m = *model;
+  draftSymbol->setColour(Theme::accent(scheme));
+  paint(draftTitle, Theme::ink(scheme));
+  paint(guidance, Theme::muted(scheme));
+  const Side side = m.drafting() ? m.drafting()->side : Side::local;
+  picker->setPicked(side == Side::local ? 0 : 1);
+  // A fresh box for each side, so each keeps its own undo.
+  if (!m.drafting()) {
+    delete box;
+    box = nullptr;
+    boxSide.reset();
+  } else if (!box || boxSide != side) {
+    delete box;
+    box = new CodeBox([this, side](const QString& text) { model->editDraft(side, text.toStdString()); }, {},
+                      boxFrame);
+    box->setObjectName("codeBox");
+    boxFrame->layout()->addWidget(box);
+    boxSide = side;
+  }
+  if (box) {
+    box->setText(q(m.shownHalf()));
+    box->setInk(Theme::ink(scheme));
+  }
+  copier->setLabel(q(ImportModel::copyLabel(side)));
+  draftSaver->setEnabled(!m.keeping());
+
+  const std::optional<std::string> failure = m.drafting() ? m.failure() : std::nullopt;
+  if (refusal && (!failure || refusal->words() != q(*failure))) {
+    // Its own close button may be what is being pressed.
+    refusal->hide();
+    refusal->deleteLater();
+    refusal = nullptr;
+  }
+  if (failure && !refusal) {
+    refusal = new RefusalCard(q(*failure), [this] { model->dismissFailure(); }, draft, timeline);
+    refusal->setScheme(scheme);
+    refusalSlot->addWidget(refusal);
+  }
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The add-tunnel panel: title and tag line, the scan card, the camera
+// reader or the unlocking box with the scanner's rows, the choices (paste
+// card and make card), the read card of a link or file in hand, the draft
+// card of a new self-managed tunnel, the failure line and the Cancel/Done
+// row. It draws the ImportModel it is given and forwards every press.
+
+#include "config/import_model.hpp"
+#include "visual/animation.hpp"
+#include "visual/theme.hpp"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class CardView;
+class ChoiceCard;
+class CodeBox;
+class CopyDisc;
+class CTA;
+class FramedBox;
+class Glyph;
+class IconButton;
+class Lens;
+class QLabel;
+class QVBoxLayout;
+class RefusalCard;
+class Rule;
+class SegmentedPicker;
+class SparkleBox;
+
+class ImportBody : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `waiting` (may be none) is shown while a key is read: in the unlocking
+  // box, and in the read card in place of "Opening…". The body takes it.
+  ImportBody(std::shared_ptr<ImportModel> model, QWidget* waiting, QWidget* parent = nullptr,
+             Motion::Timeline& timeline = Motion::eventLoop());
+  ~ImportBody() override;
+
+  void setScheme(ColorScheme scheme);
+  const ImportModel& state() const { return *model; }
+
+  // The parts tests press.
+  ChoiceCard* scanCard() const { return scan; }
+  ChoiceCard* pasteCard() const { return paste; }
+  ChoiceCard* makeCard() const { return make; }
+  CardView* readCard() const { return read; }
+  CardView* draftCard() const { return draft; }
+  Lens* lens() const { return camera; }
+  CTA* bottomButton() const { return bottom; }
+  CTA* readSave() const { return readSaver; }
+  CTA* draftSave() const { return draftSaver; }
+  IconButton* readClose() const { return readCloser; }
+  IconButton* draftClose() const { return draftCloser; }
+  CodeBox* codeBox() const { return box; }
+  CopyDisc* copyDisc() const { return copier; }
+  SegmentedPicker* sidePicker() const { return picker; }
+  QLabel* failureLine() const { return failureText; }
+  QWidget* rowsBlock() const { return rows; }
+  QWidget* unlockingBox() const { return unlockBox; }
+
+  // Return: the read card's or the draft card's Save, as its default action.
+  void pressDefault();
+
+ protected:
+  void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void build();
+  QWidget* buildReadCard();
+  QWidget* buildDraftCard();
+  void redraw();
+  void drawRows();
+  void drawRead();
+  void drawDraft();
+  void placeWaiting(QWidget* where);
+
+  std::shared_ptr<ImportModel> model;
+  Motion::Timeline& timeline;
+  ColorScheme scheme = ColorScheme::light;
+  QWidget* waiting;
+
+  QVBoxLayout* column = nullptr;
+  QLabel* title = nullptr;
+  QLabel* tag = nullptr;
+  ChoiceCard* scan = nullptr;
+  QWidget* scanner = nullptr;
+  QWidget* unlockBox = nullptr;
+  SparkleBox* unlockSparkle = nullptr;
+  Lens* camera = nullptr;
+  QWidget* rows = nullptr;
+  QVBoxLayout* rowsColumn = nullptr;
+  QWidget* choices = nullptr;
+  Rule* orFirst = nullptr;
+  Rule* orSecond = nullptr;
+  ChoiceCard* paste = nullptr;
+  ChoiceCard* make = nullptr;
+
+  CardView* read = nullptr;
+  Glyph* readSymbol = nullptr;
+  QLabel* readTitle = nullptr;
+  IconButton* readCloser = nullptr;
+  QWidget* readDetails = nullptr;
+  QLabel* readName = nullptr;
+  QLabel* readId = nullptr;
+  QWidget* readButtons = nullptr;
+  QLabel* openingLine = nullptr;
+  CTA* readSaver = nullptr;
+
+  CardView* draft = nullptr;
+  Glyph* draftSymbol = nullptr;
+  QLabel* draftTitle = nullptr;
+  IconButton* draftCloser = nullptr;
+  QLabel* guidance = nullptr;
+  SegmentedPicker* picker = nullptr;
+  FramedBox* boxFrame = nullptr;
+  CodeBox* box = nullptr;
+  std::optional<ImportModel::Side> boxSide;
+  QVBoxLayout* refusalSlot = nullptr;
+  RefusalCard* refusal = nullptr;
+  CopyDisc* copier = nullptr;
+  CTA* draftSaver = nullptr;
+
+  QLabel* failureText = nullptr;
+  QWidget* bottomRow = nullptr;
+  CTA* bottom = nullptr;
+};

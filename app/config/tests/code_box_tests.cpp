@@ -1,0 +1,107 @@
+// The draft card's text box: the line cut, its menu state, and outside text.
+
+#include "config/code_box.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "code_box_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* instance = new QApplication(argc, argv);
+  return *instance;
+}
+
+struct Box {
+  QApplication& application = app();
+  std::vector<QString> edits;
+  CodeBox box{[this](const QString& text) { edits.push_back(text); }};
+
+  explicit Box(const QString& text) {
+    box.setText(text);
+    box.resize(300, 200);
+    box.show();
+  }
+  void caretAt(int position) {
+    QTextCursor cursor = box.textCursor();
+    cursor.setPosition(position);
+    box.setTextCursor(cursor);
+  }
+};
+
+TEST(CodeBox, CutWithNothingSelectedTakesTheCaretsLine) {
+  const struct {
+    QString text;
+    int caret;
+    QString left, cut;
+  } cases[] = {
+      {"one\ntwo\nthree", 5, "one\nthree", "two\n"},
+      {"one\ntwo\nthree", 0, "two\nthree", "one\n"},
+      {"one\ntwo\nthree", 10, "one\ntwo\n", "three"},  // the last line has no line end
+      {"one\n\nthree", 4, "one\nthree", "\n"},
+  };
+  for (const auto& c : cases) {
+    Box b(c.text);
+    b.caretAt(c.caret);
+    QTest::keyClick(&b.box, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(b.box.toPlainText(), c.left) << c.text.toStdString();
+    EXPECT_EQ(QApplication::clipboard()->text(), c.cut);
+    ASSERT_FALSE(b.edits.empty());
+    EXPECT_EQ(b.edits.back(), c.left);
+  }
+}
+
+TEST(CodeBox, ASelectionIsCutAsItStands) {
+  Box b("one\ntwo");
+  QTextCursor cursor = b.box.textCursor();
+  cursor.setPosition(1);
+  cursor.setPosition(3, QTextCursor::KeepAnchor);
+  b.box.setTextCursor(cursor);
+  b.box.cutLine();
+  EXPECT_EQ(b.box.toPlainText(), "o\ntwo");
+  EXPECT_EQ(QApplication::clipboard()->text(), "ne");
+}
+
+TEST(CodeBox, ControlShiftXIsNotTaken) {
+  Box b("one\ntwo");
+  b.caretAt(1);
+  QTest::keyClick(&b.box, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(b.box.toPlainText(), "one\ntwo");
+}
+
+TEST(CodeBox, CutIsOfferedOnlyWithText) {
+  Box empty("");
+  EXPECT_FALSE(empty.box.canCut());
+  empty.box.cutLine();
+  EXPECT_TRUE(empty.edits.empty());
+  Box filled("x");
+  EXPECT_TRUE(filled.box.canCut());
+}
+
+TEST(CodeBox, OutsideTextReplacesTheBoxOnlyWhenItDiffers) {
+  Box b("one\ntwo");
+  b.caretAt(5);
+  b.box.setText("one\ntwo");
+  EXPECT_EQ(b.box.textCursor().position(), 5);
+  EXPECT_TRUE(b.edits.empty());
+  b.box.setText("three");
+  EXPECT_EQ(b.box.toPlainText(), "three");
+  EXPECT_TRUE(b.edits.empty()) << "outside text is not an edit";
+  QTest::keyClicks(&b.box, "!");
+  ASSERT_EQ(b.edits.size(), 1u);
+}
+
+TEST(CodeBox, LinesNeverWrap) {
+  Box b(QString(400, 'x'));
+  EXPECT_EQ(b.box.lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(b.box.document()->lineCount(), 1);
+}
+
+}  // namespace
