@@ -413,6 +413,7 @@ void ImportBody::drawRows() {
     hidden->setText(q(m.hiddenLine()));
     paint(hidden, Theme::muted(scheme));
     rowsColumn->addWidget(hidden);
+    hidden->show();
   }
   for (const ImportModel::Added& added : m.shownRows()) {
     auto* row = new QWidget(rows);
@@ -439,6 +440,7 @@ void ImportBody::drawRows() {
     }
     line->addLayout(texts, 1);
     rowsColumn->addWidget(row);
+    row->show();
   }
   if (!m.cancels()) {
     auto* done = new CTA(QStringLiteral("Done"), true, [this] { model->closePanel(); }, rows);
@@ -447,6 +449,7 @@ void ImportBody::drawRows() {
     done->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     rowsColumn->addSpacing(4);
     rowsColumn->addWidget(done);
+    done->show();
   }
 }
 
@@ -490,6 +493,7 @@ void ImportBody::drawDraft() {
                       boxFrame);
     box->setObjectName("codeBox");
     boxFrame->layout()->addWidget(box);
+    box->show();
     boxSide = side;
   }
   if (box) {
@@ -510,5 +514,6 @@ void ImportBody::drawDraft() {
     refusal = new RefusalCard(q(*failure), [this] { model->dismissFailure(); }, draft, timeline);
     refusal->setScheme(scheme);
     refusalSlot->addWidget(refusal);
+    refusal->show();
   }
 }

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr const char* account = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
-const std::vector<std::uint8_t> accountKey(32, 7);
+const std::vector<std::uint8_t> heldKey(32, 7);
 
 std::string configText(const std::string& id, const std::string& name) {
   return "[Interface]\n# Id = " + id + "\n# Name = " + name +
@@ -25,7 +25,7 @@ std::string configText(const std::string& id, const std::string& name) {
 }
 
 std::string sealedLink(const std::string& text) {
-  return std::string(ImportLink::scheme) + "/" + account + "/" + *Seal::seal(*Seal::key(accountKey), account, text);
+  return std::string(ImportLink::scheme) + "/" + account + "/" + *Seal::seal(*Seal::key(heldKey), account, text);
 }
 
 // A store that keeps every request until the page answers it.
@@ -59,8 +59,8 @@ class StillKeeper final : public TunnelKeeper {
     keys.pop_front();
     std::optional<SecretText> key;
     if (give) {
-      key.emplace(accountKey.size());
-      key->text().assign(accountKey.begin(), accountKey.end());
+      key.emplace(heldKey.size());
+      key->text().assign(heldKey.begin(), heldKey.end());
     }
     done(std::move(key));
   }
