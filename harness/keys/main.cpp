@@ -10,18 +10,26 @@
 //                                        (the demo's); prints the id
 //   bramblecot-keys list                 prints the held ids, one a line
 //   bramblecot-keys forget ID            forgets the account
+//   bramblecot-keys share ID FILE        prints the import link of the config
+//                                        in FILE, sealed for the account (an
+//                                        id is written into the link's text
+//                                        when the file has none)
 
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "account/ident.hpp"
 #include "account/keys.hpp"
 #include "account/secret_service_store.hpp"
 #include "account/store_worker.hpp"
@@ -33,7 +41,8 @@ namespace {
 constexpr const char* usage =
     "usage: bramblecot-keys keep [PHRASE|LINK|--fresh]\n"
     "       bramblecot-keys list\n"
-    "       bramblecot-keys forget ID\n";
+    "       bramblecot-keys forget ID\n"
+    "       bramblecot-keys share ID FILE\n";
 
 // The store's answers, run on this (the main) thread when waited for.
 class Mailbox {
@@ -139,6 +148,39 @@ int forget(const std::string& id) {
   return 0;
 }
 
+int share(const std::string& id, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (!in && !in.eof()) {
+    std::cerr << "bramblecot-keys: could not read " << path << "\n";
+    return 1;
+  }
+  if (!Ident::read(text)) {
+    if (const std::optional<std::string> minted = Ident::mint()) text = Ident::written(text, *minted);
+  }
+  Mailbox mailbox;
+  Keys keys(nullptr, std::make_unique<SecretServiceStore>(), mailbox.executor(), Link::standardError);
+  bool answered = false;
+  std::optional<SecretText> key;
+  keys.accountKey(id, [&](std::optional<SecretText> answer) {
+    key = std::move(answer);
+    answered = true;
+  });
+  mailbox.runUntil([&] { return answered; });
+  if (!key) {
+    std::cerr << "bramblecot-keys: no key is held for " << id << "\n";
+    return 1;
+  }
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(key->view().data()), key->view().size());
+  const std::optional<std::string> link = Ident::link(bytes, id, text, "", TunnelConfig::Policy{});
+  if (!link) {
+    std::cerr << "bramblecot-keys: " << path << " does not make a link (is it a WireGuard config?)\n";
+    return 1;
+  }
+  std::cout << *link << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +188,7 @@ int main(int argc, char** argv) {
   if (command == "keep" && argc <= 3) return keep(argc == 3 ? std::optional<std::string_view>(argv[2]) : std::nullopt);
   if (command == "list" && argc == 2) return list();
   if (command == "forget" && argc == 3) return forget(argv[2]);
+  if (command == "share" && argc == 4) return share(argv[2], argv[3]);
   std::cerr << usage;
   return 2;
 }

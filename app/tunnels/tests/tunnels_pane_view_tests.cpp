@@ -17,6 +17,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "config/import_body.hpp"
 #include "controls/buttons.hpp"
 #include "dropped_files.hpp"
 #include "fake_pane_desk.hpp"
@@ -280,9 +281,14 @@ TEST_F(Page, DroppedFilesOpenTheImportSheetAndShowTheLastRefusal) {
   EXPECT_TRUE(dropOn({file("home.conf", goodConfig), file("notes.txt", "milk")}));
   EXPECT_TRUE(doors.importing());
   ASSERT_TRUE(p.importSheet());
-  // The sheet starts from the good file, whatever came after it.
-  ASSERT_TRUE(keys.offeredConfig());
-  EXPECT_NE(keys.offeredConfig()->text.find("AllowedIPs = 10.0.0.0/8"), std::string::npos);
+  // The panel takes the good file as it appears, whatever came after it.
+  auto* panel = p.importSheet()->findChild<ImportBody*>();
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->state().showing(), ImportModel::Showing::fileInHand);
+  EXPECT_EQ(panel->state().readTitle(), "File read");
+  ASSERT_TRUE(panel->state().opened());
+  EXPECT_NE(panel->state().opened()->text.find("AllowedIPs = 10.0.0.0/8"), std::string::npos);
+  EXPECT_FALSE(keys.offeredConfig());
   ASSERT_TRUE(p.alertBox());
   EXPECT_EQ(p.alertBox()->informativeText(), "notes.txt is not a WireGuard config");
   p.alertBox()->buttons().front()->click();
