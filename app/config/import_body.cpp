@@ -271,7 +271,23 @@ void ImportBody::setScheme(ColorScheme value) {
   redraw();
 }
 
-void ImportBody::showEvent(QShowEvent*) { model->appear(); }
+void ImportBody::showEvent(QShowEvent*) {
+  // Return reaches the sheet itself when nothing inside the panel has the
+  // focus.
+  if (window() != this) window()->installEventFilter(this);
+  model->appear();
+}
+
+bool ImportBody::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window() && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+      pressDefault();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void ImportBody::hideEvent(QHideEvent*) { model->disappear(); }
 

@@ -288,7 +288,9 @@ void ImportModel::takeOffered() {
     const ImportLink link = *parts.store.offered();
     isFromFile = false;
     parts.store.setOffered(std::nullopt);
-    setLink(std::string(ImportLink::scheme) + "/" + link.account + "/" + link.sealed);
+    std::string text(ImportLink::scheme);
+    text.append("/").append(link.account).append("/").append(link.sealed);
+    setLink(std::move(text));
   }
   // A link left waiting behind a file is no new arrival.
   offeredLink = parts.store.offered().has_value();
