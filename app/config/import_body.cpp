@@ -43,15 +43,6 @@ void paint(QLabel* label, const QColor& colour) {
 // The scanner block and its rows stand at most this wide, centred.
 constexpr int scannerWidth = 360;
 
-// The square that holds the unlocking sparkle and the prompt over it.
-class SquareBox : public QWidget {
- public:
-  using QWidget::QWidget;
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return width; }
-  QSize sizeHint() const override { return QSize(scannerWidth, scannerWidth); }
-};
-
 }  // namespace
 
 ImportBody::ImportBody(std::shared_ptr<ImportModel> model, QWidget* waiting, QWidget* parent,
@@ -92,9 +83,9 @@ void ImportBody::build() {
   auto* scannerColumn = new QVBoxLayout(scanner);
   scannerColumn->setContentsMargins(0, 8, 0, 0);
   scannerColumn->setSpacing(0);
-  unlockBox = new SquareBox(scanner);
+  unlockBox = new QWidget(scanner);
   unlockBox->setObjectName("unlockingBox");
-  unlockBox->setMaximumWidth(scannerWidth);
+  unlockBox->setFixedSize(scannerWidth, scannerWidth);
   auto* unlockLayers = new QGridLayout(unlockBox);
   unlockLayers->setContentsMargins(0, 0, 0, 0);
   unlockSparkle = new SparkleBox(model->unlockingWalk(), timeline, unlockBox, Theme::cardRadius, true);
@@ -108,7 +99,7 @@ void ImportBody::build() {
   scannerColumn->addWidget(camera, 0, Qt::AlignHCenter);
   rows = new QWidget(scanner);
   rows->setObjectName("scannedRows");
-  rows->setMaximumWidth(scannerWidth);
+  rows->setFixedWidth(scannerWidth);
   rowsColumn = new QVBoxLayout(rows);
   rowsColumn->setContentsMargins(0, 14, 0, 0);
   rowsColumn->setSpacing(10);
