@@ -1,5 +1,6 @@
 #include "settings-update/gallery_pages.hpp"
 
+#include "settings-update/first_open.hpp"
 #include "settings-update/settings_pane.hpp"
 #include "settings-update/theme_controls.hpp"
 #include "visual/backdrops.hpp"
@@ -141,6 +142,25 @@ void settingsPage(std::vector<GalleryPage>& pages, const QString& name, std::vec
                    false});
 }
 
+// The first-open page on a clock of its own, turned to the passphrase page
+// in `step` when given.
+void firstOpenPage(std::vector<GalleryPage>& pages, const QString& name, std::optional<PassphraseStep> step,
+                   int height) {
+  pages.push_back({name, QSize(600, height), {}, [step](ColorScheme s) -> std::unique_ptr<QWidget> {
+                     static std::deque<Motion::SteppedTimeline> clocks;
+                     Motion::SteppedTimeline& clock = clocks.emplace_back();
+                     auto page = std::make_unique<FirstOpen>(accounts({}), store(), [] {}, [](double) {}, nullptr,
+                                                             clock);
+                     page->setScheme(s);
+                     if (step) {
+                       page->turn().choose(*step);
+                       clock.advance(1);
+                     }
+                     return page;
+                   },
+                   false});
+}
+
 }  // namespace
 
 void registerSettingsGallery(std::vector<GalleryPage>& pages) {
@@ -153,4 +173,6 @@ void registerSettingsGallery(std::vector<GalleryPage>& pages) {
                {"0123456789ABCDEFGHIJKLMNOPQRSTUV", "ABCDEFGHIJKL", "ZYXWVUTSRQPONMLKJIHGFEDCBA987654"}, false, false,
                1060);
   settingsPage(pages, "settings-pane-code", {"ABCDEFGHIJKL"}, false, true, 300);
+  firstOpenPage(pages, "first-open-setup", std::nullopt, 900);
+  firstOpenPage(pages, "first-open-passphrase", PassphraseStep::entering, 1000);
 }

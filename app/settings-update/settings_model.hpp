@@ -38,6 +38,9 @@ bool cliLinkedOnDisk();
 
 class SettingsModel {
  public:
+  // The sections and the account code swap over this long, easing out.
+  static constexpr double turning = 0.25;
+
   struct Seams {
     // Harness mode: the tool counts as not installed and the disk is
     // never read.

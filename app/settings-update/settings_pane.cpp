@@ -1,5 +1,7 @@
 #include "settings-update/settings_pane.hpp"
 
+#include "settings-update/back_button.hpp"
+
 #include "controls/elide.hpp"
 #include "controls/presence_views.hpp"
 #include "passphrase/account_code_body.hpp"
@@ -20,12 +22,6 @@
 namespace {
 
 QString qtext(const std::string& words) { return QString::fromStdString(words); }
-
-void colour(QLabel* label, const QColor& c) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, c);
-  label->setPalette(palette);
-}
 
 QLabel* words(const QString& text, const QFont& font, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -70,8 +66,10 @@ SettingsPane::SettingsPane(Keys& keys, DaemonDesk& daemon, Defaults& defaults, S
   auto* content = plate_->contentLayout();
   content->addSpacing(22 - 16);  // room for the window's title bar
   auto* holder = new QWidget(plate_);
-  stack_ = new QStackedLayout(holder);
-  stack_->setContentsMargins(12, 0, 12, 6);
+  auto* holding = new QVBoxLayout(holder);
+  holding->setContentsMargins(12, 0, 12, 6);
+  stack_ = new TurnStack(holder, timeline);
+  holding->addWidget(stack_);
   content->addWidget(holder);
 
   // ---- the sections
@@ -136,31 +134,19 @@ SettingsPane::SettingsPane(Keys& keys, DaemonDesk& daemon, Defaults& defaults, S
   passCard_->contentLayout()->addLayout(passWords);
   passCard_->contentLayout()->addWidget(removals_);
   section(column, heading("PASSPHRASE"))->addWidget(passCard_);
-  stack_->addWidget(sections_);
+  stack_->add(sections_, TurnStack::Edge::leading);
 
   // ---- the account code
   code_ = new QWidget(holder);
   auto* codeColumn = new QVBoxLayout(code_);
   codeColumn->setContentsMargins(0, 0, 0, 0);
   codeColumn->setSpacing(16);
-  back_ = new BareButton(
-      [this](QPainter& painter, const QRectF& r) {
-        const QColor accent = Theme::accent(scheme_);
-        Symbols::paint(painter, "chevron.left", QPointF(r.left() + 6, r.center().y()), 12, Symbols::Weight::semibold,
-                       accent);
-        painter.setFont(Theme::cta());
-        painter.setPen(accent);
-        painter.drawText(r.adjusted(16, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Back"));
-      },
-      code_, timeline);
-  back_->setAccessibleName(SettingsWords::backToSettings);
-  back_->setFixedSize(QSize(int(16 + QFontMetrics(Theme::cta()).horizontalAdvance("Back") + 2), 28));
-  back_->setCursor(Qt::PointingHandCursor);
+  back_ = ::backButton(QString::fromUtf8(SettingsWords::backToSettings), [this] { return scheme_; }, code_, timeline);
   connect(back_, &QAbstractButton::clicked, this, [this] { turn(false); });
   codeColumn->addWidget(back_, 0, Qt::AlignLeft);
   codeColumn->addStretch(1);
   codeColumn_ = codeColumn;
-  stack_->addWidget(code_);
+  stack_->add(code_, TurnStack::Edge::trailing);
 
   model_->changed = [this] { follow(); };
   setScheme(PlatformAppearance::system());
@@ -187,13 +173,13 @@ void SettingsPane::setScheme(ColorScheme scheme) {
   for (auto* label : headings_) recolourHeading(label, scheme);
   picker_->setScheme(scheme);
   promos_->setScheme(scheme);
-  colour(greyTitle_, Theme::ink(scheme));
-  colour(greyNote_, Theme::muted(scheme));
+  recolour(greyTitle_, Theme::ink(scheme));
+  recolour(greyNote_, Theme::muted(scheme));
   greySwitch_->setScheme(scheme);
   codeTile_->setScheme(scheme);
   cliTile_->setScheme(scheme);
-  colour(passTitle_, Theme::ink(scheme));
-  colour(note_, Theme::muted(scheme));
+  recolour(passTitle_, Theme::ink(scheme));
+  recolour(note_, Theme::muted(scheme));
   if (codeBody_) codeBody_->setScheme(scheme);
   for (auto* presence : code_->findChildren<PresenceView*>()) presence->setScheme(scheme);
   for (auto* button : removeButtons()) button->setScheme(scheme);
@@ -239,16 +225,22 @@ void SettingsPane::follow() {
     codeBody_->setScheme(scheme_);
     for (auto* presence : codeBody_->findChildren<PresenceView*>()) presence->setScheme(scheme_);
     codeColumn_->insertWidget(codeColumn_->count() - 1, codeBody_);
-  } else if (!model_->showingCode() && codeBody_) {
-    delete codeBody_;
-    codeBody_ = nullptr;
   }
-  if (stack_->currentWidget() != (model_->showingCode() ? code_ : sections_)) {
-    stack_->setCurrentWidget(model_->showingCode() ? code_ : sections_);
+  QWidget* showing = model_->showingCode() ? code_ : sections_;
+  if (!stack_->shown(showing)) {
+    // Swapped by the user while on screen, the two slide and fade.
+    const auto ease = isVisible() ? std::optional<double>(SettingsModel::turning) : std::nullopt;
+    stack_->setShown(showing, true, ease);
+    stack_->setShown(showing == code_ ? sections_ : code_, false, ease);
     // After this turn of the loop, once the new content is laid.
     QTimer::singleShot(0, this, [this] {
       if (resized) resized();
     });
+  }
+  // Gone once its picture has been taken for the swap.
+  if (!model_->showingCode() && codeBody_) {
+    delete codeBody_;
+    codeBody_ = nullptr;
   }
   showAlerts();
 }

@@ -18,6 +18,7 @@
 #include "controls/switch_toggle.hpp"
 #include "settings-update/settings_model.hpp"
 #include "settings-update/theme_controls.hpp"
+#include "settings-update/turn_stack.hpp"
 #include "visual/views.hpp"
 
 class AccountCodeBody;
@@ -68,7 +69,7 @@ class SettingsPane : public QWidget {
   ColorScheme scheme_ = ColorScheme::light;
   Ground* ground_ = nullptr;
   PlateView* plate_ = nullptr;
-  QStackedLayout* stack_ = nullptr;
+  TurnStack* stack_ = nullptr;
   QWidget* sections_ = nullptr;
   QWidget* code_ = nullptr;
   std::vector<QLabel*> headings_;

@@ -13,13 +13,13 @@ namespace {
 
 QString qtext(std::string_view words) { return QString::fromUtf8(words.data(), qsizetype(words.size())); }
 
-void colour(QLabel* label, const QColor& c) {
+}  // namespace
+
+void recolour(QLabel* label, const QColor& colour) {
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, c);
+  palette.setColor(QPalette::WindowText, colour);
   label->setPalette(palette);
 }
-
-}  // namespace
 
 QLabel* sectionHeading(const QString& words, ColorScheme scheme, QWidget* parent) {
   auto* heading = new QLabel(words, parent);
@@ -31,7 +31,7 @@ QLabel* sectionHeading(const QString& words, ColorScheme scheme, QWidget* parent
   return heading;
 }
 
-void recolourHeading(QLabel* heading, ColorScheme scheme) { colour(heading, Theme::muted(scheme)); }
+void recolourHeading(QLabel* heading, ColorScheme scheme) { recolour(heading, Theme::muted(scheme)); }
 
 void chooseTheme(Defaults& defaults, ThemeChoice choice, ColorScheme shown) {
   const bool appearsDark = PlatformAppearance::system() == ColorScheme::dark;
@@ -231,8 +231,8 @@ PromotionalAlerts::~PromotionalAlerts() { defaults_.unobserve(token_); }
 
 void PromotionalAlerts::setScheme(ColorScheme scheme) {
   recolourHeading(heading_, scheme);
-  colour(title_, Theme::ink(scheme));
-  colour(note_, Theme::muted(scheme));
+  recolour(title_, Theme::ink(scheme));
+  recolour(note_, Theme::muted(scheme));
   card_->setScheme(scheme);
   switch_->setScheme(scheme);
 }

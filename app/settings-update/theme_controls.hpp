@@ -22,6 +22,8 @@
 // A section's heading: small capitals in the meta font, tracked, muted.
 QLabel* sectionHeading(const QString& text, ColorScheme scheme, QWidget* parent = nullptr);
 void recolourHeading(QLabel* heading, ColorScheme scheme);
+// Sets the colour a label's text is drawn in.
+void recolour(QLabel* label, const QColor& colour);
 
 // One of the picker's tiles: the choice's symbol over its title.
 class ThemeTile : public QAbstractButton {

@@ -8,6 +8,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "settings-update/first_open.hpp"
 #include "shell/qt_seams.hpp"
 #include "shell/services_gate_view.hpp"
 #include "tunnels/tunnel_order.hpp"
@@ -37,7 +38,8 @@ RootView::RootView(AppDelegate& delegate, QWidget* parent) : QWidget(parent), de
   stack_->setContentsMargins(0, 0, 0, 0);
   auto wants = [this](double height) { fit(height); };
   pages_[0] = servicesPage();
-  pages_[1] = new PlaceholderPage(tr("Welcome to Bramblecot"), wants, this);
+  pages_[1] = new FirstOpen(delegate_.keys(), delegate_.defaults(), [this] { delegate_.showSettingsWindow(); }, wants,
+                            this);
   pages_[2] = tunnelsPage();
   pages_[1]->setObjectName("firstOpen");
   pages_[2]->setObjectName("tunnels");

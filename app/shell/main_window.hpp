@@ -20,9 +20,9 @@
 class PaneDesk;
 class QAction;
 
-// STAND-IN for the pages the later steps draw (the services gate, the
-// first-run page, the tunnels pane): a title on the window's ground. The
-// first-run stand-ins ask for their height as the real pages will.
+// STAND-IN for the pages the later steps draw (the services gate, and the
+// tunnels pane over a stand-in daemon): a title on the window's ground.
+// The services stand-in asks for its height as the real page will.
 class PlaceholderPage : public QWidget {
   Q_OBJECT
  public:

@@ -7,6 +7,7 @@
 #include "account/keys.hpp"
 #include "bramblecot_core.h"
 #include "controls/buttons.hpp"
+#include "fixed_library.hpp"
 #include "memory_store.hpp"
 #include "passphrase/lens.hpp"
 #include "support.hpp"
@@ -25,10 +26,10 @@ namespace {
 
 using Step = PassphraseStep;
 
-const char* const fixedPhrase = "legal winner thank year wave sausage worth useful legal winner thank yellow";
-// The fixed pair asked back: word 3 ("thank") and word 8 ("useful").
-constexpr int askedFirst = 2;
-constexpr int askedSecond = 7;
+using passphrasetest::askedFirst;
+using passphrasetest::askedSecond;
+using passphrasetest::fixedLibrary;
+using passphrasetest::fixedPhrase;
 
 QApplication& app() {
   static int argc = 1;
@@ -37,22 +38,6 @@ QApplication& app() {
   static QApplication* made = QApplication::instance() ? static_cast<QApplication*>(QApplication::instance())
                                                        : new QApplication(argc, argv);
   return *made;
-}
-
-PassphraseLibrary fixedLibrary() {
-  PassphraseLibrary library;
-  library.mintPhrase = [](char* buffer, std::size_t capacity) -> intptr_t {
-    const std::size_t length = std::strlen(fixedPhrase);
-    if (capacity < length) return -2;
-    std::memcpy(buffer, fixedPhrase, length);
-    return intptr_t(length);
-  };
-  library.twoToAsk = [](int32_t, int32_t, uint8_t* out) -> int32_t {
-    out[0] = askedFirst;
-    out[1] = askedSecond;
-    return 0;
-  };
-  return library;
 }
 
 std::string linkOf(const std::string& phrase, std::string* id = nullptr) {

@@ -403,6 +403,15 @@ const std::map<QString, Drawer>& table() {
          s.lines = triangle();
          s.solid = exclamation().translated(0, 0.06);
        }},
+      {QStringLiteral("terminal"),
+       [](Sketch& s) {
+         // A window with a prompt: a chevron and the cursor's underline.
+         s.lines.addRoundedRect(QRectF(-0.44, -0.36, 0.88, 0.72), 0.1, 0.1);
+         s.lines.moveTo(-0.26, -0.14);
+         s.lines.lineTo(-0.1, 0.0);
+         s.lines.lineTo(-0.26, 0.14);
+         line(s.lines, {0.0, 0.16}, {0.24, 0.16});
+       }},
       {QStringLiteral("wifi"),
        [](Sketch& s) {
          const QPointF base(0, 0.30);

@@ -16,7 +16,7 @@ const char* const used[] = {
     "desktopcomputer", "doc.on.clipboard", "doc.text.fill", "gearshape", "key", "line.3.horizontal",
     "line.3.horizontal.decrease.circle", "lock.shield", "moon", "sun.max", "qrcode",
     "qrcode.viewfinder", "sparkles", "square.and.pencil", "pencil", "slider.horizontal.3",
-    "icloud.and.arrow.down", "pencil.and.list.clipboard",
+    "icloud.and.arrow.down", "pencil.and.list.clipboard", "terminal",
 };
 
 TEST(Symbols, EveryNameUsedResolvesAndDrawsInsideItsBox) {

@@ -1,0 +1,273 @@
+#include "settings-update/first_open.hpp"
+
+#include "controls/small_views.hpp"
+#include "controls/symbols.hpp"
+#include "settings-update/back_button.hpp"
+#include "visual/platform.hpp"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* words(const QString& text, const QFont& font, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(font);
+  label->setAlignment(Qt::AlignHCenter);
+  label->setWordWrap(true);
+  return label;
+}
+
+// The Settings note's runs, one line centred: words in the muted colour,
+// then the gear and "Settings" in the accent, then the close.
+struct SettingsNote {
+  static inline const QString before = QStringLiteral("You can change these options in ");
+  static inline const QString settings = QStringLiteral("Settings");
+  static inline const QString after = QStringLiteral(" later.");
+
+  static QFont strong() {
+    QFont font = Theme::meta();
+    font.setWeight(QFont::DemiBold);
+    return font;
+  }
+  static double glyph() { return QFontMetricsF(Theme::meta()).height() * 0.9; }
+  static double width() {
+    const QFontMetricsF plain(Theme::meta());
+    return plain.horizontalAdvance(before) + glyph() + plain.horizontalAdvance(QStringLiteral(" ")) +
+           QFontMetricsF(strong()).horizontalAdvance(settings) + plain.horizontalAdvance(after);
+  }
+  static void paint(QPainter& painter, const QRectF& r, ColorScheme scheme) {
+    const QFontMetricsF plain(Theme::meta());
+    double x = r.center().x() - width() / 2;
+    const double baseline = r.center().y() + (plain.ascent() - plain.descent()) / 2;
+    painter.setFont(Theme::meta());
+    painter.setPen(Theme::muted(scheme));
+    painter.drawText(QPointF(x, baseline), before);
+    x += plain.horizontalAdvance(before);
+    Symbols::paint(painter, QStringLiteral("gearshape"), QPointF(x + glyph() / 2, r.center().y()), glyph(),
+                   Symbols::Weight::regular, Theme::accent(scheme));
+    x += glyph() + plain.horizontalAdvance(QStringLiteral(" "));
+    painter.setFont(strong());
+    painter.setPen(Theme::accent(scheme));
+    painter.drawText(QPointF(x, baseline), settings);
+    x += QFontMetricsF(strong()).horizontalAdvance(settings);
+    painter.setFont(Theme::meta());
+    painter.setPen(Theme::muted(scheme));
+    painter.drawText(QPointF(x, baseline), after);
+  }
+};
+
+}  // namespace
+
+FirstOpen::FirstOpen(Keys& held, Defaults& defaults, std::function<void()> openSettings,
+                     std::function<void(double)> wants, QWidget* parent, Motion::Timeline& timeline,
+                     std::optional<PassphrasePasteboard> pasteboard, PassphraseLibrary library,
+                     std::optional<Motion::Access> access)
+    : QWidget(parent), turn_(timeline), openSettings_(std::move(openSettings)), wants_(std::move(wants)) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  ground_ = new Ground(this, timeline);
+  outer->addWidget(ground_);
+  auto* groundLayout = new QVBoxLayout(ground_);
+  groundLayout->setContentsMargins(0, 0, 0, 0);
+  scroll_ = new QScrollArea(ground_);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll_->setAutoFillBackground(false);
+  scroll_->viewport()->setAutoFillBackground(false);
+  groundLayout->addWidget(scroll_);
+
+  // The plates keep room for their shadows; the padding is counted from
+  // the plates themselves.
+  column_ = new QWidget();
+  column_->setAutoFillBackground(false);
+  const QMarginsF room = PlateView::shadowRoom;
+  auto* columnLayout = new QVBoxLayout(column_);
+  columnLayout->setContentsMargins(int(padding.left() - room.left()), int(padding.top() - room.top()),
+                                   int(padding.right() - room.right()), int(padding.bottom() - room.bottom()));
+  stack_ = new TurnStack(column_, timeline);
+  stack_->setMaximumWidth(int(contentWidth + room.left() + room.right()));
+  stack_->setMinimumWidth(0);
+  columnLayout->addWidget(stack_, 0, Qt::AlignHCenter | Qt::AlignTop);
+  columnLayout->addStretch(1);
+  scroll_->setWidget(column_);
+
+  stack_->add(makeSetup(defaults, timeline), TurnStack::Edge::leading);
+  stack_->add(makePassphrase(held, timeline, std::move(pasteboard), std::move(library), access),
+              TurnStack::Edge::nudge);
+  stack_->setShown(setup_, true, std::nullopt);
+  connect(stack_, &TurnStack::heightChanged, this, [this] { tellHeight(); });
+
+  escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape_->setContext(Qt::WindowShortcut);
+  escape_->setEnabled(false);
+  connect(escape_, &QShortcut::activated, this, [this] { turn_.back(); });
+
+  turn_.changed = [this](std::optional<double> ease) { follow(ease); };
+  watching_ = body_->flow().observe([this](std::optional<double>) { turn_.setFocused(body_->flow().focused()); });
+  setScheme(PlatformAppearance::system());
+  follow(std::nullopt);
+}
+
+FirstOpen::~FirstOpen() {
+  turn_.changed = nullptr;
+  body_->flow().unobserve(watching_);
+}
+
+QWidget* FirstOpen::makeSetup(Defaults& defaults, Motion::Timeline& timeline) {
+  setup_ = new PlateView(nullptr, timeline);
+  setup_->setObjectName("setupPage");
+  setup_->setSpacing(spacing);
+  setup_->setItemAlignment(Qt::AlignHCenter);
+  auto* content = setup_->contentLayout();
+
+  mark_ = new Mark(setup_);
+  content->addWidget(mark_, 0, Qt::AlignHCenter);
+  name_ = words(QStringLiteral("Bramblecot"), Theme::title(), setup_);
+  content->addWidget(name_);
+  tag_ = words(QStringLiteral("Network-aware Private VPN for macOS."), Theme::tag(), setup_);
+  content->addWidget(tag_);
+
+  auto* theme = new QWidget(setup_);
+  auto* themeColumn = new QVBoxLayout(theme);
+  themeColumn->setContentsMargins(0, 6, 0, 0);
+  themeColumn->setSpacing(8);
+  themeHeading_ = sectionHeading(QStringLiteral("THEME"), scheme_, theme);
+  themeColumn->addWidget(themeHeading_, 0, Qt::AlignLeft);
+  picker_ = new ThemePicker(defaults, ThemeChoices::desktopSymbol, theme, timeline);
+  themeColumn->addWidget(picker_);
+  content->addWidget(theme);
+  promos_ = new PromotionalAlerts(defaults, setup_, timeline);
+  content->addWidget(promos_);
+
+  note_ = new BareButton([this](QPainter& painter, const QRectF& r) { SettingsNote::paint(painter, r, scheme_); },
+                         setup_, timeline);
+  note_->setObjectName("openSettings");
+  note_->setAccessibleName(QStringLiteral("Open Settings"));
+  note_->setAccessibleDescription(SettingsNote::before + SettingsNote::settings + SettingsNote::after);
+  note_->setFixedHeight(int(QFontMetricsF(Theme::meta()).height() + 4));
+  note_->setMinimumWidth(int(SettingsNote::width() + 4));
+  note_->setCursor(Qt::PointingHandCursor);
+  connect(note_, &QAbstractButton::clicked, this, [this] {
+    if (openSettings_) openSettings_();
+  });
+  content->addSpacing(8);
+  content->addWidget(note_, 0, Qt::AlignHCenter);
+
+  rule_ = new Rule(QStringLiteral("PASSPHRASE"), setup_);
+  rule_->setContentsMargins(0, 2, 0, 2);
+  content->addWidget(rule_);
+
+  auto* tiles = new QHBoxLayout();
+  tiles->setSpacing(6);
+  have_ = new TileButton(QStringLiteral("I have one"), Symbols::painter("key", 22, Symbols::Weight::regular), setup_,
+                         timeline);
+  need_ = new TileButton(QStringLiteral("I need one"), Symbols::painter("sparkles", 22, Symbols::Weight::regular),
+                         setup_, timeline);
+  need_->setFilled(true);
+  have_->setAccessibleName(have_->text());
+  need_->setAccessibleName(need_->text());
+  connect(have_, &QAbstractButton::clicked, this, [this] { turn_.choose(PassphraseStep::entering); });
+  connect(need_, &QAbstractButton::clicked, this, [this] { turn_.choose(PassphraseStep::issuing); });
+  tiles->addWidget(have_, 1);
+  tiles->addWidget(need_, 1);
+  content->addLayout(tiles);
+  return setup_;
+}
+
+QWidget* FirstOpen::makePassphrase(Keys& held, Motion::Timeline& timeline,
+                                   std::optional<PassphrasePasteboard> pasteboard, PassphraseLibrary library,
+                                   std::optional<Motion::Access> access) {
+  passphrase_ = new PlateView(nullptr, timeline);
+  passphrase_->setObjectName("passphrasePage");
+  passphrase_->setSpacing(spacing);
+  passphrase_->setItemAlignment(Qt::AlignLeft);
+  auto* inner = new QWidget(passphrase_);
+  auto* column = new QVBoxLayout(inner);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(spacing);
+  back_ = ::backButton(QStringLiteral("Back to setup"), [this] { return scheme_; }, inner, timeline);
+  connect(back_, &QAbstractButton::clicked, this, [this] { turn_.back(); });
+  column->addWidget(back_, 0, Qt::AlignLeft);
+  body_ = new PassphraseBody(
+      {.keeper = &held,
+       .device = QStringLiteral("this Mac"),
+       .scanSays = QStringLiteral("Show this Mac\u2019s camera the code your iPhone or another Mac shows under "
+                                  "\u201CAdd passphrase to another device\u201D."),
+       .required = true,
+       .opening = turn_.mode(),
+       // The shell turns to the tunnels once an account is held.
+       .close = [] {},
+       .unkept = {}},
+      inner, timeline, std::move(pasteboard), std::move(library), access);
+  column->addWidget(body_);
+  passphrase_->contentLayout()->addWidget(inner);
+  return passphrase_;
+}
+
+void FirstOpen::follow(std::optional<double> ease) {
+  PassphraseFlow& flow = body_->flow();
+  flow.setOpening(turn_.mode());
+  flow.setActive(turn_.showing());
+  flow.setShown(turn_.showing());
+  if (flow.focused() != turn_.focused()) flow.setFocused(turn_.focused());
+  stack_->setLaid(passphrase_, turn_.laid());
+  stack_->setShown(passphrase_, turn_.showing(), ease);
+  stack_->setShown(setup_, !turn_.showing(), ease);
+  escape_->setEnabled(turn_.showing());
+}
+
+void FirstOpen::tellHeight() {
+  const QMargins margins = column_->layout()->contentsMargins();
+  const double height = stack_->contentHeight() + margins.top() + margins.bottom();
+  if (height == wanted_) return;
+  wanted_ = height;
+  if (wants_) wants_(height);
+}
+
+void FirstOpen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!appeared_) {
+    appeared_ = true;
+    // The passphrase page is present from the start, though hidden: its
+    // screen takes its opening step now.
+    body_->flow().appear();
+  }
+  tellHeight();
+}
+
+void FirstOpen::setScheme(ColorScheme scheme) {
+  scheme_ = scheme;
+  ground_->setScheme(scheme);
+  setup_->setScheme(scheme);
+  passphrase_->setScheme(scheme);
+  mark_->setScheme(scheme);
+  recolour(name_, Theme::ink(scheme));
+  recolour(tag_, Theme::muted(scheme));
+  recolourHeading(themeHeading_, scheme);
+  picker_->setScheme(scheme);
+  promos_->setScheme(scheme);
+  rule_->setScheme(scheme);
+  have_->setScheme(scheme);
+  need_->setScheme(scheme);
+  body_->setScheme(scheme);
+  note_->update();
+  back_->update();
+}
+
+void FirstOpen::changeEvent(QEvent* event) {
+  // The app wears its theme through the palette; the page's own drawing
+  // follows it.
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+    const ColorScheme now = PlatformAppearance::system();
+    if (now != scheme_) setScheme(now);
+  }
+  QWidget::changeEvent(event);
+}

@@ -1,0 +1,265 @@
+// The first-open page offscreen on a stepped clock: both pages, the turn
+// between them as a user clicks and presses Escape, what the hidden page
+// refuses, and the heights the page asks the window for.
+
+#include "settings-update/first_open.hpp"
+
+#include "account/keys.hpp"
+#include "controls/small_views.hpp"
+#include "fixed_library.hpp"
+#include "memory_store.hpp"
+#include "support.hpp"
+#include "visual/memory_board.hpp"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+using Step = PassphraseStep;
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "first_open_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* made = QApplication::instance() ? static_cast<QApplication*>(QApplication::instance())
+                                                       : new QApplication(argc, argv);
+  return *made;
+}
+
+using passphrasetest::fixedLibrary;
+
+// The page in a window over an account store that holds nothing.
+struct Host {
+  linktest::ManualQueue answers;
+  std::shared_ptr<MemoryShelf> shelf = std::make_shared<MemoryShelf>();
+  Keys keys{nullptr, std::make_unique<MemoryStore>(shelf), answers.executor(), [](std::string_view) {}};
+  MemoryDefaults defaults;
+  Motion::SteppedTimeline clock;
+  PlatformPasteboard::MemoryBoard board;
+  int settingsOpened = 0;
+  std::vector<double> wants;
+  QWidget window;
+  FirstOpen* page;
+
+  Host() {
+    app();
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    page = new FirstOpen(
+        keys, defaults, [this] { ++settingsOpened; }, [this](double height) { wants.push_back(height); }, &window,
+        clock,
+        PassphrasePasteboard{.string = [this] { return board.text(); }, .hold = [](const QString&) {}},
+        fixedLibrary(), Motion::Access{.reduceMotion = true, .reduceTransparency = false});
+    column->addWidget(page);
+    window.resize(600, 900);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    settle();
+  }
+  PassphraseFlow& flow() { return page->screen()->flow(); }
+  FirstOpenTurn& turn() { return page->turn(); }
+  void settle() {
+    clock.advance(0);
+    page->pages()->arrange();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  }
+  void pass(double seconds) {
+    clock.advance(seconds);
+    settle();
+  }
+  void click(QWidget* widget) {
+    ASSERT_TRUE(widget->isVisibleTo(&window)) << widget->objectName().toStdString();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    settle();
+  }
+  // A tile, then the turn-in delay.
+  void choose(QWidget* tile) {
+    click(tile);
+    pass(FirstOpenTurn::turnInDelay);
+  }
+  void escape() {
+    QTest::keyClick(&window, Qt::Key_Escape);
+    settle();
+  }
+  bool accessible(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face && !face->state().invisible;
+  }
+};
+
+class FirstOpenPage : public ::testing::Test {
+ protected:
+  void SetUp() override { app(); }
+};
+
+TEST_F(FirstOpenPage, SetupPageCarriesTheTextsAndTiles) {
+  Host host;
+  const auto texts = [&] {
+    QStringList out;
+    for (auto* label : host.page->setupPage()->findChildren<QLabel*>()) out << label->text();
+    return out;
+  }();
+  for (const char* text : {"Bramblecot", "Network-aware Private VPN for macOS.", "THEME"})
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+  EXPECT_EQ(host.page->setupPage()->findChild<Rule*>()->word(), "PASSPHRASE");
+  EXPECT_EQ(host.page->haveTile()->text(), "I have one");
+  EXPECT_EQ(host.page->needTile()->text(), "I need one");
+  EXPECT_EQ(host.page->settingsNote()->accessibleName(), "Open Settings");
+  EXPECT_EQ(host.page->settingsNote()->accessibleDescription(), "You can change these options in Settings later.");
+  EXPECT_EQ(host.page->backButton()->accessibleName(), "Back to setup");
+  EXPECT_TRUE(host.page->picker());
+  EXPECT_TRUE(host.page->promotionalAlerts());
+}
+
+TEST_F(FirstOpenPage, TheSettingsNoteOpensSettings) {
+  Host host;
+  host.click(host.page->settingsNote());
+  EXPECT_EQ(host.settingsOpened, 1);
+}
+
+TEST_F(FirstOpenPage, TilesOpenTheScreenInTheirStep) {
+  struct Case {
+    const char* tile;
+    Step step;
+  };
+  for (const Case& c : {Case{"I have one", Step::entering}, Case{"I need one", Step::issuing}}) {
+    Host host;
+    TileButton* tile = QString(c.tile) == "I have one" ? host.page->haveTile() : host.page->needTile();
+    host.click(tile);
+    // Laid at once, shown only after the delay.
+    EXPECT_FALSE(host.page->passphrasePage()->isVisible()) << c.tile;
+    host.pass(FirstOpenTurn::turnInDelay);
+    EXPECT_TRUE(host.page->passphrasePage()->isVisible()) << c.tile;
+    EXPECT_FALSE(host.page->setupPage()->isVisible()) << c.tile;
+    EXPECT_EQ(host.flow().step(), c.step) << c.tile;
+  }
+}
+
+TEST_F(FirstOpenPage, TheTurnSlidesAndFadesOnTheClock) {
+  Host host;
+  host.choose(host.page->haveTile());
+  TurnStack* stack = host.page->pages();
+  QWidget* pass = host.page->passphrasePage();
+  EXPECT_DOUBLE_EQ(stack->opacity(pass), 0);
+  EXPECT_DOUBLE_EQ(stack->offset(pass), TurnStack::nudge);
+  host.pass(FirstOpenTurn::turning / 2);
+  EXPECT_GT(stack->opacity(pass), 0);
+  EXPECT_LT(stack->opacity(pass), 1);
+  EXPECT_EQ(pass->x(), int(stack->offset(pass)));
+  host.pass(FirstOpenTurn::turning);
+  EXPECT_DOUBLE_EQ(stack->opacity(pass), 1);
+  EXPECT_EQ(pass->x(), 0);
+  // Back: the page leaves the tree at once; its picture slides out.
+  host.click(host.page->backButton());
+  EXPECT_FALSE(pass->isVisible());
+  ASSERT_TRUE(stack->leaving(pass));
+  EXPECT_TRUE(stack->leaving(pass)->testAttribute(Qt::WA_TransparentForMouseEvents));
+  host.pass(FirstOpenTurn::turning);
+  EXPECT_FALSE(stack->leaving(pass));
+}
+
+TEST_F(FirstOpenPage, EscapeIsBackOnThePassphrasePageOnly) {
+  Host host;
+  host.escape();
+  EXPECT_FALSE(host.turn().showing());
+  EXPECT_FALSE(host.turn().laid());
+  host.choose(host.page->needTile());
+  ASSERT_TRUE(host.turn().showing());
+  host.escape();
+  EXPECT_FALSE(host.turn().showing());
+  EXPECT_TRUE(host.page->setupPage()->isVisible());
+}
+
+TEST_F(FirstOpenPage, ChoosingTheSameTileAgainKeepsTheScreensStep) {
+  Host host;
+  host.choose(host.page->needTile());
+  ASSERT_EQ(host.flow().step(), Step::issuing);
+  host.flow().askPressed();  // "Confirm…" under the new words
+  host.settle();
+  ASSERT_EQ(host.flow().step(), Step::confirming);
+  host.click(host.page->backButton());
+  host.pass(1);
+  host.choose(host.page->needTile());
+  EXPECT_EQ(host.flow().step(), Step::confirming);
+  // The other tile does change it.
+  host.click(host.page->backButton());
+  host.pass(1);
+  host.choose(host.page->haveTile());
+  EXPECT_EQ(host.flow().step(), Step::entering);
+}
+
+TEST_F(FirstOpenPage, TheHiddenPageTakesNoClickAndIsNotAnnounced) {
+  // Both hidden states: before any tile, and laid while turning in.
+  Host host;
+  QWidget* pass = host.page->passphrasePage();
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_FALSE(host.accessible(pass)) << round;
+    EXPECT_FALSE(host.accessible(host.page->backButton())) << round;
+    EXPECT_FALSE(host.accessible(host.page->screen())) << round;
+    const QPoint at = host.page->backButton()->mapTo(&host.window, host.page->backButton()->rect().center());
+    QWidget* hit = host.window.childAt(at);
+    EXPECT_TRUE(!hit || !pass->isAncestorOf(hit)) << round;
+    host.click(host.page->haveTile());  // laid, not yet shown
+  }
+  host.pass(FirstOpenTurn::turnInDelay);
+  EXPECT_TRUE(host.accessible(pass));
+  EXPECT_TRUE(host.accessible(host.page->backButton()));
+}
+
+TEST_F(FirstOpenPage, LeavingDropsTheFocusAndClosesTheCamera) {
+  Host host;
+  host.choose(host.page->haveTile());
+  host.flow().setFocused(4);
+  host.settle();
+  EXPECT_EQ(host.turn().focused(), 4);
+  host.flow().scanPressed();
+  host.settle();
+  ASSERT_TRUE(host.flow().scanning());
+  host.click(host.page->backButton());
+  EXPECT_FALSE(host.flow().focused());
+  EXPECT_FALSE(host.turn().focused());
+  EXPECT_FALSE(host.flow().scanning());
+}
+
+TEST_F(FirstOpenPage, WantsTheSetupHeightUntilThePassphrasePageIsLaid) {
+  Host host;
+  ASSERT_FALSE(host.wants.empty());
+  const double setupAlone = host.wants.back();
+  const QMargins pad = FirstOpen::padding;
+  const QMarginsF room = PlateView::shadowRoom;
+  // The plate's shadow room counts in neither padding.
+  EXPECT_DOUBLE_EQ(setupAlone,
+                   host.page->setupPage()->height() - room.top() - room.bottom() + pad.top() + pad.bottom());
+  // The entering screen is taller than the setup page: laying it grows the
+  // content before anything turns.
+  host.click(host.page->haveTile());
+  const double laid = host.wants.back();
+  EXPECT_GT(laid, setupAlone);
+  EXPECT_EQ(host.page->wanted(), laid);
+  host.pass(FirstOpenTurn::turnInDelay);
+  host.click(host.page->backButton());
+  host.pass(FirstOpenTurn::collapseDelay);
+  EXPECT_DOUBLE_EQ(host.wants.back(), setupAlone);
+}
+
+TEST_F(FirstOpenPage, ATileWithinTheCollapseDelayReportsNoShrink) {
+  Host host;
+  host.choose(host.page->haveTile());
+  const double laid = host.wants.back();
+  host.click(host.page->backButton());
+  host.pass(0.2);
+  const std::size_t before = host.wants.size();
+  host.choose(host.page->haveTile());
+  host.pass(1);
+  for (std::size_t i = before; i < host.wants.size(); ++i) EXPECT_GE(host.wants[i], laid);
+  EXPECT_TRUE(host.turn().showing());
+}
+
+}  // namespace
