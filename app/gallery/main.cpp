@@ -27,6 +27,9 @@
 #ifdef BRAMBLECOT_GALLERY_PASSPHRASE
 #include "passphrase/gallery_pages.hpp"
 #endif
+#ifdef BRAMBLECOT_GALLERY_PRIVACY
+#include "account/privacy_gallery_pages.hpp"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -105,6 +108,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef BRAMBLECOT_GALLERY_PASSPHRASE
   registerPassphraseGallery(pages);
+#endif
+#ifdef BRAMBLECOT_GALLERY_PRIVACY
+  registerPrivacyGallery(pages);
 #endif
   int failures = 0;
   for (const auto& page : pages) {

@@ -23,7 +23,22 @@ std::string Synced::words() const {
   return {};
 }
 
-Plane::Plane(Keys& keys, Defaults& defaults) : keys_(keys), defaults_(defaults) {
+namespace {
+
+std::optional<std::string> storedPrivacy(const Defaults& defaults) {
+  const auto data = defaults.bytes(Plane::privacyKey);
+  if (!data) return std::nullopt;
+  return std::string(data->begin(), data->end());
+}
+
+}  // namespace
+
+Plane::Plane(Keys& keys, Defaults& defaults)
+    : keys_(keys),
+      defaults_(defaults),
+      privacy_(storedPrivacy(defaults), [&defaults](const std::string& object) {
+        defaults.setBytes(privacyKey, Defaults::Bytes(object.begin(), object.end()));
+      }) {
   for (const std::string& id : defaults_.texts(freshKey).value_or(std::vector<std::string>{})) {
     fresh_.insert(unicode::lower(id));
   }
@@ -37,13 +52,10 @@ void Plane::seen(const std::string& id) {
   tell();
 }
 
-PrivacyState Plane::privacy(const std::string& id) const {
-  const auto found = privacy_.find(unicode::lower(id));
-  return found == privacy_.end() ? PrivacyState::fresh() : found->second;
-}
+PrivacyState Plane::privacy(const std::string& id) const { return privacy_.privacy(id); }
 
-void Plane::keepPrivacy(const PrivacyState& state, const std::string& id) {
-  privacy_.insert_or_assign(unicode::lower(id), state);
+void Plane::keepPrivacy(const std::string& id, const PrivacyState& state) {
+  privacy_.keep(id, state);
   tell();
 }
 

@@ -4,8 +4,7 @@
 //
 // STAND-IN for `Plane`: the step that builds purchased tunnels replaces it
 // (and moves it beside `Keys`, once the settings it reads live below the
-// shell); until then nothing reaches the control plane and privacy choices
-// are kept in memory only.
+// shell); until then nothing reaches the control plane.
 
 #include <cstddef>
 #include <functional>
@@ -38,8 +37,10 @@ class Plane {
   // Purchased tunnels a sync brought and that were not yet switched on or
   // removed, by lower-cased issued id.
   static constexpr const char* freshKey = "syncedNotYetOn";
+  // The privacy of every purchased tunnel, one object by issued id.
+  static constexpr const char* privacyKey = "tunnelPrivacy";
 
-  // Reads `fresh` from `defaults` once.
+  // Reads `fresh` and the privacy store from `defaults` once.
   Plane(Keys& keys, Defaults& defaults);
   Plane(const Plane&) = delete;
   Plane& operator=(const Plane&) = delete;
@@ -66,7 +67,9 @@ class Plane {
   void seen(const std::string& id);
   // The privacy kept for an issued id (any case), else the fresh state.
   PrivacyState privacy(const std::string& id) const;
-  void keepPrivacy(const PrivacyState& state, const std::string& id);
+  // Keeps the state and writes the whole store back; checks nothing (the
+  // caller asks the state's refusal first).
+  void keepPrivacy(const std::string& id, const PrivacyState& state);
 
   // Observers are told after `synced`, `fresh` or a privacy changes.
   std::size_t observe(std::function<void()> observer);
@@ -79,7 +82,7 @@ class Plane {
   Defaults& defaults_;
   std::optional<Synced> synced_;
   std::set<std::string> fresh_;
-  std::map<std::string, PrivacyState> privacy_;
+  PrivacyStore privacy_;
   std::map<std::size_t, std::function<void()>> observers_;
   std::size_t nextObserver_ = 0;
 };

@@ -65,6 +65,14 @@ void MemoryDefaults::setNumber(std::string_view key, double value) {
   wrote(key);
 }
 
+std::optional<Defaults::Bytes> MemoryDefaults::bytes(std::string_view key) const { return held<Bytes>(values_, key); }
+
+void MemoryDefaults::setBytes(std::string_view key, Bytes value) {
+  ++writes;
+  values_.insert_or_assign(std::string(key), std::move(value));
+  wrote(key);
+}
+
 void MemoryDefaults::remove(std::string_view key) {
   ++writes;
   const auto found = values_.find(key);

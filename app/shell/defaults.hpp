@@ -3,6 +3,7 @@
 // in QSettings; tests use the in-memory store.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -23,6 +24,10 @@ class Defaults {
   virtual void setTexts(std::string_view key, std::vector<std::string> value) = 0;
   virtual std::optional<double> number(std::string_view key) const = 0;
   virtual void setNumber(std::string_view key, double value) = 0;
+  // Data: bytes as they are, kept apart from texts.
+  using Bytes = std::vector<std::uint8_t>;
+  virtual std::optional<Bytes> bytes(std::string_view key) const = 0;
+  virtual void setBytes(std::string_view key, Bytes value) = 0;
   // Afterwards the key is absent, whatever it held.
   virtual void remove(std::string_view key) = 0;
 
@@ -52,6 +57,8 @@ class MemoryDefaults final : public Defaults {
   void setTexts(std::string_view key, std::vector<std::string> value) override;
   std::optional<double> number(std::string_view key) const override;
   void setNumber(std::string_view key, double value) override;
+  std::optional<Bytes> bytes(std::string_view key) const override;
+  void setBytes(std::string_view key, Bytes value) override;
   void remove(std::string_view key) override;
 
   bool holds(std::string_view key) const { return values_.contains(std::string(key)); }
@@ -59,5 +66,5 @@ class MemoryDefaults final : public Defaults {
   int writes = 0;
 
  private:
-  std::map<std::string, std::variant<bool, std::string, std::vector<std::string>, double>, std::less<>> values_;
+  std::map<std::string, std::variant<bool, std::string, std::vector<std::string>, double, Bytes>, std::less<>> values_;
 };

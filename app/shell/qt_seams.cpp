@@ -124,6 +124,19 @@ void SettingsDefaults::setNumber(std::string_view key, double value) {
   wrote(key);
 }
 
+std::optional<Defaults::Bytes> SettingsDefaults::bytes(std::string_view key) const {
+  const QVariant value = settings_.value(keyOf(key));
+  if (!value.isValid() || value.typeId() != QMetaType::QByteArray) return std::nullopt;
+  const QByteArray data = value.toByteArray();
+  return Bytes(data.begin(), data.end());
+}
+
+void SettingsDefaults::setBytes(std::string_view key, Bytes value) {
+  settings_.setValue(keyOf(key), QByteArray(reinterpret_cast<const char*>(value.data()), qsizetype(value.size())));
+  save();
+  wrote(key);
+}
+
 void SettingsDefaults::remove(std::string_view key) {
   settings_.remove(keyOf(key));
   save();

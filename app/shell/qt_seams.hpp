@@ -38,6 +38,8 @@ class SettingsDefaults final : public Defaults {
   void setTexts(std::string_view key, std::vector<std::string> value) override;
   std::optional<double> number(std::string_view key) const override;
   void setNumber(std::string_view key, double value) override;
+  std::optional<Bytes> bytes(std::string_view key) const override;
+  void setBytes(std::string_view key, Bytes value) override;
   void remove(std::string_view key) override;
 
  private:

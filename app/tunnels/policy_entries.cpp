@@ -107,7 +107,8 @@ PolicyEntry PolicyEntries::entry(const Proto::TunnelState& tunnel, const std::ve
       const std::string id = tunnel.issued->id;
       PrivacyParts privacy{id, plane_.privacy(id),
                            [self, id](const PrivacyState& state) -> Refusal {
-                             self->plane_.keepPrivacy(state, id);
+                             if (auto refusal = state.refusal()) return refusal;
+                             self->plane_.keepPrivacy(id, state);
                              return std::nullopt;
                            },
                            runningAs(tunnel.name, among)};

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "account/privacy_editing.hpp"
 #include "config/config_editing_view.hpp"
 #include "tunnels/add_exception_button.hpp"
 
@@ -22,7 +23,7 @@ ConfigEditing::Row row(std::function<void()> close, RowName name) {
 
 }  // namespace
 
-PolicyEntries::Views PolicyViews::of(Daemon& daemon) {
+PolicyEntries::Views PolicyViews::of(Daemon& daemon, Defaults& defaults) {
   PolicyEntries::Views views;
   views.adding = [](AddException picker) {
     return ViewMaker([picker = std::move(picker)]() -> QWidget* { return new AddExceptionButton(picker); });
@@ -32,16 +33,16 @@ PolicyEntries::Views PolicyViews::of(Daemon& daemon) {
     return new ConfigEditingView(ConfigEditing::Store::of(daemon, tunnel.name), tunnel, clashes(marks),
                                  row(std::move(close), std::move(name)));
   };
-  views.purchasedEditor = [&daemon](const Proto::TunnelState& tunnel, PolicyEntries::PrivacyParts,
-                                    std::function<void()> close, RowName name) -> QWidget* {
+  views.purchasedEditor = [&daemon, &defaults](const Proto::TunnelState& tunnel, PolicyEntries::PrivacyParts parts,
+                                               std::function<void()> close, RowName name) -> QWidget* {
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(18);
-    // STAND-IN for the DNS privacy editor, which takes the privacy parts.
-    auto* privacy = new QLabel(QStringLiteral("DNS privacy and filters"), column);
-    privacy->setFont(Theme::cardNote());
-    layout->addWidget(privacy);
+    PrivacyEditor::Hush hush{[&defaults] { return defaults.boolean(PrivacyEditor::hushedKey).value_or(false); },
+                             [&defaults] { defaults.setBoolean(PrivacyEditor::hushedKey, true); }};
+    layout->addWidget(new PrivacyEditing(PrivacyKind::offered(), std::move(parts.held), std::move(parts.write),
+                                         std::move(parts.runningAs), std::move(hush), column));
     auto* hooks = new QVBoxLayout;
     hooks->setSpacing(10);
     auto* heading = new QLabel(QStringLiteral("HOOKS"), column);

@@ -4,10 +4,12 @@
 // above its hooks).
 
 #include "link/daemon.hpp"
+#include "shell/defaults.hpp"
 #include "tunnels/policy_entries.hpp"
 
 struct PolicyViews {
-  // Editors read and write through `daemon`. No presence prompt yet: the
-  // code block shows its sparkling card while a link is drawn.
-  static PolicyEntries::Views of(Daemon& daemon);
+  // Editors read and write through `daemon`; the privacy editors share the
+  // cost note's dismissal in `defaults`. No presence prompt yet: the code
+  // block shows its sparkling card while a link is drawn.
+  static PolicyEntries::Views of(Daemon& daemon, Defaults& defaults);
 };

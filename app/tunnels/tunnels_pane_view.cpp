@@ -225,7 +225,7 @@ void TunnelsPaneView::followPolicies(Daemon& model) {
   policyDesk = std::make_unique<DaemonPolicyDesk>(model);
   share = std::make_unique<StandInShareSource>(keys);
   entries = std::make_unique<PolicyEntries>(
-      PolicyEntries::Parts{*pane, *policyDesk, *share, plane, clock, PolicyViews::of(model)});
+      PolicyEntries::Parts{*pane, *policyDesk, *share, plane, clock, PolicyViews::of(model, pane->defaults())});
   // The real bubble takes the stand-in's place, under the trouble's blur.
   delete policyView;
   policyView = nullptr;

@@ -42,8 +42,27 @@ TEST(PlaneStandIn, PrivacyByIdInAnyCaseElseFresh) {
   Plane plane(keys, defaults);
   EXPECT_EQ(plane.privacy("X1"), PrivacyState::fresh());
   PrivacyState off;
-  plane.keepPrivacy(off, "X1");
+  plane.keepPrivacy("X1", off);
   EXPECT_EQ(plane.privacy("x1"), off);
+}
+
+TEST(PlaneStandIn, PrivacyIsReadOnceAndWrittenWhole) {
+  Keys keys(nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), [](seams::Job) {}, {});
+  MemoryDefaults defaults;
+  const PrivacyState filtered{true, {"ads"}, {}, {"x.example"}};
+  {
+    Plane plane(keys, defaults);
+    plane.keepPrivacy("A1", PrivacyState{});
+    plane.keepPrivacy("B2", filtered);
+  }
+  Plane again(keys, defaults);
+  EXPECT_EQ(again.privacy("a1"), PrivacyState{});
+  EXPECT_EQ(again.privacy("b2"), filtered);
+  // A store that does not read whole starts empty.
+  const std::string broken = R"({"a1":{"privateDns":false,"dns":[],"allow":[]}})";
+  defaults.setBytes(Plane::privacyKey, Defaults::Bytes(broken.begin(), broken.end()));
+  Plane empty(keys, defaults);
+  EXPECT_EQ(empty.privacy("a1"), PrivacyState::fresh());
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include <memory>
 
 #include "controls/popped_menu.hpp"
+#include "event_loop_waits.hpp"
 #include "settings-update/settings_pane.hpp"
 #include "memory_store.hpp"
 #include "shell/menubar/status_item.hpp"
@@ -76,23 +77,8 @@ AppDelegate::SecretsMaker inMemory(std::shared_ptr<MemoryShelf> shelf = std::mak
   return [shelf] { return std::make_unique<MemoryStore>(shelf); };
 }
 
-// Runs the event loop until `done` holds; the limit only guards against a
-// result that never comes back from the link's worker.
-bool spinUntil(const std::function<bool()>& done, int limitMs = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-QWidget* topLevel(const QString& id) {
-  for (QWidget* widget : QApplication::topLevelWidgets())
-    if (widget->objectName() == id) return widget;
-  return nullptr;
-}
+using shelltest::spinUntil;
+using shelltest::topLevel;
 
 TEST(Scene, RaiseOpensTheMainWindowOnceWithItsCommands) {
   BramblecotApp app(inMemory());
@@ -416,6 +402,20 @@ TEST(QtSeamsTest, SettingsDefaultsKeepListsNumbersAndRemovals) {
   defaults.remove("shellTestNumber");
   EXPECT_EQ(SettingsDefaults().texts("shellTestList"), std::nullopt);
   EXPECT_EQ(SettingsDefaults().number("shellTestNumber"), std::nullopt);
+}
+
+TEST(QtSeamsTest, SettingsDefaultsKeepBytesApartFromTexts) {
+  using Bytes = Defaults::Bytes;
+  SettingsDefaults defaults;
+  // Bytes that are no text (a zero, a lone continuation byte) come back whole.
+  for (const Bytes& data : {Bytes{'{', '}'}, Bytes{0, 0x80, 0xff, '\n'}, Bytes{}}) {
+    defaults.setBytes("shellTestData", data);
+    EXPECT_EQ(SettingsDefaults().bytes("shellTestData"), data);
+  }
+  EXPECT_EQ(SettingsDefaults().text("shellTestData"), std::nullopt);
+  defaults.setText("shellTestData", "{}");
+  EXPECT_EQ(SettingsDefaults().bytes("shellTestData"), std::nullopt);
+  defaults.remove("shellTestData");
 }
 
 TEST(QtSeamsTest, SettingsThatCannotBeSavedAreToldOnce) {

@@ -403,6 +403,9 @@ TEST_F(PolicyEntriesTest, APurchasedEditorHoldsThePrivacyAndTheRunningState) {
   const PrivacyState chosen{false, {"ads"}, {}, {}};
   EXPECT_EQ(privacyGiven->write(chosen), std::nullopt);
   EXPECT_EQ(plane.privacy("ID-WG5"), chosen);
+  // A refused state is answered with its refusal and not kept.
+  EXPECT_EQ(privacyGiven->write(PrivacyState{true, {}, {"ne_ws.example"}, {}}), "ne_ws.example is not a domain");
+  EXPECT_EQ(plane.privacy("ID-WG5"), chosen);
 
   // Not up: nothing runs.
   entry("wg6").editor([] {}, RowName{});

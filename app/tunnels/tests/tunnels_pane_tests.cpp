@@ -591,7 +591,7 @@ TEST_F(PaneTest, HandOverValues) {
   Plane fresh(keys, defaults);
   PrivacyState kept = PrivacyState::fresh();
   kept.block = {"ads.example"};
-  fresh.keepPrivacy(kept, "abc");
+  fresh.keepPrivacy("abc", kept);
   Proto::TunnelState automatic = own("wg0");
   automatic.autoOn = true;
   desk.report = Proto::State{};

@@ -32,6 +32,11 @@ void SwitchToggle::setScheme(ColorScheme next) {
   update();
 }
 
+void SwitchToggle::setTint(QColor (*next)(ColorScheme)) {
+  tint = next;
+  update();
+}
+
 void SwitchToggle::nextCheckState() {
   const bool to = !isChecked();
   setOn(to);
@@ -43,7 +48,7 @@ void SwitchToggle::paintEvent(QPaintEvent*) {
   const double level = knob.value(timeline.now());
   QColor off = Theme::muted(scheme);
   off.setAlphaF(off.alphaF() * 0.35f);
-  paintSwitch(painter, *this, level, mixColour(off, Theme::accent(scheme), level), scheme);
+  paintSwitch(painter, *this, level, mixColour(off, tint(scheme), level), scheme);
 }
 
 void paintSwitch(QPainter& painter, const QWidget& widget, double level, QColor fill, ColorScheme scheme) {

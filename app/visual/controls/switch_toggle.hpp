@@ -34,6 +34,8 @@ class SwitchToggle : public QAbstractButton {
   // Moves the knob to `on`, eased unless `eased` is false; reports nothing.
   void setOn(bool on, bool eased = true);
   void setScheme(ColorScheme scheme);
+  // The colour of the track while on; the accent unless set.
+  void setTint(QColor (*tint)(ColorScheme));
   // Where the knob stands now: 0 off, 1 on.
   double level() const { return knob.value(timeline.now()); }
 
@@ -48,6 +50,7 @@ class SwitchToggle : public QAbstractButton {
   Motion::Timeline& timeline;
   std::function<void(bool)> flipped;
   ColorScheme scheme = ColorScheme::light;
+  QColor (*tint)(ColorScheme) = &Theme::accent;
   Motion::Tween knob;
   FrameClock frames;
 };

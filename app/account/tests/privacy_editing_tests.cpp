@@ -1,0 +1,187 @@
+// The DNS privacy editor offscreen: what typing, moving the focus, closing
+// the panel and another window taking the focus write; the switches; the
+// notes and the greyed filters.
+
+#include "account/privacy_editing.hpp"
+
+#include "controls/switch_toggle.hpp"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Box = PrivacyEditor::List;
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "privacy_editing_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* made = QApplication::instance() ? static_cast<QApplication*>(QApplication::instance())
+                                                       : new QApplication(argc, argv);
+  return *made;
+}
+
+// The editor in a panel window beside another field, over a host that
+// checks and keeps as the tunnels pane does.
+struct Panel {
+  PrivacyState stored;
+  std::vector<PrivacyState> writes;
+  bool hushed = false;
+  Motion::SteppedTimeline clock;
+  QWidget window;
+  QLineEdit* elsewhere;
+  PrivacyEditing* editing;
+
+  explicit Panel(PrivacyState held = PrivacyState::fresh(), std::optional<PrivacyState> runningAs = std::nullopt,
+                 std::vector<PrivacyKind> kinds = PrivacyKind::offered())
+      : stored(held) {
+    app();
+    auto* column = new QVBoxLayout(&window);
+    elsewhere = new QLineEdit(&window);
+    column->addWidget(elsewhere);
+    editing = new PrivacyEditing(
+        std::move(kinds), held,
+        [this](const PrivacyState& state) -> std::optional<std::string> {
+          writes.push_back(state);
+          if (auto refusal = state.refusal()) return refusal;
+          stored = state;
+          return std::nullopt;
+        },
+        std::move(runningAs), PrivacyEditor::Hush{[this] { return hushed; }, [this] { hushed = true; }}, &window,
+        clock, Motion::Access{.reduceMotion = false, .reduceTransparency = false});
+    column->addWidget(editing);
+    window.resize(480, 900);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+  }
+  DomainBox* box(Box list) { return editing->box(list); }
+  void focus(QWidget* widget) {
+    widget->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+  }
+};
+
+class PrivacyEditingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { app(); }
+};
+
+TEST_F(PrivacyEditingTest, TypingWritesNothingAndAFocusMoveCommitsOnce) {
+  Panel panel;
+  panel.focus(panel.box(Box::allow));
+  QTest::keyClicks(panel.box(Box::allow), "  News.EXAMPLE ");
+  QTest::keyClick(panel.box(Box::allow), Qt::Key_Return);
+  QTest::keyClicks(panel.box(Box::allow), "*.ads.example");
+  EXPECT_TRUE(panel.writes.empty());
+  // Tab moves on to the next box and is never typed.
+  QTest::keyClick(panel.box(Box::allow), Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_TRUE(panel.box(Box::block)->hasFocus());
+  ASSERT_EQ(panel.writes.size(), 1u);
+  EXPECT_EQ(panel.stored.allow, (std::vector<std::string>{"news.example", "*.ads.example"}));
+  // A box has the focus: the kept state does not reseed over the text.
+  EXPECT_EQ(panel.box(Box::allow)->toPlainText(), "  News.EXAMPLE \n*.ads.example");
+  panel.focus(panel.elsewhere);
+  EXPECT_EQ(panel.writes.size(), 1u) << "the block box held nothing and still holds nothing";
+}
+
+TEST_F(PrivacyEditingTest, ClosingThePanelWhileTypingCommits) {
+  Panel panel;
+  panel.focus(panel.box(Box::block));
+  QTest::keyClicks(panel.box(Box::block), "x.example");
+  panel.editing->hide();
+  QApplication::processEvents();
+  ASSERT_EQ(panel.writes.size(), 1u);
+  EXPECT_EQ(panel.stored.block, std::vector<std::string>{"x.example"});
+}
+
+TEST_F(PrivacyEditingTest, AnotherWindowTakingTheFocusNeitherCommitsNorReseeds) {
+  Panel panel;
+  panel.focus(panel.box(Box::allow));
+  QTest::keyClicks(panel.box(Box::allow), "typed.example");
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(&other);
+  QApplication::processEvents();
+  EXPECT_TRUE(panel.writes.empty());
+  EXPECT_EQ(panel.editing->editor().typing(), Box::allow);
+  // The stored state changes meanwhile: the typed text stays.
+  panel.editing->editor().setHeld(PrivacyState{true, {}, {"other.example"}, {}});
+  QApplication::processEvents();
+  EXPECT_EQ(panel.box(Box::allow)->toPlainText(), "typed.example");
+  QApplication::setActiveWindow(&panel.window);
+  QApplication::processEvents();
+  panel.focus(panel.elsewhere);
+  ASSERT_EQ(panel.writes.size(), 1u);
+  EXPECT_EQ(panel.stored.allow, std::vector<std::string>{"typed.example"});
+}
+
+TEST_F(PrivacyEditingTest, ARefusalShowsBelowAndTheTextStays) {
+  Panel panel;
+  panel.focus(panel.box(Box::allow));
+  QTest::keyClicks(panel.box(Box::allow), "ne_ws.example");
+  panel.focus(panel.elsewhere);
+  EXPECT_TRUE(panel.editing->refusal()->isVisible());
+  EXPECT_EQ(panel.editing->refusal()->text(), "ne_ws.example is not a domain");
+  EXPECT_EQ(panel.box(Box::allow)->toPlainText(), "ne_ws.example");
+  EXPECT_EQ(panel.stored, PrivacyState::fresh());
+}
+
+TEST_F(PrivacyEditingTest, FilterRowsReadInLabelOrderAndWrite) {
+  Panel panel;
+  QStringList names;
+  for (auto* toggle : panel.editing->filterSwitches()) names << toggle->accessibleName();
+  EXPECT_EQ(names, (QStringList{"Ads & popups", "Adult content", "Drugs", "Gambling", "Malware & scams",
+                                "Piracy & torrents", "Tracking", "Video social apps"}));
+  panel.editing->filterSwitches()[6]->click();  // Tracking
+  panel.editing->filterSwitches()[0]->click();  // Ads
+  EXPECT_EQ(panel.stored.dns, (std::vector<std::string>{"tracking", "ads"}));
+  EXPECT_TRUE(panel.editing->filterSwitches()[6]->on());
+}
+
+TEST_F(PrivacyEditingTest, PrivateDnsOffGreysTheFiltersKeepingTheirValues) {
+  Panel panel(PrivacyState{true, {"ads"}, {"a.example"}, {}});
+  EXPECT_TRUE(panel.editing->costNote()->isVisible());
+  panel.editing->privateDnsSwitch()->click();
+  EXPECT_FALSE(panel.editing->costNote()->isVisible());
+  EXPECT_FALSE(panel.editing->filters()->isEnabled());
+  panel.clock.advance(PrivacyEditor::privateDnsEase / 2);
+  EXPECT_GT(panel.editing->filtersOpacity(), 0.55);
+  EXPECT_LT(panel.editing->filtersOpacity(), 1);
+  panel.clock.advance(PrivacyEditor::privateDnsEase);
+  EXPECT_DOUBLE_EQ(panel.editing->filtersOpacity(), 0.55);
+  EXPECT_EQ(panel.stored, (PrivacyState{false, {"ads"}, {"a.example"}, {}}));
+  EXPECT_EQ(panel.box(Box::allow)->toPlainText(), "a.example");
+}
+
+TEST_F(PrivacyEditingTest, TheNotesAndTheirDismissals) {
+  Panel panel(PrivacyState::fresh(), PrivacyState{false, {}, {}, {}});
+  EXPECT_TRUE(panel.editing->pendingNote()->isVisible());
+  auto dismissOf = [](QWidget* note) {
+    for (auto* button : note->findChildren<QAbstractButton*>())
+      if (button->accessibleName() == "Dismiss") return button;
+    return static_cast<QAbstractButton*>(nullptr);
+  };
+  ASSERT_TRUE(dismissOf(panel.editing->pendingNote()));
+  dismissOf(panel.editing->pendingNote())->click();
+  EXPECT_FALSE(panel.editing->pendingNote()->isVisible());
+  dismissOf(panel.editing->costNote())->click();
+  EXPECT_FALSE(panel.editing->costNote()->isVisible());
+  EXPECT_TRUE(panel.hushed);
+}
+
+TEST_F(PrivacyEditingTest, NoKindsSaysSo) {
+  Panel panel(PrivacyState::fresh(), std::nullopt, {});
+  ASSERT_TRUE(panel.editing->unknownKinds());
+  EXPECT_EQ(panel.editing->unknownKinds()->text(), "What can be filtered is not known yet.");
+  EXPECT_TRUE(panel.editing->filterSwitches().empty());
+  EXPECT_FALSE(panel.editing->pendingNote()->isVisible()) << "no running state, no note";
+}
+
+}  // namespace
