@@ -33,7 +33,9 @@ void TurnStack::add(QWidget* page, Edge edge) {
   page->setParent(this);
   page->hide();
   page->installEventFilter(this);
-  pages_.push_back(Page{page, edge});
+  Page& added = pages_.emplace_back();
+  added.widget = page;
+  added.edge = edge;
   remeasure();
 }
 

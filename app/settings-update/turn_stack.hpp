@@ -61,8 +61,8 @@ class TurnStack : public QWidget {
 
  private:
   struct Page {
-    QWidget* widget;
-    Edge edge;
+    QWidget* widget = nullptr;
+    Edge edge = Edge::leading;
     bool shown = false;
     bool laid = false;
     Motion::Tween presence;

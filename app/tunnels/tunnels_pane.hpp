@@ -63,8 +63,6 @@ struct PaneAlert {
 
 class TunnelsPane {
  public:
-  // The settings store the pane was given, for the editors it hosts.
-  Defaults& defaults() const { return defaults_; }
   static constexpr const char* orderKey = "tunnelOrder";
   static constexpr const char* renewWords = "Renewing a term is the next piece of work in this window.";
   static constexpr const char* restingPlateHeightKey = "restingPlateHeight";

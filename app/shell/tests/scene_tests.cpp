@@ -237,6 +237,11 @@ TEST(Scene, SettingsPaneKeepsItsStateAndRemovingTheLastAccountReturnsToFirstOpen
   ASSERT_NE(settings, nullptr);
   auto* pane = settings->findChild<SettingsPane*>();
   ASSERT_NE(pane, nullptr);
+  // The sections stand taller than the offscreen screen, which centres the
+  // window above its top edge and pulls it back in on a resize: start
+  // where the whole top edge is on the screen.
+  settings->setGeometry(QRect(QPoint(40, 40), settings->size()));
+  QCoreApplication::processEvents();
   const QPoint top = settings->geometry().topLeft();
   pane->codeTile()->click();
   ASSERT_TRUE(pane->model().showingCode());
