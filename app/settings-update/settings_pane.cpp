@@ -147,6 +147,7 @@ SettingsPane::SettingsPane(Keys& keys, DaemonDesk& daemon, Defaults& defaults, S
   codeColumn->addStretch(1);
   codeColumn_ = codeColumn;
   stack_->add(code_, TurnStack::Edge::trailing);
+  stack_->setShown(sections_, true, std::nullopt);
 
   model_->changed = [this] { follow(); };
   setScheme(PlatformAppearance::system());

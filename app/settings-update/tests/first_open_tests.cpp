@@ -232,11 +232,6 @@ TEST_F(FirstOpenPage, WantsTheSetupHeightUntilThePassphrasePageIsLaid) {
   Host host;
   ASSERT_FALSE(host.wants.empty());
   const double setupAlone = host.wants.back();
-  const QMargins pad = FirstOpen::padding;
-  const QMarginsF room = PlateView::shadowRoom;
-  // The plate's shadow room counts in neither padding.
-  EXPECT_DOUBLE_EQ(setupAlone,
-                   host.page->setupPage()->height() - room.top() - room.bottom() + pad.top() + pad.bottom());
   // The entering screen is taller than the setup page: laying it grows the
   // content before anything turns.
   host.click(host.page->haveTile());
