@@ -1,0 +1,160 @@
+// The control plane over Qt Network against the real test server: verified
+// TLS with the run's own CA as the only anchor, statuses handed back as
+// answers, nothing at all when no HTTP status came.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "account/plane_http.hpp"
+#include "plane_waits.hpp"
+#include "testing/plane_process.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Outcome {
+  bool came = false;
+  std::optional<PlaneAnswered> answered;
+};
+
+Outcome sent(PlaneTransport& http, PlaneRequest request) {
+  Outcome outcome;
+  http.send(std::move(request), [&](std::optional<PlaneAnswered> answered) {
+    outcome.came = true;
+    outcome.answered = std::move(answered);
+  });
+  EXPECT_FALSE(outcome.came) << "answered on a later turn";
+  EXPECT_TRUE(planetest::spinUntil([&] { return outcome.came; }));
+  return outcome;
+}
+
+PlaneRequest post(std::string url, std::optional<std::string> json = std::nullopt) {
+  return {"POST", std::move(url), std::nullopt, std::move(json)};
+}
+
+class PlaneHttpTest : public ::testing::Test {
+ protected:
+  void SetUp() override { planetest::ensureApplication(); }
+  harness::PlaneProcess plane;
+  PlaneEndpoint trusted{plane.origin(), plane.caPath().native()};
+};
+
+TEST_F(PlaneHttpTest, ChallengeGoesWithoutHeadersAndComesBackAsItsBody) {
+  PlaneHttp http(trusted);
+  const Outcome outcome = sent(http, post(plane.origin() + "/api/auth/challenge"));
+  ASSERT_TRUE(outcome.answered);
+  EXPECT_EQ(outcome.answered->status, 200);
+  EXPECT_NE(outcome.answered->body.find("\"challenge\""), std::string::npos);
+  const auto log = plane.requests();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0]["method"], "POST");
+  EXPECT_EQ(log[0]["path"], "/api/auth/challenge");
+  EXPECT_EQ(log[0]["bearer"], false);
+  EXPECT_TRUE(log[0]["content_type"].is_null());
+  EXPECT_TRUE(log[0]["body"].is_null());
+}
+
+TEST_F(PlaneHttpTest, ErrorStatusesAreAnswersWithTheirBodies) {
+  PlaneHttp http(trusted);
+  for (const int status : {401, 404, 409, 500}) {
+    plane.control("status /api/tunnels " + std::to_string(status));
+    SecretText session(8);
+    session.text() = "void";
+    const Outcome outcome = sent(http, {"GET", plane.origin() + "/api/tunnels", session, std::nullopt});
+    ASSERT_TRUE(outcome.answered) << status;
+    EXPECT_EQ(outcome.answered->status, status);
+    EXPECT_EQ(outcome.answered->body, R"({"error":"forced"})") << status;
+  }
+  for (const auto& entry : plane.requests()) {
+    EXPECT_EQ(entry["bearer"], true);
+    EXPECT_TRUE(entry["content_type"].is_null()) << "a GET carries no body";
+  }
+}
+
+TEST_F(PlaneHttpTest, JsonBodyGoesWithItsContentType) {
+  PlaneHttp http(trusted);
+  const Outcome outcome =
+      sent(http, post(plane.origin() + "/api/auth/answer", R"({"challenge":"00","signature":"11"})"));
+  ASSERT_TRUE(outcome.answered);
+  EXPECT_EQ(outcome.answered->status, 401) << "an unknown challenge";
+  const auto log = plane.requests();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0]["content_type"], "application/json");
+  EXPECT_EQ(log[0]["body"]["challenge"], "00");
+  EXPECT_EQ(log[0]["body"]["signature"], "<redacted>");
+}
+
+TEST_F(PlaneHttpTest, NothingComesBackWithoutAnHttpStatus) {
+  struct Case {
+    const char* name;
+    PlaneEndpoint endpoint;
+    std::string url;
+  };
+  harness::PlaneProcess other;  // its CA vouches for nothing of `plane`
+  const Case cases[] = {
+      {"a certificate from another CA", {plane.origin(), other.caPath().native()}, plane.origin() + "/api/auth/challenge"},
+      {"the system's trust store", {plane.origin(), std::nullopt}, plane.origin() + "/api/auth/challenge"},
+      {"a trust file that holds no certificate", {plane.origin(), "/nonexistent/ca.pem"},
+       plane.origin() + "/api/auth/challenge"},
+      {"no address", trusted, "https://"},
+      {"not an address", trusted, "::not a url::"},
+  };
+  for (const Case& c : cases) {
+    PlaneHttp http(c.endpoint);
+    const Outcome outcome = sent(http, post(c.url));
+    EXPECT_EQ(outcome.answered, std::nullopt) << c.name;
+  }
+  EXPECT_TRUE(plane.requests().empty()) << "no request passed an unverified handshake";
+}
+
+TEST_F(PlaneHttpTest, HungServerTimesOut) {
+  plane.control("hang /api/auth/challenge");
+  PlaneHttp http(trusted, 300ms);
+  const Outcome outcome = sent(http, post(plane.origin() + "/api/auth/challenge"));
+  EXPECT_EQ(outcome.answered, std::nullopt);
+  const auto log = plane.requests();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log[0]["status"].is_null()) << "still hanging";
+}
+
+TEST_F(PlaneHttpTest, RequestsAskForNoCachedAnswer) {
+  const QNetworkRequest request = planeRequest(QUrl("https://127.0.0.1/x"), planeTls(trusted));
+  EXPECT_EQ(request.attribute(QNetworkRequest::CacheLoadControlAttribute).toInt(), QNetworkRequest::AlwaysNetwork);
+  EXPECT_EQ(request.sslConfiguration().peerVerifyMode(), QSslSocket::VerifyPeer);
+  EXPECT_EQ(request.sslConfiguration().caCertificates().size(), 1) << "the run's CA is the only anchor";
+}
+
+}  // namespace
+
+namespace {
+
+struct Logged {
+  QtMsgType type;
+  std::string category;
+  std::string message;
+};
+std::vector<Logged>* caught = nullptr;
+
+void catchMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (caught) caught->push_back({type, context.category ? context.category : "", message.toStdString()});
+}
+
+TEST(PlaneLog, LinesGoAsWarningsUnderThePlaneCategory) {
+  std::vector<Logged> lines;
+  caught = &lines;
+  const QtMessageHandler previous = qInstallMessageHandler(catchMessage);
+  planeLogLine("sync purchased tunnels: signing in: the account's key could not be read");
+  qInstallMessageHandler(previous);
+  caught = nullptr;
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].type, QtWarningMsg);
+  EXPECT_EQ(lines[0].category, "plane");
+  EXPECT_EQ(lines[0].message, "sync purchased tunnels: signing in: the account's key could not be read");
+}
+
+}  // namespace
