@@ -7,9 +7,6 @@
 // run. `Notify` is what the shell's clock and launch wiring use;
 // `CentreNotify` posts through a `Centre`, the desktop's notification
 // service. Plain C++ on the main thread.
-//
-// The app still runs `QuietNotify` until a centre over the desktop's
-// notification service is built.
 
 #include <cstdint>
 #include <functional>
@@ -129,14 +126,4 @@ class CentreNotify final : public Notify {
   bool setupNudged_ = false;
   // Answers that arrive after this is gone are dropped.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-};
-
-// Posts nothing, so the setup reminder never stands in for the launch
-// window; the app's notices until a desktop centre is built.
-class QuietNotify final : public Notify {
- public:
-  void announceUpdate(const std::optional<std::string>&) override {}
-  bool nudgeSetup() override { return false; }
-  void announceRenewals(const Proto::State&) override {}
-  void announceDns(const Proto::State&) override {}
 };

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "link/link.hpp"
+#include "shell/freedesktop_centre.hpp"
 #include "shell/session_watch.hpp"
 #include "shell/notify_permission.hpp"
 #include "shell/systemd_manager.hpp"
@@ -49,6 +50,15 @@ void onSignal(int) {
   errno = saved;
 }
 
+// The session bus; in harness mode BRAMBLECOT_NOTIFICATIONS_BUS may name
+// another, so an app kept on a private bus (its own keyring) still shows
+// its notices on the desktop's server.
+QDBusConnection notificationsBus() {
+  const char* address = std::getenv("BRAMBLECOT_NOTIFICATIONS_BUS");
+  if (!harnessMode() || !address || !*address) return QDBusConnection::sessionBus();
+  return QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("bramblecot-notifications"));
+}
+
 }  // namespace
 
 BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker menuBar, QObject* parent,
@@ -70,7 +80,10 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
 
   AppDelegate::Parts parts;
   parts.daemon = std::make_unique<ModelDesk>(Daemon::make(executor, QtSeams::scheduler()));
-  parts.notify = std::make_unique<QuietNotify>();
+  // Without a session bus there is no notification server to reach.
+  std::unique_ptr<Centre> centre;
+  if (QDBusConnection bus = notificationsBus(); bus.isConnected()) centre = std::make_unique<FreedesktopCentre>(bus);
+  parts.notify = std::make_unique<CentreNotify>(std::move(centre), defaults_, Link::standardError);
   parts.defaults = &defaults_;
   parts.jobs = jobs_.get();
   parts.windows = &windows_;

@@ -1,14 +1,26 @@
 // bramblecot-dbus-stub: stand-ins for desktop services on a private bus,
-// for the app's process tests. Started on the bus its environment names,
-// it plays the services it is given:
+// for the app's tests. Started on the bus its environment names, it plays
+// the roles it is given:
 //
-//   bramblecot-dbus-stub --bus system|session --log FILE [--logind STATE]
+//   bramblecot-dbus-stub --bus system|session --log FILE
+//                        [--logind STATE] [--notifications CAPABILITIES]
 //
 // --logind STATE: org.freedesktop.login1 with one session. The manager's
 // GetSession (any name) answers /org/freedesktop/login1/session/c1, whose
 // State property is STATE ("active", "closing", ...).
-// "ready" goes to standard output once every name is owned; each call is one
-// tab-separated line in the log: <interface> <member> <arguments...>.
+//
+// --notifications CAPABILITIES: a desktop notification server owning
+// org.freedesktop.Notifications. GetCapabilities answers the comma-separated
+// CAPABILITIES ("-" for none); Notify hands out increasing ids from 1 and
+// keeps a known `replaces_id`; CloseNotification closes with reason 3.
+// Commands on the same path, interface io.quillfern.StandIn:
+//   Refuse(b)        while true, Notify answers an error instead
+//   Invoke(u, s)     emits ActionInvoked(id, action key)
+//   Close(u, u)      emits NotificationClosed(id, reason)
+//
+// "ready" goes to standard output once every name is owned. Each call is
+// one JSON line in the log: {"interface", "member", "args"}, with
+// Notify's lines also carrying the "id" answered, or "refused": true.
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -17,6 +29,10 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
 #include <QStringList>
 
 #include <cstdio>
@@ -25,6 +41,17 @@
 namespace {
 
 const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/c1");
+const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
+const QString standInInterface = QStringLiteral("io.quillfern.StandIn");
+
+QJsonValue json(const QVariant& value) {
+  if (value.typeId() == QMetaType::QStringList) return QJsonArray::fromStringList(value.toStringList());
+  if (value.typeId() == QMetaType::UInt || value.typeId() == QMetaType::Int) return value.toLongLong();
+  if (value.typeId() == QMetaType::Bool) return value.toBool();
+  if (value.canConvert<QString>()) return value.toString();
+  return QString::fromLatin1(value.typeName());
+}
 
 class Log {
  public:
@@ -34,10 +61,13 @@ class Log {
       std::exit(2);
     }
   }
-  void write(const QDBusMessage& message) {
-    QStringList fields{message.interface(), message.member()};
-    for (const QVariant& argument : message.arguments()) fields << argument.toString();
-    file_.write((fields.join(u'\t') + u'\n').toUtf8());
+  void write(const QDBusMessage& message, QJsonObject extra = {}) {
+    QJsonArray args;
+    for (const QVariant& argument : message.arguments()) args.append(json(argument));
+    extra.insert(QStringLiteral("interface"), message.interface());
+    extra.insert(QStringLiteral("member"), message.member());
+    extra.insert(QStringLiteral("args"), args);
+    file_.write(QJsonDocument(extra).toJson(QJsonDocument::Compact) + '\n');
   }
 
  private:
@@ -79,19 +109,99 @@ class Logind final : public QDBusVirtualObject {
   Log& log_;
 };
 
+// A desktop notification server, as the Desktop Notifications
+// specification's org.freedesktop.Notifications describes it.
+class Notifications final : public QDBusVirtualObject {
+ public:
+  Notifications(QStringList capabilities, Log& log) : capabilities_(std::move(capabilities)), log_(log) {}
+
+  QString introspect(const QString&) const override {
+    return QStringLiteral("<interface name=\"org.freedesktop.Notifications\"/>");
+  }
+
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    const QString member = message.member();
+    const QList<QVariant> args = message.arguments();
+    if (message.interface() == standInInterface) {
+      log_.write(message);
+      if (member == QLatin1String("Refuse") && args.size() == 1) {
+        refusing_ = args[0].toBool();
+      } else if (member == QLatin1String("Invoke") && args.size() == 2) {
+        emitSignal(connection, QStringLiteral("ActionInvoked"), {args[0].toUInt(), args[1].toString()});
+      } else if (member == QLatin1String("Close") && args.size() == 2) {
+        open_.remove(args[0].toUInt());
+        emitSignal(connection, QStringLiteral("NotificationClosed"), {args[0].toUInt(), args[1].toUInt()});
+      } else {
+        return false;
+      }
+      connection.send(message.createReply());
+      return true;
+    }
+    if (message.interface() != notificationsName) return false;
+    if (member == QLatin1String("Notify") && args.size() == 8) {
+      if (refusing_) {
+        log_.write(message, {{QStringLiteral("refused"), true}});
+        connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                                                 QStringLiteral("refused by the stand-in")));
+        return true;
+      }
+      const unsigned replaces = args[1].toUInt();
+      const unsigned id = replaces != 0 && open_.contains(replaces) ? replaces : ++last_;
+      open_.insert(id);
+      log_.write(message, {{QStringLiteral("id"), qint64(id)}});
+      connection.send(message.createReply(QVariant::fromValue(id)));
+      return true;
+    }
+    log_.write(message);
+    if (member == QLatin1String("CloseNotification") && args.size() == 1) {
+      const unsigned id = args[0].toUInt();
+      connection.send(message.createReply());
+      if (open_.remove(id)) emitSignal(connection, QStringLiteral("NotificationClosed"), {id, 3u});
+      return true;
+    }
+    if (member == QLatin1String("GetCapabilities")) {
+      connection.send(message.createReply(QVariant::fromValue(capabilities_)));
+      return true;
+    }
+    if (member == QLatin1String("GetServerInformation")) {
+      connection.send(message.createReply(
+          QVariantList{QStringLiteral("bramblecot-dbus-stub"), QStringLiteral("quillfern"), QStringLiteral("1"),
+                       QStringLiteral("1.2")}));
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  static void emitSignal(const QDBusConnection& connection, const QString& name, const QVariantList& args) {
+    QDBusMessage signal = QDBusMessage::createSignal(notificationsPath, notificationsName, name);
+    signal.setArguments(args);
+    connection.send(signal);
+  }
+
+  const QStringList capabilities_;
+  Log& log_;
+  bool refusing_ = false;
+  unsigned last_ = 0;
+  QSet<unsigned> open_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QString busName, logPath, logindState;
+  QString busName, logPath, logindState, capabilities;
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
     if (args[i] == QLatin1String("--bus")) busName = args[i + 1];
     else if (args[i] == QLatin1String("--log")) logPath = args[i + 1];
     else if (args[i] == QLatin1String("--logind")) logindState = args[i + 1];
+    else if (args[i] == QLatin1String("--notifications")) capabilities = args[i + 1];
   }
   if ((busName != QLatin1String("system") && busName != QLatin1String("session")) || logPath.isEmpty()) {
-    std::fprintf(stderr, "usage: bramblecot-dbus-stub --bus system|session --log FILE [--logind STATE]\n");
+    std::fprintf(stderr,
+                 "usage: bramblecot-dbus-stub --bus system|session --log FILE [--logind STATE] "
+                 "[--notifications CAPABILITIES]\n");
     return 2;
   }
   QDBusConnection bus =
@@ -103,6 +213,15 @@ int main(int argc, char** argv) {
                                    QDBusConnection::SubPath) ||
         !bus.registerService(QStringLiteral("org.freedesktop.login1"))) {
       std::fprintf(stderr, "bramblecot-dbus-stub: cannot take logind's name\n");
+      return 1;
+    }
+  }
+  QStringList offered;
+  if (capabilities != QLatin1String("-")) offered = capabilities.split(u',', Qt::SkipEmptyParts);
+  Notifications notifications(offered, log);
+  if (!capabilities.isEmpty()) {
+    if (!bus.registerVirtualObject(notificationsPath, &notifications) || !bus.registerService(notificationsName)) {
+      std::fprintf(stderr, "bramblecot-dbus-stub: cannot take the notification server's name\n");
       return 1;
     }
   }

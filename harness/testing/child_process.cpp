@@ -1,5 +1,6 @@
 #include "testing/child_process.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -43,11 +44,24 @@ std::filesystem::path makeRunDirectory(std::string_view prefix) {
   return pattern;
 }
 
-StartedChild startUntilFirstLine(const std::vector<std::string>& args, int waitMs, std::string_view who) {
+StartedChild startUntilFirstLine(const std::vector<std::string>& args, int waitMs, std::string_view who,
+                                 const std::vector<std::string>& environment) {
   std::vector<std::string> copies = args;
   std::vector<char*> argv;
   for (auto& arg : copies) argv.push_back(arg.data());
   argv.push_back(nullptr);
+
+  std::vector<std::string> settings;
+  const auto named = [](std::string_view entry) { return entry.substr(0, entry.find('=') + 1); };
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    if (std::ranges::none_of(environment, [&](const std::string& set) { return named(set) == named(entry); }))
+      settings.emplace_back(entry);
+  }
+  settings.insert(settings.end(), environment.begin(), environment.end());
+  std::vector<char*> envp;
+  for (auto& entry : settings) envp.push_back(entry.data());
+  envp.push_back(nullptr);
 
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) failWith(std::string("pipe: ") + std::strerror(errno));
@@ -55,7 +69,7 @@ StartedChild startUntilFirstLine(const std::vector<std::string>& args, int waitM
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   pid_t pid = -1;
-  int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   if (spawned != 0) {

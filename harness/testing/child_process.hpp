@@ -22,9 +22,11 @@ struct StartedChild {
 
 // Starts args[0] with args (standard output piped to us, the rest
 // inherited) and waits at most `waitMs` for its first line of output, the
-// child's "ready …". Throws std::runtime_error naming `who` when it cannot
-// start, ends first or stays silent; a silent child is killed first.
-StartedChild startUntilFirstLine(const std::vector<std::string>& args, int waitMs, std::string_view who);
+// child's "ready …". `environment` ("NAME=value") is set over ours. Throws
+// std::runtime_error naming `who` when it cannot start, ends first or stays
+// silent; a silent child is killed first.
+StartedChild startUntilFirstLine(const std::vector<std::string>& args, int waitMs, std::string_view who,
+                                 const std::vector<std::string>& environment = {});
 
 // Runs args[0] with args to its end; its exit status, or -1 when it could
 // not start or was ended by a signal.

@@ -34,6 +34,7 @@
 #include "link/daemon.hpp"
 #include "support.hpp"
 #include "testing/harness_process.hpp"
+#include "testing/private_bus.hpp"
 
 extern char** environ;
 
@@ -489,60 +490,6 @@ TEST(AppProcess, AHandOverFromAnotherUserIsRefused) {
   expectEndedWithin(quit(first), quickQuit);
 }
 
-// A program the test starts and stops by its pid; its first line of
-// standard output says it is ready.
-class Helper {
- public:
-  Helper(std::vector<std::string> arguments, const std::map<std::string, std::string>& extra) {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    std::vector<std::string> strings;
-    for (char** e = environ; *e; ++e) strings.emplace_back(*e);
-    for (const auto& [key, value] : extra) strings.push_back(key + "=" + value);
-    std::vector<char*> envp;
-    for (auto& text : strings) envp.push_back(text.data());
-    envp.push_back(nullptr);
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (failed) {
-      ::close(out[0]);
-      throw std::runtime_error("could not start " + arguments[0]);
-    }
-    out_ = out[0];
-  }
-  ~Helper() {
-    if (out_ >= 0) ::close(out_);
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  // The first line it writes (bounded by 10 s).
-  std::string firstLine() {
-    std::string line;
-    pollfd poll{out_, POLLIN, 0};
-    char c = 0;
-    while (::poll(&poll, 1, 10'000) == 1 && ::read(out_, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-};
-
-std::string readAll(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // SIGTERM is an ordinary quit, unless logind reports this session closing:
 // then the app ends without telling the daemon it stands down.
 TEST(AppProcess, TerminationSkipsTheStandDownOnlyWhileTheSessionCloses) {
@@ -554,26 +501,54 @@ TEST(AppProcess, TerminationSkipsTheStandDownOnlyWhileTheSessionCloses) {
   for (const auto& c : {Case{"active", true}, Case{"closing", false}}) {
     harness::HarnessProcess daemon(harness::readFixture("demo.json"));
     TempHome home;
-    const std::string bus = "unix:path=" + (home.path / "system-bus").string();
-    Helper busDaemon({"/usr/bin/dbus-daemon", "--config-file=" BRAMBLECOT_PRIVATE_BUS, "--address=" + bus, "--nofork",
-                      "--print-address=1"},
-                     {});
-    ASSERT_FALSE(busDaemon.firstLine().empty()) << c.state;
-    const auto log = home.path / "logind.log";
-    Helper logind({BRAMBLECOT_DBUS_STUB, "--bus", "system", "--log", log.string(), "--logind", c.state},
-                  {{"DBUS_SYSTEM_BUS_ADDRESS", bus}});
-    ASSERT_EQ(logind.firstLine(), "ready") << c.state;
+    harness::PrivateBus bus;
+    harness::BusStub logind(bus, "system", {"--logind", c.state});
 
-    AppProcess app(home.path, {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"DBUS_SYSTEM_BUS_ADDRESS", bus}});
+    AppProcess app(home.path,
+                   {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"DBUS_SYSTEM_BUS_ADDRESS", bus.address()}});
     awaitRequests(daemon, 2);
     expectEndedWithin(quit(app), quickQuit);
 
     const auto requests = ::requests(daemon);
     EXPECT_EQ(std::ranges::count(requests, going), c.standsDown ? 1 : 0) << c.state;
-    EXPECT_NE(readAll(log).find("org.freedesktop.DBus.Properties\tGet\torg.freedesktop.login1.Session\tState"),
-              std::string::npos)
-        << c.state;
+    const nlohmann::json asked = {{"interface", "org.freedesktop.DBus.Properties"},
+                                  {"member", "Get"},
+                                  {"args", {"org.freedesktop.login1.Session", "State"}}};
+    EXPECT_GE(std::ranges::count(logind.log(), asked), 1) << c.state;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The running app announces a term about to end and a tunnel whose DNS
+// servers do not answer to the notification server on its session bus,
+// each once however many ticks pass.
+TEST(AppProcess, AnnouncesEachNoticeOnceOverTicks) {
+  harness::HarnessProcess daemon(harness::readFixture("ending-and-unanswering.json"));
+  TempHome home;
+  harness::PrivateBus bus;
+  harness::BusStub server(bus, "session", {"--notifications", "actions,body"});
+  AppProcess app(home.path,
+                 {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+
+  const auto summaries = [&] {
+    std::vector<std::string> out;
+    for (const auto& record : server.log())
+      if (record.value("member", "") == "Notify") out.push_back(record.at("args").at(3));
+    return out;
+  };
+  // Each status the app asks for is one tick; the daemon's log paces the
+  // wait, not a clock here.
+  for (int polled = 1; summaries().size() < 2 && polled < 60; ++polled) awaitRequests(daemon, polled);
+  const std::size_t polled = requests(daemon).size();
+  awaitRequests(daemon, int(polled) + 3);
+
+  std::vector<std::string> said = summaries();
+  std::ranges::sort(said);
+  EXPECT_EQ(said, (std::vector<std::string>{"wg0's DNS servers aren't answering", "wg2's term ends in 2 days"}));
+  expectEndedWithin(quit(app), quickQuit);
 }
 
 }  // namespace
