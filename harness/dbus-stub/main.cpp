@@ -4,6 +4,7 @@
 //
 //   bramblecot-dbus-stub --bus system|session --log FILE
 //                        [--logind STATE] [--notifications CAPABILITIES]
+//                        [--systemd STATE [--fail METHOD]... [--hold METHOD]...]
 //
 // --logind STATE: org.freedesktop.login1 with one session. The manager's
 // GetSession (any name) answers /org/freedesktop/login1/session/c1, whose
@@ -17,6 +18,14 @@
 //   Refuse(b)        while true, Notify answers an error instead
 //   Invoke(u, s)     emits ActionInvoked(id, action key)
 //   Close(u, u)      emits NotificationClosed(id, reason)
+//
+// --systemd STATE: systemd's manager, org.freedesktop.systemd1, keeping one
+// unit's file state (enabled, disabled or missing), which linking, enabling
+// and disabling change. A --fail method answers
+// org.freedesktop.DBus.Error.AccessDenied; a --hold method keeps its answer
+// until io.quillfern.StandIn.Release is called on the manager's path. Its
+// log lines also carry "interactive": whether the call allowed interactive
+// authorisation.
 //
 // "ready" goes to standard output once every name is owned. Each call is
 // one JSON line in the log: {"interface", "member", "args"}, with
@@ -186,22 +195,82 @@ class Notifications final : public QDBusVirtualObject {
   QSet<unsigned> open_;
 };
 
+// systemd's manager, under /org/freedesktop/systemd1.
+class Systemd final : public QDBusVirtualObject {
+ public:
+  Systemd(QString state, QStringList failing, QStringList holding, Log& log)
+      : state_(std::move(state)), failing_(std::move(failing)), holding_(std::move(holding)), log_(log) {}
+
+  QString introspect(const QString&) const override {
+    return QStringLiteral("<interface name=\"org.freedesktop.systemd1.Manager\"/>");
+  }
+
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.interface() == standInInterface && message.member() == QLatin1String("Release")) {
+      for (const QDBusMessage& reply : held_) connection.send(reply);
+      held_.clear();
+      connection.send(message.createReply());
+      return true;
+    }
+    if (message.interface() != QLatin1String("org.freedesktop.systemd1.Manager")) return false;
+    log_.write(message, {{QStringLiteral("interactive"), message.isInteractiveAuthorizationAllowed()}});
+    const QDBusMessage reply = answer(message);
+    if (holding_.contains(message.member())) {
+      message.setDelayedReply(true);
+      held_.push_back(reply);
+    } else {
+      connection.send(reply);
+    }
+    return true;
+  }
+
+ private:
+  QDBusMessage answer(const QDBusMessage& message) {
+    const QString method = message.member();
+    if (failing_.contains(method))
+      return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                                      QStringLiteral("Access denied by the stand-in"));
+    if (method == QLatin1String("GetUnitFileState")) {
+      if (state_ == QLatin1String("missing"))
+        return message.createErrorReply(QStringLiteral("org.freedesktop.systemd1.NoSuchUnit"),
+                                        QStringLiteral("No such unit"));
+      return message.createReply(state_);
+    }
+    if (method == QLatin1String("LinkUnitFiles")) state_ = QStringLiteral("linked");
+    if (method == QLatin1String("EnableUnitFiles")) state_ = QStringLiteral("enabled");
+    if (method == QLatin1String("DisableUnitFiles")) state_ = QStringLiteral("disabled");
+    return message.createReply();
+  }
+
+  QString state_;
+  const QStringList failing_;
+  const QStringList holding_;
+  Log& log_;
+  QList<QDBusMessage> held_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QString busName, logPath, logindState, capabilities;
+  QString busName, logPath, logindState, capabilities, unitState;
+  QStringList failing, holding;
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
     if (args[i] == QLatin1String("--bus")) busName = args[i + 1];
     else if (args[i] == QLatin1String("--log")) logPath = args[i + 1];
     else if (args[i] == QLatin1String("--logind")) logindState = args[i + 1];
     else if (args[i] == QLatin1String("--notifications")) capabilities = args[i + 1];
+    else if (args[i] == QLatin1String("--systemd")) unitState = args[i + 1];
+    else if (args[i] == QLatin1String("--fail")) failing << args[i + 1];
+    else if (args[i] == QLatin1String("--hold")) holding << args[i + 1];
   }
-  if ((busName != QLatin1String("system") && busName != QLatin1String("session")) || logPath.isEmpty()) {
+  if ((busName != QLatin1String("system") && busName != QLatin1String("session")) || logPath.isEmpty() ||
+      (!unitState.isEmpty() && !QStringList{"enabled", "disabled", "missing"}.contains(unitState))) {
     std::fprintf(stderr,
                  "usage: bramblecot-dbus-stub --bus system|session --log FILE [--logind STATE] "
-                 "[--notifications CAPABILITIES]\n");
+                 "[--notifications CAPABILITIES] [--systemd enabled|disabled|missing [--fail METHOD]... "
+                 "[--hold METHOD]...]\n");
     return 2;
   }
   QDBusConnection bus =
@@ -222,6 +291,14 @@ int main(int argc, char** argv) {
   if (!capabilities.isEmpty()) {
     if (!bus.registerVirtualObject(notificationsPath, &notifications) || !bus.registerService(notificationsName)) {
       std::fprintf(stderr, "bramblecot-dbus-stub: cannot take the notification server's name\n");
+      return 1;
+    }
+  }
+  Systemd systemd(unitState, failing, holding, log);
+  if (!unitState.isEmpty()) {
+    if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/systemd1"), &systemd) ||
+        !bus.registerService(QStringLiteral("org.freedesktop.systemd1"))) {
+      std::fprintf(stderr, "bramblecot-dbus-stub: cannot take systemd's name\n");
       return 1;
     }
   }

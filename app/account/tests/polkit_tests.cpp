@@ -1,5 +1,5 @@
 // The polkit backend against the stand-in authority (bramblecot-polkit) on
-// the private session bus that CTest starts with dbus-run-session. Each test
+// a private bus that the program starts as its session bus. Each test
 // starts the stand-in itself and stops it by its pid.
 
 #include <gtest/gtest.h>
@@ -8,11 +8,6 @@
 #include <QDBusConnection>
 #include <QMetaObject>
 #include <QTimer>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +23,8 @@
 #include "account/keys.hpp"
 #include "account/polkit_authority.hpp"
 #include "memory_store.hpp"
+#include "testing/child_process.hpp"
+#include "testing/private_bus.hpp"
 
 namespace {
 
@@ -56,43 +53,20 @@ bool spin(const std::function<bool()>& done) {
 
 class StandIn {
  public:
-  StandIn(const std::string& mode, const std::vector<std::string>& actions) {
-    char pattern[] = "/tmp/polkitXXXXXX";
-    dir_ = ::mkdtemp(pattern);
-    log_ = dir_ + "/calls.log";
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
+  StandIn(const std::string& mode, const std::vector<std::string>& actions)
+      : dir_(harness::makeRunDirectory("polkit")), log_((dir_ / "calls.log").string()) {
     std::vector<std::string> args{BRAMBLECOT_POLKIT_PROGRAM, "--mode", mode, "--log", log_};
     for (const auto& action : actions) {
       args.push_back("--action");
       args.push_back(action);
     }
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      std::vector<char*> argv;
-      for (auto& arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
     // The stand-in says "ready" once it owns the authority's name.
-    char said[6] = {};
-    std::size_t got = 0;
-    while (got < 5) {
-      const ssize_t n = read(out[0], said + got, 5 - got);
-      if (n <= 0) break;
-      got += std::size_t(n);
-    }
-    close(out[0]);
-    ready_ = std::string(said, got) == "ready";
+    const harness::StartedChild started = harness::startUntilFirstLine(args, 10'000, "bramblecot-polkit");
+    pid_ = started.pid;
+    ready_ = started.firstLine == "ready";
   }
   ~StandIn() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    harness::stopChild(pid_, 10'000);
     fs::remove_all(dir_);
   }
   bool ready() const { return ready_; }
@@ -109,7 +83,8 @@ class StandIn {
   }
 
  private:
-  std::string dir_, log_;
+  fs::path dir_;
+  std::string log_;
   pid_t pid_ = -1;
   bool ready_ = false;
 };
@@ -232,6 +207,8 @@ TEST(PolkitAuthority, ClosingThePromptCancelsTheCheckAndTheReadGivesNone) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  harness::PrivateBus bus;
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

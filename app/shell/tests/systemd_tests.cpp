@@ -1,7 +1,8 @@
 // The systemd service manager against the stand-in manager
-// (bramblecot-systemd), and the notification request against a stand-in
-// notification server, on the private session bus that CTest starts with
-// dbus-run-session. Each test starts its stand-in and stops it by its pid.
+// (bramblecot-dbus-stub's systemd role), and the notification request
+// against a stand-in notification server, on a private bus that the program
+// starts as its session bus. Each test starts its stand-in and stops it by
+// its pid.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@
 #include "fakes.hpp"
 #include "shell/notify_permission.hpp"
 #include "shell/systemd_manager.hpp"
+#include "testing/child_process.hpp"
+#include "testing/private_bus.hpp"
 
 using namespace shelltest;
 
@@ -51,37 +54,19 @@ bool spin(const std::function<bool()>& done) {
   return true;
 }
 
+// The program's session bus, started before anything connects to it.
+harness::PrivateBus* sessionBus = nullptr;
+
 // The stand-in manager, and a bundle carrying a unit whose program lies beside it.
 class StandIn {
  public:
-  explicit StandIn(std::vector<std::string> options) {
-    char pattern[] = "/tmp/systemdXXXXXX";
-    dir_ = ::mkdtemp(pattern);
+  explicit StandIn(std::vector<std::string> options)
+      : dir_(harness::makeRunDirectory("systemd")),
+        stub_(*sessionBus, "session", std::move(options), (dir_ / "calls.log").string()) {
     ::chmod(dir_.c_str(), 0755);
-    log_ = dir_ / "calls.log";
-    std::vector<std::string> args{BRAMBLECOT_SYSTEMD_PROGRAM, "--log", log_.string()};
-    args.insert(args.end(), options.begin(), options.end());
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      std::vector<char*> argv;
-      for (auto& arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    char ready[8] = {};
-    (void)!::read(out[0], ready, sizeof ready - 1);
-    close(out[0]);
   }
   ~StandIn() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    stub_.stop();
     fs::remove_all(dir_);
   }
   // Carries a unit file in the bundle, its ExecStart naming a program beside it.
@@ -100,8 +85,8 @@ class StandIn {
   // The methods called, each with its interactive flag.
   std::vector<std::string> calls() const {
     std::vector<std::string> out;
-    std::ifstream in(log_);
-    for (std::string line; std::getline(in, line);) out.push_back(line.substr(0, line.find('\t', line.find('\t') + 1)));
+    for (const auto& call : stub_.log())
+      out.push_back(call.at("member").get<std::string>() + "\t" + (call.at("interactive").get<bool>() ? "1" : "0"));
     return out;
   }
   void release() {
@@ -111,8 +96,7 @@ class StandIn {
 
  private:
   fs::path dir_;
-  fs::path log_;
-  pid_t pid_ = -1;
+  harness::BusStub stub_;
 };
 
 std::optional<std::string> await(const std::function<void(Services::Answer)>& start) {
@@ -141,7 +125,7 @@ TEST(SystemdManager, StatusOfTheUnitFileState) {
       {"enabled", true, {"--fail", "GetUnitFileState"}, Engine::absent},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> options{"--state", c.state};
+    std::vector<std::string> options{"--systemd", c.state};
     options.insert(options.end(), c.more.begin(), c.more.end());
     StandIn standIn(options);
     if (c.carried) standIn.carry();
@@ -161,7 +145,7 @@ TEST(SystemdManager, RegisteringLinksEnablesReloadsAndStartsAllowingAPassword) {
       {"disabled", {"GetUnitFileState\t1", "EnableUnitFiles\t1", "Reload\t1", "StartUnit\t1"}},
   };
   for (const Case& c : cases) {
-    StandIn standIn({"--state", c.state});
+    StandIn standIn({"--systemd", c.state});
     standIn.carry();
     SystemdManager manager(QDBusConnection::sessionBus(), standIn.bundle(), ::getuid());
     EXPECT_EQ(await([&](Services::Answer answer) { manager.enroll(std::move(answer)); }), std::nullopt);
@@ -171,7 +155,7 @@ TEST(SystemdManager, RegisteringLinksEnablesReloadsAndStartsAllowingAPassword) {
 }
 
 TEST(SystemdManager, AFailedUnregisteringGivesItsWordsAndNoRegistering) {
-  StandIn standIn({"--state", "enabled", "--fail", "StopUnit"});
+  StandIn standIn({"--systemd", "enabled", "--fail", "StopUnit"});
   standIn.carry();
   MemoryDefaults defaults;
   DesktopJobs jobs("/nonexistent/autostart/bramblecot.desktop", "bramblecot",
@@ -184,7 +168,7 @@ TEST(SystemdManager, AFailedUnregisteringGivesItsWordsAndNoRegistering) {
 }
 
 TEST(SystemdManager, TheMainThreadTurnsWhileAnAnswerIsHeld) {
-  StandIn standIn({"--state", "disabled", "--hold", "StartUnit"});
+  StandIn standIn({"--systemd", "disabled", "--hold", "StartUnit"});
   standIn.carry();
   SystemdManager manager(QDBusConnection::sessionBus(), standIn.bundle(), ::getuid());
   bool answered = false;
@@ -207,7 +191,7 @@ TEST(SystemdManager, WhatAnotherUserMayWriteIsRefusedBeforeAnyCall) {
       [](StandIn& standIn, const fs::path&) { (void)!::chown(standIn.program().c_str(), 4242, 4242); },
   };
   for (std::size_t i = 0; i < spoil.size(); ++i) {
-    StandIn standIn({"--state", "missing"});
+    StandIn standIn({"--systemd", "missing"});
     const fs::path unit = standIn.carry();
     spoil[i](standIn, unit);
     SystemdManager manager(QDBusConnection::sessionBus(), standIn.bundle(), ::getuid());
@@ -268,6 +252,9 @@ TEST(NotifyPermission, LinesFollowTheServersAnswer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  harness::PrivateBus bus;
+  sessionBus = &bus;
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
