@@ -8,16 +8,21 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "account/secret_service_store.hpp"
 #include "link/link.hpp"
 #include "passphrase/cameras.hpp"
+#include "settings-update/app_bundle.hpp"
 #include "shell/services.hpp"
 #include "shell/menubar/status_item.hpp"
 #include "shell/one_app.hpp"
 #include "shell/scene.hpp"
 
 int main(int argc, char** argv) {
+  // A new copy's check run before it replaces this one: the program starts
+  // and its libraries load, and nothing is opened, so it needs no display.
+  if (argc == 2 && std::string_view(argv[1]) == AppBundle::checkRuns) return 0;
   QApplication application(argc, argv);
   BramblecotApp::identify();
 

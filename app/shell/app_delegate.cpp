@@ -26,6 +26,7 @@ auto AppDelegate::weakly(F body) {
 AppDelegate::AppDelegate(Parts parts)
     : daemon_(std::move(parts.daemon)),
       notify_(std::move(parts.notify)),
+      install_(parts.install ? std::move(*parts.install) : Install::system()),
       defaults_(*parts.defaults),
       services_(*parts.defaults, *parts.jobs, parts.harness),
       windows_(*parts.windows),

@@ -63,6 +63,7 @@ class AppDelegate {
     FileChooser chooseFiles;
     bool harness = false;               // BRAMBLECOT_SOCKET is set
     std::string running;                // this app's version
+    std::optional<Install::Steps> install;  // none: Linux's own
   };
 
   // The pause between clock ticks is the daemon's beat.

@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "account/polkit_authority.hpp"
+#include "settings-update/app_bundle.hpp"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QKeySequence>
@@ -67,14 +67,13 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   (void)desktopPalette();
   const seams::Executor executor = QtSeams::executor();
   // In harness mode the harness daemon beside this program is the job;
-  // else systemd keeps it, the bundle being the folder above this program's.
+  // else systemd keeps it, with the unit the running bundle carries.
   std::unique_ptr<ServiceManager> manager;
   if (const char* socket = std::getenv("BRAMBLECOT_SOCKET")) {
     manager = std::make_unique<HarnessManager>(harness.empty() ? HarnessManager::besideSelf() : std::move(harness),
                                                socket, executor);
   } else {
-    const QString bundle = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
-    manager = std::make_unique<SystemdManager>(QDBusConnection::systemBus(), bundle.toStdString());
+    manager = std::make_unique<SystemdManager>(QDBusConnection::systemBus(), AppBundle::running().value_or(std::string()));
   }
   jobs_ = std::make_unique<DesktopJobs>(std::string(), std::string(), std::move(manager));
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the shell uses of the settings, onboarding and self-update layer: the
 // background-services helpers over the daemon job and the
-// login item, and the self-update model.
+// login item, the self-update model and the in-place install.
 //
 // STAND-IN (the self-update model only): the step that builds self-update
 // replaces it behind the same name; until then no update is ever fetched.
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "link/trouble.hpp"
+#include "settings-update/install.hpp"
 #include "settings-update/theme_choice.hpp"
 #include "shell/defaults.hpp"
 
@@ -208,11 +209,7 @@ class Updates {
   };
   enum class Then { open, install };
   // A verified copy of a new version, ready to swap in.
-  struct Prepared {
-    std::string incoming;
-    std::string target;
-    std::string version;
-  };
+  using Prepared = Install::Prepared;
 
   // Called on the main thread when an install is ready, or could not be
   // prepared (with words).
@@ -251,20 +248,4 @@ class Updates {
   // The download goes back to idle. STAND-IN: counts the calls.
   void setAside();
   int setAsides = 0;
-};
-
-// Putting a prepared copy in place of the running app.
-// STAND-IN: records what it is asked until the update steps build it.
-class Install {
- public:
-  // Why the app cannot replace itself in place, or none.
-  std::optional<std::string> blocked() const { return blockedWhy; }
-  // Removes the prepared copy.
-  void discard(const Updates::Prepared& prepared) { discarded.push_back(prepared.version); }
-  // Starts the hand-over that swaps the copy in once this process has ended.
-  void handOver(const Updates::Prepared& prepared) { handedOver.push_back(prepared.version); }
-
-  std::optional<std::string> blockedWhy;
-  std::vector<std::string> discarded;
-  std::vector<std::string> handedOver;
 };

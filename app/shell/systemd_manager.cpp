@@ -69,7 +69,10 @@ struct SystemdManager::Step {
 SystemdManager::SystemdManager(QDBusConnection bus, std::string bundle, uid_t trusted)
     : bus_(std::move(bus)), bundle_(std::move(bundle)), trusted_(trusted) {}
 
-std::string SystemdManager::carried() const { return (std::filesystem::path(bundle_) / carriedPath).string(); }
+// Outside any bundle the app carries no unit.
+std::string SystemdManager::carried() const {
+  return bundle_.empty() ? std::string() : (std::filesystem::path(bundle_) / carriedPath).string();
+}
 
 std::optional<std::string> SystemdManager::untrusted(const std::string& unitFile, uid_t trusted) {
   const std::filesystem::path file = std::filesystem::absolute(unitFile);

@@ -22,11 +22,11 @@ class SystemdManager final : public ServiceManager {
   static constexpr const char* unit = "io.quillfern.bramblecotd.service";
   static constexpr const char* carriedPath = "Contents/Library/systemd/io.quillfern.bramblecotd.service";
 
-  // `bundle`: the app's bundle folder. `trusted`: the one owner (besides
+  // `bundle`: the app's bundle folder, empty outside one. `trusted`: the one owner (besides
   // root) who may write what the system then runs as root; root itself here.
   SystemdManager(QDBusConnection bus, std::string bundle, uid_t trusted = 0);
 
-  // The carried unit file's path.
+  // The carried unit file's path; empty outside a bundle.
   std::string carried() const;
   Services::Engine status() override;
   void enroll(Services::Answer answer) override;

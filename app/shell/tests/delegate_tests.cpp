@@ -55,6 +55,15 @@ class Delegate : public ::testing::Test {
       ++chooserRuns;
       return chosen;
     };
+    Install::Steps install;
+    install.running = [] { return std::optional<std::string>("/Apps/Bramblecot.app"); };
+    install.writable = [](const std::string&) { return true; };
+    install.remove = [this](const std::string& path) { discarded.push_back(path); };
+    install.start = [this](const std::vector<std::string>& argv) {
+      handedOver.push_back(argv);
+      return pid_t{-1};
+    };
+    parts.install = std::move(install);
     delegate = std::make_unique<AppDelegate>(std::move(parts));
     delegate->hand([this] { ++opens; });
   }
@@ -108,6 +117,9 @@ class Delegate : public ::testing::Test {
   int refreshes = 0;
   int opens = 0;
   std::deque<std::pair<double, seams::Job>> scheduled;
+  // What the install was asked: paths removed, hand-overs started.
+  std::vector<std::string> discarded;
+  std::vector<std::vector<std::string>> handedOver;
   bool sessionEnding = false;
   FakeAlerts alerts;
   FakeOffers offers;
@@ -748,11 +760,14 @@ TEST_F(Delegate, InstallReadyAsksOnlyWhileTunnelsAreUp) {
     desk.state = c.state;
     alerts = FakeAlerts{};
     alerts.answer = c.answer;
+    discarded.clear();
+    handedOver.clear();
     delegate->updates().installReady(Updates::Prepared{"/in", "/app", "2.0"});
     ASSERT_EQ(alerts.shown.size(), c.asked) << c.what;
     if (c.asked) EXPECT_EQ(alerts.shown[0], UpdateAlerts::installReady("2.0", 3)) << c.what;
-    EXPECT_EQ(delegate->install().handedOver.size(), c.handedOver ? 1u : 0u) << c.what;
-    EXPECT_EQ(delegate->install().discarded.size(), c.handedOver ? 0u : 1u) << c.what;
+    EXPECT_EQ(handedOver.size(), c.handedOver ? 1u : 0u) << c.what;
+    if (c.handedOver) EXPECT_EQ(handedOver[0][5], "/app") << c.what;
+    EXPECT_EQ(discarded, c.handedOver ? std::vector<std::string>{} : std::vector<std::string>{"/in"}) << c.what;
     EXPECT_EQ(delegate->updates().setAsides, c.handedOver ? 0 : 1) << c.what;
     EXPECT_EQ(delegate->quitting(), c.handedOver) << c.what;
   }

@@ -1,0 +1,38 @@
+#pragma once
+// The app folder: "Bramblecot.app" anywhere, holding the program at
+// Contents/MacOS/Bramblecot, its facts in Contents/Info.json and its
+// signature in Contents/_CodeSignature. The folder stays where the user put
+// it, its path unchanged by updates.
+
+#include <optional>
+#include <string>
+
+struct AppBundle {
+  static constexpr const char* identifier = "io.quillfern.bramblecot.menubar";
+  static constexpr const char* extension = ".app";
+  static constexpr const char* infoPath = "Contents/Info.json";
+  static constexpr const char* programFolder = "Contents/MacOS";
+  static constexpr const char* programName = "Bramblecot";
+  static constexpr const char* programPath = "Contents/MacOS/Bramblecot";
+  static constexpr const char* signaturePath = "Contents/_CodeSignature";
+  static constexpr const char* identifierKey = "CFBundleIdentifier";
+  static constexpr const char* versionKey = "CFBundleShortVersionString";
+  // The argument that makes the program exit 0 before it opens anything.
+  static constexpr const char* checkRuns = "--check-runs";
+
+  // What Info.json says; a key that is missing or not text is none.
+  struct Info {
+    std::optional<std::string> identifier;
+    std::optional<std::string> version;
+  };
+
+  // The bundle that holds `program`: the folder three levels above it, when
+  // its name ends in ".app" and it holds Contents/Info.json; none else.
+  static std::optional<std::string> holding(const std::string& program);
+  // The bundle of this process's own program (/proc/self/exe), or none when
+  // it runs outside one (a build tree, a distribution's package).
+  static std::optional<std::string> running();
+  // The facts of the bundle at `bundle`; none when Info.json cannot be read
+  // as a JSON object (missing, too large, not JSON).
+  static std::optional<Info> read(const std::string& bundle);
+};
