@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include <unistd.h>
@@ -134,6 +135,17 @@ std::optional<std::string> Install::signedByUs(const std::string& app, const std
   const auto listed = BundleSignature::list(app);
   if (!listed || *listed != stored->files) return std::string(notOurs);
   return std::nullopt;
+}
+
+void Install::prepareApart(std::string image, std::string version, std::string bundleId, std::string team,
+                           std::string target, std::function<void(std::function<void()>)> post,
+                           std::function<void(Result)> done) const {
+  std::thread([install = *this, image = std::move(image), version = std::move(version), bundleId = std::move(bundleId),
+               team = std::move(team), target = std::move(target), post = std::move(post),
+               done = std::move(done)]() mutable {
+    auto result = install.prepare(image, version, bundleId, team, target);
+    post([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+  }).detach();
 }
 
 void Install::discard(const Prepared& prepared) const { steps_.remove(prepared.incoming); }

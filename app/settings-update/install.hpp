@@ -105,6 +105,13 @@ class Install {
   std::expected<Prepared, Refusal> prepare(const std::string& image, const std::string& version,
                                            const std::string& bundleId, const std::string& team,
                                            const std::string& target) const;
+  // `prepare` on a thread of its own, which touches nothing but its
+  // arguments and a copy of the steps; `done` gets the result through
+  // `post` (the main thread's queue).
+  using Result = std::expected<Prepared, Refusal>;
+  void prepareApart(std::string image, std::string version, std::string bundleId, std::string team,
+                    std::string target, std::function<void(std::function<void()>)> post,
+                    std::function<void(Result)> done) const;
   // Deletes the hidden copy; a failure is not reported.
   void discard(const Prepared& prepared) const;
   // Starts the swap script for this process and returns at once; the

@@ -1,6 +1,7 @@
 // Install's steps on Linux: the image unpacked into a private folder under
 // the user's cache folder (a temporary folder may be mounted noexec, which
-// would fail every check run), the check run bounded, copies and deletions
+// would fail every check run) and named for the process that made it, the
+// check run bounded, copies and deletions
 // that never follow a link, and the hand-over in a session of its own.
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -79,22 +81,34 @@ pid_t spawn(const std::vector<std::string>& argv, bool session) {
 bool runWithin(const std::vector<std::string>& argv, double limit) {
   const pid_t pid = spawn(argv, false);
   if (pid < 0) return false;
-  const int watch = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+  const auto left = [deadline] {
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(ms, 0, 60'000));
+  };
+  int status = 0;
   bool ended = false;
-  while (watch >= 0 && !ended) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) break;
-    pollfd wait{watch, POLLIN, 0};
-    const int ready = ::poll(&wait, 1, static_cast<int>(std::min<long long>(left, 60'000)));
-    if (ready < 0 && errno != EINTR) break;
-    ended = ready > 0;
+  const int watch = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (watch >= 0) {
+    while (!ended && left() > 0) {
+      pollfd wait{watch, POLLIN, 0};
+      const int ready = ::poll(&wait, 1, left());
+      if (ready < 0 && errno != EINTR) break;
+      ended = ready > 0;
+    }
+    ::close(watch);
+  } else {
+    // Without process descriptors: look every 10 ms.
+    while (!ended && left() > 0) {
+      const pid_t done = ::waitpid(pid, &status, WNOHANG);
+      if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      if (done < 0 && errno != EINTR) break;
+      ::poll(nullptr, 0, std::min(10, left()));
+    }
   }
-  if (watch >= 0) ::close(watch);
   // Until it is reaped its id names its group, so the kill reaches nothing
   // else.
   if (!ended) ::kill(-pid, SIGKILL);
-  int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -133,14 +147,17 @@ Install::Steps Install::system(std::string cache, double limit, ImageArchive::Li
     std::error_code error;
     fs::create_directories(root, error);
     if (error) return std::nullopt;
-    // Folders left by a run that ended before removing its own.
+    // Folders left by a process that ended before removing its own; a
+    // living one's, this process's included, are in use.
     for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-      if (it->path().filename().string().starts_with(leftoverPrefix)) {
-        std::error_code ignored;
-        fs::remove_all(it->path(), ignored);
-      }
+      const std::string name = it->path().filename().string();
+      if (!name.starts_with(leftoverPrefix)) continue;
+      const long owner = std::strtol(name.c_str() + std::string_view(leftoverPrefix).size(), nullptr, 10);
+      if (owner > 0 && (owner == ::getpid() || ::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH)) continue;
+      std::error_code ignored;
+      fs::remove_all(it->path(), ignored);
     }
-    std::string folder = (root / leftoverPrefix).string() + "XXXXXX";
+    std::string folder = (root / leftoverPrefix).string() + std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(folder.data())) return std::nullopt;
     if (!ImageArchive::unpack(image, folder, limits)) {
       fs::remove_all(folder, error);

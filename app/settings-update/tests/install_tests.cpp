@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -220,6 +225,39 @@ TEST_F(Prepare, ReadyCopyReplacesAnEarlierOne) {
   EXPECT_TRUE(fs::exists(target / "Contents/Info.json"));
 }
 
+TEST_F(Prepare, ApartAnswersThroughTheMainQueue) {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::deque<std::function<void()>> queue;
+  const auto post = [&](std::function<void()> job) {
+    std::lock_guard lock(mutex);
+    queue.push_back(std::move(job));
+    arrived.notify_all();
+  };
+  std::vector<Install::Result> results;
+  const auto done = [&](Install::Result result) { results.push_back(std::move(result)); };
+  install().prepareApart(image({{}}).string(), "2.0", "io.quillfern.bramblecot.menubar", key.team, target.string(), post,
+                         done);
+  install().prepareApart((scratch / "missing.tar.gz").string(), "2.0", "io.quillfern.bramblecot.menubar", key.team,
+                         target.string(), post, done);
+  for (int answers = 0; answers < 2; ++answers) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(mutex);
+      ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(60), [&] { return !queue.empty(); }));
+      job = std::move(queue.front());
+      queue.pop_front();
+    }
+    EXPECT_EQ(results.size(), static_cast<std::size_t>(answers)) << "nothing answers before the queue runs it";
+    job();
+  }
+  ASSERT_EQ(results.size(), 2u);
+  const auto refused = std::find_if(results.begin(), results.end(), [](const auto& r) { return !r; });
+  ASSERT_NE(refused, results.end());
+  EXPECT_EQ(refused->error().why, Install::unopened);
+  EXPECT_EQ(std::count_if(results.begin(), results.end(), [](const auto& r) { return r.has_value(); }), 1);
+}
+
 TEST_F(Prepare, TheFirstAppByNameWins) {
   AppSpec first;
   first.name = "A.app";
@@ -235,10 +273,19 @@ TEST_F(Prepare, TheFirstAppByNameWins) {
 }
 
 TEST_F(Prepare, FoldersLeftByACrashGoAtTheNextPrepare) {
-  writeFile(cache / "image-crashed/Bramblecot.app/Contents/Info.json", "{}");
+  // One left by a process that has ended, and one of a process still at it.
+  const pid_t ended = startStandIn();
+  endStandIn(ended);
+  const pid_t living = startStandIn();
+  const std::string left = "image-" + std::to_string(ended) + "-abcdef";
+  const std::string busy = "image-" + std::to_string(living) + "-abcdef";
+  writeFile(cache / left / "Bramblecot.app/Contents/Info.json", "{}");
+  writeFile(cache / busy / "Bramblecot.app/Contents/Info.json", "{}");
   writeFile(cache / "kept", "not ours to remove");
-  ASSERT_TRUE(prepare(image({{}})));
-  EXPECT_EQ(names(cache), std::vector<std::string>{"kept"});
+  const bool prepared = prepare(image({{}})).has_value();
+  endStandIn(living);
+  EXPECT_TRUE(prepared);
+  EXPECT_EQ(names(cache), (std::vector<std::string>{busy, "kept"}));
 }
 
 TEST_F(Prepare, ACopyIntoAFolderThatCannotBeWrittenLeavesNothing) {
