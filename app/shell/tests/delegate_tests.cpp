@@ -766,7 +766,9 @@ TEST_F(Delegate, InstallReadyAsksOnlyWhileTunnelsAreUp) {
     ASSERT_EQ(alerts.shown.size(), c.asked) << c.what;
     if (c.asked) EXPECT_EQ(alerts.shown[0], UpdateAlerts::installReady("2.0", 3)) << c.what;
     EXPECT_EQ(handedOver.size(), c.handedOver ? 1u : 0u) << c.what;
-    if (c.handedOver) EXPECT_EQ(handedOver[0][5], "/app") << c.what;
+    if (c.handedOver) {
+      EXPECT_EQ(handedOver[0][5], "/app") << c.what;
+    }
     EXPECT_EQ(discarded, c.handedOver ? std::vector<std::string>{} : std::vector<std::string>{"/in"}) << c.what;
     EXPECT_EQ(delegate->updates().setAsides, c.handedOver ? 0 : 1) << c.what;
     EXPECT_EQ(delegate->quitting(), c.handedOver) << c.what;
