@@ -35,7 +35,9 @@ Scratch::~Scratch() {
   std::error_code ignored;
   // Folders a test made read-only must open again before they can go.
   for (fs::recursive_directory_iterator it(path_, ignored), end; !ignored && it != end; it.increment(ignored)) {
-    if (fs::is_directory(it->symlink_status(ignored))) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    if (fs::is_directory(it->symlink_status(ignored))) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
   }
   fs::remove_all(path_, ignored);
 }
@@ -61,7 +63,9 @@ fs::path makeApp(const fs::path& folder, const AppSpec& spec) {
   if (spec.identifier) info["CFBundleIdentifier"] = *spec.identifier;
   if (spec.version) info["CFBundleShortVersionString"] = *spec.version;
   writeFile(app / "Contents/Info.json", info.dump(2) + "\n");
-  const char* check = spec.program == Program::works ? "exit 0" : spec.program == Program::fails ? "exit 3" : "exec sleep 600";
+  const char* check = spec.program == Program::works   ? "exit 0"
+                      : spec.program == Program::fails ? "exit 3"
+                                                       : "exec sleep 600";
   writeFile(app / "Contents/MacOS/Bramblecot",
             std::string("#!/bin/sh\nif [ \"$1\" = --check-runs ]; then ") + check +
                 "; fi\necho started > \"$(dirname \"$0\")/../started\"\n",
@@ -128,13 +132,17 @@ void endStandIn(pid_t pid) {
 
 uid_t unprivileged() { return 65534; }
 
-Ran runUnprivileged(const std::vector<std::string>& given) {
+Ran runUnprivileged(const Scratch& scratch, const std::vector<std::string>& given) {
+  const fs::path program = scratch / ("unprivileged-" + fs::path(given.at(0)).filename().string());
+  fs::copy_file(given[0], program, fs::copy_options::overwrite_existing);
+  fs::permissions(program, fs::perms(0755));
   std::vector<std::string> argv;
   if (::geteuid() == 0) {
     argv = {"/usr/bin/setpriv", "--reuid=" + std::to_string(unprivileged()),
             "--regid=" + std::to_string(unprivileged()), "--clear-groups", "--"};
   }
-  argv.insert(argv.end(), given.begin(), given.end());
+  argv.push_back(program.string());
+  argv.insert(argv.end(), given.begin() + 1, given.end());
   std::vector<char*> argp;
   for (auto& a : argv) argp.push_back(a.data());
   argp.push_back(nullptr);

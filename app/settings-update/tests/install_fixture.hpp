@@ -76,12 +76,14 @@ void endStandIn(pid_t pid);
 int reap(pid_t pid);
 
 // Runs argv as an unprivileged account (through setpriv when this process
-// is root): its exit status and standard output.
+// is root): its exit status and standard output. The program is run from a
+// copy in a folder every account may enter, as the build tree may lie in
+// one that only root may (a clone under /root).
 struct Ran {
   int status = -1;
   std::string out;
 };
-Ran runUnprivileged(const std::vector<std::string>& argv);
+Ran runUnprivileged(const Scratch& scratch, const std::vector<std::string>& argv);
 // The account the unprivileged runs use.
 uid_t unprivileged();
 

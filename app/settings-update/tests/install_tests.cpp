@@ -63,9 +63,9 @@ TEST(InstallBlocked, AnAccountThatMayNotWriteTheFolder) {
     ASSERT_EQ(::chown(open.c_str(), unprivileged(), unprivileged()), 0);
     ASSERT_EQ(::chown((open / "Bramblecot.app").c_str(), unprivileged(), unprivileged()), 0);
   }
-  const Ran refused = runUnprivileged({INSTALL_PROBE, "blocked", (shut / "Bramblecot.app").string()});
+  const Ran refused = runUnprivileged(scratch, {INSTALL_PROBE, "blocked", (shut / "Bramblecot.app").string()});
   EXPECT_EQ(refused.out, "This account can't replace Bramblecot in Applications.");
-  const Ran allowed = runUnprivileged({INSTALL_PROBE, "blocked", (open / "Bramblecot.app").string()});
+  const Ran allowed = runUnprivileged(scratch, {INSTALL_PROBE, "blocked", (open / "Bramblecot.app").string()});
   EXPECT_EQ(allowed.out, "none");
 }
 
@@ -297,7 +297,7 @@ TEST_F(Prepare, ACopyIntoAFolderThatCannotBeWrittenLeavesNothing) {
   if (::geteuid() == 0) {
     ASSERT_EQ(::chown(cache.c_str(), unprivileged(), unprivileged()), 0);
   }
-  const Ran ran = runUnprivileged({INSTALL_PROBE, "prepare", made.string(), "2.0", "io.quillfern.bramblecot.menubar",
+  const Ran ran = runUnprivileged(scratch, {INSTALL_PROBE, "prepare", made.string(), "2.0", "io.quillfern.bramblecot.menubar",
                                    key.team, target.string(), cache.string()});
   EXPECT_EQ(ran.out, std::string("refused ") + Install::notCopied);
   EXPECT_EQ(names(target.parent_path()), std::vector<std::string>{"Bramblecot.app"});
