@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include "control_line.hpp"
@@ -94,8 +95,11 @@ Reply Plane::route(const Request& request) {
   const std::string& path = request.path;
   if (path == routes::challenge) return post ? challenge() : error(405, "method not allowed");
   if (path == routes::answer) return post ? answer(request) : error(405, "method not allowed");
-  if (path == routes::manifest) return get ? download(fixture_.manifest, "application/json") : error(405, "method not allowed");
-  if (path == routes::image) return get ? download(fixture_.image, "application/octet-stream") : error(405, "method not allowed");
+  if (path == routes::manifest) {
+    if (!get) return error(405, "method not allowed");
+    return offer_ ? offered() : download(fixture_.manifest, "application/json");
+  }
+  if (path == routes::image) return get ? image() : error(405, "method not allowed");
   if (path == routes::tunnels || path == routes::issue) {
     if (path == routes::tunnels ? !get : !post) return error(405, "method not allowed");
     // No WWW-Authenticate: the client knows the only scheme there is.
@@ -180,6 +184,75 @@ Reply Plane::download(const std::optional<std::filesystem::path>& file, std::str
   return {200, bytes.str(), std::move(contentType)};
 }
 
+Reply Plane::image() {
+  Reply reply = download(fixture_.image, "application/octet-stream");
+  if (reply.status != 200 || imageFaults_.empty()) return reply;
+  const ImageFault fault = imageFaults_.front().first;
+  if (--imageFaults_.front().second == 0) imageFaults_.pop_front();
+  if (fault == ImageFault::size) {
+    reply.body += '\n';
+  } else if (!reply.body.empty()) {
+    reply.body[0] = static_cast<char>(reply.body[0] ^ 0x01);
+  } else {
+    reply.body = "x";
+  }
+  return reply;
+}
+
+Reply Plane::offered() {
+  if (!fixture_.image) return error(404, "not offered");
+  Reply bytes = download(fixture_.image, "application/octet-stream");
+  if (bytes.status != 200) return bytes;
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.body.data(), bytes.body.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) {
+    return error(500, "no digest");
+  }
+  static constexpr char lower[] = "0123456789abcdef";
+  static constexpr char upper[] = "0123456789ABCDEF";
+  const char* digits = offer_->upperDigest ? upper : lower;
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += digits[digest[i] >> 4];
+    hex += digits[digest[i] & 0x0F];
+  }
+  if (offer_->upperDigest) hex = " \t" + hex + "\r\n";
+  Json manifest{{"version", offer_->version}, {"bytes", bytes.body.size()}, {"sha256", hex}};
+  if (offer_->bytes) manifest["bytes"] = Json::parse(*offer_->bytes, nullptr, false);
+  if (offer_->lacking) manifest.erase(*offer_->lacking);
+  return json(200, manifest);
+}
+
+std::string Plane::offerCommand(const std::vector<std::string>& words) {
+  // offer VERSION; a version that starts with a double quote is read as a
+  // JSON string, so a test can offer one holding a NUL or a line break.
+  if (words[0] == "offer" && words.size() == 2) {
+    std::string version = words[1];
+    if (version.starts_with('"')) {
+      const Json read = Json::parse(version, nullptr, false);
+      if (!read.is_string()) return "error the version is not a JSON string";
+      version = read.get<std::string>();
+    }
+    offer_ = Offer{std::move(version)};
+    return "ok";
+  }
+  if (!offer_) return "error no offer yet";
+  if (words[0] == "offer_digest" && words.size() == 2 && words[1] == "upper") {
+    offer_->upperDigest = true;
+    return "ok";
+  }
+  if (words[0] == "offer_lacking" && words.size() == 2) {
+    offer_->lacking = words[1];
+    return "ok";
+  }
+  if (words[0] == "offer_bytes" && words.size() == 2) {
+    if (Json::parse(words[1], nullptr, false).is_discarded()) return "error the bytes are not JSON";
+    offer_->bytes = words[1];
+    return "ok";
+  }
+  return "error usage: offer VERSION | offer_digest upper | offer_lacking KEY | offer_bytes JSON";
+}
+
 std::optional<std::string> Plane::sessionAccount(const std::optional<std::string>& authorization) const {
   if (!authorization || !authorization->starts_with(bearerPrefix)) return std::nullopt;
   const auto found = sessions_.find(authorization->substr(bearerPrefix.size()));
@@ -255,6 +328,18 @@ std::string Plane::control(std::string_view line) {
   }
   if (command == "issued_id" && words.size() == 2) {
     issuedId_ = words[1];
+    return "ok";
+  }
+  if (command.starts_with("offer")) return offerCommand(words);
+  if (command == "image_fault" && (words.size() == 2 || words.size() == 3)) {
+    if (words[1] != "size" && words[1] != "digest") return "error image_fault takes size or digest";
+    std::uint64_t count = 1;
+    if (words.size() == 3) {
+      const auto given = harness::countOf(words[2], mostRepeats);
+      if (!given || *given == 0) return "error the count must be 1 to " + std::to_string(mostRepeats);
+      count = *given;
+    }
+    imageFaults_.emplace_back(words[1] == "size" ? ImageFault::size : ImageFault::digest, count);
     return "ok";
   }
   if (command == "requests" && words.size() == 1) return "ok " + std::to_string(requests_);

@@ -65,6 +65,15 @@ class Plane {
 
  private:
   enum class FaultKind { status, hang, malformed };
+  // The manifest made from the image on each request, in place of the
+  // fixture's manifest file, and how it is bent.
+  struct Offer {
+    std::string version;
+    bool upperDigest = false;          // upper case, wrapped in white space
+    std::optional<std::string> lacking;  // a key left out
+    std::optional<std::string> bytes;    // raw JSON text for "bytes"
+  };
+  enum class ImageFault { size, digest };
   struct Fault {
     FaultKind kind;
     int status = 0;
@@ -83,6 +92,9 @@ class Plane {
   std::optional<Fault> takeFault(const std::string& path);
   void logged(const Request& request, std::optional<int> status);
   std::string addFault(const std::vector<std::string>& words, FaultKind kind);
+  std::string offerCommand(const std::vector<std::string>& words);
+  Reply offered();
+  Reply image();
 
   Fixture fixture_;
   PlaneOptions options_;
@@ -93,6 +105,8 @@ class Plane {
   std::map<std::string, std::deque<Fault>> faults_;
   std::optional<std::string> answerAs_;
   std::optional<std::string> issuedId_;
+  std::optional<Offer> offer_;
+  std::deque<std::pair<ImageFault, std::uint64_t>> imageFaults_;
   ConfigDamage damage_ = ConfigDamage::none;
   std::size_t requests_ = 0;
   bool stopping_ = false;

@@ -1,5 +1,6 @@
 #include "plane.hpp"
 
+#include <cctype>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -311,6 +312,48 @@ TEST(PlaneRoutes, DownloadsAreServedFromTheFixturesFiles) {
   EXPECT_TRUE(Json::parse(manifest.body).contains("sha256"));
   EXPECT_EQ(plane.handle({"GET", std::string(plane::routes::image), std::nullopt, "", std::nullopt}).status, 404);
   EXPECT_EQ(plane.handle({"POST", std::string(plane::routes::manifest), std::nullopt, "", std::nullopt}).status, 405);
+}
+
+TEST(PlaneRoutes, OfferedManifestsAndImageFaults) {
+  const std::filesystem::path folder = BRAMBLECOT_PLANE_FIXTURES;
+  plane::Plane plane(fixtureOf({{"downloads", {{"manifest", folder / "demo-manifest.json"}, {"image", folder / "demo-image.dmg"}}}}));
+  const auto get = [&](std::string_view path) { return plane.handle({"GET", std::string(path), std::nullopt, "", std::nullopt}); };
+  const std::string image = get(plane::routes::image).body;
+  ASSERT_FALSE(image.empty());
+
+  EXPECT_EQ(plane.control("offer_lacking bytes"), "error no offer yet");
+  EXPECT_EQ(plane.control("offer 2.0"), "ok");
+  Json manifest = Json::parse(get(plane::routes::manifest).body);
+  EXPECT_EQ(manifest["version"], "2.0");
+  EXPECT_EQ(manifest["bytes"], image.size());
+  const std::string digest = manifest["sha256"];
+  EXPECT_EQ(digest.size(), 64u);
+  EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos);
+
+  EXPECT_EQ(plane.control("offer_digest upper"), "ok");
+  EXPECT_EQ(plane.control("offer_bytes -1"), "ok");
+  EXPECT_EQ(plane.control("offer_lacking version"), "ok");
+  manifest = Json::parse(get(plane::routes::manifest).body);
+  EXPECT_FALSE(manifest.contains("version"));
+  EXPECT_EQ(manifest["bytes"], -1);
+  std::string upper = digest;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(manifest["sha256"], " \t" + upper + "\r\n");
+
+  EXPECT_EQ(plane.control(R"(offer "1\u00002")"), "ok");
+  EXPECT_EQ(Json::parse(get(plane::routes::manifest).body)["version"], std::string("1\0" "2", 3));
+  EXPECT_EQ(plane.control("offer_bytes {"), "error the bytes are not JSON");
+
+  EXPECT_EQ(plane.control("image_fault size"), "ok");
+  EXPECT_EQ(plane.control("image_fault digest 2"), "ok");
+  EXPECT_EQ(plane.control("image_fault length"), "error image_fault takes size or digest");
+  EXPECT_EQ(get(plane::routes::image).body, image + "\n");
+  for (int i = 0; i < 2; ++i) {
+    const std::string changed = get(plane::routes::image).body;
+    EXPECT_EQ(changed.size(), image.size());
+    EXPECT_NE(changed, image);
+  }
+  EXPECT_EQ(get(plane::routes::image).body, image);
 }
 
 TEST(PlaneFixture, RefusesWhatItCannotServe) {

@@ -103,7 +103,7 @@ TEST_F(PlaneServer, AnEmptyChallengePostIsAnsweredAtOnce) {
 }
 
 TEST_F(PlaneServer, TheCertificateHoldsForLocalhostToo) {
-  const auto manifest = clientOf(plane_, "localhost")->Get("/download/Bramblecot.json");
+  const auto manifest = clientOf(plane_, "localhost")->Get("/download/Bramblecot-linux.json");
   ASSERT_TRUE(manifest);
   EXPECT_EQ(manifest->body, fileText(fixtures / "demo-manifest.json"));
 }
@@ -112,7 +112,7 @@ TEST_F(PlaneServer, AClientWithoutTheCaCannotConnect) {
   httplib::SSLClient client("127.0.0.1", plane_.port());
   client.enable_server_certificate_verification(true);
   client.set_connection_timeout(10);
-  const auto result = client.Get("/download/Bramblecot.json");
+  const auto result = client.Get("/download/Bramblecot-linux.json");
   EXPECT_FALSE(result);
   EXPECT_EQ(result.error(), httplib::Error::SSLServerVerification);
 }
@@ -121,7 +121,7 @@ TEST_F(PlaneServer, PlainHttpGetsNoAnswer) {
   httplib::Client client("127.0.0.1", plane_.port());
   client.set_connection_timeout(5);
   client.set_read_timeout(5);
-  const auto result = client.Get("/download/Bramblecot.json");
+  const auto result = client.Get("/download/Bramblecot-linux.json");
   EXPECT_TRUE(!result || result->status != 200);
 }
 
@@ -217,7 +217,7 @@ TEST_F(PlaneServer, TheLogShowsRequestsInOrderAndNeverASessionOrSignature) {
 // What the demo prints for a person to try: curl with the CA reaches the
 // server, and curl without it refuses the connection.
 TEST_F(PlaneServer, CurlReachesItWithTheCaAndOnlyWithIt) {
-  const std::string url = plane_.origin() + "/download/Bramblecot.json";
+  const std::string url = plane_.origin() + "/download/Bramblecot-linux.json";
   const std::filesystem::path out = plane_.directory() / "curl-out";
   EXPECT_EQ(harness::runToEnd({"/usr/bin/curl", "--silent", "--show-error", "--fail", "--cacert", plane_.caPath().native(),
                                "--output", out.native(), url}),

@@ -1,0 +1,44 @@
+#include "settings-update/update_desktop.hpp"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDesktopServices>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QUrl>
+
+namespace {
+
+constexpr const char* fileManager = "org.freedesktop.FileManager1";
+
+bool fileManagerOffered(QDBusConnection& bus) {
+  QDBusConnectionInterface* names = bus.interface();
+  if (!names) return false;
+  if (names->isServiceRegistered(QString::fromLatin1(fileManager)).value()) return true;
+  const QDBusReply<QStringList> activatable = names->activatableServiceNames();
+  return activatable.isValid() && activatable.value().contains(QString::fromLatin1(fileManager));
+}
+
+}  // namespace
+
+std::filesystem::path downloadFolder() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + "/Downloads";
+  return folder.toStdString();
+}
+
+void revealInFolder(const std::filesystem::path& file) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (bus.isConnected() && fileManagerOffered(bus)) {
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(fileManager), "/org/freedesktop/FileManager1",
+                                                       QString::fromLatin1(fileManager), "ShowItems");
+    call << QStringList{QUrl::fromLocalFile(QString::fromStdString(file.string())).toString()} << QString();
+    bus.asyncCall(call);
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string())));
+}
+
+Updates::Desktop updateDesktop() { return {downloadFolder, revealInFolder}; }

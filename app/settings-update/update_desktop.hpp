@@ -1,0 +1,22 @@
+#pragma once
+// Where the self-update model saves images, and how it shows one: the
+// desktop's download folder, and the folder that holds a saved image.
+// A downloaded file is never opened or run: this desktop checks no
+// signature when a file first opens, and the image was checked only
+// against the manifest.
+
+#include <filesystem>
+
+#include "settings-update/updates.hpp"
+
+// The user's download folder as the desktop names it (it follows the
+// XDG setting); the model makes it when missing.
+std::filesystem::path downloadFolder();
+
+// Shows `file` selected in a file manager through
+// org.freedesktop.FileManager1.ShowItems when the session bus offers that
+// service, else opens the folder that holds it.
+void revealInFolder(const std::filesystem::path& file);
+
+// The two together, as the model's desktop.
+Updates::Desktop updateDesktop();

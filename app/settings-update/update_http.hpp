@@ -1,0 +1,43 @@
+#pragma once
+// The self-update model's network over Qt: the control plane's origin and
+// trust, verified TLS, nothing cached, and the image streamed into a
+// temporary file as it arrives.
+
+#include <chrono>
+#include <memory>
+#include <string_view>
+
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QString>
+
+#include "account/plane_endpoint.hpp"
+#include "settings-update/updates.hpp"
+
+class QNetworkAccessManager;
+
+class UpdateHttp final : public Updates::Network {
+ public:
+  // Both requests time out after this long without progress.
+  static constexpr std::chrono::milliseconds transferTimeout{15'000};
+
+  // `temporary`: the folder the image streams into.
+  UpdateHttp(const PlaneEndpoint& endpoint, QString temporary);
+  ~UpdateHttp() override;
+  UpdateHttp(const UpdateHttp&) = delete;
+  UpdateHttp& operator=(const UpdateHttp&) = delete;
+
+  bool get(std::string_view path, std::function<void(Updates::Reply)> done) override;
+  bool download(std::string_view path, std::function<void(Updates::Reply)> done) override;
+
+  // The request for origin + `path` as it is sent; none when that is no
+  // address.
+  std::optional<QNetworkRequest> request(std::string_view path) const;
+  const QNetworkAccessManager& manager() const { return *manager_; }
+
+ private:
+  std::string origin_;
+  QSslConfiguration tls_;
+  QString temporary_;
+  std::unique_ptr<QNetworkAccessManager> manager_;
+};
