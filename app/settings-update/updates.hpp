@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "link/seams.hpp"
+#include "settings-update/install.hpp"
 
 class Updates {
  public:
@@ -68,12 +69,7 @@ class Updates {
   enum class Then { open, install };
 
   // A verified copy of a new version, ready to swap in.
-  struct Prepared {
-    std::string incoming;
-    std::string target;
-    std::string version;
-    bool operator==(const Prepared&) const = default;
-  };
+  using Prepared = Install::Prepared;
 
   // What the control plane answered one request.
   struct Reply {

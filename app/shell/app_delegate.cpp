@@ -43,6 +43,7 @@ AppDelegate::AppDelegate(Parts parts)
       offers_(parts.offers),
       chooseFiles_(std::move(parts.chooseFiles)),
       running_(std::move(parts.running)) {
+  updates_ = std::move(parts.updates);
   launchedAt_ = now_();
 }
 
@@ -74,12 +75,12 @@ void AppDelegate::didFinishLaunching() {
     hooks.quitting = weakly([this] { quit(); });
     hooks.checkForUpdates = weakly([this] { checkForUpdates(); });
     hooks.showing = weakly([this] { return windowShowing(); });
-    hooks.updates = &updates_;
+    hooks.updates = updates_.get();
     status_ = menuBar_(*this, std::move(hooks));
   }
 
-  updates_.installReady = weakly([this](const Updates::Prepared& prepared) { installReady(prepared); });
-  updates_.installRefused = weakly([this](const std::string& words) { installRefused(words); });
+  updates_->setInstallReady(weakly([this](const Updates::Prepared& prepared) { installReady(prepared); }));
+  updates_->setInstallRefused(weakly([this](const std::string& words) { installRefused(words); }));
 
   notify_->openOn = weakly([this](std::optional<std::string> tunnel) {
     raise();
@@ -89,7 +90,7 @@ void AppDelegate::didFinishLaunching() {
     raise();
     doors_.setRenewing(std::move(tunnel));
   });
-  notify_->downloadOn = weakly([this] { updates_.download(Updates::Then::open); });
+  notify_->downloadOn = weakly([this] { updates_->download(Updates::Then::open); });
 
   clock_ = true;
   repeat_(seams::Seconds(beat), weakly([this] { tick(); }));
@@ -159,7 +160,7 @@ void AppDelegate::openAtLaunch() {
 }
 
 void AppDelegate::announceUpdate() {
-  std::optional<std::string> newest = updates_.newerThan(running_);
+  std::optional<std::string> newest = updates_->newerThan(running_);
   if (!newest && plane().newest && Updates::newer(*plane().newest, running_)) newest = plane().newest;
   notify_->announceUpdate(newest);
 }
@@ -317,13 +318,13 @@ int AppDelegate::ask(const Alert& alert) {
 
 void AppDelegate::checkForUpdates() {
   post_(weakly([this] {
-    updates_.check(running_, weakly([this](Updates::Checked result) {
+    updates_->check(running_, weakly([this](Updates::Checked result) {
       const auto reason = install_.blocked();
       const int answer = ask(UpdateAlerts::checked(result, reason, running_));
       if (result.kind != Updates::Checked::Kind::newer) return;
-      if (!reason && answer == 0) updates_.download(Updates::Then::install);
-      if (!reason && answer == 1) updates_.download(Updates::Then::open);
-      if (reason && answer == 0) updates_.download(Updates::Then::open);
+      if (!reason && answer == 0) updates_->download(Updates::Then::install);
+      if (!reason && answer == 1) updates_->download(Updates::Then::open);
+      if (reason && answer == 0) updates_->download(Updates::Then::open);
     }));
   }));
 }
@@ -335,7 +336,7 @@ void AppDelegate::installReady(const Updates::Prepared& prepared) {
   }
   if (connected > 0 && ask(UpdateAlerts::installReady(prepared.version, connected)) != 0) {
     install_.discard(prepared);
-    updates_.setAside();
+    updates_->setAside();
     return;
   }
   install_.handOver(prepared);
@@ -343,5 +344,5 @@ void AppDelegate::installReady(const Updates::Prepared& prepared) {
 }
 
 void AppDelegate::installRefused(const std::string& words) {
-  if (ask(UpdateAlerts::installRefused(words)) == 0) updates_.download(Updates::Then::open);
+  if (ask(UpdateAlerts::installRefused(words)) == 0) updates_->download(Updates::Then::open);
 }

@@ -64,6 +64,7 @@ class AppDelegate {
     bool harness = false;               // BRAMBLECOT_SOCKET is set
     std::string running;                // this app's version
     std::optional<Install::Steps> install;  // none: Linux's own
+    std::unique_ptr<Updates> updates;   // the self-update model; never empty
   };
 
   // The pause between clock ticks is the daemon's beat.
@@ -137,7 +138,7 @@ class AppDelegate {
   DaemonDesk& daemon() { return *daemon_; }
   Doors& doors() { return doors_; }
   Notify& notify() { return *notify_; }
-  Updates& updates() { return updates_; }
+  Updates& updates() { return *updates_; }
   Install& install() { return install_; }
   Services& services() { return services_; }
   Defaults& defaults() { return defaults_; }
@@ -177,7 +178,7 @@ class AppDelegate {
   std::unique_ptr<DaemonDesk> daemon_;
   Doors doors_;
   std::unique_ptr<Notify> notify_;
-  Updates updates_;
+  std::unique_ptr<Updates> updates_;
   Install install_;
   Defaults& defaults_;
   Services services_;

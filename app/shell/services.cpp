@@ -267,65 +267,6 @@ std::optional<std::string> DesktopJobs::openAtLogin() {
   return std::nullopt;
 }
 
-namespace {
-
-// One dot-separated part as an unsigned number; nothing when it is empty,
-// holds anything but digits, or overflows.
-std::optional<std::uint64_t> part(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
-std::optional<std::vector<std::uint64_t>> parts(std::string_view version) {
-  std::vector<std::uint64_t> out;
-  for (;;) {
-    const auto dot = version.find('.');
-    const auto value = part(version.substr(0, dot));
-    if (!value) return std::nullopt;
-    out.push_back(*value);
-    if (dot == std::string_view::npos) return out;
-    version.remove_prefix(dot + 1);
-  }
-}
-
-}  // namespace
-
-bool Updates::newer(std::string_view version, std::string_view than) {
-  const auto a = parts(version);
-  const auto b = parts(than);
-  if (!a || !b) return false;
-  const std::size_t n = std::max(a->size(), b->size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t x = i < a->size() ? (*a)[i] : 0;
-    const std::uint64_t y = i < b->size() ? (*b)[i] : 0;
-    if (x != y) return x > y;
-  }
-  return false;
-}
-
-std::optional<std::string> Updates::newerThan(std::string_view version) const {
-  if (latest && newer(latest->version, version)) return latest->version;
-  return std::nullopt;
-}
-
-void Updates::download(Then then) {
-  ++downloads;
-  lastDownload = then;
-}
-
-void Updates::check(std::string_view, std::function<void(Checked)> done) {
-  done(Checked{Checked::Kind::failed, noServer});
-}
-
-void Updates::setAside() { ++setAsides; }
-
 Services::Socket Services::socketOf(const std::optional<DaemonTrouble>& trouble) {
   if (!trouble || trouble->isNotPermitted()) return Socket::answering;
   return trouble->isNotRunning() ? Socket::quiet : Socket::hung;

@@ -1,10 +1,7 @@
 #pragma once
 // What the shell uses of the settings, onboarding and self-update layer: the
-// background-services helpers over the daemon job and the
-// login item, the self-update model and the in-place install.
-//
-// STAND-IN (the self-update model only): the step that builds self-update
-// replaces it behind the same name; until then no update is ever fetched.
+// background-services helpers over the daemon job and the login item, the
+// self-update model (settings-update/updates.hpp) and the in-place install.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +14,7 @@
 #include "link/trouble.hpp"
 #include "settings-update/install.hpp"
 #include "settings-update/theme_choice.hpp"
+#include "settings-update/updates.hpp"
 #include "shell/defaults.hpp"
 
 // Whether BRAMBLECOT_SOCKET is set (an empty value counts): the socket has
@@ -196,56 +194,4 @@ class DesktopJobs final : public Services::Jobs {
   std::string program_;
   std::unique_ptr<ServiceManager> manager_;
   std::string legacy_;
-};
-
-// The self-update model.
-// STAND-IN: nothing is ever fetched, so `latest` stays empty unless set.
-class Updates {
- public:
-  struct Manifest {
-    std::string version;
-    std::uint64_t bytes = 0;
-    std::string sha256;
-  };
-  enum class Then { open, install };
-  // A verified copy of a new version, ready to swap in.
-  using Prepared = Install::Prepared;
-
-  // Called on the main thread when an install is ready, or could not be
-  // prepared (with words).
-  std::function<void(const Prepared&)> installReady;
-  std::function<void(const std::string&)> installRefused;
-
-  // The last manifest fetched.
-  std::optional<Manifest> latest;
-
-  // The version of `latest` when it is newer than `version`. Cached state only.
-  std::optional<std::string> newerThan(std::string_view version) const;
-
-  // The one version order: dot-separated parts compared as unsigned
-  // numbers, a missing part counting as 0. A part that is not a number (an
-  // empty one included) makes the answer false.
-  static bool newer(std::string_view version, std::string_view than);
-
-  // Starts downloading `latest`. STAND-IN: does nothing yet.
-  void download(Then then);
-  int downloads = 0;  // how often a download was asked for
-  std::optional<Then> lastDownload;
-
-  // The answer of an update check: a newer version (`words` is it), a
-  // failure (`words` say why) or the running version is the newest.
-  struct Checked {
-    enum class Kind { newer, failed, current };
-    Kind kind = Kind::current;
-    std::string words;
-    bool operator==(const Checked&) const = default;
-  };
-  static constexpr const char* noServer = "No update server is set up yet";
-  // Asks whether a version newer than `running` exists; `done` runs later on
-  // this thread. STAND-IN: there is no update server yet, so every check
-  // fails with `noServer`, at once.
-  void check(std::string_view running, std::function<void(Checked)> done);
-  // The download goes back to idle. STAND-IN: counts the calls.
-  void setAside();
-  int setAsides = 0;
 };

@@ -325,7 +325,7 @@ TEST_F(UpdatesTest, ASecondCheckWhileOneWaitsIsTurnedAway) {
   EXPECT_TRUE(first.empty());
   EXPECT_TRUE(updates->checking());
 
-  requests->waiting.front().done(answer(200, manifestFor("2.0", "1", "ab")));
+  requests->answer(answer(200, manifestFor("2.0", "1", "ab")));
   settle();
   EXPECT_EQ(first, (std::vector<Checked>{{Checked::Kind::newer, "2.0"}}));
   EXPECT_FALSE(updates->checking());
@@ -477,7 +477,8 @@ TEST_F(UpdatesTest, HostileVersionsAreRefusedBeforeAnythingIsSent) {
   fs::create_directories(downloads());
   const fs::path decoy = folder.path() / "decoy.tar.gz";
   write(decoy, "the user's own file");
-  for (const std::string version : {"../decoy", "1/../../decoy", std::string("1\0" "2", 3), "1.2-beta", ""}) {
+  for (const std::string& version :
+       std::vector<std::string>{"../decoy", "1/../../decoy", std::string("1\0" "2", 3), "1.2-beta", ""}) {
     // Announced all the same: the order reads what it can.
     checkWith(manifestFor(version, std::to_string(image.size()), sha256Hex(image)));
     for (Then then : {Then::open, Then::install}) {

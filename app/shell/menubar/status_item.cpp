@@ -26,9 +26,27 @@ namespace {
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
-// The self-update model's download, as the version line words it.
-// The model keeps no download state yet, so it reads as idle.
-StatusLook::Fetch fetchOf(const Updates*) { return {}; }
+// The self-update model's download, as the version line words it; idle
+// without a model.
+StatusLook::Fetch fetchOf(const Updates* updates) {
+  using Stage = StatusLook::Fetch::Stage;
+  using Kind = Updates::Fetch::Kind;
+  if (!updates) return {};
+  const Updates::Fetch& fetch = updates->fetch();
+  const auto stage = [&] {
+    switch (fetch.kind) {
+      case Kind::downloading: return Stage::downloading;
+      case Kind::opened: return Stage::opened;
+      case Kind::failed: return Stage::failed;
+      case Kind::idle: return Stage::idle;
+      case Kind::verifying: return Stage::verifying;
+      case Kind::preparing: return Stage::preparing;
+      case Kind::ready: return Stage::ready;
+    }
+    return Stage::idle;
+  }();
+  return {stage, fetch.attempt, fetch.why};
+}
 
 }  // namespace
 
@@ -170,7 +188,7 @@ StatusLook::VersionFacts StatusItem::versionFacts() const {
   in.wanted = bundle_.daemonVersion;
   if (const auto& state = daemon_.state()) in.daemonVersion = state->daemonVersion;
   in.fetch = fetchOf(hooks_.updates);
-  in.manifestKnown = hooks_.updates && hooks_.updates->latest.has_value();
+  in.manifestKnown = hooks_.updates && hooks_.updates->latest().has_value();
   return StatusLook::versionFacts(in);
 }
 

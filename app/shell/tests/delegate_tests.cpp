@@ -12,7 +12,9 @@
 
 #include "fakes.hpp"
 #include "memory_store.hpp"
+#include "settings-update/update_names.hpp"
 #include "shell/app_delegate.hpp"
+#include "updates_fakes.hpp"
 
 using namespace shelltest;
 
@@ -35,6 +37,8 @@ class Delegate : public ::testing::Test {
       std::lock_guard lock(postedMutex);
       posted.push_back(std::move(job));
     };
+    updateRequests = std::make_shared<updatestest::Requests>();
+    parts.updates = updatestest::fakeUpdates(updateRequests, parts.post);
     parts.secrets = [this] { return std::make_unique<MemoryStore>(shelf); };
     parts.repeat = [this](seams::Seconds interval, seams::Job job) {
       repeatEvery.push_back(interval.count());
@@ -109,6 +113,18 @@ class Delegate : public ::testing::Test {
   FakeWindows windows;
   std::mutex postedMutex;
   std::vector<seams::Job> posted;
+  // What the self-update model asked the network.
+  std::shared_ptr<updatestest::Requests> updateRequests;
+  bool imageAsked() const {
+    return !updateRequests->sent.empty() && updateRequests->sent.back() == update_names::imagePath;
+  }
+  // A download that failed: the model is no longer idle.
+  void failADownload() {
+    updatestest::makeKnown(delegate->updates(), *updateRequests, {"2.0", 1, "00"});
+    delegate->updates().download(Updates::Then::open);
+    runPosted();
+    updateRequests->answer({404, {}, {}, {}});
+  }
   std::shared_ptr<MemoryShelf> shelf = std::make_shared<MemoryShelf>();
   std::vector<double> repeatEvery;
   seams::Job clockJob;
@@ -180,8 +196,10 @@ TEST_F(Delegate, NotificationHooksRaiseAndOpenTheDoors) {
   notify.renewOn("wg1");
   EXPECT_EQ(delegate->doors().renewing(), "wg1");
   EXPECT_EQ(opens, 3);
+  updatestest::makeKnown(delegate->updates(), *updateRequests, {"2.0", 1, "00"});
   notify.downloadOn();
-  EXPECT_EQ(delegate->updates().downloads, 1);
+  runPosted();
+  EXPECT_TRUE(imageAsked());
 }
 
 // --- the window at launch ---------------------------------------------
@@ -433,7 +451,7 @@ TEST_F(Delegate, UpdateNoticeNamesTheNewestKnownVersion) {
   for (const auto& c : cases) {
     notices = {};
     launch();
-    if (c.manifest) delegate->updates().latest = Updates::Manifest{*c.manifest, 0, ""};
+    if (c.manifest) updatestest::makeKnown(delegate->updates(), *updateRequests, {*c.manifest, 0, ""});
     delegate->plane().newest = c.plane;
     tickAt(1);
     ASSERT_EQ(notices.updates.size(), 1u);
@@ -762,7 +780,8 @@ TEST_F(Delegate, InstallReadyAsksOnlyWhileTunnelsAreUp) {
     alerts.answer = c.answer;
     discarded.clear();
     handedOver.clear();
-    delegate->updates().installReady(Updates::Prepared{"/in", "/app", "2.0"});
+    failADownload();
+    delegate->updates().installReady()(Updates::Prepared{"/in", "/app", "2.0"});
     ASSERT_EQ(alerts.shown.size(), c.asked) << c.what;
     if (c.asked) EXPECT_EQ(alerts.shown[0], UpdateAlerts::installReady("2.0", 3)) << c.what;
     EXPECT_EQ(handedOver.size(), c.handedOver ? 1u : 0u) << c.what;
@@ -770,7 +789,7 @@ TEST_F(Delegate, InstallReadyAsksOnlyWhileTunnelsAreUp) {
       EXPECT_EQ(handedOver[0][5], "/app") << c.what;
     }
     EXPECT_EQ(discarded, c.handedOver ? std::vector<std::string>{} : std::vector<std::string>{"/in"}) << c.what;
-    EXPECT_EQ(delegate->updates().setAsides, c.handedOver ? 0 : 1) << c.what;
+    EXPECT_EQ(delegate->updates().fetch().kind == Updates::Fetch::Kind::idle, !c.handedOver) << c.what;
     EXPECT_EQ(delegate->quitting(), c.handedOver) << c.what;
   }
 }
@@ -783,7 +802,7 @@ TEST_F(Delegate, UpdateAnswersStartTheDownloadTheButtonNames) {
     int answer;
     std::optional<Then> download;
   };
-  const auto refused = [](AppDelegate& d) { d.updates().installRefused("the folder is read-only"); };
+  const auto refused = [](AppDelegate& d) { d.updates().installRefused()("the folder is read-only"); };
   const auto check = [](AppDelegate& d) { d.checkForUpdates(); };
   const Case cases[] = {
       {"refusal, Download", refused, 0, Then::open},
@@ -794,20 +813,30 @@ TEST_F(Delegate, UpdateAnswersStartTheDownloadTheButtonNames) {
     launch();
     alerts = FakeAlerts{};
     alerts.answer = c.answer;
+    updatestest::makeKnown(delegate->updates(), *updateRequests, {"2.0", 1, "00"});
     c.show(*delegate);
     runPosted();
+    // The check's request goes unanswered by any server.
+    if (!updateRequests->waiting.empty() && !updateRequests->waiting.front().download) {
+      updateRequests->answer({404, {}, {}, {}});
+    }
     ASSERT_EQ(alerts.shown.size(), 1u) << c.what;
-    EXPECT_EQ(delegate->updates().lastDownload, c.download) << c.what;
+    runPosted();
+    EXPECT_EQ(imageAsked(), c.download.has_value()) << c.what;
+    if (!c.download) continue;
+    // Only an installing download's failure is shown again.
+    updateRequests->answer({404, {}, {}, {}});
+    EXPECT_EQ(alerts.shown.size(), *c.download == Then::install ? 2u : 1u) << c.what;
   }
-  EXPECT_EQ(alerts.shown[0], UpdateAlerts::checked({Updates::Checked::Kind::failed, "No update server is set up yet"},
+  EXPECT_EQ(alerts.shown[0], UpdateAlerts::checked({Updates::Checked::Kind::failed, "the server answered 404"},
                                                    std::nullopt, "1.2.0"));
 }
 
 TEST_F(Delegate, UpdateHooksDoNothingOnceTheDelegateIsGone) {
   launch();
   auto& updates = delegate->updates();
-  auto ready = updates.installReady;
-  auto refused = updates.installRefused;
+  auto ready = updates.installReady();
+  auto refused = updates.installRefused();
   delegate.reset();
   ready(Updates::Prepared{"/in", "/app", "2.0"});
   refused("gone");

@@ -16,28 +16,6 @@ using namespace shelltest;
 
 namespace {
 
-TEST(UpdatesOrder, VersionTable) {
-  struct Case {
-    const char* version;
-    const char* than;
-    bool newer;
-  };
-  const std::vector<Case> cases{
-      {"1.3", "1.2.0", true},      {"1.2.0", "1.2", false},   {"1.2.1", "1.2", true},
-      {"1.10", "1.9", true},       {"2", "1.99.99", true},    {"1.2", "1.2.0.1", false},
-      {"1.2.x", "1.0", false},     {"1.2", "?", false},       {"", "1", false},
-      {"1..2", "1", false},        {"1.2.", "1", false},      {"-1", "0", false},
-      {"18446744073709551615", "1", true}, {"18446744073709551616", "1", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Updates::newer(c.version, c.than), c.newer) << c.version << " > " << c.than;
-
-  Updates updates;
-  EXPECT_EQ(updates.newerThan("1.0"), std::nullopt);
-  updates.latest = Updates::Manifest{"1.4", 10, "ab"};
-  EXPECT_EQ(updates.newerThan("1.3.9"), "1.4");
-  EXPECT_EQ(updates.newerThan("1.4"), std::nullopt);
-}
-
 TEST(ServicesTest, SetupAndSelfStartFollowTheJob) {
   using E = Services::Engine;
   struct Case {

@@ -233,7 +233,7 @@ std::string Plane::offerCommand(const std::vector<std::string>& words) {
       if (!read.is_string()) return "error the version is not a JSON string";
       version = read.get<std::string>();
     }
-    offer_ = Offer{std::move(version)};
+    offer_ = Offer{std::move(version), false, std::nullopt, std::nullopt};
     return "ok";
   }
   if (!offer_) return "error no offer yet";

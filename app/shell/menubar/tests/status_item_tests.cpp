@@ -1,10 +1,14 @@
 // The tray item on the offscreen platform: what it paints, when it
 // breathes, what clicks do and what its menu holds.
 
+#include "settings-update/update_names.hpp"
 #include "shell/menubar/status_item.hpp"
+#include "updates_fakes.hpp"
 
 #include "shell/services.hpp"
 #include "visual/theme.hpp"
+
+#include <deque>
 
 #include <QAction>
 #include <QApplication>
@@ -57,7 +61,7 @@ class StatusItemTest : public ::testing::Test {
     hooks.quitting = [this] { ++quits; };
     hooks.checkForUpdates = [this] { ++checks; };
     hooks.showing = [this] { return showing; };
-    hooks.updates = &updates;
+    hooks.updates = updates.get();
     StatusItem::Desktop desktop;
     desktop.darkBar = [this] { return dark; };
     desktop.pixelRatio = [] { return 2.0; };
@@ -86,7 +90,17 @@ class StatusItemTest : public ::testing::Test {
 
   Desk desk;
   MemoryDefaults defaults;
-  Updates updates;
+  std::shared_ptr<updatestest::Requests> updateRequests = std::make_shared<updatestest::Requests>();
+  std::deque<seams::Job> updateJobs;
+  std::unique_ptr<Updates> updates =
+      updatestest::fakeUpdates(updateRequests, [this](seams::Job job) { updateJobs.push_back(std::move(job)); });
+  void runUpdateJobs() {
+    while (!updateJobs.empty()) {
+      auto job = std::move(updateJobs.front());
+      updateJobs.pop_front();
+      job();
+    }
+  }
   bool showing = false;
   bool dark = false;
   int raises = 0, settings = 0, quits = 0, checks = 0;
@@ -246,12 +260,15 @@ TEST_F(StatusItemTest, VersionLineCopiesItsTitleOrStartsTheDownload) {
   auto item = make();
   item->versionLine();
   EXPECT_EQ(copied, (std::vector<QString>{"Version 1.2"}));
-  EXPECT_EQ(updates.downloads, 0);
+  runUpdateJobs();
+  EXPECT_TRUE(updateRequests->sent.empty());
 
-  updates.latest = Updates::Manifest{"1.3", 10, "00"};
+  updatestest::makeKnown(*updates, *updateRequests, {"1.3", 10, "00"});
   EXPECT_EQ(item->versionFacts().title, "Version 1.2 — 1.3 is available");
   item->versionLine();
-  EXPECT_EQ(updates.downloads, 1);
+  runUpdateJobs();
+  EXPECT_EQ(updateRequests->sent.back(), update_names::imagePath);
+  EXPECT_EQ(item->versionFacts().title, "Version 1.2 — 1.3 is available; downloading…");
   EXPECT_EQ(copied.size(), 1u);
 }
 
