@@ -1,5 +1,7 @@
 #include "settings-update/update_desktop.hpp"
 
+#include "settings-update/update_http.hpp"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -7,6 +9,7 @@
 #include <QDesktopServices>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace {
@@ -42,3 +45,11 @@ void revealInFolder(const std::filesystem::path& file) {
 }
 
 Updates::Desktop updateDesktop() { return {downloadFolder, revealInFolder}; }
+
+std::unique_ptr<Updates> desktopUpdates(const PlaneEndpoint& endpoint, Updates::Installer installer,
+                                        seams::Executor main) {
+  return std::make_unique<Updates>(
+      std::make_unique<UpdateHttp>(endpoint, QStandardPaths::writableLocation(QStandardPaths::TempLocation)),
+      std::move(installer), updateDesktop(), std::move(main),
+      [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); });
+}

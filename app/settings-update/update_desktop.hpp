@@ -6,7 +6,9 @@
 // against the manifest.
 
 #include <filesystem>
+#include <memory>
 
+#include "account/plane_endpoint.hpp"
 #include "settings-update/updates.hpp"
 
 // The user's download folder as the desktop names it (it follows the
@@ -20,3 +22,8 @@ void revealInFolder(const std::filesystem::path& file);
 
 // The two together, as the model's desktop.
 Updates::Desktop updateDesktop();
+
+// The app's model: HTTP to the control plane at `endpoint`, this desktop,
+// `main` for answers, Qt's thread pool for the digest and the installer.
+std::unique_ptr<Updates> desktopUpdates(const PlaneEndpoint& endpoint, Updates::Installer installer,
+                                        seams::Executor main);

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "settings-update/app_bundle.hpp"
 #include "settings-update/update_names.hpp"
 
 namespace fs = std::filesystem;
@@ -137,6 +138,27 @@ std::optional<Updates::Manifest> Updates::Manifest::decode(std::string_view body
   if (bytes == json.end() || !bytes->is_number_unsigned()) return std::nullopt;
   if (sha256 == json.end() || !sha256->is_string()) return std::nullopt;
   return Manifest{version->get<std::string>(), bytes->get<std::uint64_t>(), sha256->get<std::string>()};
+}
+
+Updates::Installer Updates::installing(Install install) {
+  auto shared = std::make_shared<const Install>(std::move(install));
+  Installer installer;
+  installer.target = [shared] { return shared->running().value_or(std::string()); };
+  installer.bundleId = [shared] {
+    const auto bundle = shared->running();
+    const auto info = bundle ? AppBundle::read(*bundle) : std::nullopt;
+    return info && info->identifier ? *info->identifier : std::string();
+  };
+  installer.ownTeam = [shared] { return shared->ownTeam(); };
+  // Install keeps no state and prepare touches only its arguments and the
+  // steps, so the worker may share it.
+  installer.prepare = [shared](const fs::path& image, const std::string& version, const std::string& bundleId,
+                               const std::string& team, const std::string& target) -> std::expected<Prepared, std::string> {
+    auto prepared = shared->prepare(image.string(), version, bundleId, team, target);
+    if (!prepared) return std::unexpected(prepared.error().why);
+    return *prepared;
+  };
+  return installer;
 }
 
 Updates::Updates(std::unique_ptr<Network> network, Installer installer, Desktop desktop, seams::Executor main,

@@ -104,6 +104,10 @@ class Updates {
         prepare;
   };
 
+  // The running app's bundle, its identifier and team as `install` reads
+  // them, and its `prepare`; a refusal's reason is its `why`.
+  static Installer installing(Install install);
+
   // The desktop: where downloads go, and showing a saved file's folder.
   struct Desktop {
     std::function<std::filesystem::path()> downloads;

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#include "account/plane_endpoint.hpp"
 #include "account/polkit_authority.hpp"
 #include "settings-update/app_bundle.hpp"
+#include "settings-update/update_desktop.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -116,6 +118,8 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   parts.sessionEnding = [session = session_] { return session->ending(); };
   parts.alerts = &alerts_;
   parts.chooseFiles = QtDialogs::chooseConfigs;
+  const PlaneEndpoint plane = PlaneEndpoint::chosen(parts.harness, [this](std::string_view key) { return defaults_.text(key); });
+  parts.updates = desktopUpdates(plane, Updates::installing(Install(Install::system())), executor);
   delegate_ = std::make_unique<AppDelegate>(std::move(parts));
   delegate_->services().setNotifyAsker(
       [] { NotifyPermission::ask(QDBusConnection::sessionBus(), Link::standardError); });

@@ -20,6 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "install_fixture.hpp"
+#include "settings-update/app_bundle.hpp"
 #include "settings-update/update_http.hpp"
 #include "settings-update/update_names.hpp"
 #include "settings-update/updates.hpp"
@@ -88,6 +90,12 @@ class UpdateHttpTest : public testing::Test {
       if (read(file) != image) return std::unexpected(std::string("not the image"));
       return Updates::Prepared{"/apps/.Bramblecot.app.incoming", target, version};
     };
+    model(std::move(installer));
+  }
+
+  // The model over the test server, with `installer`.
+  void model(Updates::Installer installer) {
+    updates.reset();
     auto http = std::make_unique<UpdateHttp>(PlaneEndpoint{plane->origin(), plane->caPath().string()},
                                              QString::fromStdString((folder / "tmp").string()));
     network = http.get();
@@ -267,6 +275,37 @@ TEST_F(UpdateHttpTest, AFolderInTheWayIsKept) {
   EXPECT_EQ(refused, (std::vector<std::string>{updates->fetch().why}));
   EXPECT_EQ(read(saved("2.0") / "notes.txt"), "mine");
   EXPECT_EQ(imageRequests(), 1u);
+}
+
+TEST_F(UpdateHttpTest, InstallEndsReadyWithThePreparedCopy) {
+  installtest::Scratch scratch;
+  const installtest::Key key = installtest::makeKey(scratch.path());
+  fs::create_directories(scratch / "apps");
+  fs::create_directories(scratch / "new");
+  const fs::path target = installtest::makeApp(scratch / "apps", {.version = "1.0"});
+  installtest::sign(target, key);
+  const fs::path fresh = installtest::makeApp(scratch / "new", {.version = "2.0"});
+  installtest::sign(fresh, key);
+  installtest::pack({fresh}, folder / "image.tar.gz");
+
+  Updates::Installer installer = Updates::installing(Install(Install::system((scratch / "cache").string())));
+  // This test runs outside any app folder: the running copy is the one made above.
+  installer.target = [target] { return target.string(); };
+  installer.bundleId = [] { return std::string(AppBundle::identifier); };
+  installer.ownTeam = [key] { return std::optional<std::string>(key.team); };
+  model(std::move(installer));
+
+  plane->control("offer 2.0");
+  ASSERT_EQ(check().kind, Checked::Kind::newer);
+  download(Then::install);
+  const fs::path incoming = scratch / "apps" / ".Bramblecot.app.incoming";
+  EXPECT_EQ(updates->fetch(), Fetch::of(Kind::ready)) << updates->fetch().why;
+  EXPECT_EQ(ready, (std::vector<Updates::Prepared>{{incoming.string(), target.string(), "2.0"}}));
+  EXPECT_TRUE(refused.empty());
+  EXPECT_EQ(AppBundle::read(incoming.string())->version, "2.0");
+  EXPECT_EQ(AppBundle::read(target.string())->version, "1.0");
+  // The verified image stays where it was saved.
+  EXPECT_TRUE(fs::exists(saved("2.0")));
 }
 
 }  // namespace
