@@ -48,8 +48,10 @@ Updates::Desktop updateDesktop() { return {downloadFolder, revealInFolder}; }
 
 std::unique_ptr<Updates> desktopUpdates(const PlaneEndpoint& endpoint, Updates::Installer installer,
                                         seams::Executor main) {
+  // The image streams into the download folder itself, so that saving it
+  // there is a rename on one file system, never a copy on the main thread.
   return std::make_unique<Updates>(
-      std::make_unique<UpdateHttp>(endpoint, QStandardPaths::writableLocation(QStandardPaths::TempLocation)),
+      std::make_unique<UpdateHttp>(endpoint, QString::fromStdString(downloadFolder().string())),
       std::move(installer), updateDesktop(), std::move(main),
       [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); });
 }

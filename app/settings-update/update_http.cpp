@@ -1,6 +1,7 @@
 #include "settings-update/update_http.hpp"
 
 #include <QByteArray>
+#include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryFile>
@@ -61,8 +62,10 @@ bool UpdateHttp::get(std::string_view path, std::function<void(Updates::Reply)> 
 bool UpdateHttp::download(std::string_view path, std::function<void(Updates::Reply)> done) {
   const auto built = request(path);
   if (!built) return false;
-  // Removed with the last holder unless handed over.
-  auto file = std::make_shared<QTemporaryFile>(temporary_ + QStringLiteral("/bramblecot-update-XXXXXX"));
+  // Removed with the last holder unless handed over; hidden, as it lies in
+  // the download folder until it is moved to its name there.
+  QDir().mkpath(temporary_);
+  auto file = std::make_shared<QTemporaryFile>(temporary_ + QStringLiteral("/.bramblecot-update-XXXXXX"));
   if (!file->open()) {
     QMetaObject::invokeMethod(
         manager_.get(),

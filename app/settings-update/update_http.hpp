@@ -21,7 +21,7 @@ class UpdateHttp final : public Updates::Network {
   // Both requests time out after this long without progress.
   static constexpr std::chrono::milliseconds transferTimeout{15'000};
 
-  // `temporary`: the folder the image streams into.
+  // `temporary`: the folder the image streams into (made when missing).
   UpdateHttp(const PlaneEndpoint& endpoint, QString temporary);
   ~UpdateHttp() override;
   UpdateHttp(const UpdateHttp&) = delete;
