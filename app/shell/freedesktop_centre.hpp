@@ -36,6 +36,10 @@ class FreedesktopCentre final : public Centre {
   void ask(std::function<void(bool granted, bool failed)> done) override;
   void post(const Notice& notice) override;
 
+  // Whether the server has answered a post of the notice `id` in this run;
+  // a response can name it only after that.
+  bool confirmed(const std::string& id) const { return serverIds_.contains(id); }
+
   // The actions sent with `notice`: keys and labels in turn, chosen by its
   // category.
   static QStringList actions(const Notice& notice);

@@ -80,7 +80,9 @@ class NoticesOnBus : public ::testing::Test {
   void make() {
     const QDBusConnection app = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), name_);
     ASSERT_TRUE(app.isConnected());
-    notify = std::make_unique<CentreNotify>(std::make_unique<FreedesktopCentre>(app), defaults,
+    auto owned = std::make_unique<FreedesktopCentre>(app);
+    centre = owned.get();
+    notify = std::make_unique<CentreNotify>(std::move(owned), defaults,
                                             [this](std::string_view line) { errors.emplace_back(line); });
     notify->openOn = [this](std::optional<std::string> tunnel) { opened.push_back(tunnel.value_or("(none)")); };
     notify->renewOn = [this](std::string tunnel) { renewed.push_back(tunnel); };
@@ -112,6 +114,7 @@ class NoticesOnBus : public ::testing::Test {
   std::optional<harness::BusStub> server;
   MemoryDefaults defaults;
   std::unique_ptr<CentreNotify> notify;
+  FreedesktopCentre* centre = nullptr;  // owned by `notify`
   std::vector<std::string> errors;
   std::vector<std::string> opened;
   std::vector<std::string> renewed;
@@ -141,11 +144,17 @@ TEST_F(NoticesOnBus, ResponsesActOnlyOnThisRunsNoticesFromTheServer) {
   serve();
   make();
   ASSERT_TRUE(spinUntil([&] { return notify->allowed(); }));
-  notify->announceRenewals(report({purchased("wg2", now + 2 * day + hour), unanswering("wg5", true)}));
+  notify->announceRenewals(report({purchased("wg2", now + 2 * day + hour)}));
   notify->announceDns(report({unanswering("wg5", true)}));
   ASSERT_TRUE(notified(2));
   const unsigned renewal = notifies().at(0).at("id");
   const unsigned dns = notifies().at(1).at("id");
+  // The answers reach the app on their own path; a response can name a
+  // notice only once they have.
+  ASSERT_TRUE(spinUntil([&] {
+    return centre->confirmed(CentreNotify::renewalId("wg2", now + 2 * day + hour)) &&
+           centre->confirmed(CentreNotify::dnsId(unanswering("wg5", true)));
+  }));
 
   // Another client's forgery, then an id never posted, then the real one:
   // signals from one sender keep their order, so once the real one has
@@ -178,9 +187,7 @@ TEST_F(NoticesOnBus, APostOfTheSameNoticeReplacesTheServersLast) {
   notify->announceDns(report({unanswering("wg5", true)}));
   ASSERT_TRUE(notified(1));
   const unsigned first = notifies().at(0).at("id");
-  // Once a click has come back, the server's id is known.
-  command("Invoke", {first, QStringLiteral("default")});
-  ASSERT_TRUE(spinUntil([&] { return !opened.empty(); }));
+  ASSERT_TRUE(spinUntil([&] { return centre->confirmed(CentreNotify::dnsId(unanswering("wg5", true))); }));
 
   // The fault clears and returns under the same identifier.
   notify->announceDns(report({unanswering("wg5", false)}));
