@@ -15,25 +15,30 @@ namespace fs = std::filesystem;
 
 // Every expansion is quoted, so paths with spaces hold. The last argument
 // names the program to start from the target's Contents/MacOS folder.
-const std::string Install::script =
-    "pid=$1; target=$2; incoming=$3; relaunch=$4\n"
-    "n=0\n"
-    "while kill -0 \"$pid\" 2>/dev/null; do\n"
-    "    sleep 0.2; n=$((n + 1))\n"
-    "    if [ \"$n\" -gt 600 ]; then rm -rf \"$incoming\"; exit 1; fi\n"
-    "done\n"
-    "old=\"$target.old.$$\"\n"
-    "if mv \"$target\" \"$old\"; then\n"
-    "    if mv \"$incoming\" \"$target\"; then\n"
-    "        rm -rf \"$old\"\n"
-    "    else\n"
-    "        mv \"$old\" \"$target\"\n"
-    "        rm -rf \"$incoming\"\n"
-    "    fi\n"
-    "else\n"
-    "    rm -rf \"$incoming\"\n"
-    "fi\n"
-    "if [ -n \"$relaunch\" ]; then \"$target/Contents/MacOS/$relaunch\" >/dev/null 2>&1 & else open \"$target\"; fi";
+std::string Install::swapScript(int tries) {
+  return "pid=$1; target=$2; incoming=$3; relaunch=$4\n"
+         "n=0\n"
+         "while kill -0 \"$pid\" 2>/dev/null; do\n"
+         "    sleep 0.2; n=$((n + 1))\n"
+         "    if [ \"$n\" -gt " +
+         std::to_string(tries) +
+         " ]; then rm -rf \"$incoming\"; exit 1; fi\n"
+         "done\n"
+         "old=\"$target.old.$$\"\n"
+         "if mv \"$target\" \"$old\"; then\n"
+         "    if mv \"$incoming\" \"$target\"; then\n"
+         "        rm -rf \"$old\"\n"
+         "    else\n"
+         "        mv \"$old\" \"$target\"\n"
+         "        rm -rf \"$incoming\"\n"
+         "    fi\n"
+         "else\n"
+         "    rm -rf \"$incoming\"\n"
+         "fi\n"
+         "if [ -n \"$relaunch\" ]; then \"$target/Contents/MacOS/$relaunch\" >/dev/null 2>&1 & else open \"$target\"; fi";
+}
+
+const std::string Install::script = swapScript(waitTries);
 
 namespace {
 
@@ -47,7 +52,7 @@ fs::path trimmed(const std::string& path) {
 
 }  // namespace
 
-Install::Install(Steps steps) : steps_(std::move(steps)) {}
+Install::Install(Steps steps, int tries) : steps_(std::move(steps)), script_(swapScript(tries)) {}
 
 std::optional<std::string> Install::blocked() const {
   const auto bundle = steps_.running();
@@ -153,7 +158,7 @@ void Install::discard(const Prepared& prepared) const { steps_.remove(prepared.i
 pid_t Install::handOver(const Prepared& prepared) const { return handOver(prepared, ::getpid()); }
 
 pid_t Install::handOver(const Prepared& prepared, pid_t pid) const {
-  return steps_.start({shell, "-c", script, scriptName, std::to_string(pid), prepared.target, prepared.incoming,
+  return steps_.start({shell, "-c", script_, scriptName, std::to_string(pid), prepared.target, prepared.incoming,
                        AppBundle::programName});
 }
 

@@ -60,6 +60,11 @@ class Install {
   // The hand-over: `shell -c script scriptName pid target incoming program`.
   static constexpr const char* shell = "/bin/sh";
   static constexpr const char* scriptName = "bramblecot-install";
+  // The script waits for the app to go, pausing 0.2 s between looks, and
+  // gives up once it has paused more than `tries` times.
+  static constexpr int waitTries = 600;
+  static std::string swapScript(int tries);
+  // The script as shipped.
   static const std::string script;
 
   // How long the new program may take over its check run, in seconds.
@@ -93,7 +98,8 @@ class Install {
   // the check run's bound in seconds.
   static Steps system(std::string cache = {}, double limit = checkLimit, ImageArchive::Limits limits = {});
 
-  explicit Install(Steps steps = system());
+  // `tries` other than the usual is for tests that make the app stay.
+  explicit Install(Steps steps = system(), int tries = waitTries);
 
   // Why the running copy cannot be replaced in place (a whole sentence), or
   // none.
@@ -137,4 +143,5 @@ class Install {
                                            const std::string& target) const;
 
   Steps steps_;
+  std::string script_;
 };

@@ -29,6 +29,36 @@ TEST(HandOverScript, BytesArePinned) {
   EXPECT_EQ(BundleSignature::sha256(script), "2c1ba0a8df80939658d40d43885a587c92a8513b5c30c8fee415c3a838c5ba1e");
 }
 
+TEST(HandOver, StartsTheScriptWithThePathsAsArguments) {
+  // Only the count of tries may differ from the shipped script, so the
+  // tests that make the app stay run what ships, sooner.
+  std::string shipped = Install::script;
+  const auto count = shipped.find("-gt 600 ]");
+  ASSERT_NE(count, std::string::npos);
+  EXPECT_EQ(Install::swapScript(3), shipped.replace(count, 9, "-gt 3 ]"));
+
+  std::vector<std::string> started;
+  Install::Steps steps;
+  steps.start = [&](const std::vector<std::string>& argv) {
+    started = argv;
+    return 7;
+  };
+  struct Case {
+    const char* what;
+    Install install;
+    std::string script;
+  };
+  const Install::Prepared prepared{"/A b/.Bramblecot.app.incoming", "/A b/Bramblecot.app", "2.0"};
+  for (const auto& c : {Case{"as shipped", Install(steps), Install::script},
+                        Case{"fewer tries", Install(steps, 3), Install::swapScript(3)}}) {
+    started.clear();
+    EXPECT_EQ(c.install.handOver(prepared, 42), 7) << c.what;
+    const std::vector<std::string> expected = {
+        "/bin/sh", "-c", c.script, "bramblecot-install", "42", prepared.target, prepared.incoming, "Bramblecot"};
+    EXPECT_EQ(started, expected) << c.what;
+  }
+}
+
 // Sets an environment variable for the scripts this test starts, and puts
 // it back after.
 class Environment {
@@ -71,11 +101,13 @@ struct Swap {
 };
 
 // A folder of stand-in tools put before the system's on PATH: `mv` that
-// fails when its first argument is $FAIL_MV, and `sleep` that returns at once.
+// fails when its first argument is $FAIL_MV, and `sleep` that returns at
+// once, noting its argument in $SLEEP_LOG when that is set.
 fs::path tools(const Scratch& scratch) {
   const fs::path bin = scratch / "bin";
   writeFile(bin / "mv", "#!/bin/sh\nif [ \"$1\" = \"$FAIL_MV\" ]; then exit 1; fi\nexec /bin/mv \"$@\"\n", fs::perms(0755));
-  fs::create_symlink("/bin/true", bin / "sleep");
+  writeFile(bin / "sleep", "#!/bin/sh\nif [ -n \"$SLEEP_LOG\" ]; then echo \"$1\" >>\"$SLEEP_LOG\"; fi\n",
+            fs::perms(0755));
   return bin;
 }
 
@@ -119,12 +151,15 @@ TEST(HandOverScript, KeepsTheOldCopyWhenAMoveFails) {
 TEST(HandOverScript, GivesUpWhenTheAppStays) {
   Scratch scratch;
   const Swap swap(scratch / "Apps");
-  // Six hundred pauses that take no time.
+  // Pauses that take no time, and fewer of them than ship: the script is
+  // the shipped one but for that count.
   const Environment path("PATH", tools(scratch).string() + ":/usr/bin:/bin");
+  const Environment log("SLEEP_LOG", (scratch / "pauses").string());
   const pid_t app = startStandIn();
-  const pid_t script = Install().handOver(swap.prepared(), app);
+  const pid_t script = Install(Install::system(), 3).handOver(swap.prepared(), app);
   EXPECT_EQ(reap(script), 1);
   endStandIn(app);
+  EXPECT_EQ(readFile(scratch / "pauses"), "0.2\n0.2\n0.2\n0.2\n") << "it gives up after its fourth pause";
   EXPECT_EQ(versionAt(swap.target), "1.0");
   EXPECT_FALSE(fs::exists(swap.target / "Contents/started")) << "nothing was started";
   EXPECT_EQ(names(scratch / "Apps"), std::vector<std::string>{"Bramblecot.app"});

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -226,13 +227,18 @@ TEST_F(Prepare, ReadyCopyReplacesAnEarlierOne) {
 }
 
 TEST_F(Prepare, ApartAnswersThroughTheMainQueue) {
-  std::mutex mutex;
-  std::condition_variable arrived;
-  std::deque<std::function<void()>> queue;
-  const auto post = [&](std::function<void()> job) {
-    std::lock_guard lock(mutex);
-    queue.push_back(std::move(job));
-    arrived.notify_all();
+  // Shared with the worker threads, which may still be leaving `post` when
+  // the test ends.
+  struct Queue {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<std::function<void()>> jobs;
+  };
+  const auto shared = std::make_shared<Queue>();
+  const auto post = [shared](std::function<void()> job) {
+    std::lock_guard lock(shared->mutex);
+    shared->jobs.push_back(std::move(job));
+    shared->arrived.notify_all();
   };
   std::vector<Install::Result> results;
   const auto done = [&](Install::Result result) { results.push_back(std::move(result)); };
@@ -243,10 +249,10 @@ TEST_F(Prepare, ApartAnswersThroughTheMainQueue) {
   for (int answers = 0; answers < 2; ++answers) {
     std::function<void()> job;
     {
-      std::unique_lock lock(mutex);
-      ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(60), [&] { return !queue.empty(); }));
-      job = std::move(queue.front());
-      queue.pop_front();
+      std::unique_lock lock(shared->mutex);
+      ASSERT_TRUE(shared->arrived.wait_for(lock, std::chrono::seconds(60), [&] { return !shared->jobs.empty(); }));
+      job = std::move(shared->jobs.front());
+      shared->jobs.pop_front();
     }
     EXPECT_EQ(results.size(), static_cast<std::size_t>(answers)) << "nothing answers before the queue runs it";
     job();
