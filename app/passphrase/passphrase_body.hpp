@@ -3,7 +3,7 @@
 // state. It owns the flow, draws it after every change, and hands every
 // press to it; no decision is made here.
 
-#include "passphrase/fade.hpp"
+#include "visual/fade.hpp"
 #include "passphrase/passphrase_cards.hpp"
 #include "passphrase/passphrase_flow.hpp"
 #include "passphrase/word_grid_view.hpp"

@@ -2,7 +2,7 @@
 // The two word grids of a new passphrase: the drawn words with their
 // actions, and the confirmation grid where two of them are asked back.
 
-#include "passphrase/fade.hpp"
+#include "visual/fade.hpp"
 #include "passphrase/passphrase_cards.hpp"
 #include "passphrase/passphrase_flow.hpp"
 #include "passphrase/word_field.hpp"

@@ -1,8 +1,8 @@
 #pragma once
-// A widget's opacity as the passphrase screen changes it: rows that come
-// and go with an opacity transition, and cards dimmed while they cannot be
-// pressed. Eased only when the change comes with an ease and motion is not
-// reduced; a row that goes stays laid out until it has faded.
+// A widget's opacity as a screen changes it: rows that come and go with an
+// opacity transition, and cards dimmed while they cannot be pressed. Eased
+// only when the change comes with an ease and motion is not reduced; a row
+// that goes stays laid out until it has faded.
 
 #include "visual/animation.hpp"
 
@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class Fade : public QObject {
@@ -38,6 +39,10 @@ class Fade : public QObject {
   Motion::Access access;
   QGraphicsOpacityEffect* effect;
   QTimer frames;
+  // The end of the running fade on the timeline, so a row that goes is
+  // taken out of the layout when its fade ends, whatever the frames do.
+  std::unique_ptr<Motion::Ticket> ending;
+  double endingAt = 0;
   bool shown;
   double dim = 1;
   Motion::Tween presence;

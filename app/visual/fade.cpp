@@ -1,4 +1,6 @@
-#include "passphrase/fade.hpp"
+#include "visual/fade.hpp"
+
+#include <algorithm>
 
 Fade::Fade(QWidget* widget, Motion::Timeline& timeline, Motion::Access access)
     : QObject(widget),
@@ -52,4 +54,17 @@ void Fade::apply() {
   if (!shown && !running) widget->hide();
   if (running && !frames.isActive()) frames.start();
   if (!running) frames.stop();
+  if (!running) {
+    ending.reset();
+    return;
+  }
+  const double end = std::max(presence.doneAt().value_or(now), dimming.doneAt().value_or(now));
+  if (ending && end == endingAt) return;
+  endingAt = end;
+  ending = timeline.after(end - now, [this] {
+    // Over by now, though rounding may leave a tween a hair short of it.
+    presence.jump(presence.target());
+    dimming.jump(dimming.target());
+    apply();
+  });
 }
