@@ -328,13 +328,20 @@ PrivacyEditing::PrivacyEditing(std::vector<PrivacyKind> kinds, PrivacyState held
   refusal_->setObjectName("refusal");
   column->addWidget(refusal_);
 
+  pending_->setVisible(editor_->pending());
+  cost_->setVisible(editor_->costNoteShown());
+  pendingFade_ = new Fade(pending_, timeline_, access_);
+  costFade_ = new Fade(cost_, timeline_, access_);
   editor_->changed = [this](std::optional<double> ease) { follow(ease); };
   setScheme(ColorScheme::light);
   // The editor is made as its row appears.
   editor_->appear();
 }
 
-PrivacyEditing::~PrivacyEditing() { editor_->changed = nullptr; }
+PrivacyEditing::~PrivacyEditing() {
+  following_.reset();
+  editor_->changed = nullptr;
+}
 
 void PrivacyEditing::setScheme(ColorScheme scheme) {
   scheme_ = scheme;
@@ -369,8 +376,11 @@ void PrivacyEditing::fadeFilters(double to, std::optional<double> ease) {
 
 void PrivacyEditing::follow(std::optional<double> ease) {
   const PrivacyState& state = editor_->current();
-  pending_->setVisible(editor_->pending());
-  cost_->setVisible(editor_->costNoteShown());
+  // Unseen, nothing eases. The next-start note always takes its own ease;
+  // the cost note fades with the change that moved it.
+  const bool seen = isVisible();
+  pendingFade_->setPresent(editor_->pending(), seen ? std::optional(PrivacyEditor::notesEase) : std::nullopt);
+  costFade_->setPresent(editor_->costNoteShown(), seen ? ease : std::nullopt);
   dnsSwitch_->setOn(state.privateDns, isVisible());
   filters_->setEnabled(state.privateDns);
   fadeFilters(state.privateDns ? 1 : 0.55, ease ? std::optional(PrivacyEditor::privateDnsEase) : std::nullopt);

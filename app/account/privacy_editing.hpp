@@ -6,6 +6,7 @@
 
 #include "account/privacy_editor.hpp"
 #include "visual/animation.hpp"
+#include "visual/fade.hpp"
 #include "visual/theme.hpp"
 
 #include <QLabel>
@@ -54,11 +55,16 @@ class PrivacyEditing : public QWidget {
   ~PrivacyEditing() override;
 
   PrivacyEditor& editor() { return *editor_; }
+  // Keeps `following` (the host's subscription to the stored and running
+  // states) until the editor goes, dropping it before anything else.
+  void hold(std::shared_ptr<void> following) { following_ = std::move(following); }
   void setScheme(ColorScheme scheme);
 
   // The parts, for the tests and the gallery.
   QWidget* pendingNote() const { return pending_; }
   QWidget* costNote() const { return cost_; }
+  const Fade& pendingFade() const { return *pendingFade_; }
+  const Fade& costFade() const { return *costFade_; }
   SwitchToggle* privateDnsSwitch() const { return dnsSwitch_; }
   QWidget* filters() const { return filters_; }
   // The filter switches, in the order shown.
@@ -81,6 +87,7 @@ class PrivacyEditing : public QWidget {
   void fadeFilters(double to, std::optional<double> ease);
 
   std::unique_ptr<PrivacyEditor> editor_;
+  std::shared_ptr<void> following_;
   Motion::Timeline& timeline_;
   Motion::Access access_;
   ColorScheme scheme_ = ColorScheme::light;
@@ -88,6 +95,8 @@ class PrivacyEditing : public QWidget {
   QLabel* pendingWords_ = nullptr;
   QWidget* cost_ = nullptr;
   QLabel* costWords_ = nullptr;
+  Fade* pendingFade_ = nullptr;
+  Fade* costFade_ = nullptr;
   QLabel* dnsTitle_ = nullptr;
   QLabel* dnsNote_ = nullptr;
   SwitchToggle* dnsSwitch_ = nullptr;

@@ -111,7 +111,10 @@ PolicyEntry PolicyEntries::entry(const Proto::TunnelState& tunnel, const std::ve
                              self->plane_.keepPrivacy(id, state);
                              return std::nullopt;
                            },
-                           runningAs(tunnel.name, among)};
+                           runningAs(tunnel.name, among),
+                           [self, id, name = tunnel.name](PrivacyParts::Heard heard) {
+                             return self->followPrivacy(id, name, std::move(heard));
+                           }};
       out.editor = [make = views_.purchasedEditor, tunnel, privacy](std::function<void()> close, RowName name) {
         return make(tunnel, privacy, std::move(close), std::move(name));
       };
@@ -258,6 +261,26 @@ std::vector<PolicyEntries::ClashMark> PolicyEntries::clashMarks(const Proto::Tun
     out.push_back({clash.collision.range, "# Collides with " + other});
   }
   return out;
+}
+
+std::shared_ptr<void> PolicyEntries::followPrivacy(std::string id, std::string name, PrivacyParts::Heard heard) {
+  // Observers are told from copies of the observer lists, so one dropped
+  // during a notice may still be called once: the flag silences it.
+  auto listening = std::make_shared<bool>(true);
+  std::weak_ptr<int> alive = alive_;
+  auto tell = [this, alive, id = std::move(id), name = std::move(name), heard = std::move(heard),
+               live = std::weak_ptr<bool>(listening)] {
+    if (live.expired() || alive.expired()) return;
+    heard(plane_.privacy(id), runningAs(name, pane_.tunnels()));
+  };
+  const std::size_t stored = plane_.observe(tell);
+  const std::size_t reported = pane_.daemon().observe(tell);
+  return std::shared_ptr<void>(listening.get(), [this, alive, listening, stored, reported](void*) mutable {
+    listening.reset();
+    if (alive.expired()) return;
+    plane_.unobserve(stored);
+    pane_.daemon().unobserve(reported);
+  });
 }
 
 std::optional<PrivacyState> PolicyEntries::runningAs(const std::string& name,

@@ -54,6 +54,12 @@ class PolicyEntries {
     // Gives a refusal, or stores the state and gives nothing.
     std::function<Refusal(const PrivacyState&)> write;
     std::optional<PrivacyState> runningAs;
+    // Tells `heard` the stored and the running state after each change the
+    // store or the daemon reports, for as long as the handle it gives is
+    // kept. The editor outlives the entry it was made from, so it follows
+    // here rather than through fresh entries.
+    using Heard = std::function<void(const PrivacyState& held, const std::optional<PrivacyState>& runningAs)>;
+    std::function<std::shared_ptr<void>(Heard)> follow;
   };
 
   // The views the widget layer makes; any may be left empty.
@@ -117,6 +123,7 @@ class PolicyEntries {
  private:
   PolicyEntry entry(const Proto::TunnelState& tunnel, const std::vector<Proto::TunnelState>& among,
                     const std::optional<Proto::Place>& here);
+  std::shared_ptr<void> followPrivacy(std::string id, std::string name, PrivacyParts::Heard heard);
   void sealed(Proto::TunnelState tunnel, Proto::TunnelPolicy captured, std::string account, ShareSource::Key key,
               std::string text, std::function<void(std::optional<std::string>)> done);
 

@@ -41,8 +41,15 @@ PolicyEntries::Views PolicyViews::of(Daemon& daemon, Defaults& defaults) {
     layout->setSpacing(18);
     PrivacyEditor::Hush hush{[&defaults] { return defaults.boolean(PrivacyEditor::hushedKey).value_or(false); },
                              [&defaults] { defaults.setBoolean(PrivacyEditor::hushedKey, true); }};
-    layout->addWidget(new PrivacyEditing(PrivacyKind::offered(), std::move(parts.held), std::move(parts.write),
-                                         std::move(parts.runningAs), std::move(hush), column));
+    auto* privacy = new PrivacyEditing(PrivacyKind::offered(), std::move(parts.held), std::move(parts.write),
+                                       std::move(parts.runningAs), std::move(hush), column);
+    if (parts.follow) {
+      privacy->hold(parts.follow([privacy](const PrivacyState& held, const std::optional<PrivacyState>& runningAs) {
+        privacy->editor().setHeld(held);
+        privacy->editor().setRunningAs(runningAs);
+      }));
+    }
+    layout->addWidget(privacy);
     auto* hooks = new QVBoxLayout;
     hooks->setSpacing(10);
     auto* heading = new QLabel(QStringLiteral("HOOKS"), column);

@@ -128,6 +128,9 @@ class TunnelsPane {
   // The settings store the pane keeps its order in; the pane's controls of
   // other settings (the theme cycle) write there too.
   Defaults& defaults() const { return defaults_; }
+  // The daemon the pane reads; views that follow a tunnel's reported state
+  // observe it here.
+  PaneDesk& daemon() const { return daemon_; }
 
   void setAppActive(bool value) { change(appActive_, value, Field::appActive); }
   void setCovered(bool value) { change(covered_, value, Field::covered); }

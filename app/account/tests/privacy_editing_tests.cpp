@@ -149,13 +149,17 @@ TEST_F(PrivacyEditingTest, PrivateDnsOffGreysTheFiltersKeepingTheirValues) {
   Panel panel(PrivacyState{true, {"ads"}, {"a.example"}, {}});
   EXPECT_TRUE(panel.editing->costNote()->isVisible());
   panel.editing->privateDnsSwitch()->click();
-  EXPECT_FALSE(panel.editing->costNote()->isVisible());
   EXPECT_FALSE(panel.editing->filters()->isEnabled());
   panel.clock.advance(PrivacyEditor::privateDnsEase / 2);
   EXPECT_GT(panel.editing->filtersOpacity(), 0.55);
   EXPECT_LT(panel.editing->filtersOpacity(), 1);
+  // The cost note fades out with the switch's change.
+  EXPECT_FALSE(panel.editing->costFade().present());
+  EXPECT_GT(panel.editing->costFade().opacity(), 0);
+  EXPECT_TRUE(panel.editing->costNote()->isVisible());
   panel.clock.advance(PrivacyEditor::privateDnsEase);
   EXPECT_DOUBLE_EQ(panel.editing->filtersOpacity(), 0.55);
+  EXPECT_FALSE(panel.editing->costNote()->isVisible());
   EXPECT_EQ(panel.stored, (PrivacyState{false, {"ads"}, {"a.example"}, {}}));
   EXPECT_EQ(panel.box(Box::allow)->toPlainText(), "a.example");
 }
@@ -169,11 +173,37 @@ TEST_F(PrivacyEditingTest, TheNotesAndTheirDismissals) {
     return static_cast<QAbstractButton*>(nullptr);
   };
   ASSERT_TRUE(dismissOf(panel.editing->pendingNote()));
-  dismissOf(panel.editing->pendingNote())->click();
-  EXPECT_FALSE(panel.editing->pendingNote()->isVisible());
-  dismissOf(panel.editing->costNote())->click();
-  EXPECT_FALSE(panel.editing->costNote()->isVisible());
+  // Each note fades out over the notes' ease, laid out until it has gone.
+  for (QWidget* note : {panel.editing->pendingNote(), panel.editing->costNote()}) {
+    const Fade& fade = note == panel.editing->pendingNote() ? panel.editing->pendingFade()
+                                                            : panel.editing->costFade();
+    dismissOf(note)->click();
+    EXPECT_FALSE(fade.present());
+    panel.clock.advance(PrivacyEditor::notesEase / 2);
+    EXPECT_GT(fade.opacity(), 0);
+    EXPECT_LT(fade.opacity(), 1);
+    EXPECT_TRUE(note->isVisible());
+    panel.clock.advance(PrivacyEditor::notesEase);
+    EXPECT_FALSE(note->isVisible());
+  }
   EXPECT_TRUE(panel.hushed);
+}
+
+TEST_F(PrivacyEditingTest, TheNextStartNoteFollowsTheRunningStateAfterTheEditorIsMade) {
+  // Made while the tunnel is down: no note.
+  Panel panel(PrivacyState::fresh());
+  EXPECT_FALSE(panel.editing->pendingNote()->isVisible());
+  // It comes up with another state: the note eases in.
+  panel.editing->editor().setRunningAs(PrivacyState{false, {}, {}, {}});
+  EXPECT_TRUE(panel.editing->pendingNote()->isVisible());
+  EXPECT_LT(panel.editing->pendingFade().opacity(), 1);
+  panel.clock.advance(PrivacyEditor::notesEase);
+  EXPECT_DOUBLE_EQ(panel.editing->pendingFade().opacity(), 1);
+  // The store catches up with what runs: the note eases out.
+  panel.editing->editor().setHeld(PrivacyState{false, {}, {}, {}});
+  EXPECT_FALSE(panel.editing->privateDnsSwitch()->on());
+  panel.clock.advance(PrivacyEditor::notesEase);
+  EXPECT_FALSE(panel.editing->pendingNote()->isVisible());
 }
 
 TEST_F(PrivacyEditingTest, NoKindsSaysSo) {

@@ -412,6 +412,49 @@ TEST_F(PolicyEntriesTest, APurchasedEditorHoldsThePrivacyAndTheRunningState) {
   EXPECT_EQ(privacyGiven->runningAs, std::nullopt);
 }
 
+TEST_F(PolicyEntriesTest, AnOpenPurchasedEditorHearsTheStoreAndTheDaemonUntilItLetsGo) {
+  Proto::TunnelState bought = up(purchased("wg5"));
+  bought.issued->privateDns = true;
+  entries({bought});
+  entry("wg5").editor([] {}, RowName{});
+  ASSERT_TRUE(privacyGiven && privacyGiven->follow);
+  std::vector<std::pair<PrivacyState, std::optional<PrivacyState>>> heard;
+  auto following = privacyGiven->follow([&](const PrivacyState& held, const std::optional<PrivacyState>& running) {
+    heard.emplace_back(held, running);
+  });
+  const std::size_t watching = desk.watchers.size();
+
+  // Kept by another editor of the same tunnel.
+  const PrivacyState elsewhere{true, {"ads"}, {}, {}};
+  plane.keepPrivacy("id-wg5", elsewhere);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard.back().first, elsewhere);
+  EXPECT_EQ(heard.back().second, (std::optional<PrivacyState>(PrivacyState{true, {}, {}, {}})));
+
+  // The tunnel goes down: it no longer runs with any state.
+  desk.report->tunnels[0].actuallyUp = false;
+  desk.changed();
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard.back().first, elsewhere);
+  EXPECT_EQ(heard.back().second, std::nullopt);
+
+  // Let go: neither is heard, and nothing is left watching.
+  following.reset();
+  plane.keepPrivacy("id-wg5", PrivacyState::fresh());
+  desk.changed();
+  EXPECT_EQ(heard.size(), 2u);
+  EXPECT_EQ(desk.watchers.size(), watching - 1);
+
+  // A handle kept past the entries themselves lets go quietly.
+  auto late = privacyGiven->follow([&](const PrivacyState&, const std::optional<PrivacyState>&) {
+    heard.emplace_back(PrivacyState::fresh(), std::nullopt);
+  });
+  made.reset();
+  desk.changed();
+  EXPECT_EQ(heard.size(), 2u);
+  late.reset();
+}
+
 // --- The share link.
 
 TEST_F(PolicyEntriesTest, TheLinkMintsAndSavesAnIdFirstAndTheNextLinkReusesIt) {
