@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSettings>
 
 namespace {
 
@@ -47,10 +48,19 @@ constexpr int scannerWidth = 360;
 
 ImportBody::ImportBody(std::shared_ptr<ImportModel> model, QWidget* waiting, QWidget* parent,
                        Motion::Timeline& timeline)
-    : QWidget(parent), model(std::move(model)), timeline(timeline), waiting(waiting) {
+    : QWidget(parent),
+      model(std::move(model)),
+      timeline(timeline),
+      access(Motion::Access::fromSettings(QSettings())),
+      waiting(waiting) {
   setObjectName("importBody");
   setMaximumWidth(520);
   build();
+  scannerShown = new Fade(scanner, timeline, access);
+  rowsShown = new Fade(rows, timeline, access);
+  choicesShown = new Fade(choices, timeline, access);
+  readShown = new Fade(read, timeline, access);
+  draftShown = new Fade(draft, timeline, access);
   this->model->setChanged([this] { redraw(); });
   redraw();
 }
@@ -62,21 +72,31 @@ ImportBody::~ImportBody() {
 }
 
 void ImportBody::build() {
+  // The read and draft cards keep room around their outlines for the glow,
+  // so the column's sides leave that room, and everything else stands in
+  // by as much: every outline is as wide as the column.
+  const QMargins room = CardView::glowRoom.toMargins();
   column = new QVBoxLayout(this);
-  column->setContentsMargins(20, 0, 20, 28);
+  column->setContentsMargins(20 - room.left(), 0, 20 - room.right(), 28);
   column->setSpacing(16);
+  const auto inset = [this, room](QWidget* widget) {
+    auto* row = new QVBoxLayout();
+    row->setContentsMargins(room.left(), 0, room.right(), 0);
+    row->addWidget(widget);
+    column->addLayout(row);
+  };
 
   title = label(Theme::title(), false, this);
   title->setText(q(std::string(ImportModel::title)));
-  column->addWidget(title);
+  inset(title);
   tag = label(Theme::tag(), true, this);
   tag->setText(q(std::string(ImportModel::tagLine)));
-  column->addWidget(tag);
+  inset(tag);
 
   scan = new ChoiceCard(this, timeline);
   scan->setObjectName("scanCard");
   connect(scan, &QAbstractButton::clicked, this, [this] { model->pressScanCard(); });
-  column->addWidget(scan);
+  inset(scan);
 
   // The scanner: the unlocking box or the camera, then the rows.
   scanner = new QWidget(this);
@@ -104,7 +124,7 @@ void ImportBody::build() {
   rowsColumn->setContentsMargins(0, 14, 0, 0);
   rowsColumn->setSpacing(10);
   scannerColumn->addWidget(rows, 0, Qt::AlignHCenter);
-  column->addWidget(scanner);
+  inset(scanner);
 
   // The choices.
   choices = new QWidget(this);
@@ -126,14 +146,14 @@ void ImportBody::build() {
   make->setAccessibleName(QStringLiteral("Write a new tunnel"));
   connect(make, &QAbstractButton::clicked, this, [this] { model->makeTunnel(); });
   choiceColumn->addWidget(make);
-  column->addWidget(choices);
+  inset(choices);
 
   column->addWidget(buildReadCard());
   column->addWidget(buildDraftCard());
 
   failureText = label(Theme::cardNote(), true, this);
   failureText->setObjectName("failureLine");
-  column->addWidget(failureText);
+  inset(failureText);
 
   bottomRow = new QWidget(this);
   auto* bottomLayout = new QHBoxLayout(bottomRow);
@@ -142,7 +162,7 @@ void ImportBody::build() {
   bottom = new CTA(QStringLiteral("Cancel"), false, [this] { model->closePanel(); }, bottomRow);
   bottom->setObjectName("cancel");
   bottomLayout->addWidget(bottom);
-  column->addWidget(bottomRow);
+  inset(bottomRow);
   column->addStretch(1);
 }
 
@@ -305,6 +325,11 @@ void ImportBody::pressDefault() {
   }
 }
 
+std::optional<double> ImportBody::eased(double seconds) const {
+  if (!isVisible() || access.reduceMotion) return std::nullopt;
+  return seconds;
+}
+
 void ImportBody::placeWaiting(QWidget* where) {
   if (!waiting) return;
   if (!where) {
@@ -340,18 +365,18 @@ void ImportBody::redraw() {
   scanLook.trailing = QStringLiteral("chevron.right");
   scanLook.turn = m.scanning() ? 90 : 0;
   scanLook.opacity = held ? 0.45 : 1;
-  scan->setLook(scanLook, scheme);
+  scan->setLook(scanLook, scheme, {eased(dimEase), eased(transitionEase)});
   scan->setEnabled(!held);
   scan->setAccessibleName(q(m.scanAccessible()));
 
   const bool scanning = showing == Showing::unlocking || showing == Showing::camera;
-  scanner->setVisible(scanning);
+  scannerShown->setPresent(scanning, eased(transitionEase));
   unlockBox->setVisible(showing == Showing::unlocking);
   unlockSparkle->setSeed(m.unlockingWalk());
   camera->setVisible(showing == Showing::camera);
   drawRows();
 
-  choices->setVisible(showing == Showing::choices);
+  choicesShown->setPresent(showing == Showing::choices, eased(transitionEase));
   ChoiceCard::Look pasteLook;
   const bool refused = m.refused().has_value();
   pasteLook.symbol = refused ? QStringLiteral("xmark.seal.fill") : QStringLiteral("doc.on.clipboard");
@@ -377,19 +402,20 @@ void ImportBody::redraw() {
   make->setLook(makeLook, scheme);
   make->setEnabled(!m.making());
 
-  read->setVisible(showing == Showing::linkInHand || showing == Showing::fileInHand);
+  const bool reading = showing == Showing::linkInHand || showing == Showing::fileInHand;
+  readShown->setPresent(reading, eased(transitionEase));
   drawRead();
-  draft->setVisible(showing == Showing::draft);
+  draftShown->setPresent(showing == Showing::draft, eased(transitionEase));
   drawDraft();
 
   if (showing == Showing::unlocking) {
     placeWaiting(unlockBox);
-  } else if (read->isVisibleTo(this) && m.opening()) {
+  } else if (reading && m.opening()) {
     placeWaiting(readButtons);
   } else {
     placeWaiting(nullptr);
   }
-  openingLine->setVisible(read->isVisibleTo(this) && m.opening() && !waiting);
+  openingLine->setVisible(reading && m.opening() && !waiting);
 
   const bool failing = m.failure().has_value() && showing != Showing::draft && !scanning;
   failureText->setVisible(failing);
@@ -404,7 +430,7 @@ void ImportBody::redraw() {
 
 void ImportBody::drawRows() {
   const ImportModel& m = *model;
-  rows->setVisible(!m.added().empty());
+  rowsShown->setPresent(!m.added().empty(), eased(transitionEase));
   // Later, not now: a row's button may be what is being pressed.
   while (QLayoutItem* item = rowsColumn->takeAt(0)) {
     if (QWidget* widget = item->widget()) {

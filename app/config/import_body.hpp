@@ -7,6 +7,7 @@
 
 #include "config/import_model.hpp"
 #include "visual/animation.hpp"
+#include "visual/fade.hpp"
 #include "visual/theme.hpp"
 
 #include <QWidget>
@@ -34,6 +35,12 @@ class ImportBody : public QWidget {
   Q_OBJECT
 
  public:
+  // The ease-outs of what comes and goes: the scan card dimming while a
+  // tunnel is in hand, the chevron turning and the blocks swapping as the
+  // scanner opens or closes.
+  static constexpr double dimEase = 0.2;
+  static constexpr double transitionEase = 0.25;
+
   // `waiting` (may be none) is shown while a key is read: in the unlocking
   // box, and in the read card in place of "Opening…". The body takes it.
   ImportBody(std::shared_ptr<ImportModel> model, QWidget* waiting, QWidget* parent = nullptr,
@@ -61,6 +68,13 @@ class ImportBody : public QWidget {
   QLabel* failureLine() const { return failureText; }
   QWidget* rowsBlock() const { return rows; }
   QWidget* unlockingBox() const { return unlockBox; }
+  QWidget* scannerBlock() const { return scanner; }
+  QWidget* choicesBlock() const { return choices; }
+  const Fade& scannerFade() const { return *scannerShown; }
+  const Fade& rowsFade() const { return *rowsShown; }
+  const Fade& choicesFade() const { return *choicesShown; }
+  const Fade& readFade() const { return *readShown; }
+  const Fade& draftFade() const { return *draftShown; }
 
   // Return: the read card's or the draft card's Save, as its default action.
   void pressDefault();
@@ -80,11 +94,20 @@ class ImportBody : public QWidget {
   void drawRead();
   void drawDraft();
   void placeWaiting(QWidget* where);
+  // The ease of a change seen now: none while the panel is not on screen
+  // or motion is reduced.
+  std::optional<double> eased(double seconds) const;
 
   std::shared_ptr<ImportModel> model;
   Motion::Timeline& timeline;
+  Motion::Access access;
   ColorScheme scheme = ColorScheme::light;
   QWidget* waiting;
+  Fade* scannerShown = nullptr;
+  Fade* rowsShown = nullptr;
+  Fade* choicesShown = nullptr;
+  Fade* readShown = nullptr;
+  Fade* draftShown = nullptr;
 
   QVBoxLayout* column = nullptr;
   QLabel* title = nullptr;

@@ -67,15 +67,29 @@ ChoiceCard::ChoiceCard(QWidget* parent, Motion::Timeline& timeline)
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   frames->setInterval(33);
-  connect(frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+  connect(frames, &QTimer::timeout, this, [this] {
+    update();
+    if (!moving()) frames->stop();
+  });
 }
 
-void ChoiceCard::setLook(const Look& look, ColorScheme scheme) {
+bool ChoiceCard::moving() const {
+  const double now = timeline.now();
+  return shown.sparkle || opacityLevel.running(now) || turning.running(now);
+}
+
+void ChoiceCard::setLook(const Look& look, ColorScheme scheme, Eases eases) {
   const bool resized = look.title != shown.title || look.note != shown.note || look.trailing != shown.trailing;
+  const double now = timeline.now();
+  const auto ease = [](std::optional<double> seconds) {
+    return seconds ? std::optional(Motion::Curve::easeOut(*seconds)) : std::nullopt;
+  };
+  if (look.opacity != opacityLevel.target()) opacityLevel.set(look.opacity, now, ease(eases.opacity));
+  if (look.turn != turning.target()) turning.set(look.turn, now, ease(eases.turn));
   shown = look;
   drawnIn = scheme;
   setAccessibleDescription(look.note);
-  if (shown.sparkle) {
+  if (moving()) {
     frames->start();
   } else {
     frames->stop();
@@ -101,7 +115,7 @@ QSize ChoiceCard::minimumSizeHint() const { return QSize(240, heightForWidth(240
 void ChoiceCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setOpacity(shown.opacity);
+  p.setOpacity(drawnOpacity());
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   const QPainterPath shape = roundedCard(box);
   p.fillPath(shape, Theme::solidCard(drawnIn));
@@ -136,7 +150,7 @@ void ChoiceCard::paintEvent(QPaintEvent*) {
     const QPointF centre(this->width() - padH - (shown.trailingSize + 4) / 2, middle);
     p.save();
     p.translate(centre);
-    p.rotate(shown.turn);
+    p.rotate(drawnTurn());
     Symbols::paint(p, *shown.trailing, QPointF(0, 0), shown.trailingSize,
                    shown.trailingSemibold ? Symbols::Weight::semibold : Symbols::Weight::regular,
                    Theme::muted(drawnIn));

@@ -60,9 +60,19 @@ class ChoiceCard : public QAbstractButton {
     bool operator==(const Look&) const = default;
   };
 
+  // How long the look's opacity and turn take to reach a new value
+  // (ease-out); none: at once.
+  struct Eases {
+    std::optional<double> opacity;
+    std::optional<double> turn;
+  };
+
   explicit ChoiceCard(QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
-  void setLook(const Look& look, ColorScheme scheme);
+  void setLook(const Look& look, ColorScheme scheme, Eases eases = {});
   const Look& look() const { return shown; }
+  // The opacity and turn drawn at the timeline's now.
+  double drawnOpacity() const { return opacityLevel.value(timeline.now()); }
+  double drawnTurn() const { return turning.value(timeline.now()); }
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -76,9 +86,13 @@ class ChoiceCard : public QAbstractButton {
  private:
   double textWidth(double width) const;
 
+  bool moving() const;
+
   Motion::Timeline& timeline;
   Look shown;
   ColorScheme drawnIn = ColorScheme::light;
+  Motion::Tween opacityLevel{1};
+  Motion::Tween turning{0};
   QTimer* frames;
 };
 

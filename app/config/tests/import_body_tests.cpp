@@ -89,10 +89,57 @@ TEST_F(Sheet, WhileSomethingIsHeldTheScanCardIsDimmedAndDead) {
   store.file = *TunnelConfig::read(configText("FILE", "From disk"));
   body->hide();
   body->show();  // appearing takes the file
+  timeline.advance(ImportBody::transitionEase);  // the swap's fade is over
   EXPECT_TRUE(body->readCard()->isVisibleTo(body.get()));
   EXPECT_EQ(body->scanCard()->look().opacity, 0.45);
   EXPECT_FALSE(body->scanCard()->isEnabled());
   EXPECT_FALSE(body->pasteCard()->isVisibleTo(body.get()));
+}
+
+TEST_F(Sheet, TheScanCardAndTheBlocksEaseOutRatherThanJump) {
+  // Opening the scanner turns the chevron and swaps the choices for the
+  // scanner, each over the transition's ease.
+  click(body->scanCard());
+  timeline.advance(ImportBody::transitionEase / 2);
+  EXPECT_GT(body->scanCard()->drawnTurn(), 0);
+  EXPECT_LT(body->scanCard()->drawnTurn(), 90);
+  EXPECT_FALSE(body->choicesFade().present());
+  EXPECT_GT(body->choicesFade().opacity(), 0);
+  EXPECT_TRUE(body->choicesBlock()->isVisibleTo(body.get())) << "laid out while it fades";
+  EXPECT_TRUE(body->scannerFade().present());
+  EXPECT_LT(body->scannerFade().opacity(), 1);
+  timeline.advance(ImportBody::transitionEase);
+  EXPECT_DOUBLE_EQ(body->scanCard()->drawnTurn(), 90);
+  EXPECT_FALSE(body->choicesBlock()->isVisibleTo(body.get()));
+  EXPECT_DOUBLE_EQ(body->scannerFade().opacity(), 1);
+
+  // Closed again, then a file in hand: the card dims over its own ease and
+  // the read card fades in.
+  click(body->scanCard());
+  timeline.advance(ImportBody::transitionEase);
+  EXPECT_DOUBLE_EQ(body->scanCard()->drawnTurn(), 0);
+  store.file = *TunnelConfig::read(configText("FILE", "From disk"));
+  body->hide();
+  body->show();
+  EXPECT_EQ(body->scanCard()->look().opacity, 0.45);
+  timeline.advance(ImportBody::dimEase / 2);
+  EXPECT_GT(body->scanCard()->drawnOpacity(), 0.45);
+  EXPECT_LT(body->scanCard()->drawnOpacity(), 1);
+  EXPECT_LT(body->readFade().opacity(), 1);
+  timeline.advance(ImportBody::transitionEase);
+  EXPECT_DOUBLE_EQ(body->scanCard()->drawnOpacity(), 0.45);
+  EXPECT_DOUBLE_EQ(body->readFade().opacity(), 1);
+}
+
+TEST_F(Sheet, TheReadCardsOutlineStandsAsWideAsTheChoiceCards) {
+  store.file = *TunnelConfig::read(configText("FILE", "From disk"));
+  body->hide();
+  body->show();
+  body->layout()->activate();
+  const QRect outline = body->readCard()->geometry().marginsRemoved(CardView::glowRoom.toMargins());
+  EXPECT_EQ(outline.left(), body->scanCard()->geometry().left());
+  EXPECT_EQ(outline.width(), body->scanCard()->geometry().width());
+  EXPECT_EQ(body->scanCard()->geometry().left(), 20) << "the column's own padding";
 }
 
 TEST_F(Sheet, WhileScanningTheChevronTurnsAndTheLabelSaysStop) {
@@ -177,6 +224,7 @@ TEST_F(Sheet, TheReadCardsCloseButtonLeavesTheLink) {
   click(body->pasteCard());
   store.answerKey();
   click(body->readClose());
+  timeline.advance(ImportBody::transitionEase);
   EXPECT_FALSE(body->readCard()->isVisibleTo(body.get()));
   EXPECT_TRUE(body->pasteCard()->isVisibleTo(body.get()));
   EXPECT_TRUE(body->state().link().empty());
@@ -219,6 +267,7 @@ TEST_F(Sheet, ADraftRefusalShowsInItsCardAndDismisses) {
   click(refusal->closeButton());
   EXPECT_FALSE(body->state().failure());
   click(body->draftClose());
+  timeline.advance(ImportBody::transitionEase);
   EXPECT_FALSE(body->draftCard()->isVisibleTo(body.get()));
   EXPECT_TRUE(body->makeCard()->isVisibleTo(body.get()));
 }
