@@ -118,8 +118,22 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, Q
   scroll->setObjectName("paneScroll");
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // The area's own bar would take its width from the content; it keeps the
+  // range and the wheel, and the indicator over the edge mirrors it.
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
+  scrollIndicator = new QScrollBar(Qt::Vertical, scroll);
+  scrollIndicator->setObjectName("scrollIndicator");
+  scrollIndicator->hide();
+  QScrollBar* own = scroll->verticalScrollBar();
+  connect(own, &QScrollBar::rangeChanged, scrollIndicator, [this](int min, int max) {
+    scrollIndicator->setRange(min, max);
+    scrollIndicator->setPageStep(scroll->verticalScrollBar()->pageStep());
+    scrollIndicator->setVisible(max > min);
+    scrollIndicator->raise();
+  });
+  connect(own, &QScrollBar::valueChanged, scrollIndicator, &QScrollBar::setValue);
+  connect(scrollIndicator, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
   scroll->setFocusPolicy(Qt::NoFocus);
   // The ground shows through the scroll area.
   scroll->setAutoFillBackground(false);
@@ -212,7 +226,7 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, Q
 
   const ColorScheme now = scheme();
   ground->setScheme(now);
-  inkScrollBar(scroll->verticalScrollBar(), now);
+  inkScrollBar(scrollIndicator, now);
   plateWidget->setScheme(now);
   statusView->setScheme(now);
   policyView->setScheme(now);
@@ -553,7 +567,7 @@ void TunnelsPaneView::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) {
     const ColorScheme now = scheme();
     ground->setScheme(now);
-    inkScrollBar(scroll->verticalScrollBar(), now);
+    inkScrollBar(scrollIndicator, now);
     plateWidget->setScheme(now);
     statusView->setScheme(now);
     if (policyView) policyView->setScheme(now);
@@ -625,6 +639,9 @@ bool TunnelsPaneView::eventFilter(QObject* object, QEvent* event) {
     return false;
   }
   if (object == scroll->viewport() && event->type() == QEvent::Resize) {
+    const int width = scrollIndicator->sizeHint().width();
+    scrollIndicator->setGeometry(scroll->width() - width, 0, width, scroll->height());
+    scrollIndicator->setPageStep(scroll->verticalScrollBar()->pageStep());
     reportScroll();
     return false;
   }

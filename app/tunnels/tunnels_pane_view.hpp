@@ -33,6 +33,7 @@ class PresenceCard;
 #include <QDialog>
 #include <QMessageBox>
 class QScrollArea;
+class QScrollBar;
 class QVBoxLayout;
 class StatusBubbleView;
 namespace Presence {
@@ -62,6 +63,9 @@ class TunnelsPaneView : public QWidget {
   TunnelsPlate* plate() const { return plateWidget; }
   QWidget* content() const { return live; }
   QScrollArea* scroller() const { return scroll; }
+  // The scroll indicator, drawn over the content's right edge rather than
+  // beside it, so the plate stays centred in the whole width.
+  QScrollBar* indicator() const { return scrollIndicator; }
   StatusBubbleView* statusBubble() const { return statusView; }
   QWidget* tapCatcher() const { return catcher; }
   // The trouble notice while it shows.
@@ -121,6 +125,7 @@ class TunnelsPaneView : public QWidget {
   QWidget* live;
   Ground* ground;
   QScrollArea* scroll;
+  QScrollBar* scrollIndicator;
   QWidget* holder;
   QVBoxLayout* holderLayout;
   TunnelsPlate* plateWidget;

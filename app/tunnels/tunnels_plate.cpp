@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QSettings>
 #include <QStyleOptionMenuItem>
 #include <QVBoxLayout>
 
@@ -104,6 +105,7 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, seams::Clock clock, QWidget* discs
   outer->addWidget(plateView, 1 << 16);
   outer->addStretch(1);
   plateView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  heightEase = new HeightEase(this, timeline, Motion::Access::fromSettings(QSettings()));
 
   // ---- The header.
   header = new QWidget(plateView);
@@ -232,8 +234,19 @@ void TunnelsPlate::setScheme(ColorScheme next) {
   veil->update();
 }
 
+namespace {
+std::vector<std::string> namesOf(const std::vector<Proto::TunnelState>& tunnels) {
+  std::vector<std::string> out;
+  out.reserve(tunnels.size());
+  for (const Proto::TunnelState& tunnel : tunnels) out.push_back(tunnel.name);
+  return out;
+}
+}  // namespace
+
 void TunnelsPlate::setValues(PlateValues next) {
   const bool loadingChanged = next.loading != shown.loading;
+  const bool opening = first;
+  const std::vector<std::string> before = namesOf(ordered);
   shown = std::move(next);
   ordered = Tunnel::ordered(shown.tunnels, shown.order, collator);
 
@@ -260,6 +273,7 @@ void TunnelsPlate::setValues(PlateValues next) {
   showHeader();
   showCards();
   flowHeader();
+  if (!opening && namesOf(ordered) != before) heightEase->follow(resizeEase);
   report();
 }
 
@@ -324,6 +338,9 @@ void TunnelsPlate::showCards() {
     }
     kept[each.name] = made;
     cardLayout->addWidget(made);
+    // Shown now rather than when the layout gets round to it, so the
+    // plate's new height can be measured at once.
+    made->setVisible(true);
   }
   for (auto& [name, made] : byName)
     if (!kept.contains(name)) delete made;

@@ -22,6 +22,7 @@
 #include "tunnels/policy_button.hpp"
 #include "tunnels/tunnel_card.hpp"
 #include "tunnels/tunnels_pane.hpp"
+#include "visual/height_ease.hpp"
 #include "visual/views.hpp"
 
 class Plus;
@@ -76,6 +77,8 @@ class TunnelsPlate : public QWidget {
   static constexpr double maxWidth = 520;
   static constexpr double padding = 24;
   static constexpr double loadingEase = 0.45;
+  // Cards added or removed: the plate's height eases over this.
+  static constexpr double resizeEase = 0.2;
 
   // `discs` is the pane widget whose space the frames are reported in.
   TunnelsPlate(PlateActions actions, seams::Clock clock, QWidget* discs, QWidget* parent = nullptr,
@@ -103,6 +106,7 @@ class TunnelsPlate : public QWidget {
   QWidget* column() const { return cardColumn; }
   // The column's opacity now (dimmed while loading).
   double columnOpacity() const;
+  const HeightEase& sizing() const { return *heightEase; }
   TunnelCard* card(const std::string& name) const;
   std::vector<TunnelCard*> cards() const;
 
@@ -131,6 +135,7 @@ class TunnelsPlate : public QWidget {
   std::optional<QRectF> lastPlate, lastPencil;
 
   PlateView* plateView;
+  HeightEase* heightEase;
   QWidget* header;
   QHBoxLayout* headerRow;
   class Mark* mark;

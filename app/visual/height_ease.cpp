@@ -7,7 +7,20 @@
 HeightEase::HeightEase(QWidget* widget, Motion::Timeline& timeline, Motion::Access access)
     : QObject(widget), widget(widget), timeline(timeline), access(access) {}
 
+namespace {
+// Drops every size the layouts below keep from before, deepest first, so
+// content added or removed a moment ago counts before its layouts have
+// been asked to settle.
+void forget(QWidget* widget) {
+  for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!child->isHidden()) forget(child);
+  if (QLayout* layout = widget->layout()) layout->invalidate();
+  widget->updateGeometry();
+}
+}  // namespace
+
 double HeightEase::natural() const {
+  forget(widget);
   QLayout* layout = widget->layout();
   if (!layout) return widget->sizeHint().height();
   if (layout->hasHeightForWidth()) return layout->totalHeightForWidth(widget->width());
@@ -20,14 +33,17 @@ std::optional<double> HeightEase::held() const {
 }
 
 void HeightEase::follow(std::optional<double> seconds) {
+  if (!seconds || access.reduceMotion || !widget->isVisible()) {
+    // A jump while easing lands at once.
+    if (easing) release();
+    return;
+  }
   const double now = timeline.now();
-  const double to = natural();
   // From the height drawn now, which is the one held if an ease runs.
   const double from = easing ? height.value(now) : widget->height();
-  if (!seconds || access.reduceMotion || !widget->isVisible() || from == to) {
-    if (!easing) return;
-    // A jump while easing lands at once.
-    release();
+  const double to = natural();
+  if (from == to) {
+    if (easing) release();
     return;
   }
   height.jump(from);

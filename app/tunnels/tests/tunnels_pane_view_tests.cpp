@@ -14,6 +14,8 @@
 #include <QDropEvent>
 #include <QLocale>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -171,6 +173,30 @@ TEST_F(Page, EachShowingOfTheNoticeFadesInAndGrowsOverAQuarterSecond) {
     settle();
     EXPECT_FALSE(p.notice()->isVisible());
   }
+}
+
+TEST_F(Page, TheScrollIndicatorLiesOverTheEdgeAndThePlateStaysCentred) {
+  for (int n = 3; n < 14; ++n) desk.report->tunnels.push_back(own("wg" + std::to_string(n), "T" + std::to_string(n)));
+  window.resize(640, 420);
+  TunnelsPaneView& page = shown();
+  QScrollBar* indicator = page.indicator();
+  ASSERT_TRUE(indicator->isVisible()) << "more than fits: the indicator shows";
+  EXPECT_EQ(indicator->geometry().right(), page.scroller()->width() - 1);
+  EXPECT_EQ(page.scroller()->viewport()->width(), page.scroller()->width()) << "the content keeps the whole width";
+  const QRectF plate = page.model().plateFrame();
+  EXPECT_NEAR(plate.center().x(), page.width() / 2.0, 1);
+  // Moving the indicator scrolls the content, and the wheel's scrolling
+  // moves the indicator.
+  indicator->setValue(indicator->maximum());
+  EXPECT_EQ(page.scroller()->verticalScrollBar()->value(), indicator->maximum());
+  page.scroller()->verticalScrollBar()->setValue(0);
+  EXPECT_EQ(indicator->value(), 0);
+  // All of it fits: no indicator.
+  desk.report->tunnels.resize(3);
+  desk.changed();
+  window.resize(640, 900);
+  settle();
+  EXPECT_FALSE(indicator->isVisible());
 }
 
 TEST_F(Page, ADaemonThatStartsItselfGetsNoNoticeAndThePlateSaysSo) {

@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QTest>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "controls/buttons.hpp"
@@ -159,6 +161,38 @@ TEST(TunnelsPlate, CardsInOrderKeyedByNameSurviveAStatus) {
   EXPECT_EQ(shown.switched, (std::vector<std::pair<std::string, bool>>{{"wg0", false}}));
   QTest::mouseClick(home->headerTarget(), Qt::LeftButton);
   EXPECT_EQ(shown.opened, std::vector<std::string>{"wg0"});
+}
+
+TEST(TunnelsPlate, ItsHeightEasesWhenCardsComeAndGoButNotForAStatus) {
+  Shown shown;
+  shown.show(withTunnels({own("wg0")}));
+  const int one = int(std::lround(shown.plate->sizing().natural()));
+  shown.plate->resize(600, one);
+
+  shown.plate->setValues(withTunnels({own("wg0"), own("wg1"), own("wg2")}));
+  const int three = int(std::lround(shown.plate->sizing().natural()));
+  ASSERT_GT(three, one);
+  ASSERT_TRUE(shown.plate->sizing().held());
+  EXPECT_EQ(shown.plate->height(), one) << "nothing jumps";
+  shown.timeline.advance(TunnelsPlate::resizeEase / 2);
+  EXPECT_GT(shown.plate->height(), one);
+  EXPECT_LT(shown.plate->height(), three);
+  shown.timeline.advance(TunnelsPlate::resizeEase);
+  EXPECT_FALSE(shown.plate->sizing().held());
+  EXPECT_EQ(shown.plate->height(), three);
+  EXPECT_EQ(shown.plate->maximumHeight(), QWIDGETSIZE_MAX) << "the content's height rules again";
+
+  // The same cards with a new status: the height is the content's own.
+  shown.plate->setValues(withTunnels({up(own("wg0")), own("wg1"), own("wg2")}));
+  EXPECT_FALSE(shown.plate->sizing().held());
+
+  // Removing one eases down as well.
+  shown.plate->setValues(withTunnels({own("wg0"), own("wg1")}));
+  ASSERT_TRUE(shown.plate->sizing().held());
+  shown.timeline.advance(TunnelsPlate::resizeEase / 2);
+  EXPECT_LT(shown.plate->height(), three);
+  shown.timeline.advance(TunnelsPlate::resizeEase);
+  EXPECT_EQ(shown.plate->height(), int(std::lround(shown.plate->sizing().natural())));
 }
 
 TEST(TunnelsPlate, FramesAreReportedInThePanesSpace) {
