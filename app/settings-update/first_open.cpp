@@ -1,5 +1,7 @@
 #include "settings-update/first_open.hpp"
 
+#include <algorithm>
+
 #include "controls/small_views.hpp"
 #include "controls/symbols.hpp"
 #include "settings-update/back_button.hpp"
@@ -85,13 +87,16 @@ FirstOpen::FirstOpen(Keys& held, Defaults& defaults, std::function<void()> openS
   groundLayout->addWidget(scroll_);
 
   // The plates keep room for their shadows; the padding is counted from
-  // the plates themselves.
+  // the plates themselves. Where the room is wider than the padding the
+  // shadow's fringe reaches past it (a layout takes a negative margin for
+  // the style's own), and the content's height is the one `wants` hears.
   column_ = new QWidget();
   column_->setAutoFillBackground(false);
   const QMarginsF room = PlateView::shadowRoom;
   auto* columnLayout = new QVBoxLayout(column_);
-  columnLayout->setContentsMargins(int(padding.left() - room.left()), int(padding.top() - room.top()),
-                                   int(padding.right() - room.right()), int(padding.bottom() - room.bottom()));
+  const auto inset = [](double pad, double shadow) { return std::max(int(pad - shadow), 0); };
+  columnLayout->setContentsMargins(inset(padding.left(), room.left()), inset(padding.top(), room.top()),
+                                   inset(padding.right(), room.right()), inset(padding.bottom(), room.bottom()));
   stack_ = new TurnStack(column_, timeline);
   stack_->setMaximumWidth(int(contentWidth + room.left() + room.right()));
   stack_->setMinimumWidth(0);
@@ -225,10 +230,14 @@ void FirstOpen::follow(std::optional<double> ease) {
 }
 
 void FirstOpen::tellHeight() {
-  const QMargins margins = column_->layout()->contentsMargins();
-  const double height = stack_->contentHeight() + margins.top() + margins.bottom();
+  // The plate's own height, without its shadow's room, padded.
+  const QMarginsF room = PlateView::shadowRoom;
+  const double height =
+      stack_->contentHeight() - room.top() - room.bottom() + padding.top() + padding.bottom();
   if (height == wanted_) return;
   wanted_ = height;
+  // Fitted to that height, the content does not scroll for the fringe.
+  column_->setMinimumHeight(int(height));
   if (wants_) wants_(height);
 }
 

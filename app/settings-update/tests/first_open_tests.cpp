@@ -230,8 +230,19 @@ TEST_F(FirstOpenPage, LeavingDropsTheFocusAndClosesTheCamera) {
 
 TEST_F(FirstOpenPage, WantsTheSetupHeightUntilThePassphrasePageIsLaid) {
   Host host;
+  // Narrow enough that the entering screen wraps taller than the setup page.
+  host.window.resize(560, 900);
+  host.settle();
   ASSERT_FALSE(host.wants.empty());
   const double setupAlone = host.wants.back();
+  const QMargins pad = FirstOpen::padding;
+  const QMarginsF room = PlateView::shadowRoom;
+  // The plate's own height (its shadow's room counts in neither padding),
+  // padded 52 above and 28 below.
+  const QWidget* setup = host.page->setupPage();
+  EXPECT_DOUBLE_EQ(setupAlone, setup->height() - room.top() - room.bottom() + pad.top() + pad.bottom());
+  // The plate itself stands 52 below the top of the content.
+  EXPECT_EQ(setup->mapTo(host.page->pages()->parentWidget(), QPoint(0, 0)).y() + room.top(), pad.top());
   // The entering screen is taller than the setup page: laying it grows the
   // content before anything turns.
   host.click(host.page->haveTile());

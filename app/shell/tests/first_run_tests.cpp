@@ -2,8 +2,9 @@
 // accounts kept in a real gnome-keyring-daemon on the private session bus
 // that CTest starts, the daemon a real harness daemon. First start without
 // an account, the setup page, "I need one", create and confirm, the
-// tunnels; then Settings, its command-line tile against the daemon, and
-// removing the account, which brings the setup page back.
+// tunnels; then Settings, its command-line tile against the daemon (a
+// reply it cannot read first), and removing the account, which brings the
+// setup page back.
 
 #include <gtest/gtest.h>
 
@@ -132,11 +133,28 @@ TEST_F(FirstRun, ANewUserMakesAnAccountAndRemovesItAgain) {
   auto* pane = settings->findChild<SettingsPane*>();
   ASSERT_NE(pane, nullptr);
 
-  // The command-line tile: install, then remove.
+  // The command-line tile. A reply the app cannot read breaks the exchange:
+  // the link tries once more on a fresh connection, so the daemon answers
+  // both tries that way and nothing is installed. The refusal alert says
+  // so, and the tile stays as it was.
   EXPECT_EQ(pane->cliTile()->text(), "Install bramblecot CLI");
+  daemon.control("fault unknown_result 2 install_cli");
+  clickOn(pane->cliTile());
+  ASSERT_TRUE(spinUntil([&] { return pane->alert() != nullptr; })) << "no refusal alert";
+  EXPECT_EQ(pane->alert()->objectName(), "refusal");
+  EXPECT_EQ(pane->alert()->text(), "The command line tool stays as it is");
+  EXPECT_EQ(pane->alert()->informativeText(), "The daemon is not answering.");
+  EXPECT_EQ(pane->cliTile()->text(), "Install bramblecot CLI");
+  EXPECT_TRUE(sent(daemon, "install_cli", 2));
+  for (auto* button : pane->alert()->buttons())
+    if (button->text() == "OK") button->click();
+  ASSERT_TRUE(spinUntil([&] { return pane->alert() == nullptr; }));
+  EXPECT_EQ(pane->cliTile()->text(), "Install bramblecot CLI");
+
+  // Then install and remove.
   clickOn(pane->cliTile());
   ASSERT_TRUE(spinUntil([&] { return pane->cliTile()->text() == "bramblecot CLI installed"; }));
-  EXPECT_TRUE(sent(daemon, "install_cli", 1));
+  EXPECT_TRUE(sent(daemon, "install_cli", 3));
   clickOn(pane->cliTile());
   ASSERT_TRUE(spinUntil([&] { return pane->cliTile()->text() == "Install bramblecot CLI"; }));
   EXPECT_TRUE(sent(daemon, "remove_cli", 1));
