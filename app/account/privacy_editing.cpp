@@ -6,12 +6,10 @@
 #include <QApplication>
 #include <QCollator>
 #include <QFocusEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSettings>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -194,12 +192,6 @@ PrivacyEditing::PrivacyEditing(std::vector<PrivacyKind> kinds, PrivacyState held
   };
   editor_ = std::make_unique<PrivacyEditor>(std::move(kinds), std::move(held), std::move(keeping),
                                             std::move(runningAs), std::move(hush));
-  frames_ = new QTimer(this);
-  frames_->setInterval(16);
-  connect(frames_, &QTimer::timeout, this, [this] {
-    filtersEffect_->setOpacity(filtersLevel_.value(timeline_.now()));
-    if (!filtersLevel_.running(timeline_.now())) frames_->stop();
-  });
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -271,9 +263,7 @@ PrivacyEditing::PrivacyEditing(std::vector<PrivacyKind> kinds, PrivacyState held
   // 4. The filters.
   filters_ = new QWidget(this);
   filters_->setObjectName("filters");
-  filtersEffect_ = new QGraphicsOpacityEffect(filters_);
-  filtersEffect_->setOpacity(1);
-  filters_->setGraphicsEffect(filtersEffect_);
+  filtersFade_ = new Fade(filters_, timeline_, access_);
   auto* section = new QVBoxLayout(filters_);
   section->setContentsMargins(12, 0, 0, 0);
   section->setSpacing(10);
@@ -364,15 +354,7 @@ void PrivacyEditing::setScheme(ColorScheme scheme) {
   for (auto* button : dismissers_) button->update();
 }
 
-double PrivacyEditing::filtersOpacity() const { return filtersLevel_.value(timeline_.now()); }
-
-void PrivacyEditing::fadeFilters(double to, std::optional<double> ease) {
-  if (filtersLevel_.target() == to) return;
-  const bool eased = ease && !access_.reduceMotion && isVisible();
-  filtersLevel_.set(to, timeline_.now(), eased ? std::optional(Motion::Curve::easeOut(*ease)) : std::nullopt);
-  filtersEffect_->setOpacity(filtersLevel_.value(timeline_.now()));
-  if (eased) frames_->start();
-}
+double PrivacyEditing::filtersOpacity() const { return filtersFade_->opacity(); }
 
 void PrivacyEditing::follow(std::optional<double> ease) {
   const PrivacyState& state = editor_->current();
@@ -383,7 +365,8 @@ void PrivacyEditing::follow(std::optional<double> ease) {
   costFade_->setPresent(editor_->costNoteShown(), seen ? ease : std::nullopt);
   dnsSwitch_->setOn(state.privateDns, isVisible());
   filters_->setEnabled(state.privateDns);
-  fadeFilters(state.privateDns ? 1 : 0.55, ease ? std::optional(PrivacyEditor::privateDnsEase) : std::nullopt);
+  filtersFade_->setLevel(state.privateDns ? 1 : 0.55,
+                         seen && ease ? std::optional(PrivacyEditor::privateDnsEase) : std::nullopt);
   for (std::size_t i = 0; i < kindSwitches_.size(); ++i)
     kindSwitches_[i]->setOn(editor_->filterOn(kindCodes_[i]), false);
   // A box shows the editor's text unless it is what the box holds already

@@ -18,8 +18,6 @@
 
 class BareButton;
 class SwitchToggle;
-class QGraphicsOpacityEffect;
-class QTimer;
 
 // A domain box: plain text, one domain a line, its placeholder drawn while
 // empty. Tab moves focus on. It tells its editor when it takes or gives up
@@ -84,7 +82,6 @@ class PrivacyEditing : public QWidget {
 
  private:
   void follow(std::optional<double> ease);
-  void fadeFilters(double to, std::optional<double> ease);
 
   std::unique_ptr<PrivacyEditor> editor_;
   std::shared_ptr<void> following_;
@@ -101,9 +98,7 @@ class PrivacyEditing : public QWidget {
   QLabel* dnsNote_ = nullptr;
   SwitchToggle* dnsSwitch_ = nullptr;
   QWidget* filters_ = nullptr;
-  QGraphicsOpacityEffect* filtersEffect_ = nullptr;
-  Motion::Tween filtersLevel_{1};
-  QTimer* frames_ = nullptr;
+  Fade* filtersFade_ = nullptr;
   std::vector<QLabel*> headings_;
   std::vector<QLabel*> kindLabels_;
   std::vector<SwitchToggle*> kindSwitches_;

@@ -196,6 +196,8 @@ TEST_F(Page, TheScrollIndicatorLiesOverTheEdgeAndThePlateStaysCentred) {
   desk.changed();
   window.resize(640, 900);
   settle();
+  timeline.advance(TunnelsPlate::resizeEase);  // the plate has eased down
+  settle();
   EXPECT_FALSE(indicator->isVisible());
 }
 
