@@ -6,6 +6,7 @@
 #include "controls/small_views.hpp"
 #include "controls/symbols.hpp"
 #include "passphrase/code_square.hpp"
+#include "visual/fade.hpp"
 #include "visual/views.hpp"
 
 #include <QHBoxLayout>
@@ -34,9 +35,12 @@ QString qtext(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 AccountCodeBody::AccountCodeBody(std::vector<std::string> accounts, AccountCodeState::Link link, QWidget* waitingView,
-                                 QWidget* parent, CopyOutside copying, std::optional<double> scale)
+                                 QWidget* parent, CopyOutside copying, std::optional<double> scale,
+                                 Motion::Timeline& timeline, std::optional<Motion::Access> access)
     : QWidget(parent),
-      model(std::move(accounts), std::move(link), [this](bool) { follow(); }),
+      model(std::move(accounts), std::move(link), [this](bool eased) { follow(eased); }),
+      timeline(timeline),
+      access(access ? *access : Motion::Access::fromSettings(QSettings())),
       copying(copying),
       scale(scale),
       waiting(waitingView) {
@@ -88,7 +92,11 @@ AccountCodeBody::AccountCodeBody(std::vector<std::string> accounts, AccountCodeS
   refused->addWidget(retry);
   column->addWidget(refusedBox);
 
-  follow();
+  readingBox->hide();
+  refusedBox->hide();
+  readingFading = new Fade(readingBox, timeline, this->access);
+  refusedFading = new Fade(refusedBox, timeline, this->access);
+  follow(false);
 }
 
 void AccountCodeBody::showEvent(QShowEvent* event) {
@@ -96,9 +104,11 @@ void AccountCodeBody::showEvent(QShowEvent* event) {
   model.appear();
 }
 
-void AccountCodeBody::follow() {
+void AccountCodeBody::follow(bool eased) {
   using Shows = AccountCodeState::Shows;
   const Shows shows = model.shows();
+  // A pick changes what shows at once; an answer fades it.
+  const std::optional<double> ease = eased ? std::optional(answerEase) : std::nullopt;
   for (std::size_t i = 0; i < tileButtons.size(); ++i) {
     tileButtons[i]->setFilled(model.chosen() == model.accounts()[i]);
   }
@@ -108,6 +118,7 @@ void AccountCodeBody::follow() {
   if (shows != Shows::drawn || drawnFor != model.draws()) {
     delete drawnBox;
     drawnBox = nullptr;
+    drawnFading = nullptr;
     codeSquare = nullptr;
     idLine = nullptr;
     rule = nullptr;
@@ -138,9 +149,12 @@ void AccountCodeBody::follow() {
     copy = new CopyCard(link, pasteNote, true, drawnBox, copying);
     box->addWidget(copy);
     column->insertWidget(column->indexOf(readingBox), drawnBox);
+    drawnBox->hide();
+    drawnFading = new Fade(drawnBox, timeline, access);
+    drawnFading->setPresent(true, ease);
   }
-  readingBox->setVisible(shows == Shows::reading);
-  refusedBox->setVisible(shows == Shows::refused);
+  readingFading->setPresent(shows == Shows::reading, ease);
+  refusedFading->setPresent(shows == Shows::refused, ease);
   recolour();
   updateGeometry();
 }

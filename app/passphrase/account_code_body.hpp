@@ -6,6 +6,7 @@
 
 #include "config/copy_confirmation.hpp"
 #include "passphrase/account_code_state.hpp"
+#include "visual/animation.hpp"
 #include "visual/theme.hpp"
 
 #include <QWidget>
@@ -17,6 +18,7 @@
 class CodeSquare;
 class CopyCard;
 class CTA;
+class Fade;
 class QLabel;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -34,11 +36,16 @@ class AccountCodeBody : public QWidget {
   static constexpr const char* confirm = "Confirm it\u2019s you to show the code.";
   static constexpr const char* didNotUnlock = "That did not unlock, try again.";
   static constexpr const char* pasteNote = "Paste it into the other device's recovery passphrase screen.";
+  // An answer's change fades in and out over this (ease-out).
+  static constexpr double answerEase = 0.2;
 
   // `waiting` (may be none) is shown while a link is asked for; the panel
-  // takes it. `copying` says where the copy card's presses go.
+  // takes it. `copying` says where the copy card's presses go. Time is the
+  // event loop's and the motion settings the app's unless given.
   AccountCodeBody(std::vector<std::string> accounts, AccountCodeState::Link link, QWidget* waiting,
-                  QWidget* parent = nullptr, CopyOutside copying = {}, std::optional<double> scale = std::nullopt);
+                  QWidget* parent = nullptr, CopyOutside copying = {}, std::optional<double> scale = std::nullopt,
+                  Motion::Timeline& timeline = Motion::eventLoop(),
+                  std::optional<Motion::Access> access = std::nullopt);
 
   void setScheme(ColorScheme scheme);
   const AccountCodeState& state() const { return model; }
@@ -49,6 +56,11 @@ class AccountCodeBody : public QWidget {
   CopyCard* copyCard() const { return copy; }
   CTA* tryAgain() const { return retry; }
   QWidget* waitingView() const { return waiting; }
+  // The three parts that come and go with an answer; the drawn one is
+  // none while no code is drawn.
+  const Fade* drawnFade() const { return drawnFading; }
+  const Fade& readingFade() const { return *readingFading; }
+  const Fade& refusedFade() const { return *refusedFading; }
   // The visible texts under the title and explanation, in order.
   QStringList lines() const;
 
@@ -56,10 +68,12 @@ class AccountCodeBody : public QWidget {
   void showEvent(QShowEvent*) override;
 
  private:
-  void follow();
+  void follow(bool eased);
   void recolour();
 
   AccountCodeState model;
+  Motion::Timeline& timeline;
+  Motion::Access access;
   CopyOutside copying;
   std::optional<double> scale;
   ColorScheme drawnIn = ColorScheme::light;
@@ -80,4 +94,7 @@ class AccountCodeBody : public QWidget {
   QLabel* refusalLine = nullptr;
   CTA* retry = nullptr;
   std::size_t drawnFor = 0;
+  Fade* drawnFading = nullptr;
+  Fade* readingFading = nullptr;
+  Fade* refusedFading = nullptr;
 };

@@ -124,7 +124,8 @@ void addPanel(std::vector<GalleryPage>& pages, const QString& name, std::vector<
           if (answer == Answer::link) done(galleryLink());
           if (answer == Answer::none) done(std::nullopt);
         },
-        nullptr, nullptr, CopyOutside{.board = &board, .timeline = &timeline, .feedback = [] {}}, 2);
+        nullptr, nullptr, CopyOutside{.board = &board, .timeline = &timeline, .feedback = [] {}}, 2, timeline,
+        Motion::Access{.reduceMotion = true, .reduceTransparency = false});
     body->setScheme(scheme);
     return std::make_unique<Padded>(body, 24);
   };
@@ -137,12 +138,15 @@ void addLens(std::vector<GalleryPage>& pages, const QString& name, std::shared_p
   page.name = "lens-" + name;
   page.size = QSize(360, height);
   page.widget = [cameras, seen, back](ColorScheme scheme) -> std::unique_ptr<QWidget> {
+    static Motion::SteppedTimeline timeline;
     auto* view = new Lens([](std::string_view) { return false; }, [](std::string_view) {}, {},
-                          back ? std::function<void()>([] {}) : std::function<void()>(), nullptr, cameras.get());
+                          back ? std::function<void()>([] {}) : std::function<void()>(), nullptr, cameras.get(),
+                          timeline);
     view->setScheme(scheme);
     auto holder = std::make_unique<Padded>(view);
     holder->show();  // the camera starts while shown
     if (!seen.empty()) view->saw(seen);
+    timeline.advance(1);  // the caption's look settled
     return holder;
   };
   pages.push_back(std::move(page));
@@ -151,9 +155,9 @@ void addLens(std::vector<GalleryPage>& pages, const QString& name, std::shared_p
 }  // namespace
 
 void registerCodeGallery(std::vector<GalleryPage>& pages) {
-  // The gallery has no camera; the viewfinders the screens make show an
-  // empty window instead of saying so.
-  Cameras::use(std::make_unique<StillCamera>(QStringLiteral("gallery"), false));
+  // The gallery has no camera; the viewfinders the screens make show a code
+  // held up to one instead of saying so.
+  Cameras::use(std::make_unique<StillCamera>(QStringLiteral("gallery"), false, heldUp()));
 
   for (const int count : {21, 33, 49}) {
     for (const double scale : {1.0, 2.0}) addSquare(pages, count, scale);

@@ -40,13 +40,19 @@ std::string bytes(const QString& text) { return text.toStdString(); }
 
 Lens::Lens(std::function<bool(std::string_view)> accepts, std::function<void(std::string_view)> read,
            std::function<std::optional<QString>(std::string_view)> explain, std::function<void()> back,
-           QWidget* parent, CameraSystem* given)
+           QWidget* parent, CameraSystem* given, Motion::Timeline& timeline)
     : QWidget(parent),
       accepts(std::move(accepts)),
       read(std::move(read)),
       explain(std::move(explain)),
       back(std::move(back)),
-      cameras(given ? *given : Cameras::system()) {
+      cameras(given ? *given : Cameras::system()),
+      timeline(timeline) {
+  captionFrames.setInterval(16);
+  connect(&captionFrames, &QTimer::timeout, this, [this] {
+    update();
+    if (!refusedLook.running(this->timeline.now())) captionFrames.stop();
+  });
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   setObjectName(QStringLiteral("lens"));
 
@@ -143,11 +149,21 @@ void Lens::saw(const std::vector<QString>& texts) {
 
 void Lens::refuse(const QString& words) {
   refusal = words;
+  if (refusedLook.target() != 1) {
+    refusedLook.set(1, timeline.now(), Motion::Curve::easeOut(captionEase));
+    captionFrames.start();
+  }
   updateGeometry();
   update();
 }
 
 QString Lens::caption() const { return refusal.value_or(QString::fromUtf8(hint)); }
+
+double Lens::captionWash() const { return refusedWash * refusedLook.value(timeline.now()); }
+
+QColor Lens::captionEdge() const {
+  return mixColour(Theme::cardEdge(scheme), Theme::bad(scheme), refusedLook.value(timeline.now()));
+}
 
 void Lens::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -230,12 +246,10 @@ void Lens::paintEvent(QPaintEvent*) {
   QPainterPath capsule;
   capsule.addRoundedRect(captionRect, captionRect.height() / 2, captionRect.height() / 2);
   painter.fillPath(capsule, Theme::solidCard(scheme));
-  if (refusal) {
-    QColor wash = Theme::bad(scheme);
-    wash.setAlphaF(0.22f);
-    painter.fillPath(capsule, wash);
-  }
-  painter.setPen(QPen(refusal ? Theme::bad(scheme) : Theme::cardEdge(scheme), 1));
+  QColor wash = Theme::bad(scheme);
+  wash.setAlphaF(float(captionWash()));
+  painter.fillPath(capsule, wash);
+  painter.setPen(QPen(captionEdge(), 1));
   painter.drawPath(capsule);
   painter.setFont(Theme::tag());
   painter.setPen(Theme::ink(scheme));

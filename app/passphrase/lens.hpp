@@ -11,10 +11,12 @@
 
 #include "passphrase/code_reader.hpp"
 #include "passphrase/screen_awake.hpp"
+#include "visual/animation.hpp"
 #include "visual/theme.hpp"
 
 #include <QImage>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -39,13 +41,17 @@ class Lens : public QWidget {
   static constexpr const char* noCamera = "This device has no camera. Paste the link instead.";
   static constexpr const char* notStarted = "The camera could not be started.";
   static constexpr const char* unreadable = "That is not a code this can read.";
+  // The caption turns to its refused look over this (ease-out).
+  static constexpr double captionEase = 0.15;
+  static constexpr double refusedWash = 0.22;
 
   enum class Shows { window, notAllowed, noCamera };
 
   // The camera comes from Cameras::system() unless `cameras` is given.
   Lens(std::function<bool(std::string_view)> accepts, std::function<void(std::string_view)> read,
        std::function<std::optional<QString>(std::string_view)> explain = {}, std::function<void()> back = {},
-       QWidget* parent = nullptr, CameraSystem* cameras = nullptr);
+       QWidget* parent = nullptr, CameraSystem* cameras = nullptr,
+       Motion::Timeline& timeline = Motion::eventLoop());
   ~Lens() override;
 
   void setScheme(ColorScheme scheme);
@@ -54,6 +60,9 @@ class Lens : public QWidget {
   void saw(const std::vector<QString>& texts);
   const std::optional<QString>& refused() const { return refusal; }
   QString caption() const;
+  // The caption's refused wash (its opacity) and border as drawn now.
+  double captionWash() const;
+  QColor captionEdge() const;
   // The frame source while the camera runs, else none.
   FrameSource* source() const { return frames.get(); }
   // The last picture shown in the window; none before the first.
@@ -80,6 +89,10 @@ class Lens : public QWidget {
   std::function<std::optional<QString>(std::string_view)> explain;
   std::function<void()> back;
   CameraSystem& cameras;
+  Motion::Timeline& timeline;
+  // 0 in the caption's plain look, 1 in its refused one.
+  Motion::Tween refusedLook;
+  QTimer captionFrames;
   Shows content = Shows::window;
   std::optional<QString> refusal;
   ColorScheme scheme = ColorScheme::light;

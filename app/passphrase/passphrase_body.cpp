@@ -96,7 +96,7 @@ PassphraseBody::PassphraseBody(PassphraseFlow::Parameters parameters, QWidget* p
   // 7, 8: the new words, and the confirmation.
   drawn = new NewWords(flow, this, timeline, this->access);
   column->addWidget(drawn);
-  confirming = new Confirmation(flow, this, timeline);
+  confirming = new Confirmation(flow, this, timeline, this->access);
   column->addWidget(confirming);
 
   // 9: the failure line.
@@ -141,7 +141,9 @@ void PassphraseBody::showEvent(QShowEvent* event) {
 void PassphraseBody::setScheme(ColorScheme scheme) {
   drawnIn = scheme;
   boxes->setScheme(scheme);
+  recolouring = true;
   draw(std::nullopt);
+  recolouring = false;
 }
 
 void PassphraseBody::makeLens() {
@@ -154,7 +156,7 @@ void PassphraseBody::makeLens() {
   camera = new Lens([&flow](std::string_view text) { return flow.lensAccepts(text); },
                     [&flow](std::string_view text) { flow.lensRead(text); },
                     [](std::string_view text) { return std::optional<QString>(PassphraseFlow::lensExplain(text)); },
-                    {}, rowSix);
+                    {}, rowSix, nullptr, timeline);
   camera->setObjectName(QStringLiteral("lens"));
   static_cast<QVBoxLayout*>(rowSix->layout())->insertWidget(1, camera);
   camera->hide();
@@ -177,17 +179,21 @@ void PassphraseBody::draw(std::optional<double> ease) {
   creating->setScheme(scheme);
   having->setScheme(scheme);
 
-  // Step changes are not animated; changes that come with an ease are.
+  // Step changes are not animated; changes that come with an ease are. The
+  // paste card eases every change of its look; a new scheme is taken at once.
+  const std::optional<double> moved = access.reduceMotion ? std::nullopt : ease;
+  const std::optional<double> cardMoved =
+      access.reduceMotion || recolouring ? std::nullopt : std::optional(PassphraseLook::cardEase);
   scanning->setVisible(rows.scanCard);
   const auto scanLook = PassphraseLook::scanCard(flow);
-  scanning->draw(scanLook, scheme);
+  scanning->draw(scanLook, scheme, moved);
   scanCardFade->setLevel(scanLook.opacity, PassphraseLook::cardEase);
 
   orAbove->setScheme(scheme);
   orBelow->setScheme(scheme);
   pasteGroupFade->setPresent(rows.pasteGroup, ease);
   const auto pasteLook = PassphraseLook::pasteCard(flow);
-  pasting->draw(pasteLook, scheme);
+  pasting->draw(pasteLook, scheme, cardMoved);
   pasteCardFade->setLevel(pasteLook.opacity, PassphraseLook::cardEase);
 
   rowSix->setVisible(rows.received || rows.lens || rows.grid);

@@ -68,6 +68,7 @@ class PassphraseBody : public QWidget {
   Motion::Access access;
   ColorScheme drawnIn = ColorScheme::light;
   bool appeared = false;
+  bool recolouring = false;
   std::size_t watching = 0;
 
   QLabel* heading;

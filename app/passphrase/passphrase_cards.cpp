@@ -29,11 +29,21 @@ void paintLabel(QLabel* label, const QColor& colour) {
 
 // ---- SymbolView ----------------------------------------------------------
 
-SymbolView::SymbolView(const QString& name, double size, bool semibold, QWidget* parent)
-    : QWidget(parent), name(name), size(size), semibold(semibold) {
+SymbolView::SymbolView(const QString& name, double size, bool semibold, QWidget* parent, Motion::Timeline& timeline)
+    : QWidget(parent), timeline(timeline), name(name), size(size), semibold(semibold) {
   const int side = int(std::ceil(size)) + 4;
   setFixedSize(side, side);
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  frames.setInterval(16);
+  connect(&frames, &QTimer::timeout, this, [this] {
+    update();
+    if (!moving()) frames.stop();
+  });
+}
+
+bool SymbolView::moving() const {
+  const double now = timeline.now();
+  return ink.running(now) || turning.running(now);
 }
 
 void SymbolView::setSymbol(const QString& value) {
@@ -42,16 +52,18 @@ void SymbolView::setSymbol(const QString& value) {
   update();
 }
 
-void SymbolView::setColour(const QColor& colour) {
-  if (colour == ink) return;
-  ink = colour;
+void SymbolView::setColour(const QColor& colour, std::optional<double> ease) {
+  if (colour == ink.target()) return;
+  ink.set(colour, timeline.now(), ease.value_or(0), !ease);
   update();
+  if (moving()) frames.start();
 }
 
-void SymbolView::setTurn(double value) {
-  if (value == degrees) return;
-  degrees = value;
+void SymbolView::setTurn(double value, std::optional<double> ease) {
+  if (value == turning.target()) return;
+  turning.set(value, timeline.now(), ease ? std::optional(Motion::Curve::easeOut(*ease)) : std::nullopt);
   update();
+  if (moving()) frames.start();
 }
 
 void SymbolView::paintEvent(QPaintEvent*) {
@@ -59,9 +71,9 @@ void SymbolView::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QPointF centre = QRectF(rect()).center();
   painter.translate(centre);
-  painter.rotate(degrees);
+  painter.rotate(turnNow());
   Symbols::paint(painter, name, QPointF(0, 0), size, semibold ? Symbols::Weight::semibold : Symbols::Weight::regular,
-                 ink);
+                 colourNow());
 }
 
 // ---- TextButton ----------------------------------------------------------
@@ -104,12 +116,12 @@ QSize TextButton::sizeHint() const {
 // ---- CardRow -------------------------------------------------------------
 
 CardRow::CardRow(const QString& symbol, const QString& trailingSymbol, double trailingSize, bool trailingSemibold,
-                 QWidget* parent)
+                 QWidget* parent, Motion::Timeline& timeline)
     : QAbstractButton(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(14);
-  lead = new SymbolView(symbol, 22, false, this);
+  lead = new SymbolView(symbol, 22, false, this, timeline);
   row->addWidget(lead, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
@@ -121,7 +133,7 @@ CardRow::CardRow(const QString& symbol, const QString& trailingSymbol, double tr
   texts->addWidget(words);
   row->addLayout(texts, 1);
   row->addSpacing(8);
-  trail = new SymbolView(trailingSymbol, trailingSize, trailingSemibold, this);
+  trail = new SymbolView(trailingSymbol, trailingSize, trailingSemibold, this, timeline);
   row->addWidget(trail, 0, Qt::AlignVCenter);
   for (QWidget* child : {static_cast<QWidget*>(heading), static_cast<QWidget*>(words)})
     child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -132,37 +144,46 @@ CardRow::CardRow(const QString& symbol, const QString& trailingSymbol, double tr
 
 ScanCard::ScanCard(const QString& says, std::function<void()> press, QWidget* parent, Motion::Timeline& timeline)
     : CardView(parent, timeline) {
-  button = new CardRow(QStringLiteral("qrcode.viewfinder"), QStringLiteral("chevron.right"), 14, true, this);
+  button = new CardRow(QStringLiteral("qrcode.viewfinder"), QStringLiteral("chevron.right"), 14, true, this, timeline);
   button->title()->setText(QStringLiteral("Scan the code"));
   button->note()->setText(says);
   contentLayout()->addWidget(button);
   connect(button, &QAbstractButton::clicked, this, [press = std::move(press)] { press(); });
 }
 
-void ScanCard::draw(const PassphraseLook::ScanCard& look, ColorScheme scheme) {
+void ScanCard::draw(const PassphraseLook::ScanCard& look, ColorScheme scheme, std::optional<double> ease) {
   setScheme(scheme);
   button->leading()->setColour(Theme::accent(scheme));
   paintLabel(button->title(), Theme::ink(scheme));
   paintLabel(button->note(), Theme::muted(scheme));
   button->trailing()->setColour(Theme::muted(scheme));
-  button->trailing()->setTurn(look.turned ? 90 : 0);
+  button->trailing()->setTurn(look.turned ? 90 : 0, ease);
   button->setAccessibleName(look.accessible);
   button->setEnabled(look.enabled);
 }
 
 PasteCard::PasteCard(std::function<void()> press, QWidget* parent, Motion::Timeline& timeline)
-    : CardView(parent, timeline) {
-  button = new CardRow(QStringLiteral("doc.on.clipboard"), PlatformWords::pressSymbol, 18, false, this);
+    : CardView(parent, timeline), timeline(timeline) {
+  button = new CardRow(QStringLiteral("doc.on.clipboard"), PlatformWords::pressSymbol, 18, false, this, timeline);
   contentLayout()->addWidget(button);
   connect(button, &QAbstractButton::clicked, this, [press = std::move(press)] { press(); });
+  frames.setInterval(16);
+  connect(&frames, &QTimer::timeout, this, [this] { paintTitle(); });
 }
 
-void PasteCard::draw(const PassphraseLook::PasteCard& look, ColorScheme scheme) {
+void PasteCard::paintTitle() {
+  paintLabel(button->title(), titleColourNow());
+  if (!titleInk.running(timeline.now())) frames.stop();
+}
+
+void PasteCard::draw(const PassphraseLook::PasteCard& look, ColorScheme scheme, std::optional<double> ease) {
   setScheme(scheme);
   button->leading()->setSymbol(look.icon);
-  button->leading()->setColour(toneColour(look.iconTone, scheme));
+  button->leading()->setColour(toneColour(look.iconTone, scheme), ease);
   button->title()->setText(look.title);
-  paintLabel(button->title(), toneColour(look.titleTone, scheme));
+  titleInk.set(toneColour(look.titleTone, scheme), timeline.now(), ease.value_or(0), !ease);
+  paintTitle();
+  if (titleInk.running(timeline.now())) frames.start();
   button->note()->setText(look.note);
   paintLabel(button->note(), Theme::muted(scheme));
   button->trailing()->setColour(Theme::muted(scheme));

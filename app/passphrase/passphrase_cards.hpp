@@ -4,11 +4,14 @@
 // the entering step. Each draws the look it is given and forwards presses.
 
 #include "passphrase/passphrase_look.hpp"
+#include "passphrase/tone_colours.hpp"
+#include "visual/animation.hpp"
 #include "visual/theme.hpp"
 #include "visual/views.hpp"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -16,27 +19,36 @@
 class CTA;
 
 // One symbol of the kit's seam, centred in a square, optionally turned.
+// Its colour and turn ease (ease-out) when given an ease.
 class SymbolView : public QWidget {
   Q_OBJECT
 
  public:
-  SymbolView(const QString& name, double size, bool semibold, QWidget* parent = nullptr);
+  SymbolView(const QString& name, double size, bool semibold, QWidget* parent = nullptr,
+             Motion::Timeline& timeline = Motion::eventLoop());
   void setSymbol(const QString& name);
-  void setColour(const QColor& colour);
-  void setTurn(double degrees);
+  void setColour(const QColor& colour, std::optional<double> ease = std::nullopt);
+  void setTurn(double degrees, std::optional<double> ease = std::nullopt);
   const QString& symbol() const { return name; }
-  const QColor& colour() const { return ink; }
-  double turn() const { return degrees; }
+  // The colour and turn it is heading to, and the ones drawn now.
+  const QColor& colour() const { return ink.target(); }
+  QColor colourNow() const { return ink.at(timeline.now()); }
+  double turn() const { return turning.target(); }
+  double turnNow() const { return turning.value(timeline.now()); }
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
+  bool moving() const;
+
+  Motion::Timeline& timeline;
   QString name;
   double size;
   bool semibold;
-  QColor ink;
-  double degrees = 0;
+  EasedColour ink;
+  Motion::Tween turning;
+  QTimer frames;
 };
 
 // A plain text button in the call-to-action font and the accent colour;
@@ -67,7 +79,7 @@ class CardRow : public QAbstractButton {
  public:
   // A leading symbol of 22 points, regular; the trailing one as given.
   CardRow(const QString& symbol, const QString& trailingSymbol, double trailingSize, bool trailingSemibold,
-          QWidget* parent = nullptr);
+          QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
 
   SymbolView* leading() const { return lead; }
   QLabel* title() const { return heading; }
@@ -89,7 +101,8 @@ class ScanCard : public CardView {
 
  public:
   ScanCard(const QString& says, std::function<void()> press, QWidget* parent, Motion::Timeline& timeline);
-  void draw(const PassphraseLook::ScanCard& look, ColorScheme scheme);
+  // The chevron turns over `ease` when given.
+  void draw(const PassphraseLook::ScanCard& look, ColorScheme scheme, std::optional<double> ease = std::nullopt);
   CardRow* row() const { return button; }
 
  private:
@@ -101,11 +114,18 @@ class PasteCard : public CardView {
 
  public:
   PasteCard(std::function<void()> press, QWidget* parent, Motion::Timeline& timeline);
-  void draw(const PassphraseLook::PasteCard& look, ColorScheme scheme);
+  // The icon's and the title's colours ease over `ease` when given.
+  void draw(const PassphraseLook::PasteCard& look, ColorScheme scheme, std::optional<double> ease = std::nullopt);
   CardRow* row() const { return button; }
+  QColor titleColourNow() const { return titleInk.at(timeline.now()); }
 
  private:
+  void paintTitle();
+
+  Motion::Timeline& timeline;
   CardRow* button;
+  EasedColour titleInk;
+  QTimer frames;
 };
 
 class ReceivedCard : public CardView {

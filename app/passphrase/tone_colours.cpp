@@ -32,4 +32,10 @@ void EasedColour::set(const QColor& target, double now, double seconds, bool sti
   progress.set(1, now, Motion::Curve::easeOut(seconds));
 }
 
-QColor EasedColour::at(double now) const { return mixColour(from, to, progress.value(now)); }
+QColor EasedColour::at(double now) const {
+  // The ends exactly, not as mixed back from floating point.
+  const double done = progress.value(now);
+  if (done >= 1) return to;
+  if (done <= 0) return from;
+  return mixColour(from, to, done);
+}

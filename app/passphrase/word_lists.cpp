@@ -81,7 +81,7 @@ void MintedCell::paintEvent(QPaintEvent*) {
 }
 
 NewWords::NewWords(PassphraseFlow& flow, QWidget* parent, Motion::Timeline& timeline, Motion::Access access)
-    : QWidget(parent), flow(flow) {
+    : QWidget(parent), flow(flow), redrawsFelt(flow.redraws()), copiesFelt(flow.copies()) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
@@ -127,6 +127,10 @@ void NewWords::draw(ColorScheme scheme) {
     face->setLevel(0, std::nullopt);
     face->setLevel(1, faceEase);
   }
+  if (flow.redraws() != redrawsFelt) {
+    redrawsFelt = flow.redraws();
+    PlatformFeedback::impact();
+  }
   if (flow.copies() != copiesFelt) {
     copiesFelt = flow.copies();
     PlatformFeedback::landed();
@@ -171,8 +175,11 @@ void UnaskedCell::paintEvent(QPaintEvent*) {
   });
 }
 
-AskedCell::AskedCell(PassphraseFlow& flow, int index, QWidget* parent, Motion::Timeline& timeline)
-    : WordCell(parent, timeline), flow(flow) {
+AskedCell::AskedCell(PassphraseFlow& flow, int index, QWidget* parent, Motion::Timeline& timeline,
+                     Motion::Access access)
+    : WordCell(parent, timeline), flow(flow), timeline(timeline), access(access) {
+  numberFrames.setInterval(16);
+  connect(&numberFrames, &QTimer::timeout, this, [this] { paintNumber(); });
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   numeral = new QLabel(this);
   numeral->setFont(Theme::meta());
@@ -202,20 +209,30 @@ void AskedCell::draw(int position, const PassphraseLook::ConfirmCell& look, Colo
   wash.setAlphaF(look.astray ? float(Confirmation::washOpacity) : 0.f);
   setWash(wash);
   numeral->setText(QString::number(position + 1));
-  paintLabel(numeral, tint);
+  numberInk.set(tint, timeline.now(), WordCell::ease, access.reduceMotion);
+  paintNumber();
   box->setPlaceholderText(look.placeholder);
   box->setPlaceholderColour(Theme::muted(scheme));
   const std::string& typed = flow.back()[std::size_t(look.index)];
   box->refresh(QString::fromStdString(typed), look.astray ? Theme::bad(scheme) : Theme::ink(scheme));
 }
 
-Confirmation::Confirmation(PassphraseFlow& flow, QWidget* parent, Motion::Timeline& timeline)
+void AskedCell::paintNumber() {
+  const double now = timeline.now();
+  paintLabel(numeral, numberInk.at(now));
+  if (!numberInk.running(now))
+    numberFrames.stop();
+  else if (!numberFrames.isActive())
+    numberFrames.start();
+}
+
+Confirmation::Confirmation(PassphraseFlow& flow, QWidget* parent, Motion::Timeline& timeline, Motion::Access access)
     : QWidget(parent), flow(flow) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   grid = twoColumns();
-  for (int i = 0; i < 2; ++i) askedCells[std::size_t(i)] = new AskedCell(flow, i, this, timeline);
+  for (int i = 0; i < 2; ++i) askedCells[std::size_t(i)] = new AskedCell(flow, i, this, timeline, access);
   for (int p = 0; p < PassphraseFlow::words; ++p) unaskedCells.push_back(new UnaskedCell(p, this));
   column->addLayout(grid);
   auto* actions = new QHBoxLayout();

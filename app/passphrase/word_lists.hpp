@@ -9,6 +9,7 @@
 #include "passphrase/word_grid_view.hpp"
 
 #include <QGridLayout>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -55,6 +56,7 @@ class NewWords : public QWidget {
   PassphraseFlow& flow;
   Fade* face;
   bool showingCopied = false;
+  int redrawsFelt = 0;
   int copiesFelt = 0;
   std::vector<MintedCell*> cells;
   RoundIcon* again;
@@ -88,15 +90,24 @@ class AskedCell : public WordCell {
   Q_OBJECT
 
  public:
-  AskedCell(PassphraseFlow& flow, int index, QWidget* parent, Motion::Timeline& timeline);
+  // The number's tint eases with the edge unless motion is reduced.
+  AskedCell(PassphraseFlow& flow, int index, QWidget* parent, Motion::Timeline& timeline, Motion::Access access);
   void draw(int position, const PassphraseLook::ConfirmCell& look, ColorScheme scheme);
   WordField* field() const { return box; }
   QLabel* number() const { return numeral; }
+  // The number's colour as drawn now.
+  QColor numberColourNow() const { return numberInk.at(timeline.now()); }
 
  private:
+  void paintNumber();
+
   PassphraseFlow& flow;
+  Motion::Timeline& timeline;
+  Motion::Access access;
   QLabel* numeral;
   WordField* box;
+  EasedColour numberInk;
+  QTimer numberFrames;
 };
 
 class Confirmation : public QWidget {
@@ -105,7 +116,7 @@ class Confirmation : public QWidget {
  public:
   static constexpr double washOpacity = 0.14;
 
-  Confirmation(PassphraseFlow& flow, QWidget* parent, Motion::Timeline& timeline);
+  Confirmation(PassphraseFlow& flow, QWidget* parent, Motion::Timeline& timeline, Motion::Access access);
   void draw(ColorScheme scheme);
   AskedCell* asked(int index) const { return askedCells[std::size_t(index)]; }
   UnaskedCell* unasked(int position) const { return unaskedCells[std::size_t(position)]; }

@@ -93,6 +93,8 @@ PlatformKeyboard& PlatformKeyboard::shared() {
 
 void PlatformFeedback::landed() {}
 
+void PlatformFeedback::impact() {}
+
 double PlatformDisplay::scale() {
   if (auto* screen = QGuiApplication::primaryScreen()) return screen->devicePixelRatio();
   return 2;

@@ -93,6 +93,8 @@ namespace PlatformFeedback {
 // The feedback when something lands (a copy is made); desktops have no
 // haptics, so nothing happens.
 void landed();
+// The feedback of a firm tap (new words drawn); none on desktops either.
+void impact();
 }  // namespace PlatformFeedback
 
 namespace PlatformDisplay {

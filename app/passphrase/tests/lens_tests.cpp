@@ -3,14 +3,19 @@
 // formats cameras hand over; and codes drawn by the QR square read back
 // through the file-backed source and the real decoder.
 
+#include "code_pictures.hpp"
+#include "passphrase/account_code_body.hpp"
 #include "passphrase/cameras.hpp"
 #include "passphrase/code_square.hpp"
+#include "visual/fade.hpp"
 #include "passphrase/grey_frames.hpp"
 #include "passphrase/lens.hpp"
 #include "passphrase/qr_guide.hpp"
 
 #include "bramblecot_core.h"
 #include "controls/buttons.hpp"
+#include "visual/memory_board.hpp"
+#include "visual/views.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +35,11 @@
 
 namespace {
 
+using codepictures::drawn;
+using codepictures::photographed;
+using codepictures::SteppedFiles;
+using codepictures::spin;
+
 // One application for the whole program, made before the first test.
 class Application final : public ::testing::Environment {
  public:
@@ -41,17 +51,6 @@ class Application final : public ::testing::Environment {
   }
 };
 [[maybe_unused]] ::testing::Environment* const application = ::testing::AddGlobalTestEnvironment(new Application);
-
-// Runs the event loop until `done` holds. The limit guards against a hung
-// reader; it is no timer of the code under test.
-bool spin(const std::function<bool()>& done) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 // A frame source whose starts and stops the test sees, and which can fail.
 class HeldFrames final : public FrameSource {
@@ -161,6 +160,26 @@ TEST(Lens, AStartFailureShowsTheRefusedCaptionAndLaterRefusalsReplaceIt) {
   EXPECT_EQ(view->caption(), "That is not a code this can read.") << "the default explanation";
   view->saw({"WANT 1"});
   EXPECT_EQ(view->caption(), "That is not a code this can read.") << "a read code never clears the refusal";
+}
+
+TEST(Lens, TheCaptionEasesIntoItsRefusedLook) {
+  FakeCameras cameras;
+  Motion::SteppedTimeline clock;
+  Lens view([](std::string_view) { return false; }, [](std::string_view) {}, {}, {}, nullptr, &cameras, clock);
+  const ColorScheme light = ColorScheme::light;
+  EXPECT_EQ(view.captionWash(), 0);
+  EXPECT_EQ(view.captionEdge(), Theme::cardEdge(light));
+  view.saw({"x"});
+  EXPECT_EQ(view.captionWash(), 0) << "eased from where it stood";
+  clock.advance(Lens::captionEase / 2);
+  EXPECT_GT(view.captionWash(), 0);
+  EXPECT_LT(view.captionWash(), Lens::refusedWash);
+  EXPECT_NE(view.captionEdge(), Theme::bad(light));
+  clock.advance(Lens::captionEase / 2);
+  EXPECT_DOUBLE_EQ(view.captionWash(), Lens::refusedWash);
+  EXPECT_EQ(view.captionEdge().rgba(), Theme::bad(light).rgba());
+  view.saw({"y"});
+  EXPECT_DOUBLE_EQ(view.captionWash(), Lens::refusedWash) << "a later refusal only changes the words";
 }
 
 TEST(Lens, TheCallersExplanationWins) {
@@ -283,46 +302,6 @@ const std::string importLink =
     "BRAMBLECOT://IMPORT/V2/0123456789ABCDEFGHJKMNPQRS/"
     "8F3K2M9Q4V7X1Z5B6N0C8D2E4F6G8H0J2K4M6N8P0Q2R4S6T8V0W2X4Y6Z8A0B2C4D6E8F0G2H4J6K8M0N2P4Q6R8S0T";
 
-// The square as drawn on a screen of `scale`, mark included.
-QImage drawn(const std::string& text, double scale) {
-  CodeSquare square(QString::fromStdString(text), CodeSquare::defaultSide, nullptr, scale);
-  QImage picture((QSizeF(square.size()) * scale).toSize(), QImage::Format_ARGB32);
-  picture.setDevicePixelRatio(scale);
-  picture.fill(Qt::transparent);
-  square.render(&picture);
-  return picture;
-}
-
-// The picture as a camera sees it: scaled, turned, set off-centre in a
-// larger grey frame, with noise.
-QImage photographed(const std::vector<QImage>& pictures, double turn, double size) {
-  QImage frame(1280, 720, QImage::Format_RGB32);
-  frame.fill(QColor(120, 120, 120));
-  QPainter painter(&frame);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.setRenderHint(QPainter::Antialiasing);
-  double left = 90;
-  for (const QImage& picture : pictures) {
-    painter.save();
-    painter.translate(left + size / 2, 330);
-    painter.rotate(turn);
-    painter.drawImage(QRectF(-size / 2, -size / 2, size, size), picture);
-    painter.restore();
-    left += size + 140;
-  }
-  painter.end();
-  QRandomGenerator noise(7);
-  for (int y = 0; y < frame.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
-    for (int x = 0; x < frame.width(); ++x) {
-      const int shift = int(noise.bounded(41)) - 20;
-      const auto move = [shift](int v) { return std::clamp(v + shift, 0, 255); };
-      line[x] = qRgb(move(qRed(line[x])), move(qGreen(line[x])), move(qBlue(line[x])));
-    }
-  }
-  return frame;
-}
-
 // Plays each picture through the file-backed source into a reader of its
 // own that explains every text, so each is seen; the texts of its `saw`.
 std::vector<std::set<std::string>> readBack(const QStringList& paths) {
@@ -393,21 +372,6 @@ TEST(LensReading, CodesDrawnByTheSquareReadBackThroughTheFileSource) {
   }
 }
 
-// Pictures played one frame per step, as the test says.
-class SteppedFiles final : public CameraSystem {
- public:
-  explicit SteppedFiles(QStringList paths) : paths(std::move(paths)) {}
-  std::optional<QString> device() const override { return QStringLiteral("pictures"); }
-  bool refuses(const QString&) const override { return false; }
-  std::unique_ptr<FrameSource> frames() override {
-    auto files = std::make_unique<FileFrames>(paths);
-    playing = files.get();
-    return files;
-  }
-  QStringList paths;
-  FileFrames* playing = nullptr;
-};
-
 TEST(LensReading, AViewfinderReadsACodeHeldInViewOnce) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
@@ -429,6 +393,49 @@ TEST(LensReading, AViewfinderReadsACodeHeldInViewOnce) {
   EXPECT_EQ(read, std::vector<std::string>{"WANT this"});
   view->hide();
   EXPECT_EQ(view->source(), nullptr);
+}
+
+// The account panel on a stepped clock: a pick shows the reading line at
+// once; an answer fades the code in and the reading line out together.
+TEST(AccountCodePanel, AnAnswerFadesInWhereAPickChangesAtOnce) {
+  Motion::SteppedTimeline clock;
+  PlatformPasteboard::MemoryBoard board;
+  std::vector<std::function<void(std::optional<std::string>)>> asked;
+  const std::vector<std::string> ids{"7QK2M9XBRD4TNV8CZ1HPF6WJYE3SAG05", "H3V9T0ZKQ2N8MXW6BR1CYP4SJD7FE5AG"};
+  QWidget window;
+  auto* body = new AccountCodeBody(
+      ids, [&](const std::string&, auto answer) { asked.push_back(std::move(answer)); }, nullptr, &window,
+      CopyOutside{.board = &board, .timeline = &clock, .feedback = [] {}}, 1, clock,
+      Motion::Access{.reduceMotion = false, .reduceTransparency = false});
+  window.show();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(body->readingFade().opacity(), 1) << "reading shows at once";
+  EXPECT_EQ(body->drawnFade(), nullptr);
+
+  asked[0](accountLink());
+  ASSERT_NE(body->drawnFade(), nullptr);
+  EXPECT_EQ(body->drawnFade()->opacity(), 0);
+  EXPECT_TRUE(body->lines().contains(AccountCodeBody::confirm)) << "still fading out";
+  clock.advance(AccountCodeBody::answerEase / 2);
+  EXPECT_GT(body->drawnFade()->opacity(), 0);
+  EXPECT_LT(body->drawnFade()->opacity(), 1);
+  EXPECT_LT(body->readingFade().opacity(), 1);
+  clock.advance(AccountCodeBody::answerEase / 2);
+  EXPECT_EQ(body->drawnFade()->opacity(), 1);
+  EXPECT_EQ(body->readingFade().opacity(), 0);
+
+  // Another account: its code goes and the reading line stands at once.
+  QTest::mouseClick(body->tiles()[1], Qt::LeftButton);
+  EXPECT_EQ(body->drawnFade(), nullptr);
+  EXPECT_EQ(body->readingFade().opacity(), 1);
+  ASSERT_EQ(asked.size(), 2u);
+  asked[1](std::nullopt);
+  clock.advance(AccountCodeBody::answerEase / 2);
+  EXPECT_GT(body->refusedFade().opacity(), 0);
+  EXPECT_LT(body->refusedFade().opacity(), 1);
+  clock.advance(AccountCodeBody::answerEase / 2);
+  EXPECT_EQ(body->refusedFade().opacity(), 1);
+  EXPECT_EQ(body->lines(), QStringList{AccountCodeBody::didNotUnlock});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "account/keys.hpp"
 #include "bramblecot_core.h"
+#include "code_pictures.hpp"
 #include "controls/buttons.hpp"
 #include "fixed_library.hpp"
 #include "memory_store.hpp"
@@ -15,6 +16,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -192,6 +194,78 @@ TEST_F(PassphraseScreen, ACodeOfTwelveWordsFillsTheBoxesAndClosesTheCamera) {
   EXPECT_EQ(host.body->grid()->field(11)->text(), "yellow");
 }
 
+// The camera stands in for itself with code pictures played through the
+// file-backed source, one frame per step, read by the real decoder.
+class ScannedPictures {
+ public:
+  explicit ScannedPictures(const std::vector<std::string>& texts) {
+    EXPECT_TRUE(folder.isValid());
+    QStringList paths;
+    for (const std::string& text : texts) {
+      const QString path = folder.filePath(QString("code-%1.png").arg(paths.size()));
+      EXPECT_TRUE(codepictures::photographed({codepictures::drawn(text, 2)}, 3, 380).save(path));
+      paths << path;
+    }
+    auto made = std::make_unique<codepictures::SteppedFiles>(paths);
+    cameras = made.get();
+    Cameras::use(std::move(made));
+  }
+  ~ScannedPictures() { Cameras::use(nullptr); }
+  // Plays frames until `done` holds.
+  bool playUntil(Host& host, const std::function<bool()>& done) {
+    return codepictures::spin([&] {
+      host.settle();
+      if (done()) return true;
+      cameras->step();
+      return false;
+    });
+  }
+
+  QTemporaryDir folder;
+  codepictures::SteppedFiles* cameras;
+};
+
+TEST_F(PassphraseScreen, AnAccountCodeScannedThroughTheCameraIsKeptOnContinue) {
+  std::string id;
+  const std::string link = linkOf(fixedPhrase, &id);
+  ScannedPictures pictures({link});
+  Host host;
+  host.click(host.body->have());
+  host.click(host.body->scanCard()->row());
+  ASSERT_TRUE(host.shows(host.body->lens()));
+  ASSERT_EQ(host.body->lens()->shows(), Lens::Shows::window);
+  ASSERT_TRUE(pictures.playUntil(host, [&] { return host.shows(host.body->received()); }));
+  EXPECT_FALSE(host.shows(host.body->lens()));
+  EXPECT_EQ(pictures.cameras->playing, nullptr) << "the camera stops with the viewfinder";
+  EXPECT_EQ(host.body->received()->id()->text(),
+            QString::fromStdString(id.substr(0, 5)) + "…" + QString::fromStdString(id.substr(27)));
+
+  host.click(host.body->received()->scanAgain());
+  ASSERT_TRUE(host.shows(host.body->lens()));
+  EXPECT_FALSE(host.shows(host.body->received()));
+  ASSERT_TRUE(pictures.playUntil(host, [&] { return host.shows(host.body->received()); }))
+      << "a new viewfinder reads the same code again";
+
+  host.click(host.body->received()->continueButton());
+  host.keepAnswered();
+  EXPECT_EQ(host.closes, 1);
+  EXPECT_EQ(host.keys.accounts(), std::vector<std::string>{id});
+}
+
+TEST_F(PassphraseScreen, ACodeOfTwelveWordsScannedThroughTheCameraFillsTheBoxes) {
+  ScannedPictures pictures({fixedPhrase});
+  Host host;
+  host.click(host.body->have());
+  host.click(host.body->scanCard()->row());
+  ASSERT_TRUE(pictures.playUntil(host, [&] { return !host.flow().scanning(); }));
+  EXPECT_FALSE(host.shows(host.body->lens()));
+  EXPECT_EQ(pictures.cameras->playing, nullptr);
+  EXPECT_TRUE(host.shows(host.body->grid()));
+  EXPECT_EQ(host.body->grid()->field(0)->text(), "legal");
+  EXPECT_EQ(host.body->grid()->field(11)->text(), "yellow");
+  EXPECT_TRUE(host.body->add()->isEnabled());
+}
+
 TEST_F(PassphraseScreen, ClearAndAdd) {
   Host host;
   host.click(host.body->have());
@@ -275,6 +349,56 @@ TEST_F(PassphraseScreen, TheCopyMarkFadesInAndTheCameraFadesTheRowsItMoves) {
   scanning.click(scanning.body->scanCard()->row());
   EXPECT_TRUE(scanning.shows(scanning.body->pasteGroup())) << "still fading out, where reduced motion drops it";
   EXPECT_TRUE(scanning.shows(scanning.body->lens())) << "the camera fades in meanwhile";
+}
+
+TEST_F(PassphraseScreen, TheChevronThePasteCardAndTheTintEaseOverTheirTimes) {
+  Host host(false, false);
+  host.click(host.body->have());
+  SymbolView* chevron = host.body->scanCard()->row()->trailing();
+  host.click(host.body->scanCard()->row());
+  EXPECT_EQ(chevron->turn(), 90);
+  host.clock.advance(PassphraseFlow::camera / 2);
+  EXPECT_GT(chevron->turnNow(), 0);
+  EXPECT_LT(chevron->turnNow(), 90);
+  host.clock.advance(PassphraseFlow::camera / 2);
+  EXPECT_EQ(chevron->turnNow(), 90);
+  host.click(host.body->scanCard()->row());
+  host.clock.advance(PassphraseFlow::camera);
+  EXPECT_EQ(chevron->turnNow(), 0);
+
+  // A refusal turns the icon and the title bad over 0.2 s.
+  const QColor bad = Theme::bad(ColorScheme::light);
+  host.board.write("my cat's name", false);
+  host.click(host.body->pasteCard()->row());
+  SymbolView* icon = host.body->pasteCard()->row()->leading();
+  EXPECT_EQ(icon->colour(), bad);
+  EXPECT_EQ(icon->colourNow().rgba(), Theme::accent(ColorScheme::light).rgba()) << "eased from where it stood";
+  EXPECT_EQ(host.body->pasteCard()->titleColourNow().rgba(), Theme::ink(ColorScheme::light).rgba());
+  host.clock.advance(PassphraseLook::cardEase / 2);
+  EXPECT_NE(icon->colourNow().rgba(), bad.rgba());
+  EXPECT_NE(host.body->pasteCard()->titleColourNow().rgba(), bad.rgba());
+  host.clock.advance(PassphraseLook::cardEase / 2);
+  EXPECT_EQ(icon->colourNow().rgba(), bad.rgba());
+  EXPECT_EQ(host.body->pasteCard()->titleColourNow().rgba(), bad.rgba());
+
+  // A new scheme is taken at once.
+  host.body->setScheme(ColorScheme::dark);
+  EXPECT_EQ(icon->colourNow().rgba(), Theme::bad(ColorScheme::dark).rgba());
+
+  // One wrong letter in an asked box: the number eases with the border.
+  Host confirming(false, false);
+  confirming.click(confirming.body->create());
+  confirming.click(confirming.body->newWords()->confirm());
+  AskedCell* cell = confirming.body->confirmation()->asked(0);
+  const auto number = [cell] { return cell->numberColourNow().rgba(); };
+  EXPECT_EQ(number(), Theme::warn(ColorScheme::light).rgba());
+  confirming.flow().askedChanged(0, "tx");
+  confirming.settle();
+  confirming.clock.advance(WordCell::ease / 2);
+  EXPECT_NE(number(), Theme::warn(ColorScheme::light).rgba());
+  EXPECT_NE(number(), bad.rgba());
+  confirming.clock.advance(WordCell::ease / 2);
+  EXPECT_EQ(number(), bad.rgba());
 }
 
 TEST_F(PassphraseScreen, TheConfirmationTable) {
