@@ -197,6 +197,34 @@ std::string carried(std::string_view text) {
   return out;
 }
 
+namespace {
+
+bool isHookLine(std::string_view line) {
+  const std::string_view kept = code(line);
+  const std::size_t equals = kept.find('=');
+  return equals != std::string_view::npos && isHookKey(trim(kept.substr(0, equals)));
+}
+
+}  // namespace
+
+std::optional<std::string> withoutHooks(std::string_view text) {
+  const std::vector<std::string_view> all = lines(text);
+  std::string out;
+  bool left = false;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    // A line runs from its start to the next line's start, its break with it.
+    const std::size_t start = static_cast<std::size_t>(all[i].data() - text.data());
+    const std::size_t next = i + 1 < all.size() ? static_cast<std::size_t>(all[i + 1].data() - text.data()) : text.size();
+    if (isHookLine(all[i])) {
+      left = true;
+      continue;
+    }
+    out.append(text.substr(start, next - start));
+  }
+  if (!left) return std::nullopt;
+  return out;
+}
+
 std::optional<std::string> derived(std::string_view text) {
   std::string section;
   std::optional<std::array<std::uint8_t, 32>> local;

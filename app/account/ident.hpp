@@ -54,6 +54,11 @@ std::string named(std::string_view text, std::string_view name);
 // after the first.
 std::string carried(std::string_view text);
 
+// The text without its hook command lines (matched as `carried` matches
+// them), in every section, everything else as it was; none when it has no
+// hook line.
+std::optional<std::string> withoutHooks(std::string_view text);
+
 // The id that every text holding the same interface private key and peer
 // public key gets; none unless both decode (strict standard base64, 32
 // bytes).

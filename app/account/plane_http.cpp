@@ -69,13 +69,15 @@ void PlaneHttp::send(PlaneRequest request, Done done) {
     reply = manager_->post(built, body);
   else
     reply = manager_->sendCustomRequest(built, QByteArray::fromStdString(request.method), body);
-  QObject::connect(reply, &QNetworkReply::finished, manager_.get(), [reply, done = std::move(done)] {
+  QObject::connect(reply, &QNetworkReply::finished, manager_.get(), [reply, done = std::move(done)]() mutable {
     reply->deleteLater();
+    // Let go of what the caller's callback holds as soon as it has run.
+    const Done answer = std::move(done);
     // 401, 404 and 409 come as reply errors too, but they are answers; only
     // a missing status means nothing was heard.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) return done(std::nullopt);
+    if (!status.isValid()) return answer(std::nullopt);
     const QByteArray bytes = reply->readAll();
-    done(PlaneAnswered{status.toInt(), std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))});
+    answer(PlaneAnswered{status.toInt(), std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))});
   });
 }

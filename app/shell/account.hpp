@@ -1,35 +1,72 @@
 #pragma once
 // What the shell uses of the account layer: the keychain store `Keys` and
-// the control-plane model `Plane`.
+// the purchased-tunnel model `Plane`.
 //
-// STAND-IN for `Plane`: the step that builds purchased tunnels replaces it
-// (and moves it beside `Keys`, once the settings it reads live below the
-// shell); until then nothing reaches the control plane.
+// `Plane` asks the control plane to issue a config for every purchased
+// tunnel that awaits one, adds a private key made here and installs it in
+// the daemon, with a hold or a back-off after every attempt; syncs the
+// purchased tunnels of every account on request; and keeps the owners, the
+// tunnels that arrived but were not switched on yet, the DNS privacy of
+// each purchased tunnel and the newest app version the control plane named.
+// Main thread only; time comes from the injected clock and scheduler.
+//
+// It stays beside the shell until the settings store it reads lives below
+// the shell.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "account/keys.hpp"
+#include "account/plane_client.hpp"
+#include "account/plane_endpoint.hpp"
 #include "account/privacy_state.hpp"
+#include "link/daemon.hpp"
+#include "link/seams.hpp"
 #include "proto/status.hpp"
 #include "shell/defaults.hpp"
 
-// The outcome of the last purchased-tunnel sync.
+// The outcome of a purchased-tunnel sync.
 struct Synced {
   enum class Kind { arrived, failed, syncing, nothingNew };
   Kind kind = Kind::nothingNew;
-  int count = 0;  // tunnels that arrived
+  int count = 0;                // tunnels that arrived
+  std::optional<Missed> missed;  // why it failed
 
-  static Synced arrived(int count) { return {Kind::arrived, count}; }
+  // The shortest showing of `syncing`, and how long an outcome stays.
+  static constexpr double waitsAtLeast = 3.0;
+  static constexpr double outcomeFor = 4.0;
+
+  static Synced arrived(int count) { return {Kind::arrived, count, std::nullopt}; }
+  static Synced failed(std::optional<Missed> missed) { return {Kind::failed, 0, missed}; }
+  static Synced syncing() { return {Kind::syncing, 0, std::nullopt}; }
+  static Synced nothingNew() { return {Kind::nothingNew, 0, std::nullopt}; }
   // The words shown for the outcome.
   std::string words() const;
   bool arrivedAny() const { return kind == Kind::arrived; }
   bool operator==(const Synced&) const = default;
+};
+
+// What `Plane` reaches the outside through.
+struct PlaneParts {
+  // None: nothing is fetched or synced (screens shown without a daemon).
+  Daemon* daemon = nullptr;
+  PlaneTransport* transport = nullptr;  // outlives the model; none as above
+  std::string origin = std::string(builtInPlaneOrigin);
+  seams::Clock clock = seams::systemNow;
+  // Runs the sync's waits for its showing.
+  seams::Scheduler schedule;
+  // Whole lines for standard error, line feed included.
+  std::function<void(std::string_view line)> errors;
+  // The client's failure lines.
+  PlaneClient::Log log;
 };
 
 class Plane {
@@ -39,15 +76,32 @@ class Plane {
   static constexpr const char* freshKey = "syncedNotYetOn";
   // The privacy of every purchased tunnel, one object by issued id.
   static constexpr const char* privacyKey = "tunnelPrivacy";
+  // The reasons named to the client (and the presence prompt).
+  static constexpr const char* issuing = "raise a purchased tunnel";
+  static constexpr const char* syncing = "sync purchased tunnels";
+  static constexpr const char* refusedLine = "bramblecot: a purchased config was refused: ";
+  static constexpr const char* hooksLine = "bramblecot: hook lines were left out of a purchased config: ";
+  // Seconds: the hold after an install, after a 409 or when no account
+  // holds the tunnel, and the longest back-off step.
+  static constexpr double installedHold = 10.0;
+  static constexpr double longHold = 600.0;
+  static constexpr double firstStep = 5.0;
+  static constexpr double longestStep = 300.0;
+  // Issue requests one account gets in one errand: the first and two after
+  // clashes.
+  static constexpr int attemptsPerAccount = 3;
+
+  using Parts = PlaneParts;
 
   // Reads `fresh` and the privacy store from `defaults` once.
-  Plane(Keys& keys, Defaults& defaults);
+  Plane(PlaneKeeper& keys, Defaults& defaults, Parts parts = {});
+  ~Plane();
   Plane(const Plane&) = delete;
   Plane& operator=(const Plane&) = delete;
 
-  // Starts fetching configs for purchased tunnels that await one. Returns at
-  // once; called every second. STAND-IN: with no account held there is
-  // nothing to do.
+  // Starts an issue errand for every purchased tunnel that awaits its
+  // config, unless one runs for it or it is held. Returns at once; called
+  // every tick.
   void answer(const std::vector<Proto::TunnelState>& tunnels);
   // How often `answer` was called.
   int answered = 0;
@@ -57,10 +111,9 @@ class Plane {
 
   // The sync outcome on show.
   const std::optional<Synced>& synced() const { return synced_; }
-  // Starts a sync of every account's purchased tunnels. STAND-IN: with no
-  // account there is nothing to sync; only counts the calls.
+  // Starts a sync of every account's purchased tunnels, unless one is
+  // showing `syncing`.
   void sync();
-  int syncs = 0;
 
   const std::set<std::string>& fresh() const { return fresh_; }
   // The tunnel with this issued id is no longer new; written back when it was.
@@ -71,18 +124,66 @@ class Plane {
   // caller asks the state's refusal first).
   void keepPrivacy(const std::string& id, const PrivacyState& state);
 
-  // Observers are told after `synced`, `fresh` or a privacy changes.
+  // Observers are told after `synced`, `fresh`, `newest` or a privacy changes.
   std::size_t observe(std::function<void()> observer);
   void unobserve(std::size_t token);
 
+  // The config with "PrivateKey = <key>" after its first interface header
+  // (however the reader spells it), lines joined with LF; unchanged
+  // without such a header.
+  static std::string keyed(std::string_view config, std::string_view privateKey);
+  // The host of the first Address entry of a config: the first line whose
+  // key is "Address", its first comma-separated piece, before any "/";
+  // none without such a line or piece.
+  static std::optional<std::string> address(std::string_view config);
+  // The wait after a failure, from the last step (none: no hold yet):
+  // 5 s, then twice the last, at most 300 s.
+  static double nextStep(std::optional<double> lastWait);
+
+  // Whether a fetch or a hold keeps the id from being fetched now; for tests.
+  bool asking(const std::string& id) const { return asking_.contains(id); }
+  std::optional<seams::Instant> heldUntil(const std::string& id) const;
+  std::optional<std::string> owner(const std::string& id) const;
+
  private:
+  struct Hold {
+    seams::Instant next;
+    double wait = 0;
+  };
+  struct Errand;
+  struct SyncRun;
+
+  void fetch(const Proto::Issued& issued, std::string by);
+  void attempt(std::shared_ptr<Errand> errand);
+  void judge(std::shared_ptr<Errand> errand, std::optional<PlaneAnswered> answer);
+  void installed(std::shared_ptr<Errand> errand, std::string config, Daemon::Installed outcome);
+  void missed(const std::string& id);
+  void hold(const std::string& id, double seconds);
+  void syncAccount(std::shared_ptr<SyncRun> run);
+  void keepListed(std::shared_ptr<SyncRun> run, std::shared_ptr<std::vector<Proto::Issued>> listed, std::size_t next);
+  void finishSync(std::shared_ptr<SyncRun> run);
+  void show(std::optional<Synced> synced);
+  void saveFresh();
   void tell();
 
-  Keys& keys_;
+  template <class F>
+  auto weakly(F body) {
+    return [weak = std::weak_ptr<int>(alive_), body = std::move(body)](auto&&... args) mutable {
+      if (!weak.expired()) body(std::forward<decltype(args)>(args)...);
+    };
+  }
+
+  PlaneKeeper& keys_;
   Defaults& defaults_;
+  Parts parts_;
+  std::unique_ptr<PlaneClient> client_;
   std::optional<Synced> synced_;
   std::set<std::string> fresh_;
   PrivacyStore privacy_;
+  std::set<std::string> asking_;
+  std::map<std::string, Hold> holds_;
+  std::map<std::string, std::string> owners_;
   std::map<std::size_t, std::function<void()>> observers_;
   std::size_t nextObserver_ = 0;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

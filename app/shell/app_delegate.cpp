@@ -45,6 +45,12 @@ AppDelegate::AppDelegate(Parts parts)
       running_(std::move(parts.running)) {
   updates_ = std::move(parts.updates);
   launchedAt_ = now_();
+  planeParts_.transport = parts.planeTransport;
+  planeParts_.origin = std::move(parts.planeOrigin);
+  planeParts_.log = std::move(parts.planeLog);
+  planeParts_.clock = now_;
+  planeParts_.schedule = schedule_;
+  planeParts_.errors = errors_;
 }
 
 AppDelegate::~AppDelegate() { alive_.reset(); }
@@ -59,7 +65,10 @@ Keys& AppDelegate::keys() {
 }
 
 Plane& AppDelegate::plane() {
-  if (!plane_) plane_ = std::make_unique<Plane>(keys(), defaults_);
+  if (!plane_) {
+    planeParts_.daemon = daemon_->model();
+    plane_ = std::make_unique<Plane>(keys(), defaults_, planeParts_);
+  }
   return *plane_;
 }
 

@@ -65,6 +65,12 @@ class AppDelegate {
     std::string running;                // this app's version
     std::optional<Install::Steps> install;  // none: Linux's own
     std::unique_ptr<Updates> updates;   // the self-update model; never empty
+    // The control plane: where it is, the way there (none: purchased
+    // tunnels are neither fetched nor synced; outlives the delegate) and
+    // where its failure lines go.
+    std::string planeOrigin = std::string(builtInPlaneOrigin);
+    PlaneTransport* planeTransport = nullptr;
+    PlaneClient::Log planeLog;
   };
 
   // The pause between clock ticks is the daemon's beat.
@@ -211,6 +217,8 @@ class AppDelegate {
   std::unique_ptr<Offers> keysOffers_;
   FileChooser chooseFiles_;
   std::string running_;
+  // What `Plane` is made with at the first tick.
+  PlaneParts planeParts_;
 
   // Hooks, timers and tasks hold this weakly and do nothing once it is gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

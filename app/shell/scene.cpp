@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "account/plane_endpoint.hpp"
+#include "account/plane_http.hpp"
 #include "account/polkit_authority.hpp"
 #include "settings-update/app_bundle.hpp"
 #include "settings-update/update_desktop.hpp"
@@ -114,12 +114,18 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   parts.menuBar = std::move(menuBar);
   parts.harness = harnessMode();
   parts.running = BRAMBLECOT_VERSION;
+  // Sign-ins and updates go to one place.
+  const PlaneEndpoint endpoint = PlaneEndpoint::chosen(
+      parts.harness, [this](std::string_view key) { return defaults_.text(key); });
+  plane_ = std::make_unique<PlaneHttp>(endpoint);
+  parts.planeOrigin = endpoint.origin;
+  parts.planeTransport = plane_.get();
+  parts.planeLog = planeLogLine;
   parts.schedule = QtSeams::scheduler();
   parts.sessionEnding = [session = session_] { return session->ending(); };
   parts.alerts = &alerts_;
   parts.chooseFiles = QtDialogs::chooseConfigs;
-  const PlaneEndpoint plane = PlaneEndpoint::chosen(parts.harness, [this](std::string_view key) { return defaults_.text(key); });
-  parts.updates = desktopUpdates(plane, Updates::installing(Install(Install::system())), executor);
+  parts.updates = desktopUpdates(endpoint, Updates::installing(Install(Install::system())), executor);
   delegate_ = std::make_unique<AppDelegate>(std::move(parts));
   delegate_->services().setNotifyAsker(
       [] { NotifyPermission::ask(QDBusConnection::sessionBus(), Link::standardError); });

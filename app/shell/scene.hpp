@@ -22,6 +22,8 @@ class QAction;
 class QSocketNotifier;
 class SessionWatch;
 
+class PlaneHttp;
+
 class BramblecotApp final : public QObject {
   Q_OBJECT
  public:
@@ -69,6 +71,8 @@ class BramblecotApp final : public QObject {
   QtWindows windows_;
   QtAlerts alerts_;
   SessionWatch* session_ = nullptr;
+  // Account traffic to the control plane; outlives the delegate.
+  std::unique_ptr<PlaneHttp> plane_;
   std::unique_ptr<AppDelegate> delegate_;
   QList<QAction*> commands_;
   QPointer<MainWindow> window_;

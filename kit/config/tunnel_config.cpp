@@ -149,6 +149,16 @@ std::string TunnelConfig::issued(std::string_view text, std::string_view id, std
   return joined(all);
 }
 
+std::string TunnelConfig::keyed(std::string_view text, std::string_view privateKey) {
+  if (holdsLineBreak(privateKey)) return std::string(text);
+  auto all = lines(text);
+  auto header = std::find_if(all.begin(), all.end(), isInterfaceHeader);
+  if (header == all.end()) return std::string(text);
+  const std::string keyLine = "PrivateKey = " + std::string(privateKey);
+  all.insert(std::next(header), keyLine);
+  return joined(all);
+}
+
 bool TunnelConfig::Policy::declares(std::string_view line) {
   auto key = commentKey(line);
   return key && (equalIgnoringCase(*key, autoOnKey) || equalIgnoringCase(*key, exceptOnKey));

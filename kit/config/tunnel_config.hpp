@@ -118,6 +118,12 @@ struct TunnelConfig {
   // own), the text comes back unchanged.
   static std::string issued(std::string_view text, std::string_view id, std::string_view privateKey);
 
+  // The text with "PrivateKey = <privateKey>" inserted right after the
+  // first interface header (any spelling the reader accepts), joined with
+  // LF. Without an interface header, or when the key holds a line break,
+  // the text comes back unchanged.
+  static std::string keyed(std::string_view text, std::string_view privateKey);
+
   // The first problem of a config meant for the local side, as one line of
   // text, or nothing when the text is acceptable.
   static std::optional<std::string> writable(std::string_view text);

@@ -128,6 +128,23 @@ TEST(IdentCarried, KeepsWhatTravelsAndNothingElse) {
   for (const auto& c : cases) EXPECT_EQ(Ident::carried(c.text), c.want) << c.name;
 }
 
+TEST(IdentWithoutHooks, DropsHookLinesInEverySectionAndKeepsTheRest) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::optional<std::string> want;
+  } cases[] = {
+      {"none", "[Interface]\nDNS = 1.1.1.1\n", std::nullopt},
+      {"interface and peer", "[Interface]\nPostUp = rm -rf /\nDNS = 1.1.1.1\n[Peer]\n  predown=curl x # late\nEndpoint = e\n",
+       "[Interface]\nDNS = 1.1.1.1\n[Peer]\nEndpoint = e\n"},
+      {"CR LF kept", "[Interface]\r\nPreUp = a\r\nDNS = x\r\n", "[Interface]\r\n\nDNS = x\r\n"},
+      {"last line without a break", "DNS = x\nPostDown = b", "DNS = x\n"},
+      {"a commented hook is no hook", "# PostUp = a\nDNS = x\n", std::nullopt},
+      {"a key that only starts like one", "PostUpper = a\n", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Ident::withoutHooks(c.text), c.want) << c.name;
+}
+
 TEST(IdentDerived, PinnedToTheOpensslComputation) { EXPECT_EQ(Ident::derived(config()), pinnedId()); }
 
 TEST(IdentDerived, TheSameKeysGiveTheSameIdHoweverWritten) {
