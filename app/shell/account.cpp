@@ -392,6 +392,7 @@ void Plane::keepListed(std::shared_ptr<SyncRun> run, std::shared_ptr<std::vector
 
 void Plane::finishSync(std::shared_ptr<SyncRun> run) {
   saveFresh();
+  if (run->count > 0) tell();
   const Synced outcome = run->reached ? (run->count == 0 ? Synced::nothingNew() : Synced::arrived(run->count))
                                       : Synced::failed(client_ ? client_->missed() : std::nullopt);
   auto showOutcome = weakly([this, outcome] {
