@@ -3,6 +3,7 @@
 #include "settings-update/first_open.hpp"
 #include "settings-update/settings_pane.hpp"
 #include "settings-update/theme_controls.hpp"
+#include "shell/still_desk.hpp"
 #include "visual/backdrops.hpp"
 
 #include <QCoreApplication>
@@ -29,23 +30,6 @@ class PicturedAccounts final : public SecretStore {
 
  private:
   std::vector<std::string> ids_;
-};
-
-// A daemon desk that answers nothing; the pictures send no request.
-struct StillDesk final : DaemonDesk {
-  std::optional<Proto::State> none;
-  std::optional<DaemonTrouble> calm;
-  void start() override {}
-  const std::optional<Proto::State>& state() const override { return none; }
-  const std::optional<DaemonTrouble>& trouble() const override { return calm; }
-  const std::optional<DaemonTrouble>& faltering() const override { return calm; }
-  std::vector<Proto::TunnelState> tunnels() const override { return {}; }
-  std::vector<std::string> knownWifi() override { return {}; }
-  void rememberNetworks(std::vector<Proto::Place>, std::function<void(Words)>) override {}
-  void installCli(std::function<void(Words)>) override {}
-  void standDown(std::function<void()>) override {}
-  std::size_t observe(std::function<void()>) override { return 0; }
-  void unobserve(std::size_t) override {}
 };
 
 // An account store listing `ids`, its first listing answered; kept for the run.

@@ -15,20 +15,17 @@
 
 #include "fake_daemon.hpp"
 #include "testing/harness_process.hpp"
+#include "tool_checks.hpp"
 #include "tool_process.hpp"
 
 namespace {
 
+using clitest::expectFailure;
+using clitest::expectSuccess;
+using clitest::fixture;
 using clitest::Launch;
 using clitest::Outcome;
 using Lines = std::vector<std::string>;
-
-std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(CLI_FIXTURES) + "/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 constexpr const char* status = R"({"command":"status"})";
 constexpr const char* listPolicies = R"({"command":"list_policies"})";
@@ -71,18 +68,6 @@ class Commands : public ::testing::Test {
 
   std::unique_ptr<harness::HarnessProcess> daemon_;
 };
-
-void expectSuccess(const Outcome& outcome, const std::string& out) {
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.out, out);
-  EXPECT_EQ(outcome.status, 0);
-}
-
-void expectFailure(const Outcome& outcome, const std::string& text, const std::string& out = "") {
-  EXPECT_EQ(outcome.out, out);
-  EXPECT_EQ(outcome.err, "error: " + text + "\n");
-  EXPECT_EQ(outcome.status, 1);
-}
 
 // --- tunnels and network
 

@@ -18,19 +18,15 @@
 #include "status.hpp"
 #include "words.hpp"
 #include "testing/harness_process.hpp"
+#include "tool_checks.hpp"
 #include "tool_process.hpp"
 
 namespace {
 
+using clitest::expectFailure;
+using clitest::fixture;
 using clitest::Launch;
 using clitest::Outcome;
-
-std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(CLI_FIXTURES) + "/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 Outcome tool(const harness::HarnessProcess& daemon, std::vector<std::string> args) {
   return clitest::run(Launch{std::move(args), {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}}, {}, {}, {}});
@@ -38,12 +34,6 @@ Outcome tool(const harness::HarnessProcess& daemon, std::vector<std::string> arg
 
 Outcome toolAt(const std::string& socket, std::vector<std::string> args) {
   return clitest::run(Launch{std::move(args), {{"BRAMBLECOT_SOCKET", socket}}, {}, {}, {}});
-}
-
-void expectFailure(const Outcome& outcome, const std::string& text) {
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "error: " + text + "\n");
-  EXPECT_EQ(outcome.status, 1);
 }
 
 const char* const helpHead =

@@ -17,9 +17,10 @@
 extern char** environ;
 
 namespace harness {
-namespace {
 
 [[noreturn]] void failWith(const std::string& what) { throw std::runtime_error(what); }
+
+namespace {
 
 // Waits for the child to end, at most `ms`; true when it has been reaped.
 bool waitForExit(pid_t pid, int ms) {

@@ -10,6 +10,9 @@
 
 namespace harness {
 
+// How the test doubles' starters and clients fail: std::runtime_error.
+[[noreturn]] void failWith(const std::string& what);
+
 // A fresh private temporary directory named PREFIX-XXXXXX, short enough
 // that socket paths inside it fit in sockaddr_un (108 bytes): a long TMPDIR
 // gives way to /tmp. Throws std::runtime_error when it cannot be made.

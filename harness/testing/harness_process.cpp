@@ -17,8 +17,6 @@ namespace {
 constexpr int readyWaitMs = 30'000;
 constexpr int stopWaitMs = 10'000;
 
-[[noreturn]] void failWith(const std::string& what) { throw std::runtime_error(what); }
-
 std::filesystem::path harnessBinary(const HarnessOptions& options) {
   if (!options.binary.empty()) return options.binary;
   if (const char* env = std::getenv("BRAMBLECOT_HARNESS"); env && *env) return env;

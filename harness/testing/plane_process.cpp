@@ -15,8 +15,6 @@ namespace {
 constexpr int readyWaitMs = 30'000;
 constexpr int stopWaitMs = 10'000;
 
-[[noreturn]] void failWith(const std::string& what) { throw std::runtime_error(what); }
-
 }  // namespace
 
 std::filesystem::path planeBinary() {

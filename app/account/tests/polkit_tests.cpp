@@ -25,6 +25,7 @@
 #include "memory_store.hpp"
 #include "testing/child_process.hpp"
 #include "testing/private_bus.hpp"
+#include "visual/testing/event_loop_waits.hpp"
 
 namespace {
 
@@ -38,18 +39,7 @@ std::vector<std::string> split(const std::string& line) {
   return fields;
 }
 
-// Runs the event loop until `done` holds. The limit guards against a hung
-// exchange; it is no timer of the code under test.
-bool spin(const std::function<bool()>& done) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  QTimer wake;
-  wake.start(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
+using looptest::spinUntil;
 
 class StandIn {
  public:
@@ -94,7 +84,7 @@ QString busAddress() { return QString::fromLocal8Bit(std::getenv("DBUS_SESSION_B
 std::optional<bool> probe(PolkitAuthority& authority) {
   std::optional<bool> usable;
   authority.probe([&](bool answer) { usable = answer; });
-  EXPECT_TRUE(spin([&] { return usable.has_value(); }));
+  EXPECT_TRUE(spinUntil([&] { return usable.has_value(); }));
   return usable;
 }
 
@@ -132,7 +122,7 @@ TEST(PolkitAuthority, ChecksThisConnectionForTheActionWithInteractionAllowed) {
     PolkitAuthority authority(busAddress());
     std::optional<Verdict> verdict;
     authority.evaluate(std::make_shared<Presence::Context>(), "show the code", [&](Verdict v) { verdict = v; });
-    ASSERT_TRUE(spin([&] { return verdict.has_value(); })) << c.mode;
+    ASSERT_TRUE(spinUntil([&] { return verdict.has_value(); })) << c.mode;
     EXPECT_EQ(*verdict, c.verdict) << c.mode;
 
     const auto line = standIn.call("CheckAuthorization");
@@ -156,19 +146,19 @@ TEST(PolkitAuthority, EachContextHasItsOwnCancellationId) {
   std::optional<Verdict> firstVerdict, secondVerdict;
   authority.evaluate(first, "show the code", [&](Verdict v) { firstVerdict = v; });
   authority.evaluate(second, "show the code", [&](Verdict v) { secondVerdict = v; });
-  ASSERT_TRUE(spin([&] { return standIn.calls().size() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return standIn.calls().size() == 2; }));
   const auto calls = standIn.calls();
   EXPECT_NE(calls[0][6], calls[1][6]);
 
   authority.cancel(second);
-  ASSERT_TRUE(spin([&] { return secondVerdict.has_value(); }));
+  ASSERT_TRUE(spinUntil([&] { return secondVerdict.has_value(); }));
   EXPECT_EQ(*secondVerdict, Verdict::cancelled);
   EXPECT_FALSE(firstVerdict) << "cancelling one check leaves the other";
   const auto cancel = standIn.call("CancelCheckAuthorization");
   ASSERT_TRUE(cancel);
   EXPECT_EQ((*cancel)[2], calls[1][6]);
   authority.cancel(first);
-  ASSERT_TRUE(spin([&] { return firstVerdict.has_value(); }));
+  ASSERT_TRUE(spinUntil([&] { return firstVerdict.has_value(); }));
 }
 
 // The whole road through the store: the prompt's view goes away while polkit
@@ -193,10 +183,10 @@ TEST(PolkitAuthority, ClosingThePromptCancelsTheCheckAndTheReadGivesNone) {
     answered = true;
     if (read) key = std::string(read->view());
   });
-  ASSERT_TRUE(spin([&] { return standIn.call("CheckAuthorization").has_value(); }));
+  ASSERT_TRUE(spinUntil([&] { return standIn.call("CheckAuthorization").has_value(); }));
   ASSERT_TRUE(keys.pending().asking());
   keys.pending().detached(keys.pending().asking()->context);
-  ASSERT_TRUE(spin([&] { return answered; }));
+  ASSERT_TRUE(spinUntil([&] { return answered; }));
   EXPECT_EQ(key, std::nullopt);
   const auto check = standIn.call("CheckAuthorization");
   const auto cancel = standIn.call("CancelCheckAuthorization");

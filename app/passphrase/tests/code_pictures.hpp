@@ -5,6 +5,7 @@
 
 #include "passphrase/cameras.hpp"
 #include "passphrase/code_square.hpp"
+#include "visual/testing/event_loop_waits.hpp"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -19,16 +20,7 @@
 
 namespace codepictures {
 
-// Runs the event loop until `done` holds. The limit guards against a hung
-// reader; it is no timer of the code under test.
-inline bool spin(const std::function<bool()>& done) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using looptest::spinUntil;
 
 // The square as drawn on a screen of `scale`, mark included.
 inline QImage drawn(const std::string& text, double scale) {

@@ -16,6 +16,7 @@
 #include "controls/buttons.hpp"
 #include "visual/memory_board.hpp"
 #include "visual/views.hpp"
+#include "visual/testing/event_loop_waits.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,6 @@
 
 #include <array>
 #include <cstring>
-#include <chrono>
 #include <set>
 
 namespace {
@@ -38,7 +38,7 @@ namespace {
 using codepictures::drawn;
 using codepictures::photographed;
 using codepictures::SteppedFiles;
-using codepictures::spin;
+using looptest::spinUntil;
 
 // One application for the whole program, made before the first test.
 class Application final : public ::testing::Environment {
@@ -324,7 +324,7 @@ std::vector<std::set<std::string>> readBack(const QStringList& paths) {
     FileFrames files({path});
     files.start(reader, {}, {});
     EXPECT_TRUE(files.step());
-    EXPECT_TRUE(spin([&] { return answered; }));
+    EXPECT_TRUE(spinUntil([&] { return answered; }));
     frames.push_back(std::move(seen));
   }
   return frames;
@@ -389,7 +389,7 @@ TEST(LensReading, AViewfinderReadsACodeHeldInViewOnce) {
     if (cameras.playing->step()) ++frames;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
-  ASSERT_TRUE(spin([&] { return !view->picture().isNull(); }));
+  ASSERT_TRUE(spinUntil([&] { return !view->picture().isNull(); }));
   EXPECT_EQ(read, std::vector<std::string>{"WANT this"});
   view->hide();
   EXPECT_EQ(view->source(), nullptr);

@@ -213,7 +213,7 @@ class ScannedPictures {
   ~ScannedPictures() { Cameras::use(nullptr); }
   // Plays frames until `done` holds.
   bool playUntil(Host& host, const std::function<bool()>& done) {
-    return codepictures::spin([&] {
+    return codepictures::spinUntil([&] {
       host.settle();
       if (done()) return true;
       cameras->step();

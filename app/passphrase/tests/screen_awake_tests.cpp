@@ -6,6 +6,7 @@
 #include "passphrase/cameras.hpp"
 #include "passphrase/lens.hpp"
 #include "passphrase/screen_awake.hpp"
+#include "visual/testing/event_loop_waits.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 
 namespace {
 
@@ -36,14 +36,7 @@ class Application final : public ::testing::Environment {
 
 // Runs the event loop until `done` holds. The limit guards against a bus
 // that never answers; it is no timer of the code under test.
-bool spin(const std::function<bool()>& done) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using looptest::spinUntil;
 
 class StandIn {
  public:
@@ -105,15 +98,15 @@ TEST_F(ScreenAwakeTest, ShowingTheViewfinderInhibitsAndHidingItUninhibits) {
   OneCamera cameras;
   Lens view([](std::string_view) { return true; }, [](std::string_view) {}, {}, {}, nullptr, &cameras);
   view.show();
-  ASSERT_TRUE(spin([&] { return lines(log).size() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return lines(log).size() == 1; }));
   const QStringList inhibit = lines(log)[0].split('\t');
   ASSERT_EQ(inhibit.size(), 4);
   EXPECT_EQ(inhibit[0], "Inhibit");
   EXPECT_EQ(inhibit[2], "Reading a code off another screen");
-  ASSERT_TRUE(spin([&] { return view.screenAwake().answered(); }));
+  ASSERT_TRUE(spinUntil([&] { return view.screenAwake().answered(); }));
   view.hide();
   EXPECT_FALSE(view.screenAwake().holding());
-  ASSERT_TRUE(spin([&] { return lines(log).size() == 2; }));
+  ASSERT_TRUE(spinUntil([&] { return lines(log).size() == 2; }));
   EXPECT_EQ(lines(log)[1], "UnInhibit\t" + inhibit[3]);
 }
 
@@ -126,7 +119,7 @@ TEST_F(ScreenAwakeTest, AHoldLetGoBeforeItsAnswerIsUndoneWhenTheAnswerComes) {
     awake.release();
     awake.hold();  // a second hold of its own
   }  // and gone while the second is unanswered
-  ASSERT_TRUE(spin([&] { return lines(log).size() == 4; }));
+  ASSERT_TRUE(spinUntil([&] { return lines(log).size() == 4; }));
   const QStringList calls = lines(log);
   QStringList cookies;
   for (const QString& line : calls) {

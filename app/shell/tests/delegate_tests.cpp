@@ -674,7 +674,7 @@ TEST_F(Delegate, QuitEndsASheetThatStaysUpAndLeavesNoneAlone) {
   EXPECT_FALSE(windows.sheetUp());
 }
 
-const std::string account = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
+const std::string offeredAccount = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
 
 TEST_F(Delegate, TakingOffersFilesAndLinksThenRaisesOnceAndOpensTheImportSheet) {
   struct Case {
@@ -685,15 +685,15 @@ TEST_F(Delegate, TakingOffersFilesAndLinksThenRaisesOnceAndOpensTheImportSheet) 
     std::vector<std::string> errors;
     bool raised;
   };
-  const std::string link = "BRAMBLECOT://IMPORT/V2/" + account + "/SEALED";
+  const std::string link = "BRAMBLECOT://IMPORT/V2/" + offeredAccount + "/SEALED";
   const Case cases[] = {
       {"two files and a link", {"/a/one.conf", "file:///a/two.conf", link}, {"/a/one.conf", "/a/two.conf"}, 1, {}, true},
       {"one bad config", {"/a/bad.conf"}, {}, 0, {"bramblecot (port): bad.conf is not a WireGuard config\n"}, false},
       {"a bad config beside a good one", {"/a/bad.conf", "/a/one.conf"}, {"/a/one.conf"}, 0,
        {"bramblecot (port): bad.conf is not a WireGuard config\n"}, true},
       {"a web address and a harness-scheme link",
-       {"https://example.com/x.conf", "BRAMBLECOT-HARNESS://IMPORT/V2/" + account + "/SEALED"}, {}, 0, {}, false},
-      {"a lower-case link with spaces", {"bramblecot://import/v2/" + account + "/se aled"}, {}, 1, {}, true},
+       {"https://example.com/x.conf", "BRAMBLECOT-HARNESS://IMPORT/V2/" + offeredAccount + "/SEALED"}, {}, 0, {}, false},
+      {"a lower-case link with spaces", {"bramblecot://import/v2/" + offeredAccount + "/se aled"}, {}, 1, {}, true},
   };
   for (const auto& c : cases) {
     launch();
@@ -705,7 +705,7 @@ TEST_F(Delegate, TakingOffersFilesAndLinksThenRaisesOnceAndOpensTheImportSheet) 
     delegate->take(c.arguments);
     EXPECT_EQ(offers.files, c.files) << c.what;
     ASSERT_EQ(offers.links.size(), c.links) << c.what;
-    if (c.links) EXPECT_EQ(offers.links[0], (ImportLink{account, "SEALED"})) << c.what;
+    if (c.links) EXPECT_EQ(offers.links[0], (ImportLink{offeredAccount, "SEALED"})) << c.what;
     EXPECT_EQ(errors, c.errors) << c.what;
     EXPECT_EQ(windows.fronts, c.raised ? 1 : 0) << c.what;
     EXPECT_EQ(delegate->doors().importing(), c.raised) << c.what;
@@ -726,11 +726,11 @@ TEST_F(Delegate, TakenFilesAndLinksReachTheKeeper) {
     std::ofstream(folder / ("wg" + std::to_string(n) + ".conf")) << text;
   }
   delegate->take({(folder / "wg1.conf").string(), (folder / "wg2.conf").string(),
-                  "BRAMBLECOT://IMPORT/V2/" + account + "/SEALED"});
+                  "BRAMBLECOT://IMPORT/V2/" + offeredAccount + "/SEALED"});
   const auto& offered = delegate->keys().offeredConfig();
   ASSERT_TRUE(offered.has_value());
   EXPECT_NE(offered->text.find("10.0.0.2/32"), std::string::npos) << "the later file replaces the earlier";
-  EXPECT_EQ(delegate->keys().offered(), (ImportLink{account, "SEALED"}));
+  EXPECT_EQ(delegate->keys().offered(), (ImportLink{offeredAccount, "SEALED"}));
   std::filesystem::remove_all(folder);
 }
 

@@ -3,25 +3,13 @@
 // answer has come, and finding a window by its id.
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 
-#include <functional>
+#include "visual/testing/event_loop_waits.hpp"
 
 namespace shelltest {
 
-// Runs the event loop until `done` holds; the limit only guards against an
-// answer that never comes back (the link's worker, the keyring, the daemon).
-inline bool spinUntil(const std::function<bool()>& done, int limitMs = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using looptest::spinUntil;
 
 // The top-level widget whose id (object name) is `id`, if any.
 inline QWidget* topLevel(const QString& id) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -23,8 +22,10 @@
 #include "client/harness_client.hpp"
 #include "controls/buttons.hpp"
 #include "controls/switch_toggle.hpp"
+#include "event_loop_waits.hpp"
 #include "fakes.hpp"
 #include "memory_store.hpp"
+#include "qt_world.hpp"
 #include "shell/scene.hpp"
 #include "shell/services_gate_view.hpp"
 #include "visual/views.hpp"
@@ -33,44 +34,8 @@ using namespace shelltest;
 
 namespace {
 
-// The settings and the socket point into a temporary folder before anything
-// reads them; nothing listens at the socket.
-class QtWorld : public ::testing::Environment {
- public:
-  void SetUp() override {
-    dir = std::make_unique<QTemporaryDir>();
-    const QByteArray base = dir->path().toUtf8();
-    ::setenv("BRAMBLECOT_SOCKET", (base + "/gate.sock").constData(), 1);
-    ::setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
-    static int argc = 1;
-    static char name[] = "shell_gate_tests";
-    static char* argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
-    QApplication::setOrganizationName("quillfern-tests");
-    QApplication::setApplicationName("Bramblecot");
-    QApplication::setQuitOnLastWindowClosed(false);
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir->path());
-  }
-  void TearDown() override {
-    app.reset();
-    dir.reset();
-  }
-  std::unique_ptr<QTemporaryDir> dir;
-  std::unique_ptr<QApplication> app;
-};
-
-[[maybe_unused]] auto* const world = ::testing::AddGlobalTestEnvironment(new QtWorld);
-
-bool spinUntil(const std::function<bool()>& done, int limitMs = 15000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+[[maybe_unused]] auto* const world =
+    ::testing::AddGlobalTestEnvironment(new shelltest::QtWorld("shell_gate_tests", "gate.sock"));
 
 // A gate page in a window of its own over held registrations.
 struct GatePage {

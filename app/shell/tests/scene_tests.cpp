@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
@@ -32,6 +31,7 @@
 
 #include "controls/popped_menu.hpp"
 #include "event_loop_waits.hpp"
+#include "qt_world.hpp"
 #include "settings-update/settings_pane.hpp"
 #include "memory_store.hpp"
 #include "shell/menubar/status_item.hpp"
@@ -43,34 +43,8 @@
 
 namespace {
 
-// The settings and the socket point into a temporary folder before anything
-// reads them; the socket is missing, so the daemon never answers.
-class QtWorld : public ::testing::Environment {
- public:
-  void SetUp() override {
-    dir = std::make_unique<QTemporaryDir>();
-    const QByteArray base = dir->path().toUtf8();
-    ::setenv("BRAMBLECOT_SOCKET", (base + "/absent.sock").constData(), 1);
-    ::setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
-    static int argc = 1;
-    static char name[] = "shell_scene_tests";
-    static char* argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
-    QApplication::setOrganizationName("quillfern-tests");
-    QApplication::setApplicationName("Bramblecot");
-    QApplication::setQuitOnLastWindowClosed(false);
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir->path());
-  }
-  void TearDown() override {
-    app.reset();
-    dir.reset();
-  }
-  std::unique_ptr<QTemporaryDir> dir;
-  std::unique_ptr<QApplication> app;
-};
-
-[[maybe_unused]] auto* const world = ::testing::AddGlobalTestEnvironment(new QtWorld);
+[[maybe_unused]] auto* const world =
+    ::testing::AddGlobalTestEnvironment(new shelltest::QtWorld("shell_scene_tests", "absent.sock"));
 
 // Secrets kept in memory, on `shelf` when one is given.
 AppDelegate::SecretsMaker inMemory(std::shared_ptr<MemoryShelf> shelf = std::make_shared<MemoryShelf>()) {
@@ -147,8 +121,12 @@ TEST(Scene, PageFollowsAccountsAndTheRecordedFailure) {
   } seen;
   app.delegate().keys().observe([&] {
     if (root.page() != Root::Page::tunnels || seen.entering >= 0) return;
-    auto* leaving = root.findChild<QLabel*>("leavingPage");
-    if (!leaving) return;
+    // The picture the last switch laid on top. The first switch's own
+    // picture may still be fading out beneath it, so the first found is not
+    // it: a raised widget becomes its parent's last child.
+    const auto pictures = root.findChildren<QLabel*>("leavingPage", Qt::FindDirectChildrenOnly);
+    if (pictures.isEmpty()) return;
+    QLabel* leaving = pictures.last();
     seen.leavingShown = leaving->isVisible();
     if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(root.findChild<QWidget*>("tunnels")->graphicsEffect()))
       seen.entering = effect->opacity();

@@ -33,6 +33,7 @@
 #include "shell/systemd_manager.hpp"
 #include "testing/child_process.hpp"
 #include "testing/private_bus.hpp"
+#include "visual/testing/event_loop_waits.hpp"
 
 using namespace shelltest;
 
@@ -41,18 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 using Engine = Services::Engine;
 
-// Runs the event loop until `done` holds. The limit guards against a hung
-// exchange; it is no timer of the code under test.
-bool spin(const std::function<bool()>& done) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  QTimer wake;
-  wake.start(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
+using looptest::spinUntil;
 
 // The program's session bus, started before anything connects to it.
 harness::PrivateBus* sessionBus = nullptr;
@@ -106,7 +96,7 @@ std::optional<std::string> await(const std::function<void(Services::Answer)>& st
     answered = true;
     words = std::move(answer);
   });
-  EXPECT_TRUE(spin([&] { return answered; }));
+  EXPECT_TRUE(spinUntil([&] { return answered; }));
   return words;
 }
 
@@ -177,10 +167,10 @@ TEST(SystemdManager, TheMainThreadTurnsWhileAnAnswerIsHeld) {
   QTimer tick;
   QObject::connect(&tick, &QTimer::timeout, [&] { ++turns; });
   tick.start(1);
-  ASSERT_TRUE(spin([&] { return turns >= 20 && standIn.calls().size() == 4; }));
+  ASSERT_TRUE(spinUntil([&] { return turns >= 20 && standIn.calls().size() == 4; }));
   EXPECT_FALSE(answered) << "the start's answer is still held";
   standIn.release();
-  EXPECT_TRUE(spin([&] { return answered; }));
+  EXPECT_TRUE(spinUntil([&] { return answered; }));
 }
 
 TEST(SystemdManager, WhatAnotherUserMayWriteIsRefusedBeforeAnyCall) {
@@ -239,7 +229,7 @@ TEST(NotifyPermission, LinesFollowTheServersAnswer) {
     bool answered = false;
     NotifyPermission::ask(
         QDBusConnection::sessionBus(), [&](std::string_view line) { lines += line; }, [&] { answered = true; });
-    ASSERT_TRUE(spin([&] { return answered; }));
+    ASSERT_TRUE(spinUntil([&] { return answered; }));
     EXPECT_EQ(lines, c.lines);
     if (c.server) {
       server.unregisterService("org.freedesktop.Notifications");

@@ -8,26 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "status/status_panel_parts.hpp"
+#include "readings.hpp"
 
 namespace {
 
+using statustest::ids;
+using statustest::reading;
+
 using StatusPanelParts::SpotShare;
-
-TunnelReading reading(std::string id, bool wanted, bool up, std::uint64_t traffic = 0, std::int64_t slot = 0) {
-  TunnelReading r;
-  r.id = r.label = std::move(id);
-  r.wanted = wanted;
-  r.up = up;
-  r.rxBytes = traffic;
-  r.slot = slot;
-  return r;
-}
-
-std::vector<std::string> ids(const std::vector<TunnelReading>& readings) {
-  std::vector<std::string> out;
-  for (const auto& r : readings) out.push_back(r.id);
-  return out;
-}
 
 TEST(PanelRows, KeptFromTheOpeningWhileTunnelsComeAndGo) {
   StatusOpening opening;
@@ -111,7 +99,9 @@ TEST(PanelSpots, SizesFromTrafficShares) {
   for (const auto& c : cases) {
     std::vector<TunnelReading> rows;
     for (std::size_t i = 0; i < c.traffic.size(); ++i) {
-      rows.push_back(reading("t" + std::to_string(i), true, false, c.traffic[i], static_cast<std::int64_t>(i)));
+      TunnelReading row = reading("t" + std::to_string(i), true, false, c.traffic[i]);
+      row.slot = static_cast<std::int64_t>(i);
+      rows.push_back(row);
     }
     const auto spots = StatusPanelParts::spots(rows);
     ASSERT_EQ(spots.size(), c.shares.size()) << c.what;

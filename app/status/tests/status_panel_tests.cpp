@@ -10,19 +10,13 @@
 #include "status/spots_field.hpp"
 #include "status/status_bubble_view.hpp"
 #include "status/status_panel.hpp"
+#include "readings.hpp"
 
 namespace {
 
-const seams::Clock clock = [] { return seams::Instant(std::chrono::seconds(1'760'000'000)); };
+using statustest::reading;
 
-TunnelReading reading(std::string id, bool wanted, bool up, std::uint64_t traffic = 0) {
-  TunnelReading r;
-  r.id = r.label = std::move(id);
-  r.wanted = wanted;
-  r.up = up;
-  r.rxBytes = traffic;
-  return r;
-}
+const seams::Clock clock = [] { return seams::Instant(std::chrono::seconds(1'760'000'000)); };
 
 struct PanelTest : ::testing::Test {
   Motion::SteppedTimeline timeline;

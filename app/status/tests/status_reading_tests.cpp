@@ -7,20 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "status/status_reading.hpp"
+#include "readings.hpp"
 
 namespace {
 
-using Kind = TunnelReading::Standing::Kind;
+using statustest::ids;
+using statustest::reading;
 
-TunnelReading reading(std::string id, bool wanted, bool up, std::uint64_t rx = 0, std::uint64_t tx = 0) {
-  TunnelReading r;
-  r.id = r.label = std::move(id);
-  r.wanted = wanted;
-  r.up = up;
-  r.rxBytes = rx;
-  r.txBytes = tx;
-  return r;
-}
+using Kind = TunnelReading::Standing::Kind;
 
 TEST(TunnelReadingFromState, TakesEveryField) {
   Proto::TunnelState state;
@@ -95,12 +89,6 @@ TEST(TunnelReadingStanding, ByUpAndWanted) {
     EXPECT_EQ(standing.tone(), c.tone) << c.what;
     EXPECT_EQ(standing.measured(), c.standing.kind == Kind::carrying) << c.what;
   }
-}
-
-std::vector<std::string> ids(const std::vector<TunnelReading>& readings) {
-  std::vector<std::string> out;
-  for (const auto& r : readings) out.push_back(r.id);
-  return out;
 }
 
 TEST(WholeReading, WantedButNothingUp) {

@@ -13,6 +13,7 @@
 #include <secp256k1_recovery.h>
 
 #include "abandon_account.hpp"
+#include "curve_keys.hpp"
 #include "core/labels.hpp"
 
 namespace {
@@ -27,22 +28,13 @@ std::string hexOf(std::span<const std::uint8_t> bytes) {
   return hex;
 }
 
-std::array<std::uint8_t, 32> keyOfHex(std::string_view hex) {
-  std::array<std::uint8_t, 32> key{};
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    key[i] = static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(2 * i, 2)), nullptr, 16));
-  }
-  return key;
-}
-
+using curve_keys::keyOfHex;
+using curve_keys::order;
 
 // Reference values computed independently of this code: the seed with
 // PBKDF2-HMAC-SHA512, the key with HKDF-SHA256 under the account label, the
 // public key with a general-purpose EC tool.
 constexpr std::string_view abandonKey = "0ec883ab28ea87fdfb15bebceab36f03bcfb103ab1c756b6e01a340ee673a1e3";
-
-// The secp256k1 group order n.
-constexpr std::string_view order = "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141";
 
 TEST(Account, SeedsMatchThePublishedVectors) {
   struct Case {

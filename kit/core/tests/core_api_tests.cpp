@@ -14,6 +14,7 @@
 #include "core/testing/qr_read_back.hpp"
 #include "core/wordlist.hpp"
 #include "abandon_account.hpp"
+#include "curve_keys.hpp"
 #include "core_from_c.h"
 
 namespace {
@@ -38,15 +39,9 @@ struct Outputs {
   std::string idText() const { return std::string(id.begin(), id.end()); }
 };
 
-std::array<std::uint8_t, 32> keyOfHex(std::string_view hex) {
-  std::array<std::uint8_t, 32> key{};
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    key[i] = static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(2 * i, 2)), nullptr, 16));
-  }
-  return key;
-}
+using curve_keys::keyOfHex;
+using curve_keys::order;
 
-constexpr std::string_view order = "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141";
 constexpr std::string_view halfOrder = "7fffffffffffffffffffffffffffffff5d576e7357a4501ddfe92f46681b20a0";
 
 TEST(CoreFromC, WorksFromAPlainCTranslationUnit) {

@@ -6,6 +6,7 @@
 #include "updates_fakes.hpp"
 
 #include "shell/services.hpp"
+#include "shell/still_desk.hpp"
 #include "visual/theme.hpp"
 
 #include <deque>
@@ -19,23 +20,7 @@
 
 namespace {
 
-struct Desk final : DaemonDesk {
-  std::optional<Proto::State> facts;
-  std::optional<DaemonTrouble> none;
-  void start() override {}
-  const std::optional<Proto::State>& state() const override { return facts; }
-  const std::optional<DaemonTrouble>& trouble() const override { return none; }
-  const std::optional<DaemonTrouble>& faltering() const override { return none; }
-  std::vector<Proto::TunnelState> tunnels() const override {
-    return facts ? facts->tunnels : std::vector<Proto::TunnelState>{};
-  }
-  std::vector<std::string> knownWifi() override { return {}; }
-  void rememberNetworks(std::vector<Proto::Place>, std::function<void(Words)>) override {}
-  void installCli(std::function<void(Words)>) override {}
-  void standDown(std::function<void()>) override {}
-  std::size_t observe(std::function<void()>) override { return 0; }
-  void unobserve(std::size_t) override {}
-};
+using Desk = StillDesk;
 
 Proto::TunnelState tunnel(std::string name, std::uint32_t slot, bool up) {
   Proto::TunnelState t;
