@@ -23,12 +23,6 @@ namespace {
 using Tunnel::CardValues;
 using Tunnel::Finding;
 
-// Pictures hold still: every page runs on one stepped timeline.
-Motion::SteppedTimeline& stillTime() {
-  static Motion::SteppedTimeline timeline;
-  return timeline;
-}
-
 CardValues home() {
   CardValues v;
   v.name = "wg0";

@@ -14,12 +14,12 @@
 #include "shell/defaults.hpp"
 #include "visual/views.hpp"
 
-namespace {
-
 Motion::SteppedTimeline& stillTime() {
   static Motion::SteppedTimeline timeline;
   return timeline;
 }
+
+namespace {
 
 PolicyEntry office() {
   PolicyEntry entry{.id = "wg0", .label = "Office", .note = "10.10.0.0/16, 10.20.0.0/16", .interface = "wg0",

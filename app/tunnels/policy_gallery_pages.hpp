@@ -2,7 +2,12 @@
 // The policy rows, their pills and exception rows in the gallery program.
 
 #include "gallery.hpp"
+#include "visual/animation.hpp"
 
 #include <vector>
 
 void registerPolicyGallery(std::vector<GalleryPage>& pages);
+
+// Pictures hold still: every page of the tunnels' and the policies' runs
+// on this one timeline, never stepped.
+Motion::SteppedTimeline& stillTime();

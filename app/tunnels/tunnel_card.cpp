@@ -230,9 +230,9 @@ QPushButton* linkButton(const QString& text, ColorScheme scheme, std::function<v
   return button;
 }
 
-class Divider : public QWidget {
+class CardDivider : public QWidget {
  public:
-  Divider(ColorScheme scheme, QWidget* parent) : QWidget(parent), scheme(scheme) { setFixedHeight(1); }
+  CardDivider(ColorScheme scheme, QWidget* parent) : QWidget(parent), scheme(scheme) { setFixedHeight(1); }
 
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::cardEdge(scheme)); }
@@ -491,7 +491,7 @@ void TunnelCard::buildDetails() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
   column->addSpacing(12);
-  column->addWidget(new Divider(scheme, inner));
+  column->addWidget(new CardDivider(scheme, inner));
   column->addSpacing(12 - column->spacing());
 
   const QColor ink = Theme::ink(scheme), muted = Theme::muted(scheme);

@@ -75,7 +75,7 @@ class Veil : public QWidget {
 
 QString text(const std::string& words) { return QString::fromStdString(words); }
 
-void inked(QLabel* label, const QColor& colour) {
+void inkedWindowText(QLabel* label, const QColor& colour) {
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, colour);
   label->setPalette(palette);
@@ -226,8 +226,8 @@ void TunnelsPlate::setScheme(ColorScheme next) {
   scheme = next;
   plateView->setScheme(next);
   mark->setScheme(next);
-  inked(brand, Theme::ink(next));
-  inked(status, Theme::muted(next));
+  inkedWindowText(brand, Theme::ink(next));
+  inkedWindowText(status, Theme::muted(next));
   pencilButton->setScheme(next);
   plusDisc->setScheme(next);
   for (auto& [name, made] : byName) made->setScheme(next);

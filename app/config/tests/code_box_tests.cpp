@@ -1,6 +1,7 @@
 // The draft card's text box: the line cut, its menu state, and outside text.
 
 #include "config/code_box.hpp"
+#include "visual/testing/test_application.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,16 +12,10 @@
 
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "code_box_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
+using looptest::testApp;
 
 struct Box {
-  QApplication& application = app();
+  QApplication& application = testApp();
   std::vector<QString> edits;
   CodeBox box{[this](const QString& text) { edits.push_back(text); }};
 

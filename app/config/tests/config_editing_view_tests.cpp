@@ -6,6 +6,7 @@
 #include "config/copy_buttons.hpp"
 #include "controls/refusal_card.hpp"
 #include "visual/memory_board.hpp"
+#include "visual/testing/test_application.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,7 @@ namespace {
 using Side = ConfigEditing::Side;
 using Text = ConfigEditing::Store::Text;
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "config_editing_view_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
+using looptest::testApp;
 
 const QString here = QStringLiteral("[Interface]\nPrivateKey = here\n");
 const QString far = QStringLiteral("[Interface]\nPrivateKey = far\n");
@@ -54,15 +49,15 @@ struct Files {
   }
 };
 
-struct Sheet {
-  QApplication& application = app();
+struct EditingSheet {
+  QApplication& application = testApp();
   Files files;
   PlatformPasteboard::MemoryBoard board;
   Motion::SteppedTimeline timeline;
   int closes = 0;
   std::unique_ptr<ConfigEditingView> view;
 
-  explicit Sheet(bool purchased) {
+  explicit EditingSheet(bool purchased) {
     Proto::TunnelState tunnel;
     tunnel.name = "wg4";
     if (purchased) tunnel.issued = Proto::Issued{};
@@ -79,7 +74,7 @@ struct Sheet {
 TEST(ConfigEditingView, BothConfigDiscsCopyConcealedAndTheCopyIsClearedAfterTwoMinutesOnlyIfUnchanged) {
   for (Side side : ConfigEditing::sides) {
     for (bool changedSince : {false, true}) {
-      Sheet sheet(false);
+      EditingSheet sheet(false);
       QTest::mouseClick(sheet.view->picker(), Qt::LeftButton, {}, QPoint(side == Side::local ? 20 : 140, 10));
       ASSERT_EQ(sheet.model().side(), side);
       EXPECT_EQ(sheet.view->picker()->picked(), side == Side::local ? 0 : 1);
@@ -98,7 +93,7 @@ TEST(ConfigEditingView, BothConfigDiscsCopyConcealedAndTheCopyIsClearedAfterTwoM
 }
 
 TEST(ConfigEditingView, EachSideGetsAnEditorOfItsOwnAndTypingMakesTheSheetUnsaved) {
-  Sheet sheet(false);
+  EditingSheet sheet(false);
   ConfigTextView* local = sheet.view->fileEditor();
   ASSERT_TRUE(local);
   EXPECT_EQ(local->text(), here);
@@ -126,7 +121,7 @@ TEST(ConfigEditingView, EachSideGetsAnEditorOfItsOwnAndTypingMakesTheSheetUnsave
 
 TEST(ConfigEditingView, EscapeInAnEditorClosesTheSheet) {
   for (bool purchased : {false, true}) {
-    Sheet sheet(purchased);
+    EditingSheet sheet(purchased);
     ConfigTextView* editor = purchased ? sheet.view->hookEditor(2) : sheet.view->fileEditor();
     ASSERT_TRUE(editor);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -136,7 +131,7 @@ TEST(ConfigEditingView, EscapeInAnEditorClosesTheSheet) {
 }
 
 TEST(ConfigEditingView, HookSwitchesAskTheModelAndFollowIt) {
-  Sheet sheet(true);
+  EditingSheet sheet(true);
   EXPECT_FALSE(sheet.view->picker());
   EXPECT_FALSE(sheet.view->copyDisc());
   SmallSwitch* preUp = sheet.view->hookSwitch(0);
@@ -159,7 +154,7 @@ TEST(ConfigEditingView, HookSwitchesAskTheModelAndFollowIt) {
 }
 
 TEST(ConfigEditingView, RefusalCardShowsTheWordsAndItsDismissClearsThem) {
-  Sheet sheet(false);
+  EditingSheet sheet(false);
   sheet.files.written.clear();
   // A refusal arrives from a write the store turns down.
   ConfigEditing::Store refusing = sheet.files.store();

@@ -2,6 +2,7 @@
 // clipboard, keys, focus, undo, rail, notes, fades and the placeholder.
 
 #include "config/config_text_view.hpp"
+#include "visual/testing/test_application.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,17 +21,11 @@
 
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "config_text_view_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
+using looptest::testApp;
 
 // A window holding the editor and another field to take the focus.
 struct Window {
-  QApplication& application = app();
+  QApplication& application = testApp();
   QWidget top;
   ConfigTextView* view;
   QLineEdit* other;

@@ -3,6 +3,7 @@
 #include "config/copy_buttons.hpp"
 #include "config/copy_confirmation.hpp"
 #include "visual/memory_board.hpp"
+#include "visual/testing/test_application.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,7 @@
 
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "copy_buttons_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
+using looptest::testApp;
 
 // One press target's outside world.
 struct Desk {
@@ -92,7 +87,7 @@ TEST(CopyConfirmation, ConcealedCopyIsHeldAndClearedAfterTwoMinutesOnlyIfUnchang
 }
 
 TEST(CopyDisc, TakesItsTextAtThePressAndFollowsItsLabel) {
-  app();
+  testApp();
   Desk desk;
   QString text;  // empty at the first press
   CopyDisc disc([&] { return text; }, "Copy the far side's file", false, nullptr, desk.outside());
@@ -118,7 +113,7 @@ TEST(CopyDisc, TakesItsTextAtThePressAndFollowsItsLabel) {
 }
 
 TEST(CopyCard, SecretCardHoldsTheLinkAndPlainCardCopiesIt) {
-  app();
+  testApp();
   for (bool secret : {true, false}) {
     Desk desk;
     CopyCard card("bramblecot://import/v2/x", "Paste it on the other machine.", secret, nullptr, desk.outside());
@@ -139,7 +134,7 @@ TEST(CopyCard, SecretCardHoldsTheLinkAndPlainCardCopiesIt) {
 }
 
 TEST(CopyCardLook, WordsWrapSoANarrowCardGrowsTaller) {
-  app();
+  testApp();
   const QString says = "Scan the QR code with a device that holds this Mac's recovery passphrase, or click to copy the link.";
   const auto wide = CopyCardLook::layout(900, "Click to copy the link", says, Theme::cardTitle(), Theme::cardNote());
   const auto narrow = CopyCardLook::layout(260, "Click to copy the link", says, Theme::cardTitle(), Theme::cardNote());

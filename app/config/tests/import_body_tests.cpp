@@ -12,6 +12,7 @@
 #include "passphrase/lens.hpp"
 #include "visual/platform.hpp"
 #include "visual/views.hpp"
+#include "visual/testing/test_application.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,16 +26,10 @@ namespace {
 
 using namespace importing;
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "import_body_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
+using looptest::testApp;
 
 struct Sheet : ::testing::Test {
-  QApplication& application = app();
+  QApplication& application = testApp();
   FakeKeeper store;
   Motion::SteppedTimeline timeline;
   std::optional<std::string> board;

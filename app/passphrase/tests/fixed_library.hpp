@@ -6,8 +6,13 @@
 #include "passphrase/passphrase_library.hpp"
 
 #include <cstring>
+#include <string>
 
 namespace passphrasetest {
+
+// A phrase of twelve list words whose checksum holds, other than the minted one.
+inline const std::string validPhrase =
+    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
 
 inline const char* const fixedPhrase =
     "legal winner thank year wave sausage worth useful legal winner thank yellow";

@@ -13,6 +13,7 @@
 #include "passphrase/lens.hpp"
 #include "support.hpp"
 #include "visual/memory_board.hpp"
+#include "visual/testing/test_application.hpp"
 
 #include <QAccessible>
 #include <QApplication>
@@ -33,14 +34,7 @@ using passphrasetest::askedSecond;
 using passphrasetest::fixedLibrary;
 using passphrasetest::fixedPhrase;
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "passphrase_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* made = QApplication::instance() ? static_cast<QApplication*>(QApplication::instance())
-                                                       : new QApplication(argc, argv);
-  return *made;
-}
+using looptest::testApp;
 
 std::string linkOf(const std::string& phrase, std::string* id = nullptr) {
   std::array<char, 32> idBytes{};
@@ -65,7 +59,7 @@ struct Host {
   PassphraseBody* body;
 
   explicit Host(bool required = false, bool reduceMotion = true, PassphraseLibrary library = fixedLibrary()) {
-    app();
+    testApp();
     auto* column = new QVBoxLayout(&window);
     body = new PassphraseBody(
         {.keeper = &keys,
@@ -105,7 +99,7 @@ struct Host {
 
 class PassphraseScreen : public ::testing::Test {
  protected:
-  void SetUp() override { app(); }
+  void SetUp() override { testApp(); }
 };
 
 TEST_F(PassphraseScreen, ChoosingShowsTitleParagraphAndWaysOnly) {

@@ -7,6 +7,7 @@
 
 #include "bramblecot_core.h"
 #include "visual/memory_board.hpp"
+#include "fixed_library.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,7 @@ namespace {
 
 using Step = PassphraseStep;
 
-const std::string validPhrase =
-    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+using passphrasetest::validPhrase;
 // Twelve list words whose checksum does not hold.
 const std::string badChecksum =
     "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon";

@@ -4,6 +4,7 @@
 
 #include "bramblecot_core.h"
 #include "visual/memory_board.hpp"
+#include "fixed_library.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,7 @@ namespace {
 using Step = PassphraseStep;
 using Rows = PassphraseLook::Rows;
 
-const std::string validPhrase =
-    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+using passphrasetest::validPhrase;
 
 std::string linkOf(const std::string& phrase, std::string* id = nullptr) {
   std::array<char, 32> idBytes{};
@@ -32,12 +32,12 @@ class NoKeeper final : public AccountKeeper {
   void keepAccount(std::string, std::span<const std::uint8_t>, std::function<void(KeychainStatus)>) override {}
 };
 
-struct Screen {
+struct LookScreen {
   NoKeeper keeper;
   Motion::SteppedTimeline clock;
   PlatformPasteboard::MemoryBoard board;
   PassphraseFlow flow;
-  explicit Screen(bool required = false)
+  explicit LookScreen(bool required = false)
       : flow({.keeper = &keeper, .device = "this Mac", .scanSays = {}, .required = required, .close = {}, .unkept = {}},
              {.string = [this] { return board.text(); }, .hold = [](const QString&) {}}, clock) {
     flow.appear();
@@ -51,36 +51,36 @@ struct Screen {
 TEST(PassphraseLook, RowsInEachState) {
   struct Case {
     const char* name;
-    std::function<void(Screen&)> reach;
+    std::function<void(LookScreen&)> reach;
     Rows rows;
   };
   const std::string link = linkOf(validPhrase);
   const std::vector<Case> cases = {
-      {"choosing", [](Screen&) {}, Rows{.paragraph = true, .ways = true}},
-      {"entering", [](Screen& s) { s.flow.havePressed(); },
+      {"choosing", [](LookScreen&) {}, Rows{.paragraph = true, .ways = true}},
+      {"entering", [](LookScreen& s) { s.flow.havePressed(); },
        Rows{.paragraph = true, .scanCard = true, .pasteGroup = true, .grid = true, .enteringButtons = true}},
       {"scanning keeps the scan card and the camera only",
-       [](Screen& s) {
+       [](LookScreen& s) {
          s.flow.havePressed();
          s.flow.scanPressed();
        },
        Rows{.paragraph = true, .scanCard = true, .lens = true}},
       {"a scanned account leaves the received card alone",
-       [&](Screen& s) {
+       [&](LookScreen& s) {
          s.flow.havePressed();
          s.flow.scanPressed();
          s.flow.lensRead(link);
        },
        Rows{.paragraph = true, .received = true}},
-      {"issuing", [](Screen& s) { s.flow.createPressed(); }, Rows{.paragraph = true, .newWords = true}},
+      {"issuing", [](LookScreen& s) { s.flow.createPressed(); }, Rows{.paragraph = true, .newWords = true}},
       {"confirming",
-       [](Screen& s) {
+       [](LookScreen& s) {
          s.flow.createPressed();
          s.flow.askPressed();
        },
        Rows{.paragraph = true, .confirmation = true}},
       {"a failure line",
-       [](Screen& s) {
+       [](LookScreen& s) {
          s.flow.havePressed();
          s.flow.take();
        },
@@ -88,7 +88,7 @@ TEST(PassphraseLook, RowsInEachState) {
             .enteringButtons = true}},
   };
   for (const Case& c : cases) {
-    Screen screen;
+    LookScreen screen;
     c.reach(screen);
     EXPECT_EQ(PassphraseLook::rows(screen.flow), c.rows) << c.name;
   }
@@ -121,7 +121,7 @@ TEST(PassphraseLook, TitlesAndParagraphs) {
   EXPECT_EQ(PassphraseLook::paragraph(Step::entering, true, mac), std::nullopt);
   EXPECT_EQ(PassphraseLook::paragraph(Step::confirming, true, mac), std::nullopt);
 
-  Screen requiredScreen(true);
+  LookScreen requiredScreen(true);
   requiredScreen.flow.havePressed();
   EXPECT_FALSE(PassphraseLook::rows(requiredScreen.flow).paragraph);
   EXPECT_FALSE(PassphraseLook::enteringButtons(requiredScreen.flow).back);
@@ -132,7 +132,7 @@ TEST(PassphraseLook, ThePasteCardsFourLooks) {
   const std::string link = linkOf(validPhrase, &id);
   struct Case {
     const char* name;
-    std::function<void(Screen&)> reach;
+    std::function<void(LookScreen&)> reach;
     QString title;
     QString note;
     QString icon;
@@ -143,19 +143,19 @@ TEST(PassphraseLook, ThePasteCardsFourLooks) {
   };
   const QString elided = QString::fromStdString(id.substr(0, 5)) + "…" + QString::fromStdString(id.substr(27));
   const std::vector<Case> cases = {
-      {"idle", [](Screen&) {}, "Click to paste the link", "The link copied under the code on the other device.",
+      {"idle", [](LookScreen&) {}, "Click to paste the link", "The link copied under the code on the other device.",
        "doc.on.clipboard", Tone::accent, Tone::ink, true, "Paste the link", true},
-      {"refused", [](Screen& s) { s.paste(""); }, "Nothing to paste",
+      {"refused", [](LookScreen& s) { s.paste(""); }, "Nothing to paste",
        "Copy the link under the code on the other device, then press again.", "xmark.seal.fill", Tone::bad, Tone::bad,
        false, "Nothing to paste", false},
-      {"words detected", [](Screen& s) { s.paste(validPhrase); }, "Passphrase detected",
+      {"words detected", [](LookScreen& s) { s.paste(validPhrase); }, "Passphrase detected",
        "The twelve words are in the boxes below.", "checkmark.seal.fill", Tone::accent, Tone::ink, false,
        "Passphrase detected", false},
-      {"link confirmed", [&](Screen& s) { s.paste(link); }, "Link confirmed", elided + " is ready to keep on this Mac.",
+      {"link confirmed", [&](LookScreen& s) { s.paste(link); }, "Link confirmed", elided + " is ready to keep on this Mac.",
        "checkmark.seal.fill", Tone::accent, Tone::ink, false, "Link confirmed", false},
   };
   for (const Case& c : cases) {
-    Screen screen;
+    LookScreen screen;
     screen.flow.havePressed();
     c.reach(screen);
     const auto look = PassphraseLook::pasteCard(screen.flow);
@@ -173,7 +173,7 @@ TEST(PassphraseLook, ThePasteCardsFourLooks) {
 }
 
 TEST(PassphraseLook, TypingDimsThePasteAndScanCardsUntilCleared) {
-  Screen screen;
+  LookScreen screen;
   screen.flow.havePressed();
   screen.flow.grid().type(0, "a");
   const auto paste = PassphraseLook::pasteCard(screen.flow);
@@ -193,7 +193,7 @@ TEST(PassphraseLook, TypingDimsThePasteAndScanCardsUntilCleared) {
 }
 
 TEST(PassphraseLook, TheScanCardWhileScanning) {
-  Screen screen;
+  LookScreen screen;
   screen.flow.havePressed();
   EXPECT_EQ(PassphraseLook::scanCard(screen.flow).accessible, "Scan the code");
   EXPECT_FALSE(PassphraseLook::scanCard(screen.flow).turned);
@@ -205,7 +205,7 @@ TEST(PassphraseLook, TheScanCardWhileScanning) {
 TEST(PassphraseLook, TheReceivedCard) {
   std::string id;
   const std::string link = linkOf(validPhrase, &id);
-  Screen screen;
+  LookScreen screen;
   screen.flow.havePressed();
   screen.flow.scanPressed();
   screen.flow.lensRead(link);
@@ -223,7 +223,7 @@ TEST(PassphraseLook, Placeholders) {
 }
 
 TEST(PassphraseLook, TheConfirmationCells) {
-  Screen screen;
+  LookScreen screen;
   screen.flow.createPressed();
   screen.flow.askPressed();
   const auto asked = screen.flow.asked();
@@ -262,7 +262,7 @@ TEST(PassphraseLook, TheConfirmationCells) {
 TEST(PassphraseLook, ClearAndAdd) {
   std::string id;
   const std::string link = linkOf(validPhrase, &id);
-  Screen screen;
+  LookScreen screen;
   screen.flow.havePressed();
   auto buttons = PassphraseLook::enteringButtons(screen.flow);
   EXPECT_TRUE(buttons.back);

@@ -3,6 +3,7 @@
 
 #include "boxes_host.hpp"
 #include "passphrase/tone_colours.hpp"
+#include "visual/testing/test_application.hpp"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -13,17 +14,11 @@
 
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "passphrase_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* made = new QApplication(argc, argv);
-  return *made;
-}
+using looptest::testApp;
 
 class WordBoxes : public ::testing::Test {
  protected:
-  void SetUp() override { app(); }
+  void SetUp() override { testApp(); }
 };
 
 std::vector<std::string> filled(std::initializer_list<std::pair<int, std::string>> entries) {

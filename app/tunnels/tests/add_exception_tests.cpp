@@ -5,20 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tunnel_fixtures.hpp"
 #include "tunnels/add_exception.hpp"
 
 namespace {
 
+using fixtures::wifi;
+using fixtures::wired;
 using Kind = AddException::Line::Kind;
-
-Proto::Place wifi(std::string ssid, std::string mac = {}) {
-  if (mac.empty()) return Proto::Place(std::move(ssid), std::nullopt);
-  return Proto::Place(std::move(ssid), Proto::NetworkFingerprint{std::move(mac), std::nullopt, std::nullopt});
-}
-
-Proto::Place wired(std::string mac) {
-  return Proto::Place(std::nullopt, Proto::NetworkFingerprint{std::move(mac), std::nullopt, std::nullopt});
-}
 
 AddException picker(std::vector<Proto::Place> except, std::optional<Proto::Place> here,
                     std::vector<Proto::Place> known) {

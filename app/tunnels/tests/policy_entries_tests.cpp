@@ -24,6 +24,8 @@ using fixtures::colliding;
 using fixtures::own;
 using fixtures::purchased;
 using fixtures::up;
+using fixtures::wifi;
+using fixtures::wired;
 using policytest::FakePolicyDesk;
 using Names = std::vector<std::string>;
 
@@ -36,15 +38,6 @@ Proto::TunnelState fullRoute(Proto::TunnelState tunnel) {
 Proto::TunnelState automatic(Proto::TunnelState tunnel) {
   tunnel.autoOn = true;
   return tunnel;
-}
-
-Proto::Place wifi(std::string ssid, std::optional<std::string> mac = std::nullopt) {
-  if (!mac) return Proto::Place(std::move(ssid), std::nullopt);
-  return Proto::Place(std::move(ssid), Proto::NetworkFingerprint{*mac, std::nullopt, std::nullopt});
-}
-
-Proto::Place wired(std::string mac) {
-  return Proto::Place(std::nullopt, Proto::NetworkFingerprint{std::move(mac), std::nullopt, std::nullopt});
 }
 
 // A code that answered, with no link.

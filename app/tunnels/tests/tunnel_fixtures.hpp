@@ -1,8 +1,11 @@
 #pragma once
-// Small builders of status-report tunnels for the tunnels core's tests.
+// Small builders of status-report tunnels and of the networks a policy
+// names, for the tunnels core's tests.
 
+#include <optional>
 #include <string>
 
+#include "proto/policy.hpp"
 #include "proto/status.hpp"
 
 namespace fixtures {
@@ -36,6 +39,17 @@ inline Proto::TunnelState colliding(Proto::TunnelState tunnel, Proto::CollisionK
                                     std::string range = "10.0.0.2/32") {
   tunnel.collisions.push_back(Proto::Collision{std::move(range), std::move(against), kind});
   return tunnel;
+}
+
+// A Wi-Fi network by its name, and its gateway's hardware address when given.
+inline Proto::Place wifi(std::string ssid, std::optional<std::string> mac = std::nullopt) {
+  if (!mac) return Proto::Place(std::move(ssid), std::nullopt);
+  return Proto::Place(std::move(ssid), Proto::NetworkFingerprint{std::move(*mac), std::nullopt, std::nullopt});
+}
+
+// A wired network by its gateway's hardware address.
+inline Proto::Place wired(std::string mac) {
+  return Proto::Place(std::nullopt, Proto::NetworkFingerprint{std::move(mac), std::nullopt, std::nullopt});
 }
 
 }  // namespace fixtures

@@ -1,12 +1,6 @@
 #pragma once
 // One QApplication for the tests that need fonts, widgets or the clipboard.
 
-#include <QApplication>
+#include "visual/testing/test_application.hpp"
 
-inline QApplication& qtApp() {
-  static int argc = 1;
-  static char name[] = "visual_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+inline QApplication& qtApp() { return looptest::testApp(); }

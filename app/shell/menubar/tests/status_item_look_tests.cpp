@@ -1,6 +1,7 @@
 #include "shell/menubar/status_item_look.hpp"
 
 #include "visual/theme.hpp"
+#include "tunnel_states.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,7 @@ using StatusLook::Drawn;
 using StatusLook::Fetch;
 using StatusLook::Mark;
 
-Proto::TunnelState tunnel(std::string name, std::uint32_t slot, bool up, bool desired = false) {
-  Proto::TunnelState t;
-  t.name = std::move(name);
-  t.slot = slot;
-  t.actuallyUp = up;
-  t.desiredUp = desired;
-  return t;
-}
+using menubartest::tunnel;
 
 // Blending all the way to a colour lands on it up to rounding.
 void expectNear(const RGB& got, const RGB& want) {

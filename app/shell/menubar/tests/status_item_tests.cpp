@@ -8,6 +8,7 @@
 #include "shell/services.hpp"
 #include "shell/still_desk.hpp"
 #include "visual/theme.hpp"
+#include "tunnel_states.hpp"
 
 #include <deque>
 
@@ -22,13 +23,7 @@ namespace {
 
 using Desk = StillDesk;
 
-Proto::TunnelState tunnel(std::string name, std::uint32_t slot, bool up) {
-  Proto::TunnelState t;
-  t.name = std::move(name);
-  t.slot = slot;
-  t.actuallyUp = up;
-  return t;
-}
+using menubartest::tunnel;
 
 class StatusItemTest : public ::testing::Test {
  protected:
