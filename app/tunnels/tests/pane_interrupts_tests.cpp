@@ -13,8 +13,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include "fake_pane_desk.hpp"
 #include "memory_store.hpp"
+#include "pane_world.hpp"
 #include "support.hpp"
 #include "tunnel_fixtures.hpp"
 #include "tunnels/trouble_notice.hpp"
@@ -112,14 +112,11 @@ TEST(TroubleNotice, AButtonActsThroughTheServicesAndItsResultIsNotTheNoticesBusi
   EXPECT_EQ(jobs.restarts, 1);
 }
 
-class Interrupts : public ::testing::Test {
+class Interrupts : public ::testing::Test, protected panetest::PaneWorld {
  protected:
   TunnelsPane& pane(std::vector<Proto::TunnelState> tunnels) {
-    desk.report = Proto::State{};
-    desk.report->tunnels = std::move(tunnels);
-    made = std::make_unique<TunnelsPane>(TunnelsPane::Parts{
-        desk, keys, plane, doors, defaults, clock.clock(), scheduler.scheduler(), true,
-        Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))});
+    report(std::move(tunnels));
+    made = std::make_unique<TunnelsPane>(parts());
     return *made;
   }
 
@@ -142,15 +139,6 @@ class Interrupts : public ::testing::Test {
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
   }
 
-  panetest::FakePaneDesk desk;
-  linktest::ManualQueue accountAnswers;
-  Keys keys{nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), accountAnswers.executor(),
-            [](std::string_view) {}};
-  MemoryDefaults defaults;
-  Plane plane{keys, defaults};
-  Doors doors;
-  linktest::FakeClock clock;
-  linktest::FakeScheduler scheduler{clock};
   std::unique_ptr<TunnelsPane> made;
   std::filesystem::path folder_;
 };

@@ -10,9 +10,9 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
-#include "fake_pane_desk.hpp"
 #include "fake_policy_desk.hpp"
 #include "memory_store.hpp"
+#include "pane_world.hpp"
 #include "support.hpp"
 #include "tunnel_fixtures.hpp"
 #include "tunnels/policy_entries.hpp"
@@ -49,18 +49,15 @@ Names placeWords(const std::vector<Proto::Place>& places) {
   return out;
 }
 
-class PolicyEntriesTest : public ::testing::Test {
+class PolicyEntriesTest : public ::testing::Test, protected panetest::PaneWorld {
  protected:
   // The entries over a daemon that reports `tunnels`.
   PolicyEntries& entries(std::vector<Proto::TunnelState> tunnels = {}) {
-    desk.report = Proto::State{};
-    desk.report->tunnels = std::move(tunnels);
+    report(std::move(tunnels));
     desk.report->ssid = ssid;
     desk.report->network = network;
     made.reset();
-    pane = std::make_unique<TunnelsPane>(TunnelsPane::Parts{
-        desk, keys, plane, doors, defaults, clock.clock(), scheduler.scheduler(), true,
-        Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))});
+    pane = std::make_unique<TunnelsPane>(parts());
     PolicyEntries::Views views;
     views.adding = [this](AddException picker) {
       pickers[picker.policy.autoOn ? "auto" : "manual"];
@@ -110,15 +107,6 @@ class PolicyEntriesTest : public ::testing::Test {
   std::optional<std::string> ssid = std::string("Cafe");
   std::optional<Proto::NetworkFingerprint> network = Proto::NetworkFingerprint{"aa:bb", "10.0.0.1", std::nullopt};
 
-  panetest::FakePaneDesk desk;
-  linktest::ManualQueue accountAnswers;
-  Keys keys{nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), accountAnswers.executor(),
-            [](std::string_view) {}};
-  MemoryDefaults defaults;
-  Plane plane{keys, defaults};
-  Doors doors;
-  linktest::FakeClock clock;
-  linktest::FakeScheduler scheduler{clock};
   FakePolicyDesk policyDesk;
   policytest::FakeShareSource share;
   std::unique_ptr<TunnelsPane> pane;

@@ -9,8 +9,8 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
-#include "fake_pane_desk.hpp"
 #include "memory_store.hpp"
+#include "pane_world.hpp"
 #include "support.hpp"
 #include "tunnel_fixtures.hpp"
 #include "tunnels/pane_layout.hpp"
@@ -33,19 +33,16 @@ Proto::TunnelState fullRoute(Proto::TunnelState tunnel) {
   return tunnel;
 }
 
-class PaneTest : public ::testing::Test {
+class PaneTest : public ::testing::Test, protected panetest::PaneWorld {
  protected:
   // A pane over a daemon that reports `tunnels`.
   TunnelsPane& pane(std::vector<Proto::TunnelState> tunnels = {}) {
-    desk.report = Proto::State{};
-    desk.report->tunnels = std::move(tunnels);
+    report(std::move(tunnels));
     return emptyPane();
   }
   // A pane while the daemon has not answered.
   TunnelsPane& emptyPane() {
-    made = std::make_unique<TunnelsPane>(TunnelsPane::Parts{
-        desk, keys, plane, doors, defaults, clock.clock(), scheduler.scheduler(), true,
-        Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))});
+    made = std::make_unique<TunnelsPane>(parts());
     return *made;
   }
   Names listed() const {
@@ -62,16 +59,6 @@ class PaneTest : public ::testing::Test {
     throw std::runtime_error("not listed: " + name);
   }
 
-  panetest::FakePaneDesk desk;
-  // Holds the account store's answers; none is needed, so none is run.
-  linktest::ManualQueue accountAnswers;
-  Keys keys{nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), accountAnswers.executor(),
-            [](std::string_view) {}};
-  MemoryDefaults defaults;
-  Plane plane{keys, defaults};
-  Doors doors;
-  linktest::FakeClock clock;
-  linktest::FakeScheduler scheduler{clock};
   std::unique_ptr<TunnelsPane> made;
 };
 

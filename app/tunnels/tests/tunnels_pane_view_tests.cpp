@@ -22,8 +22,8 @@
 #include "config/import_body.hpp"
 #include "controls/buttons.hpp"
 #include "dropped_files.hpp"
-#include "fake_pane_desk.hpp"
 #include "memory_store.hpp"
+#include "pane_world.hpp"
 #include "shell/qt_windows.hpp"
 #include "support.hpp"
 #include "tunnel_fixtures.hpp"
@@ -63,11 +63,10 @@ struct ScriptedJobs final : Services::Jobs {
   bool opensAtLogin() override { return false; }
 };
 
-class Page : public ::testing::Test {
+class Page : public ::testing::Test, protected panetest::PaneWorld {
  protected:
   Page() {
-    desk.report = Proto::State{};
-    desk.report->tunnels = {own("wg0", "Home"), own("wg1", "Office"), purchased("wg2", "Amsterdam")};
+    report({own("wg0", "Home"), own("wg1", "Office"), purchased("wg2", "Amsterdam")});
     window.resize(640, 720);
   }
   ~Page() override { delete page; }
@@ -77,10 +76,7 @@ class Page : public ::testing::Test {
     if (!page) {
       auto* layout = new QVBoxLayout(&window);
       layout->setContentsMargins(0, 0, 0, 0);
-      page = new TunnelsPaneView(
-          TunnelsPane::Parts{desk, keys, plane, doors, defaults, clock.clock(), scheduler.scheduler(), true,
-                             Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))},
-          services, &window, timeline);
+      page = new TunnelsPaneView(parts(), services, &window, timeline);
       layout->addWidget(page);
       window.show();
     }
@@ -104,15 +100,6 @@ class Page : public ::testing::Test {
   }
 
   QApplication& application = app();
-  panetest::FakePaneDesk desk;
-  linktest::ManualQueue accountAnswers;
-  Keys keys{nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), accountAnswers.executor(),
-            [](std::string_view) {}};
-  MemoryDefaults defaults;
-  Plane plane{keys, defaults};
-  Doors doors;
-  linktest::FakeClock clock;
-  linktest::FakeScheduler scheduler{clock};
   ScriptedJobs jobs;
   Services services{defaults, jobs, false};
   Motion::SteppedTimeline timeline;

@@ -160,15 +160,21 @@ TEST(GeneratedInput, FieldTestsTakeAnyText) {
   }
 }
 
-TEST(GeneratedInput, HugeTexts) {
-  // A few megabytes in one line, and as many empty lines.
+// Huge texts: a few megabytes in one line, and as many empty lines. Each of
+// the slow ones is a test of its own, so the shards run them side by side.
+TEST(GeneratedInput, HugeLines) {
   std::string oneLine = "[Interface]\nPrivateKey = " + std::string(4 << 20, 'A');
   EXPECT_EQ(TunnelConfig::read(oneLine).error(), TunnelConfig::Failure::noPeer);
   EXPECT_EQ(TunnelConfig::writable(oneLine), "PrivateKey is not a valid WireGuard key");
-  std::string breaks(4 << 20, '\n');
-  EXPECT_EQ(TunnelConfig::read(breaks).error(), TunnelConfig::Failure::notAConfig);
-  EXPECT_EQ(Policy::stripped(breaks), breaks);
   std::string spaces;
   for (int i = 0; i < 1 << 18; ++i) spaces += "\u3000";
   EXPECT_EQ(TunnelConfig::read(spaces + "# Id = x" + spaces).error(), TunnelConfig::Failure::notAConfig);
 }
+
+const std::string manyBreaks(4 << 20, '\n');
+
+TEST(GeneratedInput, HugeCountsOfLinesRead) {
+  EXPECT_EQ(TunnelConfig::read(manyBreaks).error(), TunnelConfig::Failure::notAConfig);
+}
+
+TEST(GeneratedInput, HugeCountsOfLinesStripped) { EXPECT_EQ(Policy::stripped(manyBreaks), manyBreaks); }
