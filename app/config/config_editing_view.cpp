@@ -17,8 +17,6 @@
 
 #include <cmath>
 
-using Side = ConfigEditing::Side;
-
 namespace {
 
 QPainterPath rounded(const QRectF& box, double radius) {
@@ -217,7 +215,7 @@ ConfigEditingView::ConfigEditingView(ConfigEditing::Store store, const Proto::Tu
 
   if (!sheet->purchased()) {
     QStringList titles;
-    for (Side side : ConfigEditing::sides) titles << ConfigEditing::title(side);
+    for (ConfigEditing::Side side : ConfigEditing::sides) titles << ConfigEditing::title(side);
     sidePicker = new SegmentedPicker(titles, [this](int index) { sheet->pick(ConfigEditing::sides[std::size_t(index)]); }, this);
     column->addWidget(sidePicker, 0, Qt::AlignLeft);
   }
@@ -327,7 +325,7 @@ ConfigTextView* ConfigEditingView::makeEditor(const QString& text, const QString
 }
 
 void ConfigEditingView::refresh() {
-  if (sidePicker) sidePicker->setPicked(sheet->side() == Side::local ? 0 : 1);
+  if (sidePicker) sidePicker->setPicked(sheet->side() == ConfigEditing::Side::local ? 0 : 1);
   if (sheet->purchased()) {
     refreshHooksFace();
   } else {
@@ -348,8 +346,8 @@ void ConfigEditingView::refresh() {
 }
 
 void ConfigEditingView::refreshFileFace() {
-  const Side side = sheet->side();
-  farNote->setVisible(side == Side::remote);
+  const ConfigEditing::Side side = sheet->side();
+  farNote->setVisible(side == ConfigEditing::Side::remote);
   const std::optional<ConfigEditing::Draft>& draft = sheet->draft(side);
   if (!draft) {
     if (fileView) clearFace();

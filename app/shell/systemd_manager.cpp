@@ -13,12 +13,12 @@
 
 namespace {
 
-const QString service = QStringLiteral("org.freedesktop.systemd1");
+const QString systemdService = QStringLiteral("org.freedesktop.systemd1");
 const QString path = QStringLiteral("/org/freedesktop/systemd1");
 const QString manager = QStringLiteral("org.freedesktop.systemd1.Manager");
 
 QDBusMessage call(const char* method, const QVariantList& arguments) {
-  QDBusMessage message = QDBusMessage::createMethodCall(service, path, manager, QString::fromLatin1(method));
+  QDBusMessage message = QDBusMessage::createMethodCall(systemdService, path, manager, QString::fromLatin1(method));
   message.setArguments(arguments);
   // The desktop's polkit agent may ask for a password.
   message.setInteractiveAuthorizationAllowed(true);

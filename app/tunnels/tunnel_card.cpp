@@ -109,9 +109,9 @@ QFont systemFont(double size, QFont::Weight weight) {
 QString upper(const std::string& text) { return QString::fromStdString(text).toUpper(); }
 
 // One symbol of the seam at a size, in a colour.
-class Glyph : public QWidget {
+class CardSymbol : public QWidget {
  public:
-  Glyph(QString name, double size, QWidget* parent) : QWidget(parent), name(std::move(name)), size(size) {
+  CardSymbol(QString name, double size, QWidget* parent) : QWidget(parent), name(std::move(name)), size(size) {
     setFixedSize(int(std::ceil(size)) + 2, int(std::ceil(size)) + 2);
   }
   void setColour(const QColor& next) {
@@ -333,7 +333,7 @@ TunnelCard::TunnelCard(Tunnel::CardValues values, CardActions acts, QWidget* par
   lines->setSpacing(2);
   auto* first = new QHBoxLayout;
   first->setSpacing(6);
-  warningSign = new Glyph(QStringLiteral("exclamationmark.triangle"), 13, target);
+  warningSign = new CardSymbol(QStringLiteral("exclamationmark.triangle"), 13, target);
   flag = plainLabel({}, systemFont(22, QFont::Normal), target);
   Concealed::set(flag, true);
   title = plainLabel({}, Theme::cardTitle(), target);
@@ -432,7 +432,7 @@ void TunnelCard::setScheme(ColorScheme next) {
 void TunnelCard::showHeader() {
   const auto sign = Tunnel::warningSign(shown, scheme);
   warningSign->setVisible(sign.has_value());
-  if (sign) static_cast<Glyph*>(warningSign)->setColour(*sign);
+  if (sign) static_cast<CardSymbol*>(warningSign)->setColour(*sign);
   flag->setVisible(shown.flag.has_value());
   flag->setText(QString::fromStdString(shown.flag.value_or("")));
   title->setText(QString::fromStdString(shown.title));
@@ -503,7 +503,7 @@ void TunnelCard::buildDetails() {
     const QColor graded = Tunnel::gradeColour(finding.grade, scheme);
     auto* headRow = new QHBoxLayout;
     headRow->setSpacing(5);
-    auto* sign = new Glyph(QStringLiteral("exclamationmark.triangle"), 11, block);
+    auto* sign = new CardSymbol(QStringLiteral("exclamationmark.triangle"), 11, block);
     sign->setColour(graded);
     auto* heading = plainLabel(upper(finding.heading), tracked(Theme::meta()), block);
     inked(heading, graded);

@@ -10,10 +10,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "failure.hpp"
+
 namespace harness {
 namespace {
 
-[[noreturn]] void failWith(const std::string& what) { throw std::runtime_error(what); }
 [[noreturn]] void failErrno(const std::string& what) { failWith(what + ": " + std::strerror(errno)); }
 
 }  // namespace

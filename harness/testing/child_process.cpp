@@ -17,9 +17,6 @@
 extern char** environ;
 
 namespace harness {
-
-[[noreturn]] void failWith(const std::string& what) { throw std::runtime_error(what); }
-
 namespace {
 
 // Waits for the child to end, at most `ms`; true when it has been reaped.

@@ -8,10 +8,9 @@
 
 #include <sys/types.h>
 
-namespace harness {
+#include "client/failure.hpp"
 
-// How the test doubles' starters and clients fail: std::runtime_error.
-[[noreturn]] void failWith(const std::string& what);
+namespace harness {
 
 // A fresh private temporary directory named PREFIX-XXXXXX, short enough
 // that socket paths inside it fit in sockaddr_un (108 bytes): a long TMPDIR

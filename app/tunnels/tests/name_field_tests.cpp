@@ -3,6 +3,7 @@
 // from outside.
 
 #include "tunnels/name_field.hpp"
+#include "visual/testing/test_application.hpp"
 
 #include <QApplication>
 #include <QTest>
@@ -12,20 +13,14 @@
 
 namespace {
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "tunnels_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
+using looptest::testApp;
 
 // A window holding the field and another control to click.
-struct Shown {
+struct ShownField {
   // First, so the application exists before the window.
-  QApplication& app = application();
-  Shown() {
-    application();
+  QApplication& app = testApp();
+  ShownField() {
+    testApp();
     auto* layout = new QVBoxLayout(&window);
     field = new NameField(owner(), &window);
     other = new QLineEdit(&window);
@@ -62,7 +57,7 @@ struct Shown {
 };
 
 TEST(NameFields, AClickSetsFocusAndReturnEndsOnceOnTheNextTurn) {
-  Shown shown;
+  ShownField shown;
   QTest::mouseClick(shown.field, Qt::LeftButton);
   EXPECT_TRUE(shown.focused);
   QTest::keyClicks(shown.field, "Office");
@@ -77,7 +72,7 @@ TEST(NameFields, AClickSetsFocusAndReturnEndsOnceOnTheNextTurn) {
 }
 
 TEST(NameFields, AClickElsewhereWithoutTypingEndsEditing) {
-  Shown shown;
+  ShownField shown;
   QTest::mouseClick(shown.field, Qt::LeftButton);
   ASSERT_TRUE(shown.focused);
   QTest::mouseClick(shown.other, Qt::LeftButton);
@@ -87,7 +82,7 @@ TEST(NameFields, AClickElsewhereWithoutTypingEndsEditing) {
 }
 
 TEST(NameFields, FocusSetFalseFromOutsideDropsOnTheNextTurnThenEnds) {
-  Shown shown;
+  ShownField shown;
   QTest::mouseClick(shown.field, Qt::LeftButton);
   QTest::keyClicks(shown.field, "Off");
   shown.focused = false;
@@ -100,7 +95,7 @@ TEST(NameFields, FocusSetFalseFromOutsideDropsOnTheNextTurnThenEnds) {
 }
 
 TEST(NameFields, FocusSetTrueFromOutsideDoesNotFocusTheField) {
-  Shown shown;
+  ShownField shown;
   shown.focused = true;
   shown.field->refresh(shown.owner());
   shown.turn();
@@ -108,7 +103,7 @@ TEST(NameFields, FocusSetTrueFromOutsideDoesNotFocusTheField) {
 }
 
 TEST(NameFields, ClosingTheWindowWhileEditingRunsNoEnd) {
-  Shown shown;
+  ShownField shown;
   QTest::mouseClick(shown.field, Qt::LeftButton);
   QTest::keyClicks(shown.field, "Off");
   shown.window.close();
@@ -118,7 +113,7 @@ TEST(NameFields, ClosingTheWindowWhileEditingRunsNoEnd) {
 }
 
 TEST(NameFields, ATextCutFromOutsideKeepsTheCursorWhereItCan) {
-  Shown shown;
+  ShownField shown;
   QTest::mouseClick(shown.field, Qt::LeftButton);
   QTest::keyClicks(shown.field, "abcdef");
   shown.field->setCursorPosition(3);
@@ -132,7 +127,7 @@ TEST(NameFields, ATextCutFromOutsideKeepsTheCursorWhereItCan) {
 }
 
 TEST(NameFields, ThePlaceholderAndInkFollowTheOwner) {
-  Shown shown;
+  ShownField shown;
   EXPECT_EQ(shown.field->placeholderText(), "wg0");
   NameField::Owner red = shown.owner();
   red.ink = Qt::red;

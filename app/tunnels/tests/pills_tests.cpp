@@ -4,6 +4,7 @@
 #include "tunnels/add_exception_button.hpp"
 #include "tunnels/pill_look.hpp"
 #include "tunnels/pills.hpp"
+#include "visual/testing/test_application.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -15,13 +16,7 @@
 
 namespace {
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "tunnels_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
+using looptest::testApp;
 
 // The pill painted on a clear image of its natural size.
 QImage painted(const PillLabel& label) {
@@ -41,7 +36,7 @@ TEST(PillLook, ATitleShrinksToEightyPercentBeforeItIsCut) {
 }
 
 TEST(Pills, ALitPillHasNoOutlineAndAnUnlitOneShowsTheAccentEdge) {
-  application();
+  testApp();
   const PillLabel unlit{"plus", "Except on", false, false};
   const PillLabel lit{"plus", "Except on", true, false};
   const QImage plain = painted(unlit);
@@ -61,7 +56,7 @@ TEST(Pills, ALitPillHasNoOutlineAndAnUnlitOneShowsTheAccentEdge) {
 }
 
 TEST(Pills, FillingPillsShareTheWidthAndALongTitleNeverWraps) {
-  application();
+  testApp();
   QWidget row;
   auto* layout = new QHBoxLayout(&row);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -79,7 +74,7 @@ TEST(Pills, FillingPillsShareTheWidthAndALongTitleNeverWraps) {
 }
 
 TEST(Pills, APressRunsTheActionOnlyInsideTheCapsule) {
-  application();
+  testApp();
   int acts = 0;
   ActionPill pill({"pencil", "Edit", false, false}, [&] { ++acts; });
   pill.resize(pill.sizeHint());
@@ -92,7 +87,7 @@ TEST(Pills, APressRunsTheActionOnlyInsideTheCapsule) {
 }
 
 TEST(ExceptionRows, TheForgetSquareAnswersEverywhereAndIsNamedForThePlace) {
-  application();
+  testApp();
   int forgets = 0;
   Motion::SteppedTimeline timeline;
   ExceptionRow row({"Home", "Home", "wifi"}, false, [&] { ++forgets; }, nullptr, timeline);
@@ -111,7 +106,7 @@ TEST(ExceptionRows, TheForgetSquareAnswersEverywhereAndIsNamedForThePlace) {
 }
 
 TEST(ExceptionRows, TheInForceDotEasesOverAFifthOfASecond) {
-  application();
+  testApp();
   Motion::SteppedTimeline timeline;
   ExceptionRow row({"Home", "Home", "wifi"}, false, {}, nullptr, timeline);
   EXPECT_EQ(row.dotLevel(), 0);
@@ -132,7 +127,7 @@ AddException picker(std::optional<Proto::Place> here, std::vector<Proto::Place> 
 }
 
 TEST(AddExceptionButtons, TheMenuHoldsThePickersLinesWithPlainTitles) {
-  application();
+  testApp();
   std::vector<Proto::Place> added;
   const auto entries = AddExceptionButton::entries(
       picker(Proto::Place(std::string("Tom & Jerry"), std::nullopt), {Proto::Place(std::string("Home"), std::nullopt)}, &added));
@@ -148,7 +143,7 @@ TEST(AddExceptionButtons, TheMenuHoldsThePickersLinesWithPlainTitles) {
 }
 
 TEST(AddExceptionButtons, NothingOnOfferDisablesThePillAndSaysWhy) {
-  application();
+  testApp();
   AddExceptionButton button(picker(std::nullopt, {}));
   EXPECT_EQ(button.accessibleName(), "Add an exception");
   EXPECT_FALSE(button.isEnabled());
@@ -163,7 +158,7 @@ TEST(AddExceptionButtons, NothingOnOfferDisablesThePillAndSaysWhy) {
 }
 
 TEST(AddExceptionButtons, APressPopsTheMenu) {
-  application();
+  testApp();
   QWidget window;
   auto* button = new AddExceptionButton(picker(Proto::Place(std::string("Cafe"), std::nullopt), {}), &window);
   button->resize(button->sizeHint());

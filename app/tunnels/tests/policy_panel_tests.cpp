@@ -21,19 +21,13 @@
 #include "tunnels/policy_panel_look.hpp"
 #include "tunnels/policy_row.hpp"
 #include "visual/views.hpp"
+#include "visual/testing/test_application.hpp"
 
 namespace {
 
 using Ids = std::vector<std::string>;
 
-QApplication& application() {
-  if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return *running;
-  static int argc = 1;
-  static char name[] = "tunnels_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
+using looptest::testApp;
 
 PolicyEntry entry(const std::string& id, std::optional<bool> autoOn = true) {
   PolicyEntry out{.id = id, .label = id, .note = "10.0.0.0/8", .interface = id, .autoOn = autoOn};
@@ -49,7 +43,7 @@ std::vector<PolicyEntry> entries(const Ids& ids) {
 }
 
 struct Panel {
-  QApplication& app = application();
+  QApplication& app = testApp();
   Motion::SteppedTimeline timeline;
   std::vector<PolicyPanel::Order> calls;
   PolicyPanel* panel;

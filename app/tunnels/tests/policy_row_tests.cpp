@@ -10,22 +10,17 @@
 #include <gtest/gtest.h>
 
 #include "config/config_editing_view.hpp"
+#include "visual/testing/test_application.hpp"
 
 namespace {
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "tunnels_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
+using looptest::testApp;
 
-struct Shown {
+struct ShownRow {
   // First, so the application exists before the window.
-  QApplication& app = application();
-  explicit Shown(PolicyEntry first) {
-    application();
+  QApplication& app = testApp();
+  explicit ShownRow(PolicyEntry first) {
+    testApp();
     row = new PolicyRow(std::move(first), false, nullptr, &window, timeline);
     window.resize(440, 600);
     row->resize(440, 600);
@@ -62,8 +57,8 @@ struct Shown {
 };
 
 // A row for the usual entry.
-struct Usual : Shown {
-  Usual() : Shown(PolicyEntry{}) {
+struct Usual : ShownRow {
+  Usual() : ShownRow(PolicyEntry{}) {
     row->setEntry(entry());
     row->model().appear();
   }

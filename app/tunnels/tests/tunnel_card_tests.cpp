@@ -12,16 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "controls/symbols.hpp"
+#include "visual/testing/test_application.hpp"
 
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "tunnels_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
+using looptest::testApp;
 
 using Tunnel::CardValues;
 using Tunnel::Finding;
@@ -42,14 +37,14 @@ CardValues values(bool wanted = false, bool raising = false, std::vector<Finding
 }
 
 // A card shown in a small window with every action recorded.
-struct Shown {
-  QApplication& application = app();
+struct ShownCard {
+  QApplication& application = testApp();
   Motion::SteppedTimeline timeline;
   std::vector<bool> toggles;
   int taps = 0, forgets = 0, edits = 0, renews = 0;
   TunnelCard card;
 
-  explicit Shown(const CardValues& v) : card(v, actions(), nullptr, timeline) {
+  explicit ShownCard(const CardValues& v) : card(v, actions(), nullptr, timeline) {
     card.resize(420, 300);
     card.show();
   }
@@ -69,14 +64,14 @@ void drain() {
 }
 
 TEST(TunnelSwitch, ATurnOnCallsAtOnce) {
-  Shown shown(values(false));
+  ShownCard shown(values(false));
   QTest::mouseClick(shown.card.tunnelSwitch(), Qt::LeftButton);
   EXPECT_EQ(shown.toggles, std::vector<bool>{true});
   EXPECT_FALSE(shown.card.tunnelSwitch()->on()) << "the switch waits for the pane";
 }
 
 TEST(TunnelSwitch, TurningOffASettledTunnelMutesNowAndCallsOneTurnLater) {
-  Shown shown(values(true));
+  ShownCard shown(values(true));
   TunnelSwitch* s = shown.card.tunnelSwitch();
   EXPECT_EQ(s->tint(), Theme::accent(ColorScheme::light));
   QTest::mouseClick(s, Qt::LeftButton);
@@ -96,7 +91,7 @@ TEST(TunnelSwitch, TurningOffASettledTunnelMutesNowAndCallsOneTurnLater) {
 }
 
 TEST(TunnelSwitch, TurningOffWhileRaisingCallsAtOnce) {
-  Shown shown(values(true, true));
+  ShownCard shown(values(true, true));
   EXPECT_EQ(shown.card.tunnelSwitch()->tint(), Theme::muted(ColorScheme::light));
   QTest::mouseClick(shown.card.tunnelSwitch(), Qt::LeftButton);
   EXPECT_EQ(shown.toggles, std::vector<bool>{false});
@@ -108,7 +103,7 @@ TEST(TunnelSwitch, AccessibleNameIsTheTitleAndValueTheState) {
     const char* value;
   };
   for (const Case& c : {Case{true, true, "Connecting"}, Case{true, false, "On"}, Case{false, false, "Off"}}) {
-    Shown shown(values(c.wanted, c.raising));
+    ShownCard shown(values(c.wanted, c.raising));
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(shown.card.tunnelSwitch());
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->text(QAccessible::Name), "Home");
@@ -117,7 +112,7 @@ TEST(TunnelSwitch, AccessibleNameIsTheTitleAndValueTheState) {
 }
 
 TEST(TunnelCard, AStoppingFindingDisablesTheSwitchAndAClickStillAsksToTurnOn) {
-  Shown shown(values(false, false, {collision}));
+  ShownCard shown(values(false, false, {collision}));
   TunnelSwitch* s = shown.card.tunnelSwitch();
   EXPECT_FALSE(s->isEnabled());
   ASSERT_TRUE(shown.card.catcher()->isVisible());
@@ -133,7 +128,7 @@ TEST(TunnelCard, AStoppingFindingDisablesTheSwitchAndAClickStillAsksToTurnOn) {
 }
 
 TEST(TunnelCard, ClosedDetailsAreLaidOutButHiddenFromAccessibility) {
-  Shown shown(values());
+  ShownCard shown(values());
   CardDetails* details = shown.card.details();
   QAccessibleInterface* read = QAccessible::queryAccessibleInterface(details);
   ASSERT_NE(read, nullptr);
@@ -161,7 +156,7 @@ TEST(TunnelCard, ClosedDetailsAreLaidOutButHiddenFromAccessibility) {
 }
 
 TEST(TunnelCard, HeaderTapsAndShowsTheRightControl) {
-  Shown shown(values(false, true));
+  ShownCard shown(values(false, true));
   EXPECT_EQ(shown.card.secondLine()->text(), "Connecting…");
   QTest::mouseClick(shown.card.headerTarget(), Qt::LeftButton);
   EXPECT_EQ(shown.taps, 1);
@@ -185,12 +180,12 @@ TEST(TunnelCard, HeaderTapsAndShowsTheRightControl) {
 TEST(TunnelCard, OutsideTextIsNeverMarkup) {
   CardValues v = values();
   v.title = "<b>Home</b>";
-  Shown shown(v);
+  ShownCard shown(v);
   for (QLabel* label : shown.card.findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
 
 TEST(TunnelCard, WidgetsSurviveASecondStatus) {
-  Shown shown(values(true));
+  ShownCard shown(values(true));
   TunnelSwitch* s = shown.card.tunnelSwitch();
   QWidget* target = shown.card.headerTarget();
   QWidget* details = shown.card.details();
@@ -207,7 +202,7 @@ TEST(TunnelCard, WidgetsSurviveASecondStatus) {
 TEST(TunnelCard, ForgetAndEditFromTheDetails) {
   CardValues v = values();
   v.open = true;
-  Shown shown(v);
+  ShownCard shown(v);
   shown.timeline.advance(1);
   QPushButton* edit = nullptr;
   QPushButton* forget = nullptr;
@@ -224,7 +219,7 @@ TEST(TunnelCard, ForgetAndEditFromTheDetails) {
 }
 
 TEST(PolicyButton, CircleHitsAndHoverEases) {
-  app();
+  testApp();
   Motion::SteppedTimeline timeline;
   int acts = 0;
   PolicyButton button([&] { ++acts; }, nullptr, timeline);
@@ -252,7 +247,7 @@ namespace {
 TEST(TunnelCard, RebuiltDetailsLeaveNoOldButtonsBehind) {
   CardValues v = values();
   v.open = true;
-  Shown shown(v);
+  ShownCard shown(v);
   shown.card.setScheme(ColorScheme::dark);
   v.footnote = "Turned off by you";
   shown.card.setValues(v);

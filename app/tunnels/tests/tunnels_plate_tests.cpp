@@ -14,6 +14,7 @@
 
 #include "controls/buttons.hpp"
 #include "tunnel_fixtures.hpp"
+#include "visual/testing/test_application.hpp"
 
 namespace {
 
@@ -21,17 +22,11 @@ using fixtures::own;
 using fixtures::purchased;
 using fixtures::up;
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "tunnels_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
+using looptest::testApp;
 
 // A plate inside a pane-sized window, recording what it reports.
-struct Shown {
-  QApplication& application = app();
+struct ShownPlate {
+  QApplication& application = testApp();
   Motion::SteppedTimeline timeline;
   QWidget pane;
   std::vector<QRectF> plates, pencils;
@@ -40,7 +35,7 @@ struct Shown {
   int syncs = 0;
   TunnelsPlate* plate;
 
-  Shown() {
+  ShownPlate() {
     PlateActions actions;
     actions.switchTo = [this](const Proto::TunnelState& t, bool on) { switched.emplace_back(t.name, on); };
     actions.open = [this](const std::string& name) { opened.push_back(name); };
@@ -68,7 +63,7 @@ PlateValues withTunnels(std::vector<Proto::TunnelState> tunnels) {
 }
 
 TEST(TunnelsPlate, NoTunnelsGiveNoColumnNoPencilAndABeckoningPlus) {
-  Shown shown;
+  ShownPlate shown;
   shown.show(withTunnels({}));
   EXPECT_FALSE(shown.plate->column()->isVisible());
   EXPECT_FALSE(shown.plate->pencil()->isVisible());
@@ -91,7 +86,7 @@ TEST(TunnelsPlate, NoTunnelsGiveNoColumnNoPencilAndABeckoningPlus) {
 }
 
 TEST(TunnelsPlate, LoadingShowsItsWordsAnEmptySquareAndInertDimmedCards) {
-  Shown shown;
+  ShownPlate shown;
   PlateValues loading = withTunnels({own("wg0"), own("wg1")});
   loading.loading = true;
   loading.loadingWords = "Waking the tunnel service…";
@@ -122,7 +117,7 @@ TEST(TunnelsPlate, LoadingShowsItsWordsAnEmptySquareAndInertDimmedCards) {
 }
 
 TEST(TunnelsPlate, TheStatusLineKeepsTheTaglinesHeight) {
-  Shown shown;
+  ShownPlate shown;
   for (const char* words : {"", "Syncing"}) {
     PlateValues loading = withTunnels({});
     loading.loading = true;
@@ -136,7 +131,7 @@ TEST(TunnelsPlate, TheStatusLineKeepsTheTaglinesHeight) {
 }
 
 TEST(TunnelsPlate, CardsInOrderKeyedByNameSurviveAStatus) {
-  Shown shown;
+  ShownPlate shown;
   shown.show(withTunnels({own("wg1", "Office"), own("wg0", "Home"), purchased("wg9", "Amsterdam")}));
   auto titles = [&] {
     std::vector<std::string> list;
@@ -196,7 +191,7 @@ TEST(TunnelsPlate, ItsHeightEasesWhenCardsComeAndGoButNotForAStatus) {
 }
 
 TEST(TunnelsPlate, FramesAreReportedInThePanesSpace) {
-  Shown shown;
+  ShownPlate shown;
   shown.show(withTunnels({own("wg0")}));
   ASSERT_FALSE(shown.plates.empty());
   ASSERT_FALSE(shown.pencils.empty());
@@ -212,7 +207,7 @@ TEST(TunnelsPlate, FramesAreReportedInThePanesSpace) {
 }
 
 TEST(TunnelsPlate, TheAddDiscPopsSyncAddTunnelAndPassphrase) {
-  Shown shown;
+  ShownPlate shown;
   shown.show(withTunnels({}));
   QTest::mouseClick(shown.plate->addButton(), Qt::LeftButton, {}, QPoint(22, 22));
   QCoreApplication::processEvents();
@@ -239,7 +234,7 @@ std::vector<MenuEntry> entries(QMenu& menu) {
 }
 
 TEST(RowMenu, EntriesAndEnabledStatesByKindOfTunnel) {
-  app();
+  testApp();
   Proto::TunnelState ended = purchased("wg8");
   ended.reason = Proto::Reason::termEnded;
   struct Case {
@@ -274,7 +269,7 @@ TEST(RowMenu, EntriesAndEnabledStatesByKindOfTunnel) {
 }
 
 TEST(RowMenu, ActionsCopySwitchOpenAndRemoveAtOnce) {
-  Shown shown;
+  ShownPlate shown;
   PlateActions actions;
   std::vector<std::string> calls;
   actions.switchTo = [&](const Proto::TunnelState& t, bool on) { calls.push_back(t.name + (on ? " on" : " off")); };
