@@ -68,10 +68,7 @@ class FakeKeeper final : public PlaneKeeper {
   }
 };
 
-struct Outcome {
-  bool came = false;
-  std::optional<PlaneAnswered> answered;
-};
+using planetest::Outcome;
 
 // The paths of the log in order, each with its status ("-" while hanging).
 std::vector<std::string> trail(const std::vector<nlohmann::json>& log) {

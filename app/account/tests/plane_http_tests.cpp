@@ -17,10 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Outcome {
-  bool came = false;
-  std::optional<PlaneAnswered> answered;
-};
+using planetest::Outcome;
 
 Outcome sent(PlaneTransport& http, PlaneRequest request) {
   Outcome outcome;

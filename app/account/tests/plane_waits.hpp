@@ -1,25 +1,23 @@
 #pragma once
 // What the control-plane tests share: running the event loop until an
-// answer has come back from the test server.
+// answer has come back from the test server, and what came back.
 
-#include <functional>
+#include <optional>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+
+#include "account/plane_transport.hpp"
+#include "visual/testing/event_loop_waits.hpp"
 
 namespace planetest {
 
-// Runs the event loop until `done` holds; the limit only guards against an
-// answer that never comes, it is no timer of the code under test.
-inline bool spinUntil(const std::function<bool()>& done, int limitMs = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  }
-  return true;
-}
+using looptest::spinUntil;
+
+// What one request came back with: whether its completion ran, and with what.
+struct Outcome {
+  bool came = false;
+  std::optional<PlaneAnswered> answered;
+};
 
 // A QCoreApplication for the whole test program, made on first use.
 inline void ensureApplication() {

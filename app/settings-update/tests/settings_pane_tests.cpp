@@ -8,6 +8,7 @@
 #include "memory_store.hpp"
 #include "passphrase/account_code_body.hpp"
 #include "passphrase/code_square.hpp"
+#include "visual/testing/event_loop_waits.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -19,9 +20,7 @@
 
 namespace {
 
-// Runs the event loop until `done` holds; the limit only guards a store
-// answer that never comes.
-bool spinUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+using looptest::spinUntil;
 
 class SettingsPaneTest : public ::testing::Test {
  protected:

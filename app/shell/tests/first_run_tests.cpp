@@ -36,9 +36,8 @@
 
 namespace {
 
+using shelltest::spinUntil;
 using shelltest::topLevel;
-
-bool spinUntil(const std::function<bool()>& done) { return shelltest::spinUntil(done, 15000); }
 
 void clickOn(QWidget* widget) {
   ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
