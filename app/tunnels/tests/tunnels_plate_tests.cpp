@@ -159,7 +159,7 @@ TEST(TunnelsPlate, CardsInOrderKeyedByNameSurviveAStatus) {
 }
 
 TEST(TunnelsPlate, ItsHeightEasesWhenCardsComeAndGoButNotForAStatus) {
-  Shown shown;
+  ShownPlate shown;
   shown.show(withTunnels({own("wg0")}));
   const int one = int(std::lround(shown.plate->sizing().natural()));
   shown.plate->resize(600, one);
