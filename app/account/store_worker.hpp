@@ -4,16 +4,13 @@
 // Any call may wait on the keyring's own unlock prompt for as long as the
 // user takes, so none may run on the main thread, listings included.
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 #include "account/secret_store.hpp"
 #include "link/seams.hpp"
+#include "link/worker_loop.hpp"
 
 class StoreWorker {
  public:
@@ -30,16 +27,14 @@ class StoreWorker {
   // the executor's thread. `done` may be empty.
   template <class Result>
   void run(std::function<Result(SecretStore&)> work, std::function<void(Result)> done) {
-    submit([this, work = std::move(work), done = std::move(done)]() mutable {
+    loop_.submit([this, work = std::move(work), done = std::move(done)]() mutable {
       Result result = work(*store_);
       if (done) hand([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
     });
   }
 
  private:
-  void submit(std::function<void()> job);
   void hand(std::function<void()> completion);
-  void serve();
 
   const std::unique_ptr<SecretStore> store_;
   const seams::Executor executor_;
@@ -47,9 +42,6 @@ class StoreWorker {
   // the executor do nothing once the worker is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> jobs_;
-  bool stopping_ = false;
-  std::thread worker_;
+  // Last, so it starts once everything its jobs touch is in place.
+  WorkerLoop loop_;
 };

@@ -1,13 +1,11 @@
 #include "link/link.hpp"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include "link/wire.hpp"
@@ -40,50 +38,23 @@ void Link::standardError(std::string_view line) {
 }
 
 Link::Link(seams::Executor executor, std::string socketPath, ErrorSink sink, seams::Seconds bound)
-    : socketPath_(std::move(socketPath)), executor_(std::move(executor)), sink_(std::move(sink)), bound_(bound) {
-  worker_ = std::thread([this] { run(); });
-}
+    : socketPath_(std::move(socketPath)), executor_(std::move(executor)), sink_(std::move(sink)), bound_(bound) {}
 
 Link::~Link() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    jobs_.clear();
+  loop_.underLock([this](WorkerLoop::Queue& queue) {
+    queue.stop();
     // A daemon that never answers would otherwise hold the join until the
     // exchange's bound.
     if (socket_) socket_->shutdown();
-  }
-  ready_.notify_all();
-  worker_.join();
+  });
+  loop_.join();
   closeConnection();
 }
 
 void Link::submit(std::function<void()> job) {
-  {
-    std::lock_guard lock(mutex_);
-    if (stopping_ || lastTaken_) return;
-    jobs_.push_back(std::move(job));
-  }
-  ready_.notify_one();
-}
-
-void Link::run() {
-  // Signals go to other threads, so no read or write here is ever cut short
-  // by one; a daemon that goes away gives EPIPE (MSG_NOSIGNAL), not SIGPIPE.
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  for (;;) {
-    std::function<void()> job;
-    {
-      std::unique_lock lock(mutex_);
-      ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (stopping_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
-    job();
-  }
+  loop_.underLock([&](WorkerLoop::Queue& queue) {
+    if (!lastTaken_) queue.push(std::move(job));
+  });
 }
 
 Link::Bound Link::ordinary() const {
@@ -91,8 +62,7 @@ Link::Bound Link::ordinary() const {
 }
 
 bool Link::abandoned() {
-  std::lock_guard lock(mutex_);
-  return stopping_ || cut_;
+  return loop_.underLock([this](WorkerLoop::Queue& queue) { return queue.stopping() || cut_; });
 }
 
 void Link::hand(std::function<void()> completion) {
@@ -110,16 +80,12 @@ void Link::ask(Proto::Request request, std::function<void(Outcome)> done) {
 
 void Link::askLast(Proto::Request request, seams::Seconds within, std::function<void(Outcome)> done) {
   const Bound bound{SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(within), true};
-  {
-    std::lock_guard lock(mutex_);
-    if (stopping_ || lastTaken_) return;
+  loop_.underLock([&](WorkerLoop::Queue& queue) {
+    if (queue.stopping() || lastTaken_) return;
     lastTaken_ = true;
-    jobs_.clear();
-    jobs_.push_back([this, request = std::move(request), done = std::move(done), bound]() mutable {
-      {
-        std::lock_guard cutting(mutex_);
-        cut_ = false;
-      }
+    queue.clear();
+    queue.push([this, request = std::move(request), done = std::move(done), bound]() mutable {
+      loop_.underLock([this](WorkerLoop::Queue&) { cut_ = false; });
       Outcome outcome = exchange(request, bound);
       if (done) hand([done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
     });
@@ -129,8 +95,7 @@ void Link::askLast(Proto::Request request, seams::Seconds within, std::function<
       cut_ = true;
       if (socket_) socket_->shutdown();
     }
-  }
-  ready_.notify_one();
+  });
 }
 
 void Link::assertSsid(std::optional<std::string> ssid, std::function<void()> done) {
@@ -144,9 +109,10 @@ void Link::assertSsid(std::optional<std::string> ssid, std::function<void()> don
 }
 
 void Link::closeConnection() {
-  std::lock_guard lock(mutex_);
-  socket_.reset();
-  owed_ = 0;
+  loop_.underLock([this](WorkerLoop::Queue&) {
+    socket_.reset();
+    owed_ = 0;
+  });
 }
 
 namespace {
@@ -160,10 +126,7 @@ DaemonTrouble outOfTime(bool last) {
 Link::Outcome Link::exchange(const Proto::Request& request, const Bound& bound) {
   // Only an exchange still under way is cut short for askLast; one that has
   // ended hands its outcome over as usual.
-  const auto setBusy = [this](bool busy) {
-    std::lock_guard lock(mutex_);
-    busy_ = busy;
-  };
+  const auto setBusy = [this](bool busy) { loop_.underLock([&](WorkerLoop::Queue&) { busy_ = busy; }); };
   setBusy(true);
   Outcome outcome = carryOut(request, bound);
   setBusy(false);
@@ -236,14 +199,15 @@ std::expected<void, DaemonTrouble> Link::connect(const Bound& bound) {
     return std::unexpected(std::move(refusal));
   }
 
-  {
-    // Checked under the lock taken to cut the connection, so a connection
-    // opened while the link is being destroyed or cut short is either seen
-    // and cut there, or never used.
-    std::lock_guard lock(mutex_);
-    if (stopping_ || cut_) return std::unexpected(DaemonTrouble::silent(systemText(ECANCELED)));
+  // Checked under the lock taken to cut the connection, so a connection
+  // opened while the link is being destroyed or cut short is either seen
+  // and cut there, or never used.
+  const bool kept = loop_.underLock([&](WorkerLoop::Queue& queue) {
+    if (queue.stopping() || cut_) return false;
     socket_ = std::move(*opened);
-  }
+    return true;
+  });
+  if (!kept) return std::unexpected(DaemonTrouble::silent(systemText(ECANCELED)));
   owed_ = 0;
   complained_ = false;
 

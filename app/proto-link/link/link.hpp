@@ -5,19 +5,16 @@
 
 #include <chrono>
 #include <cstddef>
-#include <condition_variable>
-#include <deque>
 #include <expected>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "line_socket/line_socket.hpp"
 #include "link/seams.hpp"
 #include "link/trouble.hpp"
+#include "link/worker_loop.hpp"
 #include "proto/envelope.hpp"
 
 class Link {
@@ -90,7 +87,6 @@ class Link {
   };
 
   void submit(std::function<void()> job);
-  void run();
   Bound ordinary() const;
 
   // On the worker only.
@@ -115,20 +111,18 @@ class Link {
   const ErrorSink sink_;
   const seams::Seconds bound_;
 
-  // Worker-confined state. `socket_` is set and emptied under `mutex_` and
-  // read there by the threads that cut a blocked exchange short.
+  // Worker-confined state. `socket_` is set and emptied under the loop's
+  // lock and read there by the threads that cut a blocked exchange short.
   std::optional<LineSocket> socket_;
   // Replies still owed for preamble lines written without waiting.
   std::size_t owed_ = 0;
   std::optional<std::string> ssid_;
   bool complained_ = false;
 
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> jobs_;
-  bool stopping_ = false;
+  // Under the loop's lock.
   bool lastTaken_ = false;  // askLast was called: nothing more is taken
   bool busy_ = false;       // an exchange is under way
   bool cut_ = false;        // the job in progress is being cut short
-  std::thread worker_;
+  // Last, so it starts once everything its jobs touch is in place.
+  WorkerLoop loop_;
 };

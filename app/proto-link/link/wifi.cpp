@@ -4,9 +4,6 @@
 #include <chrono>
 #include <utility>
 
-#include <pthread.h>
-#include <signal.h>
-
 #include "unicode/unicode.hpp"
 
 WiFi::WiFi(std::unique_ptr<Platform> platform, seams::Clock clock, seams::Executor executor)
@@ -21,16 +18,11 @@ WiFi::WiFi(std::unique_ptr<Platform> platform, seams::Clock clock, seams::Execut
       if (auto cache = weak.lock()) cache->stale = true;
     });
   });
-  worker_ = std::thread([this] { work(); });
 }
 
 WiFi::~WiFi() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  worker_.join();
+  loop_.underLock([](WorkerLoop::Queue& queue) { queue.stop(); });
+  loop_.join();
   // Stops the path watcher before the cache it points at goes away.
   platform_.reset();
 }
@@ -58,28 +50,7 @@ std::optional<std::string> WiFi::name() {
 void WiFi::startReading(seams::Instant at) {
   cache_->reading = true;
   cache_->stale = false;
-  {
-    std::lock_guard lock(mutex_);
-    asked_ = at;
-  }
-  wake_.notify_one();
-}
-
-void WiFi::work() {
-  // Signals go to other threads; nmcli runs with its own mask.
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  std::weak_ptr<Cache> weak = cache_;
-  for (;;) {
-    seams::Instant at;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || asked_; });
-      if (stopping_) return;
-      at = *asked_;
-      asked_.reset();
-    }
+  loop_.submit([this, weak = std::weak_ptr<Cache>(cache_), at] {
     auto name = read();
     executor_([weak, name = std::move(name), at] {
       auto cache = weak.lock();
@@ -89,7 +60,7 @@ void WiFi::work() {
       // marked the cache stale, so the next poll reads again.
       cache->held = Held{name, at};
     });
-  }
+  });
 }
 
 std::vector<std::string> WiFi::knownNetworks() {

@@ -3,17 +3,15 @@
 // machine is on, so the app reads it and reports it (Link::assertSsid).
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "link/seams.hpp"
+#include "link/worker_loop.hpp"
 
 class WiFi {
  public:
@@ -98,17 +96,13 @@ class WiFi {
   };
 
   void startReading(seams::Instant at);
-  void work();
 
   std::unique_ptr<Platform> platform_;
   seams::Clock clock_;
   seams::Executor executor_;
   std::shared_ptr<Cache> cache_;
 
-  // The worker takes one reading at a time.
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::optional<seams::Instant> asked_;  // a reading asked for, taken at
-  bool stopping_ = false;
-  std::thread worker_;
+  // Takes one reading at a time. Last, so it starts once everything its
+  // jobs touch is in place.
+  WorkerLoop loop_;
 };
