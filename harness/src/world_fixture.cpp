@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "control_line.hpp"
+#include "unicode/unicode.hpp"
 #include "world.hpp"
 
 namespace harness {
@@ -99,15 +100,6 @@ std::string restOf(std::string_view line, std::size_t skip) {
   std::string rest(line.substr(at));
   while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.pop_back();
   return rest;
-}
-
-bool validUtf8(const std::string& text) {
-  try {
-    (void)json(text).dump();
-    return true;
-  } catch (const json::exception&) {
-    return false;
-  }
 }
 
 const std::set<std::string>& tunnelKeys() {
@@ -415,7 +407,7 @@ std::string World::control(std::string_view line) {
   auto words = wordsOf(line);
   if (words.empty()) return "error empty control line";
   // Whatever is taken from here ends up in replies, which must be UTF-8.
-  if (!validUtf8(std::string(line))) return "error the control line is not UTF-8";
+  if (!unicode::valid(line)) return "error the control line is not UTF-8";
   const std::string& verb = words[0];
   std::uint64_t now = clock_.now();
   settle(now);

@@ -1,5 +1,6 @@
 #include "unicode/unicode.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +103,49 @@ bool valid(std::string_view text) {
     at += static_cast<std::size_t>(length);
   }
   return true;
+}
+
+std::size_t sequence_at(std::string_view text, std::size_t at, char32_t* scalar) {
+  utf8proc_int32_t value = 0;
+  const utf8proc_ssize_t length = next(text, at, value);
+  if (length <= 0) return 0;
+  if (scalar) *scalar = static_cast<char32_t>(value);
+  return static_cast<std::size_t>(length);
+}
+
+namespace {
+// How many bytes from `at`, where no valid sequence starts, one U+FFFD
+// replaces: the longest run (at most three bytes) that some continuation
+// bytes would finish into a valid sequence, or one byte. Only a sequence's
+// second byte has a range narrower than any continuation byte's, and a run
+// of two or more holds it already, so finishing with 0x80 bytes is a fair
+// test.
+std::size_t invalid_run(std::string_view text, std::size_t at) {
+  for (std::size_t run = std::min<std::size_t>(3, text.size() - at); run >= 2; --run) {
+    for (std::size_t added = 1; run + added <= 4; ++added) {
+      std::string finished(text.substr(at, run));
+      finished.append(added, '\x80');
+      if (sequence_at(finished, 0) == finished.size()) return run;
+    }
+  }
+  return 1;
+}
+}  // namespace
+
+std::string lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (const std::size_t length = sequence_at(bytes, at); length > 0) {
+      out.append(bytes.substr(at, length));
+      at += length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      at += invalid_run(bytes, at);
+    }
+  }
+  return out;
 }
 
 void append(std::string& out, char32_t scalar) {

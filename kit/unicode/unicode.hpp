@@ -17,6 +17,16 @@ std::optional<std::u32string> decode(std::string_view text);
 // True when `text` is valid UTF-8.
 bool valid(std::string_view text);
 
+// The length in bytes of the valid UTF-8 sequence that starts at `at`
+// (< text.size()), or 0 when the bytes there do not start one. `scalar`,
+// when given, receives the value of a valid sequence.
+std::size_t sequence_at(std::string_view text, std::size_t at, char32_t* scalar = nullptr);
+
+// The text with every maximal invalid UTF-8 sequence (the longest run that
+// starts a valid sequence without finishing it, or else one byte) replaced
+// by U+FFFD.
+std::string lossy(std::string_view bytes);
+
 // Appends the UTF-8 form of one scalar value (a surrogate or out-of-range
 // value is written as U+FFFD).
 void append(std::string& out, char32_t scalar);

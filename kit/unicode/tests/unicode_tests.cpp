@@ -80,4 +80,45 @@ TEST(Unicode, FullLowerCaseMapsOneToMany) {
   EXPECT_EQ(unicode::lower("\xC4\xB0"), "i");  // the simple mapping keeps one scalar
 }
 
+TEST(Unicode, SequenceAtGivesTheLengthAndValueOfAValidSequenceOnly) {
+  struct Case { std::string bytes; std::size_t at; std::size_t length; char32_t scalar; };
+  const Case cases[] = {
+      {"a", 0, 1, U'a'},
+      {"x\xC3\xA9", 1, 2, U'\u00E9'},
+      {"\xE2\x82\xAC!", 0, 3, U'\u20AC'},
+      {"\xF0\x9F\x98\x80", 0, 4, U'\U0001F600'},
+      {"\xF0\x9F\x98\x80", 1, 0, 0},  // a continuation byte starts nothing
+      {"\xE2\x82", 0, 0, 0},          // cut off at the end
+      {"\xC0\xAF", 0, 0, 0},          // overlong
+      {"\xED\xA0\x80", 0, 0, 0},      // surrogate
+      {"\xF4\x90\x80\x80", 0, 0, 0},  // past U+10FFFF
+  };
+  for (const auto& c : cases) {
+    char32_t scalar = 0;
+    EXPECT_EQ(unicode::sequence_at(c.bytes, c.at, &scalar), c.length) << c.bytes << " at " << c.at;
+    if (c.length > 0) {
+      EXPECT_EQ(scalar, c.scalar) << c.bytes;
+    }
+  }
+}
+
+TEST(Unicode, LossyReplacesEachMaximalInvalidRunOnce) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case { std::string bytes; std::string lossy; };
+  const Case cases[] = {
+      {"", ""},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      // The Unicode Standard's own example of maximal subparts.
+      {"a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d", "a" + r + r + r + "b" + r + "c" + r + r + "d"},
+      {"\xE0\x80\x80", r + r + r},          // the second byte is out of the lead's range
+      {"\xE0\xA0", r},                      // a good start, cut off
+      {"\xF0\x90\x80" "x", r + "x"},
+      {"\xF4\x8F\xBF", r},                  // cut off just below the last scalar
+      {"\xF4\x90\x80\x80", r + r + r + r},  // past U+10FFFF from the second byte
+      {"\xF5\x80", r + r},                  // never a lead byte
+      {"\xED\x9F", r},                      // below the surrogates: a good start
+  };
+  for (const auto& c : cases) EXPECT_EQ(unicode::lossy(c.bytes), c.lossy) << c.bytes;
+}
+
 }  // namespace

@@ -3,51 +3,12 @@
 #include <charconv>
 #include <cmath>
 
+#include "unicode/quoting.hpp"
 #include "unicode/unicode.hpp"
 
 namespace Proto::coding {
 
 namespace {
-
-// The text between double quotes, with `"` `\` tab CR LF NUL escaped and any
-// other unprintable character as \u{hex}.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  auto scalars = unicode::decode(text);
-  if (!scalars) {  // cannot happen for parsed JSON; keep bytes readable anyway
-    for (unsigned char c : text) {
-      if (c < 0x20 || c >= 0x7F) {
-        static constexpr char hex[] = "0123456789abcdef";
-        out += "\\x";
-        out += hex[c >> 4];
-        out += hex[c & 0xF];
-      } else {
-        out += static_cast<char>(c);
-      }
-    }
-    return out + "\"";
-  }
-  for (char32_t c : *scalars) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case 0: out += "\\0"; break;
-      default:
-        if (c == ' ' || unicode::is_printable(c)) {
-          unicode::append(out, c);
-        } else {
-          static constexpr char hex[] = "0123456789abcdef";
-          std::string digits;
-          for (char32_t v = c; v != 0 || digits.empty(); v >>= 4) digits.insert(digits.begin(), hex[v & 0xF]);
-          out += "\\u{" + digits + "}";
-        }
-    }
-  }
-  return out + "\"";
-}
 
 std::string floatText(const json::Value& value) {
   double d = 0;
@@ -68,7 +29,7 @@ std::string Reader::found(const json::Value& value) {
     case json::Kind::number:
       if (value.isInteger()) return "integer `" + value.text + "`";
       return "floating point `" + floatText(value) + "`";
-    case json::Kind::string: return "string " + quoted(value.text);
+    case json::Kind::string: return "string " + unicode::quoted(value.text);
     case json::Kind::array: return "sequence";
     case json::Kind::object: return "map";
   }

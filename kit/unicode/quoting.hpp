@@ -1,0 +1,35 @@
+#pragma once
+// Outside text shown safely in messages: the quoted form with its escapes,
+// and the terminal-safe form that escapes only what could move a cursor or
+// forge a line. One piece for the tool's words and the protocol readers'.
+// Locale-free: the output never depends on the environment.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace unicode {
+
+// Most characters a shown text may take; none means whole.
+inline constexpr std::size_t whole = std::string_view::npos;
+
+// The quoted form: the text between double quotes, with `"` and `\` escaped
+// by a backslash; tab, carriage return, line feed and NUL as \t \r \n \0;
+// any other character that cannot be printed as \u{hex} (lower case). A byte
+// that is not part of valid UTF-8 is written as \x followed by two hex digits,
+// so nothing the user typed is lost from a message.
+// With a `limit`, a text whose escaped form is longer than `limit` characters
+// is cut to its first `limit` - 1 characters and "…" (U+2026) inside the
+// quotes; an escape is never split.
+std::string quoted(std::string_view text, std::size_t limit = whole);
+
+// Outside text made safe for a terminal: C0 and C1 controls, DEL, the
+// bidirectional formatting characters (U+202A..U+202E, U+2066..U+2069) and
+// bytes that are not UTF-8 take the quoted form's escapes, so a label or a
+// daemon's words cannot move the cursor, retitle the window or forge a line.
+// Everything else, quotes and backslashes included, is left as it is: a
+// text without those characters comes back byte for byte. `limit` cuts as
+// for quoted().
+std::string visible(std::string_view text, std::size_t limit = whole);
+
+}  // namespace unicode
