@@ -374,208 +374,308 @@ Proto::Material World::material(std::string& failure) {
   return m;
 }
 
+template <>
+Proto::Response World::respond(const SetOverride& r, std::uint64_t, std::uint64_t) {
+  if (!find(r.tunnel)) return noTunnel(r.tunnel);
+  overrides_[r.tunnel] = r.force;
+  changed();
+  return R::Ok{};
+}
+
+template <>
+Proto::Response World::respond(const ClearOverride& r, std::uint64_t, std::uint64_t) {
+  if (!find(r.tunnel)) return noTunnel(r.tunnel);
+  overrides_.erase(r.tunnel);
+  changed();
+  return R::Ok{};
+}
+
+template <>
+Proto::Response World::respond(const RememberNetworks& r, std::uint64_t, std::uint64_t) {
+  Proto::TunnelPolicy merged(false, networks_);
+  for (const auto& place : r.networks) merged.addException(place);
+  networks_ = std::move(merged.except);
+  changed();
+  return R::Ok{};
+}
+
+template <>
+Proto::Response World::respond(const SetPolicy& r, std::uint64_t, std::uint64_t) {
+  Tunnel* t = find(r.tunnel);
+  if (!t) return noTunnel(r.tunnel);
+  t->policy = r.policy;
+  changed();
+  return R::Ok{};
+}
+
+template <>
+Proto::Response World::respond(const AddTunnel& r, std::uint64_t, std::uint64_t) {
+  if (!acceptableName(r.name)) return refuse("a tunnel cannot be named " + r.name);
+  if (find(r.name)) return refuse("a tunnel named " + r.name + " already exists");
+  if (r.config.value().empty()) return refuse("the config of " + r.name + " is empty");
+  Tunnel t;
+  t.name = r.name;
+  t.slot = freeSlot();
+  t.config = r.config.value();
+  if (r.remote) t.remote = r.remote->value();
+  tunnels_.push_back(std::move(t));
+  changed();
+  return R::Ok{};
+}
+
+template <>
+Proto::Response World::respond(const ReadConfig& r, std::uint64_t, std::uint64_t) {
+  Tunnel* t = find(r.tunnel);
+  if (!t) return noTunnel(r.tunnel);
+  if (t->awaitingConfig) return refuse(r.tunnel + " has no config yet");
+  return R::Config{Proto::Secret(t->config)};
+}
+
+template <>
+Proto::Response World::respond(const ReadRemoteConfig& r, std::uint64_t, std::uint64_t) {
+  Tunnel* t = find(r.tunnel);
+  if (!t) return noTunnel(r.tunnel);
+  if (!t->remote) return notMadeHere(r.tunnel);
+  return R::Config{Proto::Secret(*t->remote)};
+}
+
+template <>
+Proto::Response World::respond(const WriteRemoteConfig& r, std::uint64_t, std::uint64_t) {
+  Tunnel* t = find(r.tunnel);
+  if (!t) return noTunnel(r.tunnel);
+  if (!t->remote) return notMadeHere(r.tunnel);
+  t->remote = r.config.value();
+  changed();
+  return R::Ok{};
+}
+
+template <>
+Proto::Response World::respond(const WriteConfig& r, std::uint64_t, std::uint64_t) {
+  Tunnel* t = find(r.tunnel);
+  if (!t) return noTunnel(r.tunnel);
+  if (r.config.value().empty()) return refuse("the config of " + r.tunnel + " is empty");
+  t->config = r.config.value();
+  t->awaitingConfig = false;
+  changed();
+  return R::Ok{};
+}
+
+template <>
+Proto::Response World::respond(const RemoveTunnel& r, std::uint64_t, std::uint64_t) {
+  if (!find(r.tunnel)) return noTunnel(r.tunnel);
+  forget(r.tunnel);
+  changed();
+  return R::Ok{};
+}
+
+template <>
+Proto::Response World::respond(const SetLabel& r, std::uint64_t, std::uint64_t) {
+  Tunnel* t = find(r.tunnel);
+  if (!t) return noTunnel(r.tunnel);
+  t->label = r.label;
+  changed();
+  return R::Ok{};
+}
+
+template <>
+Proto::Response World::respond(const SetSsid& r, std::uint64_t connection, std::uint64_t) {
+  ssidReports_[connection] = {r.ssid, ++reportOrder_};
+  ++version_;
+  return R::Ok{};
+}
+
+template <>
+Proto::Response World::respond(const Watching& r, std::uint64_t, std::uint64_t) {
+  watching_ = r.on;
+  return R::Ok{};
+}
+
+template <>
+Proto::Response World::respond(const StandDown& r, std::uint64_t, std::uint64_t) {
+  stoodDown_ = r.down;
+  ++version_;
+  return R::Ok{};
+}
+
+template <>
+Proto::Response World::respond(const History& r, std::uint64_t, std::uint64_t now) {
+  Tunnel* t = find(r.tunnel);
+  if (!t) return noTunnel(r.tunnel);
+  std::uint64_t window = r.windowSecs == 0 ? defaultWindowSecs : r.windowSecs;
+  std::uint64_t from = window >= now ? 0 : now - window;
+  R::History h;
+  for (const auto& sample : t->samples) {
+    if (sample.at > from && sample.at <= now) h.samples.push_back(sample);
+  }
+  return h;
+}
+
+template <>
+Proto::Response World::respond(const ReadHooks& r, std::uint64_t, std::uint64_t) {
+  Tunnel* t = find(r.tunnel);
+  if (!t) return noTunnel(r.tunnel);
+  return R::Hooks{Proto::Secret(t->hooks)};
+}
+
+template <>
+Proto::Response World::respond(const WriteHooks& r, std::uint64_t, std::uint64_t) {
+  Tunnel* t = find(r.tunnel);
+  if (!t) return noTunnel(r.tunnel);
+  t->hooks = r.hooks.value();
+  changed();
+  return R::Ok{};
+}
+
+template <>
+Proto::Response World::respond(const InstallIssued& r, std::uint64_t, std::uint64_t) {
+  if (!installClashes_.empty()) return R::Clashes{installClashes_};
+  if (r.config.value().empty()) return refuse("the config of the purchased tunnel is empty");
+  auto same = std::find_if(tunnels_.begin(), tunnels_.end(),
+                           [&](const Tunnel& t) { return t.issued && t.issued->id == r.issued.id; });
+  if (same == tunnels_.end()) {
+    Tunnel t;
+    t.name = freeName();
+    t.slot = freeSlot();
+    tunnels_.push_back(std::move(t));
+    same = std::prev(tunnels_.end());
+  }
+  same->config = r.config.value();
+  same->issued = r.issued;
+  same->awaitingConfig = false;
+  changed();
+  return R::Ok{};
+}
+
+template <>
+Proto::Response World::respond(const KeepIssued& r, std::uint64_t, std::uint64_t) {
+  auto same = std::find_if(tunnels_.begin(), tunnels_.end(),
+                           [&](const Tunnel& t) { return t.issued && t.issued->id == r.issued.id; });
+  if (same == tunnels_.end()) {
+    Tunnel t;
+    t.name = freeName();
+    t.slot = freeSlot();
+    t.awaitingConfig = true;
+    t.issued = r.issued;
+    tunnels_.push_back(std::move(t));
+  } else {
+    same->issued = r.issued;
+  }
+  changed();
+  return R::Ok{};
+}
+
+template <>
+Proto::Response World::respond(const Denominate& r, std::uint64_t, std::uint64_t) {
+  return R::Denominated{r.owed};
+}
+
+template <>
+Proto::Response World::respond(const GasBalance&, std::uint64_t, std::uint64_t) {
+  return R::Gas{"0.0042", true};
+}
+
+template <>
+Proto::Response World::respond(const Confirmations&, std::uint64_t, std::uint64_t) {
+  return R::Confirmations{3, 12, 108};
+}
+
+template <>
+Proto::Response World::respond(const Balance& r, std::uint64_t, std::uint64_t) {
+  return R::Held{r.owed, true};
+}
+
+template <>
+Proto::Response World::respond(const WritePrivacy& r, std::uint64_t, std::uint64_t) {
+  Tunnel* t = find(r.tunnel);
+  if (!t) return noTunnel(r.tunnel);
+  if (!t->issued) return refuse(r.tunnel + " is not a purchased tunnel");
+  t->issued->legs = r.legs;
+  t->issued->privateDns = r.privateDns;
+  t->issued->dns = r.dns;
+  t->issued->allow = r.allow;
+  t->issued->block = r.block;
+  changed();
+  return R::Ok{};
+}
+
+template <>
+Proto::Response World::respond(const Status&, std::uint64_t, std::uint64_t now) {
+  return R::Status{state(now)};
+}
+
+template <>
+Proto::Response World::respond(const ListPolicies&, std::uint64_t, std::uint64_t) {
+  R::Policies p;
+  for (const auto& t : tunnels_) p.policies.policies[t.name] = t.policy;
+  return p;
+}
+
+template <>
+Proto::Response World::respond(const InstallCli&, std::uint64_t, std::uint64_t) {
+  cliInstalled_ = true;
+  changed();
+  return R::Ok{};
+}
+
+template <>
+Proto::Response World::respond(const RemoveCli&, std::uint64_t, std::uint64_t) {
+  cliInstalled_ = false;
+  changed();
+  return R::Ok{};
+}
+
+template <>
+Proto::Response World::respond(const ListNetworks&, std::uint64_t, std::uint64_t) {
+  return R::Networks{networks_};
+}
+
+template <>
+Proto::Response World::respond(const GenerateKeypair&, std::uint64_t, std::uint64_t) {
+  std::string failure;
+  auto m = material(failure);
+  if (!failure.empty()) return refuse(failure);
+  return R::Keypair{std::move(m)};
+}
+
+template <>
+Proto::Response World::respond(const IdentifyNetwork&, std::uint64_t, std::uint64_t) {
+  return R::Network{network_};
+}
+
+template <>
+Proto::Response World::respond(const PurchaseOffer&, std::uint64_t, std::uint64_t) {
+  Proto::Offer offer;
+  Proto::Region region;
+  region.code = "nl";
+  region.label = "Amsterdam";
+  region.lat = 52.37;
+  region.lon = 4.9;
+  offer.regions.push_back(region);
+  offer.termDays = 365;
+  offer.price = "36.00";
+  offer.legs = 1;
+  return R::Offer{std::move(offer)};
+}
+
+template <>
+Proto::Response World::respond(const ListAbsent&, std::uint64_t, std::uint64_t) {
+  return R::Absent{};
+}
+
+template <>
+Proto::Response World::respond(const Account&, std::uint64_t, std::uint64_t) {
+  return R::Account{std::nullopt};
+}
+
+template <>
+Proto::Response World::respond(const Authenticate&, std::uint64_t, std::uint64_t) {
+  return R::Ok{};
+}
+
 Proto::Response World::handle(std::uint64_t connection, const Proto::Request& request) {
-  std::uint64_t now = clock_.now();
-  auto result = std::visit(
-      [&](const auto& r) -> Proto::Response {
-        using T = std::decay_t<decltype(r)>;
-        if constexpr (std::is_same_v<T, SetOverride>) {
-          if (!find(r.tunnel)) return noTunnel(r.tunnel);
-          overrides_[r.tunnel] = r.force;
-          changed();
-          return R::Ok{};
-        } else if constexpr (std::is_same_v<T, ClearOverride>) {
-          if (!find(r.tunnel)) return noTunnel(r.tunnel);
-          overrides_.erase(r.tunnel);
-          changed();
-          return R::Ok{};
-        } else if constexpr (std::is_same_v<T, RememberNetworks>) {
-          Proto::TunnelPolicy merged(false, networks_);
-          for (const auto& place : r.networks) merged.addException(place);
-          networks_ = std::move(merged.except);
-          changed();
-          return R::Ok{};
-        } else if constexpr (std::is_same_v<T, SetPolicy>) {
-          Tunnel* t = find(r.tunnel);
-          if (!t) return noTunnel(r.tunnel);
-          t->policy = r.policy;
-          changed();
-          return R::Ok{};
-        } else if constexpr (std::is_same_v<T, AddTunnel>) {
-          if (!acceptableName(r.name)) return refuse("a tunnel cannot be named " + r.name);
-          if (find(r.name)) return refuse("a tunnel named " + r.name + " already exists");
-          if (r.config.value().empty()) return refuse("the config of " + r.name + " is empty");
-          Tunnel t;
-          t.name = r.name;
-          t.slot = freeSlot();
-          t.config = r.config.value();
-          if (r.remote) t.remote = r.remote->value();
-          tunnels_.push_back(std::move(t));
-          changed();
-          return R::Ok{};
-        } else if constexpr (std::is_same_v<T, ReadConfig>) {
-          Tunnel* t = find(r.tunnel);
-          if (!t) return noTunnel(r.tunnel);
-          if (t->awaitingConfig) return refuse(r.tunnel + " has no config yet");
-          return R::Config{Proto::Secret(t->config)};
-        } else if constexpr (std::is_same_v<T, ReadRemoteConfig>) {
-          Tunnel* t = find(r.tunnel);
-          if (!t) return noTunnel(r.tunnel);
-          if (!t->remote) return notMadeHere(r.tunnel);
-          return R::Config{Proto::Secret(*t->remote)};
-        } else if constexpr (std::is_same_v<T, WriteRemoteConfig>) {
-          Tunnel* t = find(r.tunnel);
-          if (!t) return noTunnel(r.tunnel);
-          if (!t->remote) return notMadeHere(r.tunnel);
-          t->remote = r.config.value();
-          changed();
-          return R::Ok{};
-        } else if constexpr (std::is_same_v<T, WriteConfig>) {
-          Tunnel* t = find(r.tunnel);
-          if (!t) return noTunnel(r.tunnel);
-          if (r.config.value().empty()) return refuse("the config of " + r.tunnel + " is empty");
-          t->config = r.config.value();
-          t->awaitingConfig = false;
-          changed();
-          return R::Ok{};
-        } else if constexpr (std::is_same_v<T, RemoveTunnel>) {
-          if (!find(r.tunnel)) return noTunnel(r.tunnel);
-          forget(r.tunnel);
-          changed();
-          return R::Ok{};
-        } else if constexpr (std::is_same_v<T, SetLabel>) {
-          Tunnel* t = find(r.tunnel);
-          if (!t) return noTunnel(r.tunnel);
-          t->label = r.label;
-          changed();
-          return R::Ok{};
-        } else if constexpr (std::is_same_v<T, SetSsid>) {
-          ssidReports_[connection] = {r.ssid, ++reportOrder_};
-          ++version_;
-          return R::Ok{};
-        } else if constexpr (std::is_same_v<T, Watching>) {
-          watching_ = r.on;
-          return R::Ok{};
-        } else if constexpr (std::is_same_v<T, StandDown>) {
-          stoodDown_ = r.down;
-          ++version_;
-          return R::Ok{};
-        } else if constexpr (std::is_same_v<T, History>) {
-          Tunnel* t = find(r.tunnel);
-          if (!t) return noTunnel(r.tunnel);
-          std::uint64_t window = r.windowSecs == 0 ? defaultWindowSecs : r.windowSecs;
-          std::uint64_t from = window >= now ? 0 : now - window;
-          R::History h;
-          for (const auto& sample : t->samples) {
-            if (sample.at > from && sample.at <= now) h.samples.push_back(sample);
-          }
-          return h;
-        } else if constexpr (std::is_same_v<T, ReadHooks>) {
-          Tunnel* t = find(r.tunnel);
-          if (!t) return noTunnel(r.tunnel);
-          return R::Hooks{Proto::Secret(t->hooks)};
-        } else if constexpr (std::is_same_v<T, WriteHooks>) {
-          Tunnel* t = find(r.tunnel);
-          if (!t) return noTunnel(r.tunnel);
-          t->hooks = r.hooks.value();
-          changed();
-          return R::Ok{};
-        } else if constexpr (std::is_same_v<T, InstallIssued>) {
-          if (!installClashes_.empty()) return R::Clashes{installClashes_};
-          if (r.config.value().empty()) return refuse("the config of the purchased tunnel is empty");
-          auto same = std::find_if(tunnels_.begin(), tunnels_.end(),
-                                   [&](const Tunnel& t) { return t.issued && t.issued->id == r.issued.id; });
-          if (same == tunnels_.end()) {
-            Tunnel t;
-            t.name = freeName();
-            t.slot = freeSlot();
-            tunnels_.push_back(std::move(t));
-            same = std::prev(tunnels_.end());
-          }
-          same->config = r.config.value();
-          same->issued = r.issued;
-          same->awaitingConfig = false;
-          changed();
-          return R::Ok{};
-        } else if constexpr (std::is_same_v<T, KeepIssued>) {
-          auto same = std::find_if(tunnels_.begin(), tunnels_.end(),
-                                   [&](const Tunnel& t) { return t.issued && t.issued->id == r.issued.id; });
-          if (same == tunnels_.end()) {
-            Tunnel t;
-            t.name = freeName();
-            t.slot = freeSlot();
-            t.awaitingConfig = true;
-            t.issued = r.issued;
-            tunnels_.push_back(std::move(t));
-          } else {
-            same->issued = r.issued;
-          }
-          changed();
-          return R::Ok{};
-        } else if constexpr (std::is_same_v<T, Denominate>) {
-          return R::Denominated{r.owed};
-        } else if constexpr (std::is_same_v<T, GasBalance>) {
-          return R::Gas{"0.0042", true};
-        } else if constexpr (std::is_same_v<T, Confirmations>) {
-          return R::Confirmations{3, 12, 108};
-        } else if constexpr (std::is_same_v<T, Balance>) {
-          return R::Held{r.owed, true};
-        } else if constexpr (std::is_same_v<T, WritePrivacy>) {
-          Tunnel* t = find(r.tunnel);
-          if (!t) return noTunnel(r.tunnel);
-          if (!t->issued) return refuse(r.tunnel + " is not a purchased tunnel");
-          t->issued->legs = r.legs;
-          t->issued->privateDns = r.privateDns;
-          t->issued->dns = r.dns;
-          t->issued->allow = r.allow;
-          t->issued->block = r.block;
-          changed();
-          return R::Ok{};
-        } else if constexpr (std::is_same_v<T, Status>) {
-          return R::Status{state(now)};
-        } else if constexpr (std::is_same_v<T, ListPolicies>) {
-          R::Policies p;
-          for (const auto& t : tunnels_) p.policies.policies[t.name] = t.policy;
-          return p;
-        } else if constexpr (std::is_same_v<T, InstallCli>) {
-          cliInstalled_ = true;
-          changed();
-          return R::Ok{};
-        } else if constexpr (std::is_same_v<T, RemoveCli>) {
-          cliInstalled_ = false;
-          changed();
-          return R::Ok{};
-        } else if constexpr (std::is_same_v<T, ListNetworks>) {
-          return R::Networks{networks_};
-        } else if constexpr (std::is_same_v<T, GenerateKeypair>) {
-          std::string failure;
-          auto m = material(failure);
-          if (!failure.empty()) return refuse(failure);
-          return R::Keypair{std::move(m)};
-        } else if constexpr (std::is_same_v<T, IdentifyNetwork>) {
-          return R::Network{network_};
-        } else if constexpr (std::is_same_v<T, PurchaseOffer>) {
-          Proto::Offer offer;
-          Proto::Region region;
-          region.code = "nl";
-          region.label = "Amsterdam";
-          region.lat = 52.37;
-          region.lon = 4.9;
-          offer.regions.push_back(region);
-          offer.termDays = 365;
-          offer.price = "36.00";
-          offer.legs = 1;
-          return R::Offer{std::move(offer)};
-        } else if constexpr (std::is_same_v<T, ListAbsent>) {
-          return R::Absent{};
-        } else if constexpr (std::is_same_v<T, Account>) {
-          return R::Account{std::nullopt};
-        } else {
-          static_assert(std::is_same_v<T, Authenticate>);
-          return R::Ok{};
-        }
-      },
-      static_cast<const Proto::Request::variant&>(request));
+  const std::uint64_t now = clock_.now();
+  auto result = std::visit([&](const auto& r) { return respond(r, connection, now); },
+                           static_cast<const Proto::Request::variant&>(request));
   reconcile(now);
   return result;
 }

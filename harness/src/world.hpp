@@ -94,6 +94,10 @@ class World {
 
   std::expected<void, std::string> applyTunnelKeys(Tunnel& tunnel, const nlohmann::json& entry, std::uint64_t now);
   Proto::Response handle(std::uint64_t connection, const Proto::Request& request);
+  // The answer to one kind of request, one specialisation per kind, on a
+  // connection at simulated second `now`.
+  template <class Request>
+  Proto::Response respond(const Request& request, std::uint64_t connection, std::uint64_t now);
   Tunnel* find(std::string_view name);
   std::uint32_t freeSlot() const;
   std::string freeName() const;
