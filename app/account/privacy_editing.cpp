@@ -1,7 +1,7 @@
 #include "account/privacy_editing.hpp"
 
 #include "controls/symbols.hpp"
-#include "visual/views.hpp"
+#include "visual/bare_button.hpp"
 
 #include <QApplication>
 #include <QCollator>

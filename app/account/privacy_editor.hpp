@@ -6,6 +6,7 @@
 // and forwards input.
 
 #include "account/privacy_state.hpp"
+#include "visual/symbol_names.hpp"
 
 #include <functional>
 #include <optional>
@@ -21,8 +22,8 @@ class PrivacyEditor {
   // The setting that hushes the cost note in every editor.
   static constexpr const char* hushedKey = "filtersCostHushed";
   static constexpr std::string_view appliesNextStart = "Any changes will be applied the next time this tunnel starts.";
-  static constexpr std::string_view dnsMark = "lock.shield";
-  static constexpr std::string_view filterMark = "line.3.horizontal.decrease.circle";
+  static constexpr std::string_view dnsMark = Symbols::lockShield;
+  static constexpr std::string_view filterMark = Symbols::line3HorizontalDecreaseCircle;
   static constexpr std::string_view filtersCost =
       "Filters may cause certain websites to display incorrectly or stop working completely. Filtering is best "
       "effort and may not work in all cases.";

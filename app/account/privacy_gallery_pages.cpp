@@ -2,7 +2,7 @@
 
 #include "account/privacy_editing.hpp"
 #include "visual/backdrops.hpp"
-#include "visual/views.hpp"
+#include "visual/plate_view.hpp"
 
 #include <QVBoxLayout>
 

@@ -1,4 +1,5 @@
 #include "config/copy_confirmation.hpp"
+#include "visual/symbol_names.hpp"
 
 #include <QFontMetricsF>
 
@@ -35,17 +36,17 @@ void CopyConfirmation::setCopied(bool copied) {
 }
 
 CopyDiscFace CopyDiscFace::of(bool copied, const QString& label) {
-  if (copied) return {QStringLiteral("checkmark"), QStringLiteral("Copied"), true};
-  return {QStringLiteral("doc.on.doc"), label, false};
+  if (copied) return {Symbols::checkmark, QStringLiteral("Copied"), true};
+  return {Symbols::docOnDoc, label, false};
 }
 
 CopyCardLook CopyCardLook::of(bool copied, ColorScheme scheme) {
   if (copied) {
-    return {QStringLiteral("Copied"), QStringLiteral("Copied"), QStringLiteral("checkmark.circle.fill"),
+    return {QStringLiteral("Copied"), QStringLiteral("Copied"), Symbols::checkmarkCircleFill,
             Theme::go(scheme)};
   }
   return {PlatformWords::press + QStringLiteral(" to copy the link"), QStringLiteral("Copy the link"),
-          QStringLiteral("doc.on.doc"), Theme::accent(scheme)};
+          Symbols::docOnDoc, Theme::accent(scheme)};
 }
 
 CopyCardLook::Layout CopyCardLook::layout(double width, const QString& title, const QString& says,

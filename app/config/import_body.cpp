@@ -12,7 +12,8 @@
 #include "controls/small_views.hpp"
 #include "passphrase/lens.hpp"
 #include "visual/platform.hpp"
-#include "visual/views.hpp"
+#include "visual/card_view.hpp"
+#include "visual/symbol_names.hpp"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -174,12 +175,12 @@ QWidget* ImportBody::buildReadCard() {
 
   auto* head = new QHBoxLayout();
   head->setSpacing(14);
-  readSymbol = new Glyph(QStringLiteral("checkmark.seal.fill"), 22, false, 0, read);
+  readSymbol = new Glyph(Symbols::checkmarkSealFill, 22, false, 0, read);
   head->addWidget(readSymbol, 0, Qt::AlignVCenter);
   readTitle = label(Theme::cardTitle(), false, read);
   head->addWidget(readTitle, 0, Qt::AlignVCenter);
   head->addStretch(1);
-  readCloser = new IconButton(QStringLiteral("xmark"), QStringLiteral("Clear the link"), read);
+  readCloser = new IconButton(Symbols::xmark, QStringLiteral("Clear the link"), read);
   readCloser->setObjectName("readClose");
   connect(readCloser, &QAbstractButton::clicked, this, [this] { model->clearHand(); });
   head->addWidget(readCloser, 0, Qt::AlignVCenter);
@@ -218,13 +219,13 @@ QWidget* ImportBody::buildDraftCard() {
 
   auto* head = new QHBoxLayout();
   head->setSpacing(14);
-  draftSymbol = new Glyph(QStringLiteral("square.and.pencil"), 22, false, 0, draft);
+  draftSymbol = new Glyph(Symbols::squareAndPencil, 22, false, 0, draft);
   head->addWidget(draftSymbol, 0, Qt::AlignVCenter);
   draftTitle = label(Theme::cardTitle(), false, draft);
   draftTitle->setText(QStringLiteral("New tunnel"));
   head->addWidget(draftTitle, 0, Qt::AlignVCenter);
   head->addStretch(1);
-  draftCloser = new IconButton(QStringLiteral("xmark"), QStringLiteral("Put the new tunnel away"), draft);
+  draftCloser = new IconButton(Symbols::xmark, QStringLiteral("Put the new tunnel away"), draft);
   draftCloser->setObjectName("draftClose");
   connect(draftCloser, &QAbstractButton::clicked, this, [this] { model->putDraftAway(); });
   head->addWidget(draftCloser, 0, Qt::AlignVCenter);
@@ -357,12 +358,12 @@ void ImportBody::redraw() {
   paint(tag, Theme::muted(scheme));
 
   ChoiceCard::Look scanLook;
-  scanLook.symbol = QStringLiteral("qrcode.viewfinder");
+  scanLook.symbol = Symbols::qrcodeViewfinder;
   scanLook.symbolColour = Theme::accent(scheme);
   scanLook.title = QStringLiteral("Scan the code");
   scanLook.titleColour = Theme::ink(scheme);
   scanLook.note = q(m.scanNote());
-  scanLook.trailing = QStringLiteral("chevron.right");
+  scanLook.trailing = Symbols::chevronRight;
   scanLook.turn = m.scanning() ? 90 : 0;
   scanLook.opacity = held ? 0.45 : 1;
   scan->setLook(scanLook, scheme, {eased(dimEase), eased(transitionEase)});
@@ -379,7 +380,7 @@ void ImportBody::redraw() {
   choicesShown->setPresent(showing == Showing::choices, eased(transitionEase));
   ChoiceCard::Look pasteLook;
   const bool refused = m.refused().has_value();
-  pasteLook.symbol = refused ? QStringLiteral("xmark.seal.fill") : QStringLiteral("doc.on.clipboard");
+  pasteLook.symbol = refused ? Symbols::xmarkSealFill : Symbols::docOnClipboard;
   pasteLook.symbolColour = refused ? Theme::bad(scheme) : Theme::accent(scheme);
   pasteLook.title = q(m.pasteTitle());
   pasteLook.titleColour = refused ? Theme::bad(scheme) : Theme::ink(scheme);
@@ -392,12 +393,12 @@ void ImportBody::redraw() {
   paste->setAccessibleName(q(m.pasteAccessible()));
 
   ChoiceCard::Look makeLook;
-  makeLook.symbol = QStringLiteral("square.and.pencil");
+  makeLook.symbol = Symbols::squareAndPencil;
   makeLook.symbolColour = Theme::accent(scheme);
   makeLook.title = QStringLiteral("Create self-managed tunnel");
   makeLook.titleColour = Theme::ink(scheme);
   makeLook.note = QStringLiteral("Generates keys and addresses for local and remote sides.");
-  makeLook.trailing = QStringLiteral("chevron.right");
+  makeLook.trailing = Symbols::chevronRight;
   if (m.making()) makeLook.sparkle = m.makingWalk();
   make->setLook(makeLook, scheme);
   make->setEnabled(!m.making());
@@ -454,8 +455,8 @@ void ImportBody::drawRows() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    auto* mark = new Glyph(added.why ? QStringLiteral("exclamationmark.triangle.fill")
-                                     : QStringLiteral("checkmark.circle.fill"),
+    auto* mark = new Glyph(added.why ? Symbols::warningFill
+                                     : Symbols::checkmarkCircleFill,
                            15, true, 0, row);
     mark->setColour(added.why ? Theme::warn(scheme) : Theme::accent(scheme));
     line->addWidget(mark, 0, Qt::AlignTop);
@@ -491,7 +492,7 @@ void ImportBody::drawRead() {
   CardLook look;
   look.sparkling = m.opening();
   read->setLook(look);
-  readSymbol->setSymbol(m.fromFile() ? QStringLiteral("doc.text.fill") : QStringLiteral("checkmark.seal.fill"));
+  readSymbol->setSymbol(m.fromFile() ? Symbols::docTextFill : Symbols::checkmarkSealFill);
   readSymbol->setColour(Theme::accent(scheme));
   readTitle->setText(q(m.readTitle()));
   paint(readTitle, Theme::ink(scheme));

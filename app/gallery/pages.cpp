@@ -4,7 +4,9 @@
 
 #include "visual/backdrops.hpp"
 #include "visual/pipe_views.hpp"
-#include "visual/views.hpp"
+#include "visual/card_view.hpp"
+#include "visual/plate_view.hpp"
+#include "visual/surface_paint.hpp"
 
 #include <QLabel>
 

@@ -7,7 +7,7 @@
 #include "controls/symbols.hpp"
 #include "passphrase/code_square.hpp"
 #include "visual/fade.hpp"
-#include "visual/views.hpp"
+#include "visual/tile_button.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,7 +58,7 @@ AccountCodeBody::AccountCodeBody(std::vector<std::string> accounts, AccountCodeS
     row->setSpacing(6);
     row->addStretch(1);
     for (const std::string& id : model.accounts()) {
-      auto* tile = new TileButton(Elide::id(qtext(id)), Symbols::painter("key", 22, Symbols::Weight::regular), this);
+      auto* tile = new TileButton(Elide::id(qtext(id)), Symbols::painter(Symbols::key, 22, Symbols::Weight::regular), this);
       connect(tile, &QAbstractButton::clicked, this, [this, id] { model.pick(id); });
       tileButtons.push_back(tile);
       row->addWidget(tile);

@@ -4,7 +4,7 @@
 #include "controls/symbols.hpp"
 #include "passphrase/cameras.hpp"
 #include "passphrase/qr_guide.hpp"
-#include "visual/views.hpp"
+#include "visual/surface_paint.hpp"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -29,7 +29,7 @@ class CameraSymbol final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    Symbols::paint(painter, QStringLiteral("camera.fill"), QRectF(rect()).center(), 30, Symbols::Weight::regular,
+    Symbols::paint(painter, Symbols::cameraFill, QRectF(rect()).center(), 30, Symbols::Weight::regular,
                    Theme::muted(scheme));
   }
 };

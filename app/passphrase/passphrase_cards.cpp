@@ -144,7 +144,7 @@ CardRow::CardRow(const QString& symbol, const QString& trailingSymbol, double tr
 
 ScanCard::ScanCard(const QString& says, std::function<void()> press, QWidget* parent, Motion::Timeline& timeline)
     : CardView(parent, timeline) {
-  button = new CardRow(QStringLiteral("qrcode.viewfinder"), QStringLiteral("chevron.right"), 14, true, this, timeline);
+  button = new CardRow(Symbols::qrcodeViewfinder, Symbols::chevronRight, 14, true, this, timeline);
   button->title()->setText(QStringLiteral("Scan the code"));
   button->note()->setText(says);
   contentLayout()->addWidget(button);
@@ -164,7 +164,7 @@ void ScanCard::draw(const PassphraseLook::ScanCard& look, ColorScheme scheme, st
 
 PasteCard::PasteCard(std::function<void()> press, QWidget* parent, Motion::Timeline& timeline)
     : CardView(parent, timeline), timeline(timeline) {
-  button = new CardRow(QStringLiteral("doc.on.clipboard"), PlatformWords::pressSymbol, 18, false, this, timeline);
+  button = new CardRow(Symbols::docOnClipboard, PlatformWords::pressSymbol, 18, false, this, timeline);
   contentLayout()->addWidget(button);
   connect(button, &QAbstractButton::clicked, this, [press = std::move(press)] { press(); });
   frames.setInterval(16);
@@ -199,7 +199,7 @@ ReceivedCard::ReceivedCard(std::function<void()> scanAgain, std::function<void()
   column->setSpacing(12);
   auto* top = new QHBoxLayout();
   top->setSpacing(14);
-  seal = new SymbolView(QStringLiteral("checkmark.seal.fill"), 22, false, this);
+  seal = new SymbolView(Symbols::checkmarkSealFill, 22, false, this);
   top->addWidget(seal, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);

@@ -7,7 +7,8 @@
 #include "passphrase/tone_colours.hpp"
 #include "visual/animation.hpp"
 #include "visual/theme.hpp"
-#include "visual/views.hpp"
+#include "visual/bare_button.hpp"
+#include "visual/card_view.hpp"
 
 #include <QAbstractButton>
 #include <QLabel>

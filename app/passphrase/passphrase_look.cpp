@@ -3,6 +3,7 @@
 #include "controls/elide.hpp"
 #include "unicode/unicode.hpp"
 #include "visual/platform.hpp"
+#include "visual/symbol_names.hpp"
 
 #include <algorithm>
 
@@ -80,22 +81,22 @@ PassphraseLook::PasteCard PassphraseLook::pasteCard(const PassphraseFlow& flow) 
   if (flow.refused()) {
     card.title = *flow.refused();
     card.note = QStringLiteral("Copy the link under the code on the other device, then press again.");
-    card.icon = QStringLiteral("xmark.seal.fill");
+    card.icon = Symbols::xmarkSealFill;
     card.iconTone = Tone::bad;
     card.titleTone = Tone::bad;
   } else if (flow.detected()) {
     card.title = QStringLiteral("Passphrase detected");
     card.note = QStringLiteral("The twelve words are in the boxes below.");
-    card.icon = QStringLiteral("checkmark.seal.fill");
+    card.icon = Symbols::checkmarkSealFill;
   } else if (flow.pasted()) {
     card.title = QStringLiteral("Link confirmed");
     card.note = Elide::id(QString::fromStdString(flow.pasted()->id)) + QStringLiteral(" is ready to keep on ") +
                 flow.parameters().device + QStringLiteral(".");
-    card.icon = QStringLiteral("checkmark.seal.fill");
+    card.icon = Symbols::checkmarkSealFill;
   } else {
     card.title = PlatformWords::press + QStringLiteral(" to paste the link");
     card.note = QStringLiteral("The link copied under the code on the other device.");
-    card.icon = QStringLiteral("doc.on.clipboard");
+    card.icon = Symbols::docOnClipboard;
     card.pressSymbol = true;
   }
   card.accessible = card.pressSymbol ? QStringLiteral("Paste the link") : card.title;

@@ -4,6 +4,7 @@
 #include "passphrase/tone_colours.hpp"
 #include "visual/blur.hpp"
 #include "visual/platform.hpp"
+#include "visual/symbol_names.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -95,9 +96,9 @@ NewWords::NewWords(PassphraseFlow& flow, QWidget* parent, Motion::Timeline& time
   auto* actions = new QHBoxLayout();
   actions->setContentsMargins(0, 2, 0, 0);
   actions->setSpacing(8);
-  again = new RoundIcon(QStringLiteral("arrow.clockwise"), QStringLiteral("Regenerate"), false,
+  again = new RoundIcon(Symbols::arrowClockwise, QStringLiteral("Regenerate"), false,
                         [&flow] { flow.regeneratePressed(); }, this);
-  copying = new RoundIcon(QStringLiteral("doc.on.doc"), QStringLiteral("Copy"), false, [&flow] { flow.copyPressed(); },
+  copying = new RoundIcon(Symbols::docOnDoc, QStringLiteral("Copy"), false, [&flow] { flow.copyPressed(); },
                           this);
   asking = new CTA(QStringLiteral("Confirm…"), true, [&flow] { flow.askPressed(); }, this);
   face = new Fade(copying, timeline, access);
@@ -119,9 +120,9 @@ void NewWords::draw(ColorScheme scheme) {
   again->setScheme(scheme);
   copying->setScheme(scheme);
   if (flow.copied())
-    copying->setFace(QStringLiteral("checkmark"), QStringLiteral("Copied"), true);
+    copying->setFace(Symbols::checkmark, QStringLiteral("Copied"), true);
   else
-    copying->setFace(QStringLiteral("doc.on.doc"), QStringLiteral("Copy"), false);
+    copying->setFace(Symbols::docOnDoc, QStringLiteral("Copy"), false);
   if (flow.copied() != showingCopied) {
     showingCopied = flow.copied();
     face->setLevel(0, std::nullopt);

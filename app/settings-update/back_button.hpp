@@ -5,7 +5,7 @@
 
 #include "visual/animation.hpp"
 #include "visual/theme.hpp"
-#include "visual/views.hpp"
+#include "visual/bare_button.hpp"
 
 #include <QString>
 

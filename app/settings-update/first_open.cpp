@@ -51,7 +51,7 @@ struct SettingsNote {
     painter.setPen(Theme::muted(scheme));
     painter.drawText(QPointF(x, baseline), before);
     x += plain.horizontalAdvance(before);
-    Symbols::paint(painter, QStringLiteral("gearshape"), QPointF(x + glyph() / 2, r.center().y()), glyph(),
+    Symbols::paint(painter, Symbols::gearshape, QPointF(x + glyph() / 2, r.center().y()), glyph(),
                    Symbols::Weight::regular, Theme::accent(scheme));
     x += glyph() + plain.horizontalAdvance(QStringLiteral(" "));
     painter.setFont(strong());

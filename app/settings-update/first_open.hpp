@@ -12,7 +12,9 @@
 #include "settings-update/turn_stack.hpp"
 #include "shell/defaults.hpp"
 #include "visual/backdrops.hpp"
-#include "visual/views.hpp"
+#include "visual/bare_button.hpp"
+#include "visual/plate_view.hpp"
+#include "visual/tile_button.hpp"
 
 #include <QScrollArea>
 #include <QShortcut>

@@ -19,7 +19,10 @@
 #include "settings-update/settings_model.hpp"
 #include "settings-update/theme_controls.hpp"
 #include "settings-update/turn_stack.hpp"
-#include "visual/views.hpp"
+#include "visual/bare_button.hpp"
+#include "visual/card_view.hpp"
+#include "visual/plate_view.hpp"
+#include "visual/tile_button.hpp"
 
 class AccountCodeBody;
 

@@ -1,4 +1,5 @@
 #include "settings-update/theme_choice.hpp"
+#include "visual/symbol_names.hpp"
 
 namespace ThemeChoices {
 
@@ -37,8 +38,8 @@ std::string_view title(ThemeChoice choice) {
 
 std::string_view symbol(ThemeChoice choice, std::string_view device) {
   switch (choice) {
-    case ThemeChoice::light: return "sun.max";
-    case ThemeChoice::dark: return "moon";
+    case ThemeChoice::light: return Symbols::sunMax;
+    case ThemeChoice::dark: return Symbols::moon;
     case ThemeChoice::system: break;
   }
   return device;

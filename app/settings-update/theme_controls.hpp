@@ -17,7 +17,8 @@
 #include "visual/animation.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/theme.hpp"
-#include "visual/views.hpp"
+#include "visual/bare_button.hpp"
+#include "visual/card_view.hpp"
 
 // A section's heading: small capitals in the meta font, tracked, muted.
 QLabel* sectionHeading(const QString& text, ColorScheme scheme, QWidget* parent = nullptr);

@@ -13,7 +13,8 @@
 #include "settings-update/theme_controls.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/platform.hpp"
-#include "visual/views.hpp"
+#include "visual/card_view.hpp"
+#include "visual/plate_view.hpp"
 
 namespace {
 

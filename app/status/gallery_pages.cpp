@@ -7,7 +7,7 @@
 #include "status/status_bars.hpp"
 #include "status/status_panel.hpp"
 #include "visual/bubble.hpp"
-#include "visual/views.hpp"
+#include "visual/surface_paint.hpp"
 
 namespace {
 

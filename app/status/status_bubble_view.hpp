@@ -14,7 +14,7 @@
 #include "status/status_bubble.hpp"
 #include "status/status_panel.hpp"
 #include "status/status_reading.hpp"
-#include "visual/views.hpp"
+#include "visual/bubble_view.hpp"
 
 class StatusBubbleView : public QWidget {
   Q_OBJECT

@@ -11,7 +11,8 @@
 #include "status/spots_field.hpp"
 #include "status/status_bars.hpp"
 #include "visual/controls/buttons.hpp"
-#include "visual/views.hpp"
+#include "visual/card_view.hpp"
+#include "visual/plate_view.hpp"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "tunnels/tunnel_order.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
 #include "tunnels/tunnels_plate.hpp"
+#include "visual/symbol_names.hpp"
 
 namespace {
 
@@ -312,13 +313,13 @@ void registerTunnelsGallery(std::vector<GalleryPage>& pages) {
 
   CardValues badged = amsterdam();
   badged.badges = {{"", "New, not switched on yet", std::string("New")},
-                   {"autostartstop", "Starts on its own", std::nullopt},
-                   {"lock.shield", "Private DNS on", std::nullopt},
-                   {"line.3.horizontal.decrease.circle", "Filtering on", std::nullopt}};
+                   {Symbols::autostartstop, "Starts on its own", std::nullopt},
+                   {Symbols::lockShield, "Private DNS on", std::nullopt},
+                   {Symbols::line3HorizontalDecreaseCircle, "Filtering on", std::nullopt}};
   CardValues longTitle = home();
   longTitle.title = "<b>A tunnel with a rather long name</b>";
   longTitle.note = "10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, fd00::/8, 100.64.0.0/10";
-  longTitle.badges = {{"autostartstop", "Starts on its own", std::nullopt}};
+  longTitle.badges = {{Symbols::autostartstop, "Starts on its own", std::nullopt}};
   cardPage(pages, "tunnel-card-badges", 180, {badged, longTitle});
 
   pages.push_back({"tunnel-switch-tints", QSize(300, 60), {}, [](ColorScheme scheme) {

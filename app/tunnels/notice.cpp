@@ -15,7 +15,7 @@
 #include "controls/symbols.hpp"
 #include "visual/platform.hpp"
 #include "visual/theme.hpp"
-#include "visual/views.hpp"
+#include "visual/surface_paint.hpp"
 
 namespace {
 

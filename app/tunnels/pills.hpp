@@ -12,7 +12,7 @@
 #include "tunnels/policy_entry.hpp"
 #include "visual/animation.hpp"
 #include "visual/theme.hpp"
-#include "visual/views.hpp"
+#include "visual/bare_button.hpp"
 
 struct PillLabel {
   QString symbol;

@@ -13,7 +13,7 @@
 #include <QWidget>
 
 #include "tunnels/policy_panel.hpp"
-#include "visual/views.hpp"
+#include "visual/bubble_view.hpp"
 
 class Defaults;
 class PolicyEntries;

@@ -70,7 +70,7 @@ void PolicyButton::paintLabel(QPainter& painter, const QRectF& rect) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(wash);
   painter.drawEllipse(circle);
-  Symbols::paint(painter, QStringLiteral("pencil.and.list.clipboard"), QPointF(0, 0), glyph,
+  Symbols::paint(painter, Symbols::pencilAndListClipboard, QPointF(0, 0), glyph,
                  Symbols::Weight::semibold, accent);
   painter.restore();
 }

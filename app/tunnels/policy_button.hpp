@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "visual/backdrops.hpp"
-#include "visual/views.hpp"
+#include "visual/bare_button.hpp"
 
 class PolicyButton : public BareButton {
   Q_OBJECT

@@ -7,6 +7,7 @@
 #include "tunnels/finding.hpp"
 #include "tunnels/name_text.hpp"
 #include "tunnels/tunnel_words.hpp"
+#include "visual/symbol_names.hpp"
 
 namespace {
 
@@ -43,7 +44,7 @@ std::vector<PolicyPlace> PolicyEntries::shown(const Proto::TunnelPolicy& policy)
   std::vector<PolicyPlace> out;
   for (const Proto::Place& place : policy.except) {
     const std::string words = place.words();
-    out.push_back({words, words, place.ssid ? "wifi" : "cable.connector"});
+    out.push_back({words, words, place.ssid ? Symbols::wifi : Symbols::cableConnector});
   }
   return out;
 }
@@ -94,14 +95,14 @@ PolicyEntry PolicyEntries::entry(const Proto::TunnelState& tunnel, const std::ve
     out.codeSays = codeSays;
     out.noCode = noCode;
     if (views_.waiting) out.waiting = views_.waiting(presenceToward);
-    out.editSymbol = "pencil";
+    out.editSymbol = Symbols::pencil;
     out.editSays = "Edit config";
     if (views_.ownEditor) {
       out.editor = [make = views_.ownEditor, tunnel, marks = clashMarks(tunnel, among)](
                        std::function<void()> close, RowName name) { return make(tunnel, marks, std::move(close), std::move(name)); };
     }
   } else {
-    out.editSymbol = "slider.horizontal.3";
+    out.editSymbol = Symbols::sliderHorizontal3;
     out.editSays = "Edit DNS, filters and hooks";
     if (views_.purchasedEditor) {
       const std::string id = tunnel.issued->id;

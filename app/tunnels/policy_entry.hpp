@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "visual/symbol_names.hpp"
+
 class QWidget;
 
 // Builds a view when a row shows it; the row takes ownership.
@@ -41,7 +43,7 @@ struct PolicyEntry {
   using EditorMaker = std::function<QWidget*(std::function<void()> close, RowName name)>;
 
   // The symbol that marks a tunnel that comes up on its own.
-  static constexpr const char* autoOnMark = "autostartstop";
+  static constexpr const char* autoOnMark = Symbols::autostartstop;
 
   std::string id;     // the tunnel's name: the row's identity
   std::string label;  // the title shown
@@ -66,7 +68,7 @@ struct PolicyEntry {
   // The words of the network this machine is on; that exception shows in force.
   std::optional<std::string> here = std::nullopt;
   ViewMaker waiting = {};
-  std::string editSymbol = "pencil";
+  std::string editSymbol = Symbols::pencil;
   std::string editSays = "Edit name";
   EditorMaker editor = {};
 };

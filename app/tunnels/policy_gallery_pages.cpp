@@ -12,7 +12,8 @@
 #include "tunnels/policy_panel.hpp"
 #include "tunnels/policy_row.hpp"
 #include "shell/defaults.hpp"
-#include "visual/views.hpp"
+#include "visual/card_view.hpp"
+#include "visual/symbol_names.hpp"
 
 Motion::SteppedTimeline& stillTime() {
   static Motion::SteppedTimeline timeline;
@@ -24,7 +25,7 @@ namespace {
 PolicyEntry office() {
   PolicyEntry entry{.id = "wg0", .label = "Office", .note = "10.10.0.0/16, 10.20.0.0/16", .interface = "wg0",
                     .autoOn = true};
-  entry.except = {{"Lumen Cafe", "Lumen Cafe", "wifi"}, {"a4:2b:b0:11:22:33", "a4:2b:b0:11:22:33", "cable.connector"}};
+  entry.except = {{"Lumen Cafe", "Lumen Cafe", Symbols::wifi}, {"a4:2b:b0:11:22:33", "a4:2b:b0:11:22:33", Symbols::cableConnector}};
   entry.here = "Lumen Cafe";
   entry.code = [](std::function<void(std::optional<std::string>)> done) {
     done(std::string("bramblecot://import/7Q3ZKX0V9M2R8T4W6Y1A5C0E/2F8H4J6K0M2N4P6Q8R0S2T4V6W8X0Y2Z4A6B8C0D2E4F6G8H0J2K4M"));
@@ -198,7 +199,7 @@ void registerPolicyGallery(std::vector<GalleryPage>& pages) {
                      layout->setSpacing(12);
                      auto* line = new QHBoxLayout;
                      line->setSpacing(8);
-                     for (const PillLabel& label : {PillLabel{"pencil", "Edit", true, true}, PillLabel{"qrcode", "Code", false, true}}) {
+                     for (const PillLabel& label : {PillLabel{Symbols::pencil, "Edit", true, true}, PillLabel{Symbols::qrcode, "Code", false, true}}) {
                        auto* pill = new ActionPill(label, {}, page.get(), stillTime());
                        pill->setScheme(scheme);
                        line->addWidget(pill, 1);
@@ -210,7 +211,7 @@ void registerPolicyGallery(std::vector<GalleryPage>& pages) {
                      line->addWidget(adding, 1);
                      layout->addLayout(line);
                      auto* narrow = new QHBoxLayout;
-                     auto* squeezed = new ActionPill({"pencil", "A title far too long for its pill", false, false}, {},
+                     auto* squeezed = new ActionPill({Symbols::pencil, "A title far too long for its pill", false, false}, {},
                                                      page.get(), stillTime());
                      squeezed->setScheme(scheme);
                      squeezed->setFixedWidth(150);
@@ -220,9 +221,9 @@ void registerPolicyGallery(std::vector<GalleryPage>& pages) {
                      narrow->addWidget(disabled, 1);
                      layout->addLayout(narrow);
                      for (const auto& [place, enforced] :
-                          std::vector<std::pair<PolicyPlace, bool>>{{{"Lumen Cafe", "Lumen Cafe", "wifi"}, true},
-                                                                    {{"Home", "Home", "wifi"}, false},
-                                                                    {{"a4:2b:b0:11:22:33", "a4:2b:b0:11:22:33", "cable.connector"}, false}}) {
+                          std::vector<std::pair<PolicyPlace, bool>>{{{"Lumen Cafe", "Lumen Cafe", Symbols::wifi}, true},
+                                                                    {{"Home", "Home", Symbols::wifi}, false},
+                                                                    {{"a4:2b:b0:11:22:33", "a4:2b:b0:11:22:33", Symbols::cableConnector}, false}}) {
                        auto* exception = new ExceptionRow(place, enforced, {}, page.get(), stillTime());
                        exception->setScheme(scheme);
                        layout->addWidget(exception);

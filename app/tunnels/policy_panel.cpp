@@ -17,7 +17,9 @@
 #include "tunnels/policy_panel_look.hpp"
 #include "tunnels/policy_row.hpp"
 #include "visual/controls/symbols.hpp"
-#include "visual/views.hpp"
+#include "visual/bare_button.hpp"
+#include "visual/card_view.hpp"
+#include "visual/symbol_names.hpp"
 
 namespace {
 
@@ -109,7 +111,7 @@ void Grip::follow() {
 void Grip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  Symbols::paint(painter, QStringLiteral("line.3.horizontal"), QRectF(rect()).center(), 15, Symbols::Weight::semibold,
+  Symbols::paint(painter, Symbols::line3Horizontal, QRectF(rect()).center(), 15, Symbols::Weight::semibold,
                  Theme::muted(scheme));
 }
 

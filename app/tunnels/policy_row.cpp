@@ -17,7 +17,9 @@
 #include "tunnels/name_field.hpp"
 #include "tunnels/pill_look.hpp"
 #include "tunnels/pills.hpp"
-#include "visual/views.hpp"
+#include "visual/bare_button.hpp"
+#include "visual/card_view.hpp"
+#include "visual/symbol_names.hpp"
 
 namespace {
 
@@ -209,7 +211,7 @@ PolicyRow::PolicyRow(PolicyEntry entry, bool startsEditing, QWidget* gripView, Q
   pillLine->setContentsMargins(0, 0, reach, 0);
   pillLine->setSpacing(8);
   edit = new ActionPill({}, [this] { state->editAct(); }, pills, timeline);
-  code = new ActionPill({QStringLiteral("qrcode"), QStringLiteral("Code"), false, true}, [this] { state->codeAct(); },
+  code = new ActionPill({Symbols::qrcode, QStringLiteral("Code"), false, true}, [this] { state->codeAct(); },
                         pills, timeline);
   pillLine->addWidget(edit, 1);
   pillLine->addWidget(code, 1);
@@ -370,7 +372,7 @@ void PolicyRow::refreshPills() {
   edit->setLabel(PillLabel{qs(entry.editSymbol), QStringLiteral("Edit"), state->editing(), true});
   edit->setAccessibleName(qs(entry.editSays));
   code->setVisible(state->showsCodePill());
-  code->setLabel(PillLabel{QStringLiteral("qrcode"), QStringLiteral("Code"), state->showingCode(), true});
+  code->setLabel(PillLabel{Symbols::qrcode, QStringLiteral("Code"), state->showingCode(), true});
   code->setAccessibleName(state->showingCode() ? QStringLiteral("Hide code") : QStringLiteral("Show code"));
   // The picker is made afresh from each entry, so it offers what the
   // newest policy leaves.

@@ -333,7 +333,7 @@ TunnelCard::TunnelCard(Tunnel::CardValues values, CardActions acts, QWidget* par
   lines->setSpacing(2);
   auto* first = new QHBoxLayout;
   first->setSpacing(6);
-  warningSign = new CardSymbol(QStringLiteral("exclamationmark.triangle"), 13, target);
+  warningSign = new CardSymbol(Symbols::warning, 13, target);
   flag = plainLabel({}, systemFont(22, QFont::Normal), target);
   Concealed::set(flag, true);
   title = plainLabel({}, Theme::cardTitle(), target);
@@ -503,7 +503,7 @@ void TunnelCard::buildDetails() {
     const QColor graded = Tunnel::gradeColour(finding.grade, scheme);
     auto* headRow = new QHBoxLayout;
     headRow->setSpacing(5);
-    auto* sign = new CardSymbol(QStringLiteral("exclamationmark.triangle"), 11, block);
+    auto* sign = new CardSymbol(Symbols::warning, 11, block);
     sign->setColour(graded);
     auto* heading = plainLabel(upper(finding.heading), tracked(Theme::meta()), block);
     inked(heading, graded);

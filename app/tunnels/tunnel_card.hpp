@@ -14,7 +14,7 @@
 #include "tunnels/card_look.hpp"
 #include "tunnels/tunnel_switch.hpp"
 #include "visual/backdrops.hpp"
-#include "visual/views.hpp"
+#include "visual/card_view.hpp"
 
 class QGraphicsOpacityEffect;
 class QHBoxLayout;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "account/term.hpp"
+#include "visual/symbol_names.hpp"
 
 namespace Tunnel {
 
@@ -103,11 +104,11 @@ std::vector<CardBadge> badges(const Proto::TunnelState& tunnel, bool autoOn, boo
                               const std::optional<PrivacyState>& privacy) {
   std::vector<CardBadge> out;
   if (isNew) out.push_back({"", "New, not switched on yet", "New"});
-  if (autoOn && !termEnded(tunnel)) out.push_back({"autostartstop", "Starts on its own", std::nullopt});
+  if (autoOn && !termEnded(tunnel)) out.push_back({Symbols::autostartstop, "Starts on its own", std::nullopt});
   if (tunnel.issued && privacy && privacy->privateDns) {
-    out.push_back({"lock.shield", "Private DNS on", std::nullopt});
+    out.push_back({Symbols::lockShield, "Private DNS on", std::nullopt});
     if (!privacy->dns.empty() || !privacy->allow.empty() || !privacy->block.empty()) {
-      out.push_back({"line.3.horizontal.decrease.circle", "Filtering on", std::nullopt});
+      out.push_back({Symbols::line3HorizontalDecreaseCircle, "Filtering on", std::nullopt});
     }
   }
   return out;

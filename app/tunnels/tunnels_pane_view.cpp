@@ -31,7 +31,8 @@
 #include "passphrase/account_code_body.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/platform.hpp"
-#include "visual/views.hpp"
+#include "visual/bubble_view.hpp"
+#include "visual/plate_view.hpp"
 
 namespace {
 

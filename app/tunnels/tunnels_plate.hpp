@@ -23,7 +23,7 @@
 #include "tunnels/tunnel_card.hpp"
 #include "tunnels/tunnels_pane.hpp"
 #include "visual/height_ease.hpp"
-#include "visual/views.hpp"
+#include "visual/plate_view.hpp"
 
 class Plus;
 class QGridLayout;

@@ -5,6 +5,7 @@
 
 #include "visual/animation.hpp"
 #include "visual/theme.hpp"
+#include "visual/symbol_names.hpp"
 
 #include <QImage>
 #include <QObject>
@@ -62,7 +63,7 @@ void hold(Board& board, Motion::Timeline& timeline, const QString& text);
 namespace PlatformWords {
 // The verb for pressing, placed before endings such as " to copy the link".
 inline const QString press = QStringLiteral("Click");
-inline const QString pressSymbol = QStringLiteral("cursorarrow.click");
+inline const QString pressSymbol = Symbols::cursorarrowClick;
 }  // namespace PlatformWords
 
 // Sizes of small click targets, in logical pixels.

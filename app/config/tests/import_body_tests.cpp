@@ -11,7 +11,8 @@
 #include "fake_keeper.hpp"
 #include "passphrase/lens.hpp"
 #include "visual/platform.hpp"
-#include "visual/views.hpp"
+#include "visual/card_view.hpp"
+#include "visual/surface_paint.hpp"
 #include "visual/testing/test_application.hpp"
 
 #include <QApplication>

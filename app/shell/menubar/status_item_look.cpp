@@ -1,4 +1,5 @@
 #include "shell/menubar/status_item_look.hpp"
+#include "visual/symbol_names.hpp"
 
 #include <algorithm>
 
@@ -128,21 +129,21 @@ VersionFacts versionFacts(const VersionIn& in) {
   for (std::size_t i = 0; i < parts.size(); ++i) facts.title += (i == 0 ? " — " : "; ") + parts[i];
 
   if (in.newer) {
-    facts.mark = "icloud.and.arrow.down";
+    facts.mark = Symbols::icloudAndArrowDown;
     facts.downloadable = in.fetch.canStart();
   } else if (stale) {
-    facts.mark = "exclamationmark.triangle";
+    facts.mark = Symbols::warning;
   } else if (in.manifestKnown) {
-    facts.mark = "checkmark.circle";
+    facts.mark = Symbols::checkmarkCircle;
   }
   return facts;
 }
 
 Tone tone(const std::optional<std::string>& mark) {
   if (!mark) return Tone::label;
-  if (*mark == "checkmark.circle") return Tone::go;
-  if (*mark == "icloud.and.arrow.down") return Tone::accent;
-  if (*mark == "exclamationmark.triangle") return Tone::warn;
+  if (*mark == Symbols::checkmarkCircle) return Tone::go;
+  if (*mark == Symbols::icloudAndArrowDown) return Tone::accent;
+  if (*mark == Symbols::warning) return Tone::warn;
   return Tone::label;
 }
 

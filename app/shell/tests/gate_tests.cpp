@@ -28,7 +28,7 @@
 #include "qt_world.hpp"
 #include "shell/scene.hpp"
 #include "shell/services_gate_view.hpp"
-#include "visual/views.hpp"
+#include "visual/surface_paint.hpp"
 
 using namespace shelltest;
 

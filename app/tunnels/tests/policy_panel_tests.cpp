@@ -20,7 +20,7 @@
 #include "tunnels/name_field.hpp"
 #include "tunnels/policy_panel_look.hpp"
 #include "tunnels/policy_row.hpp"
-#include "visual/views.hpp"
+#include "visual/card_view.hpp"
 #include "visual/testing/test_application.hpp"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "refusal_card.hpp"
 #include "small_views.hpp"
 #include "symbols.hpp"
+#include "visual/symbol_names.hpp"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -105,8 +106,8 @@ void roundIconPage(std::vector<GalleryPage>& pages) {
                      const struct {
                        const char* symbol;
                        bool filled;
-                     } icons[] = {{"doc.on.doc", false}, {"doc.on.doc", true}, {"xmark", false},
-                                  {"checkmark", true}};
+                     } icons[] = {{Symbols::docOnDoc, false}, {Symbols::docOnDoc, true}, {Symbols::xmark, false},
+                                  {Symbols::checkmark, true}};
                      double x = 20;
                      for (const auto& icon : icons) {
                        auto* button = place(new RoundIcon(icon.symbol, "Copy", icon.filled, [] {}, root.get()),
@@ -192,11 +193,11 @@ void menuPage(std::vector<GalleryPage>& pages) {
                      static PoppedMenu::Coordinator coordinator;
                      const std::vector<PoppedMenu::Entry> entries = {
                          PoppedMenu::Header{"Wi-Fi"},
-                         PoppedMenu::Item{"Home & Garden  ·  current network", QStringLiteral("wifi"), [] {}},
-                         PoppedMenu::Item{"<b>Cafe</b>", QStringLiteral("wifi"), [] {}},
+                         PoppedMenu::Item{"Home & Garden  ·  current network", Symbols::wifi, [] {}},
+                         PoppedMenu::Item{"<b>Cafe</b>", Symbols::wifi, [] {}},
                          PoppedMenu::Separator{},
                          PoppedMenu::Header{"Wired"},
-                         PoppedMenu::Item{"10.0.0.1", QStringLiteral("cable.connector"), [] {}},
+                         PoppedMenu::Item{"10.0.0.1", Symbols::cableConnector, [] {}},
                      };
                      coordinator.take(entries);
                      return std::unique_ptr<QWidget>(PoppedMenu::build(entries, coordinator));

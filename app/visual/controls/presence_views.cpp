@@ -1,6 +1,6 @@
 #include "presence_views.hpp"
 
-#include "visual/views.hpp"
+#include "visual/surface_paint.hpp"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -125,7 +125,7 @@ void finder(Sketch& s, QPointF topLeft, qreal side) {
   s.solid.addRect(QRectF(topLeft + QPointF((side - core) / 2, (side - core) / 2), QSizeF(core, core)));
 }
 
-void qrcode(Sketch& s) {
+void drawQrcode(Sketch& s) {
   const qreal side = 0.3;
   finder(s, QPointF(-0.4, -0.4), side);
   finder(s, QPointF(0.1, -0.4), side);
@@ -307,7 +307,7 @@ const std::map<QString, Drawer>& table() {
            line(s.lines, dir * 0.29, dir * 0.42);
          }
        }},
-      {QStringLiteral("qrcode"), [](Sketch& s) { qrcode(s); }},
+      {QStringLiteral("qrcode"), [](Sketch& s) { drawQrcode(s); }},
       {QStringLiteral("qrcode.viewfinder"),
        [](Sketch& s) {
          const qreal e = 0.44, l = 0.16;

@@ -12,17 +12,14 @@
 
 #include <functional>
 
+#include "visual/symbol_names.hpp"
+
 class QPainter;
 
 namespace Symbols {
 
 // The weights the app draws symbols in; they set the stroke width.
 enum class Weight { regular, semibold };
-
-// Names the visual kit draws with.
-inline const QString plus = QStringLiteral("plus");
-inline const QString xmark = QStringLiteral("xmark");
-inline const QString warningFill = QStringLiteral("exclamationmark.triangle.fill");
 
 // True when `name` has an outline here.
 bool has(const QString& name);

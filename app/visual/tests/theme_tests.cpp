@@ -108,32 +108,48 @@ TEST(Theme, TunnelPaletteHasSevenDistinctColoursAndWraps) {
   }
 }
 
-TEST(Theme, ShapedTokens) {
-  const auto lightShadow = Theme::markShadow(ColorScheme::light);
-  expectColour(lightShadow.color, {0x11, 0x16, 0x1B, 0.24}, "light shadow");
-  EXPECT_EQ(lightShadow.radius, 10);
-  EXPECT_EQ(lightShadow.y, 6);
-  const auto darkShadow = Theme::markShadow(ColorScheme::dark);
-  expectColour(darkShadow.color, {0, 0, 0, 0.42}, "dark shadow");
-  EXPECT_EQ(darkShadow.radius, 11);
-  EXPECT_EQ(darkShadow.y, 7);
+// The shaped tokens, by what they are for rather than their values: the
+// mark's shadow is a soft, dark, translucent one falling below it, stronger
+// on the dark ground; the pipes' halos glow only in dark, drawn wide and
+// faint first; ink stays readable over the whole ground gradient.
+TEST(Theme, ShapedTokensKeepTheirShape) {
+  for (const auto scheme : schemes) {
+    const char* name = scheme == ColorScheme::dark ? "dark" : "light";
+    const auto shadow = Theme::markShadow(scheme);
+    EXPECT_LT(shadow.color.lightnessF(), 0.2) << name;
+    EXPECT_GT(shadow.color.alphaF(), 0.0) << name;
+    EXPECT_LT(shadow.color.alphaF(), 0.6) << name;
+    EXPECT_GT(shadow.y, 0) << name;
+    EXPECT_GT(shadow.radius, shadow.y) << name;
 
-  EXPECT_EQ(Theme::pipeInk(ColorScheme::light), 0.18);
-  EXPECT_EQ(Theme::pipeInk(ColorScheme::dark), 0.9);
+    EXPECT_GT(Theme::pipeInk(scheme), 0.0) << name;
+    EXPECT_LE(Theme::pipeInk(scheme), 1.0) << name;
+
+    const auto ground = Theme::groundGradient(scheme);
+    for (const auto& stop : {ground.top, ground.bottom}) {
+      EXPECT_EQ(stop.alphaF(), 1.0f) << name;
+      EXPECT_GE(contrast(Theme::ink(scheme), stop), 7) << name;
+    }
+  }
+  EXPECT_GT(Theme::markShadow(ColorScheme::dark).color.alphaF(), Theme::markShadow(ColorScheme::light).color.alphaF());
+  EXPECT_LT(std::max(Theme::groundGradient(ColorScheme::dark).top.lightnessF(),
+                     Theme::groundGradient(ColorScheme::dark).bottom.lightnessF()),
+            std::min(Theme::groundGradient(ColorScheme::light).top.lightnessF(),
+                     Theme::groundGradient(ColorScheme::light).bottom.lightnessF()));
+
   EXPECT_TRUE(Theme::pipeHalos(ColorScheme::light).empty());
   const auto halos = Theme::pipeHalos(ColorScheme::dark);
-  ASSERT_EQ(halos.size(), 2u);
-  EXPECT_EQ(halos[0].width, 28.8);
-  EXPECT_EQ(halos[0].alpha, 0.22);
-  EXPECT_EQ(halos[0].blur, 16);
-  EXPECT_EQ(halos[1].width, 15.2);
-  EXPECT_EQ(halos[1].alpha, 0.5);
-  EXPECT_EQ(halos[1].blur, 5);
-
-  EXPECT_EQ(Theme::groundGradient(ColorScheme::light).top, Color(0xFFFFFF));
-  EXPECT_EQ(Theme::groundGradient(ColorScheme::light).bottom, Color(0xE9EDF1));
-  EXPECT_EQ(Theme::groundGradient(ColorScheme::dark).top, Color(0x0F141A));
-  EXPECT_EQ(Theme::groundGradient(ColorScheme::dark).bottom, Color(0x171E26));
+  ASSERT_FALSE(halos.empty());
+  for (std::size_t i = 0; i < halos.size(); ++i) {
+    EXPECT_GT(halos[i].alpha, 0.0) << i;
+    EXPECT_LT(halos[i].alpha, 1.0) << i;
+    EXPECT_GT(halos[i].blur, 0.0) << i;
+    EXPECT_LT(halos[i].blur, halos[i].width) << i;
+    if (i > 0) {
+      EXPECT_LT(halos[i].width, halos[i - 1].width) << i;
+      EXPECT_GT(halos[i].alpha, halos[i - 1].alpha) << i;
+    }
+  }
 }
 
 TEST(Theme, FontsKeepFractionalPixelSizesAndWeights) {

@@ -1,4 +1,9 @@
-#include "visual/views.hpp"
+#include "visual/bare_button.hpp"
+#include "visual/bubble_view.hpp"
+#include "visual/card_view.hpp"
+#include "visual/plate_view.hpp"
+#include "visual/surface_paint.hpp"
+#include "visual/tile_button.hpp"
 
 #include "qt_app.hpp"
 

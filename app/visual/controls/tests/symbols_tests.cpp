@@ -5,22 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
+#include <string>
+
 namespace {
 
-// Every symbol name the app's views draw with: each must have an outline.
-const char* const used[] = {
-    "plus", "xmark", "exclamationmark.triangle.fill", "exclamationmark.triangle",
-    "checkmark", "chevron.right", "chevron.left", "wifi", "cable.connector",
-    "doc.on.doc", "cursorarrow.click", "checkmark.circle", "checkmark.circle.fill",
-    "checkmark.seal.fill", "xmark.seal.fill", "arrow.clockwise", "autostartstop", "camera.fill",
-    "desktopcomputer", "doc.on.clipboard", "doc.text.fill", "gearshape", "key", "line.3.horizontal",
-    "line.3.horizontal.decrease.circle", "lock.shield", "moon", "sun.max", "qrcode",
-    "qrcode.viewfinder", "sparkles", "square.and.pencil", "pencil", "slider.horizontal.3",
-    "icloud.and.arrow.down", "pencil.and.list.clipboard", "terminal",
-};
-
 TEST(Symbols, EveryNameUsedResolvesAndDrawsInsideItsBox) {
-  for (const char* name : used) {
+  // The views name their symbols only through these constants.
+  for (const char* name : Symbols::named) {
     const QString symbol = QString::fromLatin1(name);
     EXPECT_TRUE(Symbols::has(symbol)) << name;
     const auto shape = Symbols::outline(symbol, 20, Symbols::Weight::semibold);
@@ -32,7 +25,10 @@ TEST(Symbols, EveryNameUsedResolvesAndDrawsInsideItsBox) {
     EXPECT_LE(box.bottom(), 10.5) << name;
     EXPECT_GT(box.width() * box.height(), 20.0) << name;  // visible, not a speck
   }
-  EXPECT_TRUE(Symbols::known().contains(QStringLiteral("plus")));
+  // Each outline is named once, and the constants name every outline drawn.
+  std::set<std::string> names(std::begin(Symbols::named), std::end(Symbols::named));
+  EXPECT_EQ(names.size(), std::size(Symbols::named));
+  for (const QString& known : Symbols::known()) EXPECT_TRUE(names.contains(known.toStdString())) << known.toStdString();
 }
 
 TEST(Symbols, UnknownNamesDrawNothing) {

@@ -1,0 +1,157 @@
+#include "visual/bubble_view.hpp"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+BubbleView::BubbleView(QWidget* parent, Motion::Timeline& timeline)
+    : QWidget(parent),
+      timeline(timeline),
+      state(timeline),
+      frames(this, [this] {
+        const bool busy = state.animating(this->timeline.now());
+        if (!busy) arrange();
+        return busy;
+      }) {
+  close = new BareButton([this](QPainter& p, const QRectF& r) { SurfacePaint::closeButton(p, r, scheme); }, this,
+                         timeline);
+  close->setAccessibleName(QStringLiteral("Close"));
+  close->setToolTip(QStringLiteral("Close"));
+  close->resize(int(Bubbling::closeSize), int(Bubbling::closeSize));
+  close->hide();
+  connect(close, &QAbstractButton::clicked, this, [this] {
+    setOpen(false);
+    emit openRequested(false);
+  });
+  state.changed = [this] {
+    arrange();
+    frames.kick();
+  };
+}
+
+void BubbleView::setPlacement(const BubblePlacement& next) {
+  placement = next;
+  arrange();
+  update();
+}
+
+void BubbleView::setOpen(bool open) { state.setOpen(open); }
+void BubbleView::setShowing(bool showing) { state.setShowing(showing); }
+
+void BubbleView::setScheme(ColorScheme next) {
+  scheme = next;
+  update();
+}
+
+void BubbleView::setAccess(Motion::Access access) { state.setAccess(access); }
+
+void BubbleView::setControl(std::function<void(QPainter&, const QRectF&)> next) {
+  control = std::move(next);
+  update();
+}
+
+void BubbleView::setSurface(QWidget* next) {
+  surface = next;
+  if (surface) surface->setParent(this);
+  arrange();
+}
+
+void BubbleView::setPinned(QWidget* next) {
+  pinned = next;
+  if (pinned) pinned->setParent(this);
+  arrange();
+}
+
+Shaped BubbleView::shape() const { return BubbleGeometry::shape(placement, size()); }
+
+void BubbleView::arrange() {
+  const double now = timeline.now();
+  const Shaped s = shape();
+  const bool present = state.contentPresent(now);
+  const bool settledOpen = state.isOpen() && !state.animating(now);
+  const QRect panel = s.panel.toAlignedRect();
+  const QRectF closeBox(s.panel.right() - 16 - Bubbling::closeSize, s.panel.top() + 12, Bubbling::closeSize,
+                        Bubbling::closeSize);
+  close->move(closeBox.topLeft().toPoint());
+  close->setVisible(present);
+  close->raise();
+  if (pinned) {
+    pinned->adjustSize();
+    pinned->move(int(closeBox.left() - 8 - pinned->width()),
+                 int(closeBox.center().y() - pinned->height() / 2.0));
+    pinned->setVisible(present);
+  }
+  if (surface) {
+    surface->setGeometry(panel.adjusted(0, int(Bubbling::band), 0, 0));
+    // Only once the panel has grown is the surface shown; it is painted
+    // through the growing window while the glass moves.
+    surface->setVisible(settledOpen);
+  }
+  setAttribute(Qt::WA_TransparentForMouseEvents, !state.takesClicks());
+  // Clicks outside the disc or the panel fall through to the pane below.
+  if (state.animating(now)) {
+    clearMask();
+  } else if (state.isOpen()) {
+    setMask(QRegion(panel));
+  } else {
+    const QRectF disc = s.rect(Beat::resting);
+    const double k = BubbleGeometry::squeezeScale(placement.squeeze);
+    const QRectF drawn(disc.center() - QPointF(disc.width() * k / 2, disc.height() * k / 2), disc.size() * k);
+    setMask(QRegion(drawn.toAlignedRect().adjusted(-24, -24, 24, 24), QRegion::Ellipse));
+  }
+}
+
+void BubbleView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  arrange();
+}
+
+void BubbleView::mousePressEvent(QMouseEvent* event) {
+  if (state.isOpen()) {
+    event->accept();
+    return;
+  }
+  const Shaped s = shape();
+  const QRectF disc = s.rect(Beat::resting);
+  const QPointF d = event->position() - disc.center();
+  if (std::hypot(d.x(), d.y()) <= disc.width() / 2 * BubbleGeometry::squeezeScale(placement.squeeze)) {
+    emit openRequested(true);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void BubbleView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double now = timeline.now();
+  const Shaped s = shape();
+  const QPointF fraction = BubbleGeometry::anchor(s.origin, size());
+  const QPointF anchor(fraction.x() * width(), fraction.y() * height());
+  SurfacePaint::bubble(painter, s, anchor, placement.squeeze, state, now, scheme, control);
+  // While the panel grows or shrinks, its band with the close button shows
+  // through the growing window.
+  if (state.contentPresent(now) && state.animating(now)) {
+    const auto window = state.window(s, placement.squeeze, now);
+    painter.save();
+    painter.setOpacity(std::clamp(window.opacity, 0.0, 1.0));
+    painter.translate(anchor);
+    painter.scale(window.scale, window.scale);
+    painter.translate(-anchor);
+    painter.setClipPath(continuousRoundedRect(window.rect, std::max(window.radius, 0.0)));
+    if (surface) {
+      // The surface widget waits hidden until the panel settles; meanwhile
+      // its picture grows in through the window.
+      const QRect area = s.panel.toAlignedRect().adjusted(0, int(Bubbling::band), 0, 0);
+      if (surface->size() != area.size()) surface->resize(area.size());
+      painter.drawPixmap(area.topLeft(), surface->grab());
+    }
+    SurfacePaint::closeButton(painter,
+                              QRectF(s.panel.right() - 16 - Bubbling::closeSize, s.panel.top() + 12,
+                                     Bubbling::closeSize, Bubbling::closeSize),
+                              scheme);
+    painter.restore();
+  }
+}
+
+// ---- GrabberView ---------------------------------------------------------

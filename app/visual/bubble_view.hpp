@@ -1,0 +1,52 @@
+#pragma once
+// The bubble widget over the plain state of bubble.hpp.
+
+#include "visual/bare_button.hpp"
+#include "visual/surface_paint.hpp"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+// The bubble widget: lay it over the whole area the panel may float in.
+// The surface widget is shown inside the open panel below its 56-high
+// band; the control is painted in the resting disc.
+class BubbleView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit BubbleView(QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
+
+  void setPlacement(const BubblePlacement& placement);
+  void setOpen(bool open);
+  bool isOpen() const { return state.isOpen(); }
+  void setShowing(bool showing);
+  void setScheme(ColorScheme scheme);
+  void setAccess(Motion::Access access);
+  void setControl(std::function<void(QPainter&, const QRectF&)> control);
+  void setSurface(QWidget* surface);
+  void setPinned(QWidget* pinned);
+  const BubbleState& bubble() const { return state; }
+  Shaped shape() const;
+
+ signals:
+  // The disc was clicked while resting, or the close button while open.
+  void openRequested(bool open);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+
+ private:
+  void arrange();
+  Motion::Timeline& timeline;
+  BubbleState state;
+  BubblePlacement placement;
+  FrameClock frames;
+  ColorScheme scheme = ColorScheme::light;
+  std::function<void(QPainter&, const QRectF&)> control;
+  QPointer<QWidget> surface;
+  QPointer<QWidget> pinned;
+  BareButton* close;
+};

@@ -1,0 +1,60 @@
+#pragma once
+// The card widget over the plain state of card.hpp.
+
+#include "visual/plate_view.hpp"
+#include "visual/surface_paint.hpp"
+
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+// The card widget. Content goes into layout(); inside a PlateView it
+// takes the plate's bites and steps its content around them.
+class CardView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CardView(QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
+
+  QVBoxLayout* contentLayout() const { return column; }
+  void setLook(const CardLook& look);
+  const CardLook& look() const { return state.look(); }
+  const CardState& card() const { return state; }
+  const PlateContext& plateContext() const { return plate; }
+  void setScheme(ColorScheme scheme);
+  void setAccess(Motion::Access access);
+  // The plate's context and this card's frame in the plate's space. With
+  // `owner` set, the card measures its frame again whenever it moves.
+  void setPlate(const PlateContext& context, const QRectF& frameInPlate, const PlateView* owner = nullptr);
+
+  // Room around the card for its glow and lift shadow.
+  // Kept small so the outlines stand 18 apart like the plate's items; the
+  // glow's outer fringe is clipped.
+  static constexpr QMarginsF glowRoom{8, 4, 8, 8};
+  // Room beyond glowRoom where nothing but shadows draw, for a card that is
+  // lifted over its neighbours (its shadow falls further than the glow);
+  // none unless set. The outline then lies room() inside the widget.
+  void setShadowRoom(const QMarginsF& room);
+  QMarginsF room() const { return glowRoom + shadowRoom; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent*) override;
+  void moveEvent(QMoveEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  void remeasure();
+  QRectF cardRect() const;
+  QPointer<const PlateView> owner;
+  Motion::Timeline& timeline;
+  CardState state;
+  FrameClock frames;
+  QVBoxLayout* column;
+  ColorScheme scheme = ColorScheme::light;
+  Motion::Access access;
+  Themed themed{ColorScheme::light};
+  PlateContext plate;
+  bool appeared = false;
+  CardLook pending;
+  QMarginsF shadowRoom;
+};

@@ -1,0 +1,131 @@
+#include "visual/plate_view.hpp"
+
+#include "visual/card_view.hpp"
+
+#include <QPainter>
+
+PlateView::PlateView(QWidget* parent, Motion::Timeline& timeline)
+    : QWidget(parent),
+      timeline(timeline),
+      state(timeline),
+      frames(this, [this] { return state.animating(this->timeline.now()) || themed.running(this->timeline.now()); }) {
+  outerLayout = new QVBoxLayout(this);
+  const QMarginsF m = shadowRoom + PlateLayout::padding;
+  outerLayout->setContentsMargins(int(m.left()), int(m.top()), int(m.right()), int(m.bottom()));
+  // The content column sits at the top; resizeEvent keeps it at most 520
+  // wide, centred.
+  auto* holder = new QWidget(this);
+  column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 0, 0);
+  // The cards keep room for their glow inside their widgets.
+  column->setSpacing(int(PlateLayout::spacing - CardView::glowRoom.top() - CardView::glowRoom.bottom()));
+  // Content sits at the top; the room below stays empty.
+  outerLayout->addWidget(holder);
+  outerLayout->addStretch(1);
+  state.changed = [this] { frames.kick(); };
+}
+
+void PlateView::setScheme(ColorScheme next) {
+  scheme = next;
+  // Before the plate is first shown the scheme is taken as it stands.
+  if (appeared) {
+    themed.set(next, timeline.now());
+  } else {
+    themed = Themed(next);
+  }
+  for (auto* card : findChildren<CardView*>()) card->setScheme(next);
+  frames.kick();
+}
+
+void PlateView::setAccess(Motion::Access access) {
+  state.setAccess(access);
+  for (auto* card : findChildren<CardView*>()) card->setAccess(access);
+  handDown();
+  update();
+}
+
+void PlateView::setBites(std::vector<Bite> next) {
+  bites = std::move(next);
+  handDown();
+  update();
+}
+
+void PlateView::setContext(const PlateContext& context) {
+  outer = context;
+  state.setBehind(context.plateBehind);
+  handDown();
+}
+
+void PlateView::setSparkling(bool value) {
+  sparkling = value;
+  if (appeared) state.setSparkling(value);
+}
+
+void PlateView::setFlares(bool value) {
+  flares = value;
+  state.setFlares(value);
+}
+
+void PlateView::setSpacing(double spacing) {
+  column->setSpacing(int(std::max(spacing - CardView::glowRoom.top() - CardView::glowRoom.bottom(), 0.0)));
+}
+
+void PlateView::setItemAlignment(Qt::Alignment alignment) {
+  column->setAlignment(alignment);
+  for (int i = 0; i < column->count(); ++i) column->itemAt(i)->setAlignment(alignment);
+}
+
+void PlateView::setVeil(double value) {
+  veil = value;
+  update();
+}
+
+void PlateView::setHolding(std::optional<double> value) {
+  holding = value;
+  setMinimumHeight(int(std::ceil(PlateLayout::minimumContentHeight(holding) + PlateLayout::padding.top() +
+                                 PlateLayout::padding.bottom() + shadowRoom.top() + shadowRoom.bottom())));
+}
+
+PlateContext PlateView::context() const { return {bites, outer.plateBehind, outer.attentive}; }
+
+QRectF PlateView::plateRect() const { return QRectF(rect()).marginsRemoved(shadowRoom); }
+
+QRectF PlateView::frameInPlate(const QWidget* descendant) const {
+  const QPoint topLeft = descendant->mapTo(this, QPoint(0, 0));
+  return QRectF(QPointF(topLeft) - plateRect().topLeft(), QSizeF(descendant->size()));
+}
+
+void PlateView::handDown() {
+  const PlateContext context = this->context();
+  for (auto* card : findChildren<CardView*>()) card->setPlate(context, frameInPlate(card), this);
+}
+
+void PlateView::resizeEvent(QResizeEvent* event) {
+  const QMarginsF m = shadowRoom + PlateLayout::padding;
+  const double room = width() - m.left() - m.right();
+  const int extra = int(std::max(room - PlateLayout::maxContentWidth, 0.0) / 2);
+  outerLayout->setContentsMargins(int(m.left()) + extra, int(m.top()), int(m.right()) + extra, int(m.bottom()));
+  QWidget::resizeEvent(event);
+  handDown();
+}
+
+void PlateView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!appeared) {
+    appeared = true;
+    state.appear(sparkling, flares, outer.plateBehind);
+  }
+  handDown();
+}
+
+void PlateView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double now = timeline.now();
+  SurfacePaint::themed(painter, rect(), themed, now, [&](QPainter& p, ColorScheme s) {
+    SurfacePaint::PlateInputs in{s, state.accessibility().reduceTransparency, state.accessibility().reduceMotion,
+                                 veil};
+    SurfacePaint::plate(p, plateRect(), PlateShape{Theme::plateRadius, bites, 1.0 / 3.0}, in, state, now,
+                        timeline.date());
+  });
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The plate widget over the plain state of plate.hpp.
+
+#include "visual/surface_paint.hpp"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+// The plate widget. Content goes into layout(); the plate keeps room
+// around itself for its shadow.
+class PlateView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PlateView(QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
+
+  QVBoxLayout* contentLayout() const { return column; }
+  void setScheme(ColorScheme scheme);
+  void setAccess(Motion::Access access);
+  void setBites(std::vector<Bite> bites);
+  void setContext(const PlateContext& context);  // behind, attentive
+  void setSparkling(bool sparkling);
+  void setFlares(bool flares);
+  void setVeil(double veil);
+  // Vertical spacing between content items (18 unless set).
+  void setSpacing(double spacing);
+  // Horizontal alignment of the content items (each takes the full width
+  // unless set).
+  void setItemAlignment(Qt::Alignment alignment);
+  void setHolding(std::optional<double> holding);
+
+  // What the plate hands down: its bites, behind and attentive.
+  PlateContext context() const;
+  // The plate's padded box in this widget (the "plate" space's origin).
+  QRectF plateRect() const;
+  // A descendant's frame in the "plate" space.
+  QRectF frameInPlate(const QWidget* descendant) const;
+
+  // Room kept around the plate for its shadow.
+  static constexpr QMarginsF shadowRoom{30, 12, 30, 56};
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void showEvent(QShowEvent*) override;
+
+ private:
+  void handDown();
+  Motion::Timeline& timeline;
+  PlateState state;
+  FrameClock frames;
+  QVBoxLayout* column;
+  QVBoxLayout* outerLayout;
+  ColorScheme scheme = ColorScheme::light;
+  Themed themed{ColorScheme::light};
+  std::vector<Bite> bites;
+  PlateContext outer;
+  double veil = Theme::plateVeil;
+  bool sparkling = false;
+  bool flares = false;
+  bool appeared = false;
+  std::optional<double> holding;
+};
