@@ -4,6 +4,6 @@
 
 #include <vector>
 
-#include "gallery.hpp"
+#include "visual/gallery_page.hpp"
 
 void registerPrivacyGallery(std::vector<GalleryPage>& pages);

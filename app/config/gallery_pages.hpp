@@ -1,7 +1,7 @@
 #pragma once
 // The config editor's pages in the gallery program.
 
-#include "gallery.hpp"
+#include "visual/gallery_page.hpp"
 
 #include <vector>
 

@@ -1,42 +1,12 @@
 #pragma once
-// The gallery's registry. Each page is one picture of a component; the
-// gallery program renders every page once per colour scheme to
-// <out>/<name>-light.png and <out>/<name>-dark.png on the offscreen
-// platform, so anyone can look at the kit without running the app.
-//
-// A folder adds its pages through one function that appends to the list:
-//   void registerVisualGallery(std::vector<GalleryPage>& pages);   // app/gallery
-//   void registerControlsGallery(std::vector<GalleryPage>& pages); // app/visual/controls/gallery_pages.hpp
-//   void registerConfigGallery(std::vector<GalleryPage>& pages);   // app/config/gallery_pages.hpp
-// The program calls the controls' function when the target
-// `visual_controls` exists (it then defines BRAMBLECOT_GALLERY_CONTROLS).
+// The gallery program's own pages. Every folder's pages are GalleryPage
+// lists (visual/gallery_page.hpp) that the program gathers; the program
+// calls the controls' function when the target `visual_controls` exists (it
+// then defines BRAMBLECOT_GALLERY_CONTROLS), and so on for each folder.
 
-#include "visual/theme.hpp"
+#include "visual/gallery_page.hpp"
 
-#include <QPainter>
-#include <QSize>
-#include <QString>
-#include <QWidget>
-
-#include <functional>
-#include <memory>
 #include <vector>
-
-struct GalleryPage {
-  // File stem; letters, digits and '-' only.
-  QString name;
-  // Logical size of the picture.
-  QSize size;
-  // Either paints the picture directly (the painter starts cleared to
-  // transparent, at logical scale, over `size`)...
-  std::function<void(QPainter&, ColorScheme)> paint;
-  // ...or builds a widget for the scheme, which the gallery resizes to
-  // `size`, shows offscreen and renders. Set exactly one of the two.
-  std::function<std::unique_ptr<QWidget>(ColorScheme)> widget;
-  // Fill the picture with the window ground of the scheme before drawing,
-  // so translucent components show as they would in a window.
-  bool onGround = true;
-};
 
 // The visual kit's own pages (ground, sparkle, plates, cards, bubble).
 void registerVisualGallery(std::vector<GalleryPage>& pages);

@@ -3,7 +3,7 @@
 #include <deque>
 #include <memory>
 
-#include "gallery.hpp"
+#include "visual/gallery_page.hpp"
 #include "shell/services_gate_view.hpp"
 
 namespace {

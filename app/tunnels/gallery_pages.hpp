@@ -2,7 +2,7 @@
 // The tunnel card, switch, pencil button, tunnels plate and row menu in the
 // gallery program.
 
-#include "gallery.hpp"
+#include "visual/gallery_page.hpp"
 
 #include <vector>
 

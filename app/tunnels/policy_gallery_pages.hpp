@@ -1,8 +1,8 @@
 #pragma once
 // The policy rows, their pills and exception rows in the gallery program.
 
-#include "gallery.hpp"
 #include "visual/animation.hpp"
+#include "visual/gallery_page.hpp"
 
 #include <vector>
 

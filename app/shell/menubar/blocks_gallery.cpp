@@ -5,7 +5,7 @@
 
 #include "shell/menubar/blocks_gallery.hpp"
 
-#include "gallery.hpp"
+#include "visual/gallery_page.hpp"
 #include "shell/menubar/status_item.hpp"
 
 #include <QPainter>
