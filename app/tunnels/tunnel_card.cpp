@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "controls/symbols.hpp"
+#include "visual/bare_button.hpp"
 #include "visual/platform.hpp"
 
 // ---- Concealed -------------------------------------------------------------

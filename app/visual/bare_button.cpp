@@ -24,5 +24,3 @@ void BareButton::paintEvent(QPaintEvent*) {
   painter.translate(-r.center());
   if (label) label(painter, r);
 }
-
-// ---- BubbleView ----------------------------------------------------------

@@ -153,5 +153,3 @@ void BubbleView::paintEvent(QPaintEvent*) {
     painter.restore();
   }
 }
-
-// ---- GrabberView ---------------------------------------------------------

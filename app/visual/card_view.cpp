@@ -89,5 +89,3 @@ void CardView::paintEvent(QPaintEvent*) {
                        timeline.date());
   });
 }
-
-// ---- TileButton ----------------------------------------------------------

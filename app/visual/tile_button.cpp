@@ -45,5 +45,3 @@ void TileButton::paintEvent(QPaintEvent*) {
   const double level = sealLevel.value(timeline.now());
   SurfacePaint::tile(painter, rect(), text(), symbol, filled, seal ? seal : leavingSeal, level, scheme);
 }
-
-// ---- BareButton ----------------------------------------------------------
