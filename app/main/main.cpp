@@ -17,7 +17,7 @@
 #include "shell/services.hpp"
 #include "shell/menubar/status_item.hpp"
 #include "shell/one_app.hpp"
-#include "shell/scene.hpp"
+#include "shell/bramblecot_app.hpp"
 
 int main(int argc, char** argv) {
   // A new copy's check run before it replaces this one: the program starts

@@ -31,7 +31,7 @@
 #include "event_loop_waits.hpp"
 #include "settings-update/first_open.hpp"
 #include "settings-update/settings_pane.hpp"
-#include "shell/scene.hpp"
+#include "shell/bramblecot_app.hpp"
 #include "testing/harness_process.hpp"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "fakes.hpp"
 #include "memory_store.hpp"
 #include "qt_world.hpp"
-#include "shell/scene.hpp"
+#include "shell/bramblecot_app.hpp"
 #include "shell/services_gate_view.hpp"
 #include "visual/surface_paint.hpp"
 

@@ -37,7 +37,7 @@
 #include "shell/menubar/status_item.hpp"
 #include "shell/qt_dialogs.hpp"
 #include "shell/qt_seams.hpp"
-#include "shell/scene.hpp"
+#include "shell/bramblecot_app.hpp"
 #include "tunnels/tunnels_plate.hpp"
 #include "visual/theme.hpp"
 

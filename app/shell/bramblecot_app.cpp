@@ -1,4 +1,4 @@
-#include "shell/scene.hpp"
+#include "shell/bramblecot_app.hpp"
 
 #include <cstdlib>
 
