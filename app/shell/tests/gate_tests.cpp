@@ -28,6 +28,7 @@
 #include "qt_world.hpp"
 #include "shell/bramblecot_app.hpp"
 #include "shell/services_gate_view.hpp"
+#include "visual/card_view.hpp"
 #include "visual/surface_paint.hpp"
 
 using namespace shelltest;
