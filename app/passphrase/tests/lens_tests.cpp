@@ -15,7 +15,7 @@
 #include "bramblecot_core.h"
 #include "controls/buttons.hpp"
 #include "visual/memory_board.hpp"
-#include "visual/views.hpp"
+#include "visual/surface_paint.hpp"
 #include "visual/testing/event_loop_waits.hpp"
 
 #include <gtest/gtest.h>
