@@ -15,8 +15,8 @@
 #include "bramblecot_core.h"
 #include "controls/buttons.hpp"
 #include "visual/memory_board.hpp"
-#include "visual/surface_paint.hpp"
 #include "visual/testing/event_loop_waits.hpp"
+#include "visual/tile_button.hpp"
 
 #include <gtest/gtest.h>
 
