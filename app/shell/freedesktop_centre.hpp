@@ -1,7 +1,6 @@
 #pragma once
-// The desktop's notification server, org.freedesktop.Notifications after
-// the freedesktop Desktop Notifications specification, as the notices'
-// `Centre`. Every call is asynchronous, so the clock's tick never waits on
+// The desktop's notification server, org.freedesktop.Notifications on the
+// session bus, as the notices' `Centre`. Every call is asynchronous, so the clock's tick never waits on
 // the bus; answers and the server's signals arrive on the event loop of the
 // thread that made this, which must be the main thread.
 //

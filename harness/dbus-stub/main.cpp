@@ -118,8 +118,8 @@ class Logind final : public QDBusVirtualObject {
   Log& log_;
 };
 
-// A desktop notification server, as the Desktop Notifications
-// specification's org.freedesktop.Notifications describes it.
+// A desktop notification server answering as org.freedesktop.Notifications
+// does on a desktop session bus.
 class Notifications final : public QDBusVirtualObject {
  public:
   Notifications(QStringList capabilities, Log& log) : capabilities_(std::move(capabilities)), log_(log) {}
