@@ -70,7 +70,18 @@ class SymbolMark : public QWidget {
   ColorScheme scheme_ = ColorScheme::light;
 };
 
-// A note's rounded box: radius 10, filled and edged by the scheme.
+// The rounded box under a note or a domain box: radius 10, filled, with a
+// 1-point edge inside its bounds.
+void paintBox(QPainter& painter, const QRectF& bounds, const QColor& fill, const QColor& edge) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath box;
+  box.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+  painter.fillPath(box, fill);
+  painter.setPen(QPen(edge, 1));
+  painter.drawPath(box);
+}
+
+// A note's rounded box, filled and edged by the scheme.
 class NoteBox : public QWidget {
  public:
   enum class Kind { warning, card };
@@ -82,8 +93,6 @@ class NoteBox : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     QColor fill, edge;
     if (kind_ == Kind::warning) {
       fill = Theme::warn(scheme_);
@@ -94,11 +103,8 @@ class NoteBox : public QWidget {
       fill = Theme::card(scheme_);
       edge = Theme::cardEdge(scheme_);
     }
-    QPainterPath box;
-    box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    painter.fillPath(box, fill);
-    painter.setPen(QPen(edge, 1));
-    painter.drawPath(box);
+    QPainter painter(this);
+    paintBox(painter, rect(), fill, edge);
   }
 
  private:
@@ -147,16 +153,19 @@ void DomainBox::focusOutEvent(QFocusEvent* event) {
   editor_.setTyping(next && next != this ? std::optional(next->list()) : std::nullopt);
 }
 
-void DomainBox::paintEvent(QPaintEvent* event) {
-  {
-    // The box's own rounded card, under the text.
-    QPainter painter(viewport());
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF outer = QRectF(viewport()->rect()).adjusted(-6, -4, 6, 4);
-    QPainterPath box;
-    box.addRoundedRect(outer.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    painter.fillPath(box, Theme::card(scheme_));
+bool DomainBox::event(QEvent* event) {
+  // The scroll area's own paint event (its frame, around the viewport)
+  // never reaches paintEvent, which draws the viewport only. The rounded
+  // card goes here, on the whole box: drawn on the viewport, which stands
+  // 6 and 4 inside, it would be cut square at the viewport's corners.
+  if (event->type() == QEvent::Paint) {
+    QPainter painter(this);
+    paintBox(painter, rect(), Theme::card(scheme_), Theme::cardEdge(scheme_));
   }
+  return QPlainTextEdit::event(event);
+}
+
+void DomainBox::paintEvent(QPaintEvent* event) {
   QPlainTextEdit::paintEvent(event);
   if (!document()->isEmpty()) return;
   QPainter painter(viewport());

@@ -34,6 +34,7 @@ class DomainBox : public QPlainTextEdit {
   PrivacyEditor::List list() const { return list_; }
 
  protected:
+  bool event(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;

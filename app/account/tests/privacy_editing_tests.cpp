@@ -7,6 +7,7 @@
 #include "controls/switch_toggle.hpp"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -204,6 +205,30 @@ TEST_F(PrivacyEditingTest, TheNextStartNoteFollowsTheRunningStateAfterTheEditorI
   EXPECT_FALSE(panel.editing->privateDnsSwitch()->on());
   panel.clock.advance(PrivacyEditor::notesEase);
   EXPECT_FALSE(panel.editing->pendingNote()->isVisible());
+}
+
+TEST_F(PrivacyEditingTest, DomainBoxesRoundTheirCornersInBothSchemes) {
+  for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    SCOPED_TRACE(scheme == ColorScheme::light ? "light" : "dark");
+    Panel panel;
+    panel.editing->setScheme(scheme);
+    DomainBox* box = panel.box(Box::block);
+    // A ground no theme colour comes near, so any fill over it shows.
+    const QColor ground(255, 0, 255);
+    QImage image(box->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(ground);
+    box->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int w = image.width(), h = image.height();
+    ASSERT_GE(h, DomainBox::leastHeight);
+    // Outside each corner's curve the ground shows.
+    for (const QPoint corner : {QPoint(1, 1), QPoint(w - 2, 1), QPoint(1, h - 2), QPoint(w - 2, h - 2)})
+      EXPECT_EQ(image.pixelColor(corner), ground) << corner.x() << "," << corner.y();
+    // The card fills the margin around the text as it fills the middle.
+    const QColor middle = image.pixelColor(w / 2, h / 2);
+    EXPECT_NE(middle, ground);
+    for (const QPoint margin : {QPoint(3, h / 2), QPoint(w - 4, h / 2), QPoint(w / 2, 2), QPoint(w / 2, h - 3)})
+      EXPECT_EQ(image.pixelColor(margin), middle) << margin.x() << "," << margin.y();
+  }
 }
 
 TEST_F(PrivacyEditingTest, NoKindsSaysSo) {
