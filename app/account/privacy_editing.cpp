@@ -124,7 +124,7 @@ DomainBox::DomainBox(List list, PrivacyEditor& editor, QWidget* parent)
   setMinimumHeight(leastHeight);
   setMaximumHeight(mostHeight);
   setViewportMargins(6, 4, 6, 4);
-  setAccessibleName(list == List::allow ? QStringLiteral("Always allowed") : QStringLiteral("Never allowed"));
+  setAccessibleName(title(list));
   setAutoFillBackground(false);
   viewport()->setAutoFillBackground(false);
   connect(this, &QPlainTextEdit::textChanged, this, [this] { editor_.setText(list_, joinedLines(toPlainText())); });
@@ -277,7 +277,7 @@ PrivacyEditing::PrivacyEditing(std::vector<PrivacyKind> kinds, PrivacyState held
   section->setContentsMargins(12, 0, 0, 0);
   section->setSpacing(10);
   const auto heading = [this](const QString& text, QWidget* parent) {
-    auto* label = words(text, tracked(Theme::meta()), parent, false);
+    auto* label = words(text.toUpper(), tracked(Theme::meta()), parent, false);
     headings_.push_back(label);
     return label;
   };
@@ -286,7 +286,7 @@ PrivacyEditing::PrivacyEditing(std::vector<PrivacyKind> kinds, PrivacyState held
   auto* funnel = new SymbolMark(qtext(PrivacyEditor::filterMark), 11, &Theme::accent, filters_);
   symbols_.push_back(funnel);
   header->addWidget(funnel);
-  header->addWidget(heading(QStringLiteral("FILTERS"), filters_));
+  header->addWidget(heading(QStringLiteral("Filters"), filters_));
   header->addStretch(1);
   section->addLayout(header);
   if (editor_->kinds().empty()) {
@@ -310,12 +310,13 @@ PrivacyEditing::PrivacyEditing(std::vector<PrivacyKind> kinds, PrivacyState held
     row->addWidget(toggle, 0, Qt::AlignVCenter);
     section->addLayout(row);
   }
-  section->addWidget(heading(QStringLiteral("ALWAYS ALLOWED"), filters_));
-  allow_ = new DomainBox(List::allow, *editor_, filters_);
-  section->addWidget(allow_);
-  section->addWidget(heading(QStringLiteral("NEVER ALLOWED"), filters_));
-  block_ = new DomainBox(List::block, *editor_, filters_);
-  section->addWidget(block_);
+  // Each list's box under its title.
+  for (const List list : {List::allow, List::block}) {
+    section->addWidget(heading(DomainBox::title(list), filters_));
+    auto* box = new DomainBox(list, *editor_, filters_);
+    section->addWidget(box);
+    (list == List::allow ? allow_ : block_) = box;
+  }
   footnote_ = words(QStringLiteral("One domain per line. A domain always allowed resolves whatever the filters say, "
                                    "and wins over one never allowed."),
                     Theme::meta(), filters_);

@@ -30,6 +30,11 @@ class DomainBox : public QPlainTextEdit {
   static inline const QString placeholder = QStringLiteral("example.test");
 
   DomainBox(PrivacyEditor::List list, PrivacyEditor& editor, QWidget* parent = nullptr);
+  // The list's title: the box's accessible name, and in upper case its
+  // heading.
+  static QString title(PrivacyEditor::List list) {
+    return list == PrivacyEditor::List::allow ? QStringLiteral("Always allowed") : QStringLiteral("Never allowed");
+  }
   void setScheme(ColorScheme scheme);
   PrivacyEditor::List list() const { return list_; }
 
