@@ -332,7 +332,7 @@ PrivacyEditing::PrivacyEditing(std::vector<PrivacyKind> kinds, PrivacyState held
   cost_->setVisible(editor_->costNoteShown());
   pendingFade_ = new Fade(pending_, timeline_, access_);
   costFade_ = new Fade(cost_, timeline_, access_);
-  editor_->changed = [this](std::optional<double> ease) { follow(ease); };
+  watching_ = editor_->watch([this](std::optional<double> ease) { follow(ease); });
   setScheme(ColorScheme::light);
   // The editor is made as its row appears.
   editor_->appear();
@@ -340,7 +340,7 @@ PrivacyEditing::PrivacyEditing(std::vector<PrivacyKind> kinds, PrivacyState held
 
 PrivacyEditing::~PrivacyEditing() {
   following_.reset();
-  editor_->changed = nullptr;
+  watching_.drop();
 }
 
 void PrivacyEditing::setScheme(ColorScheme scheme) {

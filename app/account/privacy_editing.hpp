@@ -90,6 +90,7 @@ class PrivacyEditing : public QWidget {
   void follow(std::optional<double> ease);
 
   std::unique_ptr<PrivacyEditor> editor_;
+  PrivacyEditor::Changed::Watch watching_;
   std::shared_ptr<void> following_;
   Motion::Timeline& timeline_;
   Motion::Access access_;

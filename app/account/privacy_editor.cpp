@@ -31,9 +31,7 @@ PrivacyEditor::PrivacyEditor(std::vector<PrivacyKind> kinds, PrivacyState held, 
       runningAs_(std::move(runningAs)),
       hush_(std::move(hush)) {}
 
-void PrivacyEditor::tell(std::optional<double> ease) {
-  if (changed) changed(ease);
-}
+void PrivacyEditor::tell(std::optional<double> ease) { changed_.tell(ease); }
 
 void PrivacyEditor::appear() {
   seed(held_);

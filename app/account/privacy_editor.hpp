@@ -6,6 +6,7 @@
 // and forwards input.
 
 #include "account/privacy_state.hpp"
+#include "observers/observers.hpp"
 #include "visual/symbol_names.hpp"
 
 #include <functional>
@@ -42,8 +43,12 @@ class PrivacyEditor {
   PrivacyEditor(std::vector<PrivacyKind> kinds, PrivacyState held, Write write, std::optional<PrivacyState> runningAs,
                 Hush hush);
 
-  // Told after every change, with the ease when the widget animates it.
-  std::function<void(std::optional<double> ease)> changed;
+  // Told after every change, with the ease when the widget animates it,
+  // while the watch is held.
+  using Changed = Observers<std::optional<double>>;
+  [[nodiscard]] Changed::Watch watch(std::function<void(std::optional<double> ease)> told) {
+    return changed_.watch(std::move(told));
+  }
 
   // ---- from the host ---------------------------------------------------
   // The editor came into view: seeds from `held`, shows the cost note
@@ -87,6 +92,7 @@ class PrivacyEditor {
   void commit(List list);
   void tell(std::optional<double> ease = std::nullopt);
 
+  Changed changed_;
   std::vector<PrivacyKind> kinds_;
   PrivacyState held_;
   Write write_;

@@ -62,13 +62,13 @@ ImportBody::ImportBody(std::shared_ptr<ImportModel> model, QWidget* waiting, QWi
   choicesShown = new Fade(choices, timeline, access);
   readShown = new Fade(read, timeline, access);
   draftShown = new Fade(draft, timeline, access);
-  this->model->setChanged([this] { redraw(); });
+  watching = this->model->watch([this] { redraw(); });
   redraw();
 }
 
 ImportBody::~ImportBody() {
   // Tasks under way keep the model; what they change is no longer drawn.
-  model->setChanged({});
+  watching.drop();
   model->disappear();
 }
 

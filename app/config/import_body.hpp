@@ -99,6 +99,7 @@ class ImportBody : public QWidget {
   std::optional<double> eased(double seconds) const;
 
   std::shared_ptr<ImportModel> model;
+  Observers<>::Watch watching;
   Motion::Timeline& timeline;
   Motion::Access access;
   ColorScheme scheme = ColorScheme::light;

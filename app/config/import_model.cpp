@@ -31,7 +31,7 @@ ImportModel::~ImportModel() {
 void ImportModel::tell() {
   // The paste card shows only among the choices; a refusal goes with it.
   if (refusal && showing() != Showing::choices) dropRefused();
-  if (changed) changed();
+  changed.tell();
 }
 
 std::uint32_t ImportModel::drawn() const {

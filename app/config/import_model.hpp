@@ -22,6 +22,7 @@
 
 #include "account/keepers.hpp"
 #include "config/tunnel_config.hpp"
+#include "observers/observers.hpp"
 #include "seal/import_link.hpp"
 #include "visual/animation.hpp"
 
@@ -74,8 +75,9 @@ class ImportModel : public std::enable_shared_from_this<ImportModel> {
   ImportModel(const ImportModel&) = delete;
   ImportModel& operator=(const ImportModel&) = delete;
 
-  // Runs after every change of state; the widget redraws there.
-  void setChanged(std::function<void()> changed) { this->changed = std::move(changed); }
+  // Told after every change of state while the watch is held; the widget
+  // redraws there.
+  [[nodiscard]] Observers<>::Watch watch(std::function<void()> told) { return changed.watch(std::move(told)); }
 
   // --- The panel's life.
   // The panel appeared: takes what waits in the store, and from now on
@@ -200,7 +202,7 @@ class ImportModel : public std::enable_shared_from_this<ImportModel> {
   std::uint32_t drawn() const;
 
   Parts parts;
-  std::function<void()> changed;
+  Observers<> changed;
   std::optional<std::size_t> storeToken;
   bool shown = false;
   bool offeredLink = false;

@@ -50,9 +50,7 @@ SettingsModel::~SettingsModel() {
   defaults_.unobserve(greyToken_);
 }
 
-void SettingsModel::tell() {
-  if (changed) changed();
-}
+void SettingsModel::tell() { changed_.tell(); }
 
 bool SettingsModel::greyscale() const { return defaults_.boolean(Services::greyscaleKey).value_or(false); }
 

@@ -11,6 +11,7 @@
 
 #include "account/keys.hpp"
 #include "shell/daemon_desk.hpp"
+#include "observers/observers.hpp"
 #include "shell/defaults.hpp"
 
 namespace SettingsWords {
@@ -54,8 +55,8 @@ class SettingsModel {
   SettingsModel(const SettingsModel&) = delete;
   SettingsModel& operator=(const SettingsModel&) = delete;
 
-  // Told after anything the pane shows changes.
-  std::function<void()> changed;
+  // Told after anything the pane shows changes, while the watch is held.
+  [[nodiscard]] Observers<>::Watch watch(std::function<void()> told) { return changed_.watch(std::move(told)); }
 
   const std::vector<std::string>& accounts() const { return keys_.accounts(); }
   // The account-code tile answers only while an account is held.
@@ -86,6 +87,7 @@ class SettingsModel {
 
  private:
   void tell();
+  Observers<> changed_;
   Keys& keys_;
   DaemonDesk& daemon_;
   Defaults& defaults_;

@@ -149,7 +149,7 @@ SettingsPane::SettingsPane(Keys& keys, DaemonDesk& daemon, Defaults& defaults, S
   stack_->add(code_, TurnStack::Edge::trailing);
   stack_->setShown(sections_, true, std::nullopt);
 
-  model_->changed = [this] { follow(); };
+  watching_ = model_->watch([this] { follow(); });
   setScheme(PlatformAppearance::system());
   follow();
   qApp->installEventFilter(this);
@@ -157,7 +157,7 @@ SettingsPane::SettingsPane(Keys& keys, DaemonDesk& daemon, Defaults& defaults, S
 
 SettingsPane::~SettingsPane() {
   qApp->removeEventFilter(this);
-  model_->changed = nullptr;
+  watching_.drop();
   delete alert_.data();
 }
 

@@ -68,6 +68,7 @@ class SettingsPane : public QWidget {
   void showAlerts();
 
   std::unique_ptr<SettingsModel> model_;
+  Observers<>::Watch watching_;
   Motion::Timeline& timeline_;
   ColorScheme scheme_ = ColorScheme::light;
   Ground* ground_ = nullptr;

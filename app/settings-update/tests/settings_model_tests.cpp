@@ -29,7 +29,7 @@ class SettingsModelTest : public ::testing::Test {
     EXPECT_TRUE(queue.runUntil([&] { return keys->accountsKnown(); }));
     if (!seams.cliLinked) seams.cliLinked = [this] { ++diskReads; return onDisk; };
     model = std::make_unique<SettingsModel>(*keys, desk, defaults, seams);
-    model->changed = [this] { ++told; };
+    watching = model->watch([this] { ++told; });
     return *model;
   }
 
@@ -39,6 +39,7 @@ class SettingsModelTest : public ::testing::Test {
   CliDesk desk;
   MemoryDefaults defaults;
   std::unique_ptr<SettingsModel> model;
+  Observers<>::Watch watching;
   bool onDisk = false;
   int diskReads = 0;
   int told = 0;
