@@ -26,27 +26,8 @@ namespace {
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
-// The self-update model's download, as the version line words it; idle
-// without a model.
-StatusLook::Fetch fetchOf(const Updates* updates) {
-  using Stage = StatusLook::Fetch::Stage;
-  using Kind = Updates::Fetch::Kind;
-  if (!updates) return {};
-  const Updates::Fetch& fetch = updates->fetch();
-  const auto stage = [&] {
-    switch (fetch.kind) {
-      case Kind::downloading: return Stage::downloading;
-      case Kind::opened: return Stage::opened;
-      case Kind::failed: return Stage::failed;
-      case Kind::idle: return Stage::idle;
-      case Kind::verifying: return Stage::verifying;
-      case Kind::preparing: return Stage::preparing;
-      case Kind::ready: return Stage::ready;
-    }
-    return Stage::idle;
-  }();
-  return {stage, fetch.attempt, fetch.why};
-}
+// The self-update model's download; idle without a model.
+StatusLook::Fetch fetchOf(const Updates* updates) { return updates ? updates->fetch() : StatusLook::Fetch{}; }
 
 }  // namespace
 

@@ -82,30 +82,18 @@ std::optional<double> Mark::blink() const {
   return blinkAt_;
 }
 
-bool Fetch::canStart() const {
-  switch (stage) {
-    case Stage::opened:
-    case Stage::failed:
-    case Stage::idle:
-    case Stage::ready: return true;
-    case Stage::downloading:
-    case Stage::verifying:
-    case Stage::preparing: return false;
-  }
-  return false;
-}
-
 namespace {
 
 std::optional<std::string> fetchPart(const Fetch& fetch) {
-  switch (fetch.stage) {
-    case Fetch::Stage::downloading: return fetch.attempt <= 1 ? "downloading…" : "downloading again…";
-    case Fetch::Stage::opened: return "image opened";
-    case Fetch::Stage::failed: return "download failed: " + fetch.words;
-    case Fetch::Stage::verifying: return "verifying…";
-    case Fetch::Stage::preparing: return "checking the new app…";
-    case Fetch::Stage::ready: return "ready to install";
-    case Fetch::Stage::idle: break;
+  using Kind = Fetch::Kind;
+  switch (fetch.kind) {
+    case Kind::downloading: return fetch.attempt <= 1 ? "downloading…" : "downloading again…";
+    case Kind::opened: return "image opened";
+    case Kind::failed: return "download failed: " + fetch.why;
+    case Kind::verifying: return "verifying…";
+    case Kind::preparing: return "checking the new app…";
+    case Kind::ready: return "ready to install";
+    case Kind::idle: break;
   }
   return std::nullopt;
 }

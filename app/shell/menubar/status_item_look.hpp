@@ -14,6 +14,7 @@
 #include <QSize>
 
 #include "proto/status.hpp"
+#include "settings-update/updates.hpp"
 #include "shell/menu_bar.hpp"
 #include "shell/menubar/blocks.hpp"
 
@@ -107,15 +108,9 @@ inline constexpr const char* quit = quitTitle;
 inline constexpr const char* checkForUpdates = "Check for Updates…";
 inline constexpr const char* settings = "Settings…";
 
-// The update download as the version line reports it.
-struct Fetch {
-  enum class Stage { idle, downloading, opened, failed, verifying, preparing, ready };
-  Stage stage = Stage::idle;
-  int attempt = 1;    // downloading: 1 for the first try
-  std::string words;  // failed: why
-  // A new download may start: not while one is under way or being checked.
-  bool canStart() const;
-};
+// The update download as the version line reports it: the self-update
+// model's own, so whether a new one may start is decided in one place.
+using Fetch = Updates::Fetch;
 
 struct VersionIn {
   std::string version;                        // this app's; "?" when unknown

@@ -209,7 +209,7 @@ TEST(StatusLookVersion, LinesAndMarks) {
   {
     auto in = version("1.2");
     in.newer = "1.3";
-    in.fetch = {Fetch::Stage::downloading, 1, ""};
+    in.fetch = Fetch::downloading(1);
     const auto facts = StatusLook::versionFacts(in);
     EXPECT_EQ(facts.title, "Version 1.2 — 1.3 is available; downloading…");
     EXPECT_EQ(facts.mark, "icloud.and.arrow.down");
@@ -232,7 +232,7 @@ TEST(StatusLookVersion, LinesAndMarks) {
     in.newer = "2.0";
     in.wanted = "1.2";
     in.daemonVersion = "1.0";
-    in.fetch = {Fetch::Stage::failed, 1, "the disk is full"};
+    in.fetch = Fetch::failed("the disk is full");
     const auto facts = StatusLook::versionFacts(in);
     EXPECT_EQ(facts.title, "Version 1.2 — 2.0 is available; daemon 1.0 still running; download failed: the disk is full");
     EXPECT_EQ(facts.mark, "icloud.and.arrow.down");
@@ -271,14 +271,14 @@ TEST(StatusLookVersion, DownloadStates) {
     bool canStart;
   };
   const Case cases[] = {
-      {{Fetch::Stage::idle, 1, ""}, nullptr, true},
-      {{Fetch::Stage::downloading, 1, ""}, "downloading…", false},
-      {{Fetch::Stage::downloading, 2, ""}, "downloading again…", false},
-      {{Fetch::Stage::opened, 1, ""}, "image opened", true},
-      {{Fetch::Stage::failed, 1, "no network"}, "download failed: no network", true},
-      {{Fetch::Stage::verifying, 1, ""}, "verifying…", false},
-      {{Fetch::Stage::preparing, 1, ""}, "checking the new app…", false},
-      {{Fetch::Stage::ready, 1, ""}, "ready to install", true},
+      {Fetch::of(Fetch::Kind::idle), nullptr, true},
+      {Fetch::downloading(1), "downloading…", false},
+      {Fetch::downloading(2), "downloading again…", false},
+      {Fetch::of(Fetch::Kind::opened), "image opened", true},
+      {Fetch::failed("no network"), "download failed: no network", true},
+      {Fetch::of(Fetch::Kind::verifying), "verifying…", false},
+      {Fetch::of(Fetch::Kind::preparing), "checking the new app…", false},
+      {Fetch::of(Fetch::Kind::ready), "ready to install", true},
   };
   for (const auto& c : cases) {
     auto in = version("1.2");
