@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDesktopServices>
 #include <QStandardPaths>
@@ -32,19 +33,32 @@ std::filesystem::path downloadFolder() {
   return folder.toStdString();
 }
 
-void revealInFolder(const std::filesystem::path& file) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (bus.isConnected() && fileManagerOffered(bus)) {
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(fileManager), "/org/freedesktop/FileManager1",
-                                                       QString::fromLatin1(fileManager), "ShowItems");
-    call << QStringList{QUrl::fromLocalFile(QString::fromStdString(file.string())).toString()} << QString();
-    bus.asyncCall(call);
+void revealInFolder(const std::filesystem::path& file, QDBusConnection bus) {
+  const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string()));
+  if (!bus.isConnected() || !fileManagerOffered(bus)) {
+    QDesktopServices::openUrl(folder);
     return;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string())));
+  QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(fileManager), "/org/freedesktop/FileManager1",
+                                                     QString::fromLatin1(fileManager), "ShowItems");
+  // A URI proper: the readable form Qt prints by default keeps spaces and
+  // non-ASCII letters raw, which a file manager may refuse.
+  const QUrl item = QUrl::fromLocalFile(QString::fromStdString(file.string()));
+  call << QStringList{item.toString(QUrl::FullyEncoded)} << QString();
+  // A file manager that is offered but cannot start, or refuses, would
+  // otherwise leave the user with nothing shown at all.
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher* done) {
+    if (done->isError()) QDesktopServices::openUrl(folder);
+    done->deleteLater();
+  });
 }
 
-Updates::Desktop updateDesktop() { return {downloadFolder, revealInFolder}; }
+void revealInFolder(const std::filesystem::path& file) { revealInFolder(file, QDBusConnection::sessionBus()); }
+
+Updates::Desktop updateDesktop() {
+  return {downloadFolder, [](const std::filesystem::path& file) { revealInFolder(file); }};
+}
 
 std::unique_ptr<Updates> desktopUpdates(const PlaneEndpoint& endpoint, Updates::Installer installer,
                                         seams::Executor main) {

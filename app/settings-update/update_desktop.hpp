@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <QDBusConnection>
+
 #include "account/plane_endpoint.hpp"
 #include "settings-update/updates.hpp"
 
@@ -16,8 +18,11 @@
 std::filesystem::path downloadFolder();
 
 // Shows `file` selected in a file manager through
-// org.freedesktop.FileManager1.ShowItems when the session bus offers that
-// service, else opens the folder that holds it.
+// org.freedesktop.FileManager1.ShowItems when `bus` offers that service,
+// else opens the folder that holds it; also when the file manager answers
+// the call with an error.
+void revealInFolder(const std::filesystem::path& file, QDBusConnection bus);
+// The same on the session bus.
 void revealInFolder(const std::filesystem::path& file);
 
 // The two together, as the model's desktop.

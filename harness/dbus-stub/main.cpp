@@ -5,6 +5,7 @@
 //   bramblecot-dbus-stub --bus system|session --log FILE
 //                        [--logind STATE] [--notifications CAPABILITIES]
 //                        [--systemd STATE [--fail METHOD]... [--hold METHOD]...]
+//                        [--file-manager answer|fail]
 //
 // --logind STATE: org.freedesktop.login1 with one session. The manager's
 // GetSession (any name) answers /org/freedesktop/login1/session/c1, whose
@@ -26,6 +27,11 @@
 // until io.quillfern.StandIn.Release is called on the manager's path. Its
 // log lines also carry "interactive": whether the call allowed interactive
 // authorisation.
+//
+// --file-manager answer|fail: a file manager owning
+// org.freedesktop.FileManager1 on /org/freedesktop/FileManager1. ShowItems,
+// ShowFolders and ShowItemProperties are logged and answered with nothing,
+// or, with "fail", with org.freedesktop.DBus.Error.Failed.
 //
 // "ready" goes to standard output once every name is owned. Each call is
 // one JSON line in the log: {"interface", "member", "args"}, with
@@ -52,6 +58,7 @@ namespace {
 const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/c1");
 const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
+const QString fileManagerName = QStringLiteral("org.freedesktop.FileManager1");
 const QString standInInterface = QStringLiteral("io.quillfern.StandIn");
 
 QJsonValue json(const QVariant& value) {
@@ -249,11 +256,35 @@ class Systemd final : public QDBusVirtualObject {
   QList<QDBusMessage> held_;
 };
 
+// A file manager's showing methods, as a desktop's file manager offers them.
+class FileManager final : public QDBusVirtualObject {
+ public:
+  FileManager(bool failing, Log& log) : failing_(failing), log_(log) {}
+
+  QString introspect(const QString&) const override {
+    return QStringLiteral("<interface name=\"org.freedesktop.FileManager1\"/>");
+  }
+
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.interface() != fileManagerName) return false;
+    if (!QStringList{"ShowItems", "ShowFolders", "ShowItemProperties"}.contains(message.member())) return false;
+    log_.write(message);
+    connection.send(failing_ ? message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                                                        QStringLiteral("refused by the stand-in"))
+                             : message.createReply());
+    return true;
+  }
+
+ private:
+  const bool failing_;
+  Log& log_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QString busName, logPath, logindState, capabilities, unitState;
+  QString busName, logPath, logindState, capabilities, unitState, fileManagerMode;
   QStringList failing, holding;
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
@@ -264,13 +295,15 @@ int main(int argc, char** argv) {
     else if (args[i] == QLatin1String("--systemd")) unitState = args[i + 1];
     else if (args[i] == QLatin1String("--fail")) failing << args[i + 1];
     else if (args[i] == QLatin1String("--hold")) holding << args[i + 1];
+    else if (args[i] == QLatin1String("--file-manager")) fileManagerMode = args[i + 1];
   }
   if ((busName != QLatin1String("system") && busName != QLatin1String("session")) || logPath.isEmpty() ||
-      (!unitState.isEmpty() && !QStringList{"enabled", "disabled", "missing"}.contains(unitState))) {
+      (!unitState.isEmpty() && !QStringList{"enabled", "disabled", "missing"}.contains(unitState)) ||
+      (!fileManagerMode.isEmpty() && !QStringList{"answer", "fail"}.contains(fileManagerMode))) {
     std::fprintf(stderr,
                  "usage: bramblecot-dbus-stub --bus system|session --log FILE [--logind STATE] "
                  "[--notifications CAPABILITIES] [--systemd enabled|disabled|missing [--fail METHOD]... "
-                 "[--hold METHOD]...]\n");
+                 "[--hold METHOD]...] [--file-manager answer|fail]\n");
     return 2;
   }
   QDBusConnection bus =
@@ -299,6 +332,14 @@ int main(int argc, char** argv) {
     if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/systemd1"), &systemd) ||
         !bus.registerService(QStringLiteral("org.freedesktop.systemd1"))) {
       std::fprintf(stderr, "bramblecot-dbus-stub: cannot take systemd's name\n");
+      return 1;
+    }
+  }
+  FileManager fileManager(fileManagerMode == QLatin1String("fail"), log);
+  if (!fileManagerMode.isEmpty()) {
+    if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager) ||
+        !bus.registerService(fileManagerName)) {
+      std::fprintf(stderr, "bramblecot-dbus-stub: cannot take the file manager's name\n");
       return 1;
     }
   }
