@@ -51,3 +51,9 @@ std::optional<AppBundle::Info> AppBundle::read(const std::string& bundle) {
   info.version = textOf(versionKey);
   return info;
 }
+
+std::string AppBundle::versionOf(const std::optional<std::string>& bundle, const std::string& built) {
+  if (!bundle) return built;
+  const auto info = read(*bundle);
+  return info && info->version ? *info->version : "?";
+}

@@ -35,4 +35,11 @@ struct AppBundle {
   // The facts of the bundle at `bundle`; none when Info.json cannot be read
   // as a JSON object (missing, too large, not JSON).
   static std::optional<Info> read(const std::string& bundle);
+
+  // The app's own version: that of `bundle` when it runs from one ("?"
+  // when it carries none), else `built`, the version it was built as. An
+  // update swaps the bundle, so the program alone cannot know it.
+  static std::string versionOf(const std::optional<std::string>& bundle, const std::string& built);
+  // The same for this process.
+  static std::string ownVersion(const std::string& built) { return versionOf(running(), built); }
 };

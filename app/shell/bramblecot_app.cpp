@@ -9,7 +9,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QKeySequence>
 #include <QSocketNotifier>
@@ -59,6 +62,30 @@ QDBusConnection notificationsBus() {
   const char* address = std::getenv("BRAMBLECOT_NOTIFICATIONS_BUS");
   if (!harnessMode() || !address || !*address) return QDBusConnection::sessionBus();
   return QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("bramblecot-notifications"));
+}
+
+// In harness mode BRAMBLECOT_PRESS ("Download and Install|OK") has the
+// app answer its alerts itself, so a whole update can run with no one at
+// the screen; each alert is then written to BRAMBLECOT_PRESS_LOG as a JSON
+// line with this process's id and the app's version, which is how a run
+// tells the copy that an update started from the one it replaced.
+std::unique_ptr<PressingAlerts> pressingAlerts(Alerts& shown, std::string version) {
+  const char* titles = std::getenv("BRAMBLECOT_PRESS");
+  if (!harnessMode() || !titles) return nullptr;
+  const char* log = std::getenv("BRAMBLECOT_PRESS_LOG");
+  auto note = [log = QString::fromLocal8Bit(log ? log : ""), version = QString::fromStdString(version)](
+                  const Alert& alert, const std::string& pressed) {
+    if (log.isEmpty()) return;
+    QFile file(log);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    const QJsonObject line{{"pid", qint64(::getpid())},
+                           {"version", version},
+                           {"message", QString::fromStdString(alert.message)},
+                           {"informative", QString::fromStdString(alert.informative)},
+                           {"pressed", QString::fromStdString(pressed)}};
+    file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+  };
+  return std::make_unique<PressingAlerts>(shown, PressingAlerts::titles(titles), std::move(note));
 }
 
 }  // namespace
@@ -113,7 +140,7 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   };
   parts.menuBar = std::move(menuBar);
   parts.harness = harnessMode();
-  parts.running = BRAMBLECOT_VERSION;
+  parts.running = AppBundle::ownVersion(BRAMBLECOT_VERSION);
   // Sign-ins and updates go to one place.
   const PlaneEndpoint endpoint = PlaneEndpoint::chosen(
       parts.harness, [this](std::string_view key) { return defaults_.text(key); });
@@ -123,7 +150,8 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   parts.planeLog = planeLogLine;
   parts.schedule = QtSeams::scheduler();
   parts.sessionEnding = [session = session_] { return session->ending(); };
-  parts.alerts = &alerts_;
+  pressing_ = pressingAlerts(alerts_, parts.running);
+  parts.alerts = pressing_ ? static_cast<Alerts*>(pressing_.get()) : &alerts_;
   parts.chooseFiles = QtDialogs::chooseConfigs;
   parts.updates = desktopUpdates(endpoint, Updates::installing(Install(Install::system())), executor);
   delegate_ = std::make_unique<AppDelegate>(std::move(parts));
@@ -167,7 +195,13 @@ void BramblecotApp::identify() {
 }
 
 void BramblecotApp::launch() {
-  QTimer::singleShot(0, this, [this] { delegate_->didFinishLaunching(); });
+  QTimer::singleShot(0, this, [this] {
+    delegate_->didFinishLaunching();
+    // In harness mode, the update command as if chosen from the menu, for
+    // runs of a whole update with no one at the screen.
+    const char* check = std::getenv("BRAMBLECOT_CHECK_AT_LAUNCH");
+    if (harnessMode() && check && *check) delegate_->checkForUpdates();
+  });
 }
 
 void BramblecotApp::command(Root::Command command) {

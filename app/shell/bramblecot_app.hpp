@@ -70,6 +70,8 @@ class BramblecotApp final : public QObject {
   std::unique_ptr<DesktopJobs> jobs_;
   QtWindows windows_;
   QtAlerts alerts_;
+  // In harness mode, alerts answered unattended (see pressingAlerts).
+  std::unique_ptr<PressingAlerts> pressing_;
   SessionWatch* session_ = nullptr;
   // Account traffic to the control plane; outlives the delegate.
   std::unique_ptr<PlaneHttp> plane_;

@@ -2,6 +2,32 @@
 
 #include "unicode/unicode.hpp"
 
+#include <algorithm>
+
+int PressingAlerts::run(const Alert& alert) {
+  const auto& buttons = alert.buttons;
+  const auto found = std::ranges::find_if(buttons, [this](const std::string& title) {
+    return std::ranges::find(titles_, title) != titles_.end();
+  });
+  if (found == buttons.end()) {
+    if (note_) note_(alert, {});
+    return shown_.run(alert);
+  }
+  if (note_) note_(alert, *found);
+  return int(found - buttons.begin());
+}
+
+std::vector<std::string> PressingAlerts::titles(std::string_view list) {
+  std::vector<std::string> out;
+  while (!list.empty()) {
+    const auto bar = list.find('|');
+    const auto title = list.substr(0, bar);
+    if (!title.empty()) out.emplace_back(title);
+    list = bar == std::string_view::npos ? std::string_view() : list.substr(bar + 1);
+  }
+  return out;
+}
+
 namespace UpdateAlerts {
 
 Alert checked(const Updates::Checked& result, const std::optional<std::string>& reason, std::string_view running) {

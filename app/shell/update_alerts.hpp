@@ -3,6 +3,7 @@
 // answer, the question before an install and the notice of a refused
 // install. Plain C++; the app runs them as modal message boxes.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,26 @@ class Alerts {
   // The index of the button pressed, or -1 when the alert was dismissed
   // without one.
   virtual int run(const Alert& alert) = 0;
+};
+
+// Alerts answered with no one at the screen, for runs of the whole app in
+// harness mode (the demo's update): an alert offering a button titled as
+// one of `titles` gets the first such button in its own order at once.
+// Every alert is noted first, with the title pressed (empty when none
+// matched); one that matches nothing goes on to `shown`.
+class PressingAlerts final : public Alerts {
+ public:
+  using Note = std::function<void(const Alert&, const std::string& pressed)>;
+  PressingAlerts(Alerts& shown, std::vector<std::string> titles, Note note)
+      : shown_(shown), titles_(std::move(titles)), note_(std::move(note)) {}
+  int run(const Alert& alert) override;
+  // The titles of a list separated by "|"; empty ones are dropped.
+  static std::vector<std::string> titles(std::string_view list);
+
+ private:
+  Alerts& shown_;
+  std::vector<std::string> titles_;
+  Note note_;
 };
 
 namespace UpdateAlerts {

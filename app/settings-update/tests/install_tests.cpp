@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "install_fixture.hpp"
+#include "settings-update/app_bundle.hpp"
 #include "settings-update/install.hpp"
 
 namespace {
@@ -328,3 +329,21 @@ TEST(InstallOwnTeam, ReadFromTheRunningBundle) {
 }
 
 }  // namespace
+
+TEST(AppBundleVersion, TheBundlesOwnOverTheBuilt) {
+  Scratch scratch;
+  AppSpec unversioned;
+  unversioned.name = "Unversioned.app";
+  unversioned.version = std::nullopt;
+  const struct {
+    const char* what;
+    std::optional<std::string> bundle;
+    std::string version;
+  } cases[] = {
+      {"a bundle says which copy runs", makeApp(scratch / "a").string(), "2.0"},
+      {"a bundle without a version", makeApp(scratch / "b", unversioned).string(), "?"},
+      {"a bundle whose facts went", (scratch / "gone.app").string(), "?"},
+      {"outside any bundle", std::nullopt, "1.0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AppBundle::versionOf(c.bundle, "1.0"), c.version) << c.what;
+}

@@ -1,6 +1,7 @@
 #include "shell/menubar/status_item.hpp"
 
 #include "controls/symbols.hpp"
+#include "settings-update/app_bundle.hpp"
 #include "shell/app_delegate.hpp"
 #include "shell/services.hpp"
 #include "visual/animation.hpp"
@@ -31,7 +32,7 @@ StatusLook::Fetch fetchOf(const Updates* updates) { return updates ? updates->fe
 
 }  // namespace
 
-StatusItem::Bundle StatusItem::Bundle::ofThisApp() { return {BRAMBLECOT_VERSION, std::nullopt}; }
+StatusItem::Bundle StatusItem::Bundle::ofThisApp() { return {AppBundle::ownVersion(BRAMBLECOT_VERSION), std::nullopt}; }
 
 bool StatusItem::onHarness() {
   static const bool harness = harnessMode();

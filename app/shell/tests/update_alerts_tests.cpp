@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/update_alerts.hpp"
 
@@ -71,3 +73,46 @@ TEST(UpdateAlerts, RefusalUpperCasesItsFirstCharacterOnly) {
 }
 
 }  // namespace
+
+// Stands for the message box: records what reached it.
+struct ShownAlerts final : Alerts {
+  std::vector<Alert> shown;
+  int answer = -1;
+  int run(const Alert& alert) override {
+    shown.push_back(alert);
+    return answer;
+  }
+};
+
+TEST(PressingAlerts, PressesTheAlertsFirstListedButtonAndShowsTheRest) {
+  struct Case {
+    const char* list;
+    Alert alert;
+    int answer;          // what run gives
+    std::string pressed;  // as noted; empty: shown instead
+  };
+  const Alert offer = UpdateAlerts::checked({Kind::newer, "2.0"}, std::nullopt, "1.0");
+  const Case cases[] = {
+      {"Download and Install|Install and Reopen|OK", offer, 0, "Download and Install"},
+      // The alert's order decides, not the list's.
+      {"Not Now|Download", offer, 1, "Download"},
+      {"|Not Now||", offer, 2, "Not Now"},
+      // A title is matched whole.
+      {"Download and", offer, 7, ""},
+      {"download", offer, 7, ""},
+      {"", offer, 7, ""},
+      {"Install and Reopen", UpdateAlerts::installReady("2.0", 1), 0, "Install and Reopen"},
+  };
+  for (const auto& c : cases) {
+    ShownAlerts shown;
+    shown.answer = 7;
+    std::vector<std::pair<Alert, std::string>> notes;
+    PressingAlerts pressing(shown, PressingAlerts::titles(c.list),
+                            [&](const Alert& alert, const std::string& pressed) { notes.emplace_back(alert, pressed); });
+    EXPECT_EQ(pressing.run(c.alert), c.answer) << c.list;
+    ASSERT_EQ(notes.size(), 1u) << c.list;
+    EXPECT_EQ(notes[0].first, c.alert) << c.list;
+    EXPECT_EQ(notes[0].second, c.pressed) << c.list;
+    EXPECT_EQ(shown.shown.size(), c.pressed.empty() ? 1u : 0u) << c.list;
+  }
+}
