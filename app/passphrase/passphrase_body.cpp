@@ -73,7 +73,7 @@ PassphraseBody::PassphraseBody(PassphraseFlow::Parameters parameters, QWidget* p
   pasteColumn->setContentsMargins(0, 0, 0, 0);
   pasteColumn->setSpacing(16);
   orAbove = new Rule(QStringLiteral("OR"));
-  pasting = new PasteCard([&flow] { flow.pastePressed(); }, pasteRow, timeline);
+  pasting = new PasteCard([&flow] { flow.pastePressed(); }, pasteRow, timeline, this->access);
   orBelow = new Rule(QStringLiteral("OR"));
   pasteColumn->addWidget(padded(pasteRow, orAbove, 2, 2));
   pasteColumn->addWidget(pasting);

@@ -162,9 +162,10 @@ void ScanCard::draw(const PassphraseLook::ScanCard& look, ColorScheme scheme, st
   button->setEnabled(look.enabled);
 }
 
-PasteCard::PasteCard(std::function<void()> press, QWidget* parent, Motion::Timeline& timeline)
+PasteCard::PasteCard(std::function<void()> press, QWidget* parent, Motion::Timeline& timeline, Motion::Access access)
     : CardView(parent, timeline), timeline(timeline) {
   button = new CardRow(Symbols::docOnClipboard, PlatformWords::pressSymbol, 18, false, this, timeline);
+  pressing = new Fade(button->trailing(), timeline, access);
   contentLayout()->addWidget(button);
   connect(button, &QAbstractButton::clicked, this, [press = std::move(press)] { press(); });
   frames.setInterval(16);
@@ -187,7 +188,7 @@ void PasteCard::draw(const PassphraseLook::PasteCard& look, ColorScheme scheme, 
   button->note()->setText(look.note);
   paintLabel(button->note(), Theme::muted(scheme));
   button->trailing()->setColour(Theme::muted(scheme));
-  button->trailing()->setVisible(look.pressSymbol);
+  pressing->setPresent(look.pressSymbol, ease);
   button->setAccessibleName(look.accessible);
   button->setEnabled(look.enabled);
 }

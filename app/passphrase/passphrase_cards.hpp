@@ -9,6 +9,7 @@
 #include "visual/theme.hpp"
 #include "visual/bare_button.hpp"
 #include "visual/card_view.hpp"
+#include "visual/fade.hpp"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -114,17 +115,20 @@ class PasteCard : public CardView {
   Q_OBJECT
 
  public:
-  PasteCard(std::function<void()> press, QWidget* parent, Motion::Timeline& timeline);
-  // The icon's and the title's colours ease over `ease` when given.
+  PasteCard(std::function<void()> press, QWidget* parent, Motion::Timeline& timeline, Motion::Access access);
+  // The icon's and the title's colours, and the press symbol's coming and
+  // going, ease over `ease` when given.
   void draw(const PassphraseLook::PasteCard& look, ColorScheme scheme, std::optional<double> ease = std::nullopt);
   CardRow* row() const { return button; }
   QColor titleColourNow() const { return titleInk.at(timeline.now()); }
+  const Fade& pressFade() const { return *pressing; }
 
  private:
   void paintTitle();
 
   Motion::Timeline& timeline;
   CardRow* button;
+  Fade* pressing;
   EasedColour titleInk;
   QTimer frames;
 };
