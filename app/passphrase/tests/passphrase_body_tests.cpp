@@ -328,6 +328,42 @@ TEST_F(PassphraseScreen, OneTypedLetterFadesThePasteCardAndClearRestoresIt) {
   EXPECT_TRUE(host.body->pasteCard()->row()->isEnabled());
 }
 
+TEST_F(PassphraseScreen, ThePasteCardsPressSymbolFadesWithTheCardUnlessMotionIsReduced) {
+  for (const bool reduced : {false, true}) {
+    Host host(false, reduced);
+    host.click(host.body->have());
+    const Fade& fade = host.body->pasteCard()->pressFade();
+    SymbolView* symbol = host.body->pasteCard()->row()->trailing();
+    ASSERT_TRUE(host.shows(symbol)) << reduced;
+    EXPECT_DOUBLE_EQ(fade.opacity(), 1) << reduced;
+
+    host.board.write("my cat's name", false);
+    host.click(host.body->pasteCard()->row());
+    EXPECT_FALSE(fade.present()) << reduced;
+    if (!reduced) {
+      host.clock.advance(PassphraseLook::cardEase / 2);
+      EXPECT_TRUE(host.shows(symbol)) << "still fading out";
+      EXPECT_GT(fade.opacity(), 0);
+      EXPECT_LT(fade.opacity(), 1);
+      host.clock.advance(PassphraseLook::cardEase / 2);
+      host.settle();
+    }
+    EXPECT_FALSE(host.shows(symbol)) << reduced;
+    EXPECT_DOUBLE_EQ(fade.opacity(), 0) << reduced;
+
+    // Back to idle when the refusal runs out: the symbol comes back the same way.
+    host.clock.advance(reduced ? 5 : 5 - PassphraseLook::cardEase);
+    host.settle();
+    ASSERT_EQ(host.body->pasteCard()->row()->title()->text(), "Click to paste the link") << reduced;
+    EXPECT_TRUE(host.shows(symbol)) << reduced;
+    if (!reduced) {
+      EXPECT_LT(fade.opacity(), 1) << "fading in";
+      host.clock.advance(PassphraseLook::cardEase);
+    }
+    EXPECT_DOUBLE_EQ(fade.opacity(), 1) << reduced;
+  }
+}
+
 TEST_F(PassphraseScreen, TheCopyMarkFadesInAndTheCameraFadesTheRowsItMoves) {
   Host host(false, false);
   host.click(host.body->create());
@@ -477,8 +513,12 @@ TEST_F(PassphraseScreen, ANewUserCreatesCopiesAndConfirmsAfterATypo) {
   EXPECT_EQ(host.flow().asking(), 0);
   QTest::keyClicks(first, "thx");
   EXPECT_EQ(host.body->confirmation()->asked(0)->edge(), Theme::bad(ColorScheme::light));
+  EXPECT_EQ(first->palette().color(QPalette::Text), Theme::bad(ColorScheme::light));
+  EXPECT_FALSE(host.body->confirmation()->confirm()->isEnabled());
   QTest::keyClick(first, Qt::Key_Backspace);
+  EXPECT_EQ(host.body->confirmation()->asked(0)->edge(), Theme::warn(ColorScheme::light)) << "a right beginning";
   QTest::keyClicks(first, "ank");
+  EXPECT_EQ(host.body->confirmation()->asked(0)->edge(), Theme::accent(ColorScheme::light));
   QTest::keyClick(first, Qt::Key_Tab);
   host.settle();
   EXPECT_EQ(host.flow().asking(), 1);
@@ -507,8 +547,10 @@ TEST_F(PassphraseScreen, ANewUserPastesTwelveWordsThenALink) {
     host.board.write(QString("  ") + fixedPhrase + "\n", false);
     host.click(host.body->pasteCard()->row());
     EXPECT_EQ(host.body->pasteCard()->row()->title()->text(), "Passphrase detected");
-    EXPECT_EQ(host.body->grid()->field(0)->text(), "legal");
+    const QStringList words = QString(fixedPhrase).split(' ');
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(host.body->grid()->field(i)->text(), words[i]) << i;
     EXPECT_FALSE(host.body->scanCard()->row()->isEnabled());
+    EXPECT_FALSE(host.body->pasteCard()->row()->isEnabled());
     host.click(host.body->add());
     host.keepAnswered();
     EXPECT_EQ(host.closes, 1);
@@ -520,9 +562,15 @@ TEST_F(PassphraseScreen, ANewUserPastesTwelveWordsThenALink) {
     host.board.write(QString::fromStdString(link), false);
     host.click(host.body->pasteCard()->row());
     EXPECT_EQ(host.body->pasteCard()->row()->title()->text(), "Link confirmed");
+    EXPECT_EQ(host.body->pasteCard()->row()->note()->text(),
+              QString::fromStdString(id.substr(0, 5)) + "…" + QString::fromStdString(id.substr(27)) +
+                  " is ready to keep on this Mac.");
+    EXPECT_EQ(host.body->grid()->field(0)->text(), "") << "a link leaves the boxes alone";
+    EXPECT_FALSE(host.body->scanCard()->row()->isEnabled());
     host.click(host.body->add());
     host.keepAnswered();
     EXPECT_EQ(host.closes, 1);
+    EXPECT_EQ(host.keys.accounts(), std::vector<std::string>{id});
   }
 }
 
@@ -537,9 +585,14 @@ TEST_F(PassphraseScreen, ANewUserPastesSomethingElseAndWaitsOutTheRefusal) {
   host.board.write(fixedPhrase, false);
   QTest::mouseClick(row, Qt::LeftButton);
   EXPECT_FALSE(host.flow().detected()) << "a refused card cannot be pressed";
-  host.clock.advance(5);
+  host.clock.advance(4.9);
+  host.settle();
+  EXPECT_EQ(row->title()->text(), "That is not a recovery passphrase link") << "the refusal stands for 5 s";
+  host.clock.advance(0.1);
   host.settle();
   EXPECT_EQ(row->title()->text(), "Click to paste the link");
+  EXPECT_EQ(row->leading()->symbol(), "doc.on.clipboard");
+  EXPECT_TRUE(row->isEnabled());
   host.click(row);
   EXPECT_TRUE(host.flow().detected());
 }
