@@ -6,6 +6,27 @@ function(bramblecot_subdirectory dir)
   endif()
 endfunction()
 
+# A test program in a folder that turns on AUTOMOC inherits it, but most
+# declare no QObject of their own: for those the moc step only scans, writes
+# an empty file to compile, and holds the program's compiling back until
+# every library it links is built. Keep it where a source asks for moc.
+function(_bramblecot_moc_only_if_needed target)
+  get_target_property(automoc ${target} AUTOMOC)
+  if(NOT automoc)
+    return()
+  endif()
+  foreach(source ${ARGN})
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    if(EXISTS ${source})
+      file(STRINGS ${source} meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|\\.moc\"")
+      if(meta)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 # bramblecot_test(NAME SOURCES a.cpp ... LIBS x y ... [QT] [SHARDS n])
 # One GoogleTest program, registered with CTest as one test. Tests marked QT
 # run on the offscreen platform. With SHARDS, a program whose few tests take
@@ -20,8 +41,12 @@ function(bramblecot_test name)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
+  _bramblecot_moc_only_if_needed(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # A test program's files share one batch up to twice the usual size: most
+  # of a test file's compile time is the test and JSON headers it reads.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    UNITY_BUILD_BATCH_SIZE 16)
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
