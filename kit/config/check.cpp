@@ -177,8 +177,9 @@ std::optional<std::string> TunnelConfig::writable(std::string_view text) {
   KeyTable interface;
   KeyTable peer;
 
-  for (auto raw : config_text::lines(text)) {
-    auto line = trimSpaces(raw);
+  config_text::LineReader reader(text);
+  while (auto raw = reader.next()) {
+    auto line = trimSpaces(*raw);
     if (line.empty() || line.front() == '#') continue;
 
     if (line.front() == '[') {

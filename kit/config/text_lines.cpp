@@ -106,20 +106,23 @@ bool isLineBreak(char32_t scalar) {
   }
 }
 
-std::vector<std::string_view> lines(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    if (std::size_t length = lineBreakAt(text, at)) {
-      out.push_back(text.substr(start, at - start));
-      at += length;
-      start = at;
-    } else {
-      ++at;
+std::optional<std::string_view> LineReader::next() {
+  if (done_) return std::nullopt;
+  for (std::size_t at = start_; at < text_.size(); ++at) {
+    if (std::size_t length = lineBreakAt(text_, at)) {
+      auto line = text_.substr(start_, at - start_);
+      start_ = at + length;
+      return line;
     }
   }
-  out.push_back(text.substr(start));
+  done_ = true;
+  return text_.substr(start_);
+}
+
+std::vector<std::string_view> lines(std::string_view text) {
+  std::vector<std::string_view> out;
+  LineReader reader(text);
+  while (auto line = reader.next()) out.push_back(*line);
   return out;
 }
 

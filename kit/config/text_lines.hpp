@@ -17,6 +17,20 @@ namespace config_text {
 // The views point into `text`.
 std::vector<std::string_view> lines(std::string_view text);
 
+// The same lines one at a time, for a reader that looks at each once: a text
+// of millions of empty lines then costs no list of them.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(text) {}
+  // The next line, or nothing after the last.
+  std::optional<std::string_view> next();
+
+ private:
+  std::string_view text_;
+  std::size_t start_ = 0;
+  bool done_ = false;
+};
+
 // True for the scalars that end a line.
 bool isLineBreak(char32_t scalar);
 

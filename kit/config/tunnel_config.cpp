@@ -46,8 +46,9 @@ std::expected<TunnelConfig, TunnelConfig::Failure> TunnelConfig::read(std::strin
   std::vector<std::string> excepted;
   std::optional<std::string> peerRemark;
 
-  for (auto raw : lines(text)) {
-    auto line = trimSpaces(raw);
+  LineReader reader(text);
+  while (auto raw = reader.next()) {
+    auto line = trimSpaces(*raw);
     if (line.empty()) continue;
 
     if (line.front() == '#') {
@@ -178,11 +179,18 @@ std::vector<std::string> TunnelConfig::Policy::lines() const {
 }
 
 std::string TunnelConfig::Policy::stripped(std::string_view text) {
-  std::vector<std::string_view> kept;
-  for (auto line : config_text::lines(text)) {
-    if (!declares(line)) kept.push_back(line);
+  // Joined as they are found: the kept lines are never longer than the text.
+  std::string out;
+  out.reserve(text.size());
+  bool first = true;
+  config_text::LineReader reader(text);
+  while (auto line = reader.next()) {
+    if (declares(*line)) continue;
+    if (!first) out.push_back('\n');
+    out.append(*line);
+    first = false;
   }
-  return joined(kept);
+  return out;
 }
 
 std::string TunnelConfig::Policy::written(std::string_view into) const {
