@@ -21,6 +21,7 @@
 namespace {
 
 using fixtures::colliding;
+using fixtures::fullRoute;
 using fixtures::own;
 using fixtures::purchased;
 using fixtures::up;
@@ -28,12 +29,6 @@ using fixtures::wifi;
 using fixtures::wired;
 using policytest::FakePolicyDesk;
 using Names = std::vector<std::string>;
-
-Proto::TunnelState fullRoute(Proto::TunnelState tunnel) {
-  tunnel.defaultRoute = true;
-  tunnel.allowedIps = {"0.0.0.0/0"};
-  return tunnel;
-}
 
 Proto::TunnelState automatic(Proto::TunnelState tunnel) {
   tunnel.autoOn = true;

@@ -35,6 +35,13 @@ inline Proto::TunnelState up(Proto::TunnelState tunnel) {
   return tunnel;
 }
 
+// Sends everything through the tunnel.
+inline Proto::TunnelState fullRoute(Proto::TunnelState tunnel) {
+  tunnel.defaultRoute = true;
+  tunnel.allowedIps = {"0.0.0.0/0"};
+  return tunnel;
+}
+
 inline Proto::TunnelState colliding(Proto::TunnelState tunnel, Proto::CollisionKind kind, std::string against,
                                     std::string range = "10.0.0.2/32") {
   tunnel.collisions.push_back(Proto::Collision{std::move(range), std::move(against), kind});

@@ -20,18 +20,13 @@
 namespace {
 
 using fixtures::colliding;
+using fixtures::fullRoute;
 using fixtures::own;
 using fixtures::purchased;
 using fixtures::up;
 using Key = TunnelsPane::Key;
 using Forced = panetest::FakePaneDesk::Forced;
 using Names = std::vector<std::string>;
-
-Proto::TunnelState fullRoute(Proto::TunnelState tunnel) {
-  tunnel.defaultRoute = true;
-  tunnel.allowedIps = {"0.0.0.0/0"};
-  return tunnel;
-}
 
 class PaneTest : public ::testing::Test, protected panetest::PaneWorld {
  protected:

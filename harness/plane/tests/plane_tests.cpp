@@ -10,6 +10,7 @@
 
 #include "config_lines.hpp"
 #include "core/account.hpp"
+#include "file_text.hpp"
 #include "fixture.hpp"
 #include "request_log.hpp"
 #include "routes.hpp"
@@ -387,13 +388,6 @@ TEST(PlaneFixture, RefusesWhatItCannotServe) {
     ASSERT_FALSE(read) << each.fixture.dump();
     EXPECT_NE(read.error().find(each.names), std::string::npos) << read.error();
   }
-}
-
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The demo account is the id of the demo phrase, owns the purchased tunnel

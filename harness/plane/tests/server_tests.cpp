@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/account.hpp"
+#include "file_text.hpp"
 #include "testing/child_process.hpp"
 #include "testing/plane_process.hpp"
 
@@ -19,7 +20,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-const std::string phrase = "entry cup border assault update trial few virtual lunch blur refuse surface";
+const std::string accountPhrase = "entry cup border assault update trial few virtual lunch blur refuse surface";
 const std::filesystem::path fixtures = BRAMBLECOT_PLANE_FIXTURES;
 
 // A client that trusts only the CA made for this server.
@@ -30,13 +31,6 @@ std::unique_ptr<httplib::SSLClient> clientOf(const harness::PlaneProcess& plane,
   client->set_connection_timeout(10);
   client->set_read_timeout(20);
   return client;
-}
-
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 struct SignedIn {
@@ -51,7 +45,7 @@ std::optional<Json> answered(httplib::SSLClient& client, SignedIn& made) {
   EXPECT_TRUE(challenge) << httplib::to_string(challenge.error());
   if (!challenge || challenge->status != 200) return std::nullopt;
   const std::string text = Json::parse(challenge->body).at("challenge");
-  const auto key = account::key_from(phrase);
+  const auto key = account::key_from(accountPhrase);
   made.signature = account::sign_challenge(key->bytes, text).value();
   const auto answer =
       client.Post("/api/auth/answer", Json{{"challenge", text}, {"signature", made.signature}}.dump(), "application/json");
@@ -65,7 +59,7 @@ std::optional<Json> answered(httplib::SSLClient& client, SignedIn& made) {
 SignedIn signIn(httplib::SSLClient& client) {
   SignedIn made;
   const auto body = answered(client, made);
-  EXPECT_TRUE(body && body->at("account") == account::id_from(account::key_from(phrase)->bytes).value());
+  EXPECT_TRUE(body && body->at("account") == account::id_from(account::key_from(accountPhrase)->bytes).value());
   return made;
 }
 
@@ -162,7 +156,7 @@ TEST_F(PlaneServer, EveryControlCommandTakesEffect) {
   const auto challenge = client->Post("/api/auth/challenge");
   const std::string text = Json::parse(challenge->body).at("challenge");
   plane_.control("expire_challenges");
-  const auto key = account::key_from(phrase);
+  const auto key = account::key_from(accountPhrase);
   const Json late = {{"challenge", text}, {"signature", account::sign_challenge(key->bytes, text).value()}};
   EXPECT_EQ(client->Post("/api/auth/answer", late.dump(), "application/json")->status, 401);
 

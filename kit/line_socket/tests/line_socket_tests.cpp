@@ -18,8 +18,8 @@
 
 namespace {
 
-using Failure = LineSocket::Failure;
-using Kind = Failure::Kind;
+using SocketFailure = LineSocket::Failure;
+using Kind = SocketFailure::Kind;
 using SteadyClock = std::chrono::steady_clock;
 
 // A listening socket in a temporary directory; the test accepts and speaks
@@ -81,7 +81,7 @@ TEST(LineSocket, ConnectRefusesWhatNamesNoSocket) {
   const std::string overlong = fits + "x";
   struct Case {
     std::string path;
-    Failure failure;
+    SocketFailure failure;
   };
   const Case cases[] = {
       {"", {Kind::system, ENOENT}},
@@ -112,7 +112,7 @@ TEST(LineSocket, LinesComeWholeHoweverTheBytesArrive) {
     EXPECT_EQ(line->text, text);
     EXPECT_EQ(line->ended, ended);
   }
-  EXPECT_EQ(near.readLine(100, guard()).error(), (Failure{Kind::closed, 0}));
+  EXPECT_EQ(near.readLine(100, guard()).error(), (SocketFailure{Kind::closed, 0}));
 }
 
 TEST(LineSocket, ALineRunningPastTheCapFailsWithoutWaitingForItsEnd) {
@@ -136,7 +136,7 @@ TEST(LineSocket, ALineRunningPastTheCapFailsWithoutWaitingForItsEnd) {
       ASSERT_TRUE(line.has_value());
       EXPECT_EQ(line->text, "abcd");
     } else {
-      EXPECT_EQ(line.error(), (Failure{Kind::tooLong, 0}));
+      EXPECT_EQ(line.error(), (SocketFailure{Kind::tooLong, 0}));
     }
   }
 }
@@ -144,8 +144,8 @@ TEST(LineSocket, ALineRunningPastTheCapFailsWithoutWaitingForItsEnd) {
 TEST(LineSocket, NoTimeLeftFailsAtOnce) {
   Peer peer;
   auto near = peer.connect();
-  EXPECT_EQ(near.readLine(100, past()).error(), (Failure{Kind::timedOut, 0}));
-  EXPECT_EQ(near.writeLine("x", past()).error(), (Failure{Kind::timedOut, 0}));
+  EXPECT_EQ(near.readLine(100, past()).error(), (SocketFailure{Kind::timedOut, 0}));
+  EXPECT_EQ(near.writeLine("x", past()).error(), (SocketFailure{Kind::timedOut, 0}));
 }
 
 TEST(LineSocket, ALongLineIsWrittenWhole) {
@@ -166,12 +166,12 @@ TEST(LineSocket, WritingToAPeerThatHasGoneFailsWithoutASignal) {
   Peer peer;
   auto near = peer.connect();
   peer.hangUp();
-  std::expected<void, Failure> written;
+  std::expected<void, SocketFailure> written;
   // The first write may still land in the buffer; a later one meets the
   // closed end.
   for (int i = 0; i < 4 && written; ++i) written = near.writeLine("hello");
   ASSERT_FALSE(written.has_value());
-  EXPECT_EQ(written.error(), (Failure{Kind::system, EPIPE}));
+  EXPECT_EQ(written.error(), (SocketFailure{Kind::system, EPIPE}));
 }
 
 // Whether the thread `tid` of this process is blocked in a system call.
@@ -196,7 +196,7 @@ TEST(LineSocket, AnInterruptedReadGoesOn) {
   auto near = peer.connect();
   std::atomic<pid_t> tid = 0;
   std::atomic<bool> done = false;
-  std::expected<LineSocket::Line, Failure> line;
+  std::expected<LineSocket::Line, SocketFailure> line;
   std::thread reader([&] {
     tid = static_cast<pid_t>(::syscall(SYS_gettid));
     line = near.readLine(100);
@@ -225,11 +225,11 @@ TEST(LineSocket, AnInterruptedReadGoesOn) {
 TEST(LineSocket, ShutdownCutsABlockedReadShort) {
   Peer peer;
   auto near = peer.connect();
-  std::expected<LineSocket::Line, Failure> line;
+  std::expected<LineSocket::Line, SocketFailure> line;
   std::thread reader([&] { line = near.readLine(100); });
   near.shutdown();
   reader.join();
-  EXPECT_EQ(line.error(), (Failure{Kind::closed, 0}));
+  EXPECT_EQ(line.error(), (SocketFailure{Kind::closed, 0}));
 }
 
 TEST(LineSocket, AwaitCloseDropsWhatComesUntilTheEnd) {
@@ -239,7 +239,7 @@ TEST(LineSocket, AwaitCloseDropsWhatComesUntilTheEnd) {
   ASSERT_TRUE(near.readLine(100).has_value());
   peer.say("more\n");
   peer.hangUp();
-  EXPECT_EQ(near.awaitClose(), (Failure{Kind::closed, 0}));
+  EXPECT_EQ(near.awaitClose(), (SocketFailure{Kind::closed, 0}));
 }
 
 }  // namespace
