@@ -22,18 +22,13 @@
 #include "tunnels/policy_row.hpp"
 #include "tunnels/tunnel_card.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
+#include "visual/testing/test_application.hpp"
 
 namespace {
 
-using Ids = std::vector<std::string>;
+using looptest::testApp;
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "policy_bubble_harness_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
+using Ids = std::vector<std::string>;
 
 // Press, move `dy` on the screen and release on a row's grip.
 void drag(PolicyPanel& panel, const std::string& id, double dy) {
@@ -82,7 +77,7 @@ class BubbleOverHarness : public PaneOverHarnessBase {
     ASSERT_NE(bubble.panel(), nullptr);
   }
 
-  QApplication& application = app();
+  QApplication& application = testApp();
   Motion::SteppedTimeline timeline;
   TunnelsPane pane;
   DaemonPolicyDesk policyDesk;
@@ -143,9 +138,9 @@ TEST_F(BubbleOverHarness, ClosingForgetsTheEditedTunnel) {
 }
 
 // The whole page: the plate's pencil opens the bubble over it.
-class PageOverHarness : public PaneOverHarnessBase {
+class PolicyPageOverHarness : public PaneOverHarnessBase {
  protected:
-  PageOverHarness() {
+  PolicyPageOverHarness() {
     window.resize(640, 900);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -158,7 +153,7 @@ class PageOverHarness : public PaneOverHarnessBase {
     QCoreApplication::processEvents();
   }
 
-  QApplication& application = app();
+  QApplication& application = testApp();
   // The app's own services in harness mode, over a login entry that is
   // never written.
   DesktopJobs jobs{"/nonexistent/autostart/bramblecot.desktop", "bramblecot"};
@@ -168,7 +163,7 @@ class PageOverHarness : public PaneOverHarnessBase {
   TunnelsPaneView* page = nullptr;
 };
 
-TEST_F(PageOverHarness, ThePencilOpensTheBubbleWithOneRowPerCardInTheCardsOrder) {
+TEST_F(PolicyPageOverHarness, ThePencilOpensTheBubbleWithOneRowPerCardInTheCardsOrder) {
   std::vector<std::string> titles;
   for (const TunnelCard* card : page->plate()->cards()) titles.push_back(card->values().title);
   ASSERT_GE(titles.size(), 2u);
@@ -189,7 +184,7 @@ TEST_F(PageOverHarness, ThePencilOpensTheBubbleWithOneRowPerCardInTheCardsOrder)
   EXPECT_FALSE(page->model().showingPolicy());
 }
 
-TEST_F(PageOverHarness, ThePlatesCardsFollowADragAndSortByName) {
+TEST_F(PolicyPageOverHarness, ThePlatesCardsFollowADragAndSortByName) {
   const auto titles = [this] {
     std::vector<std::string> out;
     for (const TunnelCard* card : page->plate()->cards()) out.push_back(card->values().title);

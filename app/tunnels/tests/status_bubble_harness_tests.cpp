@@ -16,18 +16,13 @@
 #include "pane_over_harness.hpp"
 #include "status/status_bubble_view.hpp"
 #include "status/status_panel.hpp"
+#include "visual/testing/test_application.hpp"
 
 namespace {
 
-using Json = nlohmann::json;
+using looptest::testApp;
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "status_bubble_harness_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
+using Json = nlohmann::json;
 
 class StatusOverHarness : public PaneOverHarnessBase {
  protected:
@@ -60,7 +55,7 @@ class StatusOverHarness : public PaneOverHarnessBase {
     return *rates;
   }
 
-  QApplication& application = app();
+  QApplication& application = testApp();
   Motion::SteppedTimeline timeline;
   TunnelsPane pane;
   StatusBubbleView bubble{clock.clock(), nullptr, timeline};

@@ -21,18 +21,13 @@
 #include "tunnels/notice.hpp"
 #include "tunnels/tunnel_switch.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
+#include "visual/testing/test_application.hpp"
 
 namespace {
 
-using Json = nlohmann::json;
+using looptest::testApp;
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "tunnels_pane_view_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
+using Json = nlohmann::json;
 
 class PageOverHarness : public PaneOverHarnessBase {
  protected:
@@ -73,7 +68,7 @@ class PageOverHarness : public PaneOverHarnessBase {
     return took;
   }
 
-  QApplication& application = app();
+  QApplication& application = testApp();
   // The app's own services in harness mode, over a login entry that is
   // never written.
   DesktopJobs jobs{"/nonexistent/autostart/bramblecot.desktop", "bramblecot"};

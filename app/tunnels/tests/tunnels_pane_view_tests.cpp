@@ -31,19 +31,14 @@
 #include "tunnels/notice.hpp"
 #include "tunnels/tunnel_order.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
+#include "visual/testing/test_application.hpp"
 
 namespace {
 
+using looptest::testApp;
+
 using fixtures::own;
 using fixtures::purchased;
-
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "tunnels_pane_view_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* instance = new QApplication(argc, argv);
-  return *instance;
-}
 
 struct ScriptedJobs final : Services::Jobs {
   Services::Engine state = Services::Engine::running;
@@ -99,7 +94,7 @@ class Page : public ::testing::Test, protected panetest::PaneWorld {
     return took;
   }
 
-  QApplication& application = app();
+  QApplication& application = testApp();
   ScriptedJobs jobs;
   Services services{defaults, jobs, false};
   Motion::SteppedTimeline timeline;
