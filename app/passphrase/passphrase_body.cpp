@@ -118,6 +118,12 @@ PassphraseBody::PassphraseBody(PassphraseFlow::Parameters parameters, QWidget* p
   column->addWidget(buttonRow);
   column->addStretch(1);
 
+  // The cards here never glow nor lift: their outlines take the whole
+  // width of the column, as the rules and the boxes do, and stand the
+  // column's spacing apart from the rows around them.
+  for (CardView* card : std::initializer_list<CardView*>{scanning, pasting, receiving})
+    card->setShadowRoom(-CardView::glowRoom);
+
   pasteGroupFade = new Fade(pasteRow, timeline, this->access);
   receivedFade = new Fade(receiving, timeline, this->access);
   gridFade = new Fade(gridRow, timeline, this->access);

@@ -260,6 +260,25 @@ TEST_F(PassphraseScreen, ACodeOfTwelveWordsScannedThroughTheCameraFillsTheBoxes)
   EXPECT_TRUE(host.body->add()->isEnabled());
 }
 
+TEST_F(PassphraseScreen, TheCardsOutlinesAreAsWideAsTheBoxes) {
+  const auto across = [](Host& host, const QWidget* widget, QMargins room = {}) {
+    const QRect box = QRect(widget->mapTo(&host.window, QPoint(0, 0)), widget->size()).marginsRemoved(room);
+    return std::pair(box.left(), box.right());
+  };
+  const auto outline = [&across](Host& host, const CardView* card) {
+    return across(host, card, card->room().toMargins());
+  };
+  Host host;
+  host.click(host.body->have());
+  EXPECT_EQ(outline(host, host.body->scanCard()), across(host, host.body->grid()));
+  EXPECT_EQ(outline(host, host.body->pasteCard()), across(host, host.body->grid()));
+  host.click(host.body->scanCard()->row());
+  host.body->lens()->saw({QString::fromStdString(linkOf(fixedPhrase))});
+  host.settle();
+  ASSERT_TRUE(host.shows(host.body->received()));
+  EXPECT_EQ(outline(host, host.body->received()), across(host, host.body));
+}
+
 TEST_F(PassphraseScreen, ClearAndAdd) {
   Host host;
   host.click(host.body->have());
