@@ -141,12 +141,11 @@ void addLens(std::vector<GalleryPage>& pages, const QString& name, std::shared_p
     static Motion::SteppedTimeline timeline;
     auto* view = new Lens([](std::string_view) { return false; }, [](std::string_view) {}, {},
                           back ? std::function<void()>([] {}) : std::function<void()>(), nullptr, cameras.get(),
-                          timeline);
+                          timeline, Motion::Access{.reduceMotion = true, .reduceTransparency = false});
     view->setScheme(scheme);
     auto holder = std::make_unique<Padded>(view);
     holder->show();  // the camera starts while shown
     if (!seen.empty()) view->saw(seen);
-    timeline.advance(1);  // the caption's look settled
     return holder;
   };
   pages.push_back(std::move(page));

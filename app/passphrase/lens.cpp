@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSettings>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,14 +41,16 @@ std::string bytes(const QString& text) { return text.toStdString(); }
 
 Lens::Lens(std::function<bool(std::string_view)> accepts, std::function<void(std::string_view)> read,
            std::function<std::optional<QString>(std::string_view)> explain, std::function<void()> back,
-           QWidget* parent, CameraSystem* given, Motion::Timeline& timeline)
+           QWidget* parent, CameraSystem* given, Motion::Timeline& timeline,
+           std::optional<Motion::Access> access)
     : QWidget(parent),
       accepts(std::move(accepts)),
       read(std::move(read)),
       explain(std::move(explain)),
       back(std::move(back)),
       cameras(given ? *given : Cameras::system()),
-      timeline(timeline) {
+      timeline(timeline),
+      access(access ? *access : Motion::Access::fromSettings(QSettings())) {
   captionFrames.setInterval(16);
   connect(&captionFrames, &QTimer::timeout, this, [this] {
     update();
@@ -150,8 +153,12 @@ void Lens::saw(const std::vector<QString>& texts) {
 void Lens::refuse(const QString& words) {
   refusal = words;
   if (refusedLook.target() != 1) {
-    refusedLook.set(1, timeline.now(), Motion::Curve::easeOut(captionEase));
-    captionFrames.start();
+    if (access.reduceMotion) {
+      refusedLook.jump(1);
+    } else {
+      refusedLook.set(1, timeline.now(), Motion::Curve::easeOut(captionEase));
+      captionFrames.start();
+    }
   }
   updateGeometry();
   update();

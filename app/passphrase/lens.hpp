@@ -41,17 +41,19 @@ class Lens : public QWidget {
   static constexpr const char* noCamera = "This device has no camera. Paste the link instead.";
   static constexpr const char* notStarted = "The camera could not be started.";
   static constexpr const char* unreadable = "That is not a code this can read.";
-  // The caption turns to its refused look over this (ease-out).
+  // The caption turns to its refused look over this (ease-out), or at once
+  // under Reduce Motion.
   static constexpr double captionEase = 0.15;
   static constexpr double refusedWash = 0.22;
 
   enum class Shows { window, notAllowed, noCamera };
 
-  // The camera comes from Cameras::system() unless `cameras` is given.
+  // The camera comes from Cameras::system(), time from the event loop and
+  // the motion settings from the app's unless given.
   Lens(std::function<bool(std::string_view)> accepts, std::function<void(std::string_view)> read,
        std::function<std::optional<QString>(std::string_view)> explain = {}, std::function<void()> back = {},
        QWidget* parent = nullptr, CameraSystem* cameras = nullptr,
-       Motion::Timeline& timeline = Motion::eventLoop());
+       Motion::Timeline& timeline = Motion::eventLoop(), std::optional<Motion::Access> access = std::nullopt);
   ~Lens() override;
 
   void setScheme(ColorScheme scheme);
@@ -90,6 +92,7 @@ class Lens : public QWidget {
   std::function<void()> back;
   CameraSystem& cameras;
   Motion::Timeline& timeline;
+  Motion::Access access;
   // 0 in the caption's plain look, 1 in its refused one.
   Motion::Tween refusedLook;
   QTimer captionFrames;

@@ -162,7 +162,7 @@ void PassphraseBody::makeLens() {
   camera = new Lens([&flow](std::string_view text) { return flow.lensAccepts(text); },
                     [&flow](std::string_view text) { flow.lensRead(text); },
                     [](std::string_view text) { return std::optional<QString>(PassphraseFlow::lensExplain(text)); },
-                    {}, rowSix, nullptr, timeline);
+                    {}, rowSix, nullptr, timeline, access);
   camera->setObjectName(QStringLiteral("lens"));
   static_cast<QVBoxLayout*>(rowSix->layout())->insertWidget(1, camera);
   camera->hide();

@@ -165,7 +165,8 @@ TEST(Lens, AStartFailureShowsTheRefusedCaptionAndLaterRefusalsReplaceIt) {
 TEST(Lens, TheCaptionEasesIntoItsRefusedLook) {
   FakeCameras cameras;
   Motion::SteppedTimeline clock;
-  Lens view([](std::string_view) { return false; }, [](std::string_view) {}, {}, {}, nullptr, &cameras, clock);
+  Lens view([](std::string_view) { return false; }, [](std::string_view) {}, {}, {}, nullptr, &cameras, clock,
+            Motion::Access{.reduceMotion = false, .reduceTransparency = false});
   const ColorScheme light = ColorScheme::light;
   EXPECT_EQ(view.captionWash(), 0);
   EXPECT_EQ(view.captionEdge(), Theme::cardEdge(light));
@@ -180,6 +181,22 @@ TEST(Lens, TheCaptionEasesIntoItsRefusedLook) {
   EXPECT_EQ(view.captionEdge().rgba(), Theme::bad(light).rgba());
   view.saw({"y"});
   EXPECT_DOUBLE_EQ(view.captionWash(), Lens::refusedWash) << "a later refusal only changes the words";
+}
+
+TEST(Lens, UnderReduceMotionTheCaptionTurnsAtOnce) {
+  FakeCameras cameras;
+  Motion::SteppedTimeline clock;
+  Lens view([](std::string_view) { return false; }, [](std::string_view) {}, {}, {}, nullptr, &cameras, clock,
+            Motion::Access{.reduceMotion = true, .reduceTransparency = false});
+  const ColorScheme dark = ColorScheme::dark;
+  view.setScheme(dark);
+  EXPECT_EQ(view.captionWash(), 0);
+  EXPECT_EQ(view.captionEdge(), Theme::cardEdge(dark));
+  view.saw({"x"});
+  EXPECT_DOUBLE_EQ(view.captionWash(), Lens::refusedWash) << "no time has passed";
+  EXPECT_EQ(view.captionEdge().rgba(), Theme::bad(dark).rgba());
+  clock.advance(Lens::captionEase / 2);
+  EXPECT_DOUBLE_EQ(view.captionWash(), Lens::refusedWash) << "and it stays";
 }
 
 TEST(Lens, TheCallersExplanationWins) {

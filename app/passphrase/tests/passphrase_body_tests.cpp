@@ -175,6 +175,20 @@ TEST_F(PassphraseScreen, AScannedAccountLeavesOnlyTheReceivedCard) {
   EXPECT_EQ(host.keys.accounts(), std::vector<std::string>{id});
 }
 
+TEST_F(PassphraseScreen, TheViewfinderFollowsTheScreensMotionSetting) {
+  for (const bool reduceMotion : {false, true}) {
+    SCOPED_TRACE(reduceMotion ? "reduce motion" : "motion");
+    Host host(false, reduceMotion);
+    host.click(host.body->have());
+    host.click(host.body->scanCard()->row());
+    ASSERT_NE(host.body->lens(), nullptr);
+    host.body->lens()->saw({"not a code of ours"});
+    EXPECT_EQ(host.body->lens()->captionWash(), reduceMotion ? Lens::refusedWash : 0);
+    host.clock.advance(Lens::captionEase);
+    EXPECT_EQ(host.body->lens()->captionWash(), Lens::refusedWash);
+  }
+}
+
 TEST_F(PassphraseScreen, ACodeOfTwelveWordsFillsTheBoxesAndClosesTheCamera) {
   Host host;
   host.click(host.body->have());
