@@ -11,7 +11,7 @@ BareButton* backButton(const QString& accessibleName, std::function<ColorScheme(
   auto* button = new BareButton(
       [scheme, word](QPainter& painter, const QRectF& r) {
         const QColor accent = Theme::accent(scheme());
-        Symbols::paint(painter, "chevron.left", QPointF(r.left() + 6, r.center().y()), 12, Symbols::Weight::semibold,
+        Symbols::paint(painter, Symbols::chevronLeft, QPointF(r.left() + 6, r.center().y()), 12, Symbols::Weight::semibold,
                        accent);
         painter.setFont(Theme::cta());
         painter.setPen(accent);

@@ -172,9 +172,9 @@ QWidget* FirstOpen::makeSetup(Defaults& defaults, Motion::Timeline& timeline) {
 
   auto* tiles = new QHBoxLayout();
   tiles->setSpacing(6);
-  have_ = new TileButton(QStringLiteral("I have one"), Symbols::painter("key", 22, Symbols::Weight::regular), setup_,
+  have_ = new TileButton(QStringLiteral("I have one"), Symbols::painter(Symbols::key, 22, Symbols::Weight::regular), setup_,
                          timeline);
-  need_ = new TileButton(QStringLiteral("I need one"), Symbols::painter("sparkles", 22, Symbols::Weight::regular),
+  need_ = new TileButton(QStringLiteral("I need one"), Symbols::painter(Symbols::sparkles, 22, Symbols::Weight::regular),
                          setup_, timeline);
   need_->setFilled(true);
   have_->setAccessibleName(have_->text());

@@ -107,11 +107,11 @@ SettingsPane::SettingsPane(Keys& keys, DaemonDesk& daemon, Defaults& defaults, S
 
   auto* tools = new QHBoxLayout();
   tools->setSpacing(6);
-  codeTile_ = new TileButton(SettingsWords::codeTile, Symbols::painter("qrcode", 22, Symbols::Weight::regular),
+  codeTile_ = new TileButton(SettingsWords::codeTile, Symbols::painter(Symbols::qrcode, 22, Symbols::Weight::regular),
                              sections_, timeline);
   codeTile_->setGraphicsEffect(new QGraphicsOpacityEffect(codeTile_));
   connect(codeTile_, &QAbstractButton::clicked, this, [this] { turn(true); });
-  cliTile_ = new TileButton(qtext(model_->cliTitle()), Symbols::painter("terminal", 22, Symbols::Weight::regular),
+  cliTile_ = new TileButton(qtext(model_->cliTitle()), Symbols::painter(Symbols::terminal, 22, Symbols::Weight::regular),
                             sections_, timeline);
   connect(cliTile_, &QAbstractButton::clicked, this, [this] { model_->toggleCli(); });
   tools->addWidget(codeTile_, 1);
@@ -200,7 +200,7 @@ void SettingsPane::follow() {
   cliTile_->setText(qtext(model_->cliTitle()));
   cliTile_->setAccessibleName(cliTile_->text());
   cliTile_->setFilled(model_->installed());
-  cliTile_->setSeal(model_->installed() ? Symbols::painter("checkmark.seal.fill", 16, Symbols::Weight::regular)
+  cliTile_->setSeal(model_->installed() ? Symbols::painter(Symbols::checkmarkSealFill, 16, Symbols::Weight::regular)
                                         : SymbolPainter());
 
   note_->setText(qtext(SettingsWords::passphraseNote(model_->accounts().size())));

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "visual/symbol_names.hpp"
+
 enum class ThemeChoice { system, light, dark };
 
 namespace ThemeChoices {
@@ -16,7 +18,7 @@ namespace ThemeChoices {
 inline constexpr const char* key = "theme";
 inline constexpr const char* promotionalAlertsKey = "promotionalAlerts";
 // The symbol the hosts pass for the system choice.
-inline constexpr const char* desktopSymbol = "desktopcomputer";
+inline constexpr const char* desktopSymbol = Symbols::desktopcomputer;
 
 inline constexpr std::array<ThemeChoice, 3> all{ThemeChoice::system, ThemeChoice::light, ThemeChoice::dark};
 

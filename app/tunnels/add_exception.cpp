@@ -15,7 +15,7 @@ bool excepted(const Proto::TunnelPolicy& policy, const Proto::Place& place) {
 // UTF-8 is code point order.
 std::string composed(const std::string& text) { return unicode::nfc(text).value_or(text); }
 
-std::string symbolOf(const Proto::Place& place) { return place.ssid ? "wifi" : "cable.connector"; }
+std::string symbolOf(const Proto::Place& place) { return place.ssid ? Symbols::wifi : Symbols::cableConnector; }
 
 }  // namespace
 
@@ -69,8 +69,8 @@ std::vector<AddException::Line> AddException::lines() const {
     out.push_back({Line::Kind::header, header, {}, {}});
     for (const Proto::Place& place : places) out.push_back({Line::Kind::item, place.words(), symbol, place});
   };
-  group(offered.wifi, "Wi-Fi", "wifi");
-  group(offered.wired, "Wired", "cable.connector");
+  group(offered.wifi, "Wi-Fi", Symbols::wifi);
+  group(offered.wired, "Wired", Symbols::cableConnector);
   return out;
 }
 

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "proto/policy.hpp"
+#include "visual/symbol_names.hpp"
 
 struct AddException {
   static constexpr const char* title = "Except on";
-  static constexpr const char* symbol = "plus";
+  static constexpr const char* symbol = Symbols::plus;
   static constexpr const char* accessibleName = "Add an exception";
   static constexpr const char* currentSuffix = "  \u00b7  current network";
 
