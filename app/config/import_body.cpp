@@ -48,20 +48,20 @@ constexpr int scannerWidth = 360;
 }  // namespace
 
 ImportBody::ImportBody(std::shared_ptr<ImportModel> model, QWidget* waiting, QWidget* parent,
-                       Motion::Timeline& timeline)
+                       Motion::Timeline& timeline, std::optional<Motion::Access> access)
     : QWidget(parent),
       model(std::move(model)),
       timeline(timeline),
-      access(Motion::Access::fromSettings(QSettings())),
+      access(access ? *access : Motion::Access::fromSettings(QSettings())),
       waiting(waiting) {
   setObjectName("importBody");
   setMaximumWidth(520);
   build();
-  scannerShown = new Fade(scanner, timeline, access);
-  rowsShown = new Fade(rows, timeline, access);
-  choicesShown = new Fade(choices, timeline, access);
-  readShown = new Fade(read, timeline, access);
-  draftShown = new Fade(draft, timeline, access);
+  scannerShown = new Fade(scanner, timeline, this->access);
+  rowsShown = new Fade(rows, timeline, this->access);
+  choicesShown = new Fade(choices, timeline, this->access);
+  readShown = new Fade(read, timeline, this->access);
+  draftShown = new Fade(draft, timeline, this->access);
   watching = this->model->watch([this] { redraw(); });
   redraw();
 }
@@ -115,7 +115,7 @@ void ImportBody::build() {
   camera = new Lens([this](std::string_view text) { return model->accepts(text); },
                     [this](std::string_view text) { model->read(text); },
                     [](std::string_view) { return std::optional<QString>(q(std::string(ImportModel::explanation))); },
-                    {}, scanner);
+                    {}, scanner, nullptr, timeline, access);
   camera->setMaximumWidth(scannerWidth);
   scannerColumn->addWidget(camera, 0, Qt::AlignHCenter);
   rows = new QWidget(scanner);

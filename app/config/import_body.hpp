@@ -43,8 +43,10 @@ class ImportBody : public QWidget {
 
   // `waiting` (may be none) is shown while a key is read: in the unlocking
   // box, and in the read card in place of "Opening…". The body takes it.
+  // Time is the event loop's and the motion settings the app's unless given;
+  // the viewfinder runs on the same.
   ImportBody(std::shared_ptr<ImportModel> model, QWidget* waiting, QWidget* parent = nullptr,
-             Motion::Timeline& timeline = Motion::eventLoop());
+             Motion::Timeline& timeline = Motion::eventLoop(), std::optional<Motion::Access> access = std::nullopt);
   ~ImportBody() override;
 
   void setScheme(ColorScheme scheme);

@@ -32,6 +32,12 @@ void colour(QLabel* label, const QColor& colour) {
 
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
+// The copy card's "Copied" runs on the panel's time unless given its own.
+CopyOutside withTimeline(CopyOutside copying, Motion::Timeline& timeline) {
+  if (!copying.timeline) copying.timeline = &timeline;
+  return copying;
+}
+
 }  // namespace
 
 AccountCodeBody::AccountCodeBody(std::vector<std::string> accounts, AccountCodeState::Link link, QWidget* waitingView,
@@ -41,7 +47,7 @@ AccountCodeBody::AccountCodeBody(std::vector<std::string> accounts, AccountCodeS
       model(std::move(accounts), std::move(link), [this](bool eased) { follow(eased); }),
       timeline(timeline),
       access(access ? *access : Motion::Access::fromSettings(QSettings())),
-      copying(copying),
+      copying(withTimeline(copying, timeline)),
       scale(scale),
       waiting(waitingView) {
   setObjectName("accountCodeBody");
@@ -58,7 +64,8 @@ AccountCodeBody::AccountCodeBody(std::vector<std::string> accounts, AccountCodeS
     row->setSpacing(6);
     row->addStretch(1);
     for (const std::string& id : model.accounts()) {
-      auto* tile = new TileButton(Elide::id(qtext(id)), Symbols::painter(Symbols::key, 22, Symbols::Weight::regular), this);
+      auto* tile = new TileButton(Elide::id(qtext(id)), Symbols::painter(Symbols::key, 22, Symbols::Weight::regular), this,
+                                   timeline);
       connect(tile, &QAbstractButton::clicked, this, [this, id] { model.pick(id); });
       tileButtons.push_back(tile);
       row->addWidget(tile);

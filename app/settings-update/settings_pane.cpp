@@ -222,7 +222,7 @@ void SettingsPane::follow() {
     codeBody_ = new AccountCodeBody(
         keys_.accounts(),
         AccountCodeState::overKeys([this](const std::string& id, auto done) { keys_.accountKey(id, std::move(done)); }),
-        new PresenceView(keys_.pending(), QStringLiteral("show the code")), code_);
+        new PresenceView(keys_.pending(), QStringLiteral("show the code")), code_, {}, std::nullopt, timeline_);
     codeBody_->setScheme(scheme_);
     for (auto* presence : codeBody_->findChildren<PresenceView*>()) presence->setScheme(scheme_);
     codeColumn_->insertWidget(codeColumn_->count() - 1, codeBody_);

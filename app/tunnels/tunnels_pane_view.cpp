@@ -469,7 +469,7 @@ void TunnelsPaneView::followSheets() {
     auto* code = new AccountCodeBody(keys.accounts(), AccountCodeState::overKeys([this](const std::string& id, auto done) {
                                        keys.accountKey(id, "draw a tunnel's code", std::move(done));
                                      }),
-                                     waiting, stack);
+                                     waiting, stack, {}, std::nullopt, timeline);
     code->setScheme(scheme());
     column->addWidget(code);
     auto* row = new QHBoxLayout;

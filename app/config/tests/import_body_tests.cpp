@@ -40,13 +40,13 @@ struct Sheet : ::testing::Test {
 
   void SetUp() override { open(true); }
 
-  void open(bool cancels) {
+  void open(bool cancels, std::optional<Motion::Access> access = std::nullopt) {
     store.held = {account};
     store.keys[account] = keyOf(7);
     auto model = ImportModel::make({store, "this Mac", [this](const std::string& id) { kept.push_back(id); },
                                     [this] { ++closed; }, cancels, timeline, [this] { return board; },
                                     [] { return 7u; }, [] { return std::optional<std::string>("NEWID"); }});
-    body = std::make_unique<ImportBody>(model, nullptr, nullptr, timeline);
+    body = std::make_unique<ImportBody>(model, nullptr, nullptr, timeline, access);
     body->resize(480, 900);
     body->show();
   }
@@ -165,6 +165,19 @@ TEST_F(Sheet, TheCameraExplainsWhatItDoesNotTake) {
   store.answerKey();
   body->lens()->saw({QStringLiteral("hello")});
   EXPECT_EQ(body->lens()->refused(), "That is not a tunnel qr-code.");
+}
+
+TEST_F(Sheet, TheCamerasCaptionTurnsOnThePanelsClockAndMotionSetting) {
+  for (const bool reduceMotion : {false, true}) {
+    SCOPED_TRACE(reduceMotion ? "reduce motion" : "motion");
+    open(true, Motion::Access{.reduceMotion = reduceMotion, .reduceTransparency = false});
+    click(body->scanCard());
+    store.answerKey();
+    body->lens()->saw({QStringLiteral("hello")});
+    EXPECT_EQ(body->lens()->captionWash(), reduceMotion ? Lens::refusedWash : 0);
+    timeline.advance(Lens::captionEase);
+    EXPECT_EQ(body->lens()->captionWash(), Lens::refusedWash);
+  }
 }
 
 TEST_F(Sheet, WithoutCancelTheRowsEndWithDone) {

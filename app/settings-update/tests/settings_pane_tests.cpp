@@ -8,6 +8,7 @@
 #include "memory_store.hpp"
 #include "passphrase/account_code_body.hpp"
 #include "passphrase/code_square.hpp"
+#include "visual/fade.hpp"
 #include "visual/testing/event_loop_waits.hpp"
 
 #include <QApplication>
@@ -143,6 +144,11 @@ TEST_F(SettingsPaneTest, TheCodeViewDrawsTheHeldAccountsCodeAndStartsAfreshEachT
   ASSERT_TRUE(spinUntil([&] { return body->square() != nullptr; }));
   EXPECT_TRUE(body->state().drawn()->starts_with("BRAMBLECOT"));
   EXPECT_GT(body->square()->modules(), 0);
+  // The code fades in on the pane's clock, however long the wait took.
+  ASSERT_NE(body->drawnFade(), nullptr);
+  EXPECT_LT(body->drawnFade()->opacity(), 1);
+  timeline.advance(AccountCodeBody::answerEase);
+  EXPECT_DOUBLE_EQ(body->drawnFade()->opacity(), 1);
 
   pane->backButton()->click();
   EXPECT_EQ(pane->accountCode(), nullptr);
