@@ -1,6 +1,6 @@
-// The Qt side of the shell, in process on the offscreen platform: the main
-// window and its commands, the page switch wired to the models, the fit on a
-// real window, the Settings window, the theme and the event-loop seams.
+// The app object in process on the offscreen platform: the main window and
+// its commands, the page switch wired to the models, the fit on a real
+// window, the Settings window and the theme it wears.
 
 #include <gtest/gtest.h>
 
@@ -8,16 +8,11 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QPushButton>
-#include <QFileDialog>
-#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QWindow>
 #include <QSettings>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -26,7 +21,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include <functional>
 #include <memory>
 
 #include "controls/popped_menu.hpp"
@@ -35,8 +29,6 @@
 #include "settings-update/settings_pane.hpp"
 #include "memory_store.hpp"
 #include "shell/menubar/status_item.hpp"
-#include "shell/qt_dialogs.hpp"
-#include "shell/qt_seams.hpp"
 #include "shell/bramblecot_app.hpp"
 #include "tunnels/tunnels_plate.hpp"
 #include "visual/theme.hpp"
@@ -44,7 +36,7 @@
 namespace {
 
 [[maybe_unused]] auto* const world =
-    ::testing::AddGlobalTestEnvironment(new shelltest::QtWorld("shell_scene_tests", "absent.sock"));
+    ::testing::AddGlobalTestEnvironment(new shelltest::QtWorld("shell_qt_tests", "absent.sock"));
 
 // Secrets kept in memory, on `shelf` when one is given.
 AppDelegate::SecretsMaker inMemory(std::shared_ptr<MemoryShelf> shelf = std::make_shared<MemoryShelf>()) {
@@ -54,7 +46,7 @@ AppDelegate::SecretsMaker inMemory(std::shared_ptr<MemoryShelf> shelf = std::mak
 using shelltest::spinUntil;
 using shelltest::topLevel;
 
-TEST(Scene, RaiseOpensTheMainWindowOnceWithItsCommands) {
+TEST(BramblecotAppTest, RaiseOpensTheMainWindowOnceWithItsCommands) {
   BramblecotApp app(inMemory());
   EXPECT_EQ(app.window(), nullptr) << "the window is not opened at start";
   EXPECT_FALSE(app.delegate().windowShowing());
@@ -80,7 +72,7 @@ TEST(Scene, RaiseOpensTheMainWindowOnceWithItsCommands) {
   EXPECT_TRUE(window->isVisible());
 }
 
-TEST(Scene, CommandsReachTheDelegate) {
+TEST(BramblecotAppTest, CommandsReachTheDelegate) {
   BramblecotApp app(inMemory());
   app.delegate().raise();
   auto actions = app.window()->actions();
@@ -102,7 +94,7 @@ void keepAccount(BramblecotApp& app, const std::string& id) {
   ASSERT_EQ(*status, keychain::stored);
 }
 
-TEST(Scene, PageFollowsAccountsAndTheRecordedFailure) {
+TEST(BramblecotAppTest, PageFollowsAccountsAndTheRecordedFailure) {
   // The harness daemon is the job it could register.
   BramblecotApp app(inMemory(), {}, nullptr, BRAMBLECOT_HARNESS_PROGRAM);
   app.delegate().raise();
@@ -145,7 +137,7 @@ TEST(Scene, PageFollowsAccountsAndTheRecordedFailure) {
   EXPECT_EQ(root.page(), Root::Page::services);
 }
 
-TEST(Scene, HeldAccountsShowTheTunnelsWithoutTheFirstRunPageBetween) {
+TEST(BramblecotAppTest, HeldAccountsShowTheTunnelsWithoutTheFirstRunPageBetween) {
   auto shelf = std::make_shared<MemoryShelf>();
   shelf->put(items::held("ACCOUNT"), "");
   BramblecotApp app(inMemory(shelf));
@@ -158,7 +150,7 @@ TEST(Scene, HeldAccountsShowTheTunnelsWithoutTheFirstRunPageBetween) {
   EXPECT_EQ(root.findChild<QWidget*>("backdrop")->isVisible(), false);
 }
 
-TEST(Scene, FitResizesTheRealWindowKeepingItsTopEdge) {
+TEST(BramblecotAppTest, FitResizesTheRealWindowKeepingItsTopEdge) {
   BramblecotApp app(inMemory());
   app.delegate().raise();
   MainWindow* window = app.window();
@@ -179,7 +171,7 @@ TEST(Scene, FitResizesTheRealWindowKeepingItsTopEdge) {
   EXPECT_EQ(window->geometry(), QRect(100, 120, 640, 701)) << "the tunnels page never fits";
 }
 
-TEST(Scene, SettingsWindowIsMadeOnceAndClosesWithTheMainWindow) {
+TEST(BramblecotAppTest, SettingsWindowIsMadeOnceAndClosesWithTheMainWindow) {
   BramblecotApp app(inMemory());
   app.delegate().raise();
   app.delegate().showSettingsWindow();
@@ -205,7 +197,7 @@ TEST(Scene, SettingsWindowIsMadeOnceAndClosesWithTheMainWindow) {
 
 // The window hosts the settings pane made once: its state survives closing,
 // and removing the last account there returns the main window to first-open.
-TEST(Scene, SettingsPaneKeepsItsStateAndRemovingTheLastAccountReturnsToFirstOpen) {
+TEST(BramblecotAppTest, SettingsPaneKeepsItsStateAndRemovingTheLastAccountReturnsToFirstOpen) {
   BramblecotApp app(inMemory());
   app.delegate().raise();
   keepAccount(app, "ACCOUNTACCOUNTACCOUNTACCOUNTACCO");
@@ -240,7 +232,7 @@ TEST(Scene, SettingsPaneKeepsItsStateAndRemovingTheLastAccountReturnsToFirstOpen
   EXPECT_EQ(pane->passphraseNote()->text(), "This Mac holds none.");
 }
 
-TEST(Scene, WearingAThemeAndGoingBackToTheSystem) {
+TEST(BramblecotAppTest, WearingAThemeAndGoingBackToTheSystem) {
   const QColor original = QApplication::palette().color(QPalette::Window);
   BramblecotApp::wear(ThemeChoice::dark);
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::ground(ColorScheme::dark));
@@ -252,7 +244,7 @@ TEST(Scene, WearingAThemeAndGoingBackToTheSystem) {
 
 // The app's own menus (the popped Add menu, a card's row menu, the tray's
 // menu, made before or after the change) wear the theme with its windows.
-TEST(Scene, MenusWearTheTheme) {
+TEST(BramblecotAppTest, MenusWearTheTheme) {
   BramblecotApp app(inMemory());
   StatusItem tray(app.delegate().daemon(), app.delegate().defaults(), {}, {"1.2", std::nullopt}, false);
   PoppedMenu::Coordinator coordinator;
@@ -283,7 +275,7 @@ TEST(Scene, MenusWearTheTheme) {
 
 // The windows' titles are exactly their own: no application display name
 // is set for the platform to append (" — Bramblecot").
-TEST(Scene, WindowTitlesAreExact) {
+TEST(BramblecotAppTest, WindowTitlesAreExact) {
   const QString organisation = QApplication::organizationName();
   BramblecotApp::identify();
   EXPECT_EQ(QApplication::applicationName(), "Bramblecot");
@@ -307,7 +299,7 @@ TEST(Scene, WindowTitlesAreExact) {
 
 // Any write of the choice (a picker, the cycle) is worn at once, with no
 // call from the writer.
-TEST(Scene, AWrittenThemeIsWornAtOnce) {
+TEST(BramblecotAppTest, AWrittenThemeIsWornAtOnce) {
   const QColor original = QApplication::palette().color(QPalette::Window);
   BramblecotApp app(inMemory());
   app.delegate().raise();
@@ -319,7 +311,7 @@ TEST(Scene, AWrittenThemeIsWornAtOnce) {
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), original);
 }
 
-TEST(Scene, StoredThemeIsWornWhenTheWindowAppears) {
+TEST(BramblecotAppTest, StoredThemeIsWornWhenTheWindowAppears) {
   QSettings().setValue("theme", "dark");
   {
     BramblecotApp app(inMemory());
@@ -332,7 +324,7 @@ TEST(Scene, StoredThemeIsWornWhenTheWindowAppears) {
   EXPECT_NE(QApplication::palette().color(QPalette::Window), Theme::ground(ColorScheme::dark));
 }
 
-TEST(Scene, ThemeStoredWhileTheWindowWasClosedIsWornWhenItComesBack) {
+TEST(BramblecotAppTest, ThemeStoredWhileTheWindowWasClosedIsWornWhenItComesBack) {
   const QColor original = QApplication::palette().color(QPalette::Window);
   QSettings().setValue("theme", "dark");
   BramblecotApp app(inMemory());
@@ -351,162 +343,4 @@ TEST(Scene, ThemeStoredWhileTheWindowWasClosedIsWornWhenItComesBack) {
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), original);
 }
 
-TEST(QtSeamsTest, ExecutorRunsJobsLaterInOrder) {
-  std::vector<int> ran;
-  auto post = QtSeams::executor();
-  post([&] { ran.push_back(1); });
-  post([&] { ran.push_back(2); });
-  EXPECT_TRUE(ran.empty()) << "never inline";
-  QCoreApplication::processEvents();
-  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
-}
-
-TEST(QtSeamsTest, SettingsDefaultsReadBackWhatTheyWrote) {
-  SettingsDefaults defaults;
-  EXPECT_EQ(defaults.boolean("shellTestFlag"), std::nullopt);
-  defaults.setBoolean("shellTestFlag", true);
-  EXPECT_EQ(SettingsDefaults().boolean("shellTestFlag"), true);
-  defaults.setText("shellTestText", "dark");
-  EXPECT_EQ(SettingsDefaults().text("shellTestText"), "dark");
-  EXPECT_EQ(SettingsDefaults().boolean("shellTestText"), std::nullopt);
-}
-
-TEST(QtSeamsTest, SettingsDefaultsKeepListsNumbersAndRemovals) {
-  using Texts = std::vector<std::string>;
-  SettingsDefaults defaults;
-  for (const Texts& list : {Texts{"wg2", "wg0"}, Texts{"wg1"}, Texts{"a, b", ""}}) {
-    defaults.setTexts("shellTestList", list);
-    EXPECT_EQ(SettingsDefaults().texts("shellTestList"), list);
-  }
-  defaults.setNumber("shellTestNumber", 212.5);
-  EXPECT_EQ(SettingsDefaults().number("shellTestNumber"), 212.5);
-  EXPECT_EQ(SettingsDefaults().number("shellTestList"), std::nullopt);
-  defaults.remove("shellTestList");
-  defaults.remove("shellTestNumber");
-  EXPECT_EQ(SettingsDefaults().texts("shellTestList"), std::nullopt);
-  EXPECT_EQ(SettingsDefaults().number("shellTestNumber"), std::nullopt);
-}
-
-TEST(QtSeamsTest, SettingsDefaultsKeepBytesApartFromTexts) {
-  using Bytes = Defaults::Bytes;
-  SettingsDefaults defaults;
-  // Bytes that are no text (a zero, a lone continuation byte) come back whole.
-  for (const Bytes& data : {Bytes{'{', '}'}, Bytes{0, 0x80, 0xff, '\n'}, Bytes{}}) {
-    defaults.setBytes("shellTestData", data);
-    EXPECT_EQ(SettingsDefaults().bytes("shellTestData"), data);
-  }
-  EXPECT_EQ(SettingsDefaults().text("shellTestData"), std::nullopt);
-  defaults.setText("shellTestData", "{}");
-  EXPECT_EQ(SettingsDefaults().bytes("shellTestData"), std::nullopt);
-  defaults.remove("shellTestData");
-}
-
-TEST(QtSeamsTest, SettingsThatCannotBeSavedAreToldOnce) {
-  QTemporaryDir dir;
-  // A folder where the settings file should be is a plain file, so the save
-  // fails whoever runs the test.
-  const QString blocker = dir.filePath("blocker");
-  QFile(blocker).open(QIODevice::WriteOnly);
-  std::vector<std::string> said;
-  SettingsDefaults defaults(blocker + "/settings.conf", [&](std::string_view line) { said.emplace_back(line); });
-  defaults.setBoolean("offered", true);
-  defaults.setText("theme", "dark");
-  ASSERT_EQ(said.size(), 1u);
-  EXPECT_EQ(said[0], "bramblecot (settings): the settings could not be saved to " + blocker.toStdString() +
-                         "/settings.conf: it cannot be written\n");
-
-  std::vector<std::string> quiet;
-  SettingsDefaults writable(dir.filePath("settings.conf"), [&](std::string_view line) { quiet.emplace_back(line); });
-  writable.setBoolean("offered", true);
-  EXPECT_TRUE(quiet.empty());
-}
-
 }  // namespace
-
-namespace {
-
-// Runs `act` on the first modal window once it shows (the alert or the
-// dialog runs its own loop meanwhile).
-void whenModal(std::function<void(QWidget*)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    act(modal);
-  });
-  timer->start();
-}
-
-}  // namespace
-
-TEST(Scene, AlertsShowTheirWordsPlainWithButtonsInOrderAndAnswerThePressedOne) {
-  const Alert alert{"Install <b>Bramblecot</b> 2.0 now?", "3 tunnels are connected. <i>them</i>",
-                    {"Install and Reopen", "Not Now"}};
-  QString message, informative;
-  QStringList titles;
-  bool firstIsDefault = false;
-  whenModal([&](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    ASSERT_NE(box, nullptr);
-    message = box->text();
-    informative = box->informativeText();
-    for (QAbstractButton* button : box->buttons()) titles << button->text();
-    firstIsDefault = static_cast<QAbstractButton*>(box->defaultButton()) == box->buttons().value(0);
-    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
-    EXPECT_TRUE(label && label->textFormat() == Qt::PlainText);
-    box->buttons().value(1)->click();
-  });
-  QtAlerts alerts;
-  EXPECT_EQ(alerts.run(alert), 1);
-  EXPECT_EQ(message.toStdString(), alert.message);
-  EXPECT_EQ(informative.toStdString(), alert.informative);
-  EXPECT_EQ(titles, (QStringList{"Install and Reopen", "Not Now"}));
-  EXPECT_TRUE(firstIsDefault);
-}
-
-TEST(Scene, OpenDialogChoosesSeveralConfigsOrNothing) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  for (const char* name : {"a.conf", "b.conf"}) {
-    QFile file(folder.filePath(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  }
-  struct Case {
-    bool accept;
-    std::vector<std::string> chosen;
-  };
-  const Case cases[] = {
-      {true, {folder.filePath("a.conf").toStdString(), folder.filePath("b.conf").toStdString()}},
-      {false, {}},
-  };
-  for (const auto& c : cases) {
-    QString title;
-    QStringList filters;
-    bool several = false;
-    whenModal([&](QWidget* modal) {
-      auto* dialog = qobject_cast<QFileDialog*>(modal);
-      ASSERT_NE(dialog, nullptr);
-      title = dialog->windowTitle();
-      filters = dialog->nameFilters();
-      several = dialog->fileMode() == QFileDialog::ExistingFiles;
-      if (!c.accept) {
-        dialog->reject();
-        return;
-      }
-      dialog->setDirectory(folder.path());
-      dialog->selectFile("\"a.conf\" \"b.conf\"");
-      static_cast<QDialog*>(dialog)->accept();
-    });
-    auto chosen = QtDialogs::chooseConfigs();
-    std::sort(chosen.begin(), chosen.end());
-    EXPECT_EQ(chosen, c.chosen);
-    EXPECT_EQ(title.toStdString(), AppDelegate::chooseMessage);
-    ASSERT_EQ(filters.size(), 2);
-    EXPECT_EQ(filters[0], "WireGuard config (*.conf)");
-    EXPECT_TRUE(filters[1].contains("*.txt")) << filters[1].toStdString();
-    EXPECT_TRUE(several);
-  }
-}

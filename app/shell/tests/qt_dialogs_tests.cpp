@@ -1,0 +1,109 @@
+// The shell's alert and open dialog on Qt: what they show and what they
+// answer, driven while their own loops run.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/app_delegate.hpp"
+#include "shell/qt_dialogs.hpp"
+
+namespace {
+
+// Runs `act` on the first modal window once it shows (the alert or the
+// dialog runs its own loop meanwhile).
+void whenModal(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    act(modal);
+  });
+  timer->start();
+}
+
+TEST(QtDialogsTest, AlertsShowTheirWordsPlainWithButtonsInOrderAndAnswerThePressedOne) {
+  const Alert alert{"Install <b>Bramblecot</b> 2.0 now?", "3 tunnels are connected. <i>them</i>",
+                    {"Install and Reopen", "Not Now"}};
+  QString message, informative;
+  QStringList titles;
+  bool firstIsDefault = false;
+  whenModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    message = box->text();
+    informative = box->informativeText();
+    for (QAbstractButton* button : box->buttons()) titles << button->text();
+    firstIsDefault = static_cast<QAbstractButton*>(box->defaultButton()) == box->buttons().value(0);
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    EXPECT_TRUE(label && label->textFormat() == Qt::PlainText);
+    box->buttons().value(1)->click();
+  });
+  QtAlerts alerts;
+  EXPECT_EQ(alerts.run(alert), 1);
+  EXPECT_EQ(message.toStdString(), alert.message);
+  EXPECT_EQ(informative.toStdString(), alert.informative);
+  EXPECT_EQ(titles, (QStringList{"Install and Reopen", "Not Now"}));
+  EXPECT_TRUE(firstIsDefault);
+}
+
+TEST(QtDialogsTest, OpenDialogChoosesSeveralConfigsOrNothing) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  for (const char* name : {"a.conf", "b.conf"}) {
+    QFile file(folder.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  struct Case {
+    bool accept;
+    std::vector<std::string> chosen;
+  };
+  const Case cases[] = {
+      {true, {folder.filePath("a.conf").toStdString(), folder.filePath("b.conf").toStdString()}},
+      {false, {}},
+  };
+  for (const auto& c : cases) {
+    QString title;
+    QStringList filters;
+    bool several = false;
+    whenModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      title = dialog->windowTitle();
+      filters = dialog->nameFilters();
+      several = dialog->fileMode() == QFileDialog::ExistingFiles;
+      if (!c.accept) {
+        dialog->reject();
+        return;
+      }
+      dialog->setDirectory(folder.path());
+      dialog->selectFile("\"a.conf\" \"b.conf\"");
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    auto chosen = QtDialogs::chooseConfigs();
+    std::sort(chosen.begin(), chosen.end());
+    EXPECT_EQ(chosen, c.chosen);
+    EXPECT_EQ(title.toStdString(), AppDelegate::chooseMessage);
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_EQ(filters[0], "WireGuard config (*.conf)");
+    EXPECT_TRUE(filters[1].contains("*.txt")) << filters[1].toStdString();
+    EXPECT_TRUE(several);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// The plate view with a card on it: the plate's bites in the card's own
+// frame, and the content column's width.
+
+#include "visual/card_view.hpp"
+#include "visual/plate_view.hpp"
+
+#include "qt_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+
+namespace {
+
+TEST(PlateView, CardsTakeThePlatesBitesInTheirOwnFrame) {
+  qtApp();
+  Motion::SteppedTimeline timeline;
+  PlateView plate(nullptr, timeline);
+  auto* card = new CardView(&plate, timeline);
+  card->contentLayout()->addWidget(new QLabel("Tunnel"));
+  plate.contentLayout()->addWidget(card);
+  plate.setBites({{{0, 60}, 50}});
+  plate.resize(560, 400);
+  plate.setAttribute(Qt::WA_DontShowOnScreen);
+  plate.show();
+  QApplication::processEvents();
+
+  const QRectF frame = plate.frameInPlate(card);
+  EXPECT_EQ(frame.left(), PlateLayout::padding.left());
+  EXPECT_EQ(frame.top(), PlateLayout::padding.top());
+  ASSERT_EQ(card->plateContext().plateBites.size(), 1u);
+  // The card's outline lies inside its glow room.
+  EXPECT_EQ(card->card().placement().topLeft(), frame.topLeft() + QPointF(CardView::glowRoom.left(), CardView::glowRoom.top()));
+  const PlateShape shape = card->card().shape(card->plateContext().plateBites);
+  EXPECT_EQ(shape.bites[0].centre, QPointF(0, 60) - card->card().placement().topLeft());
+  // The bite steps the card's content sideways.
+  const QMargins m = card->contentLayout()->contentsMargins();
+  // Content row from x 42: the bite reaches 50 − 42 = 8 into it, plus 6.
+  EXPECT_EQ(m.left(), int(CardView::glowRoom.left() + CardState::padding.left()) + 8 + 6);
+
+  // A wide plate keeps its content at most 520 wide, centred.
+  plate.resize(900, 400);
+  QApplication::processEvents();
+  const QRectF wide = plate.frameInPlate(card);
+  EXPECT_EQ(wide.width(), PlateLayout::maxContentWidth);
+  EXPECT_DOUBLE_EQ(wide.center().x(), plate.plateRect().width() / 2);
+}
+
+}  // namespace
