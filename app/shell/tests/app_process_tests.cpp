@@ -162,28 +162,35 @@ void awaitRequests(harness::HarnessProcess& daemon, int count) {
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The quit's whole stand-down is bounded; the rest is room for the app's own
-// teardown and exit, which a loaded machine stretches well past half a
-// second. Still below two stand-down bounds, and far below the bound of an
-// ordinary answer, which a quit that waited on the hung request would take.
-constexpr double quitBound = Daemon::quitting + 1.5;
-static_assert(quitBound < 2 * Daemon::quitting && quitBound < Link::answerBound);
-// A quit that meets an answering daemon, or none, waits for no bound at all:
-// it ends before the stand-down's bound could have run out.
-constexpr double quickQuit = Daemon::quitting;
+// The line the app writes when its stand-down at quit runs out of time.
+std::string timedOutLine() { return std::string("bramblecot (port): ") + std::strerror(EAGAIN); }
+
+// How long a quit may take here. The app's own bounds are pinned where they
+// are kept: the stand-down bounded as a whole by the link's tests, in
+// process and with a short bound of their own, and the wait for sheets by
+// the delegate's on a fake clock. This real process is timed only against
+// what those cannot show, a quit held by an ordinary request's bound, which
+// runs the full answer bound from when that request went out. Everything a
+// good quit does (one beat of the poll, the stand-down's bound, Qt's
+// teardown and exit) fits well inside it even on a machine loaded enough to
+// stretch the teardown to seconds, which a bound of the stand-down's own
+// size did not survive.
+constexpr double heldBound = Link::answerBound;
+static_assert(heldBound >= 4 * Daemon::quitting && heldBound >= 4 * Daemon::beat);
 
 struct Ended {
-  double seconds;
+  double seconds;  // from the start given to quit()
   int status;
 };
 
-// Sends SIGTERM and waits for the app to end: how long it took, and its status.
-std::optional<Ended> quit(AppProcess& app) {
-  const auto start = Clock::now();
+// Sends SIGTERM and waits for the app to end: how long since `start` (by
+// default, the signal), and its status.
+std::optional<Ended> quit(AppProcess& app, std::optional<Clock::time_point> start = std::nullopt) {
+  const auto from = start.value_or(Clock::now());
   app.signal(SIGTERM);
   const auto status = app.ended(std::chrono::seconds(20));
   if (!status) return std::nullopt;
-  return Ended{secondsSince(start), *status};
+  return Ended{secondsSince(from), *status};
 }
 
 void expectEndedWithin(const std::optional<Ended>& ended, double bound) {
@@ -201,6 +208,15 @@ std::vector<std::string> ownLines(const AppProcess& app) {
     if (line.starts_with("bramblecot")) out.push_back(line);
   }
   return out;
+}
+
+// A quit that meets an answering daemon, or none, waits for no bound: it
+// ends, and never says its stand-down ran out of time. The clock only
+// catches a quit that hangs.
+void expectQuitWithoutWaiting(AppProcess& app) {
+  expectEndedWithin(quit(app), heldBound);
+  const auto lines = ownLines(app);
+  EXPECT_EQ(std::ranges::count(lines, timedOutLine()), 0) << app.errors();
 }
 
 // nmcli stood in for by a script that reports `ssid` as the Wi-Fi network in
@@ -241,7 +257,7 @@ TEST(AppProcess, PollsTheHarnessAndStandsDownOnQuit) {
   }
   EXPECT_GE(statuses, 2u);
 
-  expectEndedWithin(quit(app), quickQuit);
+  expectQuitWithoutWaiting(app);
 
   const auto after = requests(daemon);
   ASSERT_FALSE(after.empty());
@@ -259,7 +275,7 @@ TEST(AppProcess, QuitEndsWhenTheDaemonHasGone) {
   awaitRequests(daemon, 2);
   daemon.stop();
   // stand_down finds no daemon; the app ends all the same.
-  expectEndedWithin(quit(app), quickQuit);
+  expectQuitWithoutWaiting(app);
 }
 
 TEST(AppProcess, AStatusTheDaemonNeverAnswersDoesNotHoldTheQuit) {
@@ -269,6 +285,9 @@ TEST(AppProcess, AStatusTheDaemonNeverAnswersDoesNotHoldTheQuit) {
   env["BRAMBLECOT_SOCKET"] = daemon.socketPath().string();
   AppProcess app(home.path, env);
   awaitRequests(daemon, 2);
+  // The hung status goes out after this; a quit it held would end no sooner
+  // than its answer bound from here.
+  const auto hangs = Clock::now();
   daemon.control("fault hang 1 status");
   const auto hung = [&] {
     for (const auto& entry : daemon.log()) {
@@ -278,7 +297,7 @@ TEST(AppProcess, AStatusTheDaemonNeverAnswersDoesNotHoldTheQuit) {
   };
   while (hung() == 0) awaitRequests(daemon, std::stoi(daemon.control("requests")) + 1);
 
-  expectEndedWithin(quit(app), quitBound);
+  expectEndedWithin(quit(app, hangs), heldBound);
 
   // The stand-down went out on a connection of its own, as the last word.
   const auto log = daemon.log();
@@ -304,7 +323,7 @@ TEST(AppProcess, QuitIsBoundedWhereverTheDaemonStopsAnswering) {
   enum class Mode { answering, muteFromStatus, closeStatusTwice, mute };
   const nlohmann::json present = {{"command", "stand_down"}, {"down", false}};
   const nlohmann::json going = {{"command", "stand_down"}, {"down", true}};
-  const std::string timedOut = std::string("bramblecot (port): ") + std::strerror(EAGAIN);
+  const std::string timedOut = timedOutLine();
   const auto statuses = [](const Log& log) {
     return std::ranges::count_if(log, [](const auto& entry) { return entry.command() == "status"; });
   };
@@ -355,12 +374,14 @@ TEST(AppProcess, QuitIsBoundedWhereverTheDaemonStopsAnswering) {
       const bool named = !c.ssid || std::ranges::any_of(log, [](const auto& e) { return e.command() == "set_ssid"; });
       return named && statuses(log) >= 2;
     })) << c.what;
+    // Whatever the daemon leaves hanging goes out after this.
+    const auto silenced = Clock::now();
     if (c.before != Mode::answering) {
       mode = c.before;
       ASSERT_TRUE(daemon.await([&](const Log&) { return mode == Mode::mute; })) << c.what;
     }
 
-    expectEndedWithin(quit(app), quitBound);
+    expectEndedWithin(quit(app, silenced), heldBound);
 
     const auto log = daemon.log();
     ASSERT_FALSE(log.empty()) << c.what;
@@ -417,7 +438,7 @@ TEST(AppProcess, ASecondLaunchHandsItsFilesToTheFirstAndEnds) {
   const std::string refused = "bramblecot (port): bad.conf is not a WireGuard config";
   const auto lines = awaitLine(first, [&](const std::string& line) { return line == refused; });
   EXPECT_EQ(lines, std::vector<std::string>{refused});
-  expectEndedWithin(quit(first), quickQuit);
+  expectQuitWithoutWaiting(first);
 }
 
 TEST(AppProcess, AFifoHandedOverIsRefusedAndTheAppGoesOn) {
@@ -436,7 +457,7 @@ TEST(AppProcess, AFifoHandedOverIsRefusedAndTheAppGoesOn) {
             std::vector<std::string>{refused});
   // Still polling: the main thread never waited on the pipe.
   awaitRequests(daemon, std::stoi(daemon.control("requests")) + 2);
-  expectEndedWithin(quit(first), quickQuit);
+  expectQuitWithoutWaiting(first);
 }
 
 // The receiving end checks who sent a hand-over, beside the folder's own
@@ -487,7 +508,7 @@ TEST(AppProcess, AHandOverFromAnotherUserIsRefused) {
   const std::string refused = "bramblecot (port): refused a hand-over from user 65534";
   EXPECT_EQ(awaitLine(first, [&](const std::string& line) { return line == refused; }),
             std::vector<std::string>{refused});
-  expectEndedWithin(quit(first), quickQuit);
+  expectQuitWithoutWaiting(first);
 }
 
 // SIGTERM is an ordinary quit, unless logind reports this session closing:
@@ -507,7 +528,7 @@ TEST(AppProcess, TerminationSkipsTheStandDownOnlyWhileTheSessionCloses) {
     AppProcess app(home.path,
                    {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"DBUS_SYSTEM_BUS_ADDRESS", bus.address()}});
     awaitRequests(daemon, 2);
-    expectEndedWithin(quit(app), quickQuit);
+    expectQuitWithoutWaiting(app);
 
     const auto requests = ::requests(daemon);
     EXPECT_EQ(std::ranges::count(requests, going), c.standsDown ? 1 : 0) << c.state;
@@ -548,7 +569,7 @@ TEST(AppProcess, AnnouncesEachNoticeOnceOverTicks) {
   std::vector<std::string> said = summaries();
   std::ranges::sort(said);
   EXPECT_EQ(said, (std::vector<std::string>{"wg0's DNS servers aren't answering", "wg2's term ends in 2 days"}));
-  expectEndedWithin(quit(app), quickQuit);
+  expectQuitWithoutWaiting(app);
 }
 
 }  // namespace
