@@ -27,6 +27,10 @@ class CardState {
  public:
   static constexpr double corner = Theme::cardRadius;
   static constexpr QMarginsF padding{16, 14, 16, 14};
+  // Room around the card's widget for its glow and lift shadow.
+  // Kept small so the outlines stand 18 apart like the plate's items; the
+  // glow's outer fringe is clipped.
+  static constexpr QMarginsF glowRoom{8, 4, 8, 8};
   static constexpr double liftScale = 1.02;
   static constexpr double liftShadowAlpha = 0.28;
   static constexpr double liftShadowRadius = 14;

@@ -47,6 +47,19 @@ void CardView::setPlate(const PlateContext& context, const QRectF& frameInPlate,
   update();
 }
 
+bool CardView::event(QEvent* event) {
+  if (event->type() != PlateEvent::kind()) return QWidget::event(event);
+  const auto& told = static_cast<const PlateEvent*>(event)->told;
+  if (const auto* next = std::get_if<ColorScheme>(&told)) {
+    setScheme(*next);
+  } else if (const auto* access = std::get_if<Motion::Access>(&told)) {
+    setAccess(*access);
+  } else if (const auto* placed = std::get_if<PlateEvent::Placed>(&told)) {
+    setPlate(placed->context, placed->frameInPlate, placed->owner);
+  }
+  return true;
+}
+
 void CardView::remeasure() {
   if (owner) setPlate(plate, owner->frameInPlate(this), owner);
 }

@@ -26,10 +26,7 @@ class CardView : public QWidget {
   // `owner` set, the card measures its frame again whenever it moves.
   void setPlate(const PlateContext& context, const QRectF& frameInPlate, const PlateView* owner = nullptr);
 
-  // Room around the card for its glow and lift shadow.
-  // Kept small so the outlines stand 18 apart like the plate's items; the
-  // glow's outer fringe is clipped.
-  static constexpr QMarginsF glowRoom{8, 4, 8, 8};
+  static constexpr QMarginsF glowRoom = CardState::glowRoom;
   // Room beyond glowRoom where nothing but shadows draw, for a card that is
   // lifted over its neighbours (its shadow falls further than the glow);
   // none unless set. The outline then lies room() inside the widget.
@@ -37,6 +34,7 @@ class CardView : public QWidget {
   QMarginsF room() const { return glowRoom + shadowRoom; }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent*) override;
   void showEvent(QShowEvent*) override;
   void moveEvent(QMoveEvent*) override;

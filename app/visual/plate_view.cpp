@@ -1,7 +1,6 @@
 #include "visual/plate_view.hpp"
 
-#include "visual/card_view.hpp"
-
+#include <QCoreApplication>
 #include <QPainter>
 
 PlateView::PlateView(QWidget* parent, Motion::Timeline& timeline)
@@ -18,7 +17,7 @@ PlateView::PlateView(QWidget* parent, Motion::Timeline& timeline)
   column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, 0);
   // The cards keep room for their glow inside their widgets.
-  column->setSpacing(int(PlateLayout::spacing - CardView::glowRoom.top() - CardView::glowRoom.bottom()));
+  column->setSpacing(int(PlateLayout::spacing - CardState::glowRoom.top() - CardState::glowRoom.bottom()));
   // Content sits at the top; the room below stays empty.
   outerLayout->addWidget(holder);
   outerLayout->addStretch(1);
@@ -33,13 +32,13 @@ void PlateView::setScheme(ColorScheme next) {
   } else {
     themed = Themed(next);
   }
-  for (auto* card : findChildren<CardView*>()) card->setScheme(next);
+  tellInside([next](const QWidget*) { return next; });
   frames.kick();
 }
 
 void PlateView::setAccess(Motion::Access access) {
   state.setAccess(access);
-  for (auto* card : findChildren<CardView*>()) card->setAccess(access);
+  tellInside([access](const QWidget*) { return access; });
   handDown();
   update();
 }
@@ -67,7 +66,7 @@ void PlateView::setFlares(bool value) {
 }
 
 void PlateView::setSpacing(double spacing) {
-  column->setSpacing(int(std::max(spacing - CardView::glowRoom.top() - CardView::glowRoom.bottom(), 0.0)));
+  column->setSpacing(int(std::max(spacing - CardState::glowRoom.top() - CardState::glowRoom.bottom(), 0.0)));
 }
 
 void PlateView::setItemAlignment(Qt::Alignment alignment) {
@@ -95,9 +94,21 @@ QRectF PlateView::frameInPlate(const QWidget* descendant) const {
   return QRectF(QPointF(topLeft) - plateRect().topLeft(), QSizeF(descendant->size()));
 }
 
+QEvent::Type PlateEvent::kind() {
+  static const auto registered = QEvent::Type(QEvent::registerEventType());
+  return registered;
+}
+
 void PlateView::handDown() {
   const PlateContext context = this->context();
-  for (auto* card : findChildren<CardView*>()) card->setPlate(context, frameInPlate(card), this);
+  tellInside([&](const QWidget* child) { return PlateEvent::Placed{context, frameInPlate(child), this}; });
+}
+
+void PlateView::tellInside(const std::function<PlateEvent::Told(const QWidget*)>& told) {
+  for (auto* child : findChildren<QWidget*>()) {
+    PlateEvent event(told(child));
+    QCoreApplication::sendEvent(child, &event);
+  }
 }
 
 void PlateView::resizeEvent(QResizeEvent* event) {

@@ -3,11 +3,36 @@
 
 #include "visual/surface_paint.hpp"
 
+#include <QEvent>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+#include <variant>
 #include <vector>
+
+class PlateView;
+
+// What a plate hands every widget inside it as each changes: its colour
+// scheme, its access settings, or its context with that widget's frame in
+// the "plate" space (whenever the plate is shown or resized). A widget that
+// follows its plate takes it in event(); the plate knows nothing of the
+// widgets that do.
+class PlateEvent final : public QEvent {
+ public:
+  struct Placed {
+    PlateContext context;
+    QRectF frameInPlate;
+    const PlateView* owner;
+  };
+  using Told = std::variant<ColorScheme, Motion::Access, Placed>;
+
+  explicit PlateEvent(Told told) : QEvent(kind()), told(std::move(told)) {}
+  static QEvent::Type kind();
+
+  Told told;
+};
 
 // The plate widget. Content goes into layout(); the plate keeps room
 // around itself for its shadow.
@@ -48,6 +73,8 @@ class PlateView : public QWidget {
 
  private:
   void handDown();
+  // Sends each widget inside the plate what `told` makes for it.
+  void tellInside(const std::function<PlateEvent::Told(const QWidget*)>& told);
   Motion::Timeline& timeline;
   PlateState state;
   FrameClock frames;
