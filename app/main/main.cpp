@@ -14,7 +14,7 @@
 #include "link/link.hpp"
 #include "passphrase/cameras.hpp"
 #include "settings-update/app_bundle.hpp"
-#include "shell/services.hpp"
+#include "settings-update/services.hpp"
 #include "shell/menubar/status_item.hpp"
 #include "shell/one_app.hpp"
 #include "shell/bramblecot_app.hpp"

@@ -10,7 +10,7 @@
 #include "settings-update/first_open_turn.hpp"
 #include "settings-update/theme_controls.hpp"
 #include "settings-update/turn_stack.hpp"
-#include "shell/defaults.hpp"
+#include "defaults/defaults.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/bare_button.hpp"
 #include "visual/plate_view.hpp"

@@ -3,7 +3,7 @@
 #include "settings-update/first_open.hpp"
 #include "settings-update/settings_pane.hpp"
 #include "settings-update/theme_controls.hpp"
-#include "shell/still_desk.hpp"
+#include "link/still_desk.hpp"
 #include "visual/backdrops.hpp"
 
 #include <QCoreApplication>

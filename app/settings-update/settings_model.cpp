@@ -1,6 +1,6 @@
 #include "settings-update/settings_model.hpp"
 
-#include "shell/services.hpp"
+#include "settings-update/services.hpp"
 
 #include <filesystem>
 #include <system_error>

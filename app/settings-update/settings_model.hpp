@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "account/keys.hpp"
-#include "shell/daemon_desk.hpp"
+#include "defaults/defaults.hpp"
+#include "link/daemon_desk.hpp"
 #include "observers/observers.hpp"
-#include "shell/defaults.hpp"
 
 namespace SettingsWords {
 inline constexpr const char* codeTile = "Add passphrase to another device";

@@ -13,7 +13,7 @@
 
 #include "controls/switch_toggle.hpp"
 #include "settings-update/theme_choice.hpp"
-#include "shell/defaults.hpp"
+#include "defaults/defaults.hpp"
 #include "visual/animation.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/theme.hpp"

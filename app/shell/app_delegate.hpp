@@ -12,18 +12,20 @@
 #include <string_view>
 #include <vector>
 
-#include "link/seams.hpp"
+#include "account/plane.hpp"
 #include "account/secret_store.hpp"
-#include "shell/account.hpp"
-#include "shell/daemon_desk.hpp"
-#include "shell/defaults.hpp"
-#include "shell/doors.hpp"
+#include "defaults/defaults.hpp"
+#include "link/daemon_desk.hpp"
+#include "link/seams.hpp"
+#include "settings-update/install.hpp"
+#include "settings-update/services.hpp"
+#include "settings-update/updates.hpp"
 #include "shell/menu_bar.hpp"
 #include "shell/notify.hpp"
 #include "shell/opening.hpp"
-#include "shell/services.hpp"
 #include "shell/update_alerts.hpp"
 #include "shell/windows.hpp"
+#include "tunnels/doors.hpp"
 
 class AppDelegate {
  public:

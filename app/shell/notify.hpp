@@ -17,8 +17,8 @@
 #include <string_view>
 
 #include "proto/status.hpp"
-#include "shell/defaults.hpp"
-#include "shell/services.hpp"
+#include "defaults/defaults.hpp"
+#include "settings-update/services.hpp"
 
 class Notify {
  public:

@@ -7,7 +7,7 @@
 #include "link/link.hpp"
 #include "link/seams.hpp"
 #include "shell/app_delegate.hpp"
-#include "shell/defaults.hpp"
+#include "defaults/defaults.hpp"
 
 namespace QtSeams {
 

@@ -10,7 +10,8 @@
 
 #include "link/trouble.hpp"
 #include "shell/menu_bar.hpp"
-#include "shell/services.hpp"
+#include "settings-update/services.hpp"
+#include "settings-update/theme_choice.hpp"
 
 namespace Root {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/services.hpp"
+#include "settings-update/services.hpp"
 
 class ServicesGate : public std::enable_shared_from_this<ServicesGate> {
  public:

@@ -15,7 +15,7 @@
 
 #include <sys/types.h>
 
-#include "shell/services.hpp"
+#include "settings-update/services.hpp"
 
 class SystemdManager final : public ServiceManager {
  public:

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/services.hpp"
+#include "settings-update/updates.hpp"
 
 // A modal alert: its buttons in order, the first the default.
 struct Alert {

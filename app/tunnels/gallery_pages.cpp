@@ -8,7 +8,7 @@
 #include <QLocale>
 
 #include "account/keys.hpp"
-#include "shell/defaults.hpp"
+#include "defaults/defaults.hpp"
 #include "tunnels/blurred.hpp"
 #include "tunnels/notice.hpp"
 #include "tunnels/policy_button.hpp"

@@ -19,7 +19,7 @@
 #include "account/privacy_state.hpp"
 #include "link/seams.hpp"
 #include "proto/status.hpp"
-#include "shell/account.hpp"
+#include "account/plane.hpp"
 #include "tunnels/add_exception.hpp"
 #include "tunnels/policy_desk.hpp"
 #include "tunnels/policy_entry.hpp"

@@ -11,7 +11,7 @@
 #include "tunnels/policy_entries.hpp"
 #include "tunnels/policy_panel.hpp"
 #include "tunnels/policy_row.hpp"
-#include "shell/defaults.hpp"
+#include "defaults/defaults.hpp"
 #include "visual/card_view.hpp"
 #include "visual/symbol_names.hpp"
 

@@ -4,7 +4,7 @@
 // above its hooks).
 
 #include "link/daemon.hpp"
-#include "shell/defaults.hpp"
+#include "defaults/defaults.hpp"
 #include "tunnels/policy_entries.hpp"
 
 struct PolicyViews {

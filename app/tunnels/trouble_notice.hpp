@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "link/trouble.hpp"
-#include "shell/services.hpp"
+#include "settings-update/services.hpp"
 
 struct TroubleNotice {
   struct Act {

@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-#include "shell/services.hpp"
+#include "settings-update/services.hpp"
 #include "tunnels/trouble_notice.hpp"
 #include "tunnels/tunnels_plate.hpp"
 #include "visual/animation.hpp"

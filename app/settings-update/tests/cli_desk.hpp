@@ -2,7 +2,7 @@
 // install or removal request kept with its answer for the test to give.
 #pragma once
 
-#include "shell/still_desk.hpp"
+#include "link/still_desk.hpp"
 
 #include <cstddef>
 #include <functional>

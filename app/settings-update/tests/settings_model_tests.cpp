@@ -5,7 +5,7 @@
 
 #include "cli_desk.hpp"
 #include "memory_store.hpp"
-#include "shell/services.hpp"
+#include "settings-update/services.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // its followers of every write.
 
 #include "settings-update/theme_choice.hpp"
-#include "shell/defaults.hpp"
+#include "defaults/defaults.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "controls/symbols.hpp"
 #include "settings-update/app_bundle.hpp"
 #include "shell/app_delegate.hpp"
-#include "shell/services.hpp"
+#include "settings-update/services.hpp"
 #include "visual/animation.hpp"
 #include "visual/platform.hpp"
 #include "visual/theme.hpp"

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/daemon_desk.hpp"
-#include "shell/defaults.hpp"
+#include "link/daemon_desk.hpp"
+#include "defaults/defaults.hpp"
 #include "shell/menu_bar.hpp"
 #include "shell/menubar/status_item_look.hpp"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fakes.hpp"
-#include "shell/doors.hpp"
+#include "tunnels/doors.hpp"
 #include "shell/root_rule.hpp"
 
 using namespace shelltest;

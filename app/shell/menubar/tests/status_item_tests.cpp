@@ -5,8 +5,8 @@
 #include "shell/menubar/status_item.hpp"
 #include "updates_fakes.hpp"
 
-#include "shell/services.hpp"
-#include "shell/still_desk.hpp"
+#include "settings-update/services.hpp"
+#include "link/still_desk.hpp"
 #include "visual/theme.hpp"
 #include "tunnel_states.hpp"
 

@@ -1,4 +1,4 @@
-#include "shell/doors.hpp"
+#include "tunnels/doors.hpp"
 
 #include <utility>
 #include <vector>

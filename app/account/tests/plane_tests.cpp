@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "memory_store.hpp"
-#include "shell/account.hpp"
+#include "account/plane.hpp"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
-// What the shell uses of the daemon model, as a small interface so that the
-// delegate's decisions can be driven by a fake in tests. `ModelDesk` is the
+// What the app's layers use of the daemon model, as a small interface so
+// that the delegate's and the settings' decisions can be driven by a fake in
+// tests. `ModelDesk` is the
 // app's: it passes every call to the real `Daemon`.
 
 #include <cstddef>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/daemon_desk.hpp"
+#include "link/daemon_desk.hpp"
 
 class StillDesk : public DaemonDesk {
  public:

@@ -9,10 +9,10 @@
 
 #include <unistd.h>
 
-#include "fakes.hpp"
-#include "shell/services.hpp"
+#include "fake_jobs.hpp"
+#include "settings-update/services.hpp"
 
-using namespace shelltest;
+using namespace servicestest;
 
 namespace {
 

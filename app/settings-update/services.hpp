@@ -1,7 +1,6 @@
 #pragma once
-// What the shell uses of the settings, onboarding and self-update layer: the
-// background-services helpers over the daemon job and the login item, the
-// self-update model (settings-update/updates.hpp) and the in-place install.
+// The background services: the daemon job and the login item, what would
+// bring a silent daemon back, and the flags the set-up offers keep.
 
 #include <cstdint>
 #include <functional>
@@ -11,16 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "defaults/defaults.hpp"
 #include "link/trouble.hpp"
-#include "settings-update/install.hpp"
-#include "settings-update/theme_choice.hpp"
-#include "settings-update/updates.hpp"
-#include "shell/defaults.hpp"
 
 // Whether BRAMBLECOT_SOCKET is set (an empty value counts): the socket has
 // been moved and the app runs in harness mode.
 bool harnessMode();
-
 
 class Services {
  public:

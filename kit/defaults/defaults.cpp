@@ -1,4 +1,4 @@
-#include "shell/defaults.hpp"
+#include "defaults/defaults.hpp"
 
 namespace {
 template <class T, class Values>

@@ -1,4 +1,4 @@
-#include "shell/services.hpp"
+#include "settings-update/services.hpp"
 
 #include <cerrno>
 #include <cstdlib>

@@ -20,7 +20,7 @@
 #include "account/plane_http.hpp"
 #include "core/account.hpp"
 #include "memory_store.hpp"
-#include "shell/account.hpp"
+#include "account/plane.hpp"
 #include "support.hpp"
 #include "testing/harness_process.hpp"
 #include "testing/plane_process.hpp"

@@ -1,6 +1,5 @@
 #pragma once
-// What the shell uses of the account layer: the keychain store `Keys` and
-// the purchased-tunnel model `Plane`.
+// The purchased-tunnel model `Plane`, over the keychain store `Keys`.
 //
 // `Plane` asks the control plane to issue a config for every purchased
 // tunnel that awaits one, adds a private key made here and installs it in
@@ -9,9 +8,6 @@
 // tunnels that arrived but were not switched on yet, the DNS privacy of
 // each purchased tunnel and the newest app version the control plane named.
 // Main thread only; time comes from the injected clock and scheduler.
-//
-// It stays beside the shell until the settings store it reads lives below
-// the shell.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,10 +24,10 @@
 #include "account/plane_client.hpp"
 #include "account/plane_endpoint.hpp"
 #include "account/privacy_state.hpp"
+#include "defaults/defaults.hpp"
 #include "link/daemon.hpp"
 #include "link/seams.hpp"
 #include "proto/status.hpp"
-#include "shell/defaults.hpp"
 
 // The outcome of a purchased-tunnel sync.
 struct Synced {

@@ -1,4 +1,4 @@
-#include "shell/account.hpp"
+#include "account/plane.hpp"
 
 #include <algorithm>
 #include <array>
