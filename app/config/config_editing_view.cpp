@@ -1,7 +1,7 @@
 #include "config/config_editing_view.hpp"
 
 #include "config/config_text_view.hpp"
-#include "config/copy_buttons.hpp"
+#include "controls/copy_buttons.hpp"
 #include "config/framed_box.hpp"
 #include "config/sparkle_box.hpp"
 #include "controls/refusal_card.hpp"

@@ -8,7 +8,7 @@
 // room: the host lays the sheet out that far beyond its content box.
 
 #include "config/config_editing.hpp"
-#include "config/copy_confirmation.hpp"
+#include "controls/copy_confirmation.hpp"
 #include "visual/animation.hpp"
 #include "visual/theme.hpp"
 

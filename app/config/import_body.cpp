@@ -2,7 +2,7 @@
 
 #include "config/code_box.hpp"
 #include "config/config_editing_view.hpp"
-#include "config/copy_buttons.hpp"
+#include "controls/copy_buttons.hpp"
 #include "config/framed_box.hpp"
 #include "config/import_cards.hpp"
 #include "config/sparkle_box.hpp"

@@ -1,6 +1,6 @@
 #include "passphrase/account_code_body.hpp"
 
-#include "config/copy_buttons.hpp"
+#include "controls/copy_buttons.hpp"
 #include "controls/buttons.hpp"
 #include "controls/elide.hpp"
 #include "controls/small_views.hpp"

@@ -4,7 +4,7 @@
 // link. The link needs the account key, so the caller's `link` runs the
 // presence check; meanwhile the caller's `waiting` view shows.
 
-#include "config/copy_confirmation.hpp"
+#include "controls/copy_confirmation.hpp"
 #include "passphrase/account_code_state.hpp"
 #include "visual/animation.hpp"
 #include "visual/theme.hpp"

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "config/config_editing_view.hpp"
-#include "config/copy_buttons.hpp"
+#include "controls/copy_buttons.hpp"
 #include "controls/refusal_card.hpp"
 #include "controls/small_views.hpp"
 #include "tunnels/name_field.hpp"

@@ -3,7 +3,7 @@
 
 #include "config/config_editing_view.hpp"
 #include "config/config_text_view.hpp"
-#include "config/copy_buttons.hpp"
+#include "controls/copy_buttons.hpp"
 #include "controls/refusal_card.hpp"
 #include "visual/memory_board.hpp"
 #include "visual/testing/test_application.hpp"

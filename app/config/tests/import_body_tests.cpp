@@ -3,7 +3,7 @@
 
 #include "config/code_box.hpp"
 #include "config/config_editing_view.hpp"
-#include "config/copy_buttons.hpp"
+#include "controls/copy_buttons.hpp"
 #include "config/import_body.hpp"
 #include "config/import_cards.hpp"
 #include "controls/buttons.hpp"

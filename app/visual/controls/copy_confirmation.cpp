@@ -1,4 +1,4 @@
-#include "config/copy_confirmation.hpp"
+#include "controls/copy_confirmation.hpp"
 #include "visual/symbol_names.hpp"
 
 #include <QFontMetricsF>

@@ -3,7 +3,7 @@
 // out at the press, and CopyCard, a full-width card that copies a link.
 // Both confirm with "Copied" until two seconds after the last press.
 
-#include "config/copy_confirmation.hpp"
+#include "controls/copy_confirmation.hpp"
 #include "controls/buttons.hpp"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "config/copy_buttons.hpp"
+#include "controls/copy_buttons.hpp"
 
 #include "controls/symbols.hpp"
 

@@ -1,7 +1,7 @@
 // The copy buttons on a stepped timeline and an in-memory clipboard.
 
-#include "config/copy_buttons.hpp"
-#include "config/copy_confirmation.hpp"
+#include "controls/copy_buttons.hpp"
+#include "controls/copy_confirmation.hpp"
 #include "visual/memory_board.hpp"
 #include "visual/testing/test_application.hpp"
 
@@ -15,7 +15,7 @@ namespace {
 using looptest::testApp;
 
 // One press target's outside world.
-struct Desk {
+struct CopyDesk {
   PlatformPasteboard::MemoryBoard board;
   Motion::SteppedTimeline timeline;
   int feedback = 0;
@@ -25,7 +25,7 @@ struct Desk {
 };
 
 TEST(CopyConfirmation, PressesOneAndAHalfSecondsApartKeepCopiedUntilTwoSecondsAfterTheLast) {
-  Desk desk;
+  CopyDesk desk;
   std::vector<std::pair<double, bool>> seen;  // every change of `copied`, with its time
   CopyConfirmation* watched = nullptr;
   CopyConfirmation copy(desk.outside(), [&] { seen.emplace_back(desk.timeline.now(), watched->copied()); });
@@ -49,7 +49,7 @@ TEST(CopyConfirmation, PressesOneAndAHalfSecondsApartKeepCopiedUntilTwoSecondsAf
 }
 
 TEST(CopyConfirmation, LookEasesOutOverAFewFrames) {
-  Desk desk;
+  CopyDesk desk;
   CopyConfirmation copy(desk.outside());
   copy.press("x", false);
   EXPECT_EQ(copy.level(0), 0);
@@ -72,7 +72,7 @@ TEST(CopyConfirmation, ConcealedCopyIsHeldAndClearedAfterTwoMinutesOnlyIfUnchang
       {"plain", false, false, QStringLiteral("[Interface]\n")},
   };
   for (const Case& c : cases) {
-    Desk desk;
+    CopyDesk desk;
     CopyConfirmation copy(desk.outside());
     copy.press("[Interface]\n", c.concealed);
     EXPECT_EQ(desk.board.content, "[Interface]\n") << c.what;
@@ -88,7 +88,7 @@ TEST(CopyConfirmation, ConcealedCopyIsHeldAndClearedAfterTwoMinutesOnlyIfUnchang
 
 TEST(CopyDisc, TakesItsTextAtThePressAndFollowsItsLabel) {
   testApp();
-  Desk desk;
+  CopyDesk desk;
   QString text;  // empty at the first press
   CopyDisc disc([&] { return text; }, "Copy the far side's file", false, nullptr, desk.outside());
   EXPECT_EQ(disc.accessibleName(), "Copy the far side's file");
@@ -115,7 +115,7 @@ TEST(CopyDisc, TakesItsTextAtThePressAndFollowsItsLabel) {
 TEST(CopyCard, SecretCardHoldsTheLinkAndPlainCardCopiesIt) {
   testApp();
   for (bool secret : {true, false}) {
-    Desk desk;
+    CopyDesk desk;
     CopyCard card("bramblecot://import/v2/x", "Paste it on the other machine.", secret, nullptr, desk.outside());
     card.resize(360, card.heightForWidth(360));
     EXPECT_EQ(card.accessibleName(), "Copy the link");
