@@ -104,4 +104,8 @@ void QtWindows::endSheets() {
   for (QDialog* sheet : sheets()) sheet->reject();
 }
 
-void QtWindows::terminate() { QCoreApplication::quit(); }
+// quit() would ask every window to close first, and an alert without an
+// escape button refuses, so an open alert would keep the app alive through
+// Quit and SIGTERM alike; exit() ends every running loop, the alert's too,
+// which then answers as closed without a button.
+void QtWindows::terminate() { QCoreApplication::exit(0); }

@@ -19,6 +19,7 @@
 
 #include "shell/app_delegate.hpp"
 #include "shell/qt_dialogs.hpp"
+#include "shell/qt_windows.hpp"
 
 namespace {
 
@@ -60,6 +61,29 @@ TEST(QtDialogsTest, AlertsShowTheirWordsPlainWithButtonsInOrderAndAnswerThePress
   EXPECT_EQ(informative.toStdString(), alert.informative);
   EXPECT_EQ(titles, (QStringList{"Install and Reopen", "Not Now"}));
   EXPECT_TRUE(firstIsDefault);
+}
+
+TEST(QtDialogsTest, EndingTheAppClosesAnOpenAlertOnTheWay) {
+  // Two buttons of one role leave the box no escape button, so it refuses a
+  // polite close: the way an app-wide quit request is turned down.
+  const Alert alert{"Bramblecot 2.0 is available.", "", {"Download and Install", "Not Now"}};
+  QtAlerts alerts;
+  QtWindows windows;
+  int answer = -2;
+  bool stuck = false;
+  QTimer::singleShot(0, [&] { answer = alerts.run(alert); });
+  whenModal([&](QWidget*) { windows.terminate(); });
+  QTimer rescue;
+  rescue.setSingleShot(true);
+  QObject::connect(&rescue, &QTimer::timeout, [&] {
+    stuck = true;
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->buttons().value(1)->click();
+    QCoreApplication::exit(0);
+  });
+  rescue.start(5000);
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(stuck) << "the alert kept the app running";
+  EXPECT_EQ(answer, -1);
 }
 
 TEST(QtDialogsTest, OpenDialogChoosesSeveralConfigsOrNothing) {
