@@ -53,6 +53,12 @@ double BubbleGeometry::squeezeScale(double squeeze) {
 BubbleState::BubbleState(Motion::Timeline& timeline, Motion::Access access)
     : timeline(timeline), access(access) {}
 
+std::optional<double> BubbleState::settlesAt() const {
+  const auto a = growth.doneAt(), b = visibility.doneAt();
+  if (a && b) return std::max(*a, *b);
+  return a ? a : b;
+}
+
 void BubbleState::setOpen(bool value) {
   if (value == open) return;
   open = value;

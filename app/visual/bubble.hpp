@@ -103,6 +103,8 @@ class BubbleState {
   // Clicks land while open or showing.
   bool takesClicks() const { return open || shown; }
   bool animating(double t) const { return growth.running(t) || visibility.running(t); }
+  // When the running animations are all done, if any is running.
+  std::optional<double> settlesAt() const;
 
   // The glass at `t` for `shape`: its rect and radius, its scale about the
   // anchor, the ground tint's opacity and the control's opacity. Under

@@ -25,6 +25,12 @@ BubbleView::BubbleView(QWidget* parent, Motion::Timeline& timeline)
   state.changed = [this] {
     arrange();
     frames.kick();
+    const auto settles = state.settlesAt();
+    const double now = this->timeline.now();
+    // A microsecond past the end, so rounding in the subtraction cannot land
+    // the call a hair before the animations count as done.
+    const bool waitsToShow = surface && state.isOpen() && settles && *settles > now;
+    settling = waitsToShow ? this->timeline.after(*settles - now + 1e-6, [this] { arrange(); }) : nullptr;
   };
 }
 

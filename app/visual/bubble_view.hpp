@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 // The bubble widget: lay it over the whole area the panel may float in.
 // The surface widget is shown inside the open panel below its 56-high
@@ -44,6 +45,10 @@ class BubbleView : public QWidget {
   BubbleState state;
   BubblePlacement placement;
   FrameClock frames;
+  // Arranges once more when the opening glass settles, on the view's own
+  // timeline, so the surface shows when that time is reached rather than on
+  // whichever screen frame comes after it.
+  std::unique_ptr<Motion::Ticket> settling;
   ColorScheme scheme = ColorScheme::light;
   std::function<void(QPainter&, const QRectF&)> control;
   QPointer<QWidget> surface;
