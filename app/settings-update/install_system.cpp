@@ -13,18 +13,12 @@
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "settings-update/app_bundle.hpp"
 #include "settings-update/install.hpp"
-
-extern char** environ;
+#include "spawn/spawn.hpp"
 
 namespace fs = std::filesystem;
 
@@ -40,78 +34,19 @@ fs::path cacheFolder() {
   return fs::path(home && *home ? home : "/") / ".cache" / "bramblecot" / "images";
 }
 
-// Starts `argv` with all three streams on /dev/null, default signal
-// handling and no blocked signals; `session`: in a session of its own, else
-// in a process group of its own. The process id, or -1.
-pid_t spawn(const std::vector<std::string>& argv, bool session) {
-  if (argv.empty()) return -1;
-  std::vector<std::string> args = argv;
-  std::vector<char*> argp;
-  for (auto& a : args) argp.push_back(a.data());
-  argp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (session) {
-    flags |= POSIX_SPAWN_SETSID;
-  } else {
-    posix_spawnattr_setpgroup(&attributes, 0);
-    flags |= POSIX_SPAWN_SETPGROUP;
-  }
-  posix_spawnattr_setflags(&attributes, flags);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, argp[0], &actions, &attributes, argp.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  return spawned == 0 ? pid : -1;
-}
-
 // Runs `argv` to its end within `limit` seconds: whether it exited with 0.
 // One that overstays is killed with its whole group, then reaped.
 bool runWithin(const std::vector<std::string>& argv, double limit) {
-  const pid_t pid = spawn(argv, false);
-  if (pid < 0) return false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
-  const auto left = [deadline] {
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(ms, 0, 60'000));
-  };
-  int status = 0;
-  bool ended = false;
-  const int watch = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (watch >= 0) {
-    while (!ended && left() > 0) {
-      pollfd wait{watch, POLLIN, 0};
-      const int ready = ::poll(&wait, 1, left());
-      if (ready < 0 && errno != EINTR) break;
-      ended = ready > 0;
-    }
-    ::close(watch);
-  } else {
-    // Without process descriptors: look every 10 ms.
-    while (!ended && left() > 0) {
-      const pid_t done = ::waitpid(pid, &status, WNOHANG);
-      if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-      if (done < 0 && errno != EINTR) break;
-      ::poll(nullptr, 0, std::min(10, left()));
-    }
+  const auto pid = Spawn::start(argv);
+  if (!pid) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                               std::chrono::duration<double>(std::clamp(limit, 0.0, 1e6)));
+  const auto status = Spawn::waitUntil(*pid, deadline);
+  if (!status) {
+    if (status.error() == ETIMEDOUT) Spawn::killGroup(*pid);
+    return false;
   }
-  // Until it is reaped its id names its group, so the kill reaches nothing
-  // else.
-  if (!ended) ::kill(-pid, SIGKILL);
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return Spawn::succeeded(*status);
 }
 
 bool copyTree(const fs::path& from, const fs::path& to) {
@@ -177,6 +112,10 @@ Install::Steps Install::system(std::string cache, double limit, ImageArchive::Li
     std::error_code ignored;
     fs::remove_all(path, ignored);
   };
-  steps.start = [](const std::vector<std::string>& argv) { return spawn(argv, true); };
+  steps.start = [](const std::vector<std::string>& argv) -> pid_t {
+    Spawn::Options options;
+    options.group = Spawn::Group::session;
+    return Spawn::start(argv, options).value_or(-1);
+  };
   return steps;
 }

@@ -1,6 +1,7 @@
 #include "settings-update/services.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -8,13 +9,11 @@
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "spawn/spawn.hpp"
 
 bool harnessMode() { return std::getenv("BRAMBLECOT_SOCKET") != nullptr; }
 
@@ -159,27 +158,15 @@ void HarnessManager::enroll(Services::Answer answer) {
   } else if (program_.empty() || ::access(program_.c_str(), X_OK) != 0) {
     words = "the harness daemon is not beside this program";
   } else {
-    posix_spawn_file_actions_t files;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&files);
-    posix_spawnattr_init(&attributes);
-    const std::string log = socket_ + ".log";
-    posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    std::vector<std::string> args{program_, "--socket", socket_};
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, program_.c_str(), &files, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attributes);
-    if (failed) {
-      words = program_ + ": " + std::strerror(failed);
+    // Its output and errors go to a log beside the socket.
+    Spawn::Options options;
+    options.log = socket_ + ".log";
+    options.group = Spawn::Group::session;
+    const auto pid = Spawn::start({program_, "--socket", socket_}, options);
+    if (!pid) {
+      words = program_ + ": " + std::strerror(pid.error());
     } else {
-      pid_ = pid;
+      pid_ = *pid;
     }
   }
   post_([answer = std::move(answer), words = std::move(words)] { answer(words); });
@@ -190,15 +177,10 @@ void HarnessManager::withdraw(Services::Answer answer) {
     ::kill(pid_, SIGTERM);
     // The daemon ends at once on a termination request; one that does not
     // within two seconds is killed.
-    int status = 0;
-    bool gone = false;
-    for (int i = 0; i < 200 && !gone; ++i) {
-      if (::waitpid(pid_, &status, WNOHANG) != 0) gone = true;
-      else ::usleep(10'000);
-    }
-    if (!gone) {
+    const auto ended = Spawn::waitUntil(pid_, std::chrono::steady_clock::now() + std::chrono::seconds(2));
+    if (!ended && ended.error() == ETIMEDOUT) {
       ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
+      Spawn::reap(pid_);
     }
     pid_ = -1;
   }

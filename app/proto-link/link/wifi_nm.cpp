@@ -19,14 +19,13 @@
 #include <linux/rtnetlink.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "link/link.hpp"
 #include "link/wifi.hpp"
+#include "spawn/spawn.hpp"
 
 extern char** environ;
 
@@ -64,35 +63,17 @@ std::optional<std::string> run(const std::vector<std::string>& argv, std::chrono
   std::vector<char*> envp;
   for (auto& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<std::string> args = argv;
-  std::vector<char*> argp;
-  for (auto& a : args) argp.push_back(a.data());
-  argp.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  // The child starts with default signal handling and no blocked signals.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
   // A group of its own, so that an overstaying run is killed whole, helpers
   // that hold its output open included.
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-  pid_t pid = -1;
-  const int spawned = ::posix_spawnp(&pid, argp[0], &actions, &attributes, argp.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  Spawn::Options options;
+  options.output = out[1];
+  options.group = Spawn::Group::own;
+  options.search = true;
+  options.environment = envp.data();
+  const auto pid = Spawn::start(argv, options);
   ::close(out[1]);
-  if (spawned != 0) {
+  if (!pid) {
     ::close(out[0]);
     return std::nullopt;
   }
@@ -114,36 +95,18 @@ std::optional<std::string> run(const std::vector<std::string>& argv, std::chrono
   }
   ::close(out[0]);
 
-  // Until the program is reaped its id names its group, so the kill reaches
-  // nothing else.
-  auto killAndReap = [pid] {
-    ::kill(-pid, SIGKILL);
-    int ignored = 0;
-    while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
-    }
-  };
   if (!complete) {
-    killAndReap();
+    Spawn::killGroup(*pid);
     return std::nullopt;
   }
   // The output can end before the program does: it has what is left of the
-  // limit to exit.
-  int status = 0;
-  for (;;) {
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;  // reaped elsewhere: nothing is left to stop
-    }
-    const int left = millisecondsUntil(deadline);
-    if (left == 0) {
-      killAndReap();
-      return std::nullopt;
-    }
-    ::poll(nullptr, 0, std::min(10, left));
+  // limit to exit. One reaped elsewhere leaves nothing to stop.
+  const auto status = Spawn::waitUntil(*pid, deadline);
+  if (!status) {
+    if (status.error() == ETIMEDOUT) Spawn::killGroup(*pid);
+    return std::nullopt;
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  if (!Spawn::succeeded(*status)) return std::nullopt;
   return output;
 }
 
