@@ -375,16 +375,14 @@ Proto::Material World::material(std::string& failure) {
 }
 
 template <>
-Proto::Response World::respond(const SetOverride& r, std::uint64_t, std::uint64_t) {
-  if (!find(r.tunnel)) return noTunnel(r.tunnel);
+Proto::Response World::respond(const SetOverride& r, Tunnel&, std::uint64_t, std::uint64_t) {
   overrides_[r.tunnel] = r.force;
   changed();
   return R::Ok{};
 }
 
 template <>
-Proto::Response World::respond(const ClearOverride& r, std::uint64_t, std::uint64_t) {
-  if (!find(r.tunnel)) return noTunnel(r.tunnel);
+Proto::Response World::respond(const ClearOverride& r, Tunnel&, std::uint64_t, std::uint64_t) {
   overrides_.erase(r.tunnel);
   changed();
   return R::Ok{};
@@ -400,10 +398,8 @@ Proto::Response World::respond(const RememberNetworks& r, std::uint64_t, std::ui
 }
 
 template <>
-Proto::Response World::respond(const SetPolicy& r, std::uint64_t, std::uint64_t) {
-  Tunnel* t = find(r.tunnel);
-  if (!t) return noTunnel(r.tunnel);
-  t->policy = r.policy;
+Proto::Response World::respond(const SetPolicy& r, Tunnel& t, std::uint64_t, std::uint64_t) {
+  t.policy = r.policy;
   changed();
   return R::Ok{};
 }
@@ -424,55 +420,44 @@ Proto::Response World::respond(const AddTunnel& r, std::uint64_t, std::uint64_t)
 }
 
 template <>
-Proto::Response World::respond(const ReadConfig& r, std::uint64_t, std::uint64_t) {
-  Tunnel* t = find(r.tunnel);
-  if (!t) return noTunnel(r.tunnel);
-  if (t->awaitingConfig) return refuse(r.tunnel + " has no config yet");
-  return R::Config{Proto::Secret(t->config)};
+Proto::Response World::respond(const ReadConfig& r, Tunnel& t, std::uint64_t, std::uint64_t) {
+  if (t.awaitingConfig) return refuse(r.tunnel + " has no config yet");
+  return R::Config{Proto::Secret(t.config)};
 }
 
 template <>
-Proto::Response World::respond(const ReadRemoteConfig& r, std::uint64_t, std::uint64_t) {
-  Tunnel* t = find(r.tunnel);
-  if (!t) return noTunnel(r.tunnel);
-  if (!t->remote) return notMadeHere(r.tunnel);
-  return R::Config{Proto::Secret(*t->remote)};
+Proto::Response World::respond(const ReadRemoteConfig& r, Tunnel& t, std::uint64_t, std::uint64_t) {
+  if (!t.remote) return notMadeHere(r.tunnel);
+  return R::Config{Proto::Secret(*t.remote)};
 }
 
 template <>
-Proto::Response World::respond(const WriteRemoteConfig& r, std::uint64_t, std::uint64_t) {
-  Tunnel* t = find(r.tunnel);
-  if (!t) return noTunnel(r.tunnel);
-  if (!t->remote) return notMadeHere(r.tunnel);
-  t->remote = r.config.value();
+Proto::Response World::respond(const WriteRemoteConfig& r, Tunnel& t, std::uint64_t, std::uint64_t) {
+  if (!t.remote) return notMadeHere(r.tunnel);
+  t.remote = r.config.value();
   changed();
   return R::Ok{};
 }
 
 template <>
-Proto::Response World::respond(const WriteConfig& r, std::uint64_t, std::uint64_t) {
-  Tunnel* t = find(r.tunnel);
-  if (!t) return noTunnel(r.tunnel);
+Proto::Response World::respond(const WriteConfig& r, Tunnel& t, std::uint64_t, std::uint64_t) {
   if (r.config.value().empty()) return refuse("the config of " + r.tunnel + " is empty");
-  t->config = r.config.value();
-  t->awaitingConfig = false;
+  t.config = r.config.value();
+  t.awaitingConfig = false;
   changed();
   return R::Ok{};
 }
 
 template <>
-Proto::Response World::respond(const RemoveTunnel& r, std::uint64_t, std::uint64_t) {
-  if (!find(r.tunnel)) return noTunnel(r.tunnel);
+Proto::Response World::respond(const RemoveTunnel& r, Tunnel&, std::uint64_t, std::uint64_t) {
   forget(r.tunnel);
   changed();
   return R::Ok{};
 }
 
 template <>
-Proto::Response World::respond(const SetLabel& r, std::uint64_t, std::uint64_t) {
-  Tunnel* t = find(r.tunnel);
-  if (!t) return noTunnel(r.tunnel);
-  t->label = r.label;
+Proto::Response World::respond(const SetLabel& r, Tunnel& t, std::uint64_t, std::uint64_t) {
+  t.label = r.label;
   changed();
   return R::Ok{};
 }
@@ -498,30 +483,24 @@ Proto::Response World::respond(const StandDown& r, std::uint64_t, std::uint64_t)
 }
 
 template <>
-Proto::Response World::respond(const History& r, std::uint64_t, std::uint64_t now) {
-  Tunnel* t = find(r.tunnel);
-  if (!t) return noTunnel(r.tunnel);
+Proto::Response World::respond(const History& r, Tunnel& t, std::uint64_t, std::uint64_t now) {
   std::uint64_t window = r.windowSecs == 0 ? defaultWindowSecs : r.windowSecs;
   std::uint64_t from = window >= now ? 0 : now - window;
   R::History h;
-  for (const auto& sample : t->samples) {
+  for (const auto& sample : t.samples) {
     if (sample.at > from && sample.at <= now) h.samples.push_back(sample);
   }
   return h;
 }
 
 template <>
-Proto::Response World::respond(const ReadHooks& r, std::uint64_t, std::uint64_t) {
-  Tunnel* t = find(r.tunnel);
-  if (!t) return noTunnel(r.tunnel);
-  return R::Hooks{Proto::Secret(t->hooks)};
+Proto::Response World::respond(const ReadHooks& r, Tunnel& t, std::uint64_t, std::uint64_t) {
+  return R::Hooks{Proto::Secret(t.hooks)};
 }
 
 template <>
-Proto::Response World::respond(const WriteHooks& r, std::uint64_t, std::uint64_t) {
-  Tunnel* t = find(r.tunnel);
-  if (!t) return noTunnel(r.tunnel);
-  t->hooks = r.hooks.value();
+Proto::Response World::respond(const WriteHooks& r, Tunnel& t, std::uint64_t, std::uint64_t) {
+  t.hooks = r.hooks.value();
   changed();
   return R::Ok{};
 }
@@ -585,15 +564,13 @@ Proto::Response World::respond(const Balance& r, std::uint64_t, std::uint64_t) {
 }
 
 template <>
-Proto::Response World::respond(const WritePrivacy& r, std::uint64_t, std::uint64_t) {
-  Tunnel* t = find(r.tunnel);
-  if (!t) return noTunnel(r.tunnel);
-  if (!t->issued) return refuse(r.tunnel + " is not a purchased tunnel");
-  t->issued->legs = r.legs;
-  t->issued->privateDns = r.privateDns;
-  t->issued->dns = r.dns;
-  t->issued->allow = r.allow;
-  t->issued->block = r.block;
+Proto::Response World::respond(const WritePrivacy& r, Tunnel& t, std::uint64_t, std::uint64_t) {
+  if (!t.issued) return refuse(r.tunnel + " is not a purchased tunnel");
+  t.issued->legs = r.legs;
+  t.issued->privateDns = r.privateDns;
+  t.issued->dns = r.dns;
+  t.issued->allow = r.allow;
+  t.issued->block = r.block;
   changed();
   return R::Ok{};
 }
@@ -674,8 +651,19 @@ Proto::Response World::respond(const Authenticate&, std::uint64_t, std::uint64_t
 
 Proto::Response World::handle(std::uint64_t connection, const Proto::Request& request) {
   const std::uint64_t now = clock_.now();
-  auto result = std::visit([&](const auto& r) { return respond(r, connection, now); },
-                           static_cast<const Proto::Request::variant&>(request));
+  auto result = std::visit(
+      [&](const auto& r) -> Proto::Response {
+        // Every request that names a tunnel is refused first when there is
+        // none of that name.
+        if constexpr (requires { std::string_view(r.tunnel); }) {
+          Tunnel* t = find(r.tunnel);
+          if (!t) return noTunnel(r.tunnel);
+          return respond(r, *t, connection, now);
+        } else {
+          return respond(r, connection, now);
+        }
+      },
+      static_cast<const Proto::Request::variant&>(request));
   reconcile(now);
   return result;
 }

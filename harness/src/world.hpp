@@ -98,6 +98,9 @@ class World {
   // connection at simulated second `now`.
   template <class Request>
   Proto::Response respond(const Request& request, std::uint64_t connection, std::uint64_t now);
+  // The same for a request that names a tunnel, given the tunnel it names.
+  template <class Request>
+  Proto::Response respond(const Request& request, Tunnel& tunnel, std::uint64_t connection, std::uint64_t now);
   Tunnel* find(std::string_view name);
   std::uint32_t freeSlot() const;
   std::string freeName() const;

@@ -179,6 +179,12 @@ TEST_F(WorldTest, RequestsAboutAnUnknownTunnelAreRefused) {
            R"({"command":"set_label","tunnel":"nope","label":null})",
            R"({"command":"history","tunnel":"nope","window_secs":0})",
            R"({"command":"read_hooks","tunnel":"nope"})",
+           R"({"command":"write_hooks","tunnel":"nope","hooks":"x"})",
+           R"({"command":"read_remote_config","tunnel":"nope"})",
+           R"({"command":"write_remote_config","tunnel":"nope","config":"x"})",
+           R"({"command":"write_privacy","tunnel":"nope","legs":1,"dns":[]})",
+           // The missing tunnel is named before anything else is wrong.
+           R"({"command":"write_config","tunnel":"nope","config":""})",
        }) {
     auto reply = ask(line);
     EXPECT_EQ(reply["result"], "error") << line;
