@@ -451,12 +451,10 @@ void Server::handleControl(Connection& c, std::string_view line) {
     // fault refuse COUNT COMMAND TEXT…: the text runs to the end of the line.
     static const std::string usage = "error usage: fault refuse COUNT COMMAND TEXT";
     if (words.size() < 5) return reply(usage);
-    std::uint32_t count = 0;
-    try {
-      count = static_cast<std::uint32_t>(std::stoul(words[2]));
-    } catch (...) {
-      return reply(usage);
-    }
+    // As for every fault: a plain count of at least one.
+    const auto given = countOf(words[2], std::numeric_limits<std::uint32_t>::max());
+    if (!given || *given == 0) return reply(usage);
+    const auto count = static_cast<std::uint32_t>(*given);
     std::size_t at = 0;
     for (int word = 0; word < 4; ++word) {
       at = line.find_first_not_of(" \t", at);

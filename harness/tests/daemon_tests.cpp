@@ -311,6 +311,7 @@ TEST_F(FaultTest, FaultsLastForTheirCountAndCanBeCleared) {
 // behind, and the next line is read as usual.
 TEST_F(FaultTest, ControlLinesWithBadCountsAreRefused) {
   const std::string faultUsage = "error usage: fault MODE [COUNT] [COMMAND]";
+  const std::string refuseUsage = "error usage: fault refuse COUNT COMMAND TEXT";
   const struct {
     const char* line;
     std::string reply;
@@ -324,6 +325,11 @@ TEST_F(FaultTest, ControlLinesWithBadCountsAreRefused) {
       {"fault garbage 99999999999999999999999", faultUsage},
       {"fault", faultUsage},
       {"fault garbage 1 status more", faultUsage},
+      {"fault refuse -1 set_label no", refuseUsage},
+      {"fault refuse 0 set_label no", refuseUsage},
+      {"fault refuse 2x set_label no", refuseUsage},
+      {"fault refuse 0x10 set_label no", refuseUsage},
+      {"fault refuse 4294967296 set_label no", refuseUsage},
       {"wait_requests -1", "error usage: wait_requests COUNT"},
       {"wait_requests", "error usage: wait_requests COUNT"},
       {"wait_requests 1 2", "error usage: wait_requests COUNT"},
