@@ -51,6 +51,9 @@ AppDelegate::AppDelegate(Parts parts)
   planeParts_.clock = now_;
   planeParts_.schedule = schedule_;
   planeParts_.errors = errors_;
+  // The services page's ask goes the notices' one way, so leave is asked
+  // for once per run, of the same server.
+  services_.setNotifyAsker([this] { notify_->ask(); });
 }
 
 AppDelegate::~AppDelegate() { alive_.reset(); }

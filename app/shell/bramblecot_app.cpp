@@ -28,7 +28,6 @@
 #include "link/link.hpp"
 #include "shell/freedesktop_centre.hpp"
 #include "shell/session_watch.hpp"
-#include "shell/notify_permission.hpp"
 #include "shell/systemd_manager.hpp"
 #include "visual/platform.hpp"
 #include "visual/theme.hpp"
@@ -155,8 +154,6 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   parts.chooseFiles = QtDialogs::chooseConfigs;
   parts.updates = desktopUpdates(endpoint, Updates::installing(Install(Install::system())), executor);
   delegate_ = std::make_unique<AppDelegate>(std::move(parts));
-  delegate_->services().setNotifyAsker(
-      [] { NotifyPermission::ask(QDBusConnection::sessionBus(), Link::standardError); });
 
   for (const auto& entry : Root::commands) {
     auto* action = new QAction(QString::fromUtf8(entry.title.data(), qsizetype(entry.title.size())), this);

@@ -55,11 +55,9 @@ void CentreNotify::ask() {
   if (!centre_ || asked_) return;
   asked_ = true;
   centre_->ask(weakly(alive_, [this](bool granted, bool failed) {
-    if (failed) {
-      if (errors_) errors_(askFailed);
-    } else if (!granted && errors_) {
-      errors_(notAllowed);
-    }
+    // A request that failed granted nothing either: both lines.
+    if (!granted && errors_) errors_(notAllowed);
+    if (failed && errors_) errors_(askFailed);
     said_ = granted ? Said::granted : Said::refused;
   }));
 }

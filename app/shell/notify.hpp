@@ -30,6 +30,9 @@ class Notify {
   virtual bool nudgeSetup() = 0;
   virtual void announceRenewals(const Proto::State& state) = 0;
   virtual void announceDns(const Proto::State& state) = 0;
+  // Asks for leave to notify, once per run: the announcements ask for
+  // themselves, and the services page asks when reminders are turned on.
+  virtual void ask() = 0;
 
   // Set by the delegate at launch.
   std::function<void(std::optional<std::string> tunnel)> openOn;
@@ -103,8 +106,7 @@ class CentreNotify final : public Notify {
   bool allowed() const { return said_ == Said::granted; }
   Said said() const { return said_; }
 
-  // Asks for the permission, once per run.
-  void ask();
+  void ask() override;
   // Posts one notice when allowed; true when it was sent.
   bool post(const Centre::Notice& notice);
 

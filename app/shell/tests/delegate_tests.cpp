@@ -202,6 +202,14 @@ TEST_F(Delegate, NotificationHooksRaiseAndOpenTheDoors) {
   EXPECT_TRUE(imageAsked());
 }
 
+TEST_F(Delegate, TheServicesPagesAskGoesTheNoticesWay) {
+  make();
+  EXPECT_EQ(notices.asks, 0);
+  delegate->services().askToNotify();
+  delegate->services().askToNotify();
+  EXPECT_EQ(notices.asks, 1);
+}
+
 // --- the window at launch ---------------------------------------------
 
 TEST_F(Delegate, SilentDaemonWaitsTwentySecondsThenOpensTheWindow) {

@@ -115,6 +115,7 @@ struct FakeNotify final : Notify {
     std::vector<std::optional<std::string>> updates;
     int renewals = 0;
     int dns = 0;
+    int asks = 0;
   };
   explicit FakeNotify(Shared& shared) : s(shared) {}
   void announceUpdate(const std::optional<std::string>& version) override { s.updates.push_back(version); }
@@ -124,6 +125,7 @@ struct FakeNotify final : Notify {
   }
   void announceRenewals(const Proto::State&) override { ++s.renewals; }
   void announceDns(const Proto::State&) override { ++s.dns; }
+  void ask() override { ++s.asks; }
   Shared& s;
 };
 

@@ -180,6 +180,25 @@ TEST_F(NoticesOnBus, ResponsesActOnlyOnThisRunsNoticesFromTheServer) {
   EXPECT_EQ(renewed.size(), 1u);
 }
 
+// A bus that cannot be asked at all: the request failed, and granted
+// nothing, so both lines are told, once however often it is asked.
+TEST_F(NoticesOnBus, AnAskThatFailsTellsBothLines) {
+  const QString broken = QStringLiteral("unreachable-bus");
+  {
+    const QDBusConnection nowhere = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), broken);
+    ASSERT_FALSE(nowhere.isConnected());
+    notify = std::make_unique<CentreNotify>(std::make_unique<FreedesktopCentre>(nowhere), defaults,
+                                            [this](std::string_view line) { errors.emplace_back(line); });
+  }
+  notify->ask();
+  notify->ask();
+  ASSERT_TRUE(spinUntil([&] { return errors.size() >= 2; }));
+  EXPECT_EQ(errors, (std::vector<std::string>{CentreNotify::notAllowed, CentreNotify::askFailed}));
+  EXPECT_EQ(notify->said(), Centre::Said::refused);
+  notify.reset();
+  QDBusConnection::disconnectFromBus(broken);
+}
+
 TEST_F(NoticesOnBus, APostOfTheSameNoticeReplacesTheServersLast) {
   serve();
   make();

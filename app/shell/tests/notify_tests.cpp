@@ -224,7 +224,9 @@ TEST_F(Notices, AnswersToTheAskAreToldOnStandardError) {
   const Case cases[] = {
       {true, false, {}, Said::granted},
       {false, false, {"bramblecot (port): notifications are not allowed\n"}, Said::refused},
-      {false, true, {"bramblecot (port): asking to notify failed\n"}, Said::refused},
+      {false, true,
+       {"bramblecot (port): notifications are not allowed\n", "bramblecot (port): asking to notify failed\n"},
+       Said::refused},
   };
   for (const auto& c : cases) {
     centre = {};

@@ -1,6 +1,5 @@
 // The systemd service manager against the stand-in manager
-// (bramblecot-dbus-stub's systemd role), and the notification request
-// against a stand-in notification server, on a private bus that the program
+// (bramblecot-dbus-stub's systemd role), on a private bus that the program
 // starts as its session bus. Each test starts its stand-in and stops it by
 // its pid.
 
@@ -9,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -29,7 +27,6 @@
 #include <vector>
 
 #include "fakes.hpp"
-#include "shell/notify_permission.hpp"
 #include "shell/systemd_manager.hpp"
 #include "testing/child_process.hpp"
 #include "testing/private_bus.hpp"
@@ -191,52 +188,6 @@ TEST(SystemdManager, WhatAnotherUserMayWriteIsRefusedBeforeAnyCall) {
     EXPECT_TRUE(standIn.calls().empty()) << i;
   }
   EXPECT_TRUE(SystemdManager::untrusted("/nonexistent/unit.service", 0).has_value());
-}
-
-// A stand-in notification server on its own connection to the private bus.
-class Notifications final : public QDBusVirtualObject {
- public:
-  explicit Notifications(bool fails) : fails(fails) {}
-  QString introspect(const QString&) const override { return {}; }
-  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-    if (message.member() != QLatin1String("GetServerInformation")) return false;
-    connection.send(fails ? message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"), "broken")
-                          : message.createReply(QVariantList{"stand-in", "quillfern", "1", "1.2"}));
-    return true;
-  }
-  const bool fails;
-};
-
-TEST(NotifyPermission, LinesFollowTheServersAnswer) {
-  struct Case {
-    std::optional<bool> server;  // none: no server; else whether it fails
-    std::string lines;
-  };
-  const Case cases[] = {
-      {false, ""},
-      {std::nullopt, NotifyPermission::notAllowed},
-      {true, std::string(NotifyPermission::notAllowed) + NotifyPermission::askingFailed},
-  };
-  for (const Case& c : cases) {
-    QDBusConnection server = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "notifications-server");
-    std::unique_ptr<Notifications> object;
-    if (c.server) {
-      object = std::make_unique<Notifications>(*c.server);
-      ASSERT_TRUE(server.registerVirtualObject("/org/freedesktop/Notifications", object.get()));
-      ASSERT_TRUE(server.registerService("org.freedesktop.Notifications"));
-    }
-    std::string lines;
-    bool answered = false;
-    NotifyPermission::ask(
-        QDBusConnection::sessionBus(), [&](std::string_view line) { lines += line; }, [&] { answered = true; });
-    ASSERT_TRUE(spinUntil([&] { return answered; }));
-    EXPECT_EQ(lines, c.lines);
-    if (c.server) {
-      server.unregisterService("org.freedesktop.Notifications");
-      server.unregisterObject("/org/freedesktop/Notifications");
-    }
-    QDBusConnection::disconnectFromBus("notifications-server");
-  }
 }
 
 }  // namespace
