@@ -6,6 +6,7 @@
 //                        [--logind STATE] [--notifications CAPABILITIES]
 //                        [--systemd STATE [--fail METHOD]... [--hold METHOD]...]
 //                        [--file-manager answer|fail]
+//                        [--screensaver]
 //
 // --logind STATE: org.freedesktop.login1 with one session. The manager's
 // GetSession (any name) answers /org/freedesktop/login1/session/c1, whose
@@ -33,9 +34,14 @@
 // ShowFolders and ShowItemProperties are logged and answered with nothing,
 // or, with "fail", with org.freedesktop.DBus.Error.Failed.
 //
+// --screensaver: the desktop's screen saver, org.freedesktop.ScreenSaver,
+// which the camera's viewfinder keeps from blanking the screen. Inhibit
+// answers a fresh cookie, from 41 up; UnInhibit answers nothing.
+//
 // "ready" goes to standard output once every name is owned. Each call is
 // one JSON line in the log: {"interface", "member", "args"}, with
-// Notify's lines also carrying the "id" answered, or "refused": true.
+// Notify's lines also carrying the "id" answered, or "refused": true, and
+// Inhibit's the "cookie" answered.
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -202,6 +208,37 @@ class Notifications final : public QDBusVirtualObject {
   QSet<unsigned> open_;
 };
 
+// The desktop's screen saver, under /org/freedesktop/ScreenSaver.
+class ScreenSaver final : public QDBusVirtualObject {
+ public:
+  explicit ScreenSaver(Log& log) : log_(log) {}
+
+  QString introspect(const QString&) const override {
+    return QStringLiteral("<interface name=\"org.freedesktop.ScreenSaver\"/>");
+  }
+
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.interface() != QLatin1String("org.freedesktop.ScreenSaver")) return false;
+    const QList<QVariant> args = message.arguments();
+    if (message.member() == QLatin1String("Inhibit") && args.size() == 2) {
+      const unsigned cookie = ++last_;
+      log_.write(message, {{QStringLiteral("cookie"), qint64(cookie)}});
+      connection.send(message.createReply(QVariant::fromValue(cookie)));
+      return true;
+    }
+    if (message.member() == QLatin1String("UnInhibit") && args.size() == 1) {
+      log_.write(message);
+      connection.send(message.createReply());
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  Log& log_;
+  unsigned last_ = 40;
+};
+
 // systemd's manager, under /org/freedesktop/systemd1.
 class Systemd final : public QDBusVirtualObject {
  public:
@@ -286,8 +323,15 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QString busName, logPath, logindState, capabilities, unitState, fileManagerMode;
   QStringList failing, holding;
+  bool screenSaver = false;
   const QStringList args = app.arguments();
-  for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+  for (qsizetype i = 1; i < args.size(); i += 2) {
+    if (args[i] == QLatin1String("--screensaver")) {
+      screenSaver = true;
+      --i;  // it takes no value
+      continue;
+    }
+    if (i + 1 == args.size()) break;
     if (args[i] == QLatin1String("--bus")) busName = args[i + 1];
     else if (args[i] == QLatin1String("--log")) logPath = args[i + 1];
     else if (args[i] == QLatin1String("--logind")) logindState = args[i + 1];
@@ -303,7 +347,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: bramblecot-dbus-stub --bus system|session --log FILE [--logind STATE] "
                  "[--notifications CAPABILITIES] [--systemd enabled|disabled|missing [--fail METHOD]... "
-                 "[--hold METHOD]...] [--file-manager answer|fail]\n");
+                 "[--hold METHOD]...] [--file-manager answer|fail] [--screensaver]\n");
     return 2;
   }
   QDBusConnection bus =
@@ -340,6 +384,14 @@ int main(int argc, char** argv) {
     if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager) ||
         !bus.registerService(fileManagerName)) {
       std::fprintf(stderr, "bramblecot-dbus-stub: cannot take the file manager's name\n");
+      return 1;
+    }
+  }
+  ScreenSaver saver(log);
+  if (screenSaver) {
+    if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver) ||
+        !bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver"))) {
+      std::fprintf(stderr, "bramblecot-dbus-stub: cannot take the screen saver's name\n");
       return 1;
     }
   }
