@@ -6,6 +6,8 @@
 
 #include "controls/switch_toggle.hpp"
 
+#include "visual/testing/test_application.hpp"
+
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -18,14 +20,7 @@ namespace {
 
 using Box = PrivacyEditor::List;
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "privacy_editing_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* made = QApplication::instance() ? static_cast<QApplication*>(QApplication::instance())
-                                                       : new QApplication(argc, argv);
-  return *made;
-}
+QApplication& app() { return looptest::testApp(); }
 
 // The editor in a panel window beside another field, over a host that
 // checks and keeps as the tunnels pane does.

@@ -16,6 +16,7 @@
 #include "controls/buttons.hpp"
 #include "visual/memory_board.hpp"
 #include "visual/testing/event_loop_waits.hpp"
+#include "visual/testing/test_application.hpp"
 #include "visual/tile_button.hpp"
 
 #include <gtest/gtest.h>
@@ -44,10 +45,7 @@ using looptest::spinUntil;
 class Application final : public ::testing::Environment {
  public:
   void SetUp() override {
-    static int argc = 1;
-    static char name[] = "lens_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    looptest::testApp();
   }
 };
 [[maybe_unused]] ::testing::Environment* const application = ::testing::AddGlobalTestEnvironment(new Application);

@@ -12,6 +12,8 @@
 #include "visual/memory_board.hpp"
 
 #include <QAccessible>
+#include "visual/testing/test_application.hpp"
+
 #include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
@@ -23,14 +25,7 @@ namespace {
 
 using Step = PassphraseStep;
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "first_open_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* made = QApplication::instance() ? static_cast<QApplication*>(QApplication::instance())
-                                                       : new QApplication(argc, argv);
-  return *made;
-}
+QApplication& app() { return looptest::testApp(); }
 
 using passphrasetest::fixedLibrary;
 

@@ -10,6 +10,7 @@
 #include "passphrase/code_square.hpp"
 #include "visual/fade.hpp"
 #include "visual/testing/event_loop_waits.hpp"
+#include "visual/testing/test_application.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -25,6 +26,7 @@ using looptest::spinUntil;
 
 class SettingsPaneTest : public ::testing::Test {
  protected:
+  void SetUp() override { looptest::testApp(); }
   SettingsPane& open(const std::vector<std::string>& held) {
     for (const auto& id : held) {
       shelf->put(items::held(id), "");

@@ -3,25 +3,18 @@
 
 #include "settings-update/theme_controls.hpp"
 
+#include "visual/testing/test_application.hpp"
+
 #include <QAccessible>
-#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QApplication& qtApp() {
-  static int argc = 1;
-  static char name[] = "theme_choice_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
 class ThemeControls : public ::testing::Test {
  protected:
-  void SetUp() override { qtApp(); }
+  void SetUp() override { looptest::testApp(); }
   MemoryDefaults defaults;
   Motion::SteppedTimeline timeline;
 

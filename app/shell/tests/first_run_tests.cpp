@@ -11,6 +11,8 @@
 // gio's headers name a member "signals", which Qt's keywords would take.
 #include "keyring_daemon.hpp"
 
+#include "visual/testing/test_application.hpp"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -67,10 +69,7 @@ class FirstRun : public ::testing::Test {
     const QByteArray base = dir.path().toUtf8();
     ::setenv("BRAMBLECOT_SOCKET", daemon.socketPath().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
-    static int argc = 1;
-    static char name[] = "shell_first_run_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    looptest::testApp();
     QApplication::setOrganizationName("quillfern-tests");
     QApplication::setApplicationName("Bramblecot");
     QApplication::setQuitOnLastWindowClosed(false);

@@ -12,6 +12,8 @@
 
 #include <deque>
 
+#include "visual/testing/test_application.hpp"
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -28,10 +30,7 @@ using menubartest::tunnel;
 class StatusItemTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "status_item_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);  // kept for the whole run
+    looptest::testApp();
   }
 
   std::unique_ptr<StatusItem> make(bool harness = false) {
