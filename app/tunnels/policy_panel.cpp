@@ -23,8 +23,6 @@
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
 void colour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
   QPalette palette = widget->palette();
   palette.setColor(role, colour);
@@ -250,8 +248,8 @@ void PolicyPanel::setScheme(ColorScheme next) {
 
 void PolicyPanel::refreshHead() {
   sort->setVisible(PolicyPanelLook::sorts(values.order.has_value(), bool(values.reordered)));
-  count->setText(qs(PolicyPanelLook::held(values.entries.size())));
-  subtitle->setText(qs(PolicyPanelLook::subtitle(values.entries)));
+  count->setText(QString::fromStdString(PolicyPanelLook::held(values.entries.size())));
+  subtitle->setText(QString::fromStdString(PolicyPanelLook::subtitle(values.entries)));
 }
 
 void PolicyPanel::refreshRows(bool reordered) {
