@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -84,6 +85,34 @@ TEST(QtDialogsTest, EndingTheAppClosesAnOpenAlertOnTheWay) {
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_FALSE(stuck) << "the alert kept the app running";
   EXPECT_EQ(answer, -1);
+}
+
+TEST(QtDialogsTest, SheetsAreTheWindowModalDialogsOnShowAndEndingThemRejectsEach) {
+  QWidget window;
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  window.show();
+  auto dialog = [&](Qt::WindowModality modality) {
+    auto* made = new QDialog(&window);
+    made->setAttribute(Qt::WA_DontShowOnScreen);
+    made->setWindowModality(modality);
+    return made;
+  };
+  QtWindows windows;
+  QDialog* sheet = dialog(Qt::WindowModal);
+  QDialog* hidden = dialog(Qt::WindowModal);
+  QDialog* alert = dialog(Qt::ApplicationModal);
+  alert->show();
+  EXPECT_FALSE(windows.sheetUp()) << "an application-modal alert is no sheet";
+  sheet->show();
+  EXPECT_TRUE(windows.sheetUp());
+  int rejected = 0;
+  for (QDialog* d : {sheet, hidden, alert}) QObject::connect(d, &QDialog::rejected, [&] { ++rejected; });
+  windows.endSheets();
+  EXPECT_FALSE(windows.sheetUp());
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_TRUE(alert->isVisible());
+  EXPECT_EQ(rejected, 1);
+  alert->hide();
 }
 
 TEST(QtDialogsTest, OpenDialogChoosesSeveralConfigsOrNothing) {

@@ -24,7 +24,6 @@
 #include "dropped_files.hpp"
 #include "memory_store.hpp"
 #include "pane_world.hpp"
-#include "shell/qt_windows.hpp"
 #include "support.hpp"
 #include "tunnel_fixtures.hpp"
 #include "tunnels/blurred.hpp"
@@ -251,25 +250,24 @@ TEST_F(Page, AlertsComeOneAtATimeAndOkClearsEach) {
   EXPECT_EQ(p.alertBox(), nullptr);
 }
 
-TEST_F(Page, SheetsFollowTheirDoorsAndTheQuitSeamEndsThem) {
+TEST_F(Page, SheetsFollowTheirDoorsAndEndWithTheirDialog) {
   TunnelsPaneView& p = shown();
-  QtWindows windows;
-  EXPECT_FALSE(windows.sheetUp());
   doors.setImporting(true);
   settle();
   ASSERT_TRUE(p.importSheet());
   EXPECT_TRUE(p.importSheet()->isVisible());
   EXPECT_EQ(p.importSheet()->width(), 480);
-  EXPECT_TRUE(windows.sheetUp());
-  windows.endSheets();
+  // Window-modal, which is what the app's quit looks for to end sheets.
+  EXPECT_EQ(p.importSheet()->windowModality(), Qt::WindowModal);
+  p.importSheet()->reject();
   settle();
   EXPECT_FALSE(doors.importing());
-  EXPECT_FALSE(windows.sheetUp());
 
   doors.setShowingCode(true);
   settle();
   ASSERT_TRUE(p.codeSheet());
   EXPECT_EQ(p.codeSheet()->width(), 440);
+  EXPECT_EQ(p.codeSheet()->windowModality(), Qt::WindowModal);
   QTest::keyClick(p.codeSheet(), Qt::Key_Return);
   settle();
   EXPECT_FALSE(doors.showingCode());
@@ -279,7 +277,7 @@ TEST_F(Page, SheetsFollowTheirDoorsAndTheQuitSeamEndsThem) {
   QTest::keyClick(p.codeSheet(), Qt::Key_Escape);
   settle();
   EXPECT_FALSE(doors.showingCode());
-  EXPECT_FALSE(windows.sheetUp());
+  EXPECT_FALSE(p.codeSheet() && p.codeSheet()->isVisible());
 }
 
 constexpr const char* goodConfig =
