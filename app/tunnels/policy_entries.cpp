@@ -9,17 +9,6 @@
 #include "tunnels/tunnel_words.hpp"
 #include "visual/symbol_names.hpp"
 
-namespace {
-
-const Proto::TunnelState* named(const std::vector<Proto::TunnelState>& tunnels, const std::string& name) {
-  for (const Proto::TunnelState& tunnel : tunnels) {
-    if (tunnel.name == name) return &tunnel;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 PolicyEntries::PolicyEntries(Parts parts)
     : pane_(parts.pane),
       desk_(parts.desk),
@@ -286,7 +275,7 @@ std::shared_ptr<void> PolicyEntries::followPrivacy(std::string id, std::string n
 
 std::optional<PrivacyState> PolicyEntries::runningAs(const std::string& name,
                                                      const std::vector<Proto::TunnelState>& among) {
-  const Proto::TunnelState* tunnel = named(among, name);
+  const Proto::TunnelState* tunnel = Proto::tunnelNamed(among, name);
   if (!tunnel || !tunnel->actuallyUp || !tunnel->issued) return std::nullopt;
   const Proto::Issued& issued = *tunnel->issued;
   return PrivacyState{issued.privateDns, issued.dns, issued.allow, issued.block};

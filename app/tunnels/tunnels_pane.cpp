@@ -14,13 +14,6 @@ namespace {
 // The route-held rule's wider sense: a purchased tunnel carries everything too.
 bool carriesEverything(const Proto::TunnelState& tunnel) { return tunnel.defaultRoute || tunnel.issued.has_value(); }
 
-const Proto::TunnelState* named(const std::vector<Proto::TunnelState>& tunnels, const std::string& name) {
-  for (const Proto::TunnelState& tunnel : tunnels) {
-    if (tunnel.name == name) return &tunnel;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 TunnelsPane::TunnelsPane(Parts parts)
@@ -158,7 +151,7 @@ bool TunnelsPane::press(Key key) {
     case Key::space: {
       if (!picked_) return false;
       const std::vector<Proto::TunnelState> list = tunnels();
-      const Proto::TunnelState* tunnel = named(list, *picked_);
+      const Proto::TunnelState* tunnel = Proto::tunnelNamed(list, *picked_);
       if (!tunnel || tunnel->reason == Proto::Reason::termEnded) return false;
       switchTo(*tunnel, !tunnel->wanted());
       return true;
@@ -223,7 +216,7 @@ void TunnelsPane::switchTo(const Proto::TunnelState& tunnel, bool up) {
       }
       const std::string& otherParty =
           clash.collision.against == tunnel.name ? clash.seenFrom : clash.collision.against;
-      const Proto::TunnelState* other = named(list, otherParty);
+      const Proto::TunnelState* other = Proto::tunnelNamed(list, otherParty);
       if (other && other->actuallyUp) {
         raise(Raised::stop, tunnel);
         return;
@@ -370,7 +363,7 @@ void TunnelsPane::followDoors() {
   if (const std::optional<std::string> name = doors_.opening()) {
     doors_.setOpening(std::nullopt);
     const std::vector<Proto::TunnelState> list = tunnels();
-    if (named(list, *name)) {
+    if (Proto::tunnelNamed(list, *name)) {
       setPicked(*name);
       setOpened(*name);
     }
@@ -378,7 +371,7 @@ void TunnelsPane::followDoors() {
   if (const std::optional<std::string> name = doors_.renewing()) {
     doors_.setRenewing(std::nullopt);
     const std::vector<Proto::TunnelState> list = tunnels();
-    if (named(list, *name)) {
+    if (Proto::tunnelNamed(list, *name)) {
       setPicked(*name);
       setOpened(*name);
       setMissing(renewWords);

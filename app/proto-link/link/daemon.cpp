@@ -11,13 +11,6 @@ double ageSecs(seams::Instant now, seams::Instant since) {
   return std::chrono::duration<double>(now - since).count();
 }
 
-const Proto::TunnelState* find(const Proto::State& state, const std::string& name) {
-  for (const auto& tunnel : state.tunnels) {
-    if (tunnel.name == name) return &tunnel;
-  }
-  return nullptr;
-}
-
 template <class Kind>
 const Kind* as(const Proto::Response& response) {
   return std::get_if<Kind>(&static_cast<const Proto::Response::variant&>(response));
@@ -154,18 +147,18 @@ void Daemon::settle(const Proto::State& state) {
 
   const std::size_t pendingBefore = pending_.size();
   std::erase_if(pending_, [&](const auto& entry) {
-    const auto* tunnel = find(state, entry.first);
+    const auto* tunnel = Proto::tunnelNamed(state.tunnels, entry.first);
     return !(tunnel && tunnel->wanted() != entry.second.up && young(entry.second.since));
   });
   if (pending_.size() != pendingBefore) tell(Field::pending);
 
   const std::size_t removedBefore = removed_.size();
-  std::erase_if(removed_, [&](const auto& entry) { return !(find(state, entry.first) && young(entry.second)); });
+  std::erase_if(removed_, [&](const auto& entry) { return !(Proto::tunnelNamed(state.tunnels, entry.first) && young(entry.second)); });
   if (removed_.size() != removedBefore) tell(Field::removed);
 
   const std::size_t renamedBefore = renamed_.size();
   std::erase_if(renamed_, [&](const auto& entry) {
-    const auto* tunnel = find(state, entry.first);
+    const auto* tunnel = Proto::tunnelNamed(state.tunnels, entry.first);
     return !(tunnel && tunnel->title() != entry.second.title && young(entry.second.since));
   });
   if (renamed_.size() != renamedBefore) tell(Field::renamed);

@@ -272,4 +272,11 @@ PROTO_PUBLIC_ENCODE(const Sample&)
 PROTO_PUBLIC_ENCODE(const TunnelState&)
 PROTO_PUBLIC_ENCODE(const State&)
 
+const TunnelState* tunnelNamed(const std::vector<TunnelState>& tunnels, std::string_view name) {
+  for (const TunnelState& tunnel : tunnels) {
+    if (tunnel.name == name) return &tunnel;
+  }
+  return nullptr;
+}
+
 }  // namespace Proto

@@ -134,6 +134,9 @@ struct State {
   std::vector<TunnelState> tunnels;
 };
 
+// The tunnel of that name in a report's list, or none.
+const TunnelState* tunnelNamed(const std::vector<TunnelState>& tunnels, std::string_view name);
+
 template <> Result<Reason> decode<Reason>(std::string_view, Rules);
 template <> Result<CollisionKind> decode<CollisionKind>(std::string_view, Rules);
 template <> Result<WarningKind> decode<WarningKind>(std::string_view, Rules);
