@@ -14,7 +14,6 @@
 #include <openssl/evp.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMetaObject>
 
 #include "account/plane_http.hpp"
@@ -24,6 +23,7 @@
 #include "support.hpp"
 #include "testing/harness_process.hpp"
 #include "testing/plane_process.hpp"
+#include "visual/testing/event_loop_waits.hpp"
 
 namespace {
 
@@ -33,17 +33,7 @@ constexpr const char* demoPhrase = "entry cup border assault update trial few vi
 constexpr const char* otherPhrase =
     "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
 
-// Runs the event loop until `done` holds; the limit only guards against an
-// answer that never comes.
-bool spinUntil(const std::function<bool()>& done, int limitMs = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  }
-  return true;
-}
+using looptest::spinUntil;
 
 void settle() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();

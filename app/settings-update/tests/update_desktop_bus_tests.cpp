@@ -21,6 +21,7 @@
 
 #include "settings-update/update_desktop.hpp"
 #include "testing/private_bus.hpp"
+#include "visual/testing/event_loop_waits.hpp"
 
 namespace {
 
@@ -42,15 +43,7 @@ QGuiApplication& application() {
 }
 
 // Runs the event loop until `done` holds; a guard against a hung call.
-bool spinUntil(const std::function<bool()>& done) {
-  QElapsedTimer guard;
-  guard.start();
-  while (!done()) {
-    if (guard.elapsed() > 10'000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+bool spinUntil(const std::function<bool()>& done) { return looptest::spinUntil(done, 10'000); }
 
 // Lets calls already sent arrive, for checks that something did not happen.
 void settle() {

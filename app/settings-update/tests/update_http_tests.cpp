@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QThreadPool>
@@ -26,6 +25,7 @@
 #include "settings-update/update_names.hpp"
 #include "settings-update/updates.hpp"
 #include "testing/plane_process.hpp"
+#include "visual/testing/event_loop_waits.hpp"
 
 namespace fs = std::filesystem;
 
@@ -48,15 +48,7 @@ std::string read(const fs::path& path) {
 
 // Runs the event loop until `done` holds; a guard against a hung exchange,
 // not a wait on any timer of the code under test.
-bool spinUntil(const std::function<bool()>& done) {
-  QElapsedTimer guard;
-  guard.start();
-  while (!done()) {
-    if (guard.elapsed() > 30'000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  return true;
-}
+bool spinUntil(const std::function<bool()>& done) { return looptest::spinUntil(done, 30'000); }
 
 const std::string image = [] {
   std::string bytes;
