@@ -41,12 +41,7 @@ bool runWithin(const std::vector<std::string>& argv, double limit) {
   if (!pid) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                                std::chrono::duration<double>(std::clamp(limit, 0.0, 1e6)));
-  const auto status = Spawn::waitUntil(*pid, deadline);
-  if (!status) {
-    if (status.error() == ETIMEDOUT) Spawn::killGroup(*pid);
-    return false;
-  }
-  return Spawn::succeeded(*status);
+  return Spawn::endsWellBy(*pid, deadline);
 }
 
 bool copyTree(const fs::path& from, const fs::path& to) {

@@ -15,18 +15,12 @@ extern char** environ;
 
 namespace Spawn {
 
-namespace {
-
 using Steady = std::chrono::steady_clock;
 
-// Milliseconds left until `deadline` for poll(), rounded up so a wait never
-// ends just short of it; 0 once it has passed.
 int millisecondsUntil(Steady::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now()).count();
   return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
 }
-
-}  // namespace
 
 std::expected<pid_t, int> start(const std::vector<std::string>& argv, const Options& options) {
   if (argv.empty() || argv.front().empty()) return std::unexpected(ENOENT);
@@ -119,5 +113,14 @@ void killGroup(pid_t pid) {
 }
 
 bool succeeded(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+bool endsWellBy(pid_t pid, Steady::time_point deadline) {
+  const auto status = waitUntil(pid, deadline);
+  if (!status) {
+    if (status.error() == ETIMEDOUT) killGroup(pid);
+    return false;
+  }
+  return succeeded(*status);
+}
 
 }  // namespace Spawn

@@ -58,4 +58,13 @@ void killGroup(pid_t pid);
 // Whether a wait status says the program exited with 0.
 bool succeeded(int status);
 
+// Waits for child `pid` until `deadline`: whether it exited with 0 by then.
+// One still running at the deadline is killed with its group and reaped;
+// one reaped elsewhere counts as failed.
+bool endsWellBy(pid_t pid, std::chrono::steady_clock::time_point deadline);
+
+// Milliseconds left until `deadline` for poll(), rounded up so a wait never
+// ends just short of it, at most a minute; 0 once it has passed.
+int millisecondsUntil(std::chrono::steady_clock::time_point deadline);
+
 }  // namespace Spawn

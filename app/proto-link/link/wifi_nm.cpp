@@ -36,13 +36,6 @@ constexpr std::size_t maxOutput = 1u << 20;
 
 using Steady = std::chrono::steady_clock;
 
-// Milliseconds left until `deadline` for poll(), rounded up so a wait never
-// ends just short of it; 0 once it has passed.
-int millisecondsUntil(Steady::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now()).count();
-  return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
-}
-
 // Runs `argv` with stdin and stderr on /dev/null and gives its standard
 // output, or nullopt when it cannot be started, does not exit with 0, or has
 // not finished within `limit`. A hung NetworkManager makes nmcli wait without
@@ -84,7 +77,7 @@ std::optional<std::string> run(const std::vector<std::string>& argv, std::chrono
   std::array<char, 4096> buffer;
   for (;;) {
     pollfd wait{out[0], POLLIN, 0};
-    const int ready = ::poll(&wait, 1, millisecondsUntil(deadline));
+    const int ready = ::poll(&wait, 1, Spawn::millisecondsUntil(deadline));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
     const ssize_t n = ::read(out[0], buffer.data(), buffer.size());
@@ -100,13 +93,8 @@ std::optional<std::string> run(const std::vector<std::string>& argv, std::chrono
     return std::nullopt;
   }
   // The output can end before the program does: it has what is left of the
-  // limit to exit. One reaped elsewhere leaves nothing to stop.
-  const auto status = Spawn::waitUntil(*pid, deadline);
-  if (!status) {
-    if (status.error() == ETIMEDOUT) Spawn::killGroup(*pid);
-    return std::nullopt;
-  }
-  if (!Spawn::succeeded(*status)) return std::nullopt;
+  // limit to exit.
+  if (!Spawn::endsWellBy(*pid, deadline)) return std::nullopt;
   return output;
 }
 

@@ -264,6 +264,25 @@ TEST(Spawn, AnOverstayingRunIsKilledWithWhatItStarted) {
   EXPECT_EQ(::kill(*pid, 0), -1);
 }
 
+TEST(Spawn, EndingWellByADeadline) {
+  EXPECT_TRUE(Spawn::endsWellBy(*Spawn::start({"/bin/sh", "-c", "exit 0"}), Steady::now() + 10s));
+  EXPECT_FALSE(Spawn::endsWellBy(*Spawn::start({"/bin/sh", "-c", "exit 3"}), Steady::now() + 10s));
+
+  // One that overstays is gone with what it started once the answer is in.
+  Pipe out;
+  auto pid = startInto(out, {"/bin/sh", "-c", "sleep 30 & sleep 30"});
+  ASSERT_TRUE(pid.has_value());
+  EXPECT_FALSE(Spawn::endsWellBy(*pid, Steady::now() + 50ms));
+  EXPECT_EQ(out.readAll(), "");
+  EXPECT_EQ(::kill(*pid, 0), -1);
+
+  // Reaped elsewhere: nothing to wait for, and no success.
+  auto reaped = Spawn::start({"/bin/sh", "-c", "exit 0"});
+  ASSERT_TRUE(reaped.has_value());
+  Spawn::reap(*reaped);
+  EXPECT_FALSE(Spawn::endsWellBy(*reaped, Steady::now() + 10s));
+}
+
 TEST(Spawn, WaitingForWhatIsNoChild) {
   auto pid = Spawn::start({"/bin/sh", "-c", "exit 0"});
   ASSERT_TRUE(pid.has_value());
