@@ -55,7 +55,7 @@ bool CardView::event(QEvent* event) {
   } else if (const auto* access = std::get_if<Motion::Access>(&told)) {
     setAccess(*access);
   } else if (const auto* placed = std::get_if<PlateEvent::Placed>(&told)) {
-    setPlate(placed->context, placed->frameInPlate, placed->owner);
+    setPlate(placed->context, placed->owner->frameInPlate(this), placed->owner);
   }
   return true;
 }

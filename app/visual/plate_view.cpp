@@ -32,13 +32,13 @@ void PlateView::setScheme(ColorScheme next) {
   } else {
     themed = Themed(next);
   }
-  tellInside([next](const QWidget*) { return next; });
+  tellInside(next);
   frames.kick();
 }
 
 void PlateView::setAccess(Motion::Access access) {
   state.setAccess(access);
-  tellInside([access](const QWidget*) { return access; });
+  tellInside(access);
   handDown();
   update();
 }
@@ -100,13 +100,12 @@ QEvent::Type PlateEvent::kind() {
 }
 
 void PlateView::handDown() {
-  const PlateContext context = this->context();
-  tellInside([&](const QWidget* child) { return PlateEvent::Placed{context, frameInPlate(child), this}; });
+  tellInside(PlateEvent::Placed{context(), this});
 }
 
-void PlateView::tellInside(const std::function<PlateEvent::Told(const QWidget*)>& told) {
+void PlateView::tellInside(const PlateEvent::Told& told) {
   for (auto* child : findChildren<QWidget*>()) {
-    PlateEvent event(told(child));
+    PlateEvent event(told);
     QCoreApplication::sendEvent(child, &event);
   }
 }

@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -15,15 +14,14 @@
 class PlateView;
 
 // What a plate hands every widget inside it as each changes: its colour
-// scheme, its access settings, or its context with that widget's frame in
-// the "plate" space (whenever the plate is shown or resized). A widget that
-// follows its plate takes it in event(); the plate knows nothing of the
-// widgets that do.
+// scheme, its access settings, or its context (whenever the plate is shown
+// or resized), with the plate itself to measure the widget's frame in the
+// "plate" space. A widget that follows its plate takes it in event(); the
+// plate knows nothing of the widgets that do.
 class PlateEvent final : public QEvent {
  public:
   struct Placed {
     PlateContext context;
-    QRectF frameInPlate;
     const PlateView* owner;
   };
   using Told = std::variant<ColorScheme, Motion::Access, Placed>;
@@ -73,8 +71,8 @@ class PlateView : public QWidget {
 
  private:
   void handDown();
-  // Sends each widget inside the plate what `told` makes for it.
-  void tellInside(const std::function<PlateEvent::Told(const QWidget*)>& told);
+  // Sends `told` to each widget inside the plate.
+  void tellInside(const PlateEvent::Told& told);
   Motion::Timeline& timeline;
   PlateState state;
   FrameClock frames;
