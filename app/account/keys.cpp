@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "observers/weakly.hpp"
 #include "unicode/unicode.hpp"
 
 namespace items {
@@ -59,7 +60,7 @@ Keys::Keys(TunnelDaemon* daemon, std::unique_ptr<SecretStore> store, seams::Exec
       worker_(std::move(store), std::move(executor)) {
   worker_.run<SecretStore::Listing>([](SecretStore& store) { return heldIndex(store); },
                                     [this](SecretStore::Listing listing) { adopt(listing); });
-  pending_.invalidated = weakly([this](std::shared_ptr<Presence::Context> context) {
+  pending_.invalidated = weakly(alive_, [this](std::shared_ptr<Presence::Context> context) {
     if (context != asked_) return;
     // A check under way ends through its own verdict; one not yet started
     // ends here.
@@ -199,7 +200,7 @@ void Keys::nextRead() {
     } else {
       if (probing_) return;
       probing_ = true;
-      presenceParts_.authority->probe(weakly([this](bool usable) {
+      presenceParts_.authority->probe(weakly(alive_, [this](bool usable) {
         probing_ = false;
         protected_ = usable;
         nextRead();
@@ -245,10 +246,10 @@ void Keys::askPresence() {
   }
   const std::string reason = reads_.front().reason;
   evaluating_ = false;
-  asked_ = pending_.ask(reason, false, weakly([this, reason, wasActive](std::shared_ptr<Presence::Context> context) {
+  asked_ = pending_.ask(reason, false, weakly(alive_, [this, reason, wasActive](std::shared_ptr<Presence::Context> context) {
     evaluating_ = true;
     presenceParts_.authority->evaluate(
-        context, reason, weakly([this, context, wasActive](PresenceAuthority::Verdict verdict) {
+        context, reason, weakly(alive_, [this, context, wasActive](PresenceAuthority::Verdict verdict) {
           decided(context, verdict, wasActive);
         }));
   }));

@@ -167,13 +167,6 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   void decided(const std::shared_ptr<Presence::Context>& context, PresenceAuthority::Verdict verdict,
                bool wasActive);
   void answer(std::optional<SecretText> key);
-  // `body` behind a check that the store is still there.
-  template <class F>
-  auto weakly(F body) {
-    return [weak = std::weak_ptr<int>(alive_), body = std::move(body)](auto&&... args) mutable {
-      if (!weak.expired()) body(std::forward<decltype(args)>(args)...);
-    };
-  }
 
   TunnelDaemon* const daemon_;
   const ErrorSink errors_;

@@ -9,6 +9,7 @@
 
 #include "account/ident.hpp"
 #include "config/tunnel_config.hpp"
+#include "observers/weakly.hpp"
 #include "proto/issued.hpp"
 #include "unicode/unicode.hpp"
 
@@ -226,7 +227,7 @@ void Plane::attempt(std::shared_ptr<Errand> errand) {
                                {"dns", state.dns},            {"allow", state.allow}, {"block", state.block}};
   const std::string account = errand->accounts[errand->account];
   client_->asAccount(account, "POST", std::string(issuePath), body, issuing,
-                     weakly([this, errand](std::optional<PlaneAnswered> answer) { judge(errand, std::move(answer)); }));
+                     weakly(alive_, [this, errand](std::optional<PlaneAnswered> answer) { judge(errand, std::move(answer)); }));
 }
 
 void Plane::judge(std::shared_ptr<Errand> errand, std::optional<PlaneAnswered> answer) {
@@ -250,7 +251,7 @@ void Plane::judge(std::shared_ptr<Errand> errand, std::optional<PlaneAnswered> a
       }
       std::string keyedConfig = keyed(config, errand->privateKey.view());
       parts_.daemon->installIssued(std::move(keyedConfig), std::move(issuingAnswer->issued),
-                                   weakly([this, errand, config = std::move(config)](Daemon::Installed outcome) mutable {
+                                   weakly(alive_, [this, errand, config = std::move(config)](Daemon::Installed outcome) mutable {
                                      installed(errand, std::move(config), std::move(outcome));
                                    }));
       return;
@@ -355,7 +356,7 @@ void Plane::syncAccount(std::shared_ptr<SyncRun> run) {
   if (run->account >= run->accounts.size()) return finishSync(std::move(run));
   const std::string account = run->accounts[run->account];
   client_->asAccount(account, "GET", std::string(tunnelsPath), std::nullopt, syncing,
-                     weakly([this, run](std::optional<PlaneAnswered> answer) {
+                     weakly(alive_, [this, run](std::optional<PlaneAnswered> answer) {
                        std::optional<std::vector<Proto::Issued>> listed;
                        if (answer && answer->status != 200) {
                          client_->note(Missed::refused(answer->status), syncing);
@@ -380,7 +381,7 @@ void Plane::keepListed(std::shared_ptr<SyncRun> run, std::shared_ptr<std::vector
   const Proto::Issued& record = (*listed)[next];
   owners_[record.id] = run->accounts[run->account];
   holds_.erase(record.id);
-  parts_.daemon->keepIssued(record, weakly([this, run, listed, next](std::optional<std::string> refusal) {
+  parts_.daemon->keepIssued(record, weakly(alive_, [this, run, listed, next](std::optional<std::string> refusal) {
     const std::string id = unicode::lower((*listed)[next].id);
     if (!refusal && !run->known.contains(id)) {
       fresh_.insert(id);
@@ -395,10 +396,10 @@ void Plane::finishSync(std::shared_ptr<SyncRun> run) {
   if (run->count > 0) tell();
   const Synced outcome = run->reached ? (run->count == 0 ? Synced::nothingNew() : Synced::arrived(run->count))
                                       : Synced::failed(client_ ? client_->missed() : std::nullopt);
-  auto showOutcome = weakly([this, outcome] {
+  auto showOutcome = weakly(alive_, [this, outcome] {
     show(outcome);
     if (parts_.schedule)
-      parts_.schedule(seams::Seconds(Synced::outcomeFor), weakly([this, outcome] {
+      parts_.schedule(seams::Seconds(Synced::outcomeFor), weakly(alive_, [this, outcome] {
                         if (synced_ == outcome) show(std::nullopt);
                       }));
   });

@@ -162,12 +162,6 @@ class Plane {
   void saveFresh();
   void tell();
 
-  template <class F>
-  auto weakly(F body) {
-    return [weak = std::weak_ptr<int>(alive_), body = std::move(body)](auto&&... args) mutable {
-      if (!weak.expired()) body(std::forward<decltype(args)>(args)...);
-    };
-  }
 
   PlaneKeeper& keys_;
   Defaults& defaults_;

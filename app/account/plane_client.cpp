@@ -1,6 +1,7 @@
 #include "account/plane_client.hpp"
 
 #include "core/account.hpp"
+#include "observers/weakly.hpp"
 
 namespace {
 
@@ -52,14 +53,14 @@ void PlaneClient::call(std::string method, const std::string& path, const Sessio
 }
 
 void PlaneClient::signIn(const std::string& account, const std::string& reason, std::function<void(Session)> done) {
-  keeper_.accountKey(account, reason, weakly([this, account, reason, done = std::move(done)](std::optional<SecretText> key) mutable {
+  keeper_.accountKey(account, reason, weakly(alive_, [this, account, reason, done = std::move(done)](std::optional<SecretText> key) mutable {
     if (!key) {
       note(Missed::key(), reason + ": signing in");
       return done(std::nullopt);
     }
     const std::string asking = reason + ": asking for a challenge";
     call("POST", std::string(challengePath), std::nullopt, std::nullopt,
-         weakly([this, account, reason, asking, key = std::move(*key), done = std::move(done)](
+         weakly(alive_, [this, account, reason, asking, key = std::move(*key), done = std::move(done)](
                     std::optional<Answered> answered) mutable {
            if (!answered) {
              note(Missed::unreached(), asking);
@@ -80,7 +81,7 @@ void PlaneClient::signIn(const std::string& account, const std::string& reason, 
            const std::string body = nlohmann::json{{"challenge", *challenge}, {"signature", *signature}}.dump();
            const std::string answering = reason + ": answering the challenge";
            call("POST", std::string(answerPath), std::nullopt, body,
-                weakly([this, account, reason, answering, done = std::move(done)](std::optional<Answered> answered) {
+                weakly(alive_, [this, account, reason, answering, done = std::move(done)](std::optional<Answered> answered) {
                   if (!answered) {
                     note(Missed::unreached(), answering);
                     return done(std::nullopt);
@@ -121,7 +122,7 @@ void PlaneClient::asAccount(std::string account, std::string method, std::string
   // What happens once a request with a session has been answered.
   auto made = [this, reason](bool stored, std::string account, std::string method, std::string path,
                              std::optional<std::string> serialised, Done done) {
-    return weakly([this, stored, account = std::move(account), method = std::move(method), path = std::move(path),
+    return weakly(alive_, [this, stored, account = std::move(account), method = std::move(method), path = std::move(path),
                    serialised = std::move(serialised), reason, done = std::move(done)](std::optional<Answered> answered) mutable {
       if (!answered) {
         note(Missed::unreached(), reason);
@@ -129,12 +130,12 @@ void PlaneClient::asAccount(std::string account, std::string method, std::string
       }
       if (answered->status != unauthorised || !stored) return done(std::move(answered));
       keeper_.forgetSession(origin_, account);
-      signIn(account, reason, weakly([this, method = std::move(method), path = std::move(path),
+      signIn(account, reason, weakly(alive_, [this, method = std::move(method), path = std::move(path),
                                       serialised = std::move(serialised), reason,
                                       done = std::move(done)](Session session) mutable {
         if (!session) return done(std::nullopt);
         call(std::move(method), path, session, serialised,
-             weakly([this, reason, done = std::move(done)](std::optional<Answered> answered) {
+             weakly(alive_, [this, reason, done = std::move(done)](std::optional<Answered> answered) {
                if (!answered) note(Missed::unreached(), reason);
                done(std::move(answered));
              }));
@@ -142,14 +143,14 @@ void PlaneClient::asAccount(std::string account, std::string method, std::string
     });
   };
   keeper_.session(origin_, account,
-                  weakly([this, account, method = std::move(method), path = std::move(path),
+                  weakly(alive_, [this, account, method = std::move(method), path = std::move(path),
                           serialised = std::move(serialised), reason, made = std::move(made),
                           done = std::move(done)](Session stored) mutable {
                     if (stored) {
                       auto then = made(true, account, method, path, serialised, std::move(done));
                       return call(std::move(method), path, stored, serialised, std::move(then));
                     }
-                    signIn(account, reason, weakly([this, account, method = std::move(method), path = std::move(path),
+                    signIn(account, reason, weakly(alive_, [this, account, method = std::move(method), path = std::move(path),
                                                     serialised = std::move(serialised), made = std::move(made),
                                                     done = std::move(done)](Session fresh) mutable {
                       if (!fresh) return done(std::nullopt);

@@ -78,13 +78,6 @@ class PlaneClient {
   void call(std::string method, const std::string& path, const Session& session, const std::optional<std::string>& body,
             Done done);
 
-  // `body` behind a check that the client is still there.
-  template <class F>
-  auto weakly(F body) {
-    return [weak = std::weak_ptr<int>(alive_), body = std::move(body)](auto&&... args) mutable {
-      if (!weak.expired()) body(std::forward<decltype(args)>(args)...);
-    };
-  }
 
   std::optional<Missed> missed_;
   const std::string origin_;

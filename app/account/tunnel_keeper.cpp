@@ -11,6 +11,7 @@
 
 #include "account/ident.hpp"
 #include "account/keys.hpp"
+#include "observers/weakly.hpp"
 #include "unicode/unicode.hpp"
 
 namespace {
@@ -95,7 +96,7 @@ void Keys::keep(TunnelConfig config, std::optional<std::string> remote,
   std::string text = TunnelConfig::Policy::stripped(config.text);
   daemon_->addTunnel(
       name, std::move(text), std::move(remote),
-      weakly([this, name, id = config.id, policy = config.policy,
+      weakly(alive_, [this, name, id = config.id, policy = config.policy,
               done = std::move(done)](TunnelDaemon::Refusal refusal) mutable {
         if (refusal) return done(std::move(refusal));
         if (interfaces_[id] != name) {
@@ -111,18 +112,18 @@ void Keys::applyPolicy(const std::string& tunnel, const TunnelConfig::Policy& po
   std::vector<Proto::Place> places;
   for (const std::string& ssid : policy.exceptOn) places.emplace_back(ssid, std::nullopt);
   daemon_->setPolicy(tunnel, Proto::TunnelPolicy(policy.autoOn, places),
-                     weakly([this, tunnel, places, autoOn = policy.autoOn,
+                     weakly(alive_, [this, tunnel, places, autoOn = policy.autoOn,
                              then = std::move(then)](TunnelDaemon::Refusal refusal) mutable {
                        if (!refusal || !autoOn) return then();
                        // Once more without auto-on; a second refusal is not reported.
                        daemon_->setPolicy(tunnel, Proto::TunnelPolicy(false, places),
-                                          weakly([then = std::move(then)](TunnelDaemon::Refusal) { then(); }));
+                                          weakly(alive_, [then = std::move(then)](TunnelDaemon::Refusal) { then(); }));
                      }));
 }
 
 void Keys::material(std::function<void(std::optional<Material>)> done) {
   if (!daemon_) return done(std::nullopt);
-  daemon_->material(weakly([done = std::move(done)](std::optional<Material> material) mutable {
+  daemon_->material(weakly(alive_, [done = std::move(done)](std::optional<Material> material) mutable {
     done(std::move(material));
   }));
 }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "observers/weakly.hpp"
 #include "shell/root_rule.hpp"
 
 namespace {
@@ -13,15 +14,6 @@ double secondsBetween(seams::Instant later, seams::Instant earlier) {
 }
 
 }  // namespace
-
-template <class F>
-auto AppDelegate::weakly(F body) {
-  return [weak = std::weak_ptr<int>(alive_), body = std::move(body)](auto&&... args) mutable {
-    if (!weak.expired()) return body(std::forward<decltype(args)>(args)...);
-    using Result = decltype(body(std::forward<decltype(args)>(args)...));
-    if constexpr (!std::is_void_v<Result>) return Result{};
-  };
-}
 
 AppDelegate::AppDelegate(Parts parts)
     : daemon_(std::move(parts.daemon)),
@@ -82,30 +74,30 @@ void AppDelegate::didFinishLaunching() {
 
   if (menuBar_) {
     MenuBarHooks hooks;
-    hooks.raise = weakly([this] { raise(); });
-    hooks.settings = weakly([this] { showSettingsWindow(); });
-    hooks.quitting = weakly([this] { quit(); });
-    hooks.checkForUpdates = weakly([this] { checkForUpdates(); });
-    hooks.showing = weakly([this] { return windowShowing(); });
+    hooks.raise = weakly(alive_, [this] { raise(); });
+    hooks.settings = weakly(alive_, [this] { showSettingsWindow(); });
+    hooks.quitting = weakly(alive_, [this] { quit(); });
+    hooks.checkForUpdates = weakly(alive_, [this] { checkForUpdates(); });
+    hooks.showing = weakly(alive_, [this] { return windowShowing(); });
     hooks.updates = updates_.get();
     status_ = menuBar_(*this, std::move(hooks));
   }
 
-  updates_->setInstallReady(weakly([this](const Updates::Prepared& prepared) { installReady(prepared); }));
-  updates_->setInstallRefused(weakly([this](const std::string& words) { installRefused(words); }));
+  updates_->setInstallReady(weakly(alive_, [this](const Updates::Prepared& prepared) { installReady(prepared); }));
+  updates_->setInstallRefused(weakly(alive_, [this](const std::string& words) { installRefused(words); }));
 
-  notify_->openOn = weakly([this](std::optional<std::string> tunnel) {
+  notify_->openOn = weakly(alive_, [this](std::optional<std::string> tunnel) {
     raise();
     if (tunnel) doors_.setOpening(std::move(tunnel));
   });
-  notify_->renewOn = weakly([this](std::string tunnel) {
+  notify_->renewOn = weakly(alive_, [this](std::string tunnel) {
     raise();
     doors_.setRenewing(std::move(tunnel));
   });
-  notify_->downloadOn = weakly([this] { updates_->download(Updates::Then::open); });
+  notify_->downloadOn = weakly(alive_, [this] { updates_->download(Updates::Then::open); });
 
   clock_ = true;
-  repeat_(seams::Seconds(beat), weakly([this] { tick(); }));
+  repeat_(seams::Seconds(beat), weakly(alive_, [this] { tick(); }));
 }
 
 void AppDelegate::tick() {
@@ -125,7 +117,7 @@ void AppDelegate::runCliErrand() {
   if (daemon_->trouble() || !daemon_->state()) return;
   // Cleared before asking, so the errand runs at most once.
   services_.setWantsCli(false);
-  daemon_->installCli(weakly([this](DaemonDesk::Words words) {
+  daemon_->installCli(weakly(alive_, [this](DaemonDesk::Words words) {
     if (words) complain(cliFailed, *words);
   }));
 }
@@ -139,7 +131,7 @@ void AppDelegate::fileKnownNetworks() {
   // Set before the request, so a slow daemon cannot cause a second one; a
   // refusal is not retried in this run.
   filedNetworks_ = true;
-  daemon_->rememberNetworks(std::move(places), weakly([this](DaemonDesk::Words words) {
+  daemon_->rememberNetworks(std::move(places), weakly(alive_, [this](DaemonDesk::Words words) {
     if (words) complain(filingFailed, *words);
   }));
 }
@@ -158,7 +150,7 @@ void AppDelegate::reregisterStale() {
   const auto now = now_();
   if (reregisteredAt_ && secondsBetween(now, *reregisteredAt_) < reregisterEvery) return;
   reregisteredAt_ = now;
-  services_.restart(weakly([this](std::optional<std::string> words) {
+  services_.restart(weakly(alive_, [this](std::optional<std::string> words) {
     if (words) complain(reregisterFailed, *words);
   }));
 }
@@ -241,7 +233,7 @@ void AppDelegate::followWindows() {
 void AppDelegate::windowWillClose(std::string_view id) {
   if (Root::isMainWindow(id) && windows_.settingsMade()) windows_.closeSettings();
   // After the closing window is gone, so it no longer counts as visible.
-  post_(weakly([this] { followWindows(); }));
+  post_(weakly(alive_, [this] { followWindows(); }));
 }
 
 void AppDelegate::windowBecameKey() { followWindows(); }
@@ -251,19 +243,19 @@ void AppDelegate::quit() {
   doors_.setShowingCode(false);
   if (quitting_) return;
   quitting_ = true;
-  post_(weakly([this] { waitForSheets(0); }));
+  post_(weakly(alive_, [this] { waitForSheets(0); }));
 }
 
 void AppDelegate::waitForSheets(int pass) {
   for (; pass < sheetPasses; ++pass) {
     if (windows_.sheetUp()) {
       // The run loop keeps turning meanwhile, so the sheet can close.
-      schedule_(seams::Seconds(sheetPause), weakly([this, pass] { waitForSheets(pass + 1); }));
+      schedule_(seams::Seconds(sheetPause), weakly(alive_, [this, pass] { waitForSheets(pass + 1); }));
       return;
     }
   }
   if (windows_.sheetUp()) windows_.endSheets();
-  post_(weakly([this] { terminate(); }));
+  post_(weakly(alive_, [this] { terminate(); }));
 }
 
 void AppDelegate::terminate() {
@@ -271,7 +263,7 @@ void AppDelegate::terminate() {
     windows_.terminate();
     return;
   }
-  daemon_->standDown(weakly([this] { windows_.terminate(); }));
+  daemon_->standDown(weakly(alive_, [this] { windows_.terminate(); }));
 }
 
 namespace {
@@ -329,8 +321,8 @@ int AppDelegate::ask(const Alert& alert) {
 }
 
 void AppDelegate::checkForUpdates() {
-  post_(weakly([this] {
-    updates_->check(running_, weakly([this](Updates::Checked result) {
+  post_(weakly(alive_, [this] {
+    updates_->check(running_, weakly(alive_, [this](Updates::Checked result) {
       const auto reason = install_.blocked();
       const int answer = ask(UpdateAlerts::checked(result, reason, running_));
       if (result.kind != Updates::Checked::Kind::newer) return;

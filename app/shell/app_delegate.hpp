@@ -167,9 +167,6 @@ class AppDelegate {
   void complain(std::string_view head, const std::string& words);
 
  private:
-  template <class F>
-  auto weakly(F body);
-
   void followWindows();
   void runCliErrand();
   void fileKnownNetworks();

@@ -4,16 +4,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-template <class F>
-auto weakly(const std::shared_ptr<int>& alive, F body) {
-  return [weak = std::weak_ptr<int>(alive), body = std::move(body)](auto&&... args) mutable {
-    if (!weak.expired()) body(std::forward<decltype(args)>(args)...);
-  };
-}
-
-}  // namespace
+#include "observers/weakly.hpp"
 
 CentreNotify::CentreNotify(std::unique_ptr<Centre> centre, Defaults& defaults, ErrorSink errors)
     : centre_(std::move(centre)), defaults_(defaults), errors_(std::move(errors)) {
