@@ -159,7 +159,22 @@ std::expected<std::string, std::string> BundleSignature::list(const std::string&
     if (error) break;
     const std::string path = it->path().lexically_relative(root).string();
     if (path == skip) {
+      // The signature cannot cover its own folder, so nothing may stand
+      // there but its two files: anything else would ride along unsigned.
       it.disable_recursion_pending();
+      if (!fs::is_directory(it->symlink_status(error))) {
+        if (error) break;
+        continue;
+      }
+      for (fs::directory_iterator inner(it->path(), error), last; !error && inner != last; inner.increment(error)) {
+        const std::string name = inner->path().filename().string();
+        const bool own = name == filesName || name == signatureName;
+        if (!own || !fs::is_regular_file(inner->symlink_status(error))) {
+          if (error) break;
+          return std::unexpected("an unsigned entry: " + path + "/" + name);
+        }
+      }
+      if (error) break;
       continue;
     }
     if (hasControl(path)) return std::unexpected("a name holds a control character: " + path);

@@ -29,7 +29,8 @@ class BundleSignature {
   // The listing of the bundle at `bundle` as it stands. Fails (with words)
   // on an entry that is not a folder, a file or a link, a name holding a
   // control character, a link that is absolute or leads outside the
-  // bundle, or anything that cannot be read.
+  // bundle, anything in the signature's folder but its two files, or
+  // anything that cannot be read.
   static std::expected<std::string, std::string> list(const std::string& bundle);
 
   // Whether a link at `at` (a path relative to the bundle) whose text is

@@ -174,6 +174,21 @@ TEST_F(Prepare, RefusalsInOrder) {
        "2.0", ours, Install::notOurs},
       {"a file extra", image({{}}, [](const fs::path& app) { writeFile(app / "Contents/extra", ""); }), "2.0", ours,
        Install::notOurs},
+      {"an unsigned script beside the signature",
+       image({{}}, [](const fs::path& app) {
+         writeFile(app / "Contents/_CodeSignature/unsigned.sh", "#!/bin/sh\n", fs::perms(0755));
+       }),
+       "2.0", ours, Install::notOurs},
+      {"an unsigned folder beside the signature",
+       image({{}}, [](const fs::path& app) { writeFile(app / "Contents/_CodeSignature/more/x", ""); }), "2.0", ours,
+       Install::notOurs},
+      {"the signed list replaced by a link",
+       image({{}}, [](const fs::path& app) {
+         const fs::path files = app / "Contents/_CodeSignature/files";
+         fs::rename(files, app / "Contents/_CodeSignature/kept");
+         fs::create_symlink("kept", files);
+       }),
+       "2.0", ours, Install::unreadableSignature},
       {"signed files altered",
        image({{}}, [](const fs::path& app) { writeFile(app / "Contents/_CodeSignature/files", ""); }), "2.0", ours,
        Install::notOurs},
