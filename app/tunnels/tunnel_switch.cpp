@@ -2,7 +2,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -86,11 +85,11 @@ void TunnelSwitch::flipTo(bool to) {
     return;
   }
   // Mute now, tell the pane once this event is done: the switch answers the
-  // click before whatever the pane's work costs.
+  // click before whatever the pane's work costs. The switch is the call's
+  // context, so a redraw that drops the card first drops the call with it.
   isGoingOff = true;
   update();
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [toggle = toggle] { if (toggle) toggle(false); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this] { if (toggle) toggle(false); }, Qt::QueuedConnection);
 }
 
 void TunnelSwitch::keyPressEvent(QKeyEvent* event) {

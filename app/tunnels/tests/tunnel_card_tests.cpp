@@ -90,6 +90,24 @@ TEST(TunnelSwitch, TurningOffASettledTunnelMutesNowAndCallsOneTurnLater) {
   EXPECT_EQ(s->tint(), Theme::accent(ColorScheme::light));
 }
 
+// A redraw may drop the card between the click and the next turn of the
+// loop; the turn-off it asked for goes with it rather than running on freed
+// memory.
+TEST(TunnelSwitch, CardDeletedBeforeTheQueuedTurnOffRuns) {
+  testApp();
+  Motion::SteppedTimeline timeline;
+  std::vector<bool> toggles;
+  auto* card = new TunnelCard(values(true), {[&toggles](bool on) { toggles.push_back(on); }, {}, {}, {}, {}},
+                              nullptr, timeline);
+  card->resize(420, 300);
+  card->show();
+  QTest::mouseClick(card->tunnelSwitch(), Qt::LeftButton);
+  ASSERT_TRUE(card->tunnelSwitch()->goingOff());
+  delete card;
+  drain();
+  EXPECT_TRUE(toggles.empty());
+}
+
 TEST(TunnelSwitch, TurningOffWhileRaisingCallsAtOnce) {
   ShownCard shown(values(true, true));
   EXPECT_EQ(shown.card.tunnelSwitch()->tint(), Theme::muted(ColorScheme::light));
