@@ -327,6 +327,8 @@ void TunnelsPaneView::redraw() {
   layers->setVisible(shown);
   if (!shown) {
     showTrouble(false);
+    // The bars' frames would run on behind a closed window otherwise.
+    statusView->setAttentive(false);
     return;
   }
 

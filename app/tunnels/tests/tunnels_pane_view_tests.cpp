@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "config/import_body.hpp"
+#include "status/status_bubble_view.hpp"
 #include "controls/buttons.hpp"
 #include "dropped_files.hpp"
 #include "memory_store.hpp"
@@ -190,6 +191,19 @@ TEST_F(Page, ADaemonThatStartsItselfGetsNoNoticeAndThePlateSaysSo) {
   EXPECT_FALSE(p.notice() && p.notice()->isVisible());
   EXPECT_FALSE(p.troubleBlur().on());
   EXPECT_EQ(p.plate()->values().loadingWords, "Starting Bramblecot's daemon\u2026");
+}
+
+TEST_F(Page, TheStatusBarsStopWhenTheWindowCloses) {
+  report({fixtures::up(own("wg0", "Home"))});
+  TunnelsPaneView& p = shown();
+  p.model().setAppActive(true);
+  p.model().setCovered(false);
+  settle();
+  ASSERT_TRUE(p.statusBubble()->barsMoving());
+  window.close();
+  settle();
+  ASSERT_TRUE(p.model().shut());
+  EXPECT_FALSE(p.statusBubble()->barsMoving());
 }
 
 TEST_F(Page, OneClickOnTheCatchingLayerClosesBothBubbles) {
