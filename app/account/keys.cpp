@@ -192,19 +192,13 @@ void Keys::accountKey(std::string id, std::string reason, std::function<void(std
 void Keys::nextRead() {
   if (reading_ || reads_.empty()) return;
   if (!protected_) {
-    // Worked out once, when first needed: without an authority that knows
-    // the action (no polkit, or its policy file not installed) nothing can
-    // be asked, so keys are read as they are.
+    // A test's store may come without an authority: nothing to ask then.
     if (!presenceParts_.authority) {
       protected_ = false;
     } else {
       if (probing_) return;
       probing_ = true;
-      presenceParts_.authority->probe(weakly(alive_, [this](bool usable) {
-        probing_ = false;
-        protected_ = usable;
-        nextRead();
-      }));
+      presenceParts_.authority->probe(weakly(alive_, [this](PresenceAuthority::Probe answer) { probed(std::move(answer)); }));
       return;
     }
   }
@@ -216,6 +210,26 @@ void Keys::nextRead() {
     if (key) return answer(std::move(key));
     askPresence();
   });
+}
+
+void Keys::probed(PresenceAuthority::Probe answer) {
+  probing_ = false;
+  if (answer) {
+    // Only an authority that answered, with or without the action, is
+    // remembered for the run.
+    protected_ = *answer;
+    if (!*answer) errors_(uncheckedLine);
+    return nextRead();
+  }
+  // Anything else keeps the check on: the reads now waiting fail, and the
+  // next read asks the authority again.
+  errors_("bramblecot: " + answer.error() + ", so account keys cannot be read\n");
+  const std::weak_ptr<int> alive = alive_;
+  for (KeyRead& read : std::exchange(reads_, {})) {
+    if (read.done) read.done(std::nullopt);
+    if (alive.expired()) return;
+  }
+  nextRead();
 }
 
 void Keys::readKey(std::function<void(std::optional<SecretText>)> then) {

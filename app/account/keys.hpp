@@ -66,6 +66,9 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   // A granted presence is reused while it is used at least this often.
   static constexpr double presenceReuse = 1800.0;
   static constexpr const char* drawCode = "draw a tunnel's code";
+  static constexpr const char* uncheckedLine =
+      "bramblecot: polkit does not know the action io.quillfern.bramblecot.menubar.read-key (its policy file is not "
+      "installed), so account keys are read without asking who is there\n";
   static constexpr const char* noAgentLine =
       "bramblecot: no polkit authentication agent runs in this session, so account keys cannot be read\n";
 
@@ -109,7 +112,8 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   void forgetSession(std::string origin, std::string id, std::function<void()> done);
 
   // The account's key through `done`, on this thread; none when it is
-  // missing or unreadable, or the user did not confirm it is them. Where the
+  // missing or unreadable, the user did not confirm it is them, or the
+  // authority could not be asked (a line on standard error says why). Where the
   // check can be made, a prompt worded with `reason` comes first unless a
   // confirmation was used within the last 1800 s. Reads are answered one at
   // a time, in order, so a read that arrives while a prompt is up waits for
@@ -162,6 +166,7 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   void applyPolicy(const std::string& tunnel, const TunnelConfig::Policy& policy, std::function<void()> then);
   void nextRead();
   void readKey(std::function<void(std::optional<SecretText>)> then);
+  void probed(PresenceAuthority::Probe answer);
   bool heldPresence();
   void askPresence();
   void decided(const std::shared_ptr<Presence::Context>& context, PresenceAuthority::Verdict verdict,
@@ -181,7 +186,8 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
 
   PresenceParts presenceParts_;
   Presence::Pending pending_;
-  // Whether reading a key needs the check; none until the probe answers.
+  // Whether reading a key needs the check; none until the authority has
+  // answered the probe.
   std::optional<bool> protected_;
   bool probing_ = false;
   std::shared_ptr<Presence::Context> presence_;

@@ -9,7 +9,10 @@
 
 #include <unistd.h>
 
+#include <expected>
 #include <limits>
+#include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -46,11 +49,36 @@ QVariant noDetails() {
   return QVariant::fromValue(details);
 }
 
+// Bus error names are outside text; only their printable ASCII is kept for
+// the line that quotes them.
+std::string printable(const QString& text) {
+  std::string out;
+  for (const QChar c : text)
+    if (c.unicode() > 0x20 && c.unicode() < 0x7f) out += char(c.unicode());
+  return out;
+}
+
 // EnumerateActions answers a(ssssssuuua{ss}); the action id comes first.
-bool listsAction(const QDBusMessage& reply) {
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) return false;
+// Only a readable list says anything about the action: an error, whoever
+// sent it, leaves the question open.
+PresenceAuthority::Probe probeAnswer(const QDBusMessage& reply) {
+  if (reply.type() == QDBusMessage::ErrorMessage) {
+    const QString name = reply.errorName();
+    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+      return std::unexpected(std::string("nobody owns ") + PolkitAuthority::service + " on the system bus");
+    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+      return std::unexpected(std::string("polkit did not answer"));
+    if (name == QLatin1String("org.freedesktop.DBus.Error.Disconnected"))
+      return std::unexpected(std::string("the system bus cannot be reached"));
+    return std::unexpected("polkit answered " + printable(name));
+  }
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
+    return std::unexpected(std::string("polkit's list of actions could not be read"));
   const auto actions = reply.arguments().at(0).value<QDBusArgument>();
-  if (actions.currentType() != QDBusArgument::ArrayType) return false;
+  if (actions.currentType() != QDBusArgument::ArrayType || actions.currentSignature() != QLatin1String("a(ssssssuuua{ss})"))
+    return std::unexpected(std::string("polkit's list of actions could not be read"));
   bool found = false;
   actions.beginArray();
   while (!actions.atEnd()) {
@@ -89,8 +117,9 @@ PresenceAuthority::Verdict verdictOf(const QDBusMessage& reply) {
 
 }  // namespace
 
-PolkitAuthority::PolkitAuthority(const QString& address)
-    : bus(address.isEmpty() ? QDBusConnection::systemBus() : QDBusConnection(QString())) {
+PolkitAuthority::PolkitAuthority(const QString& address, seams::Scheduler scheduler)
+    : scheduler(std::move(scheduler)),
+      bus(address.isEmpty() ? QDBusConnection::systemBus() : QDBusConnection(QString())) {
   if (!address.isEmpty()) {
     privateName = QStringLiteral("bramblecot-polkit-%1").arg(quintptr(this));
     bus = QDBusConnection::connectToBus(address, privateName);
@@ -112,15 +141,28 @@ void PolkitAuthority::later(std::function<void()> job) {
   QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection);
 }
 
-void PolkitAuthority::probe(std::function<void(bool)> done) {
-  if (!bus.isConnected()) return later([done = std::move(done)] { done(false); });
+void PolkitAuthority::probe(std::function<void(Probe)> done) {
+  if (!bus.isConnected())
+    return later([done = std::move(done)] { done(std::unexpected(std::string("the system bus cannot be reached"))); });
+  // Whichever comes first, the answer or the wait's end, answers; the other
+  // finds nothing left to call.
+  auto pending = std::make_shared<std::function<void(Probe)>>(std::move(done));
+  const auto settleProbe = [](const std::shared_ptr<std::function<void(Probe)>>& once, Probe answer) {
+    if (!once || !*once) return;
+    auto call = std::exchange(*once, nullptr);
+    call(std::move(answer));
+  };
   QDBusMessage call = authorityCall("EnumerateActions");
   call << QString();
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, [done = std::move(done)](QDBusPendingCallWatcher* w) {
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [pending, settleProbe](QDBusPendingCallWatcher* w) {
     w->deleteLater();
-    done(listsAction(w->reply()));
+    settleProbe(pending, probeAnswer(w->reply()));
   });
+  if (scheduler)
+    scheduler(probeWait, [weak = std::weak_ptr(pending), settleProbe] {
+      settleProbe(weak.lock(), std::unexpected(std::string("polkit did not answer")));
+    });
 }
 
 void PolkitAuthority::evaluate(const std::shared_ptr<Presence::Context>& context, const std::string&,

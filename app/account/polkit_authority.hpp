@@ -14,6 +14,7 @@
 #include <string>
 
 #include "account/presence_authority.hpp"
+#include "link/seams.hpp"
 
 class PolkitAuthority final : public QObject, public PresenceAuthority {
   Q_OBJECT
@@ -26,11 +27,17 @@ class PolkitAuthority final : public QObject, public PresenceAuthority {
   // CheckAuthorization's AllowUserInteraction flag.
   static constexpr unsigned allowUserInteraction = 1;
 
+  // How long the probe waits for polkit's list of actions before it counts
+  // polkit as not answering; a live polkit answers at once.
+  static constexpr seams::Seconds probeWait{10.0};
+
   // Talks to polkit on the bus at `address`; empty: the system bus.
-  explicit PolkitAuthority(const QString& address = {});
+  // `scheduler` ends a probe polkit leaves unanswered after `probeWait`;
+  // without one, the bus's own reply time-out does.
+  explicit PolkitAuthority(const QString& address = {}, seams::Scheduler scheduler = {});
   ~PolkitAuthority() override;
 
-  void probe(std::function<void(bool)> done) override;
+  void probe(std::function<void(Probe)> done) override;
   void evaluate(const std::shared_ptr<Presence::Context>& context, const std::string& reason,
                 std::function<void(Verdict)> done) override;
   void cancel(const std::shared_ptr<Presence::Context>& context) override;
@@ -44,6 +51,7 @@ class PolkitAuthority final : public QObject, public PresenceAuthority {
   void settle(const Presence::Context* context, const QString& cancellation, Verdict verdict);
   void later(std::function<void()> job);
 
+  seams::Scheduler scheduler;
   QDBusConnection bus;
   QString privateName;  // set when this object opened its own connection
   std::map<const Presence::Context*, Check> checks;

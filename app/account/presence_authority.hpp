@@ -7,6 +7,7 @@
 // items: any program of the same user can read an unlocked collection of
 // the secret service without asking anyone.
 
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,12 +29,17 @@ class PresenceAuthority {
     failed,
   };
 
+  // What the authority said of this app's action: true when it knows it,
+  // false when it answered without it (its policy file is not installed);
+  // the error is why it could not be asked at all, in words for standard
+  // error. Only the false answer lets keys be read without a check.
+  using Probe = std::expected<bool, std::string>;
+
   virtual ~PresenceAuthority() = default;
 
-  // Whether checks can be made here: true when the authority answers and
-  // knows this app's action. `done` runs once, on the main thread, never
-  // inside the call.
-  virtual void probe(std::function<void(bool usable)> done) = 0;
+  // Asks whether checks can be made here. `done` runs once, on the main
+  // thread, never inside the call, also when the authority never answers.
+  virtual void probe(std::function<void(Probe)> done) = 0;
   // Asks the user to confirm it is them for `context`; `reason` names the
   // action where the authority can show it. `done` runs once, on the main
   // thread, never inside the call, however the check ends. One check per

@@ -121,8 +121,8 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   parts.secrets = std::move(secrets);
   parts.presence = [] {
     PresenceParts presence;
-    presence.authority = std::make_shared<PolkitAuthority>();
     presence.scheduler = QtSeams::scheduler();
+    presence.authority = std::make_shared<PolkitAuthority>(QString(), presence.scheduler);
     // The window that had the focus before the authority's dialog took it.
     auto before = std::make_shared<QPointer<QWidget>>();
     presence.active = [before] {

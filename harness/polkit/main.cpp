@@ -3,10 +3,11 @@
 // session bus it is started on, writes one tab-separated line per call to
 // its log, and answers every check as its mode says:
 //
-//   bramblecot-polkit --mode grant|refuse|no-agent|hold [--action ID]... --log FILE
+//   bramblecot-polkit --mode grant|refuse|no-agent|hold|hang [--action ID]... --log FILE
 //
 // "hold" keeps a check open until CancelCheckAuthorization names it, then
-// answers it with polkit's Cancelled error. EnumerateActions lists the
+// answers it with polkit's Cancelled error. "hang" logs every call and
+// answers none, as a polkit stuck on something else would. EnumerateActions lists the
 // --action ids. "ready" goes to standard output once the name is owned.
 // Log lines:
 //   CheckAuthorization <sender> <subject kind> <subject name> <action> <flags> <cancellation id>
@@ -86,6 +87,10 @@ class Authority final : public QDBusVirtualObject {
 
   bool enumerate(const QDBusMessage& message, const QDBusConnection& connection) {
     write({message.member(), message.service()});
+    if (mode == QLatin1String("hang")) {
+      message.setDelayedReply(true);
+      return true;
+    }
     QList<ActionDescription> listed;
     for (const QString& id : actions) listed.push_back({id});
     connection.send(message.createReply(QVariant::fromValue(listed)));
@@ -118,7 +123,7 @@ class Authority final : public QDBusVirtualObject {
     const QString cancellation = args[4].toString();
     write({message.member(), message.service(), kind, name, action, QString::number(flags), cancellation});
 
-    if (mode == QLatin1String("hold")) {
+    if (mode == QLatin1String("hold") || mode == QLatin1String("hang")) {
       message.setDelayedReply(true);
       held.emplace(cancellation, message);
       return true;
@@ -138,6 +143,10 @@ class Authority final : public QDBusVirtualObject {
   bool cancelCheck(const QDBusMessage& message, const QDBusConnection& connection) {
     const QString cancellation = message.arguments().value(0).toString();
     write({message.member(), message.service(), cancellation});
+    if (mode == QLatin1String("hang")) {
+      message.setDelayedReply(true);
+      return true;
+    }
     const auto found = held.find(cancellation);
     if (found != held.end()) {
       connection.send(found->second.createErrorReply(QStringLiteral("org.freedesktop.PolicyKit1.Error.Cancelled"),
@@ -168,9 +177,9 @@ int main(int argc, char** argv) {
     else if (args[i] == QLatin1String("--action")) actions << args[i + 1];
     else if (args[i] == QLatin1String("--log")) logPath = args[i + 1];
   }
-  const QStringList modes{"grant", "refuse", "no-agent", "hold"};
+  const QStringList modes{"grant", "refuse", "no-agent", "hold", "hang"};
   if (!modes.contains(mode) || logPath.isEmpty()) {
-    std::fprintf(stderr, "usage: bramblecot-polkit --mode grant|refuse|no-agent|hold [--action ID]... --log FILE\n");
+    std::fprintf(stderr, "usage: bramblecot-polkit --mode grant|refuse|no-agent|hold|hang [--action ID]... --log FILE\n");
     return 2;
   }
   QDBusConnection bus = QDBusConnection::sessionBus();

@@ -88,7 +88,7 @@ std::string publicOf(const std::string& privateBase64) {
 // Grants every check on the next turn, counting them.
 class GrantingAuthority final : public PresenceAuthority {
  public:
-  void probe(std::function<void(bool)> done) override {
+  void probe(std::function<void(Probe)> done) override {
     post([done = std::move(done)] { done(true); });
   }
   void evaluate(const std::shared_ptr<Presence::Context>&, const std::string& reason,

@@ -81,11 +81,11 @@ class StandIn {
 
 QString busAddress() { return QString::fromLocal8Bit(std::getenv("DBUS_SESSION_BUS_ADDRESS")); }
 
-std::optional<bool> probe(PolkitAuthority& authority) {
-  std::optional<bool> usable;
-  authority.probe([&](bool answer) { usable = answer; });
-  EXPECT_TRUE(spinUntil([&] { return usable.has_value(); }));
-  return usable;
+std::optional<PresenceAuthority::Probe> probe(PolkitAuthority& authority) {
+  std::optional<PresenceAuthority::Probe> answer;
+  authority.probe([&](PresenceAuthority::Probe probe) { answer = std::move(probe); });
+  EXPECT_TRUE(spinUntil([&] { return answer.has_value(); }));
+  return answer;
 }
 
 TEST(PolkitAuthority, TheProbeNeedsTheActionRegistered) {
@@ -101,14 +101,116 @@ TEST(PolkitAuthority, TheProbeNeedsTheActionRegistered) {
     StandIn standIn("grant", c.actions);
     ASSERT_TRUE(standIn.ready()) << c.name;
     PolkitAuthority authority(busAddress());
-    EXPECT_EQ(probe(authority), c.usable) << c.name;
+    EXPECT_EQ(probe(authority), PresenceAuthority::Probe(c.usable)) << c.name;
     EXPECT_TRUE(standIn.call("EnumerateActions")) << c.name;
   }
 }
 
-TEST(PolkitAuthority, NoAuthorityOnTheBusIsNotUsable) {
+// Jobs of the code's own waits, run when the test says.
+struct HeldWaits {
+  std::vector<std::pair<seams::Seconds, seams::Job>> jobs;
+  seams::Scheduler scheduler() {
+    return [this](seams::Seconds delay, seams::Job job) { jobs.emplace_back(delay, std::move(job)); };
+  }
+  void runAll() {
+    for (auto& job : std::exchange(jobs, {})) job.second();
+  }
+};
+
+// Reading a key over a polkit that cannot be asked, and over one that does
+// not know the action, through the whole store.
+class PolkitKeys {
+ public:
+  PolkitKeys(const QString& address, HeldWaits& waits) {
+    shelf->put(items::key("A"), std::string(32, 'a'));
+    PresenceParts parts;
+    parts.authority = std::make_shared<PolkitAuthority>(address, waits.scheduler());
+    parts.scheduler = waits.scheduler();
+    const seams::Executor post = [](seams::Job job) {
+      QMetaObject::invokeMethod(qApp, std::move(job), Qt::QueuedConnection);
+    };
+    keys = std::make_unique<Keys>(nullptr, std::make_unique<MemoryStore>(shelf), post,
+                                  [this](std::string_view line) { errors.emplace_back(line); }, std::move(parts));
+  }
+  void read() {
+    keys->accountKey("A", "show the code", [this](std::optional<SecretText> read) {
+      answered = true;
+      if (read) key = std::string(read->view());
+    });
+  }
+  bool keyWasRead() const {
+    for (const auto& call : shelf->calls())
+      if (call.call == MemoryShelf::Call::read) return true;
+    return false;
+  }
+
+  std::shared_ptr<MemoryShelf> shelf = std::make_shared<MemoryShelf>();
+  std::vector<std::string> errors;
+  bool answered = false;
+  std::optional<std::string> key;
+  std::unique_ptr<Keys> keys;
+};
+
+TEST(PolkitAuthority, APolkitThatCannotBeAskedReadsNoKey) {
+  const struct {
+    const char* name;
+    bool bus;
+    const char* standIn;  // its mode, or none
+    const char* line;
+  } cases[] = {
+      {"no system bus", false, nullptr,
+       "bramblecot: the system bus cannot be reached, so account keys cannot be read\n"},
+      {"polkit absent", true, nullptr,
+       "bramblecot: nobody owns org.freedesktop.PolicyKit1 on the system bus, so account keys cannot be read\n"},
+      {"polkit hung", true, "hang", "bramblecot: polkit did not answer, so account keys cannot be read\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<StandIn> standIn;
+    if (c.standIn) {
+      standIn.emplace(c.standIn, std::vector<std::string>{PolkitAuthority::action});
+      ASSERT_TRUE(standIn->ready());
+    }
+    HeldWaits waits;
+    const fs::path nowhere = harness::makeRunDirectory("no-bus");
+    PolkitKeys keys(c.bus ? busAddress() : QString::fromStdString("unix:path=" + (nowhere / "bus").string()), waits);
+    keys.read();
+    if (c.standIn) {
+      // Polkit got the question and sits on it until the probe's wait ends.
+      ASSERT_TRUE(spinUntil([&] { return standIn->call("EnumerateActions").has_value(); }));
+      ASSERT_FALSE(waits.jobs.empty());
+      EXPECT_EQ(waits.jobs.front().first, PolkitAuthority::probeWait);
+      EXPECT_FALSE(keys.answered);
+      waits.runAll();
+    }
+    ASSERT_TRUE(spinUntil([&] { return keys.answered; }));
+    EXPECT_EQ(keys.key, std::nullopt);
+    EXPECT_FALSE(keys.keyWasRead());
+    EXPECT_EQ(keys.errors, std::vector<std::string>{c.line});
+    fs::remove_all(nowhere);
+  }
+}
+
+TEST(PolkitAuthority, APolkitWithoutTheActionLetsKeysBeReadAndSaysSoOnce) {
+  StandIn standIn("grant", {"org.example.other"});
+  ASSERT_TRUE(standIn.ready());
+  HeldWaits waits;
+  PolkitKeys keys(busAddress(), waits);
+  for (int read = 0; read < 2; ++read) {
+    keys.answered = false;
+    keys.read();
+    ASSERT_TRUE(spinUntil([&] { return keys.answered; }));
+    EXPECT_EQ(keys.key, std::string(32, 'a'));
+  }
+  EXPECT_EQ(keys.errors, std::vector<std::string>{Keys::uncheckedLine});
+  EXPECT_FALSE(standIn.call("CheckAuthorization"));
+}
+
+TEST(PolkitAuthority, NoAuthorityOnTheBusIsNoAnswer) {
   PolkitAuthority authority(busAddress());
-  EXPECT_EQ(probe(authority), false);
+  const auto answer = probe(authority);
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(answer->has_value());
 }
 
 TEST(PolkitAuthority, ChecksThisConnectionForTheActionWithInteractionAllowed) {

@@ -30,7 +30,7 @@ class FakeAuthority final : public PresenceAuthority {
     std::function<void(Verdict)> done;
   };
 
-  void probe(std::function<void(bool)> done) override {
+  void probe(std::function<void(Probe)> done) override {
     ++probes;
     post_([done = std::move(done), usable = usable] { done(usable); });
   }
@@ -56,7 +56,7 @@ class FakeAuthority final : public PresenceAuthority {
     post_([done = std::move(check.done), verdict] { done(verdict); });
   }
 
-  bool usable = true;
+  Probe usable = true;
   int probes = 0;
   int evaluations = 0;
   std::vector<Check> checks;
@@ -292,7 +292,37 @@ TEST_F(PresenceTest, WithoutProtectionKeysAreReadWithoutAPrompt) {
     EXPECT_EQ(scheduler.waiting(), 0u);
     EXPECT_FALSE(asking());
     EXPECT_EQ(authority->evaluations, 0);
+    // One line says why, however many keys are read.
+    auto again = read("A");
+    ASSERT_TRUE(queue.runUntil([&] { return again->came; }));
+    EXPECT_EQ(again->key, keyA);
+    EXPECT_EQ(errors, withAuthority ? std::vector<std::string>{Keys::uncheckedLine} : std::vector<std::string>{});
+    errors.clear();
   }
+}
+
+// An authority that cannot be asked is no answer: the reads waiting on it
+// fail with a line and touch no key, and the next read asks again.
+TEST_F(PresenceTest, AnAuthorityThatCannotBeAskedKeepsTheCheckOn) {
+  shelf->put(items::key("A"), keyA);
+  open();
+  authority->usable = std::unexpected(std::string("nobody owns org.freedesktop.PolicyKit1 on the system bus"));
+  auto first = read("A");
+  auto second = read("A");
+  ASSERT_TRUE(queue.runUntil([&] { return first->came && second->came; }));
+  EXPECT_EQ(first->key, std::nullopt);
+  EXPECT_EQ(second->key, std::nullopt);
+  EXPECT_EQ(first->times, 1);
+  EXPECT_EQ(authority->probes, 1) << "both reads waited on one probe";
+  EXPECT_EQ(errors, std::vector<std::string>{
+                        "bramblecot: nobody owns org.freedesktop.PolicyKit1 on the system bus, so account keys "
+                        "cannot be read\n"});
+  for (const auto& call : shelf->calls()) EXPECT_NE(call.call, Call::read) << "no key is read unchecked";
+
+  authority->usable = true;
+  EXPECT_EQ(grantedRead("A"), keyA);
+  EXPECT_EQ(authority->probes, 2);
+  EXPECT_EQ(authority->evaluations, 1);
 }
 
 TEST_F(PresenceTest, TwoReadsThatNeedAPromptShareOne) {
