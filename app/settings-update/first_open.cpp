@@ -6,6 +6,7 @@
 #include "controls/symbols.hpp"
 #include "settings-update/back_button.hpp"
 #include "visual/platform.hpp"
+#include "visual/scrolling.hpp"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -82,8 +83,6 @@ FirstOpen::FirstOpen(Keys& held, Defaults& defaults, std::function<void()> openS
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll_->setAutoFillBackground(false);
-  scroll_->viewport()->setAutoFillBackground(false);
   groundLayout->addWidget(scroll_);
 
   // The plates keep room for their shadows; the padding is counted from
@@ -91,7 +90,6 @@ FirstOpen::FirstOpen(Keys& held, Defaults& defaults, std::function<void()> openS
   // shadow's fringe reaches past it (a layout takes a negative margin for
   // the style's own), and the content's height is the one `wants` hears.
   column_ = new QWidget();
-  column_->setAutoFillBackground(false);
   const QMarginsF room = PlateView::shadowRoom;
   auto* columnLayout = new QVBoxLayout(column_);
   const auto inset = [](double pad, double shadow) { return std::max(int(pad - shadow), 0); };
@@ -102,7 +100,7 @@ FirstOpen::FirstOpen(Keys& held, Defaults& defaults, std::function<void()> openS
   stack_->setMinimumWidth(0);
   columnLayout->addWidget(stack_, 0, Qt::AlignHCenter | Qt::AlignTop);
   columnLayout->addStretch(1);
-  scroll_->setWidget(column_);
+  Scrolling::holdSeeThrough(scroll_, column_);
 
   stack_->add(makeSetup(defaults, timeline), TurnStack::Edge::leading);
   stack_->add(makePassphrase(held, timeline, std::move(pasteboard), std::move(library), access),

@@ -15,6 +15,7 @@
 #include "visual/platform.hpp"
 #include "visual/card_view.hpp"
 #include "visual/plate_view.hpp"
+#include "visual/scrolling.hpp"
 
 namespace {
 
@@ -58,13 +59,10 @@ ServicesGateView::ServicesGateView(std::shared_ptr<ServicesGate> gate, std::func
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll->setAttribute(Qt::WA_TranslucentBackground);
-  scroll->viewport()->setAutoFillBackground(false);
   groundLayout->addWidget(scroll);
 
   content_ = new QWidget();
   content_->setObjectName("gateContent");
-  content_->setAutoFillBackground(false);
   content_->installEventFilter(this);
   auto* centre = new QHBoxLayout(content_);
   // The plate's own edge lies 24 in from the sides, 52 from the top and 28
@@ -79,7 +77,7 @@ ServicesGateView::ServicesGateView(std::shared_ptr<ServicesGate> gate, std::func
   centre->addStretch(1);
   centre->addWidget(plate_, 100);
   centre->addStretch(1);
-  scroll->setWidget(content_);
+  Scrolling::holdSeeThrough(scroll, content_);
 
   auto* column = plate_->contentLayout();
   mark_ = new Mark(plate_);

@@ -33,6 +33,7 @@
 #include "visual/platform.hpp"
 #include "visual/bubble_view.hpp"
 #include "visual/plate_view.hpp"
+#include "visual/scrolling.hpp"
 
 namespace {
 
@@ -66,20 +67,6 @@ std::vector<Notice::Act> noticeActs(const TroubleNotice& trouble, Services& serv
     acts.push_back({QString::fromStdString(act.title), [&services, offer = act.offer] { services.act(offer, [](std::optional<std::string>) {}); }});
   }
   return acts;
-}
-
-// The scroll bar drawn as a thin indicator in the scheme's ink over the
-// ground, rather than the desktop style's trough, which stays light in the
-// dark scheme.
-void inkScrollBar(QScrollBar* bar, ColorScheme scheme) {
-  QColor handle = Theme::ink(scheme);
-  handle.setAlphaF(0.32f);
-  bar->setStyleSheet(QString("QScrollBar:vertical { background: transparent; width: 11px; margin: 2px 2px 2px 0; }"
-                             "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 28px;"
-                             " margin: 0 2px; }"
-                             "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-                         .arg(handle.name(QColor::HexArgb)));
 }
 
 }  // namespace
@@ -136,14 +123,10 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, Q
   connect(own, &QScrollBar::valueChanged, scrollIndicator, &QScrollBar::setValue);
   connect(scrollIndicator, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
   scroll->setFocusPolicy(Qt::NoFocus);
-  // The ground shows through the scroll area.
-  scroll->setAutoFillBackground(false);
-  scroll->viewport()->setAutoFillBackground(false);
   scroll->viewport()->installEventFilter(this);
   groundLayout->addWidget(scroll);
 
   holder = new QWidget;
-  holder->setAutoFillBackground(false);
   holderLayout = new QVBoxLayout(holder);
   holderLayout->setContentsMargins(0, 0, 0, 0);
 
@@ -177,7 +160,7 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, Q
   plateWidget = new TunnelsPlate(std::move(actions), clock, this, holder, timeline);
   holderLayout->addWidget(plateWidget);
   holderLayout->addStretch(1);
-  scroll->setWidget(holder);
+  Scrolling::holdSeeThrough(scroll, holder);
 
   catcher = new TapCatcher([model] { model->closeBubbles(); }, layers);
   catcher->hide();
@@ -227,7 +210,7 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, Q
 
   const ColorScheme now = scheme();
   ground->setScheme(now);
-  inkScrollBar(scrollIndicator, now);
+  Scrolling::inkBar(scrollIndicator, now);
   plateWidget->setScheme(now);
   statusView->setScheme(now);
   policyView->setScheme(now);
@@ -570,7 +553,7 @@ void TunnelsPaneView::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) {
     const ColorScheme now = scheme();
     ground->setScheme(now);
-    inkScrollBar(scrollIndicator, now);
+    Scrolling::inkBar(scrollIndicator, now);
     plateWidget->setScheme(now);
     statusView->setScheme(now);
     if (policyView) policyView->setScheme(now);
