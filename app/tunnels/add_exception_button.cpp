@@ -41,7 +41,8 @@ std::vector<PoppedMenu::Entry> AddExceptionButton::entries(const AddException& p
 
 void AddExceptionButton::refresh() {
   setEnabled(current.enabled());
-  setToolTip(QString::fromStdString(current.help()));
+  // Set only when it changes: a tooltip on show stays as it is.
+  if (const QString help = QString::fromStdString(current.help()); help != toolTip()) setToolTip(help);
   popped->refresh(PoppedMenu::Binding{[this] { return isPopping; }, [this](bool value) { isPopping = value; }},
                   entries(current));
 }

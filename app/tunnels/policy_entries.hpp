@@ -64,7 +64,7 @@ class PolicyEntries {
 
   // The views the widget layer makes; any may be left empty.
   struct Views {
-    std::function<ViewMaker(AddException)> adding;
+    std::function<KeptView(AddException)> adding;
     // The presence prompt shown while an account key is read.
     std::function<ViewMaker(std::string toward)> waiting;
     std::function<QWidget*(const Proto::TunnelState&, std::vector<ClashMark>, std::function<void()> close, RowName)>

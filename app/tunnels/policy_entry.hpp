@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "visual/symbol_names.hpp"
@@ -16,6 +18,23 @@ class QWidget;
 
 // Builds a view when a row shows it; the row takes ownership.
 using ViewMaker = std::function<QWidget*()>;
+
+// A view the row keeps while its entry lives: made once, then brought up to
+// date from each fresher entry, so what the user is doing with it (a popped
+// menu, a press held, a tooltip on its way) outlives the daemon's reports.
+// Without `update` the row makes the view afresh from every entry.
+struct KeptView {
+  KeptView() = default;
+  template <typename Make>
+    requires std::is_invocable_r_v<QWidget*, Make&>
+  KeptView(Make make, std::function<void(QWidget*)> update = {})  // NOLINT: a bare maker converts
+      : make(std::move(make)), update(std::move(update)) {}
+
+  ViewMaker make;
+  // Given a view `make` built, for this entry or an older one.
+  std::function<void(QWidget*)> update;
+  explicit operator bool() const { return static_cast<bool>(make); }
+};
 
 // One exception: a network where the tunnel does not come up on its own.
 struct PolicyPlace {
@@ -61,7 +80,7 @@ struct PolicyEntry {
   std::function<Refusal(const std::string&)> rename = [](const std::string&) -> Refusal { return std::nullopt; };
   std::function<Refusal(bool)> setAutoOn = [](bool) -> Refusal { return std::nullopt; };
   std::function<void(const PolicyPlace&)> forget = [](const PolicyPlace&) {};
-  ViewMaker adding = {};
+  KeptView adding = {};
   CodeAction code = {};  // empty: no code control
   std::string codeSays = {};
   std::string noCode = {};

@@ -374,20 +374,22 @@ void PolicyRow::refreshPills() {
   code->setVisible(state->showsCodePill());
   code->setLabel(PillLabel{Symbols::qrcode, QStringLiteral("Code"), state->showingCode(), true});
   code->setAccessibleName(state->showingCode() ? QStringLiteral("Hide code") : QStringLiteral("Show code"));
-  // The picker is made afresh from each entry, so it offers what the
-  // newest policy leaves.
-  delete adding;
-  adding = nullptr;
-  if (state->showsAdding()) {
-    adding = entry.adding();
-    if (adding) {
-      adding->setParent(pills);
-      adding->setSizePolicy(QSizePolicy::Expanding, adding->sizePolicy().verticalPolicy());
-      if (auto* pill = qobject_cast<ActionPill*>(adding)) pill->setScheme(scheme);
-      pillLine->addWidget(adding, 1);
-      adding->show();
-    }
+  if (!state->showsAdding()) {
+    delete adding;
+    adding = nullptr;
+    return;
   }
+  // The picker offers what the newest policy leaves; kept, so that its
+  // menu, a press or its tooltip survives the report that brought it.
+  if (adding && entry.adding.update) return entry.adding.update(adding);
+  delete adding;
+  adding = entry.adding.make();
+  if (!adding) return;
+  adding->setParent(pills);
+  adding->setSizePolicy(QSizePolicy::Expanding, adding->sizePolicy().verticalPolicy());
+  if (auto* pill = qobject_cast<ActionPill*>(adding)) pill->setScheme(scheme);
+  pillLine->addWidget(adding, 1);
+  adding->show();
 }
 
 void PolicyRow::refreshExceptions() {

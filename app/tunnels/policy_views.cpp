@@ -26,7 +26,10 @@ ConfigEditing::Row row(std::function<void()> close, RowName name) {
 PolicyEntries::Views PolicyViews::of(Daemon& daemon, Defaults& defaults) {
   PolicyEntries::Views views;
   views.adding = [](AddException picker) {
-    return ViewMaker([picker = std::move(picker)]() -> QWidget* { return new AddExceptionButton(picker); });
+    return KeptView([picker]() -> QWidget* { return new AddExceptionButton(picker); },
+                    [picker](QWidget* view) {
+                      if (auto* button = qobject_cast<AddExceptionButton*>(view)) button->setPicker(picker);
+                    });
   };
   views.ownEditor = [&daemon](const Proto::TunnelState& tunnel, std::vector<PolicyEntries::ClashMark> marks,
                               std::function<void()> close, RowName name) -> QWidget* {

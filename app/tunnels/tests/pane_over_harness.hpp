@@ -52,6 +52,26 @@ class PaneOverHarnessBase : public linktest::LinkFixture {
     ASSERT_TRUE(model.state());
   }
 
+  // The daemon's next report, as one comes every second: the jobs falling
+  // due run in turn (the poll's pass among them) until its status is in.
+  void beat() {
+    bool reported = false;
+    const std::size_t token = model.observe([&](Daemon::Field field) {
+      if (field == Daemon::Field::state) reported = true;
+    });
+    while (!reported) {
+      const bool poll = scheduler.waiting() > 0 && scheduler.nextDelay() == Daemon::beat;
+      if (!scheduler.runNext()) break;
+      if (poll) {
+        EXPECT_TRUE(queue.runUntil([&] { return reported; }));
+        break;
+      }
+      queue.drain();
+    }
+    model.unobserve(token);
+    ASSERT_TRUE(reported);
+  }
+
   // The requests logged from entry `from` on, without the poll's status and
   // watching and the connection preamble: what the pane itself sent.
   std::vector<Json> paneRequestsFrom(std::size_t from) const {

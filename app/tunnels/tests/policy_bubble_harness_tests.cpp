@@ -10,12 +10,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "pane_over_harness.hpp"
+#include "tunnels/add_exception_button.hpp"
 #include "tunnels/policy_bubble.hpp"
 #include "tunnels/policy_entries.hpp"
 #include "tunnels/policy_button.hpp"
@@ -153,6 +156,19 @@ class PolicyPageOverHarness : public PaneOverHarnessBase {
     QCoreApplication::processEvents();
   }
 
+  PolicyPanel* openPolicies() {
+    page->model().setShowingPolicy(true);
+    timeline.advance(1);
+    QCoreApplication::processEvents();
+    return page->policyBubble()->panel();
+  }
+
+  // A status report, and the page's redraw after it.
+  void report() {
+    beat();
+    QCoreApplication::processEvents();
+  }
+
   QApplication& application = testApp();
   // The app's own services in harness mode, over a login entry that is
   // never written.
@@ -161,6 +177,36 @@ class PolicyPageOverHarness : public PaneOverHarnessBase {
   Motion::SteppedTimeline timeline;
   QWidget window;
   TunnelsPaneView* page = nullptr;
+};
+
+// Every widget made or handed a new parent under `top` while it lives, and
+// every widget under `top` that was there when it began and is gone since.
+class WidgetChurn : public QObject {
+ public:
+  explicit WidgetChurn(QWidget& top) : top(top) {
+    for (QWidget* widget : top.findChildren<QWidget*>()) before.emplace_back(widget);
+    qApp->installEventFilter(this);
+  }
+  ~WidgetChurn() override { qApp->removeEventFilter(this); }
+  int made() const { return adopted; }
+  int gone() const {
+    return int(std::count_if(before.begin(), before.end(), [](const QPointer<QWidget>& widget) { return !widget; }));
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded) {
+      QObject* child = static_cast<QChildEvent*>(event)->child();
+      auto* parent = qobject_cast<QWidget*>(watched);
+      if (child->isWidgetType() && parent && (parent == &top || top.isAncestorOf(parent))) ++adopted;
+    }
+    return false;
+  }
+
+ private:
+  QWidget& top;
+  std::vector<QPointer<QWidget>> before;
+  int adopted = 0;
 };
 
 TEST_F(PolicyPageOverHarness, ThePencilOpensTheBubbleWithOneRowPerCardInTheCardsOrder) {
@@ -219,6 +265,63 @@ TEST_F(PolicyPageOverHarness, ThePlatesCardsFollowADragAndSortByName) {
   EXPECT_FALSE(defaults.holds("tunnelOrder"));
   EXPECT_EQ(titles(), before);
   EXPECT_EQ(panel->ids(), ids);
+}
+
+// The daemon reports every second while the user works in the bubble: a
+// press that spans a report still pops the menu, the menu stays through the
+// next one, and its choice is sent.
+TEST_F(PolicyPageOverHarness, ExceptOnPopsItsMenuAcrossReportsAndItsChoiceSendsThePolicy) {
+  PolicyPanel* panel = openPolicies();
+  ASSERT_NE(panel, nullptr);
+  PolicyRow* row = panel->row("wg0");  // automatic, with no exception yet
+  ASSERT_NE(row, nullptr);
+  QPointer<AddExceptionButton> button = qobject_cast<AddExceptionButton*>(row->addingView());
+  ASSERT_TRUE(button);
+  ASSERT_TRUE(button->isEnabled());
+  const QString help = button->toolTip();
+
+  const std::size_t from = daemon.log().size();
+  QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+  report();
+  ASSERT_TRUE(button) << "the pill went with the report";
+  QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
+  QCoreApplication::processEvents();
+  ASSERT_NE(button->menu()->shown(), nullptr);
+  QPointer<QMenu> menu = button->menu()->shown();
+  report();
+  ASSERT_TRUE(menu) << "the menu went with the report";
+  EXPECT_EQ(button->toolTip(), help);
+
+  QAction* home = nullptr;
+  for (QAction* action : menu->actions()) {
+    if (action->text() == "Home") home = action;
+  }
+  ASSERT_NE(home, nullptr);
+  home->trigger();
+  const auto setPolicy = [&] {
+    for (const Json& line : paneRequestsFrom(from)) {
+      if (line.value("command", "") == "set_policy") return std::optional<Json>(line);
+    }
+    return std::optional<Json>();
+  };
+  ASSERT_TRUE(queue.runUntil([&] { return setPolicy().has_value(); }));
+  EXPECT_EQ(*setPolicy(), Json::parse(R"({"command":"set_policy","tunnel":"wg0",
+                                          "policy":{"auto_on":true,"except":[{"ssid":"Home","network":null}]}})"));
+}
+
+// A report that changes nothing leaves every widget of the page and the
+// open panel where it was.
+TEST_F(PolicyPageOverHarness, ReportsThatChangeNothingMakeAndDeleteNoWidget) {
+  ASSERT_NE(openPolicies(), nullptr);
+  page->model().setPicked("wg5");
+  page->model().toggleOpen("wg5");
+  timeline.advance(1);
+  report();
+  report();
+  WidgetChurn churn(window);
+  for (int second = 0; second < 10; ++second) report();
+  EXPECT_EQ(churn.made(), 0);
+  EXPECT_EQ(churn.gone(), 0);
 }
 
 }  // namespace
