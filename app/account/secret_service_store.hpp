@@ -2,8 +2,9 @@
 // The desktop's secret service (over D-Bus, through libsecret) as the
 // account store's `SecretStore`. Every item goes to the default collection
 // under one schema whose `service` and `account` attributes hold the item's
-// names. The connection opens on first use and is this store's own, so a
-// keeper that restarts is met afresh by the next store.
+// names. The connection opens on first use and is this store's own; a call
+// that finds the keeper it met gone (a restart) opens it afresh and is made
+// once more.
 
 #include <memory>
 

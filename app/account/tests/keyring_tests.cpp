@@ -135,6 +135,24 @@ TEST_F(Keyring, AKeptAccountIsListedAfterARestartWithUnlock) {
   EXPECT_EQ(keys->accounts(), std::vector<std::string>{"ACCOUNT1"});
 }
 
+// The keeper restarting under a running app (an update, a crash, a new
+// login): the same store reaches the new keeper at its next call.
+TEST_F(Keyring, AKeeperRestartedUnderARunningStoreTakesTheNextKeep) {
+  daemon.start(true);
+  open();
+  ASSERT_EQ(keep("ACCOUNT1", "key one"), keychain::stored);
+  daemon.stop();
+  EXPECT_EQ(keep("ACCOUNT2", "key two"), keychain::noService) << "while no keeper runs";
+  daemon.start(true);
+  EXPECT_EQ(keep("ACCOUNT2", "key two"), keychain::stored);
+  EXPECT_EQ(keys->accounts(), (std::vector<std::string>{"ACCOUNT1", "ACCOUNT2"}));
+  EXPECT_EQ(storedKey("ACCOUNT2"), "key two");
+  // Straight from one keeper to the next, with no call between.
+  daemon.stop();
+  daemon.start(true);
+  EXPECT_EQ(keep("ACCOUNT3", "key three"), keychain::stored);
+}
+
 TEST_F(Keyring, AKeyringLockedSinceStartGivesNoAccountsAndNoHashedIds) {
   daemon.start(true);
   open();
