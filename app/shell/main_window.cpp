@@ -151,8 +151,21 @@ void RootView::fit(double height) {
   window->setGeometry(QRect(int(fitted->x), int(fitted->y), int(fitted->width), int(fitted->height)));
 }
 
+namespace {
+
+// The main window as made, rather than found on each ask: the clock reads
+// it every second, and a walk of the top-level widgets visits every widget
+// of the app, hundreds of them with a long tunnel list.
+QPointer<QWidget>& madeMain() {
+  static QPointer<QWidget> window;
+  return window;
+}
+
+}  // namespace
+
 MainWindow::MainWindow(AppDelegate& delegate, const QList<QAction*>& commands, QWidget* parent) : QWidget(parent) {
   setObjectName(Root::windowId);
+  if (!madeMain()) madeMain() = this;
   setWindowTitle(Root::windowTitle);
   setMinimumSize(int(Root::minimumWidth), int(Root::minimumHeight));
   resize(int(Root::fitLeastWidth), int(Root::minimumHeight));
@@ -164,8 +177,6 @@ MainWindow::MainWindow(AppDelegate& delegate, const QList<QAction*>& commands, Q
 }
 
 QWidget* Shell::mainWindow() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->isWindow() && Root::isMainWindow(widget->objectName().toStdString())) return widget;
-  }
-  return nullptr;
+  QWidget* window = madeMain();
+  return window && window->isWindow() ? window : nullptr;
 }

@@ -77,6 +77,7 @@ class MainWindow : public QWidget {
 };
 
 namespace Shell {
-// The first top-level widget whose id (object name) begins with "tunnels".
+// The first main window made (its id begins with "tunnels"), while it
+// lives and stands as a window of its own.
 QWidget* mainWindow();
 }  // namespace Shell
