@@ -1,5 +1,6 @@
 #include "settings-update/settings_pane.hpp"
 
+#include "controls/alert_box.hpp"
 #include "settings-update/back_button.hpp"
 
 #include "controls/elide.hpp"
@@ -254,13 +255,12 @@ void SettingsPane::showAlerts() {
     const QString shown = Elide::id(qtext(*id));
     // The alert's title is the box's main text, its message the text
     // under it.
-    auto* box = new QMessageBox(this);
+    auto* box = new AlertBox(qtext(SettingsWords::removalTitle(shown.toStdString())),
+                             qtext(SettingsWords::removalMessage(model_->accounts().size())), this);
     box->setIcon(QMessageBox::Warning);
-    box->setText(qtext(SettingsWords::removalTitle(shown.toStdString())));
-    box->setInformativeText(qtext(SettingsWords::removalMessage(model_->accounts().size())));
     box->setObjectName("removal");
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    box->add(QStringLiteral("Cancel"), AlertBox::Role::cancel);
+    QPushButton* remove = box->add(QStringLiteral("Remove"), AlertBox::Role::destructive);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [this, box, remove] {
       // Remove forgets; Cancel and any other dismissal only clear.
@@ -274,11 +274,9 @@ void SettingsPane::showAlerts() {
     return;
   }
   if (const auto& refusal = model_->refused()) {
-    auto* box = new QMessageBox(this);
+    auto* box = new AlertBox(SettingsWords::refusalTitle, qtext(*refusal), this);
     box->setIcon(QMessageBox::Warning);
-    box->setText(SettingsWords::refusalTitle);
-    box->setInformativeText(qtext(*refusal));
-    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->add(QStringLiteral("OK"), AlertBox::Role::plain);
     box->setObjectName("refusal");
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [this] { model_->clearRefused(); });

@@ -4,6 +4,7 @@
 
 #include "account/plane_http.hpp"
 #include "account/polkit_authority.hpp"
+#include "controls/alert_box.hpp"
 #include "settings-update/app_bundle.hpp"
 #include "settings-update/update_desktop.hpp"
 
@@ -134,6 +135,7 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
         window->raise();
         window->activateWindow();  // a request only, under Wayland
       }
+      AlertBox::raiseShown();
     };
     return presence;
   };
@@ -226,6 +228,7 @@ void BramblecotApp::open() {
   window_->showNormal();
   window_->raise();
   window_->activateWindow();
+  AlertBox::raiseShown();
   if (appears) {
     if (auto choice = wearing_.appear(ThemeChoices::read(defaults_.text(ThemeChoices::key)))) wear(*choice);
   }

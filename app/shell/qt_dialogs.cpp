@@ -2,14 +2,15 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
-#include <QLabel>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPushButton>
 
 #include <memory>
 
+#include "controls/alert_box.hpp"
 #include "shell/app_delegate.hpp"
+#include "shell/main_window.hpp"
 
 namespace {
 
@@ -18,23 +19,13 @@ QString qt(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 QMessageBox* QtAlerts::make(const Alert& alert) {
-  auto* box = new QMessageBox;
-  box->setIcon(QMessageBox::NoIcon);
-  box->setTextFormat(Qt::PlainText);
-  box->setText(qt(alert.message));
-  box->setInformativeText(qt(alert.informative));
-  // The informative label guesses its format on its own; words that look
-  // like markup must still show as they are.
-  if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-    label->setTextFormat(Qt::PlainText);
-  }
-  QPushButton* first = nullptr;
-  for (const auto& title : alert.buttons) {
-    // One role for all keeps them in the order given.
-    QPushButton* button = box->addButton(qt(title), QMessageBox::ActionRole);
-    if (!first) first = button;
-  }
-  if (first) box->setDefaultButton(first);
+  // An alert raised before the main window's own raise would end under it,
+  // modal and half hidden: the window on show carries it.
+  QWidget* window = Shell::mainWindow();
+  auto* box = new AlertBox(qt(alert.message), qt(alert.informative),
+                           window && window->isVisible() ? window : nullptr);
+  box->setWindowModality(Qt::ApplicationModal);
+  for (const auto& title : alert.buttons) box->add(qt(title), AlertBox::Role::plain);
   return box;
 }
 

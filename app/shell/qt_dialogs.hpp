@@ -12,7 +12,7 @@ class QtAlerts final : public Alerts {
  public:
   int run(const Alert& alert) override;
   // The box for `alert`, not yet shown: plain text, buttons in order, the
-  // first the default.
+  // first the default; the main window carries it while on show.
   static QMessageBox* make(const Alert& alert);
 };
 

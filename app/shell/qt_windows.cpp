@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QWidget>
 
+#include "controls/alert_box.hpp"
 #include "settings-update/settings_pane.hpp"
 #include "shell/app_delegate.hpp"
 #include "shell/main_window.hpp"
@@ -51,6 +52,7 @@ void QtWindows::frontMain() {
     window->raise();
     window->activateWindow();
   }
+  AlertBox::raiseShown();
 }
 
 bool QtWindows::settingsUp() { return settings_ && (settings_->isVisible() || settings_->isMinimized()); }
@@ -74,6 +76,7 @@ void QtWindows::frontSettings() {
   settings_->show();
   settings_->raise();
   settings_->activateWindow();
+  AlertBox::raiseShown();
 }
 
 void QtWindows::closeSettings() {

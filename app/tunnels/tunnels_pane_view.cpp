@@ -484,21 +484,18 @@ void TunnelsPaneView::followAlert() {
       alerting = nullptr;
       alertKind.reset();
     } else {
-      alerting->setInformativeText(QString::fromStdString(shown->message));
+      alerting->setInformative(QString::fromStdString(shown->message));
       return;
     }
   }
   if (!live->isVisible() && !shownOnce) return;
   const auto next = pane->alert();
   if (!next) return;
-  auto* box = new QMessageBox(window());
+  auto* box = new AlertBox(QString::fromStdString(next->title), QString::fromStdString(next->message), window());
   box->setObjectName("paneAlert");
   box->setWindowModality(Qt::WindowModal);
-  box->setTextFormat(Qt::PlainText);
   box->setWindowTitle(QString::fromStdString(next->title));
-  box->setText(QString::fromStdString(next->title));
-  box->setInformativeText(QString::fromStdString(next->message));
-  box->setDefaultButton(box->addButton("OK", QMessageBox::AcceptRole));
+  box->add("OK", AlertBox::Role::plain);
   alerting = box;
   alertKind = next->kind;
   connect(box, &QMessageBox::finished, this, [this, box, kind = next->kind] {

@@ -31,7 +31,7 @@ class Ground;
 class Notice;
 class PresenceCard;
 #include <QDialog>
-#include <QMessageBox>
+#include "controls/alert_box.hpp"
 class QScrollArea;
 class QScrollBar;
 class QVBoxLayout;
@@ -76,7 +76,7 @@ class TunnelsPaneView : public QWidget {
   const Blurred& troubleBlur() const { return *troubled; }
   QDialog* importSheet() const { return importing; }
   QDialog* codeSheet() const { return showingCode; }
-  QMessageBox* alertBox() const { return alerting; }
+  AlertBox* alertBox() const { return alerting; }
   PresenceCard* presenceCard() const { return presenceView; }
 
  protected:
@@ -138,7 +138,7 @@ class TunnelsPaneView : public QWidget {
   Blurred* troubled;
   QPointer<QDialog> importing;
   QPointer<QDialog> showingCode;
-  QPointer<QMessageBox> alerting;
+  QPointer<AlertBox> alerting;
   std::optional<PaneAlert::Kind> alertKind;
   std::unique_ptr<Motion::Ticket> settle;
 };

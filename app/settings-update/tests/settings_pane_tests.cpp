@@ -103,6 +103,29 @@ TEST_F(SettingsPaneTest, RemovingTheOnlyAccountAsksFirstThenForgets) {
   EXPECT_EQ(pane->passphraseNote()->text(), "This Mac holds none.");
 }
 
+// One Return (or Escape) in the removal alert must not forget the account:
+// the cancel button is the default of a destructive alert.
+TEST_F(SettingsPaneTest, ReturnOrEscapeInTheRemovalAlertKeepsTheAccount) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    open({"0123456789ABCDEFGHIJKLMNOPQRSTUV"});
+    pane->removeButtons()[0]->click();
+    QMessageBox* alert = pane->alert();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(alert->isVisible());
+    ASSERT_NE(alert->defaultButton(), nullptr);
+    EXPECT_EQ(alert->defaultButton()->text(), "Cancel");
+    QTest::keyClick(alert, key);
+    EXPECT_TRUE(spinUntil([&] { return pane->alert() == nullptr; })) << key;
+    EXPECT_EQ(pane->model().forgetting(), std::nullopt) << key;
+    // Let a forget, had one started, reach the store before looking.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(keys->accounts(), std::vector<std::string>{"0123456789ABCDEFGHIJKLMNOPQRSTUV"}) << key;
+    EXPECT_EQ(pane->removeButtons().size(), 1u) << key;
+    pane.reset();
+    keys.reset();
+  }
+}
+
 TEST_F(SettingsPaneTest, ARefusalShowsItsAlertAndTheTileStays) {
   open({});
   pane->cliTile()->click();

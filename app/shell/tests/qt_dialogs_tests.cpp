@@ -15,12 +15,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/app_delegate.hpp"
 #include "shell/qt_dialogs.hpp"
 #include "shell/qt_windows.hpp"
+#include "shell/root_rule.hpp"
 
 namespace {
 
@@ -62,6 +64,21 @@ TEST(QtDialogsTest, AlertsShowTheirWordsPlainWithButtonsInOrderAndAnswerThePress
   EXPECT_EQ(informative.toStdString(), alert.informative);
   EXPECT_EQ(titles, (QStringList{"Install and Reopen", "Not Now"}));
   EXPECT_TRUE(firstIsDefault);
+}
+
+// A parentless alert raised before the main window's own raise ends under
+// it: the window carries the alert while it shows, and only then.
+TEST(QtDialogsTest, TheMainWindowOnShowCarriesTheAlert) {
+  QWidget window;
+  window.setObjectName(QString::fromLatin1(Root::windowId));
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  const Alert alert{"You\u2019re up to date.", "", {"OK"}};
+  for (const bool shown : {false, true}) {
+    window.setVisible(shown);
+    std::unique_ptr<QMessageBox> box(QtAlerts::make(alert));
+    EXPECT_EQ(box->parentWidget(), shown ? &window : nullptr) << shown;
+    EXPECT_EQ(box->windowModality(), Qt::ApplicationModal) << shown;
+  }
 }
 
 TEST(QtDialogsTest, EndingTheAppClosesAnOpenAlertOnTheWay) {

@@ -2,6 +2,7 @@
 
 #include "gallery_pages.hpp"
 
+#include "alert_box.hpp"
 #include "buttons.hpp"
 #include "popped_menu.hpp"
 #include "presence_views.hpp"
@@ -221,9 +222,42 @@ void symbolsPage(std::vector<GalleryPage>& pages) {
                    {}});
 }
 
+// Alerts as they come up, laid into the page rather than in windows of
+// their own.
+void alertPage(std::vector<GalleryPage>& pages) {
+  pages.push_back({"controls-alert", QSize(520, 400), {}, [](ColorScheme s) {
+                     auto root = std::make_unique<QWidget>();
+                     root->setPalette(Theme::palette(s, root->palette()));
+                     root->setAutoFillBackground(true);
+                     const auto alert = [&](const QString& title, const QString& text, QPointF at) {
+                       auto* box = new AlertBox(title, text, root.get());
+                       box->setWindowFlags(Qt::Widget);
+                       box->setPalette(root->palette());
+                       box->setAutoFillBackground(true);
+                       box->move(at.toPoint());
+                       return box;
+                     };
+                     AlertBox* upToDate = alert(QString::fromUtf8("You\u2019re up to date."),
+                                                QStringLiteral("Bramblecot 1.4.2 is the newest version available."),
+                                                {20, 20});
+                     upToDate->add(QStringLiteral("OK"), AlertBox::Role::plain);
+                     upToDate->show();
+                     AlertBox* removal = alert(
+                         QString::fromUtf8("Remove 01234\u2026RSTUV from this Mac?"),
+                         QStringLiteral("This Mac forgets its copy, and asks for a passphrase again before it does "
+                                        "anything else. It deletes nothing on the account itself."),
+                         {20, 180});
+                     removal->add(QStringLiteral("Cancel"), AlertBox::Role::cancel);
+                     removal->add(QStringLiteral("Remove"), AlertBox::Role::destructive);
+                     removal->show();
+                     return root;
+                   }});
+}
+
 }  // namespace
 
 void registerControlsGallery(std::vector<GalleryPage>& pages) {
+  alertPage(pages);
   ctaPage(pages);
   plusPage(pages);
   roundIconPage(pages);

@@ -1,0 +1,60 @@
+#pragma once
+// The app's one alert, for every alert it raises (the delegate's, the
+// tunnels pane's and Settings'): laid out as the desktop's own alerts, a
+// bold title line with the informative text under it, in a column as wide
+// as a sentence, plain text throughout. A destructive alert answers Return
+// with its cancel button, so one keystroke never destroys anything.
+
+#include <QMessageBox>
+#include <QString>
+
+class QPushButton;
+class QWidget;
+
+namespace AlertLayout {
+
+// The text column's width for a font whose average character is
+// `averageCharacter` wide, on a screen `screenWidth` wide: room for a
+// sentence of about fifty characters, never narrower than a short one
+// needs to read as a line, never wider than the screen leaves.
+int textWidth(double averageCharacter, int screenWidth);
+
+}  // namespace AlertLayout
+
+class AlertBox final : public QMessageBox {
+  Q_OBJECT
+
+ public:
+  enum class Role {
+    // Answers the alert without a further meaning; kept in the order added.
+    plain,
+    // Dismisses: Escape presses it.
+    cancel,
+    // Destroys something: never the default.
+    destructive,
+  };
+
+  AlertBox(const QString& title, const QString& informative, QWidget* parent = nullptr);
+
+  // Adds a button. The default is the first button added, unless the alert
+  // has a destructive button: then it is the cancel button.
+  QPushButton* add(const QString& title, Role role);
+  // Replaces the informative text, laid out again while shown.
+  void setInformative(const QString& informative);
+
+  // Raises every alert on show above its window again: called after a
+  // window of the app was raised, which would otherwise cover a modal
+  // alert.
+  static void raiseShown();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void chooseDefault();
+  void fitWidth();
+
+  QPushButton* first_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  bool destructive_ = false;
+};
