@@ -178,10 +178,15 @@ class Badge : public QWidget {
   ColorScheme scheme;
 };
 
+// The card's controls take focus from Tab only: a click leaves it on the
+// pane's content, whose key map acts on the pick, and leaves no ring.
+void tabOnly(QWidget* control) { control->setFocusPolicy(Qt::TabFocus); }
+
 // The header's click target: draws nothing, its labels lie on it.
 class TapTarget : public QAbstractButton {
  public:
   explicit TapTarget(QWidget* parent) : QAbstractButton(parent) {
+    tabOnly(this);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   }
@@ -219,6 +224,7 @@ class Catcher : public QWidget {
 // remove buttons).
 QPushButton* linkButton(const QString& text, ColorScheme scheme, std::function<void()> act, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
+  tabOnly(button);
   button->setFlat(true);
   button->setFont(Theme::cardNote());
   button->setCursor(Qt::PointingHandCursor);
@@ -386,6 +392,7 @@ TunnelCard::TunnelCard(Tunnel::CardValues values, CardActions acts, QWidget* par
       },
       control, timeline);
   renew->setCursor(Qt::PointingHandCursor);
+  tabOnly(renew);
   connect(renew, &QAbstractButton::clicked, this, [this] {
     if (actions.renew) actions.renew();
   });
@@ -533,6 +540,8 @@ void TunnelCard::buildDetails() {
     inked(head, muted);
     auto* body = plainLabel(QString::fromStdString(detail.body), Theme::mono(), block, true);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Selecting keeps the keys with the pane.
+    body->setFocusPolicy(Qt::NoFocus);
     inked(body, ink);
     lines->addWidget(head);
     lines->addWidget(body);

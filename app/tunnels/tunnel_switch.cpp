@@ -49,7 +49,8 @@ TunnelSwitch::TunnelSwitch(bool on, std::function<void(bool)> toggle, bool raisi
   }();
   (void)installed;
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::StrongFocus);
+  // Tab reaches it; a click leaves focus on the pane, whose keys act on the pick.
+  setFocusPolicy(Qt::TabFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(this, &QAbstractButton::clicked, this, [this] { flipTo(!isOn); });
 }

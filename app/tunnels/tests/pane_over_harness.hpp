@@ -60,13 +60,18 @@ class PaneOverHarnessBase : public linktest::LinkFixture {
       if (field == Daemon::Field::state) reported = true;
     });
     while (!reported) {
-      const bool poll = scheduler.waiting() > 0 && scheduler.nextDelay() == Daemon::beat;
-      if (!scheduler.runNext()) break;
-      if (poll) {
-        EXPECT_TRUE(queue.runUntil([&] { return reported; }));
-        break;
+      if (scheduler.waiting() == 0) {
+        // A pass already under way (one an act started) ends before the next is due.
+        ASSERT_TRUE(queue.runUntil([&] { return reported || scheduler.waiting() > 0; }));
+        continue;
       }
-      queue.drain();
+      const bool poll = scheduler.nextDelay() == Daemon::beat;
+      scheduler.runNext();
+      if (poll) {
+        ASSERT_TRUE(queue.runUntil([&] { return reported; }));
+      } else {
+        queue.drain();
+      }
     }
     model.unobserve(token);
     ASSERT_TRUE(reported);

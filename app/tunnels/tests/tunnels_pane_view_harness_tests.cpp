@@ -19,6 +19,7 @@
 #include "status/status_bubble_view.hpp"
 #include "tunnels/blurred.hpp"
 #include "tunnels/notice.hpp"
+#include "tunnels/tunnel_card.hpp"
 #include "tunnels/tunnel_switch.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
 #include "visual/testing/test_application.hpp"
@@ -44,6 +45,23 @@ class PageOverHarness : public PaneOverHarnessBase {
   // One status poll, answered, then the page's redraw.
   void poll() {
     pollOnce();
+    QCoreApplication::processEvents();
+  }
+
+  // A status report, as one comes every second, and the redraw after it.
+  void report() {
+    beat();
+    QCoreApplication::processEvents();
+  }
+
+  TunnelCard* cardTitled(const std::string& title) const {
+    for (TunnelCard* card : page->plate()->cards())
+      if (card->values().title == title) return card;
+    return nullptr;
+  }
+
+  void click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(widget, button, {}, widget->rect().center());
     QCoreApplication::processEvents();
   }
 
@@ -319,6 +337,54 @@ TEST_F(PageOverHarness, TheKeyboardWalksTheCardsInOrderFlipsSwitchesAndClosesWha
     QCoreApplication::processEvents();
     EXPECT_FALSE(doors.importing() || doors.showingCode()) << sheet;
   }
+}
+
+// With the daemon reporting every second, clicks on a card's title and
+// switch leave the keys with the content, where they act on the pick.
+TEST_F(PageOverHarness, AfterClicksOnTitlesAndSwitchesTheKeysActOnThePick) {
+  TunnelCard* pi = cardTitled("Pi at the cottage");
+  TunnelCard* office = cardTitled("Office");  // just above Pi
+  ASSERT_TRUE(pi && office);
+  const std::string piName = pi->values().name, officeName = office->values().name;
+
+  click(pi->headerTarget());
+  report();
+  EXPECT_TRUE(page->content()->hasFocus());
+  EXPECT_FALSE(pi->headerTarget()->hasFocus());
+  EXPECT_EQ(page->model().picked(), piName);
+  EXPECT_EQ(page->model().opened(), piName);
+  std::size_t from = sent().size();
+  press(Qt::Key_Escape);  // closes Pi, keeps the pick
+  EXPECT_EQ(page->model().opened(), std::nullopt);
+  press(Qt::Key_Up);
+  EXPECT_EQ(page->model().picked(), officeName);
+  press(Qt::Key_Space);
+  ASSERT_TRUE(queue.runUntil([&] { return sent().size() > from; }));
+  EXPECT_EQ(sent()[from]["command"], "set_override");
+  EXPECT_EQ(sent()[from]["tunnel"], officeName);
+  report();
+
+  // A right-click pops the row menu and leaves no focus on the title.
+  click(pi->headerTarget(), Qt::RightButton);
+  if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(pi->headerTarget()->hasFocus());
+
+  click(pi->tunnelSwitch());
+  ASSERT_TRUE(queue.runUntil([&] { return sent().size() > from + 1; }));
+  EXPECT_EQ(sent()[from + 1]["tunnel"], piName);
+  report();
+  EXPECT_TRUE(page->content()->hasFocus());
+  from = sent().size();
+  press(Qt::Key_Escape);
+  press(Qt::Key_Escape);  // nothing open: the pick goes
+  EXPECT_EQ(page->model().picked(), std::nullopt);
+  press(Qt::Key_Return);  // no pick: nothing happens
+  report();
+  EXPECT_EQ(page->model().opened(), std::nullopt);
+  EXPECT_EQ(sent().size(), from);
+  press(Qt::Key_Down);
+  EXPECT_EQ(page->model().picked(), page->plate()->cards().front()->values().name);
 }
 
 }  // namespace
