@@ -25,6 +25,25 @@ constexpr std::string_view bearerPrefix = "Bearer ";
 constexpr std::string_view malformedBody = "{\"issued\": [";
 constexpr std::uint64_t mostRepeats = 1'000'000;
 constexpr std::chrono::seconds defaultRequestWait{10};
+// Hostile answers: far past any cap a client could reasonably keep.
+constexpr std::size_t endlessPiece = 64 * 1024;
+constexpr std::size_t oversizePadding = 8u << 20;
+constexpr std::chrono::milliseconds dripPace{50};
+constexpr std::uint64_t deepestNesting = 10'000'000;
+
+// A JSON text that never closes: the start of an object whose one string
+// goes on for ever in the pieces that follow.
+constexpr std::string_view endlessStart = "{\"pad\":\"";
+
+// Every member any route's reader wants, the records among them nested
+// `depth` arrays deep.
+std::string nestedBody(std::uint64_t depth) {
+  std::string body = R"({"config":"[Interface]\n","app_version":"","challenge":"","session":"","account":"","issued":)";
+  body.append(depth, '[');
+  body.append(depth, ']');
+  body += '}';
+  return body;
+}
 
 std::string randomHex() {
   std::array<unsigned char, 32> bytes{};
@@ -82,6 +101,25 @@ Reply Plane::handle(const Request& request) {
       case FaultKind::malformed:
         logged(request, 200);
         return {200, std::string(malformedBody)};
+      case FaultKind::endless:
+      case FaultKind::drip: {
+        const bool drip = fault->kind == FaultKind::drip;
+        logged(request, 200);
+        Reply reply{200, std::string(endlessStart)};
+        reply.endless = std::string(drip ? 1 : endlessPiece, 'x');
+        if (drip) reply.pace = dripPace;
+        return reply;
+      }
+      case FaultKind::oversize: {
+        // The route's own answer, whole and readable but for its size.
+        Reply reply = route(request);
+        reply.body.append(oversizePadding, ' ');
+        logged(request, reply.status);
+        return reply;
+      }
+      case FaultKind::nested:
+        logged(request, 200);
+        return {200, nestedBody(static_cast<std::uint64_t>(fault->status))};
     }
   }
   Reply reply = route(request);
@@ -278,16 +316,23 @@ void Plane::logged(const Request& request, std::optional<int> status) {
 }
 
 std::string Plane::addFault(const std::vector<std::string>& words, FaultKind kind) {
-  // status PATH CODE [N]; hang PATH [N]; malformed PATH [N]
-  const std::size_t countAt = kind == FaultKind::status ? 3 : 2;
+  // status PATH CODE [N]; nested PATH DEPTH [N]; the others PATH [N]
+  const bool numbered = kind == FaultKind::status || kind == FaultKind::nested;
+  const std::size_t countAt = numbered ? 3 : 2;
   if (words.size() < countAt || words.size() > countAt + 1 || !words[1].starts_with('/')) {
-    return "error usage: " + words[0] + " PATH" + (kind == FaultKind::status ? " CODE" : "") + " [N]";
+    return "error usage: " + words[0] + " PATH" + (kind == FaultKind::status ? " CODE" : numbered ? " DEPTH" : "") +
+           " [N]";
   }
   Fault fault{kind};
   if (kind == FaultKind::status) {
     const auto code = harness::countOf(words[2], 599);
     if (!code || *code < 100) return "error the status must be 100 to 599";
     fault.status = static_cast<int>(*code);
+  }
+  if (kind == FaultKind::nested) {
+    const auto depth = harness::countOf(words[2], deepestNesting);
+    if (!depth || *depth == 0) return "error the depth must be 1 to " + std::to_string(deepestNesting);
+    fault.status = static_cast<int>(*depth);
   }
   if (words.size() > countAt) {
     const auto count = harness::countOf(words[countAt], mostRepeats);
@@ -306,6 +351,10 @@ std::string Plane::control(std::string_view line) {
   if (command == "status") return addFault(words, FaultKind::status);
   if (command == "hang") return addFault(words, FaultKind::hang);
   if (command == "malformed") return addFault(words, FaultKind::malformed);
+  if (command == "endless") return addFault(words, FaultKind::endless);
+  if (command == "drip") return addFault(words, FaultKind::drip);
+  if (command == "oversize") return addFault(words, FaultKind::oversize);
+  if (command == "nested") return addFault(words, FaultKind::nested);
   if (command == "answer_as" && words.size() == 2) {
     answerAs_ = words[1];
     return "ok";

@@ -34,6 +34,10 @@ struct Reply {
   int status = 200;
   std::string body;
   std::string contentType = "application/json";
+  // Sent after `body` again and again until the client goes or the server
+  // stops: an answer that never ends. `pace` between pieces.
+  std::optional<std::string> endless = std::nullopt;
+  std::chrono::milliseconds pace{0};
 };
 
 struct PlaneOptions {
@@ -64,7 +68,7 @@ class Plane {
   std::size_t requestCount() const;
 
  private:
-  enum class FaultKind { status, hang, malformed };
+  enum class FaultKind { status, hang, malformed, endless, drip, oversize, nested };
   // The manifest made from the image on each request, in place of the
   // fixture's manifest file, and how it is bent.
   struct Offer {
@@ -76,7 +80,7 @@ class Plane {
   enum class ImageFault { size, digest };
   struct Fault {
     FaultKind kind;
-    int status = 0;
+    int status = 0;  // status: the code; nested: the depth
     std::uint64_t left = 1;
   };
   using Lock = std::unique_lock<std::mutex>;

@@ -242,6 +242,39 @@ TEST_F(PlaneTest, ForcedStatusesAndMalformedBodiesRunTheirCountThenStop) {
   EXPECT_EQ(forced.contentType, "application/json");
 }
 
+TEST_F(PlaneTest, HostileAnswersOutgrowEveryReasonableCap) {
+  const std::string session = signIn(owner);
+  ASSERT_EQ(plane_.control("endless /api/tunnels"), "ok");
+  const plane::Reply endless = get(plane::routes::tunnels, "Bearer " + session);
+  EXPECT_EQ(endless.status, 200);
+  ASSERT_TRUE(endless.endless);
+  EXPECT_FALSE(endless.endless->empty());
+  EXPECT_EQ(endless.pace.count(), 0);
+  EXPECT_FALSE(get(plane::routes::tunnels, "Bearer " + session).endless) << "one answer, then the route again";
+
+  ASSERT_EQ(plane_.control("drip /api/auth/challenge"), "ok");
+  const plane::Reply drip = post(plane::routes::challenge, nullptr);
+  ASSERT_TRUE(drip.endless);
+  EXPECT_GT(drip.pace.count(), 0);
+
+  // Whole and readable but for its size: the route's own answer, padded.
+  ASSERT_EQ(plane_.control("oversize /api/issue"), "ok");
+  const plane::Reply oversize = post(plane::routes::issue, issueBody(), session);
+  EXPECT_EQ(oversize.status, 200);
+  EXPECT_FALSE(oversize.endless);
+  EXPECT_GT(oversize.body.size(), 4u << 20);
+  EXPECT_EQ(Json::parse(oversize.body).at("issued").at("id"), "t-1");
+
+  ASSERT_EQ(plane_.control("nested /api/issue 3"), "ok");
+  const Json nested = Json::parse(post(plane::routes::issue, issueBody(), session).body);
+  EXPECT_EQ(nested.at("issued"), Json::parse("[[[]]]"));
+  for (const char* member : {"config", "app_version"}) EXPECT_TRUE(nested.at(member).is_string()) << member;
+  for (const char* line : {"nested /api/issue", "nested /api/issue 0", "nested /api/issue 10000001", "endless",
+                           "oversize x", "drip /x 0"}) {
+    EXPECT_TRUE(plane_.control(line).starts_with("error ")) << '"' << line << '"';
+  }
+}
+
 TEST_F(PlaneTest, ControlLinesThatDoNotReadAreRefused) {
   for (const char* line : {"", "status", "status /api/issue", "status api/issue 500", "status /api/issue 99",
                            "status /api/issue 600", "status /api/issue 500 0", "status /api/issue 500 -1",

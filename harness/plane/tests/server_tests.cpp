@@ -188,6 +188,24 @@ TEST_F(PlaneServer, AHungRequestEndsWhenTheServerIsStopped) {
   EXPECT_TRUE(plane_.requests().at(0).at("status").is_null());
 }
 
+TEST_F(PlaneServer, AnEndlessAnswerStreamsUntilTheClientGoesAndEndsAtStop) {
+  plane_.control("endless /download/Bramblecot-linux.json 2");
+  std::size_t received = 0;
+  const auto cut = clientOf(plane_)->Get("/download/Bramblecot-linux.json", [&](const char*, std::size_t size) {
+    received += size;
+    return received < (16u << 20);
+  });
+  EXPECT_FALSE(cut) << "the client cut it short";
+  EXPECT_GE(received, 16u << 20);
+
+  auto streaming = std::async(std::launch::async, [client = clientOf(plane_)] {
+    return client->Get("/download/Bramblecot-linux.json", [](const char*, std::size_t) { return true; });
+  });
+  EXPECT_EQ(plane_.control("wait_requests 2"), "2");
+  EXPECT_EQ(plane_.control("stop"), "");
+  ASSERT_EQ(streaming.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the stream ends at stop";
+}
+
 TEST_F(PlaneServer, TheLogShowsRequestsInOrderAndNeverASessionOrSignature) {
   const auto client = clientOf(plane_);
   const SignedIn in = signIn(*client);
