@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 
 #include "account/ident.hpp"
+#include "account/plane_json.hpp"
 #include "config/tunnel_config.hpp"
 #include "observers/weakly.hpp"
 #include "proto/issued.hpp"
@@ -93,7 +94,7 @@ struct Issuing {
 };
 
 std::optional<Issuing> readIssuing(std::string_view body) {
-  const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
+  const nlohmann::json json = planeJson(body);
   if (!json.is_object()) return std::nullopt;
   const auto config = json.find("config");
   const auto issued = json.find("issued");
@@ -108,7 +109,7 @@ std::optional<Issuing> readIssuing(std::string_view body) {
 
 // The answer to a listing: its `issued` array, every record readable.
 std::optional<std::vector<Proto::Issued>> readListed(std::string_view body) {
-  const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
+  const nlohmann::json json = planeJson(body);
   if (!json.is_object()) return std::nullopt;
   const auto issued = json.find("issued");
   if (issued == json.end() || !issued->is_array()) return std::nullopt;
@@ -236,7 +237,10 @@ void Plane::judge(std::shared_ptr<Errand> errand, std::optional<PlaneAnswered> a
   switch (answer->status) {
     case 200: {
       std::optional<Issuing> issuingAnswer = readIssuing(answer->body);
-      if (!issuingAnswer) return missed(id);
+      if (!issuingAnswer) {
+        client_->note(Missed::unreadable(), issuing);
+        return missed(id);
+      }
       owners_[id] = errand->accounts[errand->account];
       if (!issuingAnswer->appVersion.empty() && newest != issuingAnswer->appVersion) {
         newest = issuingAnswer->appVersion;

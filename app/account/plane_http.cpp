@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslCertificate>
+#include <QTimer>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(planeLog, "plane")
@@ -31,8 +32,43 @@ QNetworkRequest planeRequest(const QUrl& url, const QSslConfiguration& tls) {
   return request;
 }
 
-PlaneHttp::PlaneHttp(const PlaneEndpoint& endpoint, std::chrono::milliseconds timeout)
-    : tls_(planeTls(endpoint)), manager_(std::make_unique<QNetworkAccessManager>()) {
+namespace {
+
+// What Qt may hold of an answer before it is read: it stops reading from
+// the socket there, so a fast server cannot outrun a slow reader.
+constexpr qint64 readBuffer = 256 * 1024;
+
+}  // namespace
+
+void takeAnswer(QNetworkReply* reply, QObject* context, std::chrono::milliseconds deadline, qsizetype most,
+                std::function<void(PlaneBody)> done) {
+  auto taken = std::make_shared<PlaneBody>();
+  reply->setReadBufferSize(readBuffer);
+  const auto take = [reply, taken, most] {
+    if (taken->tooLarge || taken->late) return;
+    // One byte past the cap is enough to know.
+    taken->body += reply->read(std::min<qint64>(reply->bytesAvailable(), most + 1 - taken->body.size()));
+    if (taken->body.size() <= most) return;
+    taken->tooLarge = true;
+    taken->body.clear();
+    reply->abort();
+  };
+  QObject::connect(reply, &QNetworkReply::readyRead, context, take);
+  QTimer::singleShot(deadline, reply, [reply, taken] {
+    taken->late = true;
+    reply->abort();
+  });
+  QObject::connect(reply, &QNetworkReply::finished, context, [reply, taken, take, done = std::move(done)] {
+    reply->deleteLater();
+    take();
+    taken->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply->error() != QNetworkReply::NoError) taken->error = reply->errorString();
+    done(std::move(*taken));
+  });
+}
+
+PlaneHttp::PlaneHttp(const PlaneEndpoint& endpoint, std::chrono::milliseconds timeout, std::chrono::milliseconds deadline)
+    : tls_(planeTls(endpoint)), deadline_(deadline), manager_(std::make_unique<QNetworkAccessManager>()) {
   manager_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
   manager_->setTransferTimeout(static_cast<int>(timeout.count()));
 }
@@ -69,15 +105,14 @@ void PlaneHttp::send(PlaneRequest request, Done done) {
     reply = manager_->post(built, body);
   else
     reply = manager_->sendCustomRequest(built, QByteArray::fromStdString(request.method), body);
-  QObject::connect(reply, &QNetworkReply::finished, manager_.get(), [reply, done = std::move(done)]() mutable {
-    reply->deleteLater();
+  takeAnswer(reply, manager_.get(), deadline_, planeAnswerCap, [done = std::move(done)](PlaneBody taken) mutable {
     // Let go of what the caller's callback holds as soon as it has run.
     const Done answer = std::move(done);
     // 401, 404 and 409 come as reply errors too, but they are answers; only
-    // a missing status means nothing was heard.
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) return answer(std::nullopt);
-    const QByteArray bytes = reply->readAll();
-    answer(PlaneAnswered{status.toInt(), std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))});
+    // a missing status, or one that came too slowly, means nothing was
+    // heard. An answer past the cap keeps its status and loses its body, so
+    // it reads as one that could not be read.
+    if (!taken.status.isValid() || taken.late) return answer(std::nullopt);
+    answer(PlaneAnswered{taken.status.toInt(), taken.body.toStdString()});
   });
 }

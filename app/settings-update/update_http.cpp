@@ -21,10 +21,11 @@ Updates::Reply answerOf(QNetworkReply* reply) {
 
 }  // namespace
 
-UpdateHttp::UpdateHttp(const PlaneEndpoint& endpoint, QString temporary)
+UpdateHttp::UpdateHttp(const PlaneEndpoint& endpoint, QString temporary, std::chrono::milliseconds deadline)
     : origin_(endpoint.origin),
       tls_(planeTls(endpoint)),
       temporary_(std::move(temporary)),
+      deadline_(deadline),
       manager_(std::make_unique<QNetworkAccessManager>()) {
   manager_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
   manager_->setTransferTimeout(static_cast<int>(transferTimeout.count()));
@@ -50,16 +51,18 @@ bool UpdateHttp::get(std::string_view path, std::function<void(Updates::Reply)> 
   const auto built = request(path);
   if (!built) return false;
   QNetworkReply* reply = manager_->get(*built);
-  QObject::connect(reply, &QNetworkReply::finished, manager_.get(), [reply, done = std::move(done)] {
-    reply->deleteLater();
-    Updates::Reply answer = answerOf(reply);
-    if (answer.status) answer.body = reply->readAll().toStdString();
-    done(std::move(answer));
+  takeAnswer(reply, manager_.get(), deadline_, planeAnswerCap, [done = std::move(done)](PlaneBody taken) {
+    if (taken.late) return done({std::nullopt, std::string(tooSlow), {}, {}});
+    // The status when one came; Qt's words only when none did, so a 404
+    // reads as the server's answer rather than Qt's wording of it. Past
+    // the cap the body is empty and reads as no manifest.
+    if (!taken.status.isValid()) return done({std::nullopt, taken.error.toStdString(), {}, {}});
+    done({taken.status.toInt(), {}, taken.body.toStdString(), {}});
   });
   return true;
 }
 
-bool UpdateHttp::download(std::string_view path, std::function<void(Updates::Reply)> done) {
+bool UpdateHttp::download(std::string_view path, std::uint64_t most, std::function<void(Updates::Reply)> done) {
   const auto built = request(path);
   if (!built) return false;
   // Removed with the last holder unless handed over; hidden, as it lies in
@@ -76,22 +79,38 @@ bool UpdateHttp::download(std::string_view path, std::function<void(Updates::Rep
     return true;
   }
   QNetworkReply* reply = manager_->get(*built);
-  auto unwritten = std::make_shared<bool>(false);
-  // The body goes to the file as it arrives, so memory holds one piece.
-  QObject::connect(reply, &QNetworkReply::readyRead, manager_.get(), [reply, file, unwritten] {
+  // Qt stops reading the socket while this much waits, so memory holds at
+  // most one buffer whatever the server sends.
+  reply->setReadBufferSize(downloadBuffer);
+  struct Progress {
+    std::uint64_t arrived = 0;
+    bool unwritten = false;
+    bool overrun = false;
+  };
+  auto progress = std::make_shared<Progress>();
+  // The body goes to the file as it arrives; past the manifest's size the
+  // check cannot pass, so the transfer stops there.
+  const auto take = [reply, file, progress, most] {
+    if (progress->unwritten || progress->overrun) return;
     const QByteArray piece = reply->readAll();
-    if (*unwritten) return;
+    progress->arrived += static_cast<std::uint64_t>(piece.size());
+    if (progress->arrived > most) {
+      progress->overrun = true;
+      return reply->abort();
+    }
     if (file->write(piece) != piece.size()) {
-      *unwritten = true;
+      progress->unwritten = true;
       reply->abort();
     }
-  });
-  QObject::connect(reply, &QNetworkReply::finished, manager_.get(), [reply, file, unwritten, done = std::move(done)] {
+  };
+  QObject::connect(reply, &QNetworkReply::readyRead, manager_.get(), take);
+  QObject::connect(reply, &QNetworkReply::finished, manager_.get(), [reply, file, progress, take, most, done = std::move(done)] {
     reply->deleteLater();
-    const QByteArray rest = reply->readAll();
-    if (!*unwritten && file->write(rest) != rest.size()) *unwritten = true;
-    if (!*unwritten && !file->flush()) *unwritten = true;
-    if (*unwritten) return done({std::nullopt, "could not write the download: " + file->errorString().toStdString(), {}, {}});
+    take();
+    if (progress->overrun) return done({std::nullopt, Updates::cannotMatch("more than " + std::to_string(most), most), {}, {}});
+    if (!progress->unwritten && !file->flush()) progress->unwritten = true;
+    if (progress->unwritten)
+      return done({std::nullopt, "could not write the download: " + file->errorString().toStdString(), {}, {}});
     Updates::Reply answer = answerOf(reply);
     if (answer.status) {
       file->setAutoRemove(false);

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "account/plane_endpoint.hpp"
+#include "account/plane_http.hpp"
 #include "settings-update/updates.hpp"
 
 class QNetworkAccessManager;
@@ -20,15 +21,18 @@ class UpdateHttp final : public Updates::Network {
  public:
   // Both requests time out after this long without progress.
   static constexpr std::chrono::milliseconds transferTimeout{15'000};
+  // Why the manifest's request failed when it went on past its deadline.
+  static constexpr std::string_view tooSlow = "the answer took too long";
 
   // `temporary`: the folder the image streams into (made when missing).
-  UpdateHttp(const PlaneEndpoint& endpoint, QString temporary);
+  // `deadline`: the most the manifest's request may take as a whole.
+  UpdateHttp(const PlaneEndpoint& endpoint, QString temporary, std::chrono::milliseconds deadline = planeDeadline);
   ~UpdateHttp() override;
   UpdateHttp(const UpdateHttp&) = delete;
   UpdateHttp& operator=(const UpdateHttp&) = delete;
 
   bool get(std::string_view path, std::function<void(Updates::Reply)> done) override;
-  bool download(std::string_view path, std::function<void(Updates::Reply)> done) override;
+  bool download(std::string_view path, std::uint64_t most, std::function<void(Updates::Reply)> done) override;
 
   // The request for origin + `path` as it is sent; none when that is no
   // address.
@@ -36,8 +40,11 @@ class UpdateHttp final : public Updates::Network {
   const QNetworkAccessManager& manager() const { return *manager_; }
 
  private:
+  static constexpr qint64 downloadBuffer = 1 << 20;
+
   std::string origin_;
   QSslConfiguration tls_;
   QString temporary_;
+  std::chrono::milliseconds deadline_;
   std::unique_ptr<QNetworkAccessManager> manager_;
 };

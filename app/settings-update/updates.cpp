@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/plane_json.hpp"
 #include "settings-update/app_bundle.hpp"
 #include "settings-update/update_names.hpp"
 
@@ -129,7 +130,7 @@ bool Updates::Fetch::canStart() const {
 }
 
 std::optional<Updates::Manifest> Updates::Manifest::decode(std::string_view body) {
-  const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
+  const nlohmann::json json = planeJson(body);
   if (!json.is_object()) return std::nullopt;
   const auto version = json.find("version");
   const auto bytes = json.find("bytes");
@@ -258,7 +259,7 @@ void Updates::start(Manifest manifest, int attempt, Then then) {
     }
   };
   // The reply comes on a later turn, after `fetch` has moved.
-  if (!network_->download(update_names::imagePath, std::move(answer))) {
+  if (!network_->download(update_names::imagePath, manifest.bytes, std::move(answer))) {
     return failed(manifest, attempt, then, "the download address could not be formed");
   }
   change(fetch_, Fetch::downloading(attempt), Field::fetch);
@@ -372,14 +373,15 @@ std::expected<fs::path, std::string> Updates::keep(const fs::path& temporary, co
   return destination;
 }
 
+std::string Updates::cannotMatch(std::string_view arrived, std::uint64_t bytes) {
+  return "checksum cannot match: " + std::string(arrived) + " bytes arrived, the manifest says " + std::to_string(bytes);
+}
+
 std::optional<std::string> Updates::verify(const fs::path& file, const Manifest& manifest) {
   std::error_code error;
   const std::uintmax_t size = fs::file_size(file, error);
   if (error) return "could not read the image";
-  if (size != manifest.bytes) {
-    return "checksum cannot match: " + std::to_string(size) + " bytes arrived, the manifest says " +
-           std::to_string(manifest.bytes);
-  }
+  if (size != manifest.bytes) return cannotMatch(std::to_string(size), manifest.bytes);
   std::ifstream in(file, std::ios::binary);
   if (!in) return "could not read the image";
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hashing(EVP_MD_CTX_new(), EVP_MD_CTX_free);

@@ -87,8 +87,9 @@ class Updates {
     virtual ~Network() = default;
     virtual bool get(std::string_view path, std::function<void(Reply)> done) = 0;
     // The body streams into a fresh temporary file, never into memory; a
-    // download without a status leaves no file behind.
-    virtual bool download(std::string_view path, std::function<void(Reply)> done) = 0;
+    // download without a status leaves no file behind. More than `most`
+    // bytes stop the transfer at once and fail it with `cannotMatch`.
+    virtual bool download(std::string_view path, std::uint64_t most, std::function<void(Reply)> done) = 0;
   };
 
   // The in-place installer. The first three are asked on the main thread;
@@ -167,6 +168,9 @@ class Updates {
   static std::expected<std::filesystem::path, std::string> keep(const std::filesystem::path& temporary,
                                                                 const Manifest& manifest,
                                                                 const std::filesystem::path& folder);
+  // Why `arrived` bytes (a count, or words such as "more than 10") cannot
+  // be the image whose size the manifest gives as `bytes`.
+  static std::string cannotMatch(std::string_view arrived, std::uint64_t bytes);
   // Checks the saved file's size and SHA-256 digest against the manifest,
   // reading it in `readSize` pieces: nothing, or why not.
   static std::optional<std::string> verify(const std::filesystem::path& file, const Manifest& manifest);

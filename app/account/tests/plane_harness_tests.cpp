@@ -330,6 +330,15 @@ TEST_F(PlaneWorld, RefusedInstallIsNamedAndBacksOff) {
   EXPECT_DOUBLE_EQ(heldFor("t-one"), Plane::firstStep);
 }
 
+TEST_F(PlaneWorld, AnIssueAnswerNestedWithoutEndIsRefusedAndHeld) {
+  start({planeTunnel("t-one", {"10.70.0.1/32"})}, Json::array(), awaitingOne, {first});
+  plane->control("nested /api/issue 200000");
+  answerAndWait({awaiting("wg0", "t-one")});
+  EXPECT_EQ(logged, std::vector<std::string>{"raise a purchased tunnel: the answer could not be read"});
+  EXPECT_TRUE(daemonRequests("install_issued").empty());
+  EXPECT_DOUBLE_EQ(heldFor("t-one"), Plane::firstStep);
+}
+
 TEST_F(PlaneWorld, NotFoundMovesToTheNextAccountWhichBecomesTheOwner) {
   const Json awaitingTwo =
       Json::array({{{"name", "wg0"}, {"awaiting_config", true}, {"issued", issuedRecord("t-two")}}});
@@ -457,6 +466,12 @@ TEST_F(PlaneWorld, SyncOfKnownRecordsOrRefusedListings) {
       {nullptr, Synced::nothingNew(), nullptr},
       {"status /api/tunnels 500", Synced::failed(Missed::refused(500)), "sync purchased tunnels: the plane answered 500"},
       {"malformed /api/tunnels", Synced::failed(Missed::unreadable()),
+       "sync purchased tunnels: the answer could not be read"},
+      {"nested /api/tunnels 200000", Synced::failed(Missed::unreadable()),
+       "sync purchased tunnels: the answer could not be read"},
+      {"oversize /api/tunnels", Synced::failed(Missed::unreadable()),
+       "sync purchased tunnels: the answer could not be read"},
+      {"endless /api/tunnels", Synced::failed(Missed::unreadable()),
        "sync purchased tunnels: the answer could not be read"},
   };
   for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include "account/plane_http.hpp"
 #include "plane_waits.hpp"
 #include "testing/plane_process.hpp"
+#include "testing/resident.hpp"
 
 namespace {
 
@@ -117,6 +118,34 @@ TEST_F(PlaneHttpTest, HungServerTimesOut) {
   const auto log = plane.requests();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_TRUE(log[0]["status"].is_null()) << "still hanging";
+}
+
+TEST_F(PlaneHttpTest, HostileAnswersAreCutOffWithoutFillingMemory) {
+  struct Case {
+    const char* fault;
+    std::optional<int> status;  // none: nothing heard
+  };
+  const Case cases[] = {
+      {"endless /api/auth/challenge", 200},
+      {"oversize /api/auth/challenge", 200},
+      {"drip /api/auth/challenge", std::nullopt},
+  };
+  const auto before = harness::residentBytes();
+  ASSERT_TRUE(before);
+  for (const Case& c : cases) {
+    plane.control(c.fault);
+    // Long enough for many MiB of an endless answer, were it not cut off.
+    PlaneHttp http(trusted, PlaneHttp::transferTimeout, 2s);
+    const Outcome outcome = sent(http, post(plane.origin() + "/api/auth/challenge"));
+    ASSERT_EQ(outcome.answered.has_value(), c.status.has_value()) << c.fault;
+    if (c.status) {
+      EXPECT_EQ(outcome.answered->status, *c.status) << c.fault;
+      EXPECT_EQ(outcome.answered->body, "") << c.fault << ": past the cap nothing of it is kept";
+    }
+  }
+  const auto after = harness::residentBytes();
+  ASSERT_TRUE(after);
+  EXPECT_LT(*after, *before + (64u << 20)) << "memory stays flat";
 }
 
 TEST_F(PlaneHttpTest, RequestsAskForNoCachedAnswer) {

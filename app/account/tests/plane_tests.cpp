@@ -7,6 +7,7 @@
 
 #include "memory_store.hpp"
 #include "account/plane.hpp"
+#include "account/plane_json.hpp"
 
 namespace {
 
@@ -25,6 +26,27 @@ TEST(SyncedWords, ByOutcome) {
   for (const auto& [synced, words] : cases) EXPECT_EQ(synced.words(), words);
   EXPECT_TRUE(Synced::arrived(0).arrivedAny());
   EXPECT_FALSE(Synced{Synced::Kind::nothingNew}.arrivedAny());
+}
+
+TEST(PlaneJson, NestingIsCountedOutsideStringsOnly) {
+  struct Case {
+    std::string text;
+    int most;
+    bool within;
+  };
+  const Case cases[] = {
+      {R"({"a":[1,{"b":[]}]})", 4, true},
+      {R"({"a":[1,{"b":[]}]})", 3, false},
+      {R"({"a":"[[[[[[{{{{"})", 1, true},
+      {R"({"a":"\"[[[[","b":[]})", 2, true},
+      {R"({"a":"\\",[[[]]]})", 3, false},
+      {"[]]]][[", 1, true},
+      {std::string(planeAnswerDepth, '[') + std::string(planeAnswerDepth, ']'), planeAnswerDepth, true},
+      {std::string(200'000, '[') + std::string(200'000, ']'), planeAnswerDepth, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(nestsWithin(c.text, c.most), c.within) << c.text.substr(0, 40);
+  EXPECT_TRUE(planeJson(std::string(200'000, '[') + std::string(200'000, ']')).is_discarded());
+  EXPECT_EQ(planeJson(R"({"a":[[1]]})"), nlohmann::json::parse(R"({"a":[[1]]})"));
 }
 
 TEST(PlaneRules, BackOffDoublesUpToFiveMinutes) {

@@ -25,6 +25,7 @@
 #include "settings-update/update_names.hpp"
 #include "settings-update/updates.hpp"
 #include "testing/plane_process.hpp"
+#include "testing/resident.hpp"
 #include "visual/testing/event_loop_waits.hpp"
 
 namespace fs = std::filesystem;
@@ -86,10 +87,10 @@ class UpdateHttpTest : public testing::Test {
   }
 
   // The model over the test server, with `installer`.
-  void model(Updates::Installer installer) {
+  void model(Updates::Installer installer, std::chrono::milliseconds deadline = planeDeadline) {
     updates.reset();
     auto http = std::make_unique<UpdateHttp>(PlaneEndpoint{plane->origin(), plane->caPath().string()},
-                                             QString::fromStdString((folder / "tmp").string()));
+                                             QString::fromStdString((folder / "tmp").string()), deadline);
     network = http.get();
     updates = std::make_unique<Updates>(
         std::move(http), std::move(installer),
@@ -171,6 +172,10 @@ TEST_F(UpdateHttpTest, CheckTexts) {
       {{"offer 2.0", "offer_lacking sha256"}, {Checked::Kind::failed, "the answer could not be read"}},
       {{"offer 2.0", "offer_bytes -1"}, {Checked::Kind::failed, "the answer could not be read"}},
       {{"offer 2.0", R"(offer_bytes "12")"}, {Checked::Kind::failed, "the answer could not be read"}},
+      {{"offer 2.0", "endless /download/Bramblecot-linux.json"}, {Checked::Kind::failed, "the answer could not be read"}},
+      {{"offer 2.0", "oversize /download/Bramblecot-linux.json"}, {Checked::Kind::failed, "the answer could not be read"}},
+      {{"offer 2.0", "nested /download/Bramblecot-linux.json 200000"},
+       {Checked::Kind::failed, "the answer could not be read"}},
   };
   for (const auto& c : cases) {
     for (const auto& line : c.control) plane->control(line);
@@ -178,6 +183,38 @@ TEST_F(UpdateHttpTest, CheckTexts) {
   }
   // A failed check keeps the manifest of the last good one.
   EXPECT_EQ(updates->latest()->version, "2.0-beta");
+}
+
+TEST_F(UpdateHttpTest, AManifestThatNeverEndsIsCutOffAtItsDeadline) {
+  model(Updates::Installer{}, std::chrono::milliseconds(1'500));
+  plane->control("offer 2.0");
+  plane->control("drip /download/Bramblecot-linux.json");
+  EXPECT_EQ(check(), (Checked{Checked::Kind::failed, std::string(UpdateHttp::tooSlow)}));
+}
+
+TEST_F(UpdateHttpTest, AnImagePastItsSizeStopsAtOnceWithoutFillingMemoryOrDisk) {
+  plane->control("offer 2.0");
+  ASSERT_EQ(check().kind, Checked::Kind::newer);
+  const std::string why = Updates::cannotMatch("more than " + std::to_string(image.size()), image.size());
+  const auto before = harness::residentBytes();
+  ASSERT_TRUE(before);
+  for (const char* fault : {"endless", "oversize"}) {
+    seen.clear();
+    refused.clear();
+    // Both attempts: a size mismatch is tried once more.
+    plane->control(std::string(fault) + " " + std::string(update_names::imagePath) + " 2");
+    download(Then::install);
+    EXPECT_EQ(seen, (std::vector<Fetch>{Fetch::downloading(1), Fetch::failed(why + "; trying again"),
+                                        Fetch::downloading(2), Fetch::failed(why)}))
+        << fault;
+    EXPECT_EQ(refused, std::vector<std::string>{why}) << fault;
+    EXPECT_TRUE(spinUntil([&] { return fs::is_empty(folder / "tmp"); })) << fault << ": no temporary file remains";
+    EXPECT_FALSE(fs::exists(saved("2.0"))) << fault;
+  }
+  EXPECT_EQ(imageRequests(), 4u);
+  const auto after = harness::residentBytes();
+  ASSERT_TRUE(after);
+  EXPECT_LT(*after, *before + (64u << 20)) << "memory stays flat";
 }
 
 TEST_F(UpdateHttpTest, OpenReplacesAnEarlierFileAndShowsTheFolderOnly) {
@@ -198,9 +235,9 @@ TEST_F(UpdateHttpTest, OpenReplacesAnEarlierFileAndShowsTheFolderOnly) {
 TEST_F(UpdateHttpTest, AWrongSizeOnceIsTriedAgain) {
   plane->control("offer 2.0");
   ASSERT_EQ(check().kind, Checked::Kind::newer);
-  plane->control("image_fault size");
+  plane->control("image_fault short");
   download(Then::install);
-  const std::string why = "checksum cannot match: " + std::to_string(image.size() + 1) +
+  const std::string why = "checksum cannot match: " + std::to_string(image.size() - 1) +
                           " bytes arrived, the manifest says " + std::to_string(image.size());
   EXPECT_EQ(seen, (std::vector<Fetch>{Fetch::downloading(1), Fetch::of(Kind::verifying),
                                       Fetch::failed(why + "; trying again"), Fetch::downloading(2),
@@ -213,11 +250,11 @@ TEST_F(UpdateHttpTest, AWrongSizeOnceIsTriedAgain) {
 TEST_F(UpdateHttpTest, AWrongSizeTwiceFails) {
   plane->control("offer 2.0");
   ASSERT_EQ(check().kind, Checked::Kind::newer);
-  const std::string why = "checksum cannot match: " + std::to_string(image.size() + 1) +
+  const std::string why = "checksum cannot match: " + std::to_string(image.size() - 1) +
                           " bytes arrived, the manifest says " + std::to_string(image.size());
   for (Then then : {Then::open, Then::install}) {
     seen.clear();
-    plane->control("image_fault size 2");
+    plane->control("image_fault short 2");
     download(then);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), Fetch::failed(why));

@@ -11,17 +11,17 @@ void Requests::answer(Updates::Reply reply) {
 }
 
 bool FakeNetwork::get(std::string_view path, std::function<void(Updates::Reply)> done) {
-  return take(path, false, std::move(done));
+  return take(path, false, 0, std::move(done));
 }
 
-bool FakeNetwork::download(std::string_view path, std::function<void(Updates::Reply)> done) {
-  return take(path, true, std::move(done));
+bool FakeNetwork::download(std::string_view path, std::uint64_t most, std::function<void(Updates::Reply)> done) {
+  return take(path, true, most, std::move(done));
 }
 
-bool FakeNetwork::take(std::string_view path, bool download, std::function<void(Updates::Reply)> done) {
+bool FakeNetwork::take(std::string_view path, bool download, std::uint64_t most, std::function<void(Updates::Reply)> done) {
   if (!requests_->formable) return false;
   requests_->sent.emplace_back(path);
-  requests_->waiting.push_back({std::string(path), download, std::move(done)});
+  requests_->waiting.push_back({std::string(path), download, std::move(done), most});
   return true;
 }
 

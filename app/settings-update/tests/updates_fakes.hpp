@@ -19,6 +19,7 @@ struct Requests {
     std::string path;
     bool download;
     std::function<void(Updates::Reply)> done;
+    std::uint64_t most = 0;  // a download: the bytes it may take
   };
   std::deque<Call> waiting;
   std::vector<std::string> sent;  // every path asked for, in order
@@ -32,10 +33,10 @@ class FakeNetwork final : public Updates::Network {
  public:
   explicit FakeNetwork(std::shared_ptr<Requests> requests) : requests_(std::move(requests)) {}
   bool get(std::string_view path, std::function<void(Updates::Reply)> done) override;
-  bool download(std::string_view path, std::function<void(Updates::Reply)> done) override;
+  bool download(std::string_view path, std::uint64_t most, std::function<void(Updates::Reply)> done) override;
 
  private:
-  bool take(std::string_view path, bool download, std::function<void(Updates::Reply)> done);
+  bool take(std::string_view path, bool download, std::uint64_t most, std::function<void(Updates::Reply)> done);
   std::shared_ptr<Requests> requests_;
 };
 

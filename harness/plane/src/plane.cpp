@@ -105,7 +105,9 @@ Reply Plane::handle(const Request& request) {
       case FaultKind::drip: {
         const bool drip = fault->kind == FaultKind::drip;
         logged(request, 200);
-        Reply reply{200, std::string(endlessStart)};
+        // Not a type the front end compresses: the bytes go as they are,
+        // as fast as the client takes them.
+        Reply reply{200, std::string(endlessStart), "application/octet-stream"};
         reply.endless = std::string(drip ? 1 : endlessPiece, 'x');
         if (drip) reply.pace = dripPace;
         return reply;
@@ -229,6 +231,8 @@ Reply Plane::image() {
   if (--imageFaults_.front().second == 0) imageFaults_.pop_front();
   if (fault == ImageFault::size) {
     reply.body += '\n';
+  } else if (fault == ImageFault::shorter) {
+    if (!reply.body.empty()) reply.body.pop_back();
   } else if (!reply.body.empty()) {
     reply.body[0] = static_cast<char>(reply.body[0] ^ 0x01);
   } else {
@@ -381,14 +385,17 @@ std::string Plane::control(std::string_view line) {
   }
   if (command.starts_with("offer")) return offerCommand(words);
   if (command == "image_fault" && (words.size() == 2 || words.size() == 3)) {
-    if (words[1] != "size" && words[1] != "digest") return "error image_fault takes size or digest";
+    static const std::map<std::string, ImageFault> kinds{
+        {"size", ImageFault::size}, {"short", ImageFault::shorter}, {"digest", ImageFault::digest}};
+    const auto kind = kinds.find(words[1]);
+    if (kind == kinds.end()) return "error image_fault takes size, short or digest";
     std::uint64_t count = 1;
     if (words.size() == 3) {
       const auto given = harness::countOf(words[2], mostRepeats);
       if (!given || *given == 0) return "error the count must be 1 to " + std::to_string(mostRepeats);
       count = *given;
     }
-    imageFaults_.emplace_back(words[1] == "size" ? ImageFault::size : ImageFault::digest, count);
+    imageFaults_.emplace_back(kind->second, count);
     return "ok";
   }
   if (command == "requests" && words.size() == 1) return "ok " + std::to_string(requests_);

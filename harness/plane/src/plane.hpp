@@ -77,7 +77,7 @@ class Plane {
     std::optional<std::string> lacking;  // a key left out
     std::optional<std::string> bytes;    // raw JSON text for "bytes"
   };
-  enum class ImageFault { size, digest };
+  enum class ImageFault { size, shorter, digest };
   struct Fault {
     FaultKind kind;
     int status = 0;  // status: the code; nested: the depth

@@ -380,13 +380,15 @@ TEST(PlaneRoutes, OfferedManifestsAndImageFaults) {
 
   EXPECT_EQ(plane.control("image_fault size"), "ok");
   EXPECT_EQ(plane.control("image_fault digest 2"), "ok");
-  EXPECT_EQ(plane.control("image_fault length"), "error image_fault takes size or digest");
+  EXPECT_EQ(plane.control("image_fault short"), "ok");
+  EXPECT_EQ(plane.control("image_fault length"), "error image_fault takes size, short or digest");
   EXPECT_EQ(get(plane::routes::image).body, image + "\n");
   for (int i = 0; i < 2; ++i) {
     const std::string changed = get(plane::routes::image).body;
     EXPECT_EQ(changed.size(), image.size());
     EXPECT_NE(changed, image);
   }
+  EXPECT_EQ(get(plane::routes::image).body, image.substr(0, image.size() - 1));
   EXPECT_EQ(get(plane::routes::image).body, image);
 }
 
