@@ -22,12 +22,12 @@ Services::Services(Defaults& defaults, Jobs& jobs, bool harness)
 
 bool Services::wantsSetup(const std::optional<DaemonTrouble>& trouble) const {
   if (!trouble || !trouble->isNotRunning()) return false;
-  return !jobs_.legacyJob() && jobs_.engine() == Engine::absent;
+  return !jobs_.legacyJob() && jobs_.engineKnown() && jobs_.engine() == Engine::absent;
 }
 
 bool Services::startsItself(const std::optional<DaemonTrouble>& trouble) const {
   if (!trouble || !trouble->isNotRunning() || harness_) return false;
-  return !jobs_.legacyJob() && jobs_.engine() == Engine::running;
+  return !jobs_.legacyJob() && jobs_.engineKnown() && jobs_.engine() == Engine::running;
 }
 
 bool Services::loginOffered() const { return defaults_.boolean(loginOfferedKey).value_or(false); }
@@ -114,6 +114,13 @@ DesktopJobs::DesktopJobs(std::string autostart, std::string program, std::unique
       legacy_(std::move(legacy)) {}
 
 Services::Engine DesktopJobs::engine() { return manager_ ? manager_->status() : Services::Engine::absent; }
+
+bool DesktopJobs::engineKnown() { return !manager_ || manager_->known(); }
+
+Observers<>::Watch DesktopJobs::watchEngine(std::function<void()> changed) {
+  if (!manager_) return {};
+  return manager_->changes.watch(std::move(changed));
+}
 
 bool DesktopJobs::legacyJob() {
   // A path that cannot be seen counts as absent.

@@ -12,6 +12,7 @@
 
 #include "defaults/defaults.hpp"
 #include "link/trouble.hpp"
+#include "observers/observers.hpp"
 
 // Whether BRAMBLECOT_SOCKET is set (an empty value counts): the socket has
 // been moved and the app runs in harness mode.
@@ -29,6 +30,14 @@ class Services {
    public:
     virtual ~Jobs() = default;
     virtual Engine engine() = 0;
+    // False while the system has not yet said what state the job is in:
+    // `engine` then answers a guess that nothing should act on.
+    virtual bool engineKnown() { return true; }
+    // `changed` is told each time `engine` may answer differently.
+    virtual Observers<>::Watch watchEngine(std::function<void()> changed) {
+      (void)changed;
+      return {};
+    }
     // Whether a job file of the daemon's older installer exists.
     virtual bool legacyJob() = 0;
     // Registers the daemon job and answers later.
@@ -65,7 +74,8 @@ class Services {
   Services(Defaults& defaults, Jobs& jobs, bool harness);
 
   // The daemon is not running, no legacy job exists and no job is
-  // registered at all: the user has to set the services up.
+  // registered at all: the user has to set the services up. Both this and
+  // `startsItself` answer false while the job's state is not yet known.
   bool wantsSetup(const std::optional<DaemonTrouble>& trouble) const;
   // The daemon is not running although its job is registered and enabled,
   // outside harness mode and without a legacy job: the system should be
@@ -87,6 +97,10 @@ class Services {
   // The daemon job's state, and whether the older installer's job file exists.
   Engine engine() const { return jobs_.engine(); }
   bool legacyJob() const { return jobs_.legacyJob(); }
+  // Told whenever the daemon job's state may have moved.
+  [[nodiscard]] Observers<>::Watch watchEngine(std::function<void()> changed) {
+    return jobs_.watchEngine(std::move(changed));
+  }
 
   // Registers the daemon job.
   void install(Answer answer);
@@ -128,10 +142,15 @@ class Services {
 };
 
 // Who keeps the daemon job: its status, registering and unregistering.
+// `status` is read by getters on every tick and redraw, so it never waits on
+// the system: a manager that has to ask keeps the last answer, says whether
+// it has one yet, and tells `changes` when it moves.
 class ServiceManager {
  public:
   virtual ~ServiceManager() = default;
   virtual Services::Engine status() = 0;
+  virtual bool known() const { return true; }
+  Observers<> changes;
   virtual void enroll(Services::Answer answer) = 0;
   virtual void withdraw(Services::Answer answer) = 0;
 };
@@ -173,6 +192,8 @@ class DesktopJobs final : public Services::Jobs {
                        std::unique_ptr<ServiceManager> manager = nullptr,
                        std::string legacy = Services::legacyPath);
   Services::Engine engine() override;
+  bool engineKnown() override;
+  Observers<>::Watch watchEngine(std::function<void()> changed) override;
   bool legacyJob() override;
   void enroll(Services::Answer answer) override;
   void withdraw(Services::Answer answer) override;

@@ -54,6 +54,8 @@ RootView::RootView(AppDelegate& delegate, QWidget* parent) : QWidget(parent), de
   // The page follows the recorded failure and the held accounts as they change.
   daemonToken_ = delegate_.daemon().observe([this] { follow(); });
   keysToken_ = delegate_.keys().observe([this] { follow(); });
+  // And the daemon job's state, which systemd gives later.
+  engineWatch_ = delegate_.services().watchEngine([this] { follow(); });
 }
 
 RootView::~RootView() {

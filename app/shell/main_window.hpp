@@ -62,6 +62,7 @@ class RootView : public QWidget {
   QWidget* pages_[4] = {};
   std::size_t daemonToken_ = 0;
   std::size_t keysToken_ = 0;
+  Observers<>::Watch engineWatch_;
   std::unique_ptr<PaneDesk> paneDesk_;
 };
 

@@ -67,7 +67,22 @@ struct SystemdManager::Step {
 };
 
 SystemdManager::SystemdManager(QDBusConnection bus, std::string bundle, uid_t trusted)
-    : bus_(std::move(bus)), bundle_(std::move(bundle)), trusted_(trusted) {}
+    : bus_(std::move(bus)), bundle_(std::move(bundle)), trusted_(trusted) {
+  again_.setSingleShot(true);
+  again_.setInterval(0);
+  QObject::connect(&again_, &QTimer::timeout, calls_.get(), [this] { refresh(); });
+  // systemd sends its signals on the system bus only while some client
+  // has subscribed.
+  bus_.asyncCall(QDBusMessage::createMethodCall(systemdService, path, manager, QStringLiteral("Subscribe")));
+  for (const char* signal : {"UnitFilesChanged", "Reloading"})
+    bus_.connect(systemdService, path, manager, QString::fromLatin1(signal), &again_, SLOT(start()));
+  refresh();
+}
+
+SystemdManager::~SystemdManager() {
+  for (const char* signal : {"UnitFilesChanged", "Reloading"})
+    bus_.disconnect(systemdService, path, manager, QString::fromLatin1(signal), &again_, SLOT(start()));
+}
 
 // Outside any bundle the app carries no unit.
 std::string SystemdManager::carried() const {
@@ -82,24 +97,48 @@ std::optional<std::string> SystemdManager::untrusted(const std::string& unitFile
   return writableAlong(*program, trusted);
 }
 
-Services::Engine SystemdManager::status() {
-  std::error_code error;
-  const bool carries = std::filesystem::is_regular_file(carried(), error);
-  const QDBusMessage reply = bus_.call(call("GetUnitFileState", {QString::fromLatin1(unit)}));
+Services::Engine SystemdManager::status() { return engine_; }
+
+Services::Engine SystemdManager::engineOf(const QDBusMessage& reply) const {
   if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
     return reply.arguments().first().toString() == QLatin1String("enabled") ? Services::Engine::running
                                                                            : Services::Engine::absent;
   }
-  if (reply.errorName() == QLatin1String("org.freedesktop.systemd1.NoSuchUnit"))
-    return carries ? Services::Engine::absent : Services::Engine::notCarried;
+  if (reply.errorName() == QLatin1String("org.freedesktop.systemd1.NoSuchUnit")) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(carried(), error) ? Services::Engine::absent
+                                                              : Services::Engine::notCarried;
+  }
   return Services::Engine::absent;
+}
+
+void SystemdManager::askState(std::function<void(const QDBusMessage&)> then) {
+  auto* watcher =
+      new QDBusPendingCallWatcher(bus_.asyncCall(call("GetUnitFileState", {QString::fromLatin1(unit)})), calls_.get());
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, calls_.get(),
+                   [then = std::move(then)](QDBusPendingCallWatcher* done) {
+                     done->deleteLater();
+                     then(done->reply());
+                   });
+}
+
+void SystemdManager::refresh() {
+  const unsigned ask = ++asked_;
+  askState([this, ask](const QDBusMessage& reply) {
+    if (ask != asked_) return;
+    const Services::Engine engine = engineOf(reply);
+    const bool moved = !known_ || engine != engine_;
+    engine_ = engine;
+    known_ = true;
+    if (moved) changes.tell();
+  });
 }
 
 void SystemdManager::run(std::vector<Step> steps, Services::Answer answer) {
   if (steps.empty()) return answer(std::nullopt);
   const Step step = steps.front();
   steps.erase(steps.begin());
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call(step.method, step.arguments), -1));
+  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call(step.method, step.arguments), -1), calls_.get());
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                    [this, steps = std::move(steps), answer = std::move(answer)](QDBusPendingCallWatcher* done) mutable {
                      done->deleteLater();
@@ -116,21 +155,30 @@ void SystemdManager::enroll(Services::Answer answer) {
   if (carries) {
     if (auto words = untrusted(file, trusted_)) return answer("refused to register the daemon: " + *words);
   }
-  const QString name = QString::fromLatin1(unit);
-  std::vector<Step> steps;
-  const QDBusMessage state = bus_.call(call("GetUnitFileState", {name}));
-  if (state.errorName() == QLatin1String("org.freedesktop.systemd1.NoSuchUnit")) {
-    if (!carries) return answer("the daemon's unit is not installed and this app does not carry it");
-    steps.push_back({"LinkUnitFiles", {QStringList{QString::fromStdString(file)}, false, true}});
-  }
-  steps.push_back({"EnableUnitFiles", {QStringList{name}, false, true}});
-  steps.push_back({"Reload", {}});
-  steps.push_back({"StartUnit", {name, QStringLiteral("replace")}});
-  run(std::move(steps), std::move(answer));
+  // Whatever the outcome, the unit's state is asked again after.
+  Services::Answer then = [this, answer = std::move(answer)](std::optional<std::string> words) {
+    refresh();
+    answer(std::move(words));
+  };
+  askState([this, carries, file, then = std::move(then)](const QDBusMessage& state) mutable {
+    const QString name = QString::fromLatin1(unit);
+    std::vector<Step> steps;
+    if (state.errorName() == QLatin1String("org.freedesktop.systemd1.NoSuchUnit")) {
+      if (!carries) return then("the daemon's unit is not installed and this app does not carry it");
+      steps.push_back({"LinkUnitFiles", {QStringList{QString::fromStdString(file)}, false, true}});
+    }
+    steps.push_back({"EnableUnitFiles", {QStringList{name}, false, true}});
+    steps.push_back({"Reload", {}});
+    steps.push_back({"StartUnit", {name, QStringLiteral("replace")}});
+    run(std::move(steps), std::move(then));
+  });
 }
 
 void SystemdManager::withdraw(Services::Answer answer) {
   const QString name = QString::fromLatin1(unit);
   run({{"StopUnit", {name, QStringLiteral("replace")}}, {"DisableUnitFiles", {QStringList{name}, false}}},
-      std::move(answer));
+      [this, answer = std::move(answer)](std::optional<std::string> words) {
+        refresh();
+        answer(std::move(words));
+      });
 }

@@ -196,6 +196,8 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, Q
   });
   daemonToken = daemon.observe([this] { soon(); });
   planeToken = plane.observe([this] { soon(); });
+  // The notice's remedy and the loading words read the daemon job's state.
+  engineWatch = services.watchEngine([this] { soon(); });
   doorsToken = doors.observe([this](Doors::Field field) {
     if (!shownOnce || !live->isVisible()) return;
     if (field == Doors::Field::opening || field == Doors::Field::renewing) {

@@ -116,6 +116,7 @@ class TunnelsPaneView : public QWidget {
   std::unique_ptr<ShareSource> share;
   std::unique_ptr<PolicyEntries> entries;
   std::size_t paneToken = 0, daemonToken = 0, planeToken = 0, doorsToken = 0;
+  Observers<>::Watch engineWatch;
   bool pending = false;
   bool shownOnce = false;
   QPointer<QWidget> watched;

@@ -25,9 +25,10 @@
 // unit's file state (enabled, disabled or missing), which linking, enabling
 // and disabling change. A --fail method answers
 // org.freedesktop.DBus.Error.AccessDenied; a --hold method keeps its answer
-// until io.quillfern.StandIn.Release is called on the manager's path. Its
-// log lines also carry "interactive": whether the call allowed interactive
-// authorisation.
+// until io.quillfern.StandIn.Release is called on the manager's path, and
+// io.quillfern.StandIn.SetState(s) changes the state as another program
+// would, then emits the manager's UnitFilesChanged. Its log lines also
+// carry "interactive": whether the call allowed interactive authorisation.
 //
 // --file-manager answer|fail: a file manager owning
 // org.freedesktop.FileManager1 on /org/freedesktop/FileManager1. ShowItems,
@@ -254,6 +255,14 @@ class Systemd final : public QDBusVirtualObject {
       for (const QDBusMessage& reply : held_) connection.send(reply);
       held_.clear();
       connection.send(message.createReply());
+      return true;
+    }
+    if (message.interface() == standInInterface && message.member() == QLatin1String("SetState")) {
+      state_ = message.arguments().value(0).toString();
+      connection.send(message.createReply());
+      connection.send(QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/systemd1"),
+                                                 QStringLiteral("org.freedesktop.systemd1.Manager"),
+                                                 QStringLiteral("UnitFilesChanged")));
       return true;
     }
     if (message.interface() != QLatin1String("org.freedesktop.systemd1.Manager")) return false;

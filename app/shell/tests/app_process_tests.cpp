@@ -98,6 +98,7 @@ class AppProcess {
   }
 
   void signal(int number) { ::kill(pid_, number); }
+  pid_t pid() const { return pid_; }
   // The exit status once the process ends; nothing if it is still running
   // after `limit` (a guard against a hung app).
   std::optional<int> ended(std::chrono::seconds limit) {
@@ -573,3 +574,149 @@ TEST(AppProcess, AnnouncesEachNoticeOnceOverTicks) {
 }
 
 }  // namespace
+
+#ifdef BRAMBLECOT_XVFB
+// Last: Xlib's macros (None, Status, Bool…) would clash with what comes before.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+// An X server of the test's own, on a display it picks itself (read from
+// the descriptor it writes the number to once ready), stopped by its pid.
+// Its root is black (-br), so what a window has not drawn reads as black.
+class XServer {
+ public:
+  XServer() {
+    int ready[2];
+    if (::pipe(ready) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string fd = std::to_string(ready[1]);
+    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-br", "-screen", "0", "1280x900x24"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int failed = posix_spawn(&pid_, BRAMBLECOT_XVFB, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ready[1]);
+    if (failed) {
+      ::close(ready[0]);
+      throw std::runtime_error("could not start Xvfb");
+    }
+    pollfd wait{ready[0], POLLIN, 0};
+    char c;
+    while (::poll(&wait, 1, 30000) == 1 && ::read(ready[0], &c, 1) == 1 && c != '\n') number_ += c;
+    ::close(ready[0]);
+    if (number_.empty()) throw std::runtime_error("Xvfb named no display");
+  }
+  ~XServer() {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  std::string display() const { return ":" + number_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string number_;
+};
+
+struct Shown {
+  Window window;
+  int width, height;
+};
+
+// The app's biggest viewable top-level window (by its _NET_WM_PID).
+std::optional<Shown> shownWindow(Display* x, pid_t pid) {
+  const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return std::nullopt;
+  std::optional<Shown> best;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(x, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, children[i], pidAtom, 0, 1, False, AnyPropertyType, &type, &format, &items, &after,
+                           &data) != 0)
+      continue;
+    const bool ours = data && items == 1 && format == 32 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
+    if (data) XFree(data);
+    if (ours && (!best || attributes.width * attributes.height > best->width * best->height))
+      best = Shown{children[i], attributes.width, attributes.height};
+  }
+  if (children) XFree(children);
+  return best;
+}
+
+// The share of a grid of points in the rectangle that is not black.
+double drawnShare(Display* x, Window window, int left, int top, int width, int height) {
+  if (width <= 0 || height <= 0) return 0;
+  XImage* image = XGetImage(x, window, left, top, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!image) return 0;
+  int drawn = 0, all = 0;
+  for (int y = 0; y < height; y += 6)
+    for (int px = 0; px < width; px += 6, ++all) drawn += (XGetPixel(image, px, y) & 0xffffff) != 0;
+  XDestroyImage(image);
+  return all ? double(drawn) / all : 0;
+}
+
+// Polls `done` every 50 ms for at most `limit`: the app's own timers are
+// not involved, only how long the app takes to draw.
+template <typename F>
+bool within(std::chrono::seconds limit, F done) {
+  const auto until = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() > until) return false;
+    ::usleep(50000);
+  }
+  return true;
+}
+
+// With systemd holding its answer about the daemon's unit for good (the
+// stand-in never releases GetUnitFileState) and no daemon listening, the
+// app still opens its window, and draws it again when it grows. A getter
+// that asked systemd itself would wait out the bus's 25 s time-out on every
+// tick and redraw, longer than these bounds.
+TEST(AppProcess, ASystemdThatNeverAnswersHoldsNeitherWindowNorDrawing) {
+  XServer server;
+  TempHome home;
+  harness::PrivateBus bus;
+  harness::BusStub systemd(bus, "system", {"--systemd", "missing", "--hold", "GetUnitFileState"});
+  // Not harness mode: systemd keeps the daemon's job, and the socket's
+  // usual path has nobody listening.
+  AppProcess app(home.path, {{"DBUS_SYSTEM_BUS_ADDRESS", bus.address()},
+                             {"DISPLAY", server.display()},
+                             {"QT_QPA_PLATFORM", "xcb"}});
+  Display* x = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(x, nullptr);
+  std::optional<Shown> shown;
+  ASSERT_TRUE(within(std::chrono::seconds(20), [&] {
+    shown = shownWindow(x, app.pid());
+    return shown && shown->width > 100 && drawnShare(x, shown->window, 0, 0, shown->width, shown->height) > 0.5;
+  })) << "no window drawn; " << app.errors();
+
+  const Shown before = *shown;
+  XResizeWindow(x, before.window, unsigned(before.width + 200), unsigned(before.height + 100));
+  XSync(x, False);
+  // The strip the window grew by is drawn.
+  EXPECT_TRUE(within(std::chrono::seconds(15), [&] {
+    XWindowAttributes now;
+    if (!XGetWindowAttributes(x, before.window, &now) || now.width <= before.width) return false;
+    return drawnShare(x, before.window, before.width, 0, now.width - before.width, now.height) > 0.5;
+  })) << app.errors();
+  const auto asked = std::ranges::count_if(systemd.log(), [](const nlohmann::json& call) {
+    return call.value("member", "") == "GetUnitFileState";
+  });
+  EXPECT_GE(asked, 1) << "the unit's state was asked, and never answered";
+  XCloseDisplay(x);
+  expectEndedWithin(quit(app), heldBound);
+}
+
+}  // namespace
+#endif

@@ -69,16 +69,27 @@ class StandIn {
   }
   fs::path program() const { return dir_ / "bramblecotd"; }
   std::string bundle() const { return dir_.string(); }
-  // The methods called, each with its interactive flag.
-  std::vector<std::string> calls() const {
+  // The methods called from the `from`th on, each with its interactive
+  // flag; the subscription to systemd's signals is left out.
+  std::vector<std::string> calls(std::size_t from = 0) const {
     std::vector<std::string> out;
-    for (const auto& call : stub_.log())
-      out.push_back(call.at("member").get<std::string>() + "\t" + (call.at("interactive").get<bool>() ? "1" : "0"));
+    for (const auto& call : stub_.log()) {
+      const std::string member = call.at("member").get<std::string>();
+      if (member != "Subscribe") out.push_back(member + "\t" + (call.at("interactive").get<bool>() ? "1" : "0"));
+    }
+    out.erase(out.begin(), out.begin() + std::ptrdiff_t(std::min(from, out.size())));
     return out;
   }
-  void release() {
-    QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-        "org.freedesktop.systemd1", "/org/freedesktop/systemd1", "io.quillfern.StandIn", "Release"));
+  void release() { standIn("Release"); }
+  // The unit's state changed by someone else, as systemd then signals it.
+  void setState(const char* state) { standIn("SetState", {QString::fromLatin1(state)}); }
+
+ private:
+  static void standIn(const char* method, const QVariantList& arguments = {}) {
+    QDBusMessage message = QDBusMessage::createMethodCall("org.freedesktop.systemd1", "/org/freedesktop/systemd1",
+                                                          "io.quillfern.StandIn", method);
+    message.setArguments(arguments);
+    QDBusConnection::sessionBus().call(message);
   }
 
  private:
@@ -117,6 +128,7 @@ TEST(SystemdManager, StatusOfTheUnitFileState) {
     StandIn standIn(options);
     if (c.carried) standIn.carry();
     SystemdManager manager(QDBusConnection::sessionBus(), standIn.bundle(), ::getuid());
+    ASSERT_TRUE(spinUntil([&] { return manager.known(); })) << c.state;
     EXPECT_EQ(manager.status(), c.engine) << c.state << (c.carried ? " carried" : "");
   }
 }
@@ -128,16 +140,22 @@ TEST(SystemdManager, RegisteringLinksEnablesReloadsAndStartsAllowingAPassword) {
   };
   const Case cases[] = {
       {"missing",
-       {"GetUnitFileState\t1", "LinkUnitFiles\t1", "EnableUnitFiles\t1", "Reload\t1", "StartUnit\t1"}},
-      {"disabled", {"GetUnitFileState\t1", "EnableUnitFiles\t1", "Reload\t1", "StartUnit\t1"}},
+       {"GetUnitFileState\t1", "LinkUnitFiles\t1", "EnableUnitFiles\t1", "Reload\t1", "StartUnit\t1",
+        "GetUnitFileState\t1"}},
+      {"disabled",
+       {"GetUnitFileState\t1", "EnableUnitFiles\t1", "Reload\t1", "StartUnit\t1", "GetUnitFileState\t1"}},
   };
   for (const Case& c : cases) {
     StandIn standIn({"--systemd", c.state});
     standIn.carry();
     SystemdManager manager(QDBusConnection::sessionBus(), standIn.bundle(), ::getuid());
+    ASSERT_TRUE(spinUntil([&] { return manager.known(); }));
+    EXPECT_EQ(manager.status(), Engine::absent);
+    const std::size_t before = standIn.calls().size();
     EXPECT_EQ(await([&](Services::Answer answer) { manager.enroll(std::move(answer)); }), std::nullopt);
-    EXPECT_EQ(standIn.calls(), c.calls) << c.state;
-    EXPECT_EQ(manager.status(), Engine::running);
+    // The state is asked again once registering is done.
+    EXPECT_TRUE(spinUntil([&] { return manager.status() == Engine::running; }));
+    EXPECT_EQ(standIn.calls(before), c.calls) << c.state;
   }
 }
 
@@ -148,10 +166,14 @@ TEST(SystemdManager, AFailedUnregisteringGivesItsWordsAndNoRegistering) {
   DesktopJobs jobs("/nonexistent/autostart/bramblecot.desktop", "bramblecot",
                    std::make_unique<SystemdManager>(QDBusConnection::sessionBus(), standIn.bundle(), ::getuid()));
   Services services(defaults, jobs, false);
+  ASSERT_TRUE(spinUntil([&] { return jobs.engineKnown(); }));
+  const std::size_t before = standIn.calls().size();
   const auto words = await([&](Services::Answer answer) { services.restart(std::move(answer)); });
   ASSERT_TRUE(words.has_value());
   EXPECT_NE(words->find("Access denied"), std::string::npos) << *words;
-  EXPECT_EQ(standIn.calls(), std::vector<std::string>{"StopUnit\t1"});
+  // Nothing is registered; the state is only asked again.
+  EXPECT_TRUE(spinUntil([&] { return standIn.calls(before).size() >= 2; }));
+  EXPECT_EQ(standIn.calls(before), (std::vector<std::string>{"StopUnit\t1", "GetUnitFileState\t1"}));
 }
 
 TEST(SystemdManager, TheMainThreadTurnsWhileAnAnswerIsHeld) {
@@ -164,10 +186,56 @@ TEST(SystemdManager, TheMainThreadTurnsWhileAnAnswerIsHeld) {
   QTimer tick;
   QObject::connect(&tick, &QTimer::timeout, [&] { ++turns; });
   tick.start(1);
-  ASSERT_TRUE(spinUntil([&] { return turns >= 20 && standIn.calls().size() == 4; }));
+  // The state asked at start, registering's own look, and three steps.
+  ASSERT_TRUE(spinUntil([&] { return turns >= 20 && standIn.calls().size() == 5; }));
   EXPECT_FALSE(answered) << "the start's answer is still held";
   standIn.release();
   EXPECT_TRUE(spinUntil([&] { return answered; }));
+}
+
+// A systemd that never answers the state holds no getter: the services
+// answer at once, as not knowing, and nothing asks for set-up or a restart.
+TEST(SystemdManager, AStateNeverAnsweredHoldsNoGetter) {
+  StandIn standIn({"--systemd", "enabled", "--hold", "GetUnitFileState"});
+  standIn.carry();
+  MemoryDefaults defaults;
+  DesktopJobs jobs("/nonexistent/autostart/bramblecot.desktop", "bramblecot",
+                   std::make_unique<SystemdManager>(QDBusConnection::sessionBus(), standIn.bundle(), ::getuid()));
+  Services services(defaults, jobs, false);
+  int told = 0;
+  auto watch = services.watchEngine([&] { ++told; });
+  const auto notRunning = std::optional<DaemonTrouble>(DaemonTrouble::notRunning());
+  int turns = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    ++turns;
+    EXPECT_FALSE(services.wantsSetup(notRunning));
+    EXPECT_FALSE(services.startsItself(notRunning));
+  });
+  tick.start(1);
+  ASSERT_TRUE(spinUntil([&] { return turns >= 20 && !standIn.calls().empty(); }));
+  tick.stop();
+  EXPECT_FALSE(jobs.engineKnown());
+  EXPECT_EQ(told, 0);
+
+  standIn.release();
+  ASSERT_TRUE(spinUntil([&] { return jobs.engineKnown(); }));
+  EXPECT_EQ(services.engine(), Engine::running);
+  EXPECT_TRUE(services.startsItself(notRunning));
+  EXPECT_EQ(told, 1);
+}
+
+TEST(SystemdManager, TheStateFollowsSystemdsSignals) {
+  StandIn standIn({"--systemd", "enabled"});
+  standIn.carry();
+  SystemdManager manager(QDBusConnection::sessionBus(), standIn.bundle(), ::getuid());
+  int told = 0;
+  auto watch = manager.changes.watch([&] { ++told; });
+  ASSERT_TRUE(spinUntil([&] { return manager.known(); }));
+  EXPECT_EQ(manager.status(), Engine::running);
+  standIn.setState("disabled");
+  EXPECT_TRUE(spinUntil([&] { return manager.status() == Engine::absent; }));
+  EXPECT_EQ(told, 2);
 }
 
 TEST(SystemdManager, WhatAnotherUserMayWriteIsRefusedBeforeAnyCall) {
@@ -182,10 +250,12 @@ TEST(SystemdManager, WhatAnotherUserMayWriteIsRefusedBeforeAnyCall) {
     const fs::path unit = standIn.carry();
     spoil[i](standIn, unit);
     SystemdManager manager(QDBusConnection::sessionBus(), standIn.bundle(), ::getuid());
+    ASSERT_TRUE(spinUntil([&] { return manager.known(); }));
+    const std::size_t before = standIn.calls().size();
     const auto words = await([&](Services::Answer answer) { manager.enroll(std::move(answer)); });
     ASSERT_TRUE(words.has_value()) << i;
     EXPECT_NE(words->find("refused"), std::string::npos) << *words;
-    EXPECT_TRUE(standIn.calls().empty()) << i;
+    EXPECT_TRUE(standIn.calls(before).empty()) << i;
   }
   EXPECT_TRUE(SystemdManager::untrusted("/nonexistent/unit.service", 0).has_value());
 }
