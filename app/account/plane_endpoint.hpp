@@ -28,9 +28,20 @@ struct PlaneEndpoint {
   // A text setting by key; none when it is absent.
   using Setting = std::function<std::optional<std::string>(std::string_view key)>;
 
+  // Why a set origin is not used: sign-in signatures and sessions never
+  // go over plain HTTP, not even to a stand-in.
+  static constexpr std::string_view notHttps =
+      "bramblecot: the planeOrigin setting is not an https:// origin; the control plane is not asked\n";
+
   // The built-in origin and the system's trust store, unless `harness`:
   // only then are the two settings read (an empty one counts as absent),
   // so a stray setting can never send sign-ins anywhere else. Trailing
-  // slashes of a set origin are dropped.
-  static PlaneEndpoint chosen(bool harness, const Setting& setting);
+  // slashes of a set origin are dropped. A set origin that is not https://
+  // leaves no origin at all (nothing can be asked) and `say` gets
+  // `notHttps`.
+  static PlaneEndpoint chosen(bool harness, const Setting& setting,
+                              const std::function<void(std::string_view)>& say = {});
+
+  // Whether `origin` begins with the https scheme, in any case.
+  static bool https(std::string_view origin);
 };

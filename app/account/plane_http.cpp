@@ -83,7 +83,8 @@ PlaneHttp::~PlaneHttp() {
 
 void PlaneHttp::send(PlaneRequest request, Done done) {
   const QUrl url(QString::fromStdString(request.url), QUrl::StrictMode);
-  if (!url.isValid() || url.isRelative() || url.host().isEmpty()) {
+  // Signatures and sessions never go in the clear, whatever the origin.
+  if (!url.isValid() || url.isRelative() || url.host().isEmpty() || url.scheme() != QLatin1String("https")) {
     // Answered on a later turn, as every other outcome is.
     QMetaObject::invokeMethod(manager_.get(), [done = std::move(done)] { done(std::nullopt); },
                               Qt::QueuedConnection);

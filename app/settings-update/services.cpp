@@ -15,7 +15,15 @@
 
 #include "spawn/spawn.hpp"
 
-bool harnessMode() { return std::getenv("BRAMBLECOT_SOCKET") != nullptr; }
+bool harnessMode() {
+  const char* socket = std::getenv("BRAMBLECOT_SOCKET");
+  return socket && *socket;
+}
+
+bool unattendedTest() {
+  const char* on = std::getenv(unattendedSwitch);
+  return harnessMode() && on && std::string_view(on) == "1";
+}
 
 Services::Services(Defaults& defaults, Jobs& jobs, bool harness)
     : defaults_(defaults), jobs_(jobs), harness_(harness) {}

@@ -14,9 +14,16 @@
 #include "link/trouble.hpp"
 #include "observers/observers.hpp"
 
-// Whether BRAMBLECOT_SOCKET is set (an empty value counts): the socket has
-// been moved and the app runs in harness mode.
+// Whether BRAMBLECOT_SOCKET names a socket (an empty value does not): the
+// socket has been moved and the app runs in harness mode.
 bool harnessMode();
+
+// Set to "1" beside harness mode by tests and the demo's unattended update
+// alone: only then does the app check at launch (BRAMBLECOT_CHECK_AT_LAUNCH)
+// and answer its own alerts (BRAMBLECOT_PRESS). Moving the socket, which
+// users do too, is not enough.
+inline constexpr const char* unattendedSwitch = "BRAMBLECOT_UNATTENDED_TEST";
+bool unattendedTest();
 
 class Services {
  public:

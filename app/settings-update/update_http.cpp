@@ -41,7 +41,8 @@ UpdateHttp::~UpdateHttp() {
 
 std::optional<QNetworkRequest> UpdateHttp::request(std::string_view path) const {
   const QUrl url(QString::fromStdString(origin_ + std::string(path)), QUrl::StrictMode);
-  if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return std::nullopt;
+  if (!url.isValid() || url.isRelative() || url.host().isEmpty() || url.scheme() != QLatin1String("https"))
+    return std::nullopt;
   QNetworkRequest built = planeRequest(url, tls_);
   built.setTransferTimeout(static_cast<int>(transferTimeout.count()));
   return built;

@@ -35,7 +35,7 @@ class UpdateHttp final : public Updates::Network {
   bool download(std::string_view path, std::uint64_t most, std::function<void(Updates::Reply)> done) override;
 
   // The request for origin + `path` as it is sent; none when that is no
-  // address.
+  // https address.
   std::optional<QNetworkRequest> request(std::string_view path) const;
   const QNetworkAccessManager& manager() const { return *manager_; }
 

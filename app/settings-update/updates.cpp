@@ -243,6 +243,14 @@ void Updates::download(Then then) {
   });
 }
 
+void Updates::downloadNewest(std::string running, Then then) {
+  if (latest_ || !fetch_.canStart()) return download(then);
+  check(std::move(running), [this, then](Checked checked) {
+    if (checked.kind == Checked::Kind::newer) return download(then);
+    if (checked.kind == Checked::Kind::failed) change(fetch_, Fetch::failed(std::move(checked.words)), Field::fetch);
+  });
+}
+
 void Updates::setAside() { change(fetch_, Fetch{}, Field::fetch); }
 
 void Updates::start(Manifest manifest, int attempt, Then then) {

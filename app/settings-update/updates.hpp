@@ -156,6 +156,11 @@ class Updates {
   // Downloads `latest`'s image and then shows or installs it; does nothing
   // while a download is under way or about to start, or without a manifest.
   void download(Then then);
+  // As `download`, but with no manifest known yet (the newer version came
+  // from elsewhere, such as the control plane's answers) it checks for one
+  // first against `running`, and downloads when that finds a newer one; a
+  // failed check leaves `fetch` failed with its words.
+  void downloadNewest(std::string running, Then then);
   // Back to idle, so that a new download can start.
   void setAside();
 

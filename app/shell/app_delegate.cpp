@@ -94,7 +94,9 @@ void AppDelegate::didFinishLaunching() {
     raise();
     doors_.setRenewing(std::move(tunnel));
   });
-  notify_->downloadOn = weakly(alive_, [this] { updates_->download(Updates::Then::open); });
+  // The notice may name a version only the control plane has mentioned, so
+  // no manifest may be known yet.
+  notify_->downloadOn = weakly(alive_, [this] { updates_->downloadNewest(running_, Updates::Then::open); });
 
   clock_ = true;
   repeat_(seams::Seconds(beat), weakly(alive_, [this] { tick(); }));

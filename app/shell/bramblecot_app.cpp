@@ -64,14 +64,14 @@ QDBusConnection notificationsBus() {
   return QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("bramblecot-notifications"));
 }
 
-// In harness mode BRAMBLECOT_PRESS ("Download and Install|OK") has the
-// app answer its alerts itself, so a whole update can run with no one at
-// the screen; each alert is then written to BRAMBLECOT_PRESS_LOG as a JSON
+// In unattended test runs BRAMBLECOT_PRESS ("Download and Install|OK") has
+// the app answer its alerts itself, so a whole update can run with no one
+// at the screen; each alert is then written to BRAMBLECOT_PRESS_LOG as a JSON
 // line with this process's id and the app's version, which is how a run
 // tells the copy that an update started from the one it replaced.
 std::unique_ptr<PressingAlerts> pressingAlerts(Alerts& shown, std::string version) {
   const char* titles = std::getenv("BRAMBLECOT_PRESS");
-  if (!harnessMode() || !titles) return nullptr;
+  if (!unattendedTest() || !titles) return nullptr;
   const char* log = std::getenv("BRAMBLECOT_PRESS_LOG");
   auto note = [log = QString::fromLocal8Bit(log ? log : ""), version = QString::fromStdString(version)](
                   const Alert& alert, const std::string& pressed) {
@@ -98,9 +98,9 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   // In harness mode the harness daemon beside this program is the job;
   // else systemd keeps it, with the unit the running bundle carries.
   std::unique_ptr<ServiceManager> manager;
-  if (const char* socket = std::getenv("BRAMBLECOT_SOCKET")) {
+  if (harnessMode()) {
     manager = std::make_unique<HarnessManager>(harness.empty() ? HarnessManager::besideSelf() : std::move(harness),
-                                               socket, executor);
+                                               std::getenv("BRAMBLECOT_SOCKET"), executor);
   } else {
     manager = std::make_unique<SystemdManager>(QDBusConnection::systemBus(), AppBundle::running().value_or(std::string()));
   }
@@ -144,7 +144,7 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   parts.running = AppBundle::ownVersion(BRAMBLECOT_VERSION);
   // Sign-ins and updates go to one place.
   const PlaneEndpoint endpoint = PlaneEndpoint::chosen(
-      parts.harness, [this](std::string_view key) { return defaults_.text(key); });
+      parts.harness, [this](std::string_view key) { return defaults_.text(key); }, Link::standardError);
   plane_ = std::make_unique<PlaneHttp>(endpoint);
   parts.planeOrigin = endpoint.origin;
   parts.planeTransport = plane_.get();
@@ -196,10 +196,10 @@ void BramblecotApp::identify() {
 void BramblecotApp::launch() {
   QTimer::singleShot(0, this, [this] {
     delegate_->didFinishLaunching();
-    // In harness mode, the update command as if chosen from the menu, for
-    // runs of a whole update with no one at the screen.
+    // In unattended test runs, the update command as if chosen from the
+    // menu, for runs of a whole update with no one at the screen.
     const char* check = std::getenv("BRAMBLECOT_CHECK_AT_LAUNCH");
-    if (harnessMode() && check && *check) delegate_->checkForUpdates();
+    if (unattendedTest() && check && *check) delegate_->checkForUpdates();
   });
 }
 

@@ -70,7 +70,7 @@ class BramblecotApp final : public QObject {
   std::unique_ptr<DesktopJobs> jobs_;
   QtWindows windows_;
   QtAlerts alerts_;
-  // In harness mode, alerts answered unattended (see pressingAlerts).
+  // In unattended test runs, alerts answered by the app itself (see pressingAlerts).
   std::unique_ptr<PressingAlerts> pressing_;
   SessionWatch* session_ = nullptr;
   // Account traffic to the control plane; outlives the delegate.

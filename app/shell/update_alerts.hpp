@@ -28,8 +28,8 @@ class Alerts {
   virtual int run(const Alert& alert) = 0;
 };
 
-// Alerts answered with no one at the screen, for runs of the whole app in
-// harness mode (the demo's update): an alert offering a button titled as
+// Alerts answered with no one at the screen, for unattended test runs of
+// the whole app (the demo's update): an alert offering a button titled as
 // one of `titles` gets the first such button in its own order at once.
 // Every alert is noted first, with the title pressed (empty when none
 // matched); one that matches nothing goes on to `shown`.

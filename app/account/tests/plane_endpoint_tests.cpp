@@ -35,16 +35,27 @@ TEST(PlaneEndpoint, SettingsCountOnlyInHarnessMode) {
       {"empty settings count as absent", true, {{"planeOrigin", ""}, {"planeTrust", ""}}, {builtIn, std::nullopt}},
       {"a slash alone counts as absent", true, {{"planeOrigin", "/"}}, {builtIn, std::nullopt}},
       {"trust alone keeps the built-in origin", true, {{"planeTrust", "/tmp/ca.pem"}}, {builtIn, "/tmp/ca.pem"}},
+      {"the scheme in any case", true, {{"planeOrigin", "HTTPS://127.0.0.1:4431"}}, {"HTTPS://127.0.0.1:4431", std::nullopt}},
+      {"plain http reaches nothing", true, {{"planeOrigin", "http://127.0.0.1:4431"}, {"planeTrust", "/tmp/ca.pem"}},
+       {"", "/tmp/ca.pem"}},
+      {"no scheme reaches nothing", true, {{"planeOrigin", "127.0.0.1:4431"}}, {"", std::nullopt}},
+      {"another scheme reaches nothing", true, {{"planeOrigin", "ftp://127.0.0.1"}}, {"", std::nullopt}},
+      {"an https look-alike reaches nothing", true, {{"planeOrigin", "https:/127.0.0.1"}}, {"", std::nullopt}},
   };
   for (const Case& c : cases) {
     int reads = 0;
-    const PlaneEndpoint endpoint = PlaneEndpoint::chosen(c.harness, [&](std::string_view key) -> std::optional<std::string> {
-      ++reads;
-      const auto found = c.settings.find(std::string(key));
-      if (found == c.settings.end()) return std::nullopt;
-      return found->second;
-    });
+    std::string said;
+    const PlaneEndpoint endpoint = PlaneEndpoint::chosen(
+        c.harness,
+        [&](std::string_view key) -> std::optional<std::string> {
+          ++reads;
+          const auto found = c.settings.find(std::string(key));
+          if (found == c.settings.end()) return std::nullopt;
+          return found->second;
+        },
+        [&](std::string_view line) { said += line; });
     EXPECT_EQ(endpoint, c.expected) << c.name;
+    EXPECT_EQ(said, endpoint.origin.empty() ? std::string(PlaneEndpoint::notHttps) : "") << c.name;
     if (!c.harness) EXPECT_EQ(reads, 0) << c.name << ": no setting is read outside harness mode";
   }
 }

@@ -101,6 +101,7 @@ TEST_F(PlaneHttpTest, NothingComesBackWithoutAnHttpStatus) {
        plane.origin() + "/api/auth/challenge"},
       {"no address", trusted, "https://"},
       {"not an address", trusted, "::not a url::"},
+      {"plain http", trusted, "http://127.0.0.1:" + std::to_string(plane.port()) + "/api/auth/challenge"},
   };
   for (const Case& c : cases) {
     PlaneHttp http(c.endpoint);

@@ -218,16 +218,44 @@ TEST(ServicesTest, FlagsLiveInTheDefaults) {
   EXPECT_FALSE(services.loginOffered());
 }
 
-TEST(HarnessModeTest, AnySocketVariableEvenEmpty) {
-  const char* set = std::getenv("BRAMBLECOT_SOCKET");
-  const std::optional<std::string> saved = set ? std::optional<std::string>(set) : std::nullopt;
-  ::setenv("BRAMBLECOT_SOCKET", "", 1);
-  EXPECT_TRUE(harnessMode());
-  ::setenv("BRAMBLECOT_SOCKET", "/tmp/elsewhere.sock", 1);
-  EXPECT_TRUE(harnessMode());
-  ::unsetenv("BRAMBLECOT_SOCKET");
-  EXPECT_FALSE(harnessMode());
-  if (saved) ::setenv("BRAMBLECOT_SOCKET", saved->c_str(), 1);
+TEST(HarnessModeTest, ANamedSocketAndForUnattendedRunsTheTestSwitchToo) {
+  struct Case {
+    std::optional<std::string> socket;
+    std::optional<std::string> unattended;
+    bool harness;
+    bool test;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, false, false},
+      {"", std::nullopt, false, false},
+      {"", "1", false, false},
+      {"/tmp/elsewhere.sock", std::nullopt, true, false},
+      {"/tmp/elsewhere.sock", "", true, false},
+      {"/tmp/elsewhere.sock", "yes", true, false},
+      {"/tmp/elsewhere.sock", "1", true, true},
+      {std::nullopt, "1", false, false},
+  };
+  const auto saved = [](const char* name) {
+    const char* set = std::getenv(name);
+    return set ? std::optional<std::string>(set) : std::nullopt;
+  };
+  const auto put = [](const char* name, const std::optional<std::string>& value) {
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  };
+  const auto socket = saved("BRAMBLECOT_SOCKET");
+  const auto unattended = saved(unattendedSwitch);
+  for (const Case& c : cases) {
+    put("BRAMBLECOT_SOCKET", c.socket);
+    put(unattendedSwitch, c.unattended);
+    const std::string what = c.socket.value_or("(unset)") + " / " + c.unattended.value_or("(unset)");
+    EXPECT_EQ(harnessMode(), c.harness) << what;
+    EXPECT_EQ(unattendedTest(), c.test) << what;
+  }
+  put("BRAMBLECOT_SOCKET", socket);
+  put(unattendedSwitch, unattended);
 }
 
 class Autostart : public ::testing::Test {

@@ -153,6 +153,8 @@ TEST_F(UpdateHttpTest, RequestsAreBuiltFromTheNetworkEveryTime) {
   EXPECT_EQ(network->manager().cache(), nullptr);
   EXPECT_EQ(request->sslConfiguration().peerVerifyMode(), QSslSocket::VerifyPeer);
   EXPECT_FALSE(UpdateHttp(PlaneEndpoint{"not an origin", std::nullopt}, "/tmp").request("/x").has_value());
+  EXPECT_FALSE(UpdateHttp(PlaneEndpoint{"http://127.0.0.1", std::nullopt}, "/tmp").request("/x").has_value())
+      << "an image is never fetched in the clear";
 }
 
 TEST_F(UpdateHttpTest, CheckTexts) {

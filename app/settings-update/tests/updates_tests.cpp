@@ -350,6 +350,49 @@ TEST_F(UpdatesTest, AnAddressThatCannotBeFormed) {
   EXPECT_EQ(refused, (std::vector<std::string>{"the download address could not be formed"}));
 }
 
+TEST_F(UpdatesTest, DownloadingTheNewestChecksFirstWhenNoManifestIsKnown) {
+  const auto answerManifest = [&](Updates::Reply reply) {
+    settle();
+    ASSERT_EQ(requests->waiting.size(), 1u);
+    auto call = std::move(requests->waiting.front());
+    requests->waiting.pop_front();
+    EXPECT_EQ(call.path, update_names::manifestPath);
+    call.done(std::move(reply));
+    settle();
+  };
+  updates->downloadNewest("1.0", Then::open);
+  answerManifest(answer(503));
+  EXPECT_EQ(updates->fetch(), Fetch::failed("the server answered 503")) << "the failed check is shown";
+  EXPECT_TRUE(requests->waiting.empty()) << "no image asked";
+
+  updates->downloadNewest("1.0", Then::open);
+  answerManifest(answer(200, manifestFor("2.0", std::to_string(image.size()), sha256Hex(image))));
+  EXPECT_EQ(updates->fetch(), Fetch::downloading(1));
+  ASSERT_EQ(requests->waiting.size(), 1u);
+  EXPECT_EQ(requests->waiting.front().path, update_names::imagePath);
+  EXPECT_EQ(requests->waiting.front().most, image.size()) << "the download may take no more than the image";
+  serveImage(image);
+  EXPECT_EQ(updates->fetch(), Fetch::opened(saved("2.0")));
+
+  // Known now: straight to the download.
+  updates->downloadNewest("1.0", Then::open);
+  settle();
+  ASSERT_EQ(requests->waiting.size(), 1u);
+  EXPECT_EQ(requests->waiting.front().path, update_names::imagePath);
+}
+
+TEST_F(UpdatesTest, DownloadingTheNewestOfAnOlderManifestDownloadsNothing) {
+  updates->downloadNewest("3.0", Then::open);
+  settle();
+  ASSERT_EQ(requests->waiting.size(), 1u);
+  auto call = std::move(requests->waiting.front());
+  requests->waiting.pop_front();
+  call.done(answer(200, manifestFor("2.0", std::to_string(image.size()), sha256Hex(image))));
+  settle();
+  EXPECT_TRUE(requests->waiting.empty());
+  EXPECT_EQ(updates->fetch(), Fetch{});
+}
+
 TEST_F(UpdatesTest, DownloadDoesNothingWithoutAManifestOrWhileBusy) {
   updates->download(Then::open);
   settle();
