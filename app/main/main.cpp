@@ -30,7 +30,14 @@ int main(int argc, char** argv) {
   QStringList arguments = QCoreApplication::arguments();
   arguments.removeFirst();
   OneApp one(Link::path(), Link::standardError);
-  if (one.handOverOrListen(arguments)) return 0;
+  switch (one.handOverOrListen(arguments)) {
+    case OneApp::Launch::handedOver:
+      return 0;
+    case OneApp::Launch::notTaken:
+      return 1;
+    case OneApp::Launch::alone:
+      break;
+  }
   // In harness mode a folder of pictures can stand in for the camera, so a
   // scan can be shown on a machine without one.
   if (const char* folder = std::getenv("BRAMBLECOT_CAMERA_FOLDER"); harnessMode() && folder && *folder) {

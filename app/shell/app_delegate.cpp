@@ -6,6 +6,7 @@
 
 #include "observers/weakly.hpp"
 #include "shell/root_rule.hpp"
+#include "unicode/quoting.hpp"
 
 namespace {
 
@@ -181,9 +182,13 @@ void AppDelegate::setupOrStatusNotices() {
 }
 
 void AppDelegate::complain(std::string_view head, const std::string& words) {
+  // Each failure is one line: line breaks in the words become spaces. The
+  // words carry outside text (a handed-over file's name, a daemon's
+  // refusal), so nothing in them may steer the terminal.
+  std::string flat;
+  for (char c : words) flat += c == '\n' || c == '\r' ? ' ' : c;
   std::string line(head);
-  // Each failure is one line: line breaks in the words become spaces.
-  for (char c : words) line += c == '\n' || c == '\r' ? ' ' : c;
+  line += unicode::visible(flat);
   line += '\n';
   if (errors_) errors_(line);
 }

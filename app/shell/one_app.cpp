@@ -2,18 +2,27 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QLocalServer>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLocalSocket>
-#include <QLockFile>
-#include <QStandardPaths>
+#include <QSocketNotifier>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "shell/opening.hpp"
+#include "unicode/quoting.hpp"
 
 namespace {
 
@@ -24,26 +33,48 @@ QString userName() {
   return QString::number(::getuid());
 }
 
-// The uid of the process at the other end, or -1 when it cannot be told.
-long peerUid(QLocalSocket* socket) {
+// The uid at the other end of a connected socket, or -1 when it cannot be
+// told. For a launch, that is the uid the listener listened as.
+long peerUid(int fd) {
   ucred credentials{};
   socklen_t size = sizeof credentials;
-  if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return -1;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return -1;
   return long(credentials.uid);
 }
 
-constexpr int connectWait = 1000;  // ms; a socket nobody answers on is stale
+QString runtimeFolder() {
+  const QString given = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+  if (!given.isEmpty()) return given;
+  const QString fallback = QStringLiteral("/tmp/runtime-") + userName();
+  // Made private from the start; one another user made first fails the
+  // folder's check.
+  (void)::mkdir(QFile::encodeName(fallback).constData(), 0700);
+  return fallback;
+}
+
+std::string shown(const QString& text) { return unicode::visible(text.toStdString()); }
+
+constexpr const char* header = "hand-over ";
 
 }  // namespace
 
 OneApp::OneApp(const std::string& daemonSocket, ErrorSink errors, QObject* parent)
-    : QObject(parent), errors_(std::move(errors)) {
-  // Qt checks the folder is the user's own with mode 0700, and makes a
-  // private one when $XDG_RUNTIME_DIR is not set.
-  path_ = pathFor(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), userName(), daemonSocket);
+    : QObject(parent), folder_(runtimeFolder()), errors_(std::move(errors)) {
+  path_ = pathFor(folder_, userName(), daemonSocket);
 }
 
-OneApp::~OneApp() = default;
+OneApp::~OneApp() {
+  for (QLocalSocket* socket : open_) delete socket;
+  if (listener_ >= 0) {
+    ::close(listener_);
+    (void)::unlink(QFile::encodeName(path_).constData());
+  }
+  if (spare_ >= 0) ::close(spare_);
+}
+
+void OneApp::say(const std::string& line) const {
+  if (errors_) errors_(line);
+}
 
 QString OneApp::pathFor(const QString& runtimeFolder, const QString& user, const std::string& daemonSocket) {
   const QByteArray hash =
@@ -73,70 +104,188 @@ QStringList OneApp::unpack(const QByteArray& bytes) {
   return out;
 }
 
-bool OneApp::handOverOrListen(const QStringList& arguments) {
-  // Two launches at once: the second waits until the first listens.
-  QLockFile lock(path_ + ".lock");
-  lock.setStaleLockTime(0);
-  lock.tryLock(5000);
-  if (handOver(arguments)) return true;
-
-  server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  QLocalServer::removeServer(path_);
-  if (!server_->listen(path_)) {
-    if (errors_) {
-      errors_("bramblecot (port): cannot take hand-overs from later launches at " + path_.toStdString() + ": " +
-              server_->errorString().toStdString() + "\n");
-    }
-    return false;
-  }
-  connect(server_, &QLocalServer::newConnection, this, &OneApp::accept);
-  return false;
+QByteArray OneApp::frame(const QStringList& arguments) {
+  const QByteArray packed = pack(arguments);
+  return header + QByteArray::number(packed.size()) + '\n' + packed;
 }
 
-bool OneApp::handOver(const QStringList& arguments) {
+std::string OneApp::unsafeFolder(const QString& folder) {
+  if (folder.isEmpty()) return "there is no runtime folder";
+  struct stat status {};
+  if (::lstat(QFile::encodeName(folder).constData(), &status) != 0)
+    return shown(folder) + " cannot be read: " + std::strerror(errno);
+  if (!S_ISDIR(status.st_mode)) return shown(folder) + " is not a folder";
+  if (status.st_uid != ::getuid())
+    return shown(folder) + " belongs to user " + std::to_string(status.st_uid);
+  if ((status.st_mode & 07777) != 0700) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(status.st_mode & 07777));
+    return shown(folder) + " has mode " + mode + ", not 0700";
+  }
+  return {};
+}
+
+OneApp::Launch OneApp::handOverOrListen(const QStringList& arguments) {
+  if (const std::string unsafe = unsafeFolder(folder_); !unsafe.empty()) {
+    say("bramblecot (port): " + unsafe + ", so this launch hands nothing over and takes no hand-overs\n");
+    return Launch::alone;
+  }
+  // Two launches at once: the second waits until the first listens. The
+  // lock is a plain file in the private folder.
+  const QByteArray lockPath = QFile::encodeName(path_ + ".lock");
+  const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lock >= 0) {
+    pollfd none{};
+    for (int waited = 0; ::lockf(lock, F_TLOCK, 0) != 0 && waited < 5000; waited += 50) ::poll(&none, 0, 50);
+  }
+  const Launch launch = handOver(arguments);
+  if (launch == Launch::alone && !listen())
+    say("bramblecot (port): cannot take hand-overs from later launches at " + shown(path_) + ": " +
+        std::strerror(errno) + "\n");
+  if (lock >= 0) ::close(lock);  // lets the lock go
+  return launch;
+}
+
+OneApp::Launch OneApp::handOver(const QStringList& arguments) {
   QLocalSocket socket;
   socket.connectToServer(path_);
-  if (!socket.waitForConnected(connectWait)) return false;
+  if (!socket.waitForConnected(connectWait)) return Launch::alone;
+  if (const long uid = peerUid(int(socket.socketDescriptor())); uid != long(::getuid())) {
+    socket.abort();
+    say("bramblecot (port): " + shown(path_) + " is held by user " + std::to_string(uid) +
+        ", so this launch hands nothing over and runs alone\n");
+    return Launch::alone;
+  }
   QStringList absolute;
   const std::string here = QDir::currentPath().toStdString();
   for (const QString& argument : arguments) {
     absolute.append(QString::fromStdString(Opening::absolute(argument.toStdString(), here)));
   }
-  socket.write(pack(absolute));
-  while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(connectWait)) {
+  socket.write(frame(absolute));
+  QElapsedTimer waited;
+  waited.start();
+  const auto left = [&] { return int(std::max<qint64>(0, takenWait - waited.elapsed())); };
+  while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(left())) {
   }
-  socket.disconnectFromServer();
-  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(connectWait);
+  QByteArray answer;
+  while (answer.size() < qsizetype(std::strlen(takenWord)) && socket.state() == QLocalSocket::ConnectedState &&
+         (socket.bytesAvailable() > 0 || socket.waitForReadyRead(left())))
+    answer += socket.readAll();
+  answer += socket.readAll();
+  socket.abort();
+  if (answer.startsWith(takenWord)) return Launch::handedOver;
+  say("bramblecot (port): the running app did not take this launch's arguments\n");
+  return Launch::notTaken;
+}
+
+bool OneApp::listen() {
+  const QByteArray name = QFile::encodeName(path_);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (name.size() >= qsizetype(sizeof address.sun_path)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  // A socket left by a crash; the folder is ours alone.
+  (void)::unlink(name.constData());
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::chmod(name.constData(), 0600) != 0 ||
+      ::listen(fd, 64) != 0) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return false;
+  }
+  listener_ = fd;
+  spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  notifier_ = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, &OneApp::accept);
   return true;
 }
 
 void OneApp::accept() {
-  while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    const long uid = peerUid(socket);
-    if (uid != long(::getuid())) {
-      if (errors_) errors_("bramblecot (port): refused a hand-over from user " + std::to_string(uid) + "\n");
-      socket->abort();
-      socket->deleteLater();
+  for (;;) {
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if ((errno == EMFILE || errno == ENFILE) && spare_ >= 0) {
+        // Out of files: the waiting connection would wake this again and
+        // again. Take it with the spare's place and drop it; the socket
+        // itself stays, so later launches still find this app.
+        ::close(spare_);
+        const int dropped = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (dropped >= 0) ::close(dropped);
+        spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (!toldFull_) {
+          toldFull_ = true;
+          say("bramblecot (port): dropped a hand-over: the app has no file left to read it with\n");
+        }
+        continue;
+      }
+      return;  // EAGAIN, or nothing this can mend: the listener stays
+    }
+    if (const long uid = peerUid(fd); uid != long(::getuid())) {
+      say("bramblecot (port): refused a hand-over from user " + std::to_string(uid) + "\n");
+      ::close(fd);
       continue;
     }
-    auto bytes = std::make_shared<QByteArray>();
-    auto dropped = std::make_shared<bool>(false);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, bytes, dropped] {
-      if (*dropped) return;
-      *bytes += socket->readAll();
-      if (bytes->size() <= limit) return;
-      *dropped = true;
-      bytes->clear();
-      if (errors_) errors_("bramblecot (port): dropped a hand-over longer than 1 MiB\n");
-      socket->abort();
-    });
-    connect(socket, &QLocalSocket::disconnected, this, [this, socket, bytes, dropped] {
-      socket->deleteLater();
-      if (*dropped) return;
-      *bytes += socket->readAll();
-      if (bytes->size() > limit) return;
-      if (taken) taken(unpack(*bytes));
-    });
+    auto* socket = new QLocalSocket;
+    if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+      ::close(fd);
+      delete socket;
+      continue;
+    }
+    if (open_.size() >= connections) {
+      QLocalSocket* oldest = open_.front();
+      open_.pop_front();
+      oldest->disconnect(this);
+      oldest->abort();
+      oldest->deleteLater();
+    }
+    open_.push_back(socket);
+    read(socket);
   }
+}
+
+void OneApp::read(QLocalSocket* socket) {
+  auto bytes = std::make_shared<QByteArray>();
+  const auto forget = [this, socket] {
+    std::erase(open_, socket);
+    socket->deleteLater();
+  };
+  connect(socket, &QLocalSocket::readyRead, this, [this, socket, bytes, forget] {
+    *bytes += socket->readAll();
+    const qsizetype end = bytes->indexOf('\n');
+    if (end < 0 && bytes->size() <= 32) return;
+    bool ok = end > 0 && bytes->startsWith(header);
+    const qint64 length = ok ? bytes->mid(qsizetype(std::strlen(header)), end - qsizetype(std::strlen(header))).toLongLong(&ok) : 0;
+    if (!ok || length < 0 || length > limit) {
+      say(length > limit ? "bramblecot (port): dropped a hand-over longer than 1 MiB\n"
+                         : "bramblecot (port): dropped a hand-over that was not one\n");
+      socket->disconnect(this);
+      socket->abort();
+      return forget();
+    }
+    if (bytes->size() - end - 1 < length) return;
+    const QStringList arguments = unpack(bytes->mid(end + 1, qsizetype(length)));
+    socket->disconnect(this);
+    // A launch that stopped waiting has told its user the hand-over failed;
+    // acting on it now would make that untrue.
+    pollfd hung{int(socket->socketDescriptor()), POLLRDHUP, 0};
+    if (::poll(&hung, 1, 0) > 0 && (hung.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+      say("bramblecot (port): dropped a hand-over whose launch stopped waiting for it\n");
+      socket->abort();
+      return forget();
+    }
+    if (taken) taken(arguments);
+    socket->write(takenWord);
+    socket->flush();
+    socket->disconnectFromServer();
+    std::erase(open_, socket);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (socket->state() == QLocalSocket::UnconnectedState) socket->deleteLater();
+  });
+  connect(socket, &QLocalSocket::disconnected, this, forget);
 }

@@ -1,6 +1,7 @@
 #include "shell/qt_dialogs.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeDatabase>
@@ -10,7 +11,7 @@
 
 #include "controls/alert_box.hpp"
 #include "shell/app_delegate.hpp"
-#include "shell/main_window.hpp"
+#include "shell/root_rule.hpp"
 
 namespace {
 
@@ -21,9 +22,10 @@ QString qt(const std::string& text) { return QString::fromStdString(text); }
 QMessageBox* QtAlerts::make(const Alert& alert) {
   // An alert raised before the main window's own raise would end under it,
   // modal and half hidden: the window on show carries it.
-  QWidget* window = Shell::mainWindow();
-  auto* box = new AlertBox(qt(alert.message), qt(alert.informative),
-                           window && window->isVisible() ? window : nullptr);
+  QWidget* window = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->isVisible() && Root::isMainWindow(widget->objectName().toStdString())) window = widget;
+  auto* box = new AlertBox(qt(alert.message), qt(alert.informative), window);
   box->setWindowModality(Qt::ApplicationModal);
   for (const auto& title : alert.buttons) box->add(qt(title), AlertBox::Role::plain);
   return box;

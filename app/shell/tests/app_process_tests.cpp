@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -442,6 +444,26 @@ TEST(AppProcess, ASecondLaunchHandsItsFilesToTheFirstAndEnds) {
   expectQuitWithoutWaiting(first);
 }
 
+// A handed-over file's name is outside text: the refusal shows it with its
+// escape and bell written out, so it cannot steer the terminal.
+TEST(AppProcess, AHandedOverFileNameReachesStandardErrorTerminalSafe) {
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"));
+  TempHome home;
+  const std::string socket = daemon.socketPath().string();
+  AppProcess first(home.path, {{"BRAMBLECOT_SOCKET", socket}});
+  awaitRequests(daemon, 2);
+  const auto file = home.path / "bad\x1b]0;owned\x07\x1b[2J.conf";
+  std::ofstream(file) << "not a config\n";
+
+  launchAgain(home, socket, {file.string()});
+
+  const std::string refused = "bramblecot (port): bad\\u{1b}]0;owned\\u{7}\\u{1b}[2J.conf is not a WireGuard config";
+  EXPECT_EQ(awaitLine(first, [&](const std::string& line) { return line.ends_with("is not a WireGuard config"); }),
+            std::vector<std::string>{refused});
+  EXPECT_EQ(first.errors().find('\x1b'), std::string::npos);
+  expectQuitWithoutWaiting(first);
+}
+
 TEST(AppProcess, AFifoHandedOverIsRefusedAndTheAppGoesOn) {
   harness::HarnessProcess daemon(harness::readFixture("demo.json"));
   TempHome home;
@@ -509,6 +531,248 @@ TEST(AppProcess, AHandOverFromAnotherUserIsRefused) {
   const std::string refused = "bramblecot (port): refused a hand-over from user 65534";
   EXPECT_EQ(awaitLine(first, [&](const std::string& line) { return line == refused; }),
             std::vector<std::string>{refused});
+  expectQuitWithoutWaiting(first);
+}
+
+// The hand-over socket the app at `home` listens on, or empty.
+std::filesystem::path listeningSocket(const TempHome& home) {
+  for (const auto& entry : std::filesystem::directory_iterator(home.path / "run"))
+    if (entry.is_socket()) return entry.path();
+  return {};
+}
+
+sockaddr_un addressOf(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  return address;
+}
+
+// A launch finds the hand-over socket held by another user: it hands that
+// listener nothing and runs as the one app itself, saying why.
+TEST(AppProcess, ALaunchHandsNothingToAnotherUsersListenerAndRunsItself) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a listener of a second uid needs root to switch to uid 65534";
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"));
+  TempHome home;
+  const std::string socket = daemon.socketPath().string();
+  std::filesystem::path path;
+  {
+    // Where the app listens, learnt from one run.
+    AppProcess first(home.path, {{"BRAMBLECOT_SOCKET", socket}});
+    awaitRequests(daemon, 2);
+    path = listeningSocket(home);
+    ASSERT_FALSE(path.empty());
+    expectQuitWithoutWaiting(first);
+  }
+  ASSERT_FALSE(std::filesystem::exists(path)) << "the app takes its socket with it";
+  std::ofstream(home.path / "bad.conf") << "not a config\n";
+
+  // The other user listens at that path (bound first, so the file can be
+  // made in the private folder) and reports how many bytes reached it.
+  constexpr uid_t nobody = 65534;
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const sockaddr_un address = addressOf(path);
+  const pid_t listener = ::fork();
+  ASSERT_GE(listener, 0);
+  if (listener == 0) {
+    ::close(report[0]);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+        ::setresuid(nobody, nobody, nobody) != 0 || ::listen(fd, 4) != 0)
+      ::_exit(4);
+    (void)!::write(report[1], "L", 1);
+    long got = 0;
+    pollfd waiting{fd, POLLIN, 0};
+    if (::poll(&waiting, 1, 20'000) > 0) {
+      const int peer = ::accept(fd, nullptr, nullptr);
+      char buffer[4096];
+      pollfd reading{peer, POLLIN, 0};
+      for (ssize_t n; ::poll(&reading, 1, 3'000) > 0 && (n = ::read(peer, buffer, sizeof buffer)) > 0;) got += n;
+    }
+    const std::string count = std::to_string(got);
+    (void)!::write(report[1], count.data(), count.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  char ready = 0;
+  ASSERT_EQ(::read(report[0], &ready, 1), 1) << "the other user's listener did not start";
+
+  AppProcess second(home.path, {{"BRAMBLECOT_SOCKET", socket}}, {(home.path / "bad.conf").string()});
+  const std::string held = "bramblecot (port): " + path.string() +
+                           " is held by user 65534, so this launch hands nothing over and runs alone";
+  const std::string ran = "bramblecot (port): bad.conf is not a WireGuard config";
+  const auto lines = awaitLine(second, [&](const std::string& line) { return line == ran; });
+  EXPECT_EQ(lines, (std::vector<std::string>{held, ran})) << "it ran as the app and took its own file";
+
+  std::string got;
+  char buffer[32];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) got.append(buffer, std::size_t(n));
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(listener, &status, 0);
+  EXPECT_EQ(got, "0") << "the other user's listener received bytes";
+  expectQuitWithoutWaiting(second);
+}
+
+// A runtime folder others can enter, or of another user, holds no
+// hand-over: the launch runs alone, says why, and listens nowhere there.
+TEST(AppProcess, ARuntimeFolderThatIsNotPrivateTakesNoHandOver) {
+  struct Case {
+    const char* name;
+    std::filesystem::perms mode;
+    bool otherOwner;
+    std::string why;
+  };
+  std::vector<Case> cases{{"opened up", std::filesystem::perms(0755), false, "has mode 0755, not 0700"}};
+  if (::geteuid() == 0)
+    cases.push_back({"another user's", std::filesystem::perms(0700), true, "belongs to user 65534"});
+  else
+    std::cout << "[ SKIPPED  ] a folder of another user needs root to chown\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    harness::HarnessProcess daemon(harness::readFixture("demo.json"));
+    TempHome home;
+    const auto folder = home.path / "open-run";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, c.mode);
+    if (c.otherOwner) ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    std::ofstream(home.path / "bad.conf") << "not a config\n";
+    AppProcess app(home.path, {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"XDG_RUNTIME_DIR", folder.string()}},
+                   {(home.path / "bad.conf").string()});
+    const std::string unsafe = "bramblecot (port): " + folder.string() + " " + c.why +
+                               ", so this launch hands nothing over and takes no hand-overs";
+    const std::string ran = "bramblecot (port): bad.conf is not a WireGuard config";
+    EXPECT_EQ(awaitLine(app, [&](const std::string& line) { return line == ran; }),
+              (std::vector<std::string>{unsafe, ran}));
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      EXPECT_FALSE(entry.is_socket()) << entry.path();
+    expectQuitWithoutWaiting(app);
+  }
+}
+
+// A stopped app cannot take a launch's arguments: the launch says so and
+// fails, and the app, once going again, does not act on what the launch
+// gave up on.
+TEST(AppProcess, AHandOverToAStoppedAppIsReportedAsFailed) {
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"));
+  TempHome home;
+  const std::string socket = daemon.socketPath().string();
+  AppProcess first(home.path, {{"BRAMBLECOT_SOCKET", socket}});
+  awaitRequests(daemon, 2);
+  ASSERT_FALSE(listeningSocket(home).empty());
+  std::vector<std::string> arguments;
+  for (int i = 0; i < 10; ++i) {
+    const auto file = home.path / ("bad" + std::to_string(i) + ".conf");
+    std::ofstream(file) << "not a config\n";
+    arguments.push_back(file.string());
+  }
+  first.signal(SIGSTOP);
+  {
+    AppProcess second(home.path, {{"BRAMBLECOT_SOCKET", socket}}, arguments, {}, "second-stderr.txt");
+    const auto status = second.ended(std::chrono::seconds(30));
+    first.signal(SIGCONT);
+    ASSERT_TRUE(status.has_value()) << "the launch did not end";
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_EQ(ownLines(second),
+              std::vector<std::string>{"bramblecot (port): the running app did not take this launch's arguments"});
+  }
+  const std::string dropped = "bramblecot (port): dropped a hand-over whose launch stopped waiting for it";
+  EXPECT_EQ(awaitLine(first, [&](const std::string& line) { return line == dropped; }),
+            std::vector<std::string>{dropped});
+  // Taken or not, a later launch still reaches it.
+  launchAgain(home, socket, {arguments.front()});
+  const std::string refused = "bramblecot (port): bad0.conf is not a WireGuard config";
+  EXPECT_EQ(awaitLine(first, [&](const std::string& line) { return line == refused; }),
+            (std::vector<std::string>{dropped, refused}));
+  expectQuitWithoutWaiting(first);
+}
+
+// The process's open files, and how many of them are sockets.
+struct Files {
+  std::size_t all = 0;
+  std::size_t sockets = 0;
+};
+Files openFiles(pid_t pid) {
+  Files files;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    ++files.all;
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error).string().starts_with("socket:")) ++files.sockets;
+  }
+  return files;
+}
+
+// Waits (bounded) until the app holds no more than `most` sockets.
+bool socketsDownTo(pid_t pid, std::size_t most) {
+  const auto start = Clock::now();
+  while (openFiles(pid).sockets > most)
+    if (secondsSince(start) > 20) return false;
+    else ::usleep(20'000);
+  return true;
+}
+
+// Connections left open hold only a few of the app's files, and an app out
+// of files keeps its socket: once they close, the next launch hands over.
+TEST(AppProcess, RunningOutOfFilesKeepsOneApp) {
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"));
+  TempHome home;
+  const std::string socket = daemon.socketPath().string();
+  AppProcess first(home.path, {{"BRAMBLECOT_SOCKET", socket}});
+  awaitRequests(daemon, 2);
+  const auto path = listeningSocket(home);
+  ASSERT_FALSE(path.empty());
+
+  rlimit own{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+  rlimit raised = own;
+  raised.rlim_cur = std::min<rlim_t>(own.rlim_max, 4096);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+  const sockaddr_un address = addressOf(path);
+  std::vector<int> held;
+  const auto connectSome = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ASSERT_GE(fd, 0);
+      (void)::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+      held.push_back(fd);
+    }
+  };
+  const auto closeAll = [&] {
+    for (int fd : held) ::close(fd);
+    held.clear();
+  };
+
+  // Idle connections: the app keeps no more than its cap of them.
+  const std::size_t before = openFiles(first.pid()).sockets;
+  connectSome(60);
+  awaitRequests(daemon, std::stoi(daemon.control("requests")) + 2);
+  EXPECT_LE(openFiles(first.pid()).sockets, before + 16);
+  closeAll();
+  ASSERT_TRUE(socketsDownTo(first.pid(), before));
+
+  // Out of files: the app drops what it cannot take and keeps listening.
+  rlimit appLimit{};
+  ASSERT_EQ(::prlimit(first.pid(), RLIMIT_NOFILE, nullptr, &appLimit), 0);
+  rlimit tight = appLimit;
+  tight.rlim_cur = openFiles(first.pid()).all + 2;
+  ASSERT_EQ(::prlimit(first.pid(), RLIMIT_NOFILE, &tight, nullptr), 0);
+  connectSome(200);
+  const std::string full = "bramblecot (port): dropped a hand-over: the app has no file left to read it with";
+  EXPECT_EQ(awaitLine(first, [&](const std::string& line) { return line == full; }),
+            std::vector<std::string>{full});
+  closeAll();
+  ASSERT_EQ(::prlimit(first.pid(), RLIMIT_NOFILE, &appLimit, nullptr), 0);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
+  EXPECT_TRUE(std::filesystem::is_socket(path)) << "the socket went with the failed accept";
+
+  std::ofstream(home.path / "bad.conf") << "not a config\n";
+  launchAgain(home, socket, {(home.path / "bad.conf").string()});
+  const std::string refused = "bramblecot (port): bad.conf is not a WireGuard config";
+  EXPECT_EQ(awaitLine(first, [&](const std::string& line) { return line == refused; }),
+            (std::vector<std::string>{full, refused}));
   expectQuitWithoutWaiting(first);
 }
 
