@@ -291,6 +291,13 @@ void CardDetails::setOpen(bool next, bool animated) {
   reveal.set(open ? 1 : 0, timeline.now(), animated ? std::optional(Motion::Curve::easeOut(ease)) : std::nullopt);
   step();
   frames.kick();
+  settled = animated ? timeline.after(ease, [this] { step(); }) : nullptr;
+}
+
+void CardDetails::refit() {
+  inner->setGeometry(0, 0, width(), std::max(fullHeight(width()), height()));
+  setMaximumHeight(heightForWidth(width()));
+  updateGeometry();
 }
 
 void CardDetails::step() {
@@ -562,8 +569,10 @@ void TunnelCard::buildDetails() {
   buttons->addWidget(linkButton(QString::fromStdString(shown.forgetLabel), scheme,
                                 [this] { if (actions.forget) actions.forget(); }, inner));
   column->addLayout(buttons);
-  inner->setGeometry(0, 0, detailsBox->width(), inner->layout()->totalHeightForWidth(std::max(detailsBox->width(), 1)));
-  detailsBox->updateGeometry();
+  // Shown now rather than on the layout's next turn: until then the layout
+  // counts them out, and the box would take the height of the spacings alone.
+  for (QWidget* part : inner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) part->setVisible(true);
+  detailsBox->refit();
 }
 
 void TunnelCard::relook() { setLook(Tunnel::cardLook(shown, isHovered, scheme)); }

@@ -53,6 +53,8 @@ class CardDetails : public QWidget {
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return QSize(0, heightForWidth(width())); }
+  // The content was built anew: the box takes its new height.
+  void refit();
 
  protected:
   void resizeEvent(QResizeEvent*) override;
@@ -62,6 +64,9 @@ class CardDetails : public QWidget {
   void step();
   Motion::Timeline& timeline;
   QWidget* inner;
+  // The reveal's last step, on the timeline: the frame clock's ticks need
+  // not land on its end.
+  std::unique_ptr<Motion::Ticket> settled;
   QGraphicsOpacityEffect* fade = nullptr;
   Motion::Tween reveal;
   FrameClock frames;

@@ -275,4 +275,28 @@ TEST(TunnelCard, RebuiltDetailsLeaveNoOldButtonsBehind) {
   EXPECT_EQ(forgets, 1);
 }
 
+// New details for an open card, with the card's width changing in the same
+// turn (a scroll indicator coming or going): the box takes the new content's
+// whole height, and the content fills it.
+TEST(TunnelCard, AnOpenCardsNewDetailsShowWholeThroughAWidthChange) {
+  CardValues open = values(false, false, {collision});
+  open.open = true;
+  ShownCard shown(open);
+  shown.timeline.advance(CardDetails::ease);
+  drain();
+  for (const std::vector<Finding>& findings : {std::vector<Finding>{warning, collision}, std::vector<Finding>{}}) {
+    CardValues next = open;
+    next.findings = findings;
+    shown.card.setValues(next);
+    shown.card.resize(shown.card.width() == 420 ? 400 : 420, 300);
+    drain();
+    drain();
+    CardDetails* details = shown.card.details();
+    const int full = details->content()->layout()->totalHeightForWidth(details->width());
+    EXPECT_GT(full, 60) << findings.size();
+    EXPECT_EQ(details->height(), full) << findings.size();
+    EXPECT_GE(details->content()->height(), full) << findings.size();
+  }
+}
+
 }  // namespace

@@ -60,6 +60,11 @@ class PageOverHarness : public PaneOverHarnessBase {
     return nullptr;
   }
 
+  // Layouts settle over a few turns, each level's on the next.
+  static void laidOut() {
+    for (int turn = 0; turn < 6; ++turn) QCoreApplication::processEvents();
+  }
+
   void click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseClick(widget, button, {}, widget->rect().center());
     QCoreApplication::processEvents();
@@ -385,6 +390,62 @@ TEST_F(PageOverHarness, AfterClicksOnTitlesAndSwitchesTheKeysActOnThePick) {
   EXPECT_EQ(sent().size(), from);
   press(Qt::Key_Down);
   EXPECT_EQ(page->model().picked(), page->plate()->cards().front()->values().name);
+}
+
+// An open card keeps its details, whole, while its tunnel comes up and goes
+// down again under it.
+TEST_F(PageOverHarness, AnOpenCardKeepsItsDetailsAcrossUpAndDown) {
+  TunnelCard* studio = cardTitled("Studio");
+  ASSERT_NE(studio, nullptr);
+  const std::string name = studio->values().name;
+  page->model().setPicked(name);
+  page->model().toggleOpen(name);
+  timeline.advance(1);
+  report();
+  timeline.advance(1);
+  laidOut();
+
+  const auto whole = [&](const char* when) {
+    CardDetails* details = studio->details();
+    ASSERT_TRUE(details->isOpen()) << when;
+    const int full = details->content()->layout()->totalHeightForWidth(details->width());
+    EXPECT_GT(full, 60) << when;
+    EXPECT_EQ(details->height(), full) << when;
+    // The content, and each of its buttons, lies whole inside the box.
+    QWidget* content = details->content();
+    EXPECT_TRUE(QRect(content->mapTo(details, QPoint(0, 0)), content->size()).contains(details->rect())) << when;
+    const auto buttons = content->findChildren<QAbstractButton*>();
+    ASSERT_FALSE(buttons.empty()) << when;
+    for (QAbstractButton* button : buttons) {
+      EXPECT_TRUE(button->isVisible()) << when;
+      const QRect in(button->mapTo(details, QPoint(0, 0)), button->size());
+      EXPECT_TRUE(details->rect().contains(in) && content->rect().contains(button->geometry()))
+          << when << " " << button->text().toStdString();
+    }
+  };
+  whole("open");
+
+  const auto forced = [&](std::optional<Proto::Force> direction) {
+    bool done = false;
+    model.force(name, direction, [&](bool) { done = true; });
+    ASSERT_TRUE(queue.runUntil([&] { return done; }));
+  };
+  const auto seconds = [&](int count) {
+    for (int second = 0; second < count; ++second) {
+      daemon.control("advance 1");
+      report();
+      timeline.advance(1);
+      laidOut();
+    }
+  };
+  const std::vector<Tunnel::Finding> down = studio->values().findings;
+  forced(Proto::Force::on);
+  seconds(6);
+  EXPECT_NE(studio->values().findings, down);  // up, its collision grades otherwise
+  whole("up");
+  forced(std::nullopt);
+  seconds(6);
+  whole("down");
 }
 
 }  // namespace
