@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -33,10 +34,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/plane_endpoint.hpp"
 #include "link/daemon.hpp"
 #include "support.hpp"
 #include "testing/harness_process.hpp"
+#include "testing/plane_process.hpp"
 #include "testing/private_bus.hpp"
+#include "testing/resident.hpp"
 
 extern char** environ;
 
@@ -51,7 +55,8 @@ class AppProcess {
   // `arguments` go after the program's name; `folder`, when given, is the
   // working folder; `errors` names the standard error file within `home`.
   AppProcess(const std::filesystem::path& home, std::map<std::string, std::string> extra,
-             std::vector<std::string> arguments = {}, std::string folder = {}, std::string errors = "stderr.txt")
+             std::vector<std::string> arguments = {}, std::string folder = {}, std::string errors = "stderr.txt",
+             std::string program = BRAMBLECOT_APP_PROGRAM)
       : home_(home), errorsName_(std::move(errors)) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -84,7 +89,6 @@ class AppProcess {
     posix_spawn_file_actions_addopen(&actions, 2, errorsPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::string program = BRAMBLECOT_APP_PROGRAM;
     std::vector<char*> argv{program.data()};
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -984,3 +988,162 @@ TEST(AppProcess, ASystemdThatNeverAnswersHoldsNeitherWindowNorDrawing) {
 
 }  // namespace
 #endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The self-update of the real app, started from a copy of the build's app
+// folder in a home of its own (so that it may install there), against the
+// harness daemon and the control plane, which offers a newer version of a
+// small image. The app checks at launch and answers its alerts itself; the
+// log of those alerts is what the test reads.
+class UpdateRun {
+ public:
+  static constexpr std::size_t imageSize = 4096;
+
+  UpdateRun() : daemon_(harness::readFixture("demo.json")) {
+    const fs::path image = home_.path / "image.tar.gz";
+    std::ofstream(image, std::ios::binary) << std::string(imageSize, 'i');
+    plane_ = std::make_unique<harness::PlaneProcess>(
+        harness::PlaneProcessOptions{.fixtureText = nlohmann::json{{"downloads", {{"image", image.string()}}}}.dump()});
+    plane_->control("offer 99.0");
+    fs::create_directories(home_.path / "Apps");
+    fs::copy(APP_FOLDER, home_.path / "Apps" / "Bramblecot.app", fs::copy_options::recursive);
+    origin(plane_->origin());
+  }
+
+  // The planeOrigin setting, with the run's CA as planeTrust.
+  void origin(const std::string& origin) {
+    fs::create_directories(home_.path / "config" / "quillfern");
+    std::ofstream(home_.path / "config" / "quillfern" / "Bramblecot.conf")
+        << "[General]\nplaneOrigin=" << origin << "\nplaneTrust=" << plane_->caPath().string() << "\n";
+  }
+
+  // Starts the app, checking at launch and pressing the first of `press` an
+  // alert offers; with `unattended`, the switch that lets those act.
+  std::unique_ptr<AppProcess> start(const std::string& press, bool unattended = true) {
+    std::map<std::string, std::string> env{{"BRAMBLECOT_SOCKET", daemon_.socketPath().string()},
+                                           {"BRAMBLECOT_CHECK_AT_LAUNCH", "1"},
+                                           {"BRAMBLECOT_PRESS", press},
+                                           {"BRAMBLECOT_PRESS_LOG", alertsPath().string()}};
+    if (unattended) env["BRAMBLECOT_UNATTENDED_TEST"] = "1";
+    return std::make_unique<AppProcess>(home_.path, env, std::vector<std::string>{}, std::string{}, "stderr.txt",
+                                        (home_.path / "Apps/Bramblecot.app/Contents/MacOS/Bramblecot").string());
+  }
+
+  fs::path alertsPath() const { return home_.path / "alerts.log"; }
+  std::vector<nlohmann::json> alerts() const {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(alertsPath());
+    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line, nullptr, false));
+    return out;
+  }
+  // Waits, bounded, for the alert log to hold an alert whose message is
+  // `message`; the alert, or none.
+  std::optional<nlohmann::json> awaitAlert(const std::string& message) {
+    for (int i = 0; i < 600; ++i) {
+      for (const auto& alert : alerts())
+        if (alert.is_object() && alert.value("message", "") == message) return alert;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+  }
+  // What the download folder holds.
+  std::vector<std::string> downloads() const {
+    std::vector<std::string> out;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(home_.path / "Downloads", ignored))
+      out.push_back(entry.path().filename().string());
+    return out;
+  }
+  std::size_t imageRequests() const {
+    std::size_t count = 0;
+    for (const auto& entry : plane_->requests()) count += entry.value("path", "") == "/download/Bramblecot-linux.tar.gz";
+    return count;
+  }
+
+  TempHome home_;
+  harness::HarnessProcess daemon_;
+  std::unique_ptr<harness::PlaneProcess> plane_;
+};
+
+// Moving the socket is what users do too; only the test switch beside it
+// lets the app check at launch and press its own alerts. And an origin in
+// the clear is refused with words, whatever else is set.
+TEST(AppProcess, UnattendedSwitchesNeedTheirTestSwitchAndThePlaneNeedsHttps) {
+  struct Case {
+    const char* what;
+    bool unattended;
+    bool https;
+    const char* alert;  // the one alert the check at launch brings, if any
+    const char* informative;
+  };
+  const Case cases[] = {
+      {"the socket moved, no test switch", false, true, nullptr, nullptr},
+      {"an http origin", true, false, "Couldn't check for updates.", "the address could not be formed. Try again later."},
+      {"the test switch", true, true, "Bramblecot 99.0 is available.", nullptr},
+  };
+  for (const Case& c : cases) {
+    UpdateRun run;
+    if (!c.https) run.origin("http://127.0.0.1:" + std::to_string(run.plane_->port()));
+    auto app = run.start("Not Now|OK", c.unattended);
+    if (c.alert) {
+      const auto shown = run.awaitAlert(c.alert);
+      ASSERT_TRUE(shown) << c.what << ": " << app->errors();
+      if (c.informative) EXPECT_EQ(shown->value("informative", ""), c.informative) << c.what;
+    } else {
+      // A few polls of the daemon: time enough for a check at launch.
+      awaitRequests(run.daemon_, 4);
+      EXPECT_TRUE(run.alerts().empty()) << c.what;
+    }
+    EXPECT_EQ(run.plane_->requests().size(), c.https && c.alert ? 1u : 0u) << c.what;
+    const bool refused = app->errors().find(PlaneEndpoint::notHttps) != std::string::npos;
+    EXPECT_EQ(refused, !c.https) << c.what << ": " << app->errors();
+    expectEndedWithin(quit(*app), heldBound);
+  }
+}
+
+// An image that goes on past the manifest's size is cut off there, on both
+// attempts, with words; nothing of it stays behind.
+TEST(AppProcess, AnImagePastItsSizeStopsWithWordsAndLeavesNothing) {
+  UpdateRun run;
+  run.plane_->control("endless /download/Bramblecot-linux.tar.gz 2");
+  auto app = run.start("Download and Install|Not Now|OK");
+  const auto refused = run.awaitAlert("Couldn't install the update.");
+  ASSERT_TRUE(refused) << app->errors();
+  EXPECT_EQ(refused->value("informative", ""), "Checksum cannot match: more than " + std::to_string(UpdateRun::imageSize) +
+                                                    " bytes arrived, the manifest says " +
+                                                    std::to_string(UpdateRun::imageSize) +
+                                                    ". Download opens it to install by hand.");
+  EXPECT_EQ(run.imageRequests(), 2u);
+  for (int i = 0; i < 200 && !run.downloads().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(run.downloads(), std::vector<std::string>{}) << "no temporary file, no saved image";
+  expectEndedWithin(quit(*app), heldBound);
+}
+
+// A download that streams without end, within a manifest that promises
+// that much: memory stays flat while it runs, a quit ends it at once, and
+// its temporary file goes with it.
+TEST(AppProcess, AQuitDuringAnEndlessDownloadEndsAtOnceAndLeavesNothing) {
+  UpdateRun run;
+  run.plane_->control("offer_bytes 100000000000");
+  run.plane_->control("endless /download/Bramblecot-linux.tar.gz");
+  auto app = run.start("Download and Install|Not Now|OK");
+  ASSERT_TRUE(run.awaitAlert("Bramblecot 99.0 is available.")) << app->errors();
+  run.plane_->control("wait_requests 2");
+  ASSERT_EQ(run.imageRequests(), 1u);
+  const int polled = std::stoi(run.daemon_.control("requests"));
+  awaitRequests(run.daemon_, polled + 1);
+  const auto before = harness::residentBytes(app->pid());
+  // Seconds of streaming, paced by the daemon's polls.
+  awaitRequests(run.daemon_, polled + 4);
+  const auto after = harness::residentBytes(app->pid());
+  ASSERT_TRUE(before && after);
+  EXPECT_LT(*after, *before + (64u << 20)) << "memory stays flat";
+  EXPECT_EQ(run.alerts().size(), 1u) << "the download is still under way: nothing refused it yet";
+  expectEndedWithin(quit(*app), heldBound);
+  EXPECT_EQ(run.downloads(), std::vector<std::string>{}) << "no temporary file remains";
+}
+
+}  // namespace
