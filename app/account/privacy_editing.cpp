@@ -117,7 +117,7 @@ class NoteBox : public QWidget {
 // ---- the domain box ----------------------------------------------------
 
 DomainBox::DomainBox(List list, PrivacyEditor& editor, QWidget* parent)
-    : QPlainTextEdit(parent), list_(list), editor_(editor) {
+    : PlainTextBox(parent), list_(list), editor_(editor) {
   setFont(Theme::mono());
   setFrameShape(QFrame::NoFrame);
   setTabChangesFocus(true);

@@ -10,7 +10,7 @@
 #include "visual/theme.hpp"
 
 #include <QLabel>
-#include <QPlainTextEdit>
+#include "controls/plain_text_box.hpp"
 #include <QWidget>
 
 #include <memory>
@@ -22,7 +22,7 @@ class SwitchToggle;
 // A domain box: plain text, one domain a line, its placeholder drawn while
 // empty. Tab moves focus on. It tells its editor when it takes or gives up
 // the focus, but not when only the window or a popup took it.
-class DomainBox : public QPlainTextEdit {
+class DomainBox : public PlainTextBox {
   Q_OBJECT
  public:
   static constexpr int leastHeight = 64;

@@ -8,7 +8,7 @@
 #include <QTextBlock>
 
 CodeBox::CodeBox(std::function<void(const QString&)> edited, std::function<void()> began, QWidget* parent)
-    : QPlainTextEdit(parent), edited(std::move(edited)), began(std::move(began)) {
+    : PlainTextBox(parent), edited(std::move(edited)), began(std::move(began)) {
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPointSizeF(12);
   setFont(mono);

@@ -2,13 +2,13 @@
 // The draft card's plain monospaced text box: no wrapping (it scrolls
 // sideways), no substitutions, undo on. Cut with nothing selected cuts the
 // caret's whole line with its line end, so a line can be moved with Cut
-// and Paste as in the config editor.
+// and Paste as in the config editor. Pastes come in as plain text.
 
-#include <QPlainTextEdit>
+#include "controls/plain_text_box.hpp"
 
 #include <functional>
 
-class CodeBox : public QPlainTextEdit {
+class CodeBox : public PlainTextBox {
   Q_OBJECT
 
  public:

@@ -73,6 +73,9 @@ class ConfigTextView::Editor final : public QTextEdit {
     QPainter painter(viewport());
     view_.paintOver(painter);
   }
+  bool canInsertFromMimeData(const QMimeData* source) const override {
+    return PlatformPasteboard::plain(source).has_value();
+  }
   void insertFromMimeData(const QMimeData* source) override { view_.insertFrom(source); }
   QMimeData* createMimeDataFromSelection() const override { return view_.selectionData(); }
   void scrollContentsBy(int dx, int dy) override {
@@ -477,12 +480,14 @@ void ConfigTextView::cut() {
 void ConfigTextView::paste() { editor_->paste(); }
 
 void ConfigTextView::insertFrom(const QMimeData* source) {
-  if (!source || !source->hasText() || editor_->isReadOnly()) return;
+  // Plain text only, through the app's paste road, as the other editors.
+  const auto text = PlatformPasteboard::plain(source);
+  if (!text || editor_->isReadOnly()) return;
   if (source->hasFormat(lineType)) {
-    applyEdit(WholeLine::paste(text_.text(), selection(), source->text()));
+    applyEdit(WholeLine::paste(text_.text(), selection(), *text));
     return;
   }
-  insertExact(source->text());
+  insertExact(*text);
 }
 
 QMimeData* ConfigTextView::selectionData() const {

@@ -56,6 +56,11 @@ Board& general() {
 
 std::optional<QString> string() { return general().text(); }
 
+std::optional<QString> plain(const QMimeData* source) {
+  if (!source || !source->hasText()) return std::nullopt;
+  return source->text();
+}
+
 void copy(const QString& text) { general().write(text, false); }
 
 void copyMarked(const QString& text, const QString& type) {

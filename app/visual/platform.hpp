@@ -15,6 +15,7 @@
 #include <optional>
 
 class QLineEdit;
+class QMimeData;
 
 namespace PlatformPasteboard {
 
@@ -45,6 +46,10 @@ class Board {
 Board& general();
 
 std::optional<QString> string();
+// The plain text a paste or a drop carries, none when it has no text. Only
+// the plain form is read: rich, HTML and Markdown forms never reach a text
+// document, whose readers of them have crashed on desktop clipboards.
+std::optional<QString> plain(const QMimeData* source);
 // Clears the clipboard, then writes `text` as plain text.
 void copy(const QString& text);
 // Clears the clipboard, then writes `text` as plain text and an empty value
