@@ -126,16 +126,21 @@ void AppDelegate::runCliErrand() {
 }
 
 void AppDelegate::fileKnownNetworks() {
-  if (filedNetworks_ || daemon_->trouble() || !daemon_->state()) return;
-  std::vector<Proto::Place> places;
-  for (auto& name : daemon_->knownWifi()) places.emplace_back(std::move(name), std::nullopt);
-  // Nothing known yet: the next tick looks again.
-  if (places.empty()) return;
-  // Set before the request, so a slow daemon cannot cause a second one; a
-  // refusal is not retried in this run.
-  filedNetworks_ = true;
-  daemon_->rememberNetworks(std::move(places), weakly(alive_, [this](DaemonDesk::Words words) {
-    if (words) complain(filingFailed, *words);
+  if (filedNetworks_ || lookingForNetworks_ || daemon_->trouble() || !daemon_->state()) return;
+  lookingForNetworks_ = true;
+  daemon_->knownWifi(weakly(alive_, [this](std::vector<std::string> names) {
+    lookingForNetworks_ = false;
+    // Nothing known yet: a later tick asks again, and the reader looks
+    // afresh only after a network change or a while.
+    if (filedNetworks_ || names.empty() || daemon_->trouble() || !daemon_->state()) return;
+    std::vector<Proto::Place> places;
+    for (auto& name : names) places.emplace_back(std::move(name), std::nullopt);
+    // Set before the request, so a slow daemon cannot cause a second one; a
+    // refusal is not retried in this run.
+    filedNetworks_ = true;
+    daemon_->rememberNetworks(std::move(places), weakly(alive_, [this](DaemonDesk::Words words) {
+      if (words) complain(filingFailed, *words);
+    }));
   }));
 }
 

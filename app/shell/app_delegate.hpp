@@ -198,6 +198,7 @@ class AppDelegate {
   seams::Instant launchedAt_;
   std::function<void()> open_ = [] {};
   bool filedNetworks_ = false;
+  bool lookingForNetworks_ = false;
   std::optional<seams::Instant> reregisteredAt_;
   bool quitting_ = false;
 

@@ -410,7 +410,7 @@ void Daemon::historyFrom(std::shared_ptr<std::vector<std::string>> tunnels, std:
       });
 }
 
-std::vector<std::string> Daemon::knownWifi() { return wifi_->knownNetworks(); }
+void Daemon::knownWifi(Done<std::vector<std::string>> done) { wifi_->knownNetworks(std::move(done)); }
 
 void Daemon::standDown(std::function<void()> done) {
   if (quitting_) {

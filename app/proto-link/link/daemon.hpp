@@ -161,8 +161,9 @@ class Daemon {
   void installIssued(std::string config, Proto::Issued issued, Done<Installed> done);
   // Asks history for each name in turn, then replaces `histories` as a whole.
   void readHistories(std::vector<std::string> tunnels, std::function<void()> done = {});
-  // The Wi-Fi networks this machine knows, sorted and unique. Sends nothing.
-  std::vector<std::string> knownWifi();
+  // The Wi-Fi networks this machine knows, sorted and unique, read off the
+  // main thread (see WiFi::knownNetworks). Sends nothing.
+  void knownWifi(Done<std::vector<std::string>> done);
   // For the app's quit: stops the poll, then sends stand_down with down true
   // as the link's last exchange, bounded as a whole by `quitting` from this
   // call, whatever the link was busy with. `done` runs once that exchange

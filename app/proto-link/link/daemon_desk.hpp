@@ -23,7 +23,7 @@ class DaemonDesk {
   virtual const std::optional<DaemonTrouble>& trouble() const = 0;
   virtual const std::optional<DaemonTrouble>& faltering() const = 0;
   virtual std::vector<Proto::TunnelState> tunnels() const = 0;
-  virtual std::vector<std::string> knownWifi() = 0;
+  virtual void knownWifi(std::function<void(std::vector<std::string>)> done) = 0;
   virtual void rememberNetworks(std::vector<Proto::Place> places, std::function<void(Words)> done) = 0;
   virtual void installCli(std::function<void(Words)> done) = 0;
   // Desks without a daemon behind them (test stand-ins) refuse.
@@ -45,7 +45,7 @@ class ModelDesk final : public DaemonDesk {
   const std::optional<DaemonTrouble>& trouble() const override { return daemon_->trouble(); }
   const std::optional<DaemonTrouble>& faltering() const override { return daemon_->faltering(); }
   std::vector<Proto::TunnelState> tunnels() const override { return daemon_->tunnels(); }
-  std::vector<std::string> knownWifi() override { return daemon_->knownWifi(); }
+  void knownWifi(std::function<void(std::vector<std::string>)> done) override { daemon_->knownWifi(std::move(done)); }
   void rememberNetworks(std::vector<Proto::Place> places, std::function<void(Words)> done) override {
     daemon_->rememberNetworks(std::move(places), std::move(done));
   }

@@ -22,7 +22,7 @@ class StillDesk : public DaemonDesk {
   std::vector<Proto::TunnelState> tunnels() const override {
     return facts ? facts->tunnels : std::vector<Proto::TunnelState>{};
   }
-  std::vector<std::string> knownWifi() override { return {}; }
+  void knownWifi(std::function<void(std::vector<std::string>)> done) override { done({}); }
   void rememberNetworks(std::vector<Proto::Place>, std::function<void(Words)>) override {}
   void installCli(std::function<void(Words)>) override {}
   void standDown(std::function<void()>) override {}

@@ -15,7 +15,10 @@ WiFi::WiFi(std::unique_ptr<Platform> platform, seams::Clock clock, seams::Execut
   platform_->watchPath([weak, executor = executor_] {
     executor([weak] {
       // The last known name stays in use until a fresh reading replaces it.
-      if (auto cache = weak.lock()) cache->stale = true;
+      if (auto cache = weak.lock()) {
+        cache->stale = true;
+        cache->knownStale = true;
+      }
     });
   });
 }
@@ -71,6 +74,36 @@ std::vector<std::string> WiFi::knownNetworks() {
     if (profile && !profile->empty()) names.push_back(std::move(*profile));
   }
   return sortedUnique(std::move(names));
+}
+
+void WiFi::knownNetworks(KnownAnswer answer) {
+  Cache& cache = *cache_;
+  if (!cache.knownWaiting.empty()) {
+    cache.knownWaiting.push_back(std::move(answer));
+    return;
+  }
+  const seams::Instant now = clock_();
+  if (cache.known && !cache.knownStale) {
+    const double age = std::chrono::duration<double>(now - cache.known->at).count();
+    if (age < knownSecs) {
+      executor_([weak = std::weak_ptr<Cache>(cache_), names = cache.known->names, answer = std::move(answer)] {
+        if (weak.lock()) answer(names);
+      });
+      return;
+    }
+  }
+  cache.knownWaiting.push_back(std::move(answer));
+  cache.knownStale = false;
+  loop_.submit([this, weak = std::weak_ptr<Cache>(cache_), now] {
+    auto names = knownNetworks();
+    executor_([weak, names = std::move(names), now] {
+      auto cache = weak.lock();
+      if (!cache) return;
+      cache->known = Known{names, now};
+      // A path change while this list was read has marked it stale already.
+      for (const KnownAnswer& told : std::exchange(cache->knownWaiting, {})) told(names);
+    });
+  });
 }
 
 std::vector<std::string> WiFi::sortedUnique(std::vector<std::string> names) {

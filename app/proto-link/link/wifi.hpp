@@ -15,9 +15,10 @@
 
 class WiFi {
  public:
-  // What the reader needs of the system. `interfaceSsid` is called on the
-  // reader's worker, `networkProfiles` and `watchPath` on the model's thread,
-  // and `watchPath`'s callback on any thread.
+  // What the reader needs of the system. `interfaceSsid` and
+  // `networkProfiles` are called on the reader's worker (or by `read` and
+  // `knownNetworks` on their caller's thread), `watchPath` on the model's
+  // thread, and `watchPath`'s callback on any thread.
   class Platform {
    public:
     virtual ~Platform() = default;
@@ -35,6 +36,9 @@ class WiFi {
 
   // How long a reading is reused.
   static constexpr double cacheSecs = 15.0;
+  // How long the list of known networks is reused while the network path
+  // stays as it was: a machine with no Wi-Fi profile is asked no more often.
+  static constexpr double knownSecs = 30.0;
 
   // Starts watching path changes at once. `executor` brings each path change
   // and each finished reading to the model's thread.
@@ -63,7 +67,16 @@ class WiFi {
   // ignoring case (full Unicode lower-casing, independent of locale; ties by
   // code points of the composed forms) and without repeats (canonically
   // equivalent names are one).
+  // Reads afresh, on the calling thread.
   std::vector<std::string> knownNetworks();
+
+  using KnownAnswer = std::function<void(std::vector<std::string>)>;
+  // The same list, read on the reader's worker and answered through the
+  // executor, never at once. A list read less than `knownSecs` ago, with no
+  // path change since, is answered again without asking the system; asks
+  // made while a reading is under way share its answer. Nothing is
+  // answered once the reader has gone.
+  void knownNetworks(KnownAnswer answer);
 
   // The same ordering and de-duplication over any list of names.
   static std::vector<std::string> sortedUnique(std::vector<std::string> names);
@@ -89,10 +102,18 @@ class WiFi {
   };
   // Model-thread state, shared with the path-change handler and the
   // readings' hand-overs, which hold it weakly.
+  struct Known {
+    std::vector<std::string> names;
+    seams::Instant at;
+  };
   struct Cache {
     std::optional<Held> held;
     bool stale = false;    // the path changed since `held` was read
     bool reading = false;  // a reading is on the worker or on its way back
+    std::optional<Known> known;
+    bool knownStale = false;  // the path changed since `known` was read
+    // Who waits for the list being read; empty while none is.
+    std::vector<KnownAnswer> knownWaiting;
   };
 
   void startReading(seams::Instant at);

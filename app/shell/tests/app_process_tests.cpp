@@ -239,6 +239,44 @@ std::map<std::string, std::string> wifiNamed(const std::filesystem::path& home, 
   return {{"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")}, {"FAKE_NMCLI_DIR", answers.string()}};
 }
 
+// A NetworkManager that takes 1.5 s over every question, on a machine with
+// only a wired profile: the one-second poll goes on, since nmcli runs on the
+// Wi-Fi reader's worker, and the profiles are not asked for on every tick.
+// The ten seconds are the window the poll is counted over, not a wait for
+// a timer of the app's.
+TEST(AppProcess, ASlowNmcliOnAWiredMachineHoldsNoPoll) {
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"));
+  TempHome home;
+  auto env = wifiNamed(home.path, std::nullopt);
+  std::ofstream(home.path / "nmcli" / "wifi") << "no:Neighbour\n";
+  std::ofstream(home.path / "nmcli" / "connections") << "802-3-ethernet:e1\n";
+  std::ofstream(home.path / "nmcli" / "slow") << "1.5\n";
+  env["BRAMBLECOT_SOCKET"] = daemon.socketPath().string();
+  AppProcess app(home.path, env);
+
+  const auto statuses = [&] {
+    return std::ranges::count(requests(daemon), nlohmann::json{{"command", "status"}});
+  };
+  const auto profileLookups = [&] {
+    std::ifstream in(home.path / "nmcli" / "calls");
+    int count = 0;
+    for (std::string line; std::getline(in, line);) count += line.find("TYPE,UUID connection show") != std::string::npos;
+    return count;
+  };
+  // From the second status on, the networks are filed on every tick.
+  awaitRequests(daemon, 4);
+  const auto first = statuses();
+  const auto lookupsBefore = profileLookups();
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  const double seconds = secondsSince(start);
+  const auto polled = statuses() - first;
+  EXPECT_GE(polled, 8) << "in " << seconds << " s";
+  EXPECT_LE(profileLookups() - lookupsBefore, 1) << "profiles looked up on every tick";
+  std::cout << "status polls in " << seconds << " s: " << polled << "\n";
+  expectQuitWithoutWaiting(app);
+}
+
 // The beat of the poll is the delegate's, pinned there on a fake clock; here
 // only the order of what the running app asks, and its last word.
 TEST(AppProcess, PollsTheHarnessAndStandsDownOnQuit) {

@@ -372,6 +372,32 @@ TEST_F(Delegate, KnownNetworksAreFiledOnceWhenThereAreAny) {
   EXPECT_EQ(desk.remembered.size(), 1u) << "a refusal is not retried in this run";
 }
 
+// The list comes later, from the Wi-Fi reader's worker: ticks meanwhile ask
+// nothing more, and a list that lands while the daemon falters waits for a
+// later tick.
+TEST_F(Delegate, KnownNetworksAreAskedOneAtATime) {
+  launch();
+  desk.state = answered();
+  desk.holdWifi = true;
+  tickAt(1);
+  tickAt(2);
+  ASSERT_EQ(desk.wifiAsks, 1);
+  desk.wifiDone[0]({});
+  tickAt(3);
+  ASSERT_EQ(desk.wifiAsks, 2) << "nothing known: asked again";
+
+  desk.trouble = DaemonTrouble::silent("hung");
+  desk.wifiDone[1]({"Home"});
+  EXPECT_TRUE(desk.remembered.empty());
+  desk.trouble.reset();
+  tickAt(4);
+  ASSERT_EQ(desk.wifiAsks, 3);
+  desk.wifiDone[2]({"Home"});
+  EXPECT_EQ(desk.remembered.size(), 1u);
+  tickAt(5);
+  EXPECT_EQ(desk.wifiAsks, 3) << "filed: never asked again";
+}
+
 TEST_F(Delegate, EveryFailureIsOneLine) {
   struct Case {
     const char* words;

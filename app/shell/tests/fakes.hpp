@@ -22,6 +22,11 @@ struct FakeDesk final : DaemonDesk {
     std::optional<DaemonTrouble> trouble;
     std::optional<DaemonTrouble> faltering;
     std::vector<std::string> wifi;
+    // While set, asks for the known networks wait in `wifiDone`; else they
+    // are answered with `wifi` at once.
+    bool holdWifi = false;
+    int wifiAsks = 0;
+    std::vector<std::function<void(std::vector<std::string>)>> wifiDone;
     std::vector<std::vector<Proto::Place>> remembered;
     std::vector<std::function<void(Words)>> rememberDone;
     int cliAsks = 0;
@@ -36,7 +41,11 @@ struct FakeDesk final : DaemonDesk {
   const std::optional<DaemonTrouble>& trouble() const override { return s.trouble; }
   const std::optional<DaemonTrouble>& faltering() const override { return s.faltering; }
   std::vector<Proto::TunnelState> tunnels() const override { return s.state ? s.state->tunnels : std::vector<Proto::TunnelState>{}; }
-  std::vector<std::string> knownWifi() override { return s.wifi; }
+  void knownWifi(std::function<void(std::vector<std::string>)> done) override {
+    ++s.wifiAsks;
+    if (s.holdWifi) return s.wifiDone.push_back(std::move(done));
+    done(s.wifi);
+  }
   void rememberNetworks(std::vector<Proto::Place> places, std::function<void(Words)> done) override {
     s.remembered.push_back(std::move(places));
     s.rememberDone.push_back(std::move(done));

@@ -584,7 +584,10 @@ TEST_F(DaemonTest, StandDownAndKnownWifi) {
   EXPECT_EQ(log.back().request, (nlohmann::json{{"command", "stand_down"}, {"down", true}}));
 
   wifiPlatform->profiles = std::vector<std::optional<std::string>>{"b", "A", "a"};
-  EXPECT_EQ(model().knownWifi(), (std::vector<std::string>{"A", "a", "b"}));
+  std::optional<std::vector<std::string>> known;
+  model().knownWifi([&](std::vector<std::string> names) { known = std::move(names); });
+  queue.runUntil([&] { return known.has_value(); });
+  EXPECT_EQ(known, (std::vector<std::string>{"A", "a", "b"}));
 }
 
 TEST_F(DaemonTest, StandDownStopsThePollAndIsTheLastWord) {

@@ -343,6 +343,17 @@ int FakeWiFi::Shared::ssidReads() const {
   return reads;
 }
 
+int FakeWiFi::Shared::profileReads() const {
+  std::lock_guard lock(mutex);
+  return profileReads_;
+}
+
+std::optional<std::vector<std::optional<std::string>>> FakeWiFi::networkProfiles() {
+  std::lock_guard lock(shared_->mutex);
+  ++shared_->profileReads_;
+  return shared_->profiles;
+}
+
 void FakeWiFi::Shared::close() {
   std::lock_guard lock(mutex);
   closed = true;

@@ -193,6 +193,7 @@ class FakeWiFi final : public WiFi::Platform {
   struct Shared {
     void setSsid(std::optional<std::string> name);
     int ssidReads() const;
+    int profileReads() const;
     // Readings that start from now on wait until `open`.
     void close();
     void open();
@@ -208,12 +209,13 @@ class FakeWiFi final : public WiFi::Platform {
     mutable std::condition_variable moved;
     std::optional<std::string> ssid;
     int reads = 0;
+    int profileReads_ = 0;
     bool closed = false;
     int waiting = 0;
   };
   explicit FakeWiFi(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
   std::optional<std::string> interfaceSsid() override;
-  std::optional<std::vector<std::optional<std::string>>> networkProfiles() override { return shared_->profiles; }
+  std::optional<std::vector<std::optional<std::string>>> networkProfiles() override;
   void watchPath(std::function<void()> changed) override { shared_->changed = std::move(changed); }
 
  private:

@@ -165,6 +165,63 @@ TEST_F(WiFiTest, KnownNetworksAreSortedIgnoringCaseAndUnique) {
   EXPECT_TRUE(wifi.knownNetworks().empty());
 }
 
+// The delegate asks on every tick until a Wi-Fi network is known: the list
+// is read on the worker, and asked of the system again only after a path
+// change or once it is `knownSecs` old.
+TEST_F(WiFiTest, KnownNetworksAreReadOffTheCallersThreadAndReusedAWhile) {
+  platform->profiles = std::vector<std::optional<std::string>>{"Office", "cafe"};
+  std::vector<std::vector<std::string>> answers;
+  const auto ask = [&] { wifi.knownNetworks([&](std::vector<std::string> names) { answers.push_back(names); }); };
+  const auto askAndLand = [&] {
+    const std::size_t before = answers.size();
+    ask();
+    EXPECT_EQ(answers.size(), before) << "never answered at once";
+    ASSERT_TRUE(queue.runUntil([&] { return answers.size() > before; }));
+  };
+
+  // Two asks while the first reading is under way share it.
+  ask();
+  askAndLand();
+  queue.runUntil([&] { return answers.size() == 2; });
+  EXPECT_EQ(answers, (std::vector<std::vector<std::string>>(2, {"cafe", "Office"})));
+  EXPECT_EQ(platform->profileReads(), 1);
+
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    int reads;  // of the system, in all, after the ask
+  };
+  const Step steps[] = {
+      {"a moment later", [&] { clock.advance(1); }, 1},
+      {"just before the list is old", [&] { clock.advance(WiFi::knownSecs - 1.5); }, 1},
+      {"once it is old", [&] { clock.advance(1); }, 2},
+      {"at once after a path change",
+       [&] {
+         platform->changed();
+         queue.drain();
+       },
+       3},
+      {"and not again right after", [] {}, 3},
+  };
+  for (const Step& step : steps) {
+    step.before();
+    askAndLand();
+    EXPECT_EQ(platform->profileReads(), step.reads) << step.what;
+  }
+}
+
+TEST_F(WiFiTest, KnownNetworksAnswerNothingOnceTheReaderIsGone) {
+  auto shared = std::make_shared<FakeWiFi::Shared>();
+  shared->profiles = std::vector<std::optional<std::string>>{"Home"};
+  bool answered = false;
+  {
+    WiFi gone(std::make_unique<FakeWiFi>(shared), clock.clock(), queue.executor());
+    gone.knownNetworks([&](std::vector<std::string>) { answered = true; });
+  }
+  queue.drain();
+  EXPECT_FALSE(answered);
+}
+
 TEST(WiFiOrder, SortedUnique) {
   struct Case {
     std::vector<std::string> names;
