@@ -98,7 +98,10 @@ ConfigEditing::ConfigEditing(Store store, const Proto::TunnelState& tunnel, std:
       localClashes(std::move(clashes)),
       row(std::move(row)),
       changed(std::move(changed)),
-      seed(std::uint32_t(QRandomGenerator::global()->bounded(quint64(1), quint64(0x100000000ULL)))) {}
+      seed(std::uint32_t(QRandomGenerator::global()->bounded(quint64(1), quint64(0x100000000ULL)))) {
+  // A name typed in the row alone makes the sheet unsaved.
+  if (this->row.followName) nameFollowed = this->row.followName([this] { tell(); });
+}
 
 ConfigEditing::~ConfigEditing() = default;
 

@@ -51,6 +51,8 @@ class ConfigEditing {
     std::function<void()> close;
     std::function<bool()> nameMoved;
     std::function<void()> keepName;
+    // Tells the sheet when `nameMoved` turns, for as long as the handle is kept.
+    std::function<std::shared_ptr<void>(std::function<void()>)> followName;
   };
 
   struct Draft {
@@ -157,6 +159,7 @@ class ConfigEditing {
   std::vector<Syntax::Clash> localClashes;
   Row row;
   std::function<void()> changed;
+  std::shared_ptr<void> nameFollowed;
 
   Side shown = Side::local;
   std::optional<Draft> local;

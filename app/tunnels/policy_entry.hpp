@@ -6,6 +6,7 @@
 // layer supplies, called only when a row shows them.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -50,6 +51,11 @@ struct PolicyPlace {
 struct RowName {
   std::function<bool()> moved = [] { return false; };  // the typed name differs from the tunnel's
   std::function<void()> keep = [] {};
+  // Tells `heard` each time `moved` turns, while the typing goes on, for as
+  // long as the handle it gives is kept: the editor's Save follows it.
+  std::function<std::shared_ptr<void>(std::function<void()> heard)> follow = [](std::function<void()>) {
+    return std::shared_ptr<void>();
+  };
 };
 
 // One tunnel's row. Built fresh by the pane after every change; the panel

@@ -1,5 +1,6 @@
 #include "tunnels/policy_row_model.hpp"
 
+#include <memory>
 #include <vector>
 
 #include "tunnels/name_text.hpp"
@@ -31,10 +32,27 @@ bool PolicyRowModel::nameMoved() const { return typed() != shownName(entry_.labe
 
 RowName PolicyRowModel::rowName() {
   std::weak_ptr<int> alive = alive_;
-  return RowName{[this, alive] { return !alive.expired() && nameMoved(); },
-                 [this, alive] {
-                   if (!alive.expired()) commit();
-                 }};
+  RowName out{[this, alive] { return !alive.expired() && nameMoved(); },
+              [this, alive] {
+                if (!alive.expired()) commit();
+              }};
+  out.follow = [this, alive](std::function<void()> heard) -> std::shared_ptr<void> {
+    if (alive.expired()) return nullptr;
+    // Observers are told from a copy of the list: one dropped during a
+    // notice may still be called once, and the flag silences it.
+    auto listening = std::make_shared<bool>(true);
+    const std::size_t token = observe(
+        [this, live = std::weak_ptr<bool>(listening), heard = std::move(heard), was = nameMoved()]() mutable {
+          if (live.expired() || nameMoved() == was) return;
+          was = !was;
+          heard();
+        });
+    return std::shared_ptr<void>(listening.get(), [this, alive, listening, token](void*) mutable {
+      listening.reset();
+      if (!alive.expired()) unobserve(token);
+    });
+  };
+  return out;
 }
 
 void PolicyRowModel::appear() {

@@ -18,7 +18,7 @@ std::vector<Syntax::Clash> clashes(const std::vector<PolicyEntries::ClashMark>& 
 }
 
 ConfigEditing::Row row(std::function<void()> close, RowName name) {
-  return ConfigEditing::Row{std::move(close), std::move(name.moved), std::move(name.keep)};
+  return ConfigEditing::Row{std::move(close), std::move(name.moved), std::move(name.keep), std::move(name.follow)};
 }
 
 }  // namespace

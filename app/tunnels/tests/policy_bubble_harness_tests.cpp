@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "pane_over_harness.hpp"
+#include "config/config_editing_view.hpp"
 #include "tunnels/add_exception_button.hpp"
+#include "tunnels/name_field.hpp"
 #include "tunnels/policy_bubble.hpp"
 #include "tunnels/policy_entries.hpp"
 #include "tunnels/policy_button.hpp"
@@ -322,6 +324,42 @@ TEST_F(PolicyPageOverHarness, ReportsThatChangeNothingMakeAndDeleteNoWidget) {
   for (int second = 0; second < 10; ++second) report();
   EXPECT_EQ(churn.made(), 0);
   EXPECT_EQ(churn.gone(), 0);
+}
+
+// A name typed in an own tunnel's row, with no Return, while the daemon
+// reports every second: the sheet's button turns "Save…", and pressing it
+// keeps the name and writes no config.
+TEST_F(PolicyPageOverHarness, ANameOnlyChangeEnablesSaveAndWritesNoConfig) {
+  page->model().setEditingTunnel("wg0");
+  PolicyPanel* panel = openPolicies();
+  ASSERT_NE(panel, nullptr);
+  PolicyRow* row = panel->row("wg0");
+  ASSERT_NE(row, nullptr);
+  auto* sheet = row->editorView() ? row->editorView()->findChild<ConfigEditingView*>() : nullptr;
+  if (!sheet) sheet = qobject_cast<ConfigEditingView*>(row->editorView());
+  ASSERT_NE(sheet, nullptr);
+  report();
+  QAbstractButton* save = sheet->saveButton();
+  EXPECT_EQ(save->text(), "Save");
+  EXPECT_FALSE(save->isEnabled());
+
+  NameField* field = row->nameField();
+  ASSERT_NE(field, nullptr);
+  QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+  field->selectAll();
+  QTest::keyClicks(field, "Desk");
+  report();
+  EXPECT_EQ(save->text(), "Save\u2026");
+  ASSERT_TRUE(save->isEnabled());
+
+  const std::size_t from = daemon.log().size();
+  QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+  ASSERT_TRUE(queue.runUntil([&] { return !paneRequestsFrom(from).empty(); }));
+  report();
+  std::vector<std::string> commands;
+  for (const Json& line : paneRequestsFrom(from)) commands.push_back(line.value("command", ""));
+  EXPECT_EQ(commands, std::vector<std::string>{"set_label"});
+  EXPECT_EQ(paneRequestsFrom(from).front()["label"], "Desk");
 }
 
 }  // namespace
