@@ -241,6 +241,10 @@ StatusPanel::StatusPanel(std::function<void()> closing, seams::Clock wallClock, 
   stack->addStretch();
   centring->addWidget(column);
   scroll->setWidget(content);
+  // Set after setWidget, which turns it on: a filled content counts as
+  // opaque, so the bubble's glass under it was never drawn and the pane
+  // showed through the cards.
+  content->setAutoFillBackground(false);
   pages->addWidget(scroll);
 
   state.field.changed = [this] { placeField(); };
