@@ -12,6 +12,7 @@ StatusBubbleView::StatusBubbleView(seams::Clock wallClock, QWidget* parent, Moti
     StatusBarsView::paint(painter, square, m, Theme::accent(scheme), barsMoving(), this->timeline.now());
   });
   view->setAccessibleName("Status");
+  BubbleView::follow(this, view);
   connect(view, &BubbleView::openRequested, this, [this](bool value) {
     setOpen(value);
     emit openChanged(value);

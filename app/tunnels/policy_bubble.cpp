@@ -19,6 +19,7 @@ PolicyBubble::PolicyBubble(Defaults& defaults, QWidget* parent, Motion::Timeline
   view->setControl([](QPainter&, const QRectF&) {});
   cycle = new ThemeCycleButton(defaults, QString::fromUtf8(ThemeChoices::desktopSymbol), view, timeline);
   view->setPinned(cycle);
+  BubbleView::follow(this, view);
   connect(view, &BubbleView::openRequested, this, [this](bool value) {
     setOpen(value);
     emit openChanged(value);

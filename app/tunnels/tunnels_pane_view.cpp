@@ -365,18 +365,6 @@ void TunnelsPaneView::placeBubbles() {
     statusView->raise();
   }
 
-  // The status bubble lies over the whole pane: at rest only its disc
-  // takes clicks, so the plate under it stays reachable.
-  const BubbleState& state = statusView->bubble()->bubble();
-  if (state.isOpen() || state.animating(timeline.now())) {
-    statusView->clearMask();
-    if (!state.isOpen()) settle = timeline.after(Bubbling::spring().total(), [this] { soon(); });
-  } else if (!state.showing()) {
-    statusView->setMask(QRegion(-2, -2, 1, 1));
-  } else {
-    const QRectF disc = statusView->bubble()->shape().rect(Beat::resting);
-    statusView->setMask(QRegion(disc.toAlignedRect().adjusted(-4, -4, 4, 4), QRegion::Ellipse));
-  }
 }
 
 void TunnelsPaneView::showTrouble(bool visible) {
@@ -591,6 +579,19 @@ void TunnelsPaneView::followCovered() {
   const QWindow* handle = top->windowHandle();
   const bool exposed = top->isVisible() && !top->isMinimized() && (!handle || handle->isExposed());
   pane->setCovered(!exposed);
+}
+
+void TunnelsPaneView::keyPressEvent(QKeyEvent* event) {
+  // Escape left over by a control inside an open bubble (a name field, a
+  // switch) reaches the pane here, not through the content, which no longer
+  // has the focus.
+  if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier) &&
+      (pane->showingStatus() || pane->showingPolicy())) {
+    pane->closeBubbles();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 bool TunnelsPaneView::eventFilter(QObject* object, QEvent* event) {

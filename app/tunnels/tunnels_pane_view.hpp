@@ -84,6 +84,7 @@ class TunnelsPaneView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -141,5 +142,4 @@ class TunnelsPaneView : public QWidget {
   QPointer<QDialog> showingCode;
   QPointer<AlertBox> alerting;
   std::optional<PaneAlert::Kind> alertKind;
-  std::unique_ptr<Motion::Ticket> settle;
 };

@@ -29,9 +29,25 @@ BubbleView::BubbleView(QWidget* parent, Motion::Timeline& timeline)
     const double now = this->timeline.now();
     // A microsecond past the end, so rounding in the subtraction cannot land
     // the call a hair before the animations count as done.
-    const bool waitsToShow = surface && state.isOpen() && settles && *settles > now;
-    settling = waitsToShow ? this->timeline.after(*settles - now + 1e-6, [this] { arrange(); }) : nullptr;
+    // Arranged again once the panel's glass settles either way: the
+    // surface shows once open, and the area that takes clicks shrinks to
+    // the panel or the disc.
+    const bool moves = surface && settles && *settles > now;
+    settling = moves ? this->timeline.after(*settles - now + 1e-6, [this] { arrange(); }) : nullptr;
   };
+}
+
+void BubbleView::follow(QWidget* host, BubbleView* view) {
+  connect(view, &BubbleView::takingChanged, host, [host, view](const QRegion& area) {
+    if (area == QRegion(view->rect())) {
+      host->clearMask();
+    } else if (area.isEmpty()) {
+      // An empty mask would mean none at all: one pixel outside instead.
+      host->setMask(QRegion(-2, -2, 1, 1));
+    } else {
+      host->setMask(area.translated(view->pos()));
+    }
+  });
 }
 
 void BubbleView::setPlacement(const BubblePlacement& next) {
@@ -94,15 +110,28 @@ void BubbleView::arrange() {
   }
   setAttribute(Qt::WA_TransparentForMouseEvents, !state.takesClicks());
   // Clicks outside the disc or the panel fall through to the pane below.
+  QRegion taking;
   if (state.animating(now)) {
-    clearMask();
+    taking = QRegion(rect());
   } else if (state.isOpen()) {
-    setMask(QRegion(panel));
+    taking = QRegion(panel);
   } else {
     const QRectF disc = s.rect(Beat::resting);
     const double k = BubbleGeometry::squeezeScale(placement.squeeze);
     const QRectF drawn(disc.center() - QPointF(disc.width() * k / 2, disc.height() * k / 2), disc.size() * k);
-    setMask(QRegion(drawn.toAlignedRect().adjusted(-24, -24, 24, 24), QRegion::Ellipse));
+    taking = QRegion(drawn.toAlignedRect().adjusted(-24, -24, 24, 24), QRegion::Ellipse);
+  }
+  if (taking == QRegion(rect())) {
+    clearMask();
+  } else {
+    setMask(taking);
+  }
+  if (!state.takesClicks()) taking = QRegion();
+  // The host spans the same area; it takes clicks only where this does, so
+  // a click beside the panel reaches whatever lies under the bubble.
+  if (taking != taken) {
+    taken = taking;
+    emit takingChanged(taken);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "visual/surface_paint.hpp"
 
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -17,6 +18,9 @@ class BubbleView : public QWidget {
   Q_OBJECT
  public:
   explicit BubbleView(QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
+  // Has `host`, which holds `view` over its whole area, take clicks only
+  // where the view does.
+  static void follow(QWidget* host, BubbleView* view);
 
   void setPlacement(const BubblePlacement& placement);
   void setOpen(bool open);
@@ -33,6 +37,10 @@ class BubbleView : public QWidget {
  signals:
   // The disc was clicked while resting, or the close button while open.
   void openRequested(bool open);
+  // Where the bubble takes clicks changed (in its own coordinates): the
+  // disc at rest, the panel when open, all of it while it moves, nowhere
+  // while hidden.
+  void takingChanged(const QRegion& area);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -45,7 +53,7 @@ class BubbleView : public QWidget {
   BubbleState state;
   BubblePlacement placement;
   FrameClock frames;
-  // Arranges once more when the opening glass settles, on the view's own
+  // Arranges once more when the glass settles, on the view's own
   // timeline, so the surface shows when that time is reached rather than on
   // whichever screen frame comes after it.
   std::unique_ptr<Motion::Ticket> settling;
@@ -54,4 +62,5 @@ class BubbleView : public QWidget {
   QPointer<QWidget> surface;
   QPointer<QWidget> pinned;
   BareButton* close;
+  QRegion taken;
 };

@@ -4,6 +4,7 @@
 // forgets it, and closing forgets the tunnel being edited.
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -363,3 +364,60 @@ TEST_F(PolicyPageOverHarness, ANameOnlyChangeEnablesSaveAndWritesNoConfig) {
 }
 
 }  // namespace
+
+namespace {
+
+// A click where the window shows it, found and delivered as the platform's
+// would be (not handed to a chosen widget).
+void clickAt(QWidget& window, QPoint at) {
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+  QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+TEST_F(PolicyPageOverHarness, AClickBesideAnOpenBubbleClosesItAndEscapeStillClosesItAfterAClickInside) {
+  struct Case {
+    const char* title;
+    std::function<void(bool)> open;
+    std::function<bool()> showing;
+  };
+  TunnelsPane& pane = page->model();
+  // The page redraws on the next turn of the loop; the glass then moves.
+  const auto settle = [this] {
+    QCoreApplication::processEvents();
+    timeline.advance(2);
+    QCoreApplication::processEvents();
+  };
+  const std::vector<Case> cases{
+      {"status", [&](bool on) { pane.setShowingStatus(on); }, [&] { return pane.showingStatus(); }},
+      {"Edit tunnels", [&](bool on) { pane.setShowingPolicy(on); }, [&] { return pane.showingPolicy(); }},
+  };
+  // Above the panel's top edge and beside its left edge: the pane, not the bubble.
+  const QPoint beside = page->mapTo(&window, QPoint(6, 20));
+  for (const Case& c : cases) {
+    c.open(true);
+    settle();
+    ASSERT_TRUE(c.showing()) << c.title;
+    clickAt(window, beside);
+    EXPECT_FALSE(c.showing()) << c.title;
+    settle();
+  }
+
+  // Clicked, a control inside the panel holds the focus; Escape pressed
+  // there still reaches the pane.
+  pane.setShowingPolicy(true);
+  settle();
+  PolicyPanel* panel = page->policyBubble()->panel();
+  ASSERT_NE(panel, nullptr);
+  // The first control a click gives the focus to: a row's switch.
+  QWidget* control = nullptr;
+  for (QWidget* each : panel->findChildren<QWidget*>())
+    if (!control && each->isVisible() && (each->focusPolicy() & Qt::ClickFocus) && each != panel) control = each;
+  ASSERT_NE(control, nullptr);
+  clickAt(window, control->mapTo(&window, control->rect().center()));
+  ASSERT_TRUE(pane.showingPolicy());
+  QTest::keyClick(control, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(pane.showingPolicy());
+}
