@@ -274,7 +274,9 @@ void OneApp::read(QLocalSocket* socket) {
     // A launch that stopped waiting has told its user the hand-over failed;
     // acting on it now would make that untrue.
     pollfd hung{int(socket->socketDescriptor()), POLLRDHUP, 0};
-    if (::poll(&hung, 1, 0) > 0 && (hung.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+    const bool gone = hung.fd < 0 || socket->state() != QLocalSocket::ConnectedState ||
+                      (::poll(&hung, 1, 0) > 0 && (hung.revents & (POLLRDHUP | POLLHUP | POLLERR)));
+    if (gone) {
       say("bramblecot (port): dropped a hand-over whose launch stopped waiting for it\n");
       socket->abort();
       return forget();
