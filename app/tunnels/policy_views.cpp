@@ -5,6 +5,7 @@
 
 #include "account/privacy_editing.hpp"
 #include "config/config_editing_view.hpp"
+#include "controls/presence_views.hpp"
 #include "tunnels/add_exception_button.hpp"
 
 namespace {
@@ -23,8 +24,11 @@ ConfigEditing::Row row(std::function<void()> close, RowName name) {
 
 }  // namespace
 
-PolicyEntries::Views PolicyViews::of(Daemon& daemon, Defaults& defaults) {
+PolicyEntries::Views PolicyViews::of(Daemon& daemon, Defaults& defaults, Presence::Pending& presence) {
   PolicyEntries::Views views;
+  views.waiting = [&presence](std::string toward) {
+    return ViewMaker([&presence, toward]() -> QWidget* { return new PresenceView(presence, QString::fromStdString(toward)); });
+  };
   views.adding = [](AddException picker) {
     return KeptView([picker]() -> QWidget* { return new AddExceptionButton(picker); },
                     [picker](QWidget* view) {

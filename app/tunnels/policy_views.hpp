@@ -7,9 +7,13 @@
 #include "defaults/defaults.hpp"
 #include "tunnels/policy_entries.hpp"
 
+namespace Presence {
+class Pending;
+}
+
 struct PolicyViews {
   // Editors read and write through `daemon`; the privacy editors share the
-  // cost note's dismissal in `defaults`. No presence prompt yet: the code
-  // block shows its sparkling card while a link is drawn.
-  static PolicyEntries::Views of(Daemon& daemon, Defaults& defaults);
+  // cost note's dismissal in `defaults`; while an account key is read for a
+  // code, the code block shows the prompt of `presence`.
+  static PolicyEntries::Views of(Daemon& daemon, Defaults& defaults, Presence::Pending& presence);
 };

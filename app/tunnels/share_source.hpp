@@ -2,25 +2,24 @@
 // What a tunnel's share link is made from: the account and its key, and the
 // identity helpers that read, mint and write a config's id line and seal
 // the carried text into a link. An interface, so that the tunnels pane does
-// not reach into the account layer and tests answer by hand.
-//
-// `StandInShareSource` is the app's until the account layer offers these:
-// it lists the accounts `Keys` holds but reads no key (there is no presence
-// check yet), so no link is ever made and the row shows its `noCode` words.
+// not reach into the account layer and tests answer by hand; `KeysShareSource`
+// is the app's, over the account store.
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "account/keys.hpp"
 #include "config/tunnel_config.hpp"
+#include "core/secret.hpp"
+
+class Keys;
 
 class ShareSource {
  public:
-  using Key = std::vector<std::uint8_t>;
+  // The account key's bytes, wiped when the last copy goes.
+  using Key = SecretText;
   virtual ~ShareSource() = default;
 
   // The ids of the accounts held, sorted.
@@ -41,22 +40,23 @@ class ShareSource {
                                           std::string_view name, const TunnelConfig::Policy& policy) const = 0;
 };
 
-class StandInShareSource final : public ShareSource {
+// The accounts and keys `Keys` holds (a key read asks for presence first,
+// worded with the reason given), and the identity line and sealing of
+// `Ident`. `keys` must outlive it; an answer after it is gone is still
+// delivered, so callers guard their own lifetime.
+class KeysShareSource final : public ShareSource {
  public:
-  explicit StandInShareSource(Keys& keys) : keys_(keys) {}
+  explicit KeysShareSource(Keys& keys) : keys_(keys) {}
 
-  std::vector<std::string> accounts() const override { return keys_.accounts(); }
-  void accountKey(const std::string&, const std::string&, std::function<void(std::optional<Key>)> done) override {
-    if (done) done(std::nullopt);
-  }
-  std::string carried(std::string_view text) const override { return std::string(text); }
-  std::optional<std::string> read(std::string_view) const override { return std::nullopt; }
-  std::optional<std::string> mint() const override { return std::nullopt; }
-  std::string written(std::string_view text, std::string_view) const override { return std::string(text); }
-  std::optional<std::string> link(const Key&, const std::string&, std::string_view, std::string_view,
-                                  const TunnelConfig::Policy&) const override {
-    return std::nullopt;
-  }
+  std::vector<std::string> accounts() const override;
+  void accountKey(const std::string& account, const std::string& reason,
+                  std::function<void(std::optional<Key>)> done) override;
+  std::string carried(std::string_view text) const override;
+  std::optional<std::string> read(std::string_view text) const override;
+  std::optional<std::string> mint() const override;
+  std::string written(std::string_view text, std::string_view id) const override;
+  std::optional<std::string> link(const Key& secret, const std::string& account, std::string_view config,
+                                  std::string_view name, const TunnelConfig::Policy& policy) const override;
 
  private:
   Keys& keys_;

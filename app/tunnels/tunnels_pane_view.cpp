@@ -223,9 +223,9 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, Q
 void TunnelsPaneView::followPolicies(Daemon& model) {
   if (policies) return;
   policyDesk = std::make_unique<DaemonPolicyDesk>(model);
-  share = std::make_unique<StandInShareSource>(keys);
+  share = std::make_unique<KeysShareSource>(keys);
   entries = std::make_unique<PolicyEntries>(
-      PolicyEntries::Parts{*pane, *policyDesk, *share, plane, clock, PolicyViews::of(model, pane->defaults())});
+      PolicyEntries::Parts{*pane, *policyDesk, *share, plane, clock, PolicyViews::of(model, pane->defaults(), presence)});
   // The real bubble takes the stand-in's place, under the trouble's blur.
   delete policyView;
   policyView = nullptr;

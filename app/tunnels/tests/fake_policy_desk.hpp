@@ -72,8 +72,13 @@ class FakePolicyDesk final : public PolicyDesk {
 // what they were given, so tests can read it back.
 class FakeShareSource final : public ShareSource {
  public:
+  static Key keyOf(std::string_view bytes) {
+    Key key(bytes.size());
+    key.text().append(bytes);
+    return key;
+  }
   std::vector<std::string> held;
-  std::optional<Key> key = Key{1, 2, 3};
+  std::optional<Key> key = keyOf("\x01\x02\x03");
   std::vector<std::string> minted = {"MINTED1", "MINTED2"};
   std::vector<std::string> reasons;
 

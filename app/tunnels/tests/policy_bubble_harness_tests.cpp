@@ -19,7 +19,13 @@
 #include <gtest/gtest.h>
 
 #include "pane_over_harness.hpp"
+#include "account/ident.hpp"
 #include "config/config_editing_view.hpp"
+#include "core/account.hpp"
+#include "passphrase/code_reader.hpp"
+#include "passphrase/code_square.hpp"
+#include "seal/import_link.hpp"
+#include "seal/seal.hpp"
 #include "tunnels/add_exception_button.hpp"
 #include "tunnels/name_field.hpp"
 #include "tunnels/policy_bubble.hpp"
@@ -87,7 +93,7 @@ class BubbleOverHarness : public PaneOverHarnessBase {
   Motion::SteppedTimeline timeline;
   TunnelsPane pane;
   DaemonPolicyDesk policyDesk;
-  StandInShareSource share;
+  KeysShareSource share;
   std::unique_ptr<PolicyEntries> entries;
   PolicyBubble bubble{defaults, nullptr, timeline};
 };
@@ -361,6 +367,63 @@ TEST_F(PolicyPageOverHarness, ANameOnlyChangeEnablesSaveAndWritesNoConfig) {
   for (const Json& line : paneRequestsFrom(from)) commands.push_back(line.value("command", ""));
   EXPECT_EQ(commands, std::vector<std::string>{"set_label"});
   EXPECT_EQ(paneRequestsFrom(from).front()["label"], "Desk");
+}
+
+// With an account held, "Code" on an own tunnel reads its config from the
+// daemon and draws a square that scans back as an import link, which the
+// account's key opens to that tunnel's config, name and policy.
+TEST_F(PolicyPageOverHarness, AnOwnTunnelsCodeScansBackToItsConfigUnderTheHeldAccount) {
+  const std::optional<account::Key> key = account::key_from(
+      "legal winner thank year wave sausage worth useful legal winner thank yellow");
+  ASSERT_TRUE(key);
+  const std::optional<std::string> account = account::id_from(key->bytes);
+  ASSERT_TRUE(account);
+  ASSERT_TRUE(queue.runUntil([&] { return keys.accountsKnown(); }));
+  bool kept = false;
+  keys.keepAccount(*account, key->bytes, [&](KeychainStatus) { kept = true; });
+  ASSERT_TRUE(queue.runUntil([&] { return kept; }));
+
+  PolicyPanel* panel = openPolicies();
+  ASSERT_NE(panel, nullptr);
+  PolicyRow* row = panel->row("wg0");  // Office: own, automatic
+  ASSERT_NE(row, nullptr);
+  const std::size_t from = daemon.log().size();
+  QTest::mouseClick(row->codePill(), Qt::LeftButton, {}, row->codePill()->rect().center());
+  ASSERT_TRUE(queue.runUntil([&] {
+    QCoreApplication::processEvents();
+    return row->codeSquare() != nullptr || row->noCodeNote() != nullptr;
+  }));
+  ASSERT_NE(row->codeSquare(), nullptr);
+  bool read = false;
+  for (const Json& line : paneRequestsFrom(from))
+    if (line.value("command", "") == "read_config" && line.value("tunnel", "") == "wg0") read = true;
+  EXPECT_TRUE(read);
+
+  QCoreApplication::processEvents();
+  const QImage drawn = row->codeSquare()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+  GreyFrame frame{drawn.width(), drawn.height(), {}};
+  for (int y = 0; y < drawn.height(); ++y) {
+    const uchar* line = drawn.constScanLine(y);
+    frame.bytes.insert(frame.bytes.end(), line, line + drawn.width());
+  }
+  const std::vector<std::string> texts = qrDecoder()->decode(frame);
+  ASSERT_EQ(texts.size(), 1u);
+  const std::optional<ImportLink> link = ImportLink::scanned(texts.front());
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->account, *account);
+  const std::expected<std::string, Seal::Failure> opened = Seal::open(key->bytes, link->account, link->sealed);
+  ASSERT_TRUE(opened);
+  const auto config = TunnelConfig::read(*opened);
+  ASSERT_TRUE(config);
+  EXPECT_EQ(config->label, std::optional<std::string>("Office"));
+  EXPECT_EQ(config->policy, std::optional<TunnelConfig::Policy>(TunnelConfig::Policy{true, {}}));
+  // The same tunnel: the id the daemon's copy of the config now holds.
+  std::optional<std::string> held;
+  model.config("wg0", false, [&](std::expected<std::string, Daemon::Refused> text) {
+    held = text ? Ident::read(*text) : std::nullopt;
+  });
+  ASSERT_TRUE(queue.runUntil([&] { return held.has_value(); }));
+  EXPECT_EQ(Ident::read(*opened), held);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ class PolicyOverHarness : public PaneOverHarnessBase {
 
   TunnelsPane pane;
   DaemonPolicyDesk policyDesk;
-  StandInShareSource share;
+  KeysShareSource share;
   std::unique_ptr<PolicyEntries> entries;
   std::optional<AddException> lastPicker;
   std::size_t from = 0;

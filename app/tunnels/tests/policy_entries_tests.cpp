@@ -468,7 +468,7 @@ TEST_F(PolicyEntriesTest, TheLinkGivesNothingWithoutAccountKeyConfigOrSavedId) {
   EXPECT_EQ(drawn("wg0"), std::nullopt);
   EXPECT_TRUE(policyDesk.configsRead.empty());
 
-  share.key = ShareSource::Key{9};
+  share.key = policytest::FakeShareSource::keyOf("\x09");
   std::optional<std::optional<std::string>> unread;
   entry("wg0").code([&](std::optional<std::string> link) { unread = link; });
   FakePolicyDesk::answer(policyDesk.configDone, std::expected<std::string, std::string>(std::unexpect, "no such tunnel"));
@@ -489,13 +489,6 @@ TEST_F(PolicyEntriesTest, TheLinkGivesNothingWithoutAccountKeyConfigOrSavedId) {
   FakePolicyDesk::answer(policyDesk.configDone, std::expected<std::string, std::string>("[Interface]\n"));
   EXPECT_EQ(unminted, answeredNothing);
   EXPECT_EQ(policyDesk.configsWritten.size(), 1u);
-}
-
-TEST_F(PolicyEntriesTest, TheStandInSourceMakesNoLinkEvenWithAnAccount) {
-  StandInShareSource standIn(keys);
-  std::optional<ShareSource::Key> key = ShareSource::Key{1};
-  standIn.accountKey("ACCOUNT", PolicyEntries::keyReason, [&](std::optional<ShareSource::Key> got) { key = got; });
-  EXPECT_EQ(key, std::nullopt);
 }
 
 TEST(PolicyEntriesCarried, TheLinkCarriesTrimmedWifiNamesOnly) {
