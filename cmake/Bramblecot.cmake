@@ -1,9 +1,8 @@
-# Adds a folder when it already holds a CMakeLists.txt, so the tree builds at
-# every step while subsystems are still arriving.
+# Adds a folder by its path from the source root, built under the same path
+# in the build tree whichever folder names it. A folder without a
+# CMakeLists.txt stops the configure, as add_subdirectory does.
 function(bramblecot_subdirectory dir)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir})
-  endif()
+  add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir})
 endfunction()
 
 # A test program in a folder that turns on AUTOMOC inherits it, but most

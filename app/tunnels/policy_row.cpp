@@ -506,7 +506,7 @@ void PolicyRow::refreshCode() {
       rule->setFixedWidth(state->width() > 0 ? std::max(0, std::min(reach, int(state->width() + ExceptionLook::trailing))) : reach);
       rule->setContentsMargins(0, 2, 0, 2);
       codeColumn->addWidget(rule, 0, Qt::AlignHCenter);
-      // STAND-IN look: the copy card as the config editor has it.
+      // The copy card, as the config editor has it.
       auto* copy = new CopyCard(qs(*state->link()), QStringLiteral("Paste it into the other device's add-tunnel panel."),
                                 false, codeBox);
       copy->setScheme(scheme);
