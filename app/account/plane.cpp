@@ -8,7 +8,7 @@
 #include <openssl/evp.h>
 
 #include "account/ident.hpp"
-#include "account/plane_json.hpp"
+#include "account/plane_answers.hpp"
 #include "config/tunnel_config.hpp"
 #include "observers/weakly.hpp"
 #include "proto/issued.hpp"
@@ -84,42 +84,6 @@ std::optional<TunnelKey> freshTunnelKey() {
   OPENSSL_cleanse(privateBytes.data(), privateBytes.size());
   if (!read) return std::nullopt;
   return pair;
-}
-
-// The answer to an issue request: all three members are needed.
-struct Issuing {
-  std::string config;
-  Proto::Issued issued;
-  std::string appVersion;
-};
-
-std::optional<Issuing> readIssuing(std::string_view body) {
-  const nlohmann::json json = planeJson(body);
-  if (!json.is_object()) return std::nullopt;
-  const auto config = json.find("config");
-  const auto issued = json.find("issued");
-  const auto appVersion = json.find("app_version");
-  if (config == json.end() || !config->is_string() || issued == json.end() || appVersion == json.end() ||
-      !appVersion->is_string())
-    return std::nullopt;
-  auto record = Proto::decode<Proto::Issued>(issued->dump(), Proto::Rules::app);
-  if (!record) return std::nullopt;
-  return Issuing{config->get<std::string>(), std::move(*record), appVersion->get<std::string>()};
-}
-
-// The answer to a listing: its `issued` array, every record readable.
-std::optional<std::vector<Proto::Issued>> readListed(std::string_view body) {
-  const nlohmann::json json = planeJson(body);
-  if (!json.is_object()) return std::nullopt;
-  const auto issued = json.find("issued");
-  if (issued == json.end() || !issued->is_array()) return std::nullopt;
-  std::vector<Proto::Issued> listed;
-  for (const nlohmann::json& entry : *issued) {
-    auto record = Proto::decode<Proto::Issued>(entry.dump(), Proto::Rules::app);
-    if (!record) return std::nullopt;
-    listed.push_back(std::move(*record));
-  }
-  return listed;
 }
 
 std::string_view trimBlanks(std::string_view text) {

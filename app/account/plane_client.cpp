@@ -1,6 +1,6 @@
 #include "account/plane_client.hpp"
 
-#include "account/plane_json.hpp"
+#include "account/plane_answers.hpp"
 #include "core/account.hpp"
 #include "observers/weakly.hpp"
 
@@ -32,11 +32,7 @@ void PlaneClient::note(Missed missed, std::string_view context) {
 }
 
 std::optional<std::string> PlaneClient::field(std::string_view name, std::string_view body) {
-  const nlohmann::json json = planeJson(body);
-  if (!json.is_object()) return std::nullopt;
-  const auto member = json.find(name);
-  if (member == json.end() || !member->is_string()) return std::nullopt;
-  return member->get<std::string>();
+  return readText(name, body);
 }
 
 std::optional<std::string> PlaneClient::sign(std::string_view challenge, std::span<const std::uint8_t> key) {

@@ -39,6 +39,10 @@ std::optional<AppBundle::Info> AppBundle::read(const std::string& bundle) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return readInfo(text);
+}
+
+std::optional<AppBundle::Info> AppBundle::readInfo(std::string_view text) {
   const auto json = nlohmann::json::parse(text, nullptr, false);
   if (json.is_discarded() || !json.is_object()) return std::nullopt;
   Info info;

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct AppBundle {
   static constexpr const char* identifier = "io.quillfern.bramblecot.menubar";
@@ -35,6 +36,9 @@ struct AppBundle {
   // The facts of the bundle at `bundle`; none when Info.json cannot be read
   // as a JSON object (missing, too large, not JSON).
   static std::optional<Info> read(const std::string& bundle);
+  // The facts in the text of an Info.json; none when it is not a JSON
+  // object.
+  static std::optional<Info> readInfo(std::string_view text);
 
   // The app's own version: that of `bundle` when it runs from one ("?"
   // when it carries none), else `built`, the version it was built as. An

@@ -213,14 +213,18 @@ std::optional<BundleSignature::Stored> BundleSignature::read(const std::string& 
   const auto files = readSmall(folder / filesName, maxFiles);
   const auto stored = readSmall(folder / signatureName, maxSignature);
   if (!files || !stored) return std::nullopt;
-  const std::string_view text(*stored);
+  return parse(std::move(*files), *stored);
+}
+
+std::optional<BundleSignature::Stored> BundleSignature::parse(std::string files, std::string_view stored) {
+  const std::string_view text(stored);
   const std::size_t first = text.find('\n');
   if (first == std::string_view::npos) return std::nullopt;
   std::string_view second = text.substr(first + 1);
   if (second.ends_with('\n')) second.remove_suffix(1);
   Stored out;
   if (!unhex(text.substr(0, first), out.key) || !unhex(second, out.signature)) return std::nullopt;
-  out.files = *files;
+  out.files = std::move(files);
   return out;
 }
 

@@ -46,6 +46,9 @@ class BundleSignature {
     std::string files;
   };
   static std::optional<Stored> read(const std::string& bundle);
+  // The same from the two files' texts: `files` as it is, `stored` the
+  // signature file's two lines of hex.
+  static std::optional<Stored> parse(std::string files, std::string_view stored);
 
   // Whether `signature` is the Ed25519 signature of `message` under `key`.
   static bool verifies(const Key& key, const Signed& signature, std::string_view message);

@@ -54,8 +54,6 @@ QString runtimeFolder() {
 
 std::string shown(const QString& text) { return unicode::visible(text.toStdString()); }
 
-constexpr const char* header = "hand-over ";
-
 }  // namespace
 
 OneApp::OneApp(const std::string& daemonSocket, ErrorSink errors, QObject* parent)
@@ -80,33 +78,6 @@ QString OneApp::pathFor(const QString& runtimeFolder, const QString& user, const
   const QByteArray hash =
       QCryptographicHash::hash(QByteArray::fromStdString(daemonSocket), QCryptographicHash::Sha256).toHex().left(16);
   return QDir(runtimeFolder).filePath("bramblecot-" + user + "-" + QString::fromLatin1(hash) + ".sock");
-}
-
-QByteArray OneApp::pack(const QStringList& arguments) {
-  QByteArray bytes;
-  for (const QString& argument : arguments) {
-    bytes += argument.toUtf8();
-    bytes += '\0';
-  }
-  return bytes;
-}
-
-QStringList OneApp::unpack(const QByteArray& bytes) {
-  QStringList out;
-  qsizetype from = 0;
-  while (from < bytes.size()) {
-    qsizetype end = bytes.indexOf('\0', from);
-    // A last argument without its NUL still counts.
-    if (end < 0) end = bytes.size();
-    out.append(QString::fromUtf8(bytes.constData() + from, end - from));
-    from = end + 1;
-  }
-  return out;
-}
-
-QByteArray OneApp::frame(const QStringList& arguments) {
-  const QByteArray packed = pack(arguments);
-  return header + QByteArray::number(packed.size()) + '\n' + packed;
 }
 
 std::string OneApp::unsafeFolder(const QString& folder) {
@@ -257,19 +228,16 @@ void OneApp::read(QLocalSocket* socket) {
   };
   connect(socket, &QLocalSocket::readyRead, this, [this, socket, bytes, forget] {
     *bytes += socket->readAll();
-    const qsizetype end = bytes->indexOf('\n');
-    if (end < 0 && bytes->size() <= 32) return;
-    bool ok = end > 0 && bytes->startsWith(header);
-    const qint64 length = ok ? bytes->mid(qsizetype(std::strlen(header)), end - qsizetype(std::strlen(header))).toLongLong(&ok) : 0;
-    if (!ok || length < 0 || length > limit) {
-      say(length > limit ? "bramblecot (port): dropped a hand-over longer than 1 MiB\n"
-                         : "bramblecot (port): dropped a hand-over that was not one\n");
+    Unframed unframed = unframe(*bytes);
+    if (unframed.kind == Unframed::Kind::incomplete) return;
+    if (unframed.kind != Unframed::Kind::whole) {
+      say(unframed.kind == Unframed::Kind::tooLong ? "bramblecot (port): dropped a hand-over longer than 1 MiB\n"
+                                                   : "bramblecot (port): dropped a hand-over that was not one\n");
       socket->disconnect(this);
       socket->abort();
       return forget();
     }
-    if (bytes->size() - end - 1 < length) return;
-    const QStringList arguments = unpack(bytes->mid(end + 1, qsizetype(length)));
+    const QStringList arguments = std::move(unframed.arguments);
     socket->disconnect(this);
     // A launch that stopped waiting has told its user the hand-over failed;
     // acting on it now would make that untrue.

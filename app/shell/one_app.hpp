@@ -74,6 +74,14 @@ class OneApp final : public QObject {
   // the packed arguments; the running app answers `takenWord`.
   static QByteArray frame(const QStringList& arguments);
   static constexpr const char* takenWord = "taken\n";
+  // What the bytes of a hand-over read so far amount to: more may come, they
+  // are not a hand-over, one longer than `limit`, or a whole one.
+  struct Unframed {
+    enum class Kind { incomplete, notOne, tooLong, whole };
+    Kind kind = Kind::incomplete;
+    QStringList arguments;  // whole: what it carries
+  };
+  static Unframed unframe(const QByteArray& bytes);
 
   // Why `folder` must not hold the socket, or empty when it is this
   // user's own directory of mode 0700 (not a link).

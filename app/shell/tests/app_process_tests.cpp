@@ -37,6 +37,7 @@
 #include "account/plane_endpoint.hpp"
 #include "link/daemon.hpp"
 #include "support.hpp"
+#include "testing/child_process.hpp"
 #include "testing/harness_process.hpp"
 #include "testing/plane_process.hpp"
 #include "testing/private_bus.hpp"
@@ -1183,6 +1184,79 @@ TEST(AppProcess, AQuitDuringAnEndlessDownloadEndsAtOnceAndLeavesNothing) {
   EXPECT_EQ(run.alerts().size(), 1u) << "the download is still under way: nothing refused it yet";
   expectEndedWithin(quit(*app), heldBound);
   EXPECT_EQ(run.downloads(), std::vector<std::string>{}) << "no temporary file remains";
+}
+
+}  // namespace
+
+namespace {
+
+// The update notice that only the control plane's word brought (no check
+// has run, so no manifest is known): its Download checks first, then
+// downloads the image into the download folder. The app holds the demo
+// account in a keyring of its own, asks a polkit stand-in, and has the
+// plane issue the config of a tunnel the daemon awaits; the plane's answer
+// names the newer version.
+TEST(AppProcess, TheNoticeOfAVersionOnlyThePlaneNamedDownloadsIt) {
+  const nlohmann::json awaiting{
+      {"tunnels",
+       {{{"name", "wg2"},
+         {"awaiting_config", true},
+         {"issued", {{"id", "t-7f3a2c"}, {"region", "nl"}, {"region_label", "Amsterdam"}, {"term_ends_at", 4102444800}}}}}}};
+  harness::HarnessProcess daemon(awaiting.dump());
+  harness::PlaneProcess plane({.fixtureFile = fs::path(PLANE_FIXTURES) / "demo.json"});
+  TempHome home;
+  fs::create_directories(home.path / "config" / "quillfern");
+  std::ofstream(home.path / "config" / "quillfern" / "Bramblecot.conf")
+      << "[General]\nplaneOrigin=" << plane.origin() << "\nplaneTrust=" << plane.caPath().string() << "\n";
+  harness::PrivateBus notices;
+  harness::BusStub server(notices, "session", {"--notifications", "actions,body"});
+  harness::PrivateBus system;
+  const harness::StartedChild polkit = harness::startUntilFirstLine(
+      {BRAMBLECOT_POLKIT_PROGRAM, "--mode", "grant", "--action", "io.quillfern.bramblecot.menubar.read-key", "--log",
+       (system.folder() / "polkit.log").string()},
+      10'000, "bramblecot-polkit", {"DBUS_SESSION_BUS_ADDRESS=" + system.address()});
+
+  AppProcess app(home.path,
+                 {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()},
+                  {"BRAMBLECOT_NOTIFICATIONS_BUS", notices.address()},
+                  {"DBUS_SYSTEM_BUS_ADDRESS", system.address()},
+                  {"BRAMBLECOT_KEEP_PHRASE", "entry cup border assault update trial few virtual lunch blur refuse surface"}},
+                 {(home.path / "keyring").string(), BRAMBLECOT_KEYS_PROGRAM, "--", BRAMBLECOT_APP_PROGRAM}, {},
+                 "stderr.txt", PRIVATE_KEYRING);
+
+  // The notice comes once the plane has issued the awaited config; the
+  // stand-in's log paces the wait.
+  std::optional<std::uint32_t> notice;
+  for (int i = 0; i < 1200 && !notice; ++i) {
+    for (const auto& record : server.log())
+      if (record.value("member", "") == "Notify" && record.at("args").at(3) == "Bramblecot 1.4.0 is available")
+        notice = record.value("id", 0u);
+    if (!notice) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(notice) << app.errors();
+  for (const auto& entry : plane.requests())
+    EXPECT_NE(entry.value("path", ""), "/download/Bramblecot-linux.json") << "no check ran before the notice";
+
+  const std::string invoke = "dbus-send --bus=" + notices.address() +
+                             " --type=method_call --dest=org.freedesktop.Notifications /org/freedesktop/Notifications"
+                             " io.quillfern.StandIn.Invoke uint32:" + std::to_string(*notice) + " string:download";
+  ASSERT_EQ(std::system(invoke.c_str()), 0);
+
+  const fs::path saved = home.path / "Downloads" / "Bramblecot-1.4.0.tar.gz";
+  const auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  };
+  const std::string image = read(fs::path(PLANE_FIXTURES) / "demo-image.dmg");
+  for (int i = 0; i < 600 && read(saved) != image; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(read(saved), image) << app.errors();
+  std::vector<std::string> asked;
+  for (const auto& entry : plane.requests())
+    if (entry.value("path", "").starts_with("/download/")) asked.push_back(entry.value("path", ""));
+  EXPECT_EQ(asked, (std::vector<std::string>{"/download/Bramblecot-linux.json", "/download/Bramblecot-linux.tar.gz"}));
+
+  expectEndedWithin(quit(app), heldBound);
+  harness::stopChild(polkit.pid, 10'000);
 }
 
 }  // namespace
