@@ -3,6 +3,7 @@
 #include <QPaintDevice>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -88,14 +89,12 @@ QImage blurredOnce(QImage layer, double radius) {
 
 }  // namespace
 
-void blur(QImage& image, double radius) {
-  if (!(radius > 0) || image.isNull()) return;
-  if (image.format() != QImage::Format_ARGB32_Premultiplied) {
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  }
-  // Three box passes of these widths have the variance of a Gaussian with
-  // this standard deviation (the usual successive-box approximation).
-  const double sigma = radius;
+namespace {
+
+// Three box passes of these widths have the variance of a Gaussian with
+// this standard deviation (the usual successive-box approximation); the
+// passes' half widths, in order.
+std::array<int, 3> boxRadii(double sigma) {
   const int passes = 3;
   const double ideal = std::sqrt(12 * sigma * sigma / passes + 1);
   int lower = int(std::floor(ideal));
@@ -103,12 +102,28 @@ void blur(QImage& image, double radius) {
   const int upper = lower + 2;
   const double m = std::round((12 * sigma * sigma - passes * lower * lower - 4 * passes * lower - 3 * passes) /
                               (-4 * lower - 4));
-  for (int i = 0; i < passes; ++i) {
-    const int size = i < m ? lower : upper;
-    const int r = (size - 1) / 2;
+  std::array<int, 3> radii{};
+  for (int i = 0; i < passes; ++i) radii[std::size_t(i)] = ((i < m ? lower : upper) - 1) / 2;
+  return radii;
+}
+
+}  // namespace
+
+void blur(QImage& image, double radius) {
+  if (!(radius > 0) || image.isNull()) return;
+  if (image.format() != QImage::Format_ARGB32_Premultiplied) {
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+  for (const int r : boxRadii(radius)) {
     boxPass(image, r, false);
     boxPass(image, r, true);
   }
+}
+
+int reach(double radius) {
+  if (!(radius > 0)) return 0;
+  const auto radii = boxRadii(radius);
+  return radii[0] + radii[1] + radii[2];
 }
 
 void drawBlurred(QPainter& painter, const QRectF& bounds, double radius,

@@ -14,6 +14,10 @@ namespace Blur {
 // three separable box passes approximating a Gaussian of standard deviation
 // `radius` device pixels. Radius 0 or less leaves the image as it is.
 void blur(QImage& image, double radius);
+// How many pixels away a pixel reaches, along a row or a column, under
+// blur() with `radius`: a pixel of the result depends on no source pixel
+// further off.
+int reach(double radius);
 
 // Draws what `draw` paints into `painter`, blurred by `radius` logical
 // pixels, over the area `bounds` (logical). The drawing is made on a

@@ -99,6 +99,6 @@ void CardView::paintEvent(QPaintEvent*) {
   const double now = timeline.now();
   SurfacePaint::themed(painter, rect(), themed, now, [&](QPainter& p, ColorScheme s) {
     SurfacePaint::card(p, cardRect(), state.shape(plate.plateBites), s, access.reduceMotion, state, now,
-                       timeline.date());
+                       timeline.date(), &keep);
   });
 }

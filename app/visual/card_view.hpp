@@ -55,4 +55,6 @@ class CardView : public QWidget {
   bool appeared = false;
   CardLook pending;
   QMarginsF shadowRoom;
+  // The outline and shadows, kept between paints.
+  SurfacePaint::SurfaceKeep keep;
 };

@@ -30,6 +30,11 @@ QRectF settled(const QRectF& rect) {
   return {half(rect.x()), half(rect.y()), half(rect.width()), half(rect.height())};
 }
 
+namespace {
+// How far from a corner a continuous corner's turn starts, in radii.
+constexpr double continuousReach = 1.528;
+}  // namespace
+
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {
   QPainterPath path;
   path.setFillRule(Qt::WindingFill);
@@ -38,7 +43,7 @@ QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {
   // and bends with control points pulled toward it, so the curvature rises
   // smoothly instead of jumping as on a circular arc; the control factor
   // puts the curve's midpoint where the circular arc's would be.
-  constexpr double reachFactor = 1.528;
+  constexpr double reachFactor = continuousReach;
   constexpr double pull = 0.178;
   const double half = std::min(rect.width(), rect.height()) / 2;
   if (!(radius > 0)) {
@@ -147,6 +152,27 @@ QPainterPath PlateShape::edged(const QRectF& rect, double width) const {
   stroker.setWidth(2 * width);
   stroker.setJoinStyle(Qt::MiterJoin);
   return winding(stroker.createStroke(outline)).intersected(outline);
+}
+
+std::optional<std::pair<double, double>> PlateShape::plainRows(const QRectF& rect) const {
+  // Busy spans of rows, each a corner's turn or a bite's reach with its
+  // fillets (the same square the outline tests a bite against).
+  const double turn = std::max(corner, 0.0) * continuousReach;
+  std::vector<std::pair<double, double>> busy{{rect.top(), rect.top() + turn},
+                                              {rect.bottom() - turn, rect.bottom()}};
+  for (const auto& bite : bites) {
+    const double v = bite.radius * (1 + filleting);
+    if (!rect.intersects(QRectF(bite.centre.x() - v, bite.centre.y() - v, 2 * v, 2 * v))) continue;
+    busy.emplace_back(bite.centre.y() - v, bite.centre.y() + v);
+  }
+  std::sort(busy.begin(), busy.end());
+  std::optional<std::pair<double, double>> longest;
+  double reached = busy.front().second;
+  for (const auto& [from, to] : busy) {
+    if (from > reached && (!longest || from - reached > longest->second - longest->first)) longest = {{reached, from}};
+    reached = std::max(reached, to);
+  }
+  return longest;
 }
 
 QMarginsF flowingAround(const std::vector<Bite>& bites, const QRectF& frame, bool stillness) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // A circle cut out of a plate's outline, given in the plate's coordinate
@@ -62,6 +63,13 @@ struct PlateShape {
   // A band `width` wide just inside the outline: the outline stroked at
   // twice the width and clipped to the shape.
   QPainterPath edged(const QRectF& rect, double width) const;
+  // The longest run of rows (top and bottom y) over which the outline for
+  // `rect` is only its two straight sides, clear of the corners' turns and
+  // of every bite and its fillets: each such row of the filled shape is
+  // the same. None when no row is.
+  std::optional<std::pair<double, double>> plainRows(const QRectF& rect) const;
+
+  bool operator==(const PlateShape&) const = default;
 };
 
 // What a plate hands down to its content, passed explicitly: the bites (in

@@ -136,6 +136,6 @@ void PlateView::paintEvent(QPaintEvent*) {
     SurfacePaint::PlateInputs in{s, state.accessibility().reduceTransparency, state.accessibility().reduceMotion,
                                  veil};
     SurfacePaint::plate(p, plateRect(), PlateShape{Theme::plateRadius, bites, 1.0 / 3.0}, in, state, now,
-                        timeline.date());
+                        timeline.date(), &keep);
   });
 }

@@ -87,4 +87,6 @@ class PlateView : public QWidget {
   bool flares = false;
   bool appeared = false;
   std::optional<double> holding;
+  // The outline and shadows, kept between paints.
+  SurfacePaint::SurfaceKeep keep;
 };

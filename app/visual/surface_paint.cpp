@@ -33,6 +33,14 @@ void drawSparkle(QPainter& painter, const QRectF& rect, const QPainterPath& clip
   painter.restore();
 }
 
+// A kept shadow's key: what its source draws beside the shape, then the
+// shape in its own coordinates.
+std::vector<double> shapeKey(const PlateShape& shape, std::vector<double> key) {
+  key.insert(key.end(), {shape.corner, shape.filleting});
+  for (const Bite& bite : shape.bites) key.insert(key.end(), {bite.centre.x(), bite.centre.y(), bite.radius});
+  return key;
+}
+
 }  // namespace
 
 namespace SurfacePaint {
@@ -58,10 +66,103 @@ void shadowOf(QPainter& painter, const QRectF& bounds, const QColor& colour, dou
   });
 }
 
+const KeptOutline::Outline& KeptOutline::of(const PlateShape& shape, const QRectF& rect) {
+  if (!key || key->first != shape || key->second != rect) {
+    kept = {shape.path(rect), shape.edged(rect, 1)};
+    key = {shape, rect};
+  }
+  return kept;
+}
+
+void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& colour, double radius, QPointF offset,
+                      std::vector<double> key, std::optional<std::pair<double, double>> plainRows,
+                      const std::function<void(QPainter&)>& source) {
+  if (colour.alphaF() <= 0) return;
+  if (painter.worldTransform().type() > QTransform::TxTranslate) {
+    shadowOf(painter, bounds, colour, radius, offset, source);
+    return;
+  }
+  // The same layer as shadowOf's, at the same place.
+  const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const double blur = std::max(radius / 2, 0.01);
+  const double pad = std::ceil(blur * 3);
+  const QRectF moved = bounds.translated(offset);
+  const QRectF area = moved.adjusted(-pad, -pad, pad, pad);
+  const QSize pixels((area.size() * scale).toSize() + QSize(1, 1));
+  if (pixels.isEmpty()) return;
+  key.insert(key.end(), {bounds.width(), bounds.height(), scale, colour.redF(), colour.greenF(), colour.blueF(),
+                         colour.alphaF(), radius, offset.x(), offset.y()});
+
+  auto found = std::find_if(kept.begin(), kept.end(), [&](const Picture& p) { return p.key == key; });
+  if (found == kept.end()) {
+    Picture made{std::move(key), {}, 0, 0};
+    if (plainRows) {
+      // The layer's rows wholly inside the plain stretch, a row short at
+      // each end for the anti-aliasing. The result is the same in every row
+      // whose blur reaches only plain rows: those past `cut` are dropped
+      // from the drawing and stand in as one row when drawn.
+      const int reach = Blur::reach(blur * scale);
+      const int first = int(std::ceil((plainRows->first + offset.y() - area.top()) * scale)) + 1;
+      const int last = int(std::floor((plainRows->second + offset.y() - area.top()) * scale)) - 2;
+      // Worth it only when more than a few rows go.
+      if (const int spare = last - first - 2 * reach; spare > 32) {
+        made.cut = first + reach;
+        made.dropped = spare;
+      }
+    }
+    QImage layer(QSize(pixels.width(), pixels.height() - made.dropped), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    // The source above the cut as it stands, below it lifted by the
+    // dropped rows: plain rows only meet at the cut.
+    const auto pass = [&](std::optional<QRect> clip, int lift) {
+      QPainter p(&layer);
+      p.setRenderHint(QPainter::Antialiasing);
+      if (clip) p.setClipRect(*clip);
+      p.translate(0, -lift);
+      p.scale(scale, scale);
+      p.translate(-area.topLeft());
+      p.save();
+      p.translate(offset);
+      source(p);
+      p.restore();
+      p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      p.fillRect(moved.adjusted(-1, -1, 1, 1), colour);
+    };
+    if (made.dropped == 0) {
+      pass(std::nullopt, 0);
+    } else {
+      pass(QRect(0, 0, layer.width(), made.cut), 0);
+      pass(QRect(0, made.cut, layer.width(), layer.height() - made.cut), made.dropped);
+    }
+    Blur::blur(layer, blur * scale);
+    layer.setDevicePixelRatio(scale);
+    made.image = std::move(layer);
+    kept.insert(kept.begin(), std::move(made));
+    if (kept.size() > 2) kept.pop_back();
+    found = kept.begin();
+  }
+  const Picture& picture = *found;
+  if (picture.dropped == 0) {
+    painter.drawImage(area.topLeft(), picture.image);
+    return;
+  }
+  const QImage& image = picture.image;
+  const int cut = picture.cut, dropped = picture.dropped, below = image.height() - cut;
+  const double w = image.width() / scale;
+  painter.drawImage(QRectF(area.left(), area.top(), w, cut / scale), image, QRectF(0, 0, image.width(), cut));
+  painter.drawImage(QRectF(area.left(), area.top() + cut / scale, w, dropped / scale), image,
+                    QRectF(0, cut, image.width(), 1));
+  painter.drawImage(QRectF(area.left(), area.top() + (cut + dropped) / scale, w, below / scale), image,
+                    QRectF(0, cut, image.width(), below));
+}
+
 void plate(QPainter& painter, const QRectF& rect, const PlateShape& shape, const PlateInputs& in,
-           const PlateState& state, double t, double date) {
+           const PlateState& state, double t, double date, SurfaceKeep* keep) {
   const PlateShape own = movedBy(shape, rect.topLeft());
-  const QPainterPath path = own.path(rect);
+  std::optional<KeptOutline::Outline> made;
+  const KeptOutline::Outline& outline =
+      keep ? keep->outline.of(own, rect) : made.emplace(KeptOutline::Outline{own.path(rect), own.edged(rect, 1)});
+  const QPainterPath& path = outline.path;
   // Glass: the material stands in as the solid plate colour under the tint.
   const auto glass = [&](QPainter& p) {
     p.save();
@@ -70,33 +171,51 @@ void plate(QPainter& painter, const QRectF& rect, const PlateShape& shape, const
     p.fillPath(path, PlateState::glassTint(in.scheme, in.plain));
     p.restore();
   };
-  shadowOf(painter, rect, PlateLayout::shadowColour(in.scheme), PlateLayout::shadowRadius,
-           QPointF(0, PlateLayout::shadowY), glass);
+  if (keep) {
+    keep->shadow.draw(painter, rect, PlateLayout::shadowColour(in.scheme), PlateLayout::shadowRadius,
+                      QPointF(0, PlateLayout::shadowY), shapeKey(shape, {double(in.scheme), double(in.plain), in.veil}),
+                      own.plainRows(rect), glass);
+  } else {
+    shadowOf(painter, rect, PlateLayout::shadowColour(in.scheme), PlateLayout::shadowRadius,
+             QPointF(0, PlateLayout::shadowY), glass);
+  }
   glass(painter);
   drawSparkle(painter, rect, path, state.sparkle(), PipeSparkle::plateReach, state.sparkle().opacity(t), date,
               in.scheme, in.stillness);
   if (const double cover = state.cover(t); cover > 0) {
     painter.fillPath(path, withAlpha(Theme::plateSolid(in.scheme), cover));
   }
-  painter.fillPath(own.edged(rect, 1), Theme::plateEdge(in.scheme));
+  painter.fillPath(outline.edge, Theme::plateEdge(in.scheme));
 }
 
 void card(QPainter& painter, const QRectF& rect, const PlateShape& shape, ColorScheme scheme, bool stillness,
-          const CardState& state, double t, double date) {
+          const CardState& state, double t, double date, SurfaceKeep* keep) {
   const auto look = state.paint(scheme, t);
   const PlateShape own = movedBy(shape, rect.topLeft());
-  const QPainterPath path = own.path(rect);
+  std::optional<KeptOutline::Outline> made;
+  const KeptOutline::Outline& outline =
+      keep ? keep->outline.of(own, rect) : made.emplace(KeptOutline::Outline{own.path(rect), own.edged(rect, 1)});
+  const QPainterPath& path = outline.path;
+  const QPainterPath& edge = outline.edge;
   painter.save();
   painter.translate(rect.center());
   painter.scale(look.scale, look.scale);
   painter.translate(-rect.center());
-  const QPainterPath edge = own.edged(rect, 1);
   const auto body = [&](QPainter& p) {
     p.fillPath(path, look.base);
     p.fillPath(edge, look.edge);
   };
-  shadowOf(painter, rect, look.liftShadow, CardState::liftShadowRadius, QPointF(0, CardState::liftShadowY), body);
-  shadowOf(painter, rect, look.glow, CardState::glowRadius, QPointF(0, 0), body);
+  if (keep) {
+    // The shadows take only the body's alpha.
+    const std::vector<double> key = shapeKey(shape, {look.base.alphaF(), look.edge.alphaF()});
+    const auto rows = own.plainRows(rect);
+    keep->shadow.draw(painter, rect, look.liftShadow, CardState::liftShadowRadius,
+                      QPointF(0, CardState::liftShadowY), key, rows, body);
+    keep->glow.draw(painter, rect, look.glow, CardState::glowRadius, QPointF(0, 0), key, rows, body);
+  } else {
+    shadowOf(painter, rect, look.liftShadow, CardState::liftShadowRadius, QPointF(0, CardState::liftShadowY), body);
+    shadowOf(painter, rect, look.glow, CardState::glowRadius, QPointF(0, 0), body);
+  }
   painter.fillPath(path, look.base);
   drawSparkle(painter, rect, path, state.sparkle(), 260, look.sparkleOpacity, date, scheme, stillness);
   if (look.raisedInk.alphaF() > 0) painter.fillPath(path, look.raisedInk);

@@ -11,6 +11,9 @@
 #include <QPainterPath>
 
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 // Draws a symbol into a square in a colour (the controls' symbol seam
 // supplies these; the kit only needs the hook).
@@ -28,6 +31,53 @@ void shadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, 
 void shadowOf(QPainter& painter, const QRectF& bounds, const QColor& colour, double radius, QPointF offset,
               const std::function<void(QPainter&)>& source);
 
+// A shape's outline over a rect and the band of its edge, kept until the
+// shape or the rect changes: path set operations cost far more than
+// filling their result, and a view is painted many times per layout.
+class KeptOutline {
+ public:
+  struct Outline {
+    QPainterPath path;
+    QPainterPath edge;  // the band 1 wide inside the outline
+  };
+  const Outline& of(const PlateShape& shape, const QRectF& rect);
+
+ private:
+  std::optional<std::pair<PlateShape, QRectF>> key;
+  Outline kept;
+};
+
+// What shadowOf draws, kept as a picture while `key` and the geometry stay
+// the same, so a paint only copies what its region needs. `key` must name
+// everything `source` draws, apart from `bounds` (the source drawn over
+// bounds moved elsewhere must cast the same shadow moved likewise). Given
+// `plainRows` (rows of `bounds` over which every row of the source is the
+// same), a tall shadow keeps one row of that stretch in place of all of
+// them. Drawn through a painter that scales or turns, it is not kept.
+class KeptShadow {
+ public:
+  void draw(QPainter& painter, const QRectF& bounds, const QColor& colour, double radius, QPointF offset,
+            std::vector<double> key, std::optional<std::pair<double, double>> plainRows,
+            const std::function<void(QPainter&)>& source);
+
+ private:
+  struct Picture {
+    std::vector<double> key;
+    QImage image;  // the blurred layer, less `dropped` rows at `cut`
+    int cut = 0;
+    int dropped = 0;
+  };
+  // The two latest: a scheme's cross-fade draws both schemes.
+  std::vector<Picture> kept;
+};
+
+// What a plate or card widget keeps between paints.
+struct SurfaceKeep {
+  KeptOutline outline;
+  KeptShadow shadow;
+  KeptShadow glow;
+};
+
 struct PlateInputs {
   ColorScheme scheme = ColorScheme::light;
   bool plain = false;
@@ -35,13 +85,14 @@ struct PlateInputs {
   double veil = Theme::plateVeil;
 };
 // The plate over `rect` (its padded box) with its layers, edge and shadow.
+// With `keep`, the outline and shadow are kept there between paints.
 void plate(QPainter& painter, const QRectF& rect, const PlateShape& shape, const PlateInputs& in,
-           const PlateState& state, double t, double date);
+           const PlateState& state, double t, double date, SurfaceKeep* keep = nullptr);
 
 // The card over `rect` with its layers, edge, glow, lift and shadow; the
 // content is the caller's, drawn after.
 void card(QPainter& painter, const QRectF& rect, const PlateShape& shape, ColorScheme scheme, bool stillness,
-          const CardState& state, double t, double date);
+          const CardState& state, double t, double date, SurfaceKeep* keep = nullptr);
 
 void tile(QPainter& painter, const QRectF& rect, const QString& title, const SymbolPainter& symbol, bool filled,
           const SymbolPainter& seal, double sealLevel, ColorScheme scheme);

@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -38,6 +40,82 @@ TEST(SurfacePaint, BubbleControlTravelsCentredOnTheGlass) {
   EXPECT_GT(glass[0].rect.width(), 56);
   EXPECT_EQ(drawnAt[0].size(), s.rect(Beat::resting).size());
   EXPECT_EQ(drawnAt[0].center(), glass[0].rect.center());
+}
+
+// A plate drawn into a fresh picture at device scale `scale`, through
+// `keep` when given, repainting only `region` (in logical pixels) when
+// given, as a widget's paint does.
+QImage plateImage(double scale, const QRectF& rect, const PlateShape& shape, ColorScheme scheme,
+                  SurfacePaint::SurfaceKeep* keep, std::optional<QRect> region = std::nullopt) {
+  const QSize size(int(rect.right() + 60), int(rect.bottom() + 90));
+  QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::white);
+  Motion::SteppedTimeline timeline;
+  PlateState state(timeline);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (region) painter.setClipRect(*region);
+  SurfacePaint::plate(painter, rect, shape, {scheme}, state, 0, 0, keep);
+  return image;
+}
+
+TEST(SurfacePaint, AKeptPlateDrawsWhatAFreshPlateDraws) {
+  qtApp();
+  // The tunnels plate's kind: tall, a bite in its bottom edge; a short one
+  // with the bite at its middle; one with a hole, each at both scales.
+  struct Case {
+    const char* what;
+    QRectF rect;
+    PlateShape shape;
+  };
+  const std::vector<Case> cases = {
+      {"tall, bitten at the bottom", QRectF(30, 12, 400, 1200), {20, {{{330, 1200}, 34}}, 1.0 / 3.0}},
+      {"short, bitten at the side", QRectF(30, 12, 300, 200), {20, {{{300, 100}, 34}}, 1.0 / 3.0}},
+      {"tall, a hole near the top", QRectF(31, 13, 300, 600), {20, {{{150, 120}, 30}}, 1.0 / 3.0}},
+  };
+  for (const Case& c : cases) {
+    for (const double scale : {1.0, 2.0}) {
+      SCOPED_TRACE(std::string(c.what) + " at scale " + std::to_string(int(scale)));
+      SurfacePaint::SurfaceKeep keep;
+      for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark, ColorScheme::light}) {
+        const QImage fresh = plateImage(scale, c.rect, c.shape, scheme, nullptr);
+        EXPECT_TRUE(plateImage(scale, c.rect, c.shape, scheme, &keep) == fresh);
+        // Again from what was kept, and for a part of the plate only, as
+        // a repaint of one card or of the bars does.
+        EXPECT_TRUE(plateImage(scale, c.rect, c.shape, scheme, &keep) == fresh);
+        const QRect part(int(c.rect.left()) + 100, int(c.rect.bottom()) - 60, 40, 100);
+        const QImage repainted = plateImage(scale, c.rect, c.shape, scheme, &keep, part);
+        const QRect pixels(part.topLeft() * scale, part.size() * scale);
+        EXPECT_TRUE(repainted.copy(pixels) == fresh.copy(pixels));
+      }
+    }
+  }
+}
+
+TEST(SurfacePaint, AKeptCardGlowsAsAFreshCard) {
+  qtApp();
+  Motion::SteppedTimeline timeline{0, 1000};
+  CardState card(timeline);
+  CardLook look;
+  look.lit = true;
+  card.show(look);
+  const QRectF rect(8, 4, 300, 700);
+  const PlateShape shape{CardState::corner, {{{280, 690}, 34}}, 1.0 / 3.0};
+  const auto draw = [&](SurfacePaint::SurfaceKeep* keep) {
+    QImage image(QSize(330, 730) * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    SurfacePaint::card(painter, rect, shape, ColorScheme::dark, false, card, 10, 0, keep);
+    return image;
+  };
+  ASSERT_GT(card.paint(ColorScheme::dark, 10).glow.alphaF(), 0);
+  SurfacePaint::SurfaceKeep keep;
+  const QImage fresh = draw(nullptr);
+  EXPECT_TRUE(draw(&keep) == fresh);
+  EXPECT_TRUE(draw(&keep) == fresh);
 }
 
 }  // namespace
