@@ -1,7 +1,10 @@
 // Renders every gallery page in light and dark to PNG files.
 //   bramblecot-gallery [output-directory]   (default: build/gallery)
+//   bramblecot-gallery --check-layouts      (fails when a layout takes the style's
+//                                            margins or spacing; see layout_check.hpp)
 
 #include "gallery.hpp"
+#include "layout_check.hpp"
 
 #ifdef BRAMBLECOT_GALLERY_CONTROLS
 #include "controls/gallery_pages.hpp"
@@ -65,7 +68,9 @@ QImage render(const GalleryPage& page, ColorScheme scheme) {
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->resize(page.size);
     widget->show();
-    QApplication::processEvents();
+    // Laid through: each layout's request reaches the one inside it on the
+    // next turn of the loop.
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
     widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
   }
   painter.end();
@@ -78,8 +83,9 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   (void)startPalette();
+  const bool checking = argc > 1 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("--check-layouts");
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/gallery");
-  if (!QDir().mkpath(out)) {
+  if (!checking && !QDir().mkpath(out)) {
     std::fprintf(stderr, "bramblecot-gallery: cannot create %s\n", qPrintable(out));
     return 1;
   }
@@ -112,6 +118,11 @@ int main(int argc, char** argv) {
 #ifdef BRAMBLECOT_GALLERY_PRIVACY
   registerPrivacyGallery(pages);
 #endif
+  if (checking) {
+    const int faults = checkLayouts(pages);
+    std::printf("%d layouts take the style's margins or spacing\n", faults);
+    return faults == 0 ? 0 : 1;
+  }
   int failures = 0;
   for (const auto& page : pages) {
     for (auto [scheme, word] : {std::pair{ColorScheme::light, "light"}, std::pair{ColorScheme::dark, "dark"}}) {

@@ -101,6 +101,7 @@ void addSquare(std::vector<GalleryPage>& pages, int count, double scale) {
     square->setScheme(scheme);
     auto holder = std::make_unique<QWidget>();
     auto* column = new QVBoxLayout(holder.get());
+    column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(square, 0, Qt::AlignCenter);
     square->setParent(holder.get());
     return holder;

@@ -5,6 +5,7 @@
 #include "controls/small_views.hpp"
 #include "controls/symbols.hpp"
 #include "settings-update/back_button.hpp"
+#include "visual/edge_layout.hpp"
 #include "visual/platform.hpp"
 #include "visual/scrolling.hpp"
 
@@ -86,20 +87,14 @@ FirstOpen::FirstOpen(Keys& held, Defaults& defaults, std::function<void()> openS
   groundLayout->addWidget(scroll_);
 
   // The plates keep room for their shadows; the padding is counted from
-  // the plates themselves. Where the room is wider than the padding the
-  // shadow's fringe reaches past it (a layout takes a negative margin for
-  // the style's own), and the content's height is the one `wants` hears.
+  // the plates' own edges, so the shadow's fringe reaches past it, and the
+  // content's height is the one `wants` hears.
   column_ = new QWidget();
   const QMarginsF room = PlateView::shadowRoom;
-  auto* columnLayout = new QVBoxLayout(column_);
-  const auto inset = [](double pad, double shadow) { return std::max(int(pad - shadow), 0); };
-  columnLayout->setContentsMargins(inset(padding.left(), room.left()), inset(padding.top(), room.top()),
-                                   inset(padding.right(), room.right()), inset(padding.bottom(), room.bottom()));
   stack_ = new TurnStack(column_, timeline);
-  stack_->setMaximumWidth(int(contentWidth + room.left() + room.right()));
-  stack_->setMinimumWidth(0);
-  columnLayout->addWidget(stack_, 0, Qt::AlignHCenter | Qt::AlignTop);
-  columnLayout->addStretch(1);
+  auto* placing = new EdgeLayout(column_, {QMarginsF(padding) - room, int(contentWidth + room.left() + room.right()),
+                                           false});
+  placing->addWidget(stack_);
   Scrolling::holdSeeThrough(scroll_, column_);
 
   stack_->add(makeSetup(defaults, timeline), TurnStack::Edge::leading);

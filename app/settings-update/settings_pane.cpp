@@ -8,6 +8,7 @@
 #include "passphrase/account_code_body.hpp"
 #include "controls/symbols.hpp"
 #include "visual/backdrops.hpp"
+#include "visual/edge_layout.hpp"
 #include "visual/platform.hpp"
 
 #include <QApplication>
@@ -54,15 +55,14 @@ SettingsPane::SettingsPane(Keys& keys, DaemonDesk& daemon, Defaults& defaults, S
   outer->setContentsMargins(0, 0, 0, 0);
   ground_ = new Ground(this, timeline);
   outer->addWidget(ground_);
-  auto* groundLayout = new QVBoxLayout(ground_);
-  // The plate is laid 476 wide over the 452 pane: 12 past each edge.
+  // The plate is laid 476 wide over the 452 pane: its edge 12 past each of
+  // the pane's, and its shadow's room past that.
   const QMarginsF room = PlateView::shadowRoom;
-  groundLayout->setContentsMargins(int(-12 - room.left()), int(-12 - room.top()), int(-12 - room.right()),
-                                   int(-12 - room.bottom()));
+  auto* groundLayout =
+      new EdgeLayout(ground_, {QMarginsF(-12 - room.left(), -12 - room.top(), -12 - room.right(), -12 - room.bottom())});
   plate_ = new PlateView(ground_, timeline);
   plate_->setVeil(0.5);
   plate_->setSpacing(16);
-  plate_->setItemAlignment(Qt::AlignLeft);
   groundLayout->addWidget(plate_);
   auto* content = plate_->contentLayout();
   content->addSpacing(22 - 16);  // room for the window's title bar
@@ -213,6 +213,8 @@ void SettingsPane::follow() {
       auto* button = new CTA(qtext(SettingsWords::removeButton(shown.toStdString())), false,
                              [this, id] { model_->askToForget(id); }, removals_);
       button->setScheme(scheme_);
+      // Each takes the card's whole width.
+      button->setStretched(true);
       removals_->layout()->addWidget(button);
     }
   }

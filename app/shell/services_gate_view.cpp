@@ -14,6 +14,7 @@
 #include "visual/backdrops.hpp"
 #include "visual/platform.hpp"
 #include "visual/card_view.hpp"
+#include "visual/edge_layout.hpp"
 #include "visual/plate_view.hpp"
 #include "visual/scrolling.hpp"
 
@@ -64,19 +65,16 @@ ServicesGateView::ServicesGateView(std::shared_ptr<ServicesGate> gate, std::func
   content_ = new QWidget();
   content_->setObjectName("gateContent");
   content_->installEventFilter(this);
-  auto* centre = new QHBoxLayout(content_);
   // The plate's own edge lies 24 in from the sides, 52 from the top and 28
-  // from the bottom; the plate widget keeps room for its shadow around it.
+  // from the bottom, at most 520 wide; the plate widget keeps room for its
+  // shadow around that edge, which reaches past the padding.
   const QMarginsF room = PlateView::shadowRoom;
-  centre->setContentsMargins(int(24 - room.left()), int(52 - room.top()), int(24 - room.right()),
-                             int(28 - room.bottom()));
+  auto* placing = new EdgeLayout(content_, {QMarginsF(24, 52, 24, 28) - room,
+                                            int(520 + room.left() + room.right()), false});
   plate_ = new PlateView(content_, timeline);
   plate_->setSpacing(16);
   plate_->setItemAlignment(Qt::AlignHCenter);
-  plate_->setMaximumWidth(int(520 + room.left() + room.right()));
-  centre->addStretch(1);
-  centre->addWidget(plate_, 100);
-  centre->addStretch(1);
+  placing->addWidget(plate_);
   Scrolling::holdSeeThrough(scroll, content_);
 
   auto* column = plate_->contentLayout();

@@ -180,6 +180,7 @@ StatusPanel::StatusPanel(std::function<void()> closing, seams::Clock wallClock, 
       stepper(state.field, timeline) {
   setAttribute(Qt::WA_TranslucentBackground);
   pages = new QStackedLayout(this);
+  pages->setContentsMargins(0, 0, 0, 0);
 
   // The quiet view: a plate in the middle.
   auto* quietPage = new QWidget(this);

@@ -325,6 +325,7 @@ void registerTunnelsGallery(std::vector<GalleryPage>& pages) {
   pages.push_back({"tunnel-switch-tints", QSize(300, 60), {}, [](ColorScheme scheme) {
                      auto page = std::make_unique<QWidget>();
                      auto* row = new QHBoxLayout(page.get());
+                     row->setContentsMargins(12, 12, 12, 12);
                      row->setSpacing(18);
                      struct Shown {
                        bool on, raising, enabled;

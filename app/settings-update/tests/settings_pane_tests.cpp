@@ -13,6 +13,7 @@
 #include "visual/testing/test_application.hpp"
 
 #include <QApplication>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -123,6 +124,63 @@ TEST_F(SettingsPaneTest, ReturnOrEscapeInTheRemovalAlertKeepsTheAccount) {
     EXPECT_EQ(pane->removeButtons().size(), 1u) << key;
     pane.reset();
     keys.reset();
+  }
+}
+
+// At the window's own size every Remove button is whole and answers the
+// mouse and the keyboard, with one account and with several.
+TEST_F(SettingsPaneTest, EachAccountIsRemovedByMouseAndByKeyboardAtTheWindowsSize) {
+  for (const std::vector<std::string>& held :
+       {std::vector<std::string>{"0123456789ABCDEFGHIJKLMNOPQRSTUV"},
+        std::vector<std::string>{"ABCDEFGHIJKL", "0123456789ABCDEFGHIJKLMNOPQRSTUV", "ZYXWVUTSRQPONMLK"}}) {
+    for (const bool byKeyboard : {false, true}) {
+      SCOPED_TRACE(testing::Message() << held.size() << " held, " << (byKeyboard ? "keyboard" : "mouse"));
+      pane.reset();
+      keys.reset();
+      shelf = std::make_shared<MemoryShelf>();
+      open(held);
+      pane->resize(452, 745);
+      // Laid through: each layout's request reaches the next one down.
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      const QRect inside = pane->rect();
+      for (auto* button : pane->removeButtons()) {
+        const QRect frame(button->mapTo(pane.get(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(inside.contains(frame)) << button->text().toStdString();
+        EXPECT_GE(button->height(), button->sizeHint().height()) << button->text().toStdString();
+        EXPECT_GE(button->width(), QFontMetrics(button->font()).horizontalAdvance(button->text()))
+            << button->text().toStdString();
+      }
+      // Nothing in the pane is cut short: every label has the room its text asks.
+      for (auto* label : pane->sections()->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(pane.get()) || label->wordWrap()) continue;
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+      }
+      auto* last = pane->removeButtons().back();
+      const std::string id = held.back();
+      if (byKeyboard) {
+        QApplication::setActiveWindow(pane.get());
+        pane->setFocus();
+        for (int i = 0; i < 40 && QApplication::focusWidget() != last; ++i)
+          QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : pane.get(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), last) << "Tab reaches the last Remove button";
+        QTest::keyClick(last, Qt::Key_Space);
+      } else {
+        QTest::mouseClick(last, Qt::LeftButton, {}, last->rect().center());
+      }
+      ASSERT_NE(pane->alert(), nullptr);
+      QPushButton* remove = nullptr;
+      for (auto* button : pane->alert()->buttons())
+        if (button->text() == "Remove") remove = static_cast<QPushButton*>(button);
+      ASSERT_NE(remove, nullptr);
+      if (byKeyboard) {
+        remove->setFocus();
+        QTest::keyClick(remove, Qt::Key_Space);
+      } else {
+        QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+      }
+      EXPECT_TRUE(spinUntil([&] { return keys->accounts().size() == held.size() - 1; }));
+      EXPECT_EQ(std::count(keys->accounts().begin(), keys->accounts().end(), id), 0);
+    }
   }
 }
 

@@ -52,6 +52,18 @@ QSize CTA::sizeHint() const {
   return QSize(static_cast<int>(std::ceil(size.width())), static_cast<int>(size.height()));
 }
 
+QSize CTA::minimumSizeHint() const {
+  if (!isStretched) return sizeHint();
+  // Room for the capsule's round ends and a few letters.
+  return QSize(int(CtaLook::height * 2), sizeHint().height());
+}
+
+void CTA::setStretched(bool value) {
+  isStretched = value;
+  setSizePolicy(value ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+  updateGeometry();
+}
+
 bool CTA::hitButton(const QPoint& pos) const {
   return capsule(QRectF(rect())).contains(QPointF(pos));
 }
@@ -72,7 +84,11 @@ void CTA::paintEvent(QPaintEvent*) {
   }
   p.setFont(Theme::cta());
   p.setPen(look.text);
-  p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text());
+  const QFontMetricsF metrics(Theme::cta());
+  const double room = box.width() - CtaLook::height / 2;
+  const QString shown = metrics.horizontalAdvance(text()) <= box.width() ? text()
+                                                                         : metrics.elidedText(text(), Qt::ElideRight, room);
+  p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, shown);
 }
 
 // ---- Plus --------------------------------------------------------------

@@ -24,8 +24,13 @@ class CTA : public QAbstractButton {
   ColorScheme scheme() const { return drawnIn; }
   bool filled() const { return isFilled; }
 
+  // Stretched to the width its layout gives it (its natural width unless
+  // set); narrower than its title, the title ends in "…".
+  void setStretched(bool stretched);
+  bool stretched() const { return isStretched; }
+
   QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
+  QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -34,6 +39,7 @@ class CTA : public QAbstractButton {
  private:
   ColorScheme drawnIn = ColorScheme::light;
   bool isFilled;
+  bool isStretched = false;
   std::function<void()> act;
 };
 
