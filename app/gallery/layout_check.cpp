@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QLayout>
+#include <QMessageBox>
 #include <QProxyStyle>
 
 #include <cstdio>
@@ -73,7 +74,16 @@ Spread spread(const QLayout* layout) {
   return out;
 }
 
+// The system's alert lays itself out as the desktop style says: its
+// layouts are Qt's, not the app's.
+bool systemMade(const QLayout* layout) {
+  for (const QWidget* at = layout->parentWidget(); at; at = at->parentWidget())
+    if (qobject_cast<const QMessageBox*>(at)) return true;
+  return false;
+}
+
 QString fault(const QLayout* layout) {
+  if (systemMade(layout)) return {};
   const QMargins m = layout->contentsMargins();
   for (int side : {m.left(), m.top(), m.right(), m.bottom()})
     if (side == unasked) return QStringLiteral("margin");
