@@ -53,7 +53,19 @@ std::optional<AppBundle::Info> AppBundle::readInfo(std::string_view text) {
   };
   info.identifier = textOf(identifierKey);
   info.version = textOf(versionKey);
+  info.daemonVersion = textOf(daemonVersionKey);
   return info;
+}
+
+std::optional<std::string> AppBundle::daemonVersionOf(const std::optional<std::string>& bundle,
+                                                     const std::string& built) {
+  std::optional<std::string> version = built;
+  if (bundle) {
+    const auto info = read(*bundle);
+    version = info ? info->daemonVersion : std::nullopt;
+  }
+  if (version && version->empty()) return std::nullopt;
+  return version;
 }
 
 std::string AppBundle::versionOf(const std::optional<std::string>& bundle, const std::string& built) {

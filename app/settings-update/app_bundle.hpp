@@ -18,6 +18,8 @@ struct AppBundle {
   static constexpr const char* signaturePath = "Contents/_CodeSignature";
   static constexpr const char* identifierKey = "CFBundleIdentifier";
   static constexpr const char* versionKey = "CFBundleShortVersionString";
+  // The version of the daemon the app was built for.
+  static constexpr const char* daemonVersionKey = "BCDaemonVersion";
   // The argument that makes the program exit 0 before it opens anything.
   static constexpr const char* checkRuns = "--check-runs";
 
@@ -25,6 +27,7 @@ struct AppBundle {
   struct Info {
     std::optional<std::string> identifier;
     std::optional<std::string> version;
+    std::optional<std::string> daemonVersion;
   };
 
   // The bundle that holds `program`: the folder three levels above it, when
@@ -46,4 +49,10 @@ struct AppBundle {
   static std::string versionOf(const std::optional<std::string>& bundle, const std::string& built);
   // The same for this process.
   static std::string ownVersion(const std::string& built) { return versionOf(running(), built); }
+  // The daemon's version the app was built for: that of `bundle` when it
+  // runs from one, else `built`; none when it is empty or missing.
+  static std::optional<std::string> daemonVersionOf(const std::optional<std::string>& bundle, const std::string& built);
+  static std::optional<std::string> ownDaemonVersion(const std::string& built) {
+    return daemonVersionOf(running(), built);
+  }
 };

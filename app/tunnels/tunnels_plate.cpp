@@ -13,42 +13,12 @@
 
 #include "controls/buttons.hpp"
 #include "controls/small_views.hpp"
+#include "controls/tinted_menu.hpp"
 #include "tunnels/tunnel_order.hpp"
 #include "visual/pipe_views.hpp"
 #include "visual/platform.hpp"
 
 namespace {
-
-constexpr const char* destructiveKey = "bramblecotDestructive";
-
-// Menus have no destructive role here: such an item's words are drawn in
-// the bad colour instead.
-class RowMenuStyle : public QProxyStyle {
- public:
-  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                   const QWidget* widget) const override {
-    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-    const auto* menu = qobject_cast<const QMenu*>(widget);
-    if (element == CE_MenuItem && item && menu) {
-      const QAction* action = menu->actionAt(item->rect.center());
-      if (action && action->property(destructiveKey).isValid()) {
-        QStyleOptionMenuItem bad(*item);
-        const QColor colour = action->property(destructiveKey).value<QColor>();
-        bad.palette.setColor(QPalette::Text, colour);
-        bad.palette.setColor(QPalette::WindowText, colour);
-        bad.palette.setColor(QPalette::ButtonText, colour);
-        QProxyStyle::drawControl(element, &bad, painter, widget);
-        return;
-      }
-    }
-    QProxyStyle::drawControl(element, option, painter, widget);
-  }
-};
-
-RowMenuStyle& rowMenuStyle() {
-  static RowMenuStyle* style = new RowMenuStyle;  // lives for the run, as menus may
-  return *style;
-}
 
 // Lies over the card column while loading: dims it toward the plate's
 // glass and takes every click.
@@ -368,7 +338,8 @@ void TunnelsPlate::followTabs() {
 QMenu* TunnelsPlate::rowMenu(const Proto::TunnelState& tunnel, bool open, const PlateActions& actions,
                              ColorScheme scheme, QWidget* parent) {
   auto* menu = new QMenu(parent);
-  menu->setStyle(&rowMenuStyle());
+  // Menus have no destructive role here: such an item's words take the bad colour.
+  menu->setStyle(&TintedMenu::style());
   for (const Tunnel::RowEntry& entry : Tunnel::rowMenu(tunnel, open)) {
     using Act = Tunnel::RowEntry::Act;
     if (entry.act == Act::separator) {
@@ -377,7 +348,7 @@ QMenu* TunnelsPlate::rowMenu(const Proto::TunnelState& tunnel, bool open, const 
     }
     QAction* action = menu->addAction(PoppedMenu::plain(text(entry.title)));
     action->setEnabled(entry.enabled);
-    if (entry.destructive) action->setProperty(destructiveKey, Theme::bad(scheme));
+    if (entry.destructive) TintedMenu::tint(*action, Theme::bad(scheme));
     // The menu acts on the tunnel as it was when the menu opened.
     QObject::connect(action, &QAction::triggered, menu, [entry, tunnel, actions] {
       switch (entry.act) {

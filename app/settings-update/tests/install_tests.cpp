@@ -1,3 +1,5 @@
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -361,4 +363,23 @@ TEST(AppBundleVersion, TheBundlesOwnOverTheBuilt) {
       {"outside any bundle", std::nullopt, "1.0"},
   };
   for (const auto& c : cases) EXPECT_EQ(AppBundle::versionOf(c.bundle, "1.0"), c.version) << c.what;
+}
+
+TEST(AppBundleVersion, TheDaemonVersionIsTheBundlesOrTheBuildsAndNeverEmpty) {
+  Scratch scratch;
+  const std::string bundle = makeApp(scratch / "a").string();
+  const auto info = fs::path(bundle) / AppBundle::infoPath;
+  const struct {
+    const char* what;
+    std::optional<std::string> bundle;
+    std::string built;
+    std::optional<std::string> daemon;
+  } cases[] = {
+      {"outside any bundle", std::nullopt, "1.2.0", "1.2.0"},
+      {"built for none", std::nullopt, "", std::nullopt},
+      {"a bundle without the key", bundle, "1.2.0", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AppBundle::daemonVersionOf(c.bundle, c.built), c.daemon) << c.what;
+  std::ofstream(info, std::ios::trunc) << R"({"CFBundleShortVersionString": "2.0", "BCDaemonVersion": "2.1"})";
+  EXPECT_EQ(AppBundle::daemonVersionOf(bundle, "1.2.0"), std::optional<std::string>("2.1"));
 }

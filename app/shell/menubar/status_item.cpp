@@ -1,6 +1,7 @@
 #include "shell/menubar/status_item.hpp"
 
 #include "controls/symbols.hpp"
+#include "controls/tinted_menu.hpp"
 #include "settings-update/app_bundle.hpp"
 #include "shell/app_delegate.hpp"
 #include "settings-update/services.hpp"
@@ -32,7 +33,9 @@ StatusLook::Fetch fetchOf(const Updates* updates) { return updates ? updates->fe
 
 }  // namespace
 
-StatusItem::Bundle StatusItem::Bundle::ofThisApp() { return {AppBundle::ownVersion(BRAMBLECOT_VERSION), std::nullopt}; }
+StatusItem::Bundle StatusItem::Bundle::ofThisApp() {
+  return {AppBundle::ownVersion(BRAMBLECOT_VERSION), AppBundle::ownDaemonVersion(BRAMBLECOT_DAEMON_VERSION)};
+}
 
 bool StatusItem::onHarness() {
   static const bool harness = harnessMode();
@@ -65,6 +68,7 @@ StatusItem::StatusItem(DaemonDesk& daemon, Defaults& defaults, MenuBarHooks hook
   connect(blink_, &QTimer::timeout, this, &StatusItem::breathe);
 
   menu_ = std::make_unique<QMenu>();
+  menu_->setStyle(&TintedMenu::style());
   connect(menu_.get(), &QMenu::aboutToShow, this, &StatusItem::rebuildMenu);
   rebuildMenu();
 
@@ -199,19 +203,17 @@ void StatusItem::rebuildMenu() {
       case K::quit: connect(action, &QAction::triggered, this, [this] { hooks_.quitting(); }); break;
       case K::version: {
         connect(action, &QAction::triggered, this, &StatusItem::versionLine);
-        // Menu entries take no colour of their own here; the symbol
-        // carries the line's colour.
-        if (facts.mark && Symbols::has(text(*facts.mark))) {
-          const ColorScheme scheme = dark ? ColorScheme::dark : ColorScheme::light;
-          QColor colour;
-          switch (StatusLook::tone(facts.mark)) {
-            case StatusLook::Tone::go: colour = Theme::go(scheme); break;
-            case StatusLook::Tone::warn: colour = Theme::warn(scheme); break;
-            case StatusLook::Tone::accent: colour = palette.color(QPalette::Highlight); break;
-            case StatusLook::Tone::label: colour = palette.color(QPalette::WindowText); break;
-          }
-          action->setIcon(Symbols::icon(text(*facts.mark), 18, colour));
+        // The line's words and its symbol take the line's colour.
+        const ColorScheme scheme = dark ? ColorScheme::dark : ColorScheme::light;
+        QColor colour;
+        switch (StatusLook::tone(facts.mark)) {
+          case StatusLook::Tone::go: colour = Theme::go(scheme); break;
+          case StatusLook::Tone::warn: colour = Theme::warn(scheme); break;
+          case StatusLook::Tone::accent: colour = palette.color(QPalette::Highlight); break;
+          case StatusLook::Tone::label: colour = palette.color(QPalette::WindowText); break;
         }
+        TintedMenu::tint(*action, colour);
+        if (facts.mark && Symbols::has(text(*facts.mark))) action->setIcon(Symbols::icon(text(*facts.mark), 18, colour));
         break;
       }
       case K::separator: break;

@@ -32,8 +32,8 @@ class StatusItem final : public QObject, public MenuBarItem {
     std::string version;                      // empty: "?"
     std::optional<std::string> daemonVersion;  // the daemon shipped with the app
 
-    // This app's version (its bundle's, when it runs from one); no daemon
-    // ships with it, so none is called stale.
+    // This app's version and the daemon's it was built for (its bundle's,
+    // when it runs from one).
     static Bundle ofThisApp();
   };
 

@@ -2,6 +2,7 @@
 // breathes, what clicks do and what its menu holds.
 
 #include "settings-update/update_names.hpp"
+#include "controls/tinted_menu.hpp"
 #include "shell/menubar/status_item.hpp"
 #include "updates_fakes.hpp"
 
@@ -249,6 +250,28 @@ TEST_F(StatusItemTest, VersionLineCopiesItsTitleOrStartsTheDownload) {
   EXPECT_EQ(updateRequests->sent.back(), update_names::imagePath);
   EXPECT_EQ(item->versionFacts().title, "Version 1.2 — 1.3 is available; downloading…");
   EXPECT_EQ(copied.size(), 1u);
+}
+
+// The version line's words take its colour: the label's while nothing is
+// known, go when this is the newest, warn beside a stale daemon, the accent
+// when a newer version is out.
+TEST_F(StatusItemTest, TheVersionLinesWordsTakeTheColourOfItsState) {
+  auto item = make();
+  const auto line = [&] {
+    emit item->menu()->aboutToShow();
+    return TintedMenu::tintOf(*item->menu()->actions().last());
+  };
+  const QPalette palette = item->menu()->palette();
+  const ColorScheme scheme = palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness()
+                                 ? ColorScheme::dark
+                                 : ColorScheme::light;
+  EXPECT_EQ(line(), palette.color(QPalette::WindowText));
+  updatestest::makeKnown(*updates, *updateRequests, {"1.2", 10, "00"});
+  EXPECT_EQ(line(), Theme::go(scheme));
+  report({}, "1.1");
+  EXPECT_EQ(line(), Theme::warn(scheme));
+  updatestest::makeKnown(*updates, *updateRequests, {"1.3", 10, "00"});
+  EXPECT_EQ(line(), palette.color(QPalette::Highlight));
 }
 
 }  // namespace
