@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "proto/status_read.hpp"
 #include "text.hpp"
 #include "unicode/unicode.hpp"
 
@@ -90,7 +91,9 @@ std::expected<void, ClientError> Client::writeLine(std::string line) {
 }
 
 std::expected<std::string, ClientError> Client::readLine() {
-  auto line = socket_.readLine(maxReplyLineBytes);
+  // Room for the line feed put back and the reader's padding, so the reply
+  // is read in place as it arrived.
+  auto line = socket_.readLine(maxReplyLineBytes, {}, 1 + Proto::readPadding);
   if (!line) return std::unexpected(ioFailure(line.error()));
   if (line->ended) line->text.push_back('\n');
   return std::move(line->text);

@@ -1,5 +1,6 @@
 #include "line_socket/line_socket.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -101,24 +102,35 @@ std::expected<std::size_t, Failure> LineSocket::receive(char* into, std::size_t 
   }
 }
 
-std::expected<LineSocket::Line, Failure> LineSocket::readLine(std::size_t cap, Deadline until) {
+std::expected<LineSocket::Line, Failure> LineSocket::readLine(std::size_t cap, Deadline until, std::size_t slack) {
   std::size_t searched = 0;
   std::size_t end;
-  char chunk[chunkBytes];
   while ((end = held_.find('\n', searched)) == std::string::npos) {
     if (held_.size() > cap) return std::unexpected(Failure{Kind::tooLong, 0});
     searched = held_.size();
-    auto n = receive(chunk, chunkBytes, until);
+    // Read straight into the held bytes' spare room, doubled when short of a
+    // chunk and the slack: a long line is copied only as its buffer grows,
+    // and handed out as it stands.
+    if (held_.capacity() - held_.size() < chunkBytes + slack) {
+      held_.reserve(std::max(2 * held_.capacity(), held_.size() + chunkBytes + slack));
+    }
+    std::expected<std::size_t, Failure> n{0};
+    held_.resize_and_overwrite(searched + chunkBytes, [&](char* bytes, std::size_t) {
+      n = receive(bytes + searched, chunkBytes, until);
+      return searched + (n ? *n : 0);
+    });
     if (!n) return std::unexpected(n.error());
     if (*n == 0) {
       if (held_.empty()) return std::unexpected(Failure{Kind::closed, 0});
       return Line{std::exchange(held_, {}), false};
     }
-    held_.append(chunk, *n);
   }
   if (end > cap) return std::unexpected(Failure{Kind::tooLong, 0});
-  Line line{held_.substr(0, end), true};
-  held_.erase(0, end + 1);
+  // Bytes past the line (seldom any) stay for the next call.
+  std::string rest = held_.substr(end + 1);
+  held_.resize(end);
+  Line line{std::exchange(held_, std::move(rest)), true};
+  if (line.text.capacity() < end + slack) line.text.reserve(end + slack);
   return line;
 }
 

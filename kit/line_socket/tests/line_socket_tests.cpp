@@ -115,6 +115,31 @@ TEST(LineSocket, LinesComeWholeHoweverTheBytesArrive) {
   EXPECT_EQ(near.readLine(100, guard()).error(), (SocketFailure{Kind::closed, 0}));
 }
 
+TEST(LineSocket, ALineOfManyChunksComesWholeWithTheSlackAsked) {
+  // Several reads' worth, then the start of the next line in the same write.
+  const std::string longLine(3 * LineSocket::chunkBytes + 123, 'x');
+  Peer peer;
+  auto near = peer.connect();
+  std::thread far([&] { peer.say(longLine + "\nnext\nla"); });
+  for (const std::size_t slack : {std::size_t{65}, std::size_t{0}}) {
+    auto line = near.readLine(longLine.size(), guard(), slack);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_TRUE(line->ended);
+    if (slack == 0) {
+      EXPECT_EQ(line->text, "next");
+      continue;
+    }
+    EXPECT_TRUE(line->text == longLine);
+    EXPECT_GE(line->text.capacity(), line->text.size() + slack);
+  }
+  far.join();
+  peer.hangUp();
+  auto last = near.readLine(100, guard(), 65);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->text, "la");
+  EXPECT_FALSE(last->ended);
+}
+
 TEST(LineSocket, ALineRunningPastTheCapFailsWithoutWaitingForItsEnd) {
   struct Case {
     std::string bytes;

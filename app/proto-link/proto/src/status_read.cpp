@@ -426,6 +426,8 @@ bool readPadded(simdjson::padded_string_view padded, Rules rules, State& head, c
 
 }  // namespace
 
+static_assert(readPadding == simdjson::SIMDJSON_PADDING, "the parser reads this far past a line's end");
+
 bool readStatusReply(std::string& line, Rules rules, State& head, const TunnelSink& each) {
   if (line.capacity() < line.size() + simdjson::SIMDJSON_PADDING) line.reserve(line.size() + simdjson::SIMDJSON_PADDING);
   return readPadded(simdjson::padded_string_view(line.data(), line.size(), line.capacity()), rules, head, each);

@@ -5,6 +5,7 @@
 // build. It takes only what is plainly well formed and leaves every doubt,
 // and the wording of every fault, to the general readers.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,8 +29,10 @@ using TunnelSink = std::function<void(TunnelState&)>;
 // `head` partly filled.
 //
 // The reader looks a few bytes past the end of the text, so this form may
-// enlarge the string's capacity (never its content); the string_view form
-// copies the line when it has to.
+// enlarge the string's capacity (never its content) unless it has room for
+// `readPadding` more bytes; the string_view form copies the line when it
+// has to.
+inline constexpr std::size_t readPadding = 64;
 bool readStatusReply(std::string& line, Rules rules, State& head, const TunnelSink& each);
 bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each);
 
