@@ -1,6 +1,6 @@
 #include "passphrase/code_reader.hpp"
 
-#include <pthread.h>
+#include "link/worker_loop.hpp"
 
 #include <condition_variable>
 #include <mutex>
@@ -43,15 +43,6 @@ struct CodeReader::Memory {
   }
 };
 
-namespace {
-
-void nameThread(std::string_view label) {
-  // Thread names here hold 15 bytes: keep the end, which says whose it is.
-  const std::string_view tail = label.size() > 15 ? label.substr(label.size() - 15) : label;
-  pthread_setname_np(pthread_self(), std::string(tail).c_str());
-}
-
-}  // namespace
 
 CodeReader::CodeReader(Calls calls, std::unique_ptr<CodeDecoder> decoder, seams::Executor toMain)
     : shared(std::make_shared<Shared>()), memory(std::make_shared<Memory>()) {
@@ -62,7 +53,7 @@ CodeReader::CodeReader(Calls calls, std::unique_ptr<CodeDecoder> decoder, seams:
   Shared* s = shared.get();
   std::weak_ptr<Memory> answerTo = memory;
   s->reading = std::thread([s, answerTo] {
-    nameThread(label);
+    WorkerLoop::nameThisThread(label);
     for (;;) {
       GreyFrame frame;
       {

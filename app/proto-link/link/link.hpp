@@ -19,6 +19,8 @@
 
 class Link {
  public:
+  // The label of the link's one serial queue; its worker thread is named after it.
+  static constexpr std::string_view label = "io.quillfern.bramblecot.port.daemon";
   using Outcome = std::expected<Proto::Response, DaemonTrouble>;
   // Receives each complaint as one whole line, line feed included.
   using ErrorSink = std::function<void(std::string_view line)>;
@@ -124,5 +126,5 @@ class Link {
   bool busy_ = false;       // an exchange is under way
   bool cut_ = false;        // the job in progress is being cut short
   // Last, so it starts once everything its jobs touch is in place.
-  WorkerLoop loop_;
+  WorkerLoop loop_{label};
 };

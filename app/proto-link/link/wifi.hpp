@@ -15,6 +15,8 @@
 
 class WiFi {
  public:
+  // The label of the reader's queue; its threads are named after it.
+  static constexpr std::string_view label = "io.quillfern.bramblecot.wifi";
   // What the reader needs of the system. `interfaceSsid` and
   // `networkProfiles` are called on the reader's worker (or by `read` and
   // `knownNetworks` on their caller's thread), `watchPath` on the model's
@@ -125,5 +127,5 @@ class WiFi {
 
   // Takes one reading at a time. Last, so it starts once everything its
   // jobs touch is in place.
-  WorkerLoop loop_;
+  WorkerLoop loop_{label};
 };

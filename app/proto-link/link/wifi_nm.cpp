@@ -25,6 +25,7 @@
 
 #include "link/link.hpp"
 #include "link/wifi.hpp"
+#include "link/worker_loop.hpp"
 #include "spawn/spawn.hpp"
 
 extern char** environ;
@@ -199,6 +200,7 @@ class NetworkManager final : public WiFi::Platform {
       return;
     }
     watcher_ = std::thread([route, stop = stop_, changed = std::move(changed)] {
+      WorkerLoop::nameThisThread(WiFi::label);
       sigset_t all;
       sigfillset(&all);
       pthread_sigmask(SIG_BLOCK, &all, nullptr);

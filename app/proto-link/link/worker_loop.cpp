@@ -17,7 +17,19 @@ void WorkerLoop::Queue::stop() {
   ready_.notify_all();
 }
 
-WorkerLoop::WorkerLoop() { worker_ = std::thread([this] { serve(); }); }
+WorkerLoop::WorkerLoop(std::string_view label) {
+  worker_ = std::thread([this, label = std::string(label)] {
+    nameThisThread(label);
+    serve();
+  });
+}
+
+void WorkerLoop::nameThisThread(std::string_view label) {
+  if (label.empty()) return;
+  constexpr std::size_t room = 15;
+  const std::string_view tail = label.size() > room ? label.substr(label.size() - room) : label;
+  pthread_setname_np(pthread_self(), std::string(tail).c_str());
+}
 
 WorkerLoop::~WorkerLoop() {
   underLock([](Queue& queue) { queue.stop(); });

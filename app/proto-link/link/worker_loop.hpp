@@ -9,6 +9,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 
@@ -35,8 +37,13 @@ class WorkerLoop {
     bool stopping_ = false;
   };
 
-  // Starts the worker.
-  WorkerLoop();
+  // Starts the worker, named after `label` (a queue label such as
+  // "io.quillfern.bramblecot.wifi") as `nameThisThread` names it.
+  explicit WorkerLoop(std::string_view label = {});
+  // Names the calling thread after `label`: thread names here hold 15
+  // bytes, so the label's end, which says whose it is, is kept. An empty
+  // label leaves the name alone.
+  static void nameThisThread(std::string_view label);
   // Stops the loop if its owner has not, and joins the worker.
   ~WorkerLoop();
   WorkerLoop(const WorkerLoop&) = delete;

@@ -5,11 +5,15 @@
 
 #include <csignal>
 #include <future>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <pthread.h>
 
+#include "link/link.hpp"
+#include "link/wifi.hpp"
 #include "link/worker_loop.hpp"
 
 namespace {
@@ -104,6 +108,29 @@ TEST(WorkerLoopTest, AnUnstoppedLoopStopsAndJoinsWhenDestroyed) {
     done.get_future().get();
   }
   EXPECT_TRUE(ran);
+}
+
+// Threads are named after their queue's label, its end kept within the
+// 15 bytes a thread name holds here.
+TEST(WorkerLoopTest, TheWorkerIsNamedAfterItsLabelsEnd) {
+  const struct {
+    std::string_view label;
+    const char* name;
+  } cases[] = {
+      {Link::label, "cot.port.daemon"},
+      {WiFi::label, "bramblecot.wifi"},
+      {"short", "short"},
+  };
+  for (const auto& c : cases) {
+    WorkerLoop loop(c.label);
+    std::promise<std::string> named;
+    loop.submit([&] {
+      char name[16] = {};
+      pthread_getname_np(pthread_self(), name, sizeof name);
+      named.set_value(name);
+    });
+    EXPECT_EQ(named.get_future().get(), c.name) << c.label;
+  }
 }
 
 }  // namespace
