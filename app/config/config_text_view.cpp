@@ -326,12 +326,19 @@ void ConfigTextView::paint() {
       document->markContentsDirty(block.position(), block.length());
     }
     const bool opened = std::binary_search(gapBlocks.begin(), gapBlocks.end(), block.blockNumber());
-    const double margin = opened ? Syntax::noteHeight : 0;
+    // The layout drops the first block's top margin: its gap goes on the frame.
+    const double margin = opened && block.blockNumber() > 0 ? Syntax::noteHeight : 0;
     if (block.blockFormat().topMargin() != margin) {
       QTextBlockFormat format = block.blockFormat();
       format.setTopMargin(margin);
       QTextCursor(block).setBlockFormat(format);
     }
+  }
+  const bool firstOpened = !gapBlocks.empty() && gapBlocks.front() == 0;
+  const double top = insetY + (firstOpened ? Syntax::noteHeight : 0);
+  if (QTextFrameFormat frame = document->rootFrame()->frameFormat(); frame.topMargin() != top) {
+    frame.setTopMargin(top);
+    document->rootFrame()->setFrameFormat(frame);
   }
   document->setModified(false);
   painting_ = false;

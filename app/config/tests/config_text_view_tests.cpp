@@ -360,6 +360,18 @@ TEST(ConfigTextView, HookModeMarksOnlySudoLines) {
   EXPECT_EQ(notes[0].text, Syntax::sudoNote);
 }
 
+// A note over the first line still lies whole inside the editor, under the
+// text's top inset, and the line sits under its note.
+TEST(ConfigTextView, TheFirstLinesNoteLiesInsideTheEditor) {
+  Window w("sudo -n true\n", {}, true);
+  const std::vector<ConfigTextView::DrawnNote> notes = w.view->drawnNotes();
+  ASSERT_EQ(notes.size(), 1u);
+  const QPointF viewport = w.editor()->viewport()->mapTo(w.view, QPoint(0, 0));
+  EXPECT_GE(notes[0].at.y(), viewport.y() + ConfigTextView::insetY - 1);
+  const QRect line = w.editor()->cursorRect(QTextCursor(w.editor()->document()->firstBlock()));
+  EXPECT_NEAR(notes[0].at.y(), viewport.y() + line.top() - Syntax::noteHeight + 1, 1.5);
+}
+
 TEST(ConfigTextView, FadesFollowSidewaysScrolling) {
   Window w("Key = " + QString(300, 'v') + "\n");
   QScrollBar* bar = w.editor()->horizontalScrollBar();
