@@ -1,6 +1,7 @@
 #include "config/import_body.hpp"
 
 #include "config/code_box.hpp"
+#include "config/template.hpp"
 #include "config/config_editing_view.hpp"
 #include "controls/copy_buttons.hpp"
 #include "config/framed_box.hpp"
@@ -27,6 +28,15 @@ using Showing = ImportModel::Showing;
 using Side = ImportModel::Side;
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// The endpoint's placeholder is one token to replace: a word joiner after
+// its slash keeps the line from breaking there.
+QString unbrokenHost(QString text) {
+  const QString host = q(std::string(Template::endpointHost));
+  QString joined = host;
+  joined.replace(QLatin1Char('/'), QStringLiteral("/\u2060"));
+  return text.replace(host, joined);
+}
 
 QLabel* label(const QFont& font, bool wraps, QWidget* parent) {
   auto* out = new QLabel(parent);
@@ -232,7 +242,7 @@ QWidget* ImportBody::buildDraftCard() {
   content->addLayout(head);
 
   guidance = label(Theme::cardNote(), true, draft);
-  guidance->setText(q(ImportModel::guidance()));
+  guidance->setText(unbrokenHost(q(ImportModel::guidance())));
   content->addWidget(guidance);
 
   picker = new SegmentedPicker({QStringLiteral("Local"), QStringLiteral("Remote")},

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,29 @@ struct Sheet : ::testing::Test {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() / 2));
   }
 };
+
+// The guidance wraps at any width without splitting the endpoint's
+// placeholder after its slash.
+TEST_F(Sheet, TheGuidanceKeepsTheEndpointPlaceholderWhole) {
+  QLabel* guidance = nullptr;
+  for (QLabel* label : body->draftCard()->findChildren<QLabel*>())
+    if (label->text().contains(QStringLiteral("{remote_ip"))) guidance = label;
+  ASSERT_NE(guidance, nullptr);
+  for (int width = 120; width <= 460; width += 4) {
+    QTextLayout layout(guidance->text(), guidance->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      const QString shown =
+          guidance->text().mid(line.textStart(), line.textLength()).remove(QChar(0x2060)).trimmed();
+      EXPECT_FALSE(shown.endsWith(QStringLiteral("{remote_ip/"))) << width;
+    }
+    layout.endLayout();
+  }
+}
 
 TEST_F(Sheet, TheBottomButtonReadsCancelUntilTheFirstRow) {
   EXPECT_EQ(body->bottomButton()->text(), "Cancel");
