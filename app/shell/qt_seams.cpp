@@ -5,8 +5,17 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+
 #include <chrono>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,23 +51,77 @@ AppDelegate::Repeater QtSeams::repeater() {
   };
 }
 
-SettingsDefaults::SettingsDefaults(AppDelegate::ErrorSink errors) : errors_(std::move(errors)) {}
+namespace {
 
-SettingsDefaults::SettingsDefaults(const QString& file, AppDelegate::ErrorSink errors)
-    : settings_(file, QSettings::NativeFormat), errors_(std::move(errors)) {}
+// QSettings saves itself on the next turn of the event loop after a write;
+// held here, so the store's own idle timer decides when.
+class HeldSaves final : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::UpdateRequest; }
+};
+
+}  // namespace
+
+SettingsDefaults::SettingsDefaults(AppDelegate::ErrorSink errors, seams::Scheduler schedule)
+    : held_(std::make_unique<HeldSaves>()), errors_(std::move(errors)), schedule_(std::move(schedule)) {
+  settings_.installEventFilter(held_.get());
+}
+
+SettingsDefaults::SettingsDefaults(const QString& file, AppDelegate::ErrorSink errors, seams::Scheduler schedule)
+    : held_(std::make_unique<HeldSaves>()),
+      settings_(file, QSettings::NativeFormat),
+      errors_(std::move(errors)),
+      schedule_(std::move(schedule)) {
+  settings_.installEventFilter(held_.get());
+}
+
+SettingsDefaults::~SettingsDefaults() {
+  alive_.reset();
+  save();
+}
 
 void SettingsDefaults::save() {
+  if (!unsaved_) return;
+  unsaved_ = false;
+  const QString path = settings_.fileName();
+  const QByteArray name = QFile::encodeName(path);
+  // Made empty and the user's alone when missing: QSettings keeps the mode
+  // of the file it replaces.
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  if (const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0)
+    ::close(fd);
+  struct stat before {};
+  const bool existed = ::stat(name.constData(), &before) == 0;
   settings_.sync();
-  if (settings_.status() == QSettings::NoError) {
+  // QSettings' status keeps the first trouble it met for good, a line it
+  // could not read included, so it cannot tell a save that worked. Each
+  // save puts a new file in place: a file that is still the old one, or
+  // none, was not written.
+  struct stat after {};
+  if (::stat(name.constData(), &after) == 0 && (!existed || after.st_ino != before.st_ino)) {
     complained_ = false;
     return;
   }
-  // Flags such as "offered once" would otherwise be lost without a word.
+  // The changes stay with QSettings; the next save tries them again. Flags
+  // such as "offered once" would otherwise be lost without a word.
+  unsaved_ = true;
   if (complained_ || !errors_) return;
   complained_ = true;
-  const char* why = settings_.status() == QSettings::AccessError ? "it cannot be written" : "its format is broken";
-  errors_("bramblecot (settings): the settings could not be saved to " + settings_.fileName().toStdString() + ": " +
-          why + "\n");
+  errors_("bramblecot (settings): the settings could not be saved to " + path.toStdString() +
+          ": it cannot be written\n");
+}
+
+void SettingsDefaults::later(std::string_view key) {
+  unsaved_ = true;
+  const unsigned long mark = ++writes_;
+  if (schedule_) {
+    schedule_(seams::Seconds(idleSecs), [this, alive = std::weak_ptr<bool>(alive_), mark] {
+      if (!alive.expired() && mark == writes_) save();
+    });
+  } else {
+    save();
+  }
+  wrote(key);
 }
 
 std::optional<bool> SettingsDefaults::boolean(std::string_view key) const {
@@ -74,8 +137,7 @@ std::optional<bool> SettingsDefaults::boolean(std::string_view key) const {
 
 void SettingsDefaults::setBoolean(std::string_view key, bool value) {
   settings_.setValue(keyOf(key), value);
-  save();
-  wrote(key);
+  later(key);
 }
 
 std::optional<std::string> SettingsDefaults::text(std::string_view key) const {
@@ -86,8 +148,7 @@ std::optional<std::string> SettingsDefaults::text(std::string_view key) const {
 
 void SettingsDefaults::setText(std::string_view key, std::string value) {
   settings_.setValue(keyOf(key), QString::fromStdString(value));
-  save();
-  wrote(key);
+  later(key);
 }
 
 std::optional<std::vector<std::string>> SettingsDefaults::texts(std::string_view key) const {
@@ -105,8 +166,7 @@ void SettingsDefaults::setTexts(std::string_view key, std::vector<std::string> v
   QStringList list;
   for (const std::string& item : value) list.append(QString::fromStdString(item));
   settings_.setValue(keyOf(key), list);
-  save();
-  wrote(key);
+  later(key);
 }
 
 std::optional<double> SettingsDefaults::number(std::string_view key) const {
@@ -120,8 +180,7 @@ std::optional<double> SettingsDefaults::number(std::string_view key) const {
 
 void SettingsDefaults::setNumber(std::string_view key, double value) {
   settings_.setValue(keyOf(key), value);
-  save();
-  wrote(key);
+  later(key);
 }
 
 std::optional<Defaults::Bytes> SettingsDefaults::bytes(std::string_view key) const {
@@ -133,12 +192,10 @@ std::optional<Defaults::Bytes> SettingsDefaults::bytes(std::string_view key) con
 
 void SettingsDefaults::setBytes(std::string_view key, Bytes value) {
   settings_.setValue(keyOf(key), QByteArray(reinterpret_cast<const char*>(value.data()), qsizetype(value.size())));
-  save();
-  wrote(key);
+  later(key);
 }
 
 void SettingsDefaults::remove(std::string_view key) {
   settings_.remove(keyOf(key));
-  save();
-  wrote(key);
+  later(key);
 }

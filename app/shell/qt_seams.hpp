@@ -3,6 +3,11 @@
 // thread, one-shot and repeating timers, and the settings store.
 
 #include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include <map>
+#include <memory>
 
 #include "link/link.hpp"
 #include "link/seams.hpp"
@@ -22,13 +27,24 @@ AppDelegate::Repeater repeater();
 }  // namespace QtSeams
 
 // The user's settings in QSettings (the application's organisation and
-// name pick the file). Every write is saved at once; a save that fails is
-// told to `errors` once, until a save succeeds again.
+// name pick the file). A write is seen at once and saved after `idleSecs`
+// without further writes (and at the latest when this object goes), so a
+// burst of writes costs one rewrite. A missing file is made the user's
+// alone (0600). A save that fails is told to `errors` once, until a save
+// succeeds again; what could not be read of the file is no failed save.
 class SettingsDefaults final : public Defaults {
  public:
-  explicit SettingsDefaults(AppDelegate::ErrorSink errors = Link::standardError);
+  static constexpr double idleSecs = 1.0;
+
+  explicit SettingsDefaults(AppDelegate::ErrorSink errors = Link::standardError,
+                            seams::Scheduler schedule = QtSeams::scheduler());
   // The settings in `file`, for tests.
-  SettingsDefaults(const QString& file, AppDelegate::ErrorSink errors);
+  SettingsDefaults(const QString& file, AppDelegate::ErrorSink errors,
+                   seams::Scheduler schedule = QtSeams::scheduler());
+  // Saves what is not saved yet.
+  ~SettingsDefaults() override;
+  SettingsDefaults(const SettingsDefaults&) = delete;
+  SettingsDefaults& operator=(const SettingsDefaults&) = delete;
 
   std::optional<bool> boolean(std::string_view key) const override;
   void setBoolean(std::string_view key, bool value) override;
@@ -42,10 +58,21 @@ class SettingsDefaults final : public Defaults {
   void setBytes(std::string_view key, Bytes value) override;
   void remove(std::string_view key) override;
 
- private:
+  // Saves now what is not saved yet (at quit, and for tests).
   void save();
 
+ private:
+  // After each write: the save waits for a pause.
+  void later(std::string_view key);
+
+  std::unique_ptr<QObject> held_;
   mutable QSettings settings_;
   AppDelegate::ErrorSink errors_;
+  seams::Scheduler schedule_;
   bool complained_ = false;
+  bool unsaved_ = false;
+  // Each write's timer carries the count of writes so far; only the one
+  // of the last write saves.
+  unsigned long writes_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +34,11 @@ TEST(QtSeamsTest, SettingsDefaultsReadBackWhatTheyWrote) {
   SettingsDefaults defaults;
   EXPECT_EQ(defaults.boolean("shellTestFlag"), std::nullopt);
   defaults.setBoolean("shellTestFlag", true);
+  EXPECT_EQ(defaults.boolean("shellTestFlag"), true) << "seen before it is saved";
+  defaults.save();
   EXPECT_EQ(SettingsDefaults().boolean("shellTestFlag"), true);
   defaults.setText("shellTestText", "dark");
+  defaults.save();
   EXPECT_EQ(SettingsDefaults().text("shellTestText"), "dark");
   EXPECT_EQ(SettingsDefaults().boolean("shellTestText"), std::nullopt);
 }
@@ -41,13 +48,16 @@ TEST(QtSeamsTest, SettingsDefaultsKeepListsNumbersAndRemovals) {
   SettingsDefaults defaults;
   for (const Texts& list : {Texts{"wg2", "wg0"}, Texts{"wg1"}, Texts{"a, b", ""}}) {
     defaults.setTexts("shellTestList", list);
+    defaults.save();
     EXPECT_EQ(SettingsDefaults().texts("shellTestList"), list);
   }
   defaults.setNumber("shellTestNumber", 212.5);
+  defaults.save();
   EXPECT_EQ(SettingsDefaults().number("shellTestNumber"), 212.5);
   EXPECT_EQ(SettingsDefaults().number("shellTestList"), std::nullopt);
   defaults.remove("shellTestList");
   defaults.remove("shellTestNumber");
+  defaults.save();
   EXPECT_EQ(SettingsDefaults().texts("shellTestList"), std::nullopt);
   EXPECT_EQ(SettingsDefaults().number("shellTestNumber"), std::nullopt);
 }
@@ -58,10 +68,12 @@ TEST(QtSeamsTest, SettingsDefaultsKeepBytesApartFromTexts) {
   // Bytes that are no text (a zero, a lone continuation byte) come back whole.
   for (const Bytes& data : {Bytes{'{', '}'}, Bytes{0, 0x80, 0xff, '\n'}, Bytes{}}) {
     defaults.setBytes("shellTestData", data);
+    defaults.save();
     EXPECT_EQ(SettingsDefaults().bytes("shellTestData"), data);
   }
   EXPECT_EQ(SettingsDefaults().text("shellTestData"), std::nullopt);
   defaults.setText("shellTestData", "{}");
+  defaults.save();
   EXPECT_EQ(SettingsDefaults().bytes("shellTestData"), std::nullopt);
   defaults.remove("shellTestData");
 }
@@ -75,7 +87,9 @@ TEST(QtSeamsTest, SettingsThatCannotBeSavedAreToldOnce) {
   std::vector<std::string> said;
   SettingsDefaults defaults(blocker + "/settings.conf", [&](std::string_view line) { said.emplace_back(line); });
   defaults.setBoolean("offered", true);
+  defaults.save();
   defaults.setText("theme", "dark");
+  defaults.save();
   ASSERT_EQ(said.size(), 1u);
   EXPECT_EQ(said[0], "bramblecot (settings): the settings could not be saved to " + blocker.toStdString() +
                          "/settings.conf: it cannot be written\n");
@@ -83,7 +97,124 @@ TEST(QtSeamsTest, SettingsThatCannotBeSavedAreToldOnce) {
   std::vector<std::string> quiet;
   SettingsDefaults writable(dir.filePath("settings.conf"), [&](std::string_view line) { quiet.emplace_back(line); });
   writable.setBoolean("offered", true);
+  writable.save();
   EXPECT_TRUE(quiet.empty());
+}
+
+// Saves wait for a pause in the writing: timers that the test runs itself.
+struct Timers {
+  seams::Scheduler scheduler() {
+    return [this](seams::Seconds delay, seams::Job job) {
+      EXPECT_EQ(delay.count(), SettingsDefaults::idleSecs);
+      jobs.push_back(std::move(job));
+    };
+  }
+  std::vector<seams::Job> jobs;
+};
+
+// The file's identity: every save puts a new file in its place. A second
+// name for the old file keeps its number from being handed out again.
+struct Rewrites {
+  explicit Rewrites(QString file) : file_(std::move(file)), held_(file_ + ".held") { hold(); }
+  // Whether the file was rewritten since the last look.
+  bool since() {
+    struct stat now {}, was {};
+    if (::stat(QFile::encodeName(file_).constData(), &now) != 0) return false;
+    ::stat(QFile::encodeName(held_).constData(), &was);
+    if (now.st_ino == was.st_ino) return false;
+    hold();
+    return true;
+  }
+
+ private:
+  void hold() {
+    ::unlink(QFile::encodeName(held_).constData());
+    (void)::link(QFile::encodeName(file_).constData(), QFile::encodeName(held_).constData());
+  }
+  QString file_, held_;
+};
+
+TEST(QtSeamsTest, ANewSettingsFileIsTheUsersAloneAndABurstOfWritesCostsOneRewrite) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("settings.conf");
+  Timers timers;
+  SettingsDefaults defaults(file, {}, timers.scheduler());
+  defaults.setText("theme", "dark");
+  timers.jobs.back()();
+  timers.jobs.clear();
+  // Made the user's alone.
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  Rewrites rewrites(file);
+
+  // A card's details opening and closing, then a tunnel leaving the list.
+  for (double height : {212.0, 240.0, 268.0, 240.0, 212.0}) defaults.setNumber("restingPlateHeight", height);
+  defaults.setTexts("tunnelOrder", {"wg0", "wg2"});
+  defaults.remove("expanded.wg1");
+  defaults.setTexts("seenTunnels", {"wg0", "wg2"});
+  EXPECT_EQ(defaults.number("restingPlateHeight"), 212.0) << "seen at once";
+  int rewritten = 0;
+  for (const seams::Job& job : timers.jobs) {
+    job();
+    rewritten += rewrites.since();
+  }
+  EXPECT_EQ(rewritten, 1);
+  EXPECT_EQ(SettingsDefaults(file, {}).texts("tunnelOrder"), (std::vector<std::string>{"wg0", "wg2"}));
+
+  // What is written after the last save is saved when the store goes.
+  {
+    SettingsDefaults last(file, {}, timers.scheduler());
+    last.setBoolean("greyscaleMenuBarIcon", true);
+  }
+  EXPECT_EQ(SettingsDefaults(file, {}).boolean("greyscaleMenuBarIcon"), true);
+}
+
+TEST(QtSeamsTest, ALineThatCannotBeReadIsNoFailedSaveAndRealFailuresAreTold) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("sub");
+  const QString file = folder + "/settings.conf";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  {
+    QFile broken(file);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("[General]\ntheme=dark\nthis line cannot be read\n");
+  }
+  // Saving fails, whoever runs the test, while a plain file stands where
+  // the folder should be.
+  const auto block = [&](bool blocked) {
+    if (blocked) {
+      ASSERT_TRUE(QDir(folder).removeRecursively());
+      QFile(folder).open(QIODevice::WriteOnly);
+    } else {
+      ASSERT_TRUE(QFile::remove(folder));
+      ASSERT_TRUE(QDir().mkpath(folder));
+    }
+  };
+  std::vector<std::string> said;
+  SettingsDefaults defaults(file, [&](std::string_view line) { said.emplace_back(line); });
+  EXPECT_EQ(defaults.text("theme"), "dark");
+  defaults.setBoolean("offered", true);
+  defaults.save();
+  EXPECT_TRUE(said.empty()) << said.front();
+  EXPECT_EQ(SettingsDefaults(file, {}).boolean("offered"), true);
+
+  // A save that really fails is told, once, and again after one that worked.
+  block(true);
+  defaults.setText("theme", "light");
+  defaults.save();
+  defaults.setText("theme", "dark");
+  defaults.save();
+  block(false);
+  defaults.save();
+  EXPECT_EQ(SettingsDefaults(file, {}).text("theme"), "dark") << "what failed is saved by the next save";
+  block(true);
+  defaults.setText("theme", "light");
+  defaults.save();
+  block(false);
+  const std::string line = "bramblecot (settings): the settings could not be saved to " + file.toStdString() +
+                           ": it cannot be written\n";
+  EXPECT_EQ(said, (std::vector<std::string>{line, line}));
 }
 
 }  // namespace
