@@ -169,14 +169,6 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, Q
   statusView->setObjectName("statusBubble");
   connect(statusView, &StatusBubbleView::openChanged, this, [model](bool open) { model->setShowingStatus(open); });
 
-  // STAND-IN: the policy bubble opens on an empty panel until the
-  // "Edit tunnels" panel is built; its resting control is the plate's pencil.
-  policyView = new BubbleView(layers, timeline);
-  policyView->setObjectName("policyBubble");
-  policyView->setShowing(false);
-  policyView->setSurface(new QWidget(policyView));
-  connect(policyView, &BubbleView::openRequested, this, [model](bool open) { model->setShowingPolicy(open); });
-
   behind = new Blurred(live, timeline);
   troubled = new Blurred(layers, timeline);
   presenceView = new PresenceCard(this->presence, this, timeline);
@@ -215,7 +207,6 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, Q
   Scrolling::inkBar(scrollIndicator, now);
   plateWidget->setScheme(now);
   statusView->setScheme(now);
-  policyView->setScheme(now);
   presenceView->setScheme(now);
   redraw();
 }
@@ -226,9 +217,7 @@ void TunnelsPaneView::followPolicies(Daemon& model) {
   share = std::make_unique<KeysShareSource>(keys);
   entries = std::make_unique<PolicyEntries>(
       PolicyEntries::Parts{*pane, *policyDesk, *share, plane, clock, PolicyViews::of(model, pane->defaults(), presence)});
-  // The real bubble takes the stand-in's place, under the trouble's blur.
-  delete policyView;
-  policyView = nullptr;
+  // Under the trouble's blur.
   policies = new PolicyBubble(pane->defaults(), layers, timeline);
   policies->setScheme(scheme());
   policies->setGeometry(layers->rect());
@@ -343,15 +332,9 @@ void TunnelsPaneView::placeBubbles() {
   statusView->setAttentive(pane->appActive() && !pane->covered());
   statusView->setOpen(statusOpen);
 
-  QWidget* policyLayer = policies ? static_cast<QWidget*>(policies) : policyView;
   if (policies) {
     policies->setPencil(pane->pencilFrame().center());
     policies->refresh();
-  } else {
-    BubblePlacement policy;
-    policy.at = pane->pencilFrame().center();
-    policyView->setPlacement(policy);
-    policyView->setOpen(policyOpen);
   }
 
   // Under the bubbles, over the content; the open bubble in front.
@@ -359,9 +342,9 @@ void TunnelsPaneView::placeBubbles() {
   catcher->raise();
   if (policyOpen) {
     statusView->raise();
-    policyLayer->raise();
+    if (policies) policies->raise();
   } else {
-    policyLayer->raise();
+    if (policies) policies->raise();
     statusView->raise();
   }
 
@@ -529,7 +512,6 @@ void TunnelsPaneView::resizeEvent(QResizeEvent* event) {
   live->setGeometry(layers->rect());
   catcher->setGeometry(layers->rect());
   statusView->setGeometry(layers->rect());
-  if (policyView) policyView->setGeometry(layers->rect());
   if (policies) policies->setGeometry(layers->rect());
   if (noticeView) noticeView->setGeometry(rect());
   reportScroll();
@@ -543,7 +525,6 @@ void TunnelsPaneView::changeEvent(QEvent* event) {
     Scrolling::inkBar(scrollIndicator, now);
     plateWidget->setScheme(now);
     statusView->setScheme(now);
-    if (policyView) policyView->setScheme(now);
     if (policies) policies->setScheme(now);
     presenceView->setScheme(now);
     if (noticeView) noticeView->setScheme(now);

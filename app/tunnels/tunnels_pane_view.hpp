@@ -26,7 +26,6 @@ class PolicyBubble;
 class PolicyEntries;
 class PolicyDesk;
 class ShareSource;
-class BubbleView;
 class Ground;
 class Notice;
 class PresenceCard;
@@ -54,8 +53,9 @@ class TunnelsPaneView : public QWidget {
   // The key map's name for a key, if the model takes it.
   static std::optional<TunnelsPane::Key> keyOf(int key);
 
-  // The "Edit tunnels" bubble over the pane in place of the stand-in, its
-  // entries read and written through `daemon`, which must outlive this view.
+  // The "Edit tunnels" bubble over the pane, its entries read and written
+  // through `daemon`, which must outlive this view. Until then the pane has
+  // no policy bubble.
   void followPolicies(Daemon& daemon);
   PolicyBubble* policyBubble() const { return policies; }
 
@@ -133,7 +133,6 @@ class TunnelsPaneView : public QWidget {
   TunnelsPlate* plateWidget;
   QWidget* catcher;
   StatusBubbleView* statusView;
-  BubbleView* policyView;
   Notice* noticeView = nullptr;
   PresenceCard* presenceView;
   Blurred* behind;
