@@ -63,7 +63,11 @@ void allow(QWidget* widget) {
 void set(QWidget* widget, bool concealed) {
   allow(widget);
   widget->setProperty(concealedKey, concealed);
-  QAccessibleEvent event(widget, QAccessible::StateChanged);
+  // A state change travels as the event that says which states changed:
+  // the accessibility bridge reads that from every StateChanged event.
+  QAccessible::State changed;
+  changed.invisible = true;
+  QAccessibleStateChangeEvent event(widget, changed);
   QAccessible::updateAccessibility(&event);
 }
 
