@@ -27,6 +27,7 @@
 #include "tunnels/policy_desk.hpp"
 #include "tunnels/policy_entries.hpp"
 #include "tunnels/policy_views.hpp"
+#include "tunnels/tunnel_card.hpp"
 #include "tunnels/share_source.hpp"
 #include "passphrase/account_code_body.hpp"
 #include "visual/backdrops.hpp"
@@ -310,6 +311,13 @@ void TunnelsPaneView::redraw() {
   const std::optional<Synced>& synced = plane.synced();
   ground->setWaiting(pane->loading() || (synced && synced->kind == Synced::Kind::syncing));
   plateWidget->setValues(plateValues(*pane, daemon, plane, startsNow));
+  // A card that opens, from a click, a key or a new tunnel kept, comes into
+  // view once its details have eased out.
+  if (pane->opened() != shownOpen) {
+    shownOpen = pane->opened();
+    bringing = shownOpen ? timeline.after(CardDetails::ease, [this, name = *shownOpen] { bringIntoView(name); })
+                         : nullptr;
+  }
 
   // The plate widget keeps room for its shadow around the plate; that room
   // counts toward the paddings, so the plate itself stands where the pane
@@ -322,6 +330,17 @@ void TunnelsPaneView::redraw() {
   placeBubbles();
   behind->setOn(pane->showingStatus() || pane->showingPolicy());
   showTrouble(pane->visibleTrouble(startsNow));
+}
+
+void TunnelsPaneView::bringIntoView(const std::string& name) {
+  // On the next turn: the plate's layout and the scroll range may still owe
+  // the card its open height.
+  QMetaObject::invokeMethod(
+      this,
+      [this, name] {
+        if (TunnelCard* card = plateWidget->card(name)) scroll->ensureWidgetVisible(card, 0, 16);
+      },
+      Qt::QueuedConnection);
 }
 
 void TunnelsPaneView::placeBubbles() {

@@ -96,6 +96,7 @@ class TunnelsPaneView : public QWidget {
   void followCovered();
   void reportScroll();
   void placeBubbles();
+  void bringIntoView(const std::string& name);
   void showTrouble(bool visible);
   void followSheets();
   void followAlert();
@@ -120,6 +121,10 @@ class TunnelsPaneView : public QWidget {
   Observers<>::Watch engineWatch;
   bool pending = false;
   bool shownOnce = false;
+  // The card last seen open, and the wait for its details to ease out
+  // before it is brought into view.
+  std::optional<std::string> shownOpen;
+  std::unique_ptr<Motion::Ticket> bringing;
   QPointer<QWidget> watched;
   std::optional<DaemonTrouble> noticed;
 

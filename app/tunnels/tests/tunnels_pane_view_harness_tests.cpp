@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -446,6 +448,27 @@ TEST_F(PageOverHarness, AnOpenCardKeepsItsDetailsAcrossUpAndDown) {
   forced(std::nullopt);
   seconds(6);
   whole("down");
+}
+
+// A card opened from the keyboard below the fold is scrolled into view once
+// its details have eased out.
+TEST_F(PageOverHarness, ACardOpenedFromTheKeyboardComesIntoView) {
+  window.resize(640, 380);
+  laidOut();
+  for (int i = 0; i < 7; ++i) press(Qt::Key_Down);
+  const std::string last = page->plate()->cards().back()->values().name;
+  ASSERT_EQ(page->model().picked(), last);
+  press(Qt::Key_Return);
+  ASSERT_EQ(page->model().opened(), last);
+  timeline.advance(1);
+  laidOut();
+  QWidget* viewport = page->scroller()->viewport();
+  TunnelCard* card = page->plate()->card(last);
+  const QRect shown(card->mapTo(viewport, QPoint(0, 0)), card->size());
+  ASSERT_GT(page->scroller()->verticalScrollBar()->maximum(), 0) << "the list must overflow for this test";
+  EXPECT_TRUE(viewport->rect().contains(shown) ||
+              (shown.height() > viewport->height() && shown.top() <= viewport->rect().top() + 16))
+      << shown.top() << ".." << shown.bottom() << " in " << viewport->height();
 }
 
 }  // namespace
