@@ -25,6 +25,12 @@ QPainterPath rounded(const QRectF& box, double radius) {
   return path;
 }
 
+}  // namespace
+
+// Not file-local: the sheet's hook rows, a member of a class the header
+// names, hold one.
+namespace config_sheet {
+
 // Dims what lies under it toward the sheet's ground, as if it were drawn
 // at `opacity`; takes no clicks. (A graphics effect would do the same, but
 // effects drawn into an image land off their place.)
@@ -55,6 +61,11 @@ class Veil : public QWidget {
   double opacity = 1;
   ColorScheme drawnIn = ColorScheme::light;
 };
+
+}  // namespace config_sheet
+using config_sheet::Veil;
+
+namespace {
 
 // The prominent Save button, tinted go.
 class SaveButton : public QAbstractButton {

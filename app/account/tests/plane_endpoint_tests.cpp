@@ -56,7 +56,9 @@ TEST(PlaneEndpoint, SettingsCountOnlyInHarnessMode) {
         [&](std::string_view line) { said += line; });
     EXPECT_EQ(endpoint, c.expected) << c.name;
     EXPECT_EQ(said, endpoint.origin.empty() ? std::string(PlaneEndpoint::notHttps) : "") << c.name;
-    if (!c.harness) EXPECT_EQ(reads, 0) << c.name << ": no setting is read outside harness mode";
+    if (!c.harness) {
+      EXPECT_EQ(reads, 0) << c.name << ": no setting is read outside harness mode";
+    }
   }
 }
 

@@ -13,11 +13,11 @@ namespace {
 
 TEST(SyncedWords, ByOutcome) {
   const std::pair<Synced, const char*> cases[] = {
-      {Synced{Synced::Kind::syncing}, "Syncing purchased tunnels\u2026"},
-      {Synced{Synced::Kind::nothingNew}, "No new tunnels."},
+      {Synced::syncing(), "Syncing purchased tunnels\u2026"},
+      {Synced::nothingNew(), "No new tunnels."},
       {Synced::arrived(1), "1 tunnel arrived."},
       {Synced::arrived(3), "3 tunnels arrived."},
-      {Synced{Synced::Kind::failed}, "Request failed, try again later."},
+      {Synced{Synced::Kind::failed, 0, std::nullopt}, "Request failed, try again later."},
       {Synced::failed(std::nullopt), "Request failed, try again later."},
       {Synced::failed(Missed::unreached()), "Request failed, try again later."},
       {Synced::failed(Missed::refused(401)), "Request failed, try again later."},
@@ -25,7 +25,7 @@ TEST(SyncedWords, ByOutcome) {
   };
   for (const auto& [synced, words] : cases) EXPECT_EQ(synced.words(), words);
   EXPECT_TRUE(Synced::arrived(0).arrivedAny());
-  EXPECT_FALSE(Synced{Synced::Kind::nothingNew}.arrivedAny());
+  EXPECT_FALSE(Synced::nothingNew().arrivedAny());
 }
 
 TEST(PlaneJson, NestingIsCountedOutsideStringsOnly) {

@@ -739,7 +739,9 @@ TEST_F(Delegate, TakingOffersFilesAndLinksThenRaisesOnceAndOpensTheImportSheet) 
     delegate->take(c.arguments);
     EXPECT_EQ(offers.files, c.files) << c.what;
     ASSERT_EQ(offers.links.size(), c.links) << c.what;
-    if (c.links) EXPECT_EQ(offers.links[0], (ImportLink{offeredAccount, "SEALED"})) << c.what;
+    if (c.links) {
+      EXPECT_EQ(offers.links[0], (ImportLink{offeredAccount, "SEALED"})) << c.what;
+    }
     EXPECT_EQ(errors, c.errors) << c.what;
     EXPECT_EQ(windows.fronts, c.raised ? 1 : 0) << c.what;
     EXPECT_EQ(delegate->doors().importing(), c.raised) << c.what;
@@ -817,7 +819,9 @@ TEST_F(Delegate, InstallReadyAsksOnlyWhileTunnelsAreUp) {
     failADownload();
     delegate->updates().installReady()(Updates::Prepared{"/in", "/app", "2.0"});
     ASSERT_EQ(alerts.shown.size(), c.asked) << c.what;
-    if (c.asked) EXPECT_EQ(alerts.shown[0], UpdateAlerts::installReady("2.0", 3)) << c.what;
+    if (c.asked) {
+      EXPECT_EQ(alerts.shown[0], UpdateAlerts::installReady("2.0", 3)) << c.what;
+    }
     EXPECT_EQ(handedOver.size(), c.handedOver ? 1u : 0u) << c.what;
     if (c.handedOver) {
       EXPECT_EQ(handedOver[0][5], "/app") << c.what;
