@@ -1,7 +1,7 @@
 // Offer and payment records: JSON coding.
 #include "proto/offer.hpp"
 
-#include "records.hpp"
+#include "members.hpp"
 
 namespace Proto {
 
@@ -13,6 +13,70 @@ std::string_view wireName(Sale value) { return saleWires[static_cast<int>(value)
 
 namespace coding {
 using N = Need;
+
+namespace {
+
+const Record regionRecord{"Region",
+                          member("code", N::required, &Region::code),
+                          member("label", N::required, &Region::label),
+                          member("lat", N::required, &Region::lat),
+                          member("lon", N::required, &Region::lon),
+                          member("callout", N::defaulted, &Region::callout),
+                          member("sale", N::required, &Region::sale),
+                          member("closing", N::defaulted, &Region::closing),
+                          member("costly", N::defaulted, &Region::costly)};
+
+const Record termOfferRecord{"TermOffer",
+                             member("days", N::required, &TermOffer::days),
+                             member("price", N::required, &TermOffer::price)};
+
+const Record dnsKindRecord{"DnsKind",
+                           member("code", N::required, &DnsKind::code),
+                           member("label", N::required, &DnsKind::label),
+                           member("on", N::required, &DnsKind::on)};
+
+const Record tokenRecord{"Token",
+                         member("code", N::required, &Token::code),
+                         member("label", N::required, &Token::label),
+                         member("contract", N::defaulted, &Token::contract)};
+
+const Record walletRecord{"Wallet",
+                          member("chain", N::required, &Wallet::chain),
+                          member("label", N::required, &Wallet::label),
+                          member("fee", N::defaulted, &Wallet::fee),
+                          member("fee_unit", N::defaulted, &Wallet::feeUnit),
+                          member("fee_worth", N::defaulted, &Wallet::feeWorth),
+                          member("tokens", N::defaulted, &Wallet::tokens)};
+
+const Record offerRecord{"Offer",
+                         member("regions", N::required, &Offer::regions),
+                         member("term_days", N::required, &Offer::termDays),
+                         member("price", N::required, &Offer::price),
+                         member("terms", N::defaulted, &Offer::terms),
+                         member("legs", N::required, &Offer::legs),
+                         member("dns", N::defaulted, &Offer::dns),
+                         member("wallets", N::defaulted, &Offer::wallets),
+                         member("crypto_link", N::defaulted, &Offer::cryptoLink),
+                         member("promotions_link", N::defaulted, &Offer::promotionsLink)};
+
+const Record quoteAskRecord{"QuoteAsk",
+                            member("points", N::defaulted, &QuoteAsk::points),
+                            member("tunnel", N::optional, &QuoteAsk::tunnel),
+                            member("code", N::optional, &QuoteAsk::code),
+                            member("days", N::required, &QuoteAsk::days)};
+
+const Record quoteRecord{"Quote",
+                         member("price", N::required, &Quote::price),
+                         member("term", N::defaulted, &Quote::term),
+                         member("raise", N::defaulted, &Quote::raise),
+                         member("off", N::defaulted, &Quote::off)};
+
+const Record paymentRecord{"Payment",
+                           member("chain", N::required, &Payment::chain),
+                           member("token", N::required, &Payment::token),
+                           member("address", N::required, &Payment::address)};
+
+}  // namespace
 
 bool read(Reader& r, const json::Value& v, Sale& out) {
   // The tool also takes a flag: true is open, false is shut.
@@ -34,172 +98,34 @@ bool read(Reader& r, const json::Value& v, Sale& out) {
   return r.fail("unknown Sale: " + v.text);
 }
 
-bool read(Reader& r, const json::Value& v, Region& out) {
-  return r.record(v, "Region",
-                  {{"code", N::required, [&](auto& x) { return r.text(x, out.code); }},
-                   {"label", N::required, [&](auto& x) { return r.text(x, out.label); }},
-                   {"lat", N::required, [&](auto& x) { return r.f64(x, out.lat); }},
-                   {"lon", N::required, [&](auto& x) { return r.f64(x, out.lon); }},
-                   {"callout", N::defaulted, [&](auto& x) { return r.text(x, out.callout); }},
-                   {"sale", N::required, [&](auto& x) { return read(r, x, out.sale); }},
-                   {"closing", N::defaulted, [&](auto& x) { return r.flag(x, out.closing); }},
-                   {"costly", N::defaulted, [&](auto& x) { return r.flag(x, out.costly); }}});
-}
+bool read(Reader& r, const json::Value& v, Region& out) { return regionRecord.read(r, v, out); }
+void write(Writer& w, const Region& v) { regionRecord.write(w, v); }
 
-bool read(Reader& r, const json::Value& v, TermOffer& out) {
-  return r.record(v, "TermOffer",
-                  {{"days", N::required, [&](auto& x) { return r.u32(x, out.days); }},
-                   {"price", N::required, [&](auto& x) { return r.text(x, out.price); }}});
-}
+bool read(Reader& r, const json::Value& v, TermOffer& out) { return termOfferRecord.read(r, v, out); }
+void write(Writer& w, const TermOffer& v) { termOfferRecord.write(w, v); }
 
-bool read(Reader& r, const json::Value& v, DnsKind& out) {
-  return r.record(v, "DnsKind",
-                  {{"code", N::required, [&](auto& x) { return r.text(x, out.code); }},
-                   {"label", N::required, [&](auto& x) { return r.text(x, out.label); }},
-                   {"on", N::required, [&](auto& x) { return r.flag(x, out.on); }}});
-}
+bool read(Reader& r, const json::Value& v, DnsKind& out) { return dnsKindRecord.read(r, v, out); }
+void write(Writer& w, const DnsKind& v) { dnsKindRecord.write(w, v); }
 
-bool read(Reader& r, const json::Value& v, Token& out) {
-  return r.record(v, "Token",
-                  {{"code", N::required, [&](auto& x) { return r.text(x, out.code); }},
-                   {"label", N::required, [&](auto& x) { return r.text(x, out.label); }},
-                   {"contract", N::defaulted, [&](auto& x) { return r.text(x, out.contract); }}});
-}
+bool read(Reader& r, const json::Value& v, Token& out) { return tokenRecord.read(r, v, out); }
+void write(Writer& w, const Token& v) { tokenRecord.write(w, v); }
 
-bool read(Reader& r, const json::Value& v, Wallet& out) {
-  return r.record(v, "Wallet",
-                  {{"chain", N::required, [&](auto& x) { return r.text(x, out.chain); }},
-                   {"label", N::required, [&](auto& x) { return r.text(x, out.label); }},
-                   {"fee", N::defaulted, [&](auto& x) { return r.text(x, out.fee); }},
-                   {"fee_unit", N::defaulted, [&](auto& x) { return r.text(x, out.feeUnit); }},
-                   {"fee_worth", N::defaulted, [&](auto& x) { return r.text(x, out.feeWorth); }},
-                   {"tokens", N::defaulted, [&](auto& x) { return readList(r, x, out.tokens); }}});
-}
+bool read(Reader& r, const json::Value& v, Wallet& out) { return walletRecord.read(r, v, out); }
+void write(Writer& w, const Wallet& v) { walletRecord.write(w, v); }
 
-bool read(Reader& r, const json::Value& v, Offer& out) {
-  return r.record(v, "Offer",
-                  {{"regions", N::required, [&](auto& x) { return readList(r, x, out.regions); }},
-                   {"term_days", N::required, [&](auto& x) { return r.u32(x, out.termDays); }},
-                   {"price", N::required, [&](auto& x) { return r.text(x, out.price); }},
-                   {"terms", N::defaulted, [&](auto& x) { return readList(r, x, out.terms); }},
-                   {"legs", N::required, [&](auto& x) { return r.u32(x, out.legs); }},
-                   {"dns", N::defaulted, [&](auto& x) { return readList(r, x, out.dns); }},
-                   {"wallets", N::defaulted, [&](auto& x) { return readList(r, x, out.wallets); }},
-                   {"crypto_link", N::defaulted, [&](auto& x) { return r.text(x, out.cryptoLink); }},
-                   {"promotions_link", N::defaulted, [&](auto& x) { return r.text(x, out.promotionsLink); }}});
-}
+bool read(Reader& r, const json::Value& v, Offer& out) { return offerRecord.read(r, v, out); }
+void write(Writer& w, const Offer& v) { offerRecord.write(w, v); }
 
-bool read(Reader& r, const json::Value& v, QuoteAsk& out) {
-  return r.record(v, "QuoteAsk",
-                  {{"points", N::defaulted, [&](auto& x) { return r.texts(x, out.points); }},
-                   {"tunnel", N::optional, [&](auto& x) { return r.text(x, out.tunnel.emplace()); }},
-                   {"code", N::optional, [&](auto& x) { return r.text(x, out.code.emplace()); }},
-                   {"days", N::required, [&](auto& x) { return r.u32(x, out.days); }}});
-}
+bool read(Reader& r, const json::Value& v, QuoteAsk& out) { return quoteAskRecord.read(r, v, out); }
+void write(Writer& w, const QuoteAsk& v) { quoteAskRecord.write(w, v); }
 
-bool read(Reader& r, const json::Value& v, Quote& out) {
-  return r.record(v, "Quote",
-                  {{"price", N::required, [&](auto& x) { return r.text(x, out.price); }},
-                   {"term", N::defaulted, [&](auto& x) { return r.text(x, out.term); }},
-                   {"raise", N::defaulted, [&](auto& x) { return r.text(x, out.raise); }},
-                   {"off", N::defaulted, [&](auto& x) { return r.text(x, out.off); }}});
-}
+bool read(Reader& r, const json::Value& v, Quote& out) { return quoteRecord.read(r, v, out); }
+void write(Writer& w, const Quote& v) { quoteRecord.write(w, v); }
 
-bool read(Reader& r, const json::Value& v, Payment& out) {
-  return r.record(v, "Payment",
-                  {{"chain", N::required, [&](auto& x) { return r.text(x, out.chain); }},
-                   {"token", N::required, [&](auto& x) { return r.text(x, out.token); }},
-                   {"address", N::required, [&](auto& x) { return r.text(x, out.address); }}});
-}
+bool read(Reader& r, const json::Value& v, Payment& out) { return paymentRecord.read(r, v, out); }
+void write(Writer& w, const Payment& v) { paymentRecord.write(w, v); }
 
 void write(Writer& w, Sale v) { w.text(wireName(v)); }
-
-void write(Writer& w, const Region& v) {
-  w.beginObject();
-  w.key("code"), w.text(v.code);
-  w.key("label"), w.text(v.label);
-  w.key("lat"), w.f64(v.lat);
-  w.key("lon"), w.f64(v.lon);
-  w.key("callout"), w.text(v.callout);
-  w.key("sale"), write(w, v.sale);
-  w.key("closing"), w.flag(v.closing);
-  w.key("costly"), w.flag(v.costly);
-  w.endObject();
-}
-
-void write(Writer& w, const TermOffer& v) {
-  w.beginObject();
-  w.key("days"), w.number(v.days);
-  w.key("price"), w.text(v.price);
-  w.endObject();
-}
-
-void write(Writer& w, const DnsKind& v) {
-  w.beginObject();
-  w.key("code"), w.text(v.code);
-  w.key("label"), w.text(v.label);
-  w.key("on"), w.flag(v.on);
-  w.endObject();
-}
-
-void write(Writer& w, const Token& v) {
-  w.beginObject();
-  w.key("code"), w.text(v.code);
-  w.key("label"), w.text(v.label);
-  w.key("contract"), w.text(v.contract);
-  w.endObject();
-}
-
-void write(Writer& w, const Wallet& v) {
-  w.beginObject();
-  w.key("chain"), w.text(v.chain);
-  w.key("label"), w.text(v.label);
-  w.key("fee"), w.text(v.fee);
-  w.key("fee_unit"), w.text(v.feeUnit);
-  w.key("fee_worth"), w.text(v.feeWorth);
-  w.key("tokens"), writeList(w, v.tokens);
-  w.endObject();
-}
-
-void write(Writer& w, const Offer& v) {
-  w.beginObject();
-  w.key("regions"), writeList(w, v.regions);
-  w.key("term_days"), w.number(v.termDays);
-  w.key("price"), w.text(v.price);
-  w.key("terms"), writeList(w, v.terms);
-  w.key("legs"), w.number(v.legs);
-  w.key("dns"), writeList(w, v.dns);
-  w.key("wallets"), writeList(w, v.wallets);
-  w.key("crypto_link"), w.text(v.cryptoLink);
-  w.key("promotions_link"), w.text(v.promotionsLink);
-  w.endObject();
-}
-
-void write(Writer& w, const QuoteAsk& v) {
-  w.beginObject();
-  w.key("points"), w.texts(v.points);
-  w.key("tunnel"), w.optionalText(v.tunnel);
-  w.key("code"), w.optionalText(v.code);
-  w.key("days"), w.number(v.days);
-  w.endObject();
-}
-
-void write(Writer& w, const Quote& v) {
-  w.beginObject();
-  w.key("price"), w.text(v.price);
-  w.key("term"), w.text(v.term);
-  w.key("raise"), w.text(v.raise);
-  w.key("off"), w.text(v.off);
-  w.endObject();
-}
-
-void write(Writer& w, const Payment& v) {
-  w.beginObject();
-  w.key("chain"), w.text(v.chain);
-  w.key("token"), w.text(v.token);
-  w.key("address"), w.text(v.address);
-  w.endObject();
-}
 
 }  // namespace coding
 

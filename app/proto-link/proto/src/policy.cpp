@@ -1,7 +1,7 @@
 // Policy, network and key records: their operations and JSON coding.
 #include "proto/policy.hpp"
 
-#include "records.hpp"
+#include "members.hpp"
 #include "unicode/unicode.hpp"
 
 namespace Proto {
@@ -46,51 +46,63 @@ std::string_view wireName(Confidence value) { return confidenceWires[static_cast
 namespace coding {
 using N = Need;
 
-bool read(Reader& r, const json::Value& v, NetworkFingerprint& out) {
-  return r.record(v, "NetworkFingerprint",
-                  {{"gateway_mac", N::required, [&](auto& x) { return r.text(x, out.gatewayMac); }},
-                   {"gateway_ip", N::optional, [&](auto& x) { return r.text(x, out.gatewayIp.emplace()); }},
-                   {"subnet", N::optional, [&](auto& x) { return r.text(x, out.subnet.emplace()); }}});
-}
+namespace {
 
-bool read(Reader& r, const json::Value& v, Place& out) {
-  return r.record(v, "Place",
-                  {{"ssid", N::optional, [&](auto& x) { return r.text(x, out.ssid.emplace()); }},
-                   {"network", N::optional, [&](auto& x) { return readInto(r, x, out.network); }}});
-}
+const Record networkFingerprintRecord{"NetworkFingerprint",
+                                      member("gateway_mac", N::required, &NetworkFingerprint::gatewayMac),
+                                      member("gateway_ip", N::optional, &NetworkFingerprint::gatewayIp),
+                                      member("subnet", N::optional, &NetworkFingerprint::subnet)};
 
-bool read(Reader& r, const json::Value& v, TunnelPolicy& out) {
-  return r.record(v, "TunnelPolicy",
-                  {{"auto_on", N::defaulted, [&](auto& x) { return r.flag(x, out.autoOn); }},
-                   {"except", N::defaulted, [&](auto& x) { return readList(r, x, out.except); }}});
-}
+const Record placeRecord{"Place",
+                         member("ssid", N::optional, &Place::ssid),
+                         member("network", N::optional, &Place::network)};
 
-bool read(Reader& r, const json::Value& v, Policies& out) {
-  return r.record(v, "Policies", {{"policies", N::defaulted, [&](auto& x) {
-                                     return r.map(x, out.policies, [&](const json::Value& item, TunnelPolicy& into) {
-                                       return read(r, item, into);
-                                     });
-                                   }}});
-}
+const Record tunnelPolicyRecord{"TunnelPolicy",
+                                member("auto_on", N::defaulted, &TunnelPolicy::autoOn),
+                                member("except", N::defaulted, &TunnelPolicy::except)};
+
+const Record overrideRecord{"Override",
+                            member("force", N::required, &Override::force),
+                            member("network", N::required, &Override::network)};
+
+const Record materialRecord{"Material",
+                            member("local_private", N::required, &Material::localPrivate),
+                            member("local_public", N::required, &Material::localPublic),
+                            member("remote_private", N::required, &Material::remotePrivate),
+                            member("remote_public", N::required, &Material::remotePublic),
+                            member("local_address", N::required, &Material::localAddress),
+                            member("remote_address", N::required, &Material::remoteAddress),
+                            member("remote_port", N::required, &Material::remotePort),
+                            member("preshared", N::required, &Material::preshared)};
+
+const Record policiesRecord{"Policies", member("policies", N::defaulted, &Policies::policies)};
+
+const Record overridesRecord{"Overrides", member("overrides", N::defaulted, &Overrides::overrides)};
+
+}  // namespace
+
+bool read(Reader& r, const json::Value& v, NetworkFingerprint& out) { return networkFingerprintRecord.read(r, v, out); }
+void write(Writer& w, const NetworkFingerprint& v) { networkFingerprintRecord.write(w, v); }
+
+bool read(Reader& r, const json::Value& v, Place& out) { return placeRecord.read(r, v, out); }
+void write(Writer& w, const Place& v) { placeRecord.write(w, v); }
+
+bool read(Reader& r, const json::Value& v, TunnelPolicy& out) { return tunnelPolicyRecord.read(r, v, out); }
+void write(Writer& w, const TunnelPolicy& v) { tunnelPolicyRecord.write(w, v); }
+
+bool read(Reader& r, const json::Value& v, Policies& out) { return policiesRecord.read(r, v, out); }
+void write(Writer& w, const Policies& v) { policiesRecord.write(w, v); }
 
 bool read(Reader& r, const json::Value& v, Force& out) { return r.enumeration(v, out, "Force", forceWires); }
 bool read(Reader& r, const json::Value& v, Confidence& out) {
   return r.enumeration(v, out, "Confidence", confidenceWires);
 }
 
-bool read(Reader& r, const json::Value& v, Override& out) {
-  return r.record(v, "Override",
-                  {{"force", N::required, [&](auto& x) { return read(r, x, out.force); }},
-                   {"network", N::required, [&](auto& x) { return read(r, x, out.network); }}});
-}
+bool read(Reader& r, const json::Value& v, Override& out) { return overrideRecord.read(r, v, out); }
+void write(Writer& w, const Override& v) { overrideRecord.write(w, v); }
 
-bool read(Reader& r, const json::Value& v, Overrides& out) {
-  return r.record(v, "Overrides", {{"overrides", N::defaulted, [&](auto& x) {
-                                      return r.map(x, out.overrides, [&](const json::Value& item, Override& into) {
-                                        return read(r, item, into);
-                                      });
-                                    }}});
-}
+bool read(Reader& r, const json::Value& v, Overrides& out) { return overridesRecord.read(r, v, out); }
+void write(Writer& w, const Overrides& v) { overridesRecord.write(w, v); }
 
 bool read(Reader& r, const json::Value& v, Secret& out) {
   std::string text;
@@ -99,82 +111,12 @@ bool read(Reader& r, const json::Value& v, Secret& out) {
   return true;
 }
 
-bool read(Reader& r, const json::Value& v, Material& out) {
-  return r.record(v, "Material",
-                  {{"local_private", N::required, [&](auto& x) { return read(r, x, out.localPrivate); }},
-                   {"local_public", N::required, [&](auto& x) { return r.text(x, out.localPublic); }},
-                   {"remote_private", N::required, [&](auto& x) { return read(r, x, out.remotePrivate); }},
-                   {"remote_public", N::required, [&](auto& x) { return r.text(x, out.remotePublic); }},
-                   {"local_address", N::required, [&](auto& x) { return r.text(x, out.localAddress); }},
-                   {"remote_address", N::required, [&](auto& x) { return r.text(x, out.remoteAddress); }},
-                   {"remote_port", N::required, [&](auto& x) { return r.u16(x, out.remotePort); }},
-                   {"preshared", N::required, [&](auto& x) { return read(r, x, out.preshared); }}});
-}
-
-void write(Writer& w, const NetworkFingerprint& v) {
-  w.beginObject();
-  w.key("gateway_mac"), w.text(v.gatewayMac);
-  w.key("gateway_ip"), w.optionalText(v.gatewayIp);
-  w.key("subnet"), w.optionalText(v.subnet);
-  w.endObject();
-}
-
-void write(Writer& w, const Place& v) {
-  w.beginObject();
-  w.key("ssid"), w.optionalText(v.ssid);
-  w.key("network"), w.optional(v.network, [](Writer& wr, const NetworkFingerprint& n) { write(wr, n); });
-  w.endObject();
-}
-
-void write(Writer& w, const TunnelPolicy& v) {
-  w.beginObject();
-  w.key("auto_on"), w.flag(v.autoOn);
-  w.key("except"), writeList(w, v.except);
-  w.endObject();
-}
-
-// An object holding one map from tunnel name to record under `key`.
-template <class T>
-void writeByTunnel(Writer& w, std::string_view key, const std::map<std::string, T>& entries) {
-  w.beginObject();
-  w.key(key);
-  w.beginObject();
-  for (const auto& [name, item] : entries) {
-    w.key(name);
-    write(w, item);
-  }
-  w.endObject();
-  w.endObject();
-}
-
-void write(Writer& w, const Policies& v) { writeByTunnel(w, "policies", v.policies); }
+bool read(Reader& r, const json::Value& v, Material& out) { return materialRecord.read(r, v, out); }
+void write(Writer& w, const Material& v) { materialRecord.write(w, v); }
 
 void write(Writer& w, Force v) { w.text(wireName(v)); }
 void write(Writer& w, Confidence v) { w.text(wireName(v)); }
-
-void write(Writer& w, const Override& v) {
-  w.beginObject();
-  w.key("force"), write(w, v.force);
-  w.key("network"), write(w, v.network);
-  w.endObject();
-}
-
-void write(Writer& w, const Overrides& v) { writeByTunnel(w, "overrides", v.overrides); }
-
 void write(Writer& w, const Secret& v) { w.text(v.value()); }
-
-void write(Writer& w, const Material& v) {
-  w.beginObject();
-  w.key("local_private"), write(w, v.localPrivate);
-  w.key("local_public"), w.text(v.localPublic);
-  w.key("remote_private"), write(w, v.remotePrivate);
-  w.key("remote_public"), w.text(v.remotePublic);
-  w.key("local_address"), w.text(v.localAddress);
-  w.key("remote_address"), w.text(v.remoteAddress);
-  w.key("remote_port"), w.number(v.remotePort);
-  w.key("preshared"), write(w, v.preshared);
-  w.endObject();
-}
 
 }  // namespace coding
 

@@ -1,7 +1,7 @@
 // Status records: derived values and JSON coding.
 #include "proto/status.hpp"
 
-#include "records.hpp"
+#include "members.hpp"
 #include "status_wires.hpp"
 #include "unicode/unicode.hpp"
 
@@ -41,6 +41,59 @@ bool TunnelState::raising() const {
 
 namespace coding {
 using N = Need;
+
+namespace {
+
+const Record collisionRecord{"Collision",
+                             member("range", N::required, &Collision::range),
+                             member("against", N::required, &Collision::against),
+                             member("kind", N::required, &Collision::kind)};
+
+const Record warningRecord{"Warning",
+                           member("kind", N::required, &Warning::kind),
+                           member("other", N::optional, &Warning::other),
+                           member("figure", N::optional, &Warning::figure),
+                           member("instead", N::optional, &Warning::instead)};
+
+const Record sampleRecord{"Sample",
+                          member("at", N::required, &Sample::at),
+                          member("rx_bytes", N::required, &Sample::rxBytes),
+                          member("tx_bytes", N::required, &Sample::txBytes)};
+
+const Record tunnelStateRecord{"TunnelState",
+                               member("name", N::required, &TunnelState::name),
+                               member("slot", N::defaulted, &TunnelState::slot),
+                               member("label", N::defaulted, &TunnelState::label),
+                               member("desired_up", N::required, &TunnelState::desiredUp),
+                               member("actually_up", N::required, &TunnelState::actuallyUp),
+                               member("reason", N::required, &TunnelState::reason),
+                               member("policy_up", N::defaulted, &TunnelState::policyUp),
+                               member("auto_on", N::defaulted, &TunnelState::autoOn),
+                               member("allowed_ips", N::defaulted, &TunnelState::allowedIps),
+                               member("default_route", N::defaulted, &TunnelState::defaultRoute),
+                               member("default_route_held_by", N::optional, &TunnelState::defaultRouteHeldBy),
+                               member("collisions", N::defaulted, &TunnelState::collisions),
+                               member("warnings", N::defaulted, &TunnelState::warnings),
+                               member("dns_overridden_by", N::optional, &TunnelState::dnsOverriddenBy),
+                               member("dns_held", N::optional, &TunnelState::dnsHeld),
+                               member("pre_up_failed", N::optional, &TunnelState::preUpFailed),
+                               member("last_handshake_age_secs", N::presentNullable, &TunnelState::lastHandshakeAgeSecs),
+                               member("latency_ms", N::optional, &TunnelState::latencyMs),
+                               member("loss_permil", N::optional, &TunnelState::lossPermil),
+                               member("rx_bytes", N::required, &TunnelState::rxBytes),
+                               member("tx_bytes", N::required, &TunnelState::txBytes),
+                               member("up_since", N::optional, &TunnelState::upSince),
+                               member("issued", N::optional, &TunnelState::issued)};
+
+const Record stateRecord{"State",
+                         member("updated_at", N::required, &State::updatedAt),
+                         member("daemon_version", N::required, &State::daemonVersion),
+                         member("network", N::presentNullable, &State::network),
+                         member("ssid", N::optional, &State::ssid),
+                         member("cpu_ms", N::optional, &State::cpuMs),
+                         member("tunnels", N::required, &State::tunnels)};
+
+}  // namespace
 
 bool read(Reader& r, const json::Value& v, Reason& out) { return r.enumeration(v, out, "Reason", wires::reason); }
 bool read(Reader& r, const json::Value& v, CollisionKind& out) {
@@ -105,66 +158,21 @@ bool read(Reader& r, const json::Value& v, DnsOverride& out) {
   return r.fail(Reader::unknownVariant(member.key, cases));
 }
 
-bool read(Reader& r, const json::Value& v, Collision& out) {
-  return r.record(v, "Collision",
-                  {{"range", N::required, [&](auto& x) { return r.text(x, out.range); }},
-                   {"against", N::required, [&](auto& x) { return r.text(x, out.against); }},
-                   {"kind", N::required, [&](auto& x) { return read(r, x, out.kind); }}});
-}
+bool read(Reader& r, const json::Value& v, Collision& out) { return collisionRecord.read(r, v, out); }
+void write(Writer& w, const Collision& v) { collisionRecord.write(w, v); }
 
-bool read(Reader& r, const json::Value& v, Warning& out) {
-  return r.record(v, "Warning",
-                  {{"kind", N::required, [&](auto& x) { return read(r, x, out.kind); }},
-                   {"other", N::optional, [&](auto& x) { return r.text(x, out.other.emplace()); }},
-                   {"figure", N::optional, [&](auto& x) { return r.u32(x, out.figure.emplace()); }},
-                   {"instead", N::optional, [&](auto& x) { return r.u32(x, out.instead.emplace()); }}});
-}
+bool read(Reader& r, const json::Value& v, Warning& out) { return warningRecord.read(r, v, out); }
+void write(Writer& w, const Warning& v) { warningRecord.write(w, v); }
 
-bool read(Reader& r, const json::Value& v, Sample& out) {
-  return r.record(v, "Sample",
-                  {{"at", N::required, [&](auto& x) { return r.u64(x, out.at); }},
-                   {"rx_bytes", N::required, [&](auto& x) { return r.u64(x, out.rxBytes); }},
-                   {"tx_bytes", N::required, [&](auto& x) { return r.u64(x, out.txBytes); }}});
-}
+bool read(Reader& r, const json::Value& v, Sample& out) { return sampleRecord.read(r, v, out); }
+void write(Writer& w, const Sample& v) { sampleRecord.write(w, v); }
 
-bool read(Reader& r, const json::Value& v, TunnelState& out) {
-  return r.record(
-      v, "TunnelState",
-      {{"name", N::required, [&](auto& x) { return r.text(x, out.name); }},
-       {"slot", N::defaulted, [&](auto& x) { return r.u32(x, out.slot); }},
-       {"label", N::defaulted, [&](auto& x) { return r.text(x, out.label); }},
-       {"desired_up", N::required, [&](auto& x) { return r.flag(x, out.desiredUp); }},
-       {"actually_up", N::required, [&](auto& x) { return r.flag(x, out.actuallyUp); }},
-       {"reason", N::required, [&](auto& x) { return read(r, x, out.reason); }},
-       {"policy_up", N::defaulted, [&](auto& x) { return r.flag(x, out.policyUp); }},
-       {"auto_on", N::defaulted, [&](auto& x) { return r.flag(x, out.autoOn); }},
-       {"allowed_ips", N::defaulted, [&](auto& x) { return r.texts(x, out.allowedIps); }},
-       {"default_route", N::defaulted, [&](auto& x) { return r.flag(x, out.defaultRoute); }},
-       {"default_route_held_by", N::optional, [&](auto& x) { return r.text(x, out.defaultRouteHeldBy.emplace()); }},
-       {"collisions", N::defaulted, [&](auto& x) { return readList(r, x, out.collisions); }},
-       {"warnings", N::defaulted, [&](auto& x) { return readList(r, x, out.warnings); }},
-       {"dns_overridden_by", N::optional, [&](auto& x) { return readInto(r, x, out.dnsOverriddenBy); }},
-       {"dns_held", N::optional, [&](auto& x) { return readInto(r, x, out.dnsHeld); }},
-       {"pre_up_failed", N::optional, [&](auto& x) { return r.text(x, out.preUpFailed.emplace()); }},
-       {"last_handshake_age_secs", N::presentNullable,
-        [&](auto& x) { return r.u64(x, out.lastHandshakeAgeSecs.emplace()); }},
-       {"latency_ms", N::optional, [&](auto& x) { return r.u32(x, out.latencyMs.emplace()); }},
-       {"loss_permil", N::optional, [&](auto& x) { return r.u16(x, out.lossPermil.emplace()); }},
-       {"rx_bytes", N::required, [&](auto& x) { return r.u64(x, out.rxBytes); }},
-       {"tx_bytes", N::required, [&](auto& x) { return r.u64(x, out.txBytes); }},
-       {"up_since", N::optional, [&](auto& x) { return r.u64(x, out.upSince.emplace()); }},
-       {"issued", N::optional, [&](auto& x) { return readInto(r, x, out.issued); }}});
-}
+bool read(Reader& r, const json::Value& v, TunnelState& out) { return tunnelStateRecord.read(r, v, out); }
+void write(Writer& w, const TunnelState& v) { tunnelStateRecord.write(w, v); }
 
-bool read(Reader& r, const json::Value& v, State& out) {
-  return r.record(v, "State",
-                  {{"updated_at", N::required, [&](auto& x) { return r.u64(x, out.updatedAt); }},
-                   {"daemon_version", N::required, [&](auto& x) { return r.text(x, out.daemonVersion); }},
-                   {"network", N::presentNullable, [&](auto& x) { return readInto(r, x, out.network); }},
-                   {"ssid", N::optional, [&](auto& x) { return r.text(x, out.ssid.emplace()); }},
-                   {"cpu_ms", N::optional, [&](auto& x) { return r.u64(x, out.cpuMs.emplace()); }},
-                   {"tunnels", N::required, [&](auto& x) { return readList(r, x, out.tunnels); }}});
-}
+bool read(Reader& r, const json::Value& v, State& out) { return stateRecord.read(r, v, out); }
+void writeMembers(Writer& w, const State& v) { stateRecord.writeMembers(w, v); }
+void write(Writer& w, const State& v) { stateRecord.write(w, v); }
 
 void write(Writer& w, Reason v) { w.text(wireName(v)); }
 void write(Writer& w, CollisionKind v) { w.text(wireName(v)); }
@@ -178,74 +186,6 @@ void write(Writer& w, const DnsOverride& v) {
   }
   w.beginObject();
   w.key("tunnel"), w.text(*v.tunnel);
-  w.endObject();
-}
-
-void write(Writer& w, const Collision& v) {
-  w.beginObject();
-  w.key("range"), w.text(v.range);
-  w.key("against"), w.text(v.against);
-  w.key("kind"), write(w, v.kind);
-  w.endObject();
-}
-
-void write(Writer& w, const Warning& v) {
-  w.beginObject();
-  w.key("kind"), write(w, v.kind);
-  w.key("other"), w.optionalText(v.other);
-  w.key("figure"), w.optionalNumber(v.figure);
-  w.key("instead"), w.optionalNumber(v.instead);
-  w.endObject();
-}
-
-void write(Writer& w, const Sample& v) {
-  w.beginObject();
-  w.key("at"), w.number(v.at);
-  w.key("rx_bytes"), w.number(v.rxBytes);
-  w.key("tx_bytes"), w.number(v.txBytes);
-  w.endObject();
-}
-
-void write(Writer& w, const TunnelState& v) {
-  w.beginObject();
-  w.key("name"), w.text(v.name);
-  w.key("slot"), w.number(v.slot);
-  w.key("label"), w.text(v.label);
-  w.key("desired_up"), w.flag(v.desiredUp);
-  w.key("actually_up"), w.flag(v.actuallyUp);
-  w.key("reason"), write(w, v.reason);
-  w.key("policy_up"), w.flag(v.policyUp);
-  w.key("auto_on"), w.flag(v.autoOn);
-  w.key("allowed_ips"), w.texts(v.allowedIps);
-  w.key("default_route"), w.flag(v.defaultRoute);
-  w.key("default_route_held_by"), w.optionalText(v.defaultRouteHeldBy);
-  w.key("collisions"), writeList(w, v.collisions);
-  w.key("warnings"), writeList(w, v.warnings);
-  w.key("dns_overridden_by"), w.optional(v.dnsOverriddenBy, [](Writer& wr, const DnsOverride& x) { write(wr, x); });
-  w.key("dns_held"), w.optional(v.dnsHeld, [](Writer& wr, DnsHeld x) { write(wr, x); });
-  w.key("pre_up_failed"), w.optionalText(v.preUpFailed);
-  w.key("last_handshake_age_secs"), w.optionalNumber(v.lastHandshakeAgeSecs);
-  w.key("latency_ms"), w.optionalNumber(v.latencyMs);
-  w.key("loss_permil"), w.optionalNumber(v.lossPermil);
-  w.key("rx_bytes"), w.number(v.rxBytes);
-  w.key("tx_bytes"), w.number(v.txBytes);
-  w.key("up_since"), w.optionalNumber(v.upSince);
-  w.key("issued"), w.optional(v.issued, [](Writer& wr, const Issued& x) { write(wr, x); });
-  w.endObject();
-}
-
-void writeMembers(Writer& w, const State& v) {
-  w.key("updated_at"), w.number(v.updatedAt);
-  w.key("daemon_version"), w.text(v.daemonVersion);
-  w.key("network"), w.optional(v.network, [](Writer& wr, const NetworkFingerprint& x) { write(wr, x); });
-  w.key("ssid"), w.optionalText(v.ssid);
-  w.key("cpu_ms"), w.optionalNumber(v.cpuMs);
-  w.key("tunnels"), writeList(w, v.tunnels);
-}
-
-void write(Writer& w, const State& v) {
-  w.beginObject();
-  writeMembers(w, v);
   w.endObject();
 }
 
