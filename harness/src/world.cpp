@@ -494,7 +494,7 @@ Proto::Response World::respond(const History& r, Tunnel& t, std::uint64_t, std::
 }
 
 template <>
-Proto::Response World::respond(const ReadHooks& r, Tunnel& t, std::uint64_t, std::uint64_t) {
+Proto::Response World::respond(const ReadHooks&, Tunnel& t, std::uint64_t, std::uint64_t) {
   return R::Hooks{Proto::Secret(t.hooks)};
 }
 

@@ -96,8 +96,11 @@ TEST(Spawn, ExitStatusAndSuccess) {
     SCOPED_TRACE(c.script);
     const int status = runToEnd({"/bin/sh", "-c", c.script});
     EXPECT_EQ(WIFEXITED(status), c.exited);
-    if (c.exited) EXPECT_EQ(WEXITSTATUS(status), c.code);
-    if (!c.exited) EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    if (c.exited) {
+      EXPECT_EQ(WEXITSTATUS(status), c.code);
+    } else {
+      EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    }
     EXPECT_EQ(Spawn::succeeded(status), c.success);
   }
 }
