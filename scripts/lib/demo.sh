@@ -16,6 +16,7 @@ build=$(realpath -m "${BUILD_DIR:-$root/build}")
 fixture=$(realpath -m "${FIXTURE:-$root/harness/fixtures/demo.json}")
 jobs=${JOBS:-2}
 demo_name=demo
+cd "$root"
 
 # Prints the comment block at the top of the script that sourced this one.
 demo_usage() {
