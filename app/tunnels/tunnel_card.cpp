@@ -1,5 +1,7 @@
 #include "tunnels/tunnel_card.hpp"
 
+#include <QCursor>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEnterEvent>
@@ -584,6 +586,14 @@ void TunnelCard::relook() { setLook(Tunnel::cardLook(shown, isHovered, scheme));
 void TunnelCard::enterEvent(QEnterEvent* event) {
   CardView::enterEvent(event);
   isHovered = true;
+  relook();
+}
+
+void TunnelCard::moveEvent(QMoveEvent* event) {
+  CardView::moveEvent(event);
+  const bool under = isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
+  if (under == isHovered) return;
+  isHovered = under;
   relook();
 }
 

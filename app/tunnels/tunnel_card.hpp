@@ -99,6 +99,9 @@ class TunnelCard : public CardView {
  protected:
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
+  // The list reflows under a still pointer: the highlight follows the
+  // pointer, not the last enter or leave.
+  void moveEvent(QMoveEvent*) override;
 
  private:
   void showHeader();

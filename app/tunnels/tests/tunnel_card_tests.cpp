@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QCursor>
+
 #include <gtest/gtest.h>
 
 #include "controls/symbols.hpp"
@@ -297,6 +299,25 @@ TEST(TunnelCard, AnOpenCardsNewDetailsShowWholeThroughAWidthChange) {
     EXPECT_EQ(details->height(), full) << findings.size();
     EXPECT_GE(details->content()->height(), full) << findings.size();
   }
+}
+
+// The list reflows under a still pointer: the card that moves away from it
+// loses its highlight, and the one that comes under it takes it.
+TEST(TunnelCard, TheHighlightFollowsAStillPointerWhenTheCardMoves) {
+  QApplication& application = testApp();
+  (void)application;
+  Motion::SteppedTimeline timeline;
+  QWidget window;
+  window.resize(500, 400);
+  TunnelCard card(values(), {}, &window, timeline);
+  card.setGeometry(0, 0, 420, 80);
+  window.show();
+  QCursor::setPos(card.mapToGlobal(QPoint(200, 40)));
+  if (!card.rect().contains(card.mapFromGlobal(QCursor::pos()))) GTEST_SKIP() << "no pointer to place here";
+  card.move(0, 200);
+  EXPECT_FALSE(card.hovered());
+  card.move(0, 0);
+  EXPECT_TRUE(card.hovered());
 }
 
 }  // namespace
