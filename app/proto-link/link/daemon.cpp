@@ -69,7 +69,9 @@ void Daemon::start() {
   if (ticking_) return;
   ticking_ = true;
   tell(Field::ticking);
-  tick();
+  // The first connection greets the daemon with the Wi-Fi name, so the
+  // first poll waits for the first reading (nmcli's limit bounds it).
+  wifi_->afterFirstReading(guarded([this] { tick(); }));
 }
 
 void Daemon::tick() {

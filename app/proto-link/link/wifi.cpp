@@ -62,6 +62,7 @@ void WiFi::startReading(seams::Instant at) {
       // A path change that came while this reading was under way has already
       // marked the cache stale, so the next poll reads again.
       cache->held = Held{name, at};
+      for (const auto& then : std::exchange(cache->firstWaiting, {})) then();
     });
   });
 }
@@ -74,6 +75,17 @@ std::vector<std::string> WiFi::knownNetworks() {
     if (profile && !profile->empty()) names.push_back(std::move(*profile));
   }
   return sortedUnique(std::move(names));
+}
+
+void WiFi::afterFirstReading(std::function<void()> then) {
+  if (cache_->held) {
+    executor_([weak = std::weak_ptr<Cache>(cache_), then = std::move(then)] {
+      if (weak.lock()) then();
+    });
+    return;
+  }
+  cache_->firstWaiting.push_back(std::move(then));
+  if (!cache_->reading) startReading(clock_());
 }
 
 void WiFi::knownNetworks(KnownAnswer answer) {

@@ -65,6 +65,11 @@ class WiFi {
   // Whether a reading started by `name` has not landed yet.
   bool reading() const { return cache_->reading; }
 
+  // Runs `then` through the executor once a first reading has landed
+  // (starting one if none is under way); each reading is bounded by
+  // nmcli's limit. Nothing runs once the reader has gone.
+  void afterFirstReading(std::function<void()> then);
+
   // The names of the stored Wi-Fi profiles without empty names, ordered
   // ignoring case (full Unicode lower-casing, independent of locale; ties by
   // code points of the composed forms) and without repeats (canonically
@@ -116,6 +121,8 @@ class WiFi {
     bool knownStale = false;  // the path changed since `known` was read
     // Who waits for the list being read; empty while none is.
     std::vector<KnownAnswer> knownWaiting;
+    // Who waits for the first reading.
+    std::vector<std::function<void()>> firstWaiting;
   };
 
   void startReading(seams::Instant at);

@@ -201,7 +201,9 @@ TEST_F(DaemonTest, SilentDaemonEmptiesTheViewButKeepsTheLastList) {
 TEST_F(DaemonTest, PollReassertsTheWiFiNameOnlyWhenItChanges) {
   wifiPlatform->setSsid("Home");
   daemon();
-  poll();  // nothing is known before the first reading lands: nothing to assert
+  // The first poll waits for the first reading: the new connection greets
+  // the daemon with the name, and the assertion sends it once more.
+  poll();
   landWiFi();
   poll();
   poll();
@@ -212,7 +214,7 @@ TEST_F(DaemonTest, PollReassertsTheWiFiNameOnlyWhenItChanges) {
   poll();
   std::vector<std::string> ssids;
   for (const auto& request : sent("set_ssid")) ssids.push_back(request["ssid"]);
-  EXPECT_EQ(ssids, (std::vector<std::string>{"Home", "Cafe"}));
+  EXPECT_EQ(ssids, (std::vector<std::string>{"Home", "Home", "Cafe"}));
   EXPECT_EQ(sent("status").size(), 5u);
 }
 
@@ -236,7 +238,8 @@ TEST_F(DaemonTest, ThePollGoesOnWhileNmcliHangs) {
   EXPECT_EQ(sent("status").size(), 4u);
   std::vector<std::string> ssids;
   for (const auto& request : sent("set_ssid")) ssids.push_back(request["ssid"]);
-  EXPECT_EQ(ssids, std::vector<std::string>{"Home"});
+  // The greeting and the first assertion; nothing while nmcli hangs.
+  EXPECT_EQ(ssids, (std::vector<std::string>{"Home", "Home"}));
 
   // The hung nmcli and the helper it left, stopped by their ids, so the
   // reader's worker can end.

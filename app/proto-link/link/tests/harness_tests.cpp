@@ -262,4 +262,25 @@ TEST_F(HarnessTest, ModelPollsWatchesARaisingTunnelAndSettlesASwitch) {
   EXPECT_TRUE(said().empty());
 }
 
+// The Wi-Fi name comes from nmcli on the reader's worker; the first
+// connection still greets the daemon with it, ahead of everything else.
+TEST_F(HarnessTest, TheFirstGreetingCarriesTheWiFiNameNmcliKnows) {
+  harness::HarnessProcess daemon(R"({"tunnels":[]})");
+  linktest::TempDir answers;
+  std::ofstream(answers.path() + "/wifi") << "no:Neighbour\nyes:Home\n";
+  ::setenv("FAKE_NMCLI_DIR", answers.path().c_str(), 1);
+  linktest::FakeClock clock;
+  linktest::FakeScheduler scheduler(clock);
+  Daemon model(queue.executor(), clock.clock(), scheduler.scheduler(), linkTo(daemon.socketPath()),
+               std::make_unique<WiFi>(WiFi::networkManager(FAKE_NMCLI), clock.clock(), queue.executor()));
+  model.start();
+  ASSERT_TRUE(queue.runUntil([&] { return scheduler.waiting() == 1; }));
+  ASSERT_TRUE(model.state());
+  const auto lines = daemon.requestLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(nlohmann::json::parse(lines[0]), (nlohmann::json{{"command", "set_ssid"}, {"ssid", "Home"}}));
+  EXPECT_EQ(nlohmann::json::parse(lines[1]), (nlohmann::json{{"command", "stand_down"}, {"down", false}}));
+  ::unsetenv("FAKE_NMCLI_DIR");
+}
+
 }  // namespace
