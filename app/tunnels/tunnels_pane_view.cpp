@@ -616,7 +616,10 @@ bool TunnelsPaneView::eventFilter(QObject* object, QEvent* event) {
     }
     return false;
   }
-  if (object == showingCode.data() && event->type() == QEvent::KeyPress) {
+  // The kind first: a dialog going away still has events (its children
+  // leaving) pass through here while it is no longer a QDialog, and reading
+  // the pointer as one then is undefined.
+  if (event->type() == QEvent::KeyPress && object == showingCode.data()) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       doors.setShowingCode(false);
