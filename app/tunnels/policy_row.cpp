@@ -17,6 +17,7 @@
 #include "tunnels/name_field.hpp"
 #include "tunnels/pill_look.hpp"
 #include "tunnels/pills.hpp"
+#include "tunnels/policy_views.hpp"
 #include "visual/bare_button.hpp"
 #include "visual/card_view.hpp"
 #include "visual/symbol_names.hpp"
@@ -270,10 +271,15 @@ void PolicyRow::setScheme(ColorScheme next) {
   if (auto* copy = codeBox->findChild<CopyCard*>()) copy->setScheme(next);
   if (square) square->setScheme(next);
   if (auto* pill = qobject_cast<ActionPill*>(adding)) pill->setScheme(next);
-  if (auto* sheet = qobject_cast<ConfigEditingView*>(editor)) sheet->setScheme(next);
+  schemeEditor(next);
   if (auto* card = codeBox->findChild<CardView*>()) card->setScheme(next);
   recolour();
   update();
+}
+
+void PolicyRow::schemeEditor(ColorScheme next) {
+  if (auto* sheet = qobject_cast<ConfigEditingView*>(editor)) sheet->setScheme(next);
+  if (auto* purchased = qobject_cast<PurchasedEditorView*>(editor)) purchased->setScheme(next);
 }
 
 void PolicyRow::showEvent(QShowEvent* event) {
@@ -468,7 +474,7 @@ void PolicyRow::refreshEditor() {
   if (!editor) return;
   editor->setParent(this);
   editorSlot->addWidget(editor);
-  if (auto* sheet = qobject_cast<ConfigEditingView*>(editor)) sheet->setScheme(scheme);
+  schemeEditor(scheme);
   editor->show();
 }
 

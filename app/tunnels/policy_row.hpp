@@ -68,6 +68,8 @@ class PolicyRow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The editor under the row wears the row's scheme.
+  void schemeEditor(ColorScheme scheme);
   void refresh();
   void refreshEnded();
   void refreshPills();

@@ -24,6 +24,24 @@ ConfigEditing::Row row(std::function<void()> close, RowName name) {
 
 }  // namespace
 
+PurchasedEditorView::PurchasedEditorView(QWidget* parent) : QWidget(parent) {}
+
+void PurchasedEditorView::setParts(PrivacyEditing* privacyPart, QLabel* headingPart, ConfigEditingView* hooksPart) {
+  privacy = privacyPart;
+  heading = headingPart;
+  hooks = hooksPart;
+}
+
+void PurchasedEditorView::setScheme(ColorScheme scheme) {
+  if (privacy) privacy->setScheme(scheme);
+  if (hooks) hooks->setScheme(scheme);
+  if (heading) {
+    QPalette palette = heading->palette();
+    palette.setColor(QPalette::WindowText, Theme::muted(scheme));
+    heading->setPalette(palette);
+  }
+}
+
 PolicyEntries::Views PolicyViews::of(Daemon& daemon, Defaults& defaults, Presence::Pending& presence) {
   PolicyEntries::Views views;
   views.waiting = [&presence](std::string toward) {
@@ -42,7 +60,7 @@ PolicyEntries::Views PolicyViews::of(Daemon& daemon, Defaults& defaults, Presenc
   };
   views.purchasedEditor = [&daemon, &defaults](const Proto::TunnelState& tunnel, PolicyEntries::PrivacyParts parts,
                                                std::function<void()> close, RowName name) -> QWidget* {
-    auto* column = new QWidget;
+    auto* column = new PurchasedEditorView;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(18);
@@ -63,13 +81,13 @@ PolicyEntries::Views PolicyViews::of(Daemon& daemon, Defaults& defaults, Presenc
     QFont font = Theme::meta();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     heading->setFont(font);
-    QPalette palette = heading->palette();
-    palette.setColor(QPalette::WindowText, Theme::muted(ColorScheme::light));
-    heading->setPalette(palette);
     hooks->addWidget(heading);
-    hooks->addWidget(new ConfigEditingView(ConfigEditing::Store::of(daemon, tunnel.name), tunnel, {},
-                                           row(std::move(close), std::move(name))));
+    auto* sheet = new ConfigEditingView(ConfigEditing::Store::of(daemon, tunnel.name), tunnel, {},
+                                        row(std::move(close), std::move(name)));
+    hooks->addWidget(sheet);
     layout->addLayout(hooks);
+    column->setParts(privacy, heading, sheet);
+    column->setScheme(ColorScheme::light);
     return column;
   };
   return views;
