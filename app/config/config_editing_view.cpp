@@ -91,7 +91,7 @@ class SaveButton : public QAbstractButton {
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(isEnabled() ? 1 : 0.4);
     p.fillPath(rounded(QRectF(rect()), 7), Theme::go(drawnIn));
-    p.setPen(Qt::white);
+    p.setPen(Theme::goInk(drawnIn));
     p.drawText(rect(), Qt::AlignCenter, text());
   }
 

@@ -49,6 +49,8 @@ QColor Theme::filter(ColorScheme s) { return pick(s, Color(0x8A86FF), Color(0x81
 QColor Theme::warn(ColorScheme s) { return pick(s, Color(0xB45309), Color(0xFBBF24)); }
 QColor Theme::bad(ColorScheme s) { return pick(s, Color(0xB91C1C), Color(0xF87171)); }
 QColor Theme::go(ColorScheme s) { return pick(s, Color(0x15803D), Color(0x4ADE80)); }
+// White on the dark scheme's light green is 1.7:1; the ground reads there.
+QColor Theme::goInk(ColorScheme s) { return pick(s, Color(0xFFFFFF), Color(0x0F141A)); }
 QColor Theme::plate(ColorScheme s) { return pick(s, Color(0xFFFFFF, 0.78), Color(0x141A21, 0.78)); }
 QColor Theme::plateSolid(ColorScheme s) { return pick(s, Color(0xFFFFFF), Color(0x141A21)); }
 QColor Theme::plateEdge(ColorScheme s) { return pick(s, Color(0x11161B, 0.07), white(0.10)); }

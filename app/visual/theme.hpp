@@ -54,6 +54,8 @@ struct Theme {
   static QColor warn(ColorScheme);
   static QColor bad(ColorScheme);
   static QColor go(ColorScheme);
+  // A label on a button tinted go.
+  static QColor goInk(ColorScheme);
   static QColor plate(ColorScheme);
   static QColor plateSolid(ColorScheme);
   static QColor plateEdge(ColorScheme);

@@ -56,6 +56,7 @@ TEST(Theme, ColourTokensKeepTheirContrast) {
       {"ink on a solid card", Theme::ink, Theme::solidCard, 7},
       {"muted on ground", Theme::muted, Theme::ground, 4.5},
       {"accent ink on accent", Theme::accentInk, Theme::accent, 4.5},
+      {"go ink on go", Theme::goInk, Theme::go, 4.5},
       {"accent on ground", Theme::accent, Theme::ground, 3},
       {"warn on ground", Theme::warn, Theme::ground, 3},
       {"bad on ground", Theme::bad, Theme::ground, 3},
