@@ -1,0 +1,504 @@
+// The real app's windows over the harness daemon, driven through its
+// screens in light and dark at the window's real size, one PNG per screen
+// and scheme:
+//
+//   bramblecot-screens [--check] DIR
+//
+// It runs on the offscreen platform with a 1280x900 screen, starts the
+// harness daemon on the demo fixture itself, and keeps accounts in the
+// keyring of the session bus it is given (harness/keys/private-keyring, as
+// scripts/screens runs it). With --check each screen is measured as well
+// (screen_checks.hpp) and the run fails on any finding not in the list of
+// known ones below.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <ctime>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "account/secret_service_store.hpp"
+#include "core/account.hpp"
+#include "screen_checks.hpp"
+#include "settings-update/first_open.hpp"
+#include "shell/bramblecot_app.hpp"
+#include "testing/harness_process.hpp"
+#include "tunnels/notice.hpp"
+#include "controls/buttons.hpp"
+#include "tunnels/pills.hpp"
+#include "tunnels/policy_row.hpp"
+#include "tunnels/tunnel_card.hpp"
+#include "tunnels/tunnels_pane_view.hpp"
+#include "visual/platform.hpp"
+
+namespace {
+
+// Findings known while their mends are under way: the screen's name (a
+// prefix) and words of the finding. Each is reported, not failed; one that
+// no longer shows is said at the end, to be struck from here.
+struct Known {
+  const char* screen;
+  const char* words;
+};
+constexpr Known known[] = {
+    // Settings: rows and tiles cut short.
+    {"settings-", "is cut"},
+    // The first-open pages fit the window to more than the screen holds.
+    {"passphrase-entering", "px tall on a screen of"},
+    // The add-tunnel sheet is a window of its own, as tall as its content.
+    {"add-tunnel", "#importSheet is"},
+    {"add-tunnel", "#importSheet stands outside its window"},
+};
+
+bool isKnown(const QString& screen, const QString& finding, std::vector<bool>& seen) {
+  for (std::size_t i = 0; i < std::size(known); ++i) {
+    if (screen.startsWith(QLatin1String(known[i].screen)) && finding.contains(QLatin1String(known[i].words))) {
+      seen[i] = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Runs the event loop for `ms` milliseconds.
+void run(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  QTimer beat;
+  beat.start(10);
+  while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+bool until(const std::function<bool()>& done, int limitMs = 20'000) {
+  QElapsedTimer timer;
+  timer.start();
+  QTimer beat;
+  beat.start(20);
+  while (!done()) {
+    if (timer.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+// The windows that stand over `window`: its sheets, alerts and menus.
+std::vector<QWidget*> over(QWidget* window) {
+  std::vector<QWidget*> found;
+  for (QWidget* each : QApplication::topLevelWidgets()) {
+    if (each == window || !each->isVisible() || !each->parentWidget()) continue;
+    if (each->parentWidget()->window() == window) found.push_back(each);
+  }
+  return found;
+}
+
+// What a user sees of `window`: its own picture with its sheets, alerts and
+// menus where they stand.
+QImage picture(QWidget* window) {
+  QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QPainter painter(&image);
+  const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+  for (QWidget* each : over(window)) painter.drawImage(each->mapToGlobal(QPoint(0, 0)) - origin, each->grab().toImage());
+  return image;
+}
+
+// Runs the event loop until the window's picture holds still (motions end,
+// answers arrive), a few seconds at most: a spinner may never hold still.
+// Runs the event loop until the window's picture holds still (motions end,
+// answers arrive), a few seconds at most: a spinner may never hold still.
+// Whether two pictures differ in at most a few pixels: a spinner or the
+// status disc's bars may move for ever.
+bool alike(const QImage& one, const QImage& two) {
+  if (one.size() != two.size()) return false;
+  qsizetype differ = 0;
+  const qsizetype least = qsizetype(one.width()) * one.height() / 200;
+  for (int y = 0; y < one.height(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(one.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(two.constScanLine(y));
+    for (int x = 0; x < one.width(); ++x)
+      if (a[x] != b[x] && ++differ > least) return false;
+  }
+  return true;
+}
+
+// Runs the event loop until the window's picture holds still (motions end,
+// answers arrive), a few seconds at most.
+void settle(QWidget* window) {
+  QImage last;
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 4000) {
+    run(150);
+    QImage now = picture(window);
+    if (Screens::alike(now, last)) return;
+    last = std::move(now);
+  }
+}
+
+class Tour {
+ public:
+  Tour(QString dir, bool checking) : dir_(std::move(dir)), checking_(checking) {}
+
+  // Wears a scheme for the screens shot from now on.
+  void wear(const char* name, ThemeChoice choice) {
+    scheme_ = name;
+    BramblecotApp::wear(choice);
+  }
+
+  // Runs `screens` once in light and once in dark, each time from the start,
+  // so every screen is built in the scheme it is shot in.
+  void inBoth(const std::function<void()>& screens) {
+    wear("light", ThemeChoice::light);
+    screens();
+    wear("dark", ThemeChoice::dark);
+    screens();
+  }
+
+  // Saves the screen in the scheme worn and, checking, measures it.
+  void shoot(const QString& name, QWidget* window, bool backdrop = false) {
+    settle(window);
+    const QString screen = name + "-" + scheme_;
+    const QImage image = picture(window);
+    image.save(dir_ + "/" + screen + ".png");
+    std::printf("%s (%.1f s of CPU so far)\n", qPrintable(screen), double(std::clock()) / CLOCKS_PER_SEC);
+    if (!checking_) return;
+    Screens::Look look;
+    look.backdrop = backdrop;
+    look.availableHeight = window->screen()->availableGeometry().height();
+    note(screen, Screens::check(window, image, look));
+    for (QWidget* each : over(window)) {
+      Screens::Look own;
+      own.availableHeight = look.availableHeight;
+      const QImage alone = each->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      note(screen, Screens::check(each, alone, own));
+      // A sheet belongs inside the window it stands on.
+      if (qobject_cast<QDialog*>(each)) {
+        const QRect sheet(each->mapToGlobal(QPoint(0, 0)), each->size());
+        const QRect room(window->mapToGlobal(QPoint(0, 0)), window->size());
+        if (!room.contains(sheet))
+          note(screen, {QStringLiteral("%1 stands outside its window").arg(Screens::describe(each))});
+      }
+    }
+  }
+
+  // Something the tour could not reach: always a failure.
+  void missed(const QString& what) {
+    std::printf("  MISSED: %s\n", qPrintable(what));
+    ++failed_;
+  }
+
+  int finish() const {
+    if (!checking_) return failed_ ? 1 : 0;
+    std::printf("%d finding(s), %d of them known\n", failed_ + knownSeen_, knownSeen_);
+    for (std::size_t i = 0; i < std::size(known); ++i)
+      if (!knownSeen[i]) std::printf("known no longer: %s \"%s\"\n", known[i].screen, known[i].words);
+    return failed_ ? 1 : 0;
+  }
+
+ private:
+  void note(const QString& screen, const QStringList& findings) {
+    for (const QString& finding : findings) {
+      if (isKnown(screen, finding, knownSeen)) {
+        std::printf("  known: %s\n", qPrintable(finding));
+        ++knownSeen_;
+      } else {
+        std::printf("  FAILED: %s\n", qPrintable(finding));
+        ++failed_;
+      }
+    }
+  }
+
+  QString dir_;
+  bool checking_;
+  QString scheme_ = "light";
+  int failed_ = 0;
+  int knownSeen_ = 0;
+  std::vector<bool> knownSeen = std::vector<bool>(std::size(known));
+};
+
+template <class T>
+T* shown(QWidget* root, const std::function<bool(T*)>& which = {}) {
+  for (T* each : root->findChildren<T*>())
+    if (each->isVisible() && (!which || which(each))) return each;
+  return nullptr;
+}
+
+QAbstractButton* buttonTitled(QWidget* root, const QString& title) {
+  return shown<QAbstractButton>(root, std::function<bool(QAbstractButton*)>([&](QAbstractButton* b) { return b->text() == title; }));
+}
+
+// An account of a fixed key kept in the app's store, and its id.
+std::string keep(AppDelegate& delegate, std::uint8_t seed) {
+  std::uint8_t key[32] = {};
+  for (std::uint8_t& each : key) each = seed++;
+  const auto id = account::id_from(key);
+  if (!id) return {};
+  bool done = false;
+  delegate.keys().keepAccount(*id, key, [&](KeychainStatus) { done = true; });
+  until([&] { return done; });
+  return *id;
+}
+
+void screensOfThePane(Tour& tour, BramblecotApp& app) {
+  MainWindow* window = app.window();
+  auto* pane = window->findChild<TunnelsPaneView*>();
+  if (!pane) return tour.missed("the tunnels pane");
+  TunnelsPane& model = pane->model();
+  tour.shoot("pane", window, true);
+
+  model.toggleOpen("wg0");
+  tour.shoot("card-opened", window, true);
+  model.toggleOpen("wg0");
+  settle(window);
+
+  if (TunnelCard* card = shown<TunnelCard>(window)) {
+    QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(40, 20), card->mapToGlobal(QPoint(40, 20)));
+    QCoreApplication::sendEvent(card, &press);
+    if (until([&] { return shown<QMenu>(window) || !over(window).empty(); }, 5000)) {
+      tour.shoot("row-menu", window, true);
+      for (QWidget* each : over(window)) each->close();
+    } else {
+      tour.missed("the row menu");
+    }
+  }
+
+  model.setShowingStatus(true);
+  tour.shoot("status-bubble", window);
+  model.closeBubbles();
+  settle(window);
+
+  model.setShowingPolicy(true);
+  tour.shoot("edit-tunnels", window);
+  auto rowOf = [&](const QString& name) {
+    return shown<PolicyRow>(window, std::function<bool(PolicyRow*)>([&](PolicyRow* row) { return row->nameLabel() && row->nameLabel()->text() == name; }));
+  };
+  if (PolicyRow* row = rowOf("Home NAS"); row && row->editPill()) {
+    QTest::mouseClick(row->editPill(), Qt::LeftButton);
+    tour.shoot("edit-tunnels-edit", window);
+    // Typed into, the sheet has something to save.
+    if (auto* editor = shown<QPlainTextEdit>(row)) {
+      editor->moveCursor(QTextCursor::End);
+      editor->insertPlainText("\n# changed\n");
+      tour.shoot("config-sheet", window);
+    } else if (auto* text = shown<QTextEdit>(row)) {
+      text->moveCursor(QTextCursor::End);
+      text->insertPlainText("\n# changed\n");
+      tour.shoot("config-sheet", window);
+    } else {
+      tour.missed("the config editor of Home NAS");
+    }
+    if (row->editPill()) QTest::mouseClick(row->editPill(), Qt::LeftButton);
+    settle(window);
+  } else {
+    tour.missed("the row of Home NAS and its edit pill");
+  }
+  if (PolicyRow* row = rowOf("Amsterdam"); row && row->editPill()) {
+    QTest::mouseClick(row->editPill(), Qt::LeftButton);
+    tour.shoot("edit-tunnels-purchased", window);
+    if (row->editPill()) QTest::mouseClick(row->editPill(), Qt::LeftButton);
+    settle(window);
+  } else {
+    tour.missed("the row of Amsterdam and its edit pill");
+  }
+  if (PolicyRow* row = shown<PolicyRow>(window, std::function<bool(PolicyRow*)>([](PolicyRow* r) { return r->codePill() && r->codePill()->isVisible(); }))) {
+    QTest::mouseClick(row->codePill(), Qt::LeftButton);
+    tour.shoot("edit-tunnels-code", window);
+    QTest::mouseClick(row->codePill(), Qt::LeftButton);
+    settle(window);
+  } else {
+    tour.missed("a row with a code pill");
+  }
+  model.closeBubbles();
+  settle(window);
+
+  app.delegate().doors().setImporting(true);
+  if (until([&] { return pane->importSheet() && pane->importSheet()->isVisible(); }, 5000)) {
+    QDialog* sheet = pane->importSheet();
+    tour.shoot("add-tunnel", window);
+    if (QWidget* make = sheet->findChild<QWidget*>("makeCard")) {
+      QTest::mouseClick(make, Qt::LeftButton, {}, QPoint(make->width() / 2, make->height() / 2));
+      tour.shoot("add-tunnel-draft", window);
+      if (QWidget* close = sheet->findChild<QWidget*>("draftClose"); close && close->isVisible())
+        QTest::mouseClick(close, Qt::LeftButton);
+      settle(window);
+    } else {
+      tour.missed("the add-tunnel sheet's new-tunnel card");
+    }
+    if (QWidget* paste = sheet->findChild<QWidget*>("pasteCard")) {
+      PlatformPasteboard::copy(QStringLiteral("[Interface]\n# Name = Demo import\nPrivateKey = "
+                                              "6Hx9UJy0lm0800H+TJC8Ne5h126AYdk2eSJ1WCAiVmU=\nAddress = 10.77.0.2/32\n\n"
+                                              "[Peer]\nPublicKey = F9lIZ+rFBcA59Ix9EqUZtlcvKi/7X5ZUQ+8qUlWdBgY=\n"
+                                              "AllowedIPs = 10.77.0.0/24\nEndpoint = 192.0.2.7:51820\n"));
+      QTest::mouseClick(paste, Qt::LeftButton, {}, QPoint(paste->width() / 2, paste->height() / 2));
+      tour.shoot("add-tunnel-read", window);
+      if (QWidget* close = sheet->findChild<QWidget*>("readClose"); close && close->isVisible())
+        QTest::mouseClick(close, Qt::LeftButton);
+      settle(window);
+      PlatformPasteboard::copy(QStringLiteral("no tunnel here"));
+      QTest::mouseClick(paste, Qt::LeftButton, {}, QPoint(paste->width() / 2, paste->height() / 2));
+      tour.shoot("add-tunnel-failure", window);
+    } else {
+      tour.missed("the add-tunnel sheet's paste card");
+    }
+    app.delegate().doors().setImporting(false);
+    until([&] { return !pane->importSheet(); }, 5000);
+  } else {
+    tour.missed("the add-tunnel sheet");
+  }
+
+}
+
+// The trouble notice waits for twenty seconds of trouble on the app's own
+// clock, so it is shot once up, in both schemes.
+void screensOfTrouble(Tour& tour, BramblecotApp& app, harness::HarnessProcess& daemon) {
+  MainWindow* window = app.window();
+  auto* pane = window->findChild<TunnelsPaneView*>();
+  if (!pane) return tour.missed("the tunnels pane");
+  tour.wear("light", ThemeChoice::light);
+  daemon.control("fault garbage 100000");
+  if (until([&] { return pane->notice() && pane->notice()->isVisible(); }, 60'000)) {
+    tour.shoot("trouble-notice", window);
+    tour.wear("dark", ThemeChoice::dark);
+    tour.shoot("trouble-notice", window);
+  } else {
+    tour.missed("the trouble notice");
+  }
+  daemon.control("clear_faults");
+  until([&] { return !pane->notice() || !pane->notice()->isVisible(); });
+}
+
+void screensOfSettings(Tour& tour, BramblecotApp& app) {
+  const auto settings = [&]() -> QWidget* {
+    app.delegate().showSettingsWindow();
+    QWidget* found = nullptr;
+    until([&] {
+      for (QWidget* each : QApplication::topLevelWidgets())
+        if (each->objectName() == "settings" && each->isVisible()) found = each;
+      return found != nullptr;
+    });
+    return found;
+  };
+  const auto shoot = [&](const char* name) {
+    if (QWidget* window = settings()) {
+      tour.shoot(name, window);
+      window->close();
+    } else {
+      tour.missed("the Settings window");
+    }
+  };
+  tour.inBoth([&] { shoot("settings-one-account"); });
+  keep(app.delegate(), 11);
+  keep(app.delegate(), 71);
+  if (!until([&] { return app.delegate().keys().accounts().size() >= 3; })) tour.missed("three accounts kept");
+  tour.inBoth([&] { shoot("settings-three-accounts"); });
+}
+
+void firstOpenPages(Tour& tour, MainWindow* window, FirstOpen* first);
+
+void screensOfFirstOpen(Tour& tour, BramblecotApp& app) {
+  MainWindow* window = app.window();
+  Keys& keys = app.delegate().keys();
+  for (const std::string& id : std::vector<std::string>(keys.accounts())) {
+    bool done = false;
+    keys.forgetAccount(id, [&] { done = true; });
+    until([&] { return done; });
+  }
+  if (!until([&] { return window->root().page() == Root::Page::firstOpen; }))
+    return tour.missed("the first-open page");
+  auto* first = window->findChild<FirstOpen*>();
+  if (!first) return tour.missed("the first-open page's widget");
+  tour.inBoth([&] { firstOpenPages(tour, window, first); });
+}
+
+void firstOpenPages(Tour& tour, MainWindow* window, FirstOpen* first) {
+  tour.shoot("first-open", window, true);
+  QTest::mouseClick(first->needTile(), Qt::LeftButton);
+  tour.shoot("first-open-passphrase", window, true);
+  PassphraseBody* body = first->screen();
+  if (body && body->create() && body->create()->isVisible()) {
+    QTest::mouseClick(body->create(), Qt::LeftButton);
+    tour.shoot("passphrase-new-words", window, true);
+  }
+  if (first->backButton() && first->backButton()->isVisible()) QTest::mouseClick(first->backButton(), Qt::LeftButton);
+  settle(window);
+  QTest::mouseClick(first->haveTile(), Qt::LeftButton);
+  tour.shoot("passphrase-entering", window, true);
+  if (first->backButton() && first->backButton()->isVisible()) QTest::mouseClick(first->backButton(), Qt::LeftButton);
+  settle(window);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  bool checking = false;
+  QString dir;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--check") checking = true;
+    else dir = QString::fromLocal8Bit(argv[i]);
+  }
+  if (dir.isEmpty()) {
+    std::fprintf(stderr, "usage: bramblecot-screens [--check] DIR\n");
+    return 2;
+  }
+  QDir().mkpath(dir);
+  // A screen as the desktop's: 1280x900, nothing of it taken.
+  QTemporaryDir scratch;
+  const QString screen = scratch.filePath("screen.json");
+  {
+    QFile file(screen);
+    if (!file.open(QIODevice::WriteOnly)) return 1;
+    file.write(R"({"screens":[{"name":"screen","x":0,"y":0,"width":1280,"height":900,"logicalDpi":96,)"
+               R"("logicalBaseDpi":96,"dpr":1}]})");
+  }
+  ::setenv("QT_QPA_PLATFORM", qPrintable("offscreen:configfile=" + screen), 1);
+  ::setenv("XDG_CONFIG_HOME", qPrintable(scratch.filePath("config")), 1);
+
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"));
+  ::setenv("BRAMBLECOT_SOCKET", daemon.socketPath().c_str(), 1);
+  QApplication application(argc, argv);
+  BramblecotApp::identify();
+  Tour tour(dir, checking);
+  {
+    BramblecotApp app([] { return std::make_unique<SecretServiceStore>(); }, {}, nullptr, BRAMBLECOT_HARNESS_PROGRAM);
+    app.launch();
+    app.delegate().raise();
+    if (!until([&] { return app.window() && app.window()->root().page() == Root::Page::tunnels; })) {
+      tour.missed("the tunnels pane (is an account kept in the keyring of this session bus?)");
+      return tour.finish();
+    }
+    tour.inBoth([&] { screensOfThePane(tour, app); });
+    screensOfTrouble(tour, app, daemon);
+    screensOfSettings(tour, app);
+    screensOfFirstOpen(tour, app);
+    daemon.stop();
+    if (until([&] { return app.window()->root().page() == Root::Page::services; })) {
+      tour.inBoth([&] { tour.shoot("services-gate", app.window(), true); });
+    } else {
+      tour.missed("the services gate");
+    }
+  }
+  return tour.finish();
+}

@@ -1,0 +1,396 @@
+#include "screen_checks.hpp"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace Screens {
+
+namespace {
+
+double channel(int value) {
+  const double c = value / 255.0;
+  return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& colour) {
+  const QColor rgb = colour.toRgb();
+  return 0.2126 * channel(rgb.red()) + 0.7152 * channel(rgb.green()) + 0.0722 * channel(rgb.blue());
+}
+
+// Whether a widget is seen at all: shown, with a size, and not faded out
+// by an opacity effect of its own or of a parent.
+bool seen(const QWidget* widget, const QWidget* window) {
+  if (widget->width() <= 1 || widget->height() <= 1) return false;
+  for (const QWidget* each = widget; each; each = each->parentWidget()) {
+    if (!each->isVisible()) return false;
+    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(each->graphicsEffect())) {
+      if (effect->isEnabled() && effect->opacity() < 0.05) return false;
+    }
+    if (each == window) break;
+  }
+  return true;
+}
+
+QString textOf(const QWidget* widget) {
+  if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+  if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+  if (auto* line = qobject_cast<const QLineEdit*>(widget)) return line->text();
+  return {};
+}
+
+bool isControl(const QWidget* widget) {
+  // A label laid out unseen (its text clear) only holds room.
+  if (auto* label = qobject_cast<const QLabel*>(widget))
+    return !label->text().trimmed().isEmpty() && label->palette().color(label->foregroundRole()).alpha() > 0;
+  return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
+         qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget) ||
+         qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget);
+}
+
+// The scroll area whose viewport `widget` is, if it is one.
+const QAbstractScrollArea* viewportOf(const QWidget* widget) {
+  auto* area = qobject_cast<const QAbstractScrollArea*>(widget->parentWidget());
+  return area && area->viewport() == widget ? area : nullptr;
+}
+
+// The part of `widget` a user sees, in window coordinates: cut by every
+// parent, a scroll area's viewport included.
+QRect visibleRect(const QWidget* widget, const QWidget* window) {
+  QRect rect = widget->rect();
+  for (const QWidget* each = widget; each != window && each->parentWidget(); each = each->parentWidget()) {
+    rect.translate(each->pos());
+    rect &= each->parentWidget()->rect();
+  }
+  return rect;
+}
+
+struct Control {
+  QWidget* widget;
+  QRect shown;  // window coordinates, cut by the parents
+};
+
+bool isAncestor(const QWidget* maybe, const QWidget* of) {
+  for (const QWidget* each = of->parentWidget(); each; each = each->parentWidget())
+    if (each == maybe) return true;
+  return false;
+}
+
+// The child of `common` that holds `widget`.
+QWidget* branch(QWidget* widget, const QWidget* common) {
+  QWidget* each = widget;
+  while (each->parentWidget() != common) each = each->parentWidget();
+  return each;
+}
+
+QWidget* commonAncestor(QWidget* a, QWidget* b) {
+  for (QWidget* each = a->parentWidget(); each; each = each->parentWidget())
+    if (isAncestor(each, b)) return each;
+  return nullptr;
+}
+
+// A widget drawn alone, with its children, on a transparent picture.
+const QImage& alone(QWidget* widget, std::map<QWidget*, QImage>& drawn) {
+  auto found = drawn.find(widget);
+  if (found != drawn.end()) return found->second;
+  QImage picture(widget->size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  // A masked widget is drawn from its mask's corner, not its own.
+  const QPoint corner = widget->mask().isEmpty() ? QPoint() : widget->mask().boundingRect().topLeft();
+  widget->render(&picture, corner, QRegion(), QWidget::DrawChildren);
+  return drawn.emplace(widget, std::move(picture)).first->second;
+}
+
+// The share of `area` (in the picture's coordinates) drawn over at 80 %
+// opacity or more; what lies outside the picture is not covered.
+double coveredShare(const QImage& picture, const QRect& area) {
+  if (area.isEmpty()) return 0;
+  const QRect inside = area & picture.rect();
+  long covered = 0;
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x)
+      if (qAlpha(picture.pixel(x, y)) >= 204) ++covered;
+  return double(covered) / (double(area.width()) * area.height());
+}
+
+// The colour of `area` that stands out most from `ground`.
+QColor strongest(const QImage& picture, const QRect& area, const QColor& ground) {
+  const QRect inside = area & picture.rect();
+  QColor best = ground;
+  double most = 1;
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QColor here = QColor::fromRgb(picture.pixel(x, y));
+      const double ratio = contrast(here, ground);
+      if (ratio > most) {
+        most = ratio;
+        best = here;
+      }
+    }
+  return best;
+}
+
+QString figure(double value) { return QString::number(value, 'f', 2); }
+
+void checkInside(const Control& control, QWidget* window, QStringList& found) {
+  // Each parent must hold the control, except a scroll area's viewport:
+  // the content it shows can be scrolled to.
+  QRect rect = control.widget->rect();
+  for (QWidget* each = control.widget; each != window && each->parentWidget(); each = each->parentWidget()) {
+    rect.translate(each->pos());
+    QWidget* parent = each->parentWidget();
+    if (viewportOf(parent)) {
+      rect = parent->parentWidget()->rect().translated(-parent->pos());
+      continue;
+    }
+    const QRect room = parent->rect().adjusted(-1, -1, 1, 1);
+    if (!room.contains(rect)) {
+      found << QStringLiteral("%1 lies outside %2 (%3,%4 %5x%6 in %7x%8)")
+                   .arg(describe(control.widget), parent == window ? QStringLiteral("its window") : describe(parent))
+                   .arg(rect.x())
+                   .arg(rect.y())
+                   .arg(rect.width())
+                   .arg(rect.height())
+                   .arg(parent->width())
+                   .arg(parent->height());
+      return;
+    }
+  }
+}
+
+void checkCut(const Control& control, QStringList& found) {
+  auto* label = qobject_cast<QLabel*>(control.widget);
+  const QString text = textOf(control.widget);
+  if (text.isEmpty() || text.endsWith(QChar(0x2026))) return;
+  const QFontMetrics metrics(control.widget->font());
+  if (label) {
+    if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
+      return;
+    const QRect room = label->contentsRect();
+    const int indent = std::max(0, label->indent()) + label->margin() * 2;
+    if (!label->wordWrap()) {
+      const int needed = metrics.horizontalAdvance(text) + indent;
+      if (needed > room.width() + 1)
+        found << QStringLiteral("%1 is cut: its text needs %2 px, it has %3").arg(describe(label)).arg(needed).arg(room.width());
+      if (metrics.height() * (text.count('\n') + 1) > room.height() + 2)
+        found << QStringLiteral("%1 is cut: its text needs %2 px of height, it has %3")
+                     .arg(describe(label))
+                     .arg(metrics.height())
+                     .arg(room.height());
+    } else {
+      const int needed = label->heightForWidth(label->width());
+      if (needed > label->height() + 2)
+        found << QStringLiteral("%1 is cut: its lines need %2 px, it has %3").arg(describe(label)).arg(needed).arg(label->height());
+    }
+    return;
+  }
+  if (auto* button = qobject_cast<QAbstractButton*>(control.widget)) {
+    const int needed = metrics.horizontalAdvance(button->text());
+    if (needed > button->width())
+      found << QStringLiteral("%1 is cut: its title needs %2 px, it has %3").arg(describe(button)).arg(needed).arg(button->width());
+  }
+}
+
+void checkContrast(const Control& control, const QImage& picture, QStringList& found) {
+  QWidget* widget = control.widget;
+  // A control that cannot be used now is drawn faint on purpose.
+  if (!widget->isEnabled()) return;
+  const QFont font = widget->font();
+  const double size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * widget->logicalDpiY() / 72.0;
+  const double needed = neededContrast(size, font.bold() || font.weight() >= QFont::DemiBold);
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    const QColor ground = commonColour(picture, control.shown);
+    const QColor ink = label->palette().color(label->foregroundRole());
+    const double ratio = contrast(ink, ground);
+    if (ratio < needed)
+      found << QStringLiteral("%1: text %2 on %3 is %4:1, under %5:1")
+                   .arg(describe(label), ink.name(), ground.name(), figure(ratio), figure(needed));
+    return;
+  }
+  auto* button = qobject_cast<QAbstractButton*>(widget);
+  if (!button || button->text().trimmed().isEmpty()) return;
+  // The middle of the button, where its title stands, clear of its edge.
+  const QRect shown = control.shown;
+  const int side = std::min(shown.height() / 2, 16);
+  const QRect middle = shown.adjusted(side, shown.height() / 4, -side, -shown.height() / 4);
+  if (middle.width() < 4 || middle.height() < 4) return;
+  const QColor ground = commonColour(picture, middle);
+  const QColor ink = strongest(picture, middle, ground);
+  const double ratio = contrast(ink, ground);
+  if (ratio < needed)
+    found << QStringLiteral("%1: title %2 on %3 is %4:1, under %5:1")
+                 .arg(describe(button), ink.name(), ground.name(), figure(ratio), figure(needed));
+}
+
+}  // namespace
+
+double contrast(const QColor& a, const QColor& b) {
+  const double one = luminance(a);
+  const double two = luminance(b);
+  return (std::max(one, two) + 0.05) / (std::min(one, two) + 0.05);
+}
+
+QColor commonColour(const QImage& picture, const QRect& area) {
+  const QRect inside = area & picture.rect();
+  std::map<QRgb, int> counts;
+  std::map<QRgb, QRgb> sample;
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QRgb pixel = picture.pixel(x, y);
+      const QRgb key = qRgb(qRed(pixel) & ~7, qGreen(pixel) & ~7, qBlue(pixel) & ~7);
+      ++counts[key];
+      sample.emplace(key, pixel);
+    }
+  if (counts.empty()) return {};
+  const auto most = std::max_element(counts.begin(), counts.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  return QColor::fromRgb(sample[most->first]);
+}
+
+bool showsBackdrop(const QImage& picture, const QRect& area) {
+  const QRect inside = area & picture.rect();
+  std::set<QRgb> colours;
+  int least = 255 * 3, most = 0;
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QRgb pixel = picture.pixel(x, y) & 0xffffff;
+      colours.insert(pixel);
+      const int sum = qRed(pixel) + qGreen(pixel) + qBlue(pixel);
+      least = std::min(least, sum);
+      most = std::max(most, sum);
+    }
+  return colours.size() >= 4 && most - least >= 6;
+}
+
+bool alike(const QImage& one, const QImage& two) {
+  if (one.size() != two.size() || one.format() != two.format()) return false;
+  qsizetype differ = 0;
+  const qsizetype least = qsizetype(one.width()) * one.height() / 200;
+  for (int y = 0; y < one.height(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(one.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(two.constScanLine(y));
+    for (int x = 0; x < one.width(); ++x)
+      if (a[x] != b[x] && ++differ > least) return false;
+  }
+  return true;
+}
+
+double neededContrast(double pixelSize, bool bold) {
+  // Large text: 18 pt, or 14 pt bold, at 96 dpi.
+  const bool large = pixelSize >= 24 || (bold && pixelSize >= 18.66);
+  return large ? 3.0 : 4.5;
+}
+
+QString describe(const QWidget* widget) {
+  QString name = QString::fromLatin1(widget->metaObject()->className());
+  if (!widget->objectName().isEmpty()) name += QStringLiteral("#") + widget->objectName();
+  QString text = textOf(widget).simplified();
+  if (text.size() > 40) text = text.left(39) + QChar(0x2026);
+  if (!text.isEmpty()) name += QStringLiteral(" \"") + text + QStringLiteral("\"");
+  return name;
+}
+
+QStringList check(QWidget* window, const QImage& picture, const Look& look) {
+  QStringList found;
+  if (look.availableHeight > 0) {
+    if (window->height() > look.availableHeight)
+      found << QStringLiteral("%1 is %2 px tall on a screen of %3").arg(describe(window)).arg(window->height()).arg(look.availableHeight);
+    else if (window->minimumSizeHint().height() > look.availableHeight ||
+             window->minimumHeight() > look.availableHeight)
+      found << QStringLiteral("%1 asks for %2 px on a screen of %3")
+                   .arg(describe(window))
+                   .arg(std::max(window->minimumSizeHint().height(), window->minimumHeight()))
+                   .arg(look.availableHeight);
+  }
+  if (look.backdrop) {
+    // The window's top band and left edge, where only the ground shows.
+    const QRect top(0, 0, window->width(), 12);
+    const QRect edge(0, 0, 12, window->height());
+    if (!showsBackdrop(picture, top) && !showsBackdrop(picture, edge))
+      found << QStringLiteral("%1 shows a flat %2 where its backdrop belongs")
+                   .arg(describe(window), commonColour(picture, top).name());
+  }
+
+  std::vector<Control> controls;
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    // A sheet or menu of this window is a window of its own, checked apart.
+    if (widget->window() != window || !isControl(widget) || !seen(widget, window)) continue;
+    const QRect shown = visibleRect(widget, window);
+    if (shown.width() < 2 || shown.height() < 2) continue;
+    controls.push_back({widget, shown});
+  }
+
+  // How much of `area` (window coordinates) whatever stands above a control
+  // (a later sibling of it or of a parent) draws over at 80 % or more: a
+  // sheet, a bubble's glass. A blurred picture of the pane is no such
+  // cover: what it blurs still shows.
+  std::map<QWidget*, QImage> drawn;
+  const auto covered = [&](QWidget* control, const QRect& area) {
+    double most = 0;
+    for (QWidget* each = control; each != window && each->parentWidget(); each = each->parentWidget()) {
+      const QObjectList& order = each->parentWidget()->children();
+      for (qsizetype k = order.indexOf(each) + 1; k < order.size(); ++k) {
+        auto* above = qobject_cast<QWidget*>(order[k]);
+        if (!above || above->isWindow() || !seen(above, window) || above->inherits("Blurred")) continue;
+        const QRect where = area.translated(-above->mapTo(window, QPoint(0, 0)));
+        if (!where.intersects(above->rect())) continue;
+        most = std::max(most, coveredShare(alone(above, drawn), where));
+      }
+    }
+    return most;
+  };
+  // A control mostly under a cover is not judged by its own looks.
+  std::set<QWidget*> under;
+  for (const Control& control : controls)
+    if (covered(control.widget, control.shown) >= 0.2) under.insert(control.widget);
+
+  // Two controls seen one over the other: text over text, a button over a
+  // label, unless a cover hides where they meet.
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    for (std::size_t j = i + 1; j < controls.size(); ++j) {
+      QWidget* a = controls[i].widget;
+      QWidget* b = controls[j].widget;
+      const QRect both = controls[i].shown & controls[j].shown;
+      if (both.width() <= 2 || both.height() <= 2) continue;
+      if (isAncestor(a, b) || isAncestor(b, a)) continue;
+      QWidget* common = commonAncestor(a, b);
+      if (!common) continue;
+      const QObjectList& order = common->children();
+      const bool bOnTop = order.indexOf(branch(b, common)) > order.indexOf(branch(a, common));
+      QWidget* lower = bOnTop ? a : b;
+      const double hides = covered(lower, both);
+      if (hides >= 0.98) continue;
+      found << QStringLiteral("%1 shows through %2 (%3 % hidden at %4,%5 %6x%7)")
+                   .arg(describe(lower), describe(bOnTop ? b : a))
+                   .arg(int(hides * 100))
+                   .arg(both.x())
+                   .arg(both.y())
+                   .arg(both.width())
+                   .arg(both.height());
+    }
+  }
+
+  for (const Control& control : controls) {
+    if (under.contains(control.widget)) continue;
+    checkInside(control, window, found);
+    checkCut(control, found);
+    checkContrast(control, picture, found);
+  }
+  return found;
+}
+
+}  // namespace Screens

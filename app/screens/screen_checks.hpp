@@ -1,0 +1,50 @@
+#pragma once
+// What a user would call broken on a screen of the running app, measured on
+// its real widgets and the picture they render: a control outside its
+// window or under a sibling, text too faint against what lies behind it,
+// text cut without an ellipsis, a ground that is one flat colour, a window
+// taller than the screen. Each finding is one line that says where.
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace Screens {
+
+// The WCAG contrast ratio of two colours (1 … 21); alpha is ignored.
+double contrast(const QColor& a, const QColor& b);
+
+// The colour most pixels of `area` have, counted in steps of 8 per channel
+// so the anti-aliased edges of a ground do not split it.
+QColor commonColour(const QImage& picture, const QRect& area);
+
+// Whether `area` of a picture shows more than one flat colour: the
+// backdrop's gradient and pipes, not a fill.
+bool showsBackdrop(const QImage& picture, const QRect& area);
+
+// Whether two pictures of one size differ in at most one pixel of 200: a
+// spinner or the status disc's bars may move for ever.
+bool alike(const QImage& one, const QImage& two);
+
+// The least contrast text of `pixelSize` (bold or not) must have.
+double neededContrast(double pixelSize, bool bold);
+
+struct Look {
+  // The window's ground is the backdrop, not a flat fill.
+  bool backdrop = false;
+  // The screen's available height in the window's coordinates.
+  int availableHeight = 0;
+};
+
+// The findings on one top-level window and the picture of it (its grab, at
+// device pixel ratio 1).
+QStringList check(QWidget* window, const QImage& picture, const Look& look);
+
+// A name for a widget in findings: its class, its id and its text.
+QString describe(const QWidget* widget);
+
+}  // namespace Screens
