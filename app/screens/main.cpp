@@ -63,8 +63,8 @@ struct Known {
   const char* words;
 };
 constexpr Known known[] = {
-    // Settings: rows and tiles cut short.
-    {"settings-", "is cut"},
+    // Settings: the account's removal button stands below its page.
+    {"settings-", "lies outside TurnStack"},
     // The first-open pages fit the window to more than the screen holds.
     {"passphrase-entering", "px tall on a screen of"},
     // The add-tunnel sheet is a window of its own, as tall as its content.
