@@ -1,5 +1,7 @@
 #include "config/code_box.hpp"
 
+#include "visual/theme.hpp"
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
@@ -9,9 +11,7 @@
 
 CodeBox::CodeBox(std::function<void(const QString&)> edited, std::function<void()> began, QWidget* parent)
     : PlainTextBox(parent), edited(std::move(edited)), began(std::move(began)) {
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPointSizeF(12);
-  setFont(mono);
+  setFont(Theme::mono());
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

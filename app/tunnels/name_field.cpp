@@ -9,10 +9,7 @@
 #include "visual/theme.hpp"
 
 NameField::NameField(Owner first, QWidget* parent) : QLineEdit(parent), owner(std::move(first)) {
-  QFont font = Theme::cardTitle();
-  font.setPointSizeF(Theme::cardTitleSize);
-  font.setWeight(QFont::DemiBold);
-  setFont(font);
+  setFont(Theme::cardTitle());
   setFrame(false);
   // Focus comes only from a click into the field: never from the window
   // opening, nor from Tab.

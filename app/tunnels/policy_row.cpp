@@ -167,9 +167,7 @@ PolicyRow::PolicyRow(PolicyEntry entry, bool startsEditing, QWidget* gripView, Q
   auto* nameLine = new QHBoxLayout;
   nameLine->setSpacing(6);
   flag = new QLabel(this);
-  QFont flagFont = QApplication::font();
-  flagFont.setPointSizeF(22);
-  flag->setFont(flagFont);
+  flag->setFont(Theme::sized(QApplication::font(), 22));
   flag->setAccessibleName(QString());
   name = new QLabel(this);
   name->setFont(Theme::cardTitle());

@@ -106,9 +106,7 @@ QFont tracked(QFont font) {
 }
 
 QFont systemFont(double size, QFont::Weight weight) {
-  QFont font = Theme::cardNote();
-  // Sizes are logical pixels; Qt draws points on a 96-dpi logical grid.
-  font.setPointSizeF(size * 72.0 / 96.0);
+  QFont font = Theme::sized(Theme::cardNote(), size);
   font.setWeight(weight);
   return font;
 }

@@ -32,13 +32,17 @@ QColor white(double opacity = 1) { return QColor::fromRgbF(1, 1, 1, float(opacit
 QColor black(double opacity = 1) { return QColor::fromRgbF(0, 0, 0, float(opacity)); }
 
 QFont systemFont(double pixels, QFont::Weight weight) {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  font.setPointSizeF(pointsForPixels(pixels));
+  QFont font = Theme::sized(QFontDatabase::systemFont(QFontDatabase::GeneralFont), pixels);
   font.setWeight(weight);
   return font;
 }
 
 }  // namespace
+
+QFont Theme::sized(QFont font, double pixels) {
+  font.setPointSizeF(pointsForPixels(pixels));
+  return font;
+}
 
 QColor Theme::ground(ColorScheme s) { return pick(s, Color(0xE9EDF1), Color(0x0F141A)); }
 QColor Theme::ink(ColorScheme s) { return pick(s, Color(0x11161B), Color(0xF2F5F8)); }
@@ -137,7 +141,7 @@ const QFont& Theme::mono() {
       f.setStyleHint(QFont::Monospace);
     }
     f.setFixedPitch(true);
-    f.setPointSizeF(pointsForPixels(12));
+    f = Theme::sized(f, 12);
     return f;
   }();
   return font;

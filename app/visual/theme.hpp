@@ -105,6 +105,9 @@ struct Theme {
 
   // Fonts, built once on first read (thread-safe) and kept for the run.
   // Sizes are pixel sizes with fractions kept (15.5 stays 15.5).
+  // `font` at `pixels` logical pixels (fractions kept), as every Theme
+  // font is sized; a size written in points would draw a third larger.
+  static QFont sized(QFont font, double pixels);
   static const QFont& title();
   static const QFont& brand();
   static const QFont& tag();
