@@ -1,6 +1,7 @@
 #include "config/config_text_view.hpp"
 
 #include "config/editor_paint.hpp"
+#include "visual/scrolling.hpp"
 #include "visual/platform.hpp"
 
 #include <QAbstractTextDocumentLayout>
@@ -201,14 +202,7 @@ void ConfigTextView::setInputs(Inputs inputs) {
   editor_->setPalette(palette);
   // A slim scroller over the text's own ground, in place of the desktop's
   // full scroll bar.
-  QColor handle = Theme::ink(inputs_.scheme);
-  handle.setAlphaF(0.28f);
-  editor_->verticalScrollBar()->setStyleSheet(
-      QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
-                     "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; margin: 2px; }"
-                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-          .arg(handle.name(QColor::HexArgb)));
+  Scrolling::inkBar(editor_->verticalScrollBar(), inputs_.scheme);
   if (inputs_.disk != disk_) {
     disk_ = inputs_.disk;
     ++diskRevision_;

@@ -12,6 +12,7 @@
 #include "controls/refusal_card.hpp"
 #include "controls/small_views.hpp"
 #include "passphrase/lens.hpp"
+#include "visual/scrolling.hpp"
 #include "visual/platform.hpp"
 #include "visual/card_view.hpp"
 #include "visual/symbol_names.hpp"
@@ -543,6 +544,7 @@ void ImportBody::drawDraft() {
   if (box) {
     box->setText(q(m.shownHalf()));
     box->setInk(Theme::ink(scheme));
+    Scrolling::inkBars(box, scheme);
   }
   copier->setLabel(q(ImportModel::copyLabel(side)));
   draftSaver->setEnabled(!m.keeping());

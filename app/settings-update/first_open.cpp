@@ -5,6 +5,7 @@
 #include "controls/small_views.hpp"
 #include "controls/symbols.hpp"
 #include "settings-update/back_button.hpp"
+#include "visual/card_view.hpp"
 #include "visual/edge_layout.hpp"
 #include "visual/platform.hpp"
 #include "visual/scrolling.hpp"
@@ -164,6 +165,9 @@ QWidget* FirstOpen::makeSetup(Defaults& defaults, Motion::Timeline& timeline) {
   content->addWidget(rule_);
 
   auto* tiles = new QHBoxLayout();
+  // Tiles keep a card's glow room, so their edges line up with the cards'.
+  const QMarginsF glow = CardView::glowRoom;
+  tiles->setContentsMargins(int(glow.left()), int(glow.top()), int(glow.right()), int(glow.bottom()));
   tiles->setSpacing(6);
   have_ = new TileButton(QStringLiteral("I have one"), Symbols::painter(Symbols::key, 22, Symbols::Weight::regular), setup_,
                          timeline);
@@ -247,6 +251,7 @@ void FirstOpen::showEvent(QShowEvent* event) {
 
 void FirstOpen::setScheme(ColorScheme scheme) {
   scheme_ = scheme;
+  Scrolling::inkBars(scroll_, scheme);
   ground_->setScheme(scheme);
   setup_->setScheme(scheme);
   passphrase_->setScheme(scheme);

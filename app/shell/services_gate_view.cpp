@@ -54,7 +54,8 @@ ServicesGateView::ServicesGateView(std::shared_ptr<ServicesGate> gate, std::func
   outer->addWidget(ground_);
   auto* groundLayout = new QVBoxLayout(ground_);
   groundLayout->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(ground_);
+  scroll_ = new QScrollArea(ground_);
+  auto* scroll = scroll_;
   scroll->setObjectName("gateScroll");
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -166,6 +167,7 @@ void ServicesGateView::follow() {
 
 void ServicesGateView::setScheme(ColorScheme scheme) {
   scheme_ = scheme;
+  Scrolling::inkBars(scroll_, scheme);
   ground_->setScheme(scheme);
   plate_->setScheme(scheme);
   mark_->setScheme(scheme);

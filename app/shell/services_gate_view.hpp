@@ -16,6 +16,7 @@ class CardView;
 class CTA;
 class Ground;
 class Mark;
+class QScrollArea;
 class PlateView;
 class QLabel;
 class SwitchToggle;
@@ -56,6 +57,7 @@ class ServicesGateView : public QWidget {
   ColorScheme scheme_ = ColorScheme::light;
   Ground* ground_ = nullptr;
   QWidget* content_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   PlateView* plate_ = nullptr;
   Mark* mark_ = nullptr;
   QLabel* title_ = nullptr;

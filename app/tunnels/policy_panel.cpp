@@ -16,6 +16,7 @@
 #include "tunnels/pill_look.hpp"
 #include "tunnels/policy_panel_look.hpp"
 #include "tunnels/policy_row.hpp"
+#include "visual/scrolling.hpp"
 #include "visual/controls/symbols.hpp"
 #include "visual/bare_button.hpp"
 #include "visual/card_view.hpp"
@@ -234,6 +235,7 @@ void PolicyPanel::setValues(Values given) {
 
 void PolicyPanel::setScheme(ColorScheme next) {
   scheme = next;
+  Scrolling::inkBars(this, scheme);
   colour(title, QPalette::WindowText, Theme::ink(scheme));
   colour(count, QPalette::WindowText, Theme::muted(scheme));
   colour(subtitle, QPalette::WindowText, Theme::muted(scheme));
