@@ -24,6 +24,7 @@ Mark::Mark(double size, bool shadowed, QWidget* parent)
 void Mark::setScheme(ColorScheme scheme) {
   drawnIn = scheme;
   update();
+  placeShade();
 }
 
 const QImage& Mark::art() {
@@ -31,31 +32,85 @@ const QImage& Mark::art() {
   return image;
 }
 
-QRectF Mark::square() const { return QRectF(MarkLook::margin, MarkLook::margin, side, side); }
+QRectF Mark::square() const { return QRectF(0, 0, side, side); }
 
 QPainterPath Mark::outline() const { return continuousRoundedRect(square(), MarkLook::radius(side)); }
 
 QSize Mark::sizeHint() const {
-  const int edge = static_cast<int>(std::ceil(side + 2 * MarkLook::margin));
+  const int edge = static_cast<int>(std::ceil(side));
   return QSize(edge, edge);
+}
+
+namespace {
+
+// The mark's shadow, cast by its clipped square, offset down.
+class MarkShade : public QWidget {
+ public:
+  MarkShade(const Mark* mark, QWidget* parent) : QWidget(parent), mark(mark) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+  }
+  ColorScheme scheme = ColorScheme::light;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!mark) return;
+    const auto shadow = MarkLook::shadow(scheme, mark->shadowed());
+    if (shadow.color.alpha() == 0 || Mark::art().isNull()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = mark->outline().translated(MarkLook::margin, MarkLook::margin + shadow.y);
+    Blur::drawBlurred(p, QRectF(rect()), shadow.radius / 2, [&](QPainter& q) {
+      q.setRenderHint(QPainter::Antialiasing);
+      q.setPen(Qt::NoPen);
+      q.setBrush(shadow.color);
+      q.drawPath(shape);
+    });
+  }
+
+ private:
+  QPointer<const Mark> mark;
+};
+
+}  // namespace
+
+bool Mark::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  switch (event->type()) {
+    case QEvent::ParentChange:
+      delete shade_.data();
+      placeShade();
+      break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ZOrderChange:
+      placeShade();
+      break;
+    default:
+      break;
+  }
+  return handled;
+}
+
+void Mark::placeShade() {
+  if (!hasShadow || !parentWidget()) return;
+  if (!shade_) shade_ = new MarkShade(this, parentWidget());
+  auto* shade = static_cast<MarkShade*>(shade_.data());
+  shade->scheme = drawnIn;
+  const int room = int(std::ceil(MarkLook::margin));
+  shade->setGeometry(geometry().adjusted(-room, -room, room, room));
+  shade->setVisible(isVisible());
+  if (shade->isVisible()) shade->stackUnder(this);
+  shade->update();
 }
 
 void Mark::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const auto shadow = MarkLook::shadow(drawnIn, hasShadow);
-  const QPainterPath shape = outline();
-  if (shadow.color.alpha() > 0 && !art().isNull()) {
-    // The shadow is cast by the clipped icon: its square, offset down.
-    Blur::drawBlurred(p, QRectF(rect()), shadow.radius / 2, [&](QPainter& q) {
-      q.setRenderHint(QPainter::Antialiasing);
-      q.setPen(Qt::NoPen);
-      q.setBrush(shadow.color);
-      q.drawPath(shape.translated(0, shadow.y));
-    });
-  }
-  p.setClipPath(shape);
+  p.setClipPath(outline());
   if (!art().isNull()) p.drawImage(square(), art());
 }
 

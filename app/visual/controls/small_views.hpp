@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainterPath>
+#include <QPointer>
 #include <QWidget>
 
 // The app's icon in a rounded square, with the scheme's drop shadow.
@@ -24,9 +25,12 @@ class Mark : public QWidget {
   // empty image when it cannot be loaded (not retried).
   static const QImage& art();
 
-  // The square the icon fills; the widget keeps MarkLook::margin of room
-  // around it for the shadow.
+  // The square the icon fills: the whole widget. Its shadow is drawn by a
+  // sibling just under it, MarkLook::margin wider on every side, so the
+  // shadow takes no room in the layout.
   QRectF square() const;
+  // The sibling that draws the shadow, once the mark has a parent.
+  const QWidget* shade() const { return shade_; }
   // The square's outline, with its scaled corner radius.
   QPainterPath outline() const;
 
@@ -34,12 +38,15 @@ class Mark : public QWidget {
   QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent*) override;
 
  private:
+  void placeShade();
   ColorScheme drawnIn = ColorScheme::light;
   double side;
   bool hasShadow;
+  QPointer<QWidget> shade_;
 };
 
 // A horizontal hairline with a word in its middle ("OR", "PASSPHRASE").

@@ -154,6 +154,21 @@ TEST(Mark, RadiusScalesWithSizeAndTheShadowNeverMovesTheLayout) {
   EXPECT_EQ(shadowed.sizeHint(), plain.sizeHint());
   EXPECT_EQ(shadowed.square(), plain.square());
   EXPECT_EQ(shadowed.square().size(), QSizeF(52, 52));
+  // The shadow takes no room in the layout: a sibling under the mark draws
+  // it, reaching past the mark on every side.
+  EXPECT_EQ(shadowed.sizeHint(), QSize(52, 52));
+  {
+    QWidget holder;
+    holder.setAttribute(Qt::WA_DontShowOnScreen);
+    holder.resize(200, 200);
+    auto* inside = new Mark(52, true, &holder);
+    inside->setGeometry(60, 60, 52, 52);
+    holder.show();
+    ASSERT_NE(inside->shade(), nullptr);
+    EXPECT_TRUE(inside->shade()->geometry().contains(inside->geometry().adjusted(-20, -20, 20, 20)));
+    EXPECT_LT(holder.children().indexOf(const_cast<QWidget*>(inside->shade())), holder.children().indexOf(inside))
+        << "drawn under the mark";
+  }
   // The outline fills the square less its rounded corners.
   const QPointF corner = shadowed.square().topLeft();
   EXPECT_EQ(shadowed.outline().boundingRect(), shadowed.square());
