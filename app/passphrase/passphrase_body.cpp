@@ -57,10 +57,8 @@ PassphraseBody::PassphraseBody(PassphraseFlow::Parameters parameters, QWidget* p
   ways->setSpacing(14);
   creating = new CTA(QStringLiteral("Create a recovery passphrase…"), true, [&flow] { flow.createPressed(); }, wayRow);
   having = new CTA(QStringLiteral("I have a recovery passphrase…"), false, [&flow] { flow.havePressed(); }, wayRow);
-  for (CTA* way : {creating, having}) {
-    way->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    ways->addWidget(way);
-  }
+  // The column spans the width; each way keeps its own, centred.
+  for (CTA* way : {creating, having}) ways->addWidget(way, 0, Qt::AlignHCenter);
   column->addWidget(wayRow);
 
   // 4: the scan card.

@@ -107,6 +107,9 @@ SettingsPane::SettingsPane(Keys& keys, DaemonDesk& daemon, Defaults& defaults, S
   section(column, heading("MENU BAR"))->addWidget(greyCard_);
 
   auto* tools = new QHBoxLayout();
+  // Tiles keep a card's glow room, so their edges line up with the cards'.
+  const QMarginsF glow = CardView::glowRoom;
+  tools->setContentsMargins(int(glow.left()), int(glow.top()), int(glow.right()), int(glow.bottom()));
   tools->setSpacing(6);
   codeTile_ = new TileButton(SettingsWords::codeTile, Symbols::painter(Symbols::qrcode, 22, Symbols::Weight::regular),
                              sections_, timeline);

@@ -1,6 +1,7 @@
 #include "settings-update/theme_controls.hpp"
 
 #include "controls/symbols.hpp"
+#include "visual/card_view.hpp"
 #include "visual/platform.hpp"
 
 #include <QFontMetricsF>
@@ -106,7 +107,10 @@ void ThemeTile::paintEvent(QPaintEvent*) {
 ThemePicker::ThemePicker(Defaults& defaults, QString deviceSymbol, QWidget* parent, Motion::Timeline& timeline)
     : QWidget(parent), defaults_(defaults) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
+  // The tiles keep the room a card keeps for its glow, so their edges line
+  // up with the cards' above and below.
+  const QMarginsF glow = CardView::glowRoom;
+  row->setContentsMargins(int(glow.left()), int(glow.top()), int(glow.right()), int(glow.bottom()));
   row->setSpacing(6);
   for (std::size_t i = 0; i < ThemeChoices::all.size(); ++i) {
     const ThemeChoice choice = ThemeChoices::all[i];

@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QApplication>
+
+#include "visual/focus_ring.hpp"
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -94,6 +96,8 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
                              std::string harness)
     : QObject(parent), session_(new SessionWatch(this)) {
   (void)desktopPalette();
+  // Every button the keyboard reaches shows it, in the worn theme's accent.
+  new FocusRing([] { return PlatformAppearance::current(); }, this);
   const seams::Executor executor = QtSeams::executor();
   // In harness mode the harness daemon beside this program is the job;
   // else systemd keeps it, with the unit the running bundle carries.

@@ -1,5 +1,7 @@
 #include "shell/main_window.hpp"
 
+#include <QScreen>
+
 #include <QAction>
 #include <QApplication>
 #include <QEasingCurve>
@@ -148,7 +150,19 @@ void RootView::fit(double height) {
   QWidget* window = Shell::mainWindow();
   if (!window || !page_) return;
   const QRect g = window->geometry();
-  const auto fitted = Root::fit(*page_, Root::Frame{double(g.x()), double(g.y()), double(g.width()), double(g.height())}, height);
+  // The screen's room for the window's content: its available area less
+  // the window's own frame (the title bar).
+  std::optional<Root::Frame> room;
+  if (QScreen* screen = window->screen()) {
+    const QRect free = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const int above = g.y() - frame.y();
+    const int below = frame.bottom() - g.bottom();
+    room = Root::Frame{double(free.x()), double(free.y() + above), double(free.width()),
+                       double(free.height() - above - below)};
+  }
+  const auto fitted = Root::fit(*page_, Root::Frame{double(g.x()), double(g.y()), double(g.width()), double(g.height())},
+                                height, room);
   if (!fitted) return;
   window->setGeometry(QRect(int(fitted->x), int(fitted->y), int(fitted->width), int(fitted->height)));
 }

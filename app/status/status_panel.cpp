@@ -209,9 +209,9 @@ StatusPanel::StatusPanel(std::function<void()> closing, seams::Clock wallClock, 
     if (close) close();
   }, quietItems);
   back->setObjectName("back");
-  back->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // Its own width, centred like the texts above it.
   items->addSpacing(2);
-  items->addWidget(back);
+  items->addWidget(back, 0, Qt::AlignHCenter);
   quietColumn->addWidget(quiet);
   quietColumn->addStretch();
   pages->addWidget(quietPage);

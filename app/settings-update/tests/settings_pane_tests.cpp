@@ -9,6 +9,7 @@
 #include "passphrase/account_code_body.hpp"
 #include "passphrase/code_square.hpp"
 #include "visual/fade.hpp"
+#include "visual/focus_ring.hpp"
 #include "visual/testing/event_loop_waits.hpp"
 #include "visual/testing/test_application.hpp"
 
@@ -182,6 +183,35 @@ TEST_F(SettingsPaneTest, EachAccountIsRemovedByMouseAndByKeyboardAtTheWindowsSiz
       EXPECT_EQ(std::count(keys->accounts().begin(), keys->accounts().end(), id), 0);
     }
   }
+}
+
+// Walked by keyboard: every stop is a control on screen with the ring
+// around it, and Return on the account-code tile turns to the code.
+TEST_F(SettingsPaneTest, TabWalksTheVisibleControlsWithARingAndReturnPresses) {
+  FocusRing ring([] { return ColorScheme::light; });
+  open({"ABCDEFGHIJKL"});
+  pane->resize(452, 745);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  QApplication::setActiveWindow(pane.get());
+  pane->setFocus();
+  std::vector<QWidget*> stops;
+  for (int i = 0; i < 40; ++i) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : pane.get(), Qt::Key_Tab);
+    QWidget* at = QApplication::focusWidget();
+    if (!at || (!stops.empty() && at == stops.front())) break;
+    stops.push_back(at);
+    EXPECT_TRUE(at->isVisibleTo(pane.get())) << at->metaObject()->className();
+    if (FocusRing::rings(at)) {
+      EXPECT_EQ(ring.ringed(), at) << at->metaObject()->className();
+      ASSERT_NE(ring.overlay(), nullptr);
+      EXPECT_TRUE(ring.overlay()->isVisible());
+    }
+  }
+  ASSERT_NE(std::find(stops.begin(), stops.end(), pane->codeTile()), stops.end());
+  EXPECT_NE(std::find(stops.begin(), stops.end(), pane->removeButtons().front()), stops.end());
+  pane->codeTile()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(pane->codeTile(), Qt::Key_Return);
+  EXPECT_TRUE(pane->model().showingCode());
 }
 
 TEST_F(SettingsPaneTest, ARefusalShowsItsAlertAndTheTileStays) {

@@ -69,9 +69,4 @@ void paintSwitch(QPainter& painter, const QWidget& widget, double level, QColor 
   painter.drawEllipse(knobRect.translated(0, 0.5));
   painter.setBrush(Qt::white);
   painter.drawEllipse(knobRect);
-  if (widget.hasFocus()) {
-    painter.setPen(QPen(Theme::accent(scheme), 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), height / 2 + 1.5, height / 2 + 1.5);
-  }
 }
