@@ -52,7 +52,7 @@ class ConfigEditing {
     std::function<bool()> nameMoved;
     std::function<void()> keepName;
     // Tells the sheet when `nameMoved` turns, for as long as the handle is kept.
-    std::function<std::shared_ptr<void>(std::function<void()>)> followName;
+    std::function<std::shared_ptr<void>(std::function<void()>)> followName{};
   };
 
   struct Draft {

@@ -124,25 +124,6 @@ QImage picture(QWidget* window) {
 }
 
 // Runs the event loop until the window's picture holds still (motions end,
-// answers arrive), a few seconds at most: a spinner may never hold still.
-// Runs the event loop until the window's picture holds still (motions end,
-// answers arrive), a few seconds at most: a spinner may never hold still.
-// Whether two pictures differ in at most a few pixels: a spinner or the
-// status disc's bars may move for ever.
-bool alike(const QImage& one, const QImage& two) {
-  if (one.size() != two.size()) return false;
-  qsizetype differ = 0;
-  const qsizetype least = qsizetype(one.width()) * one.height() / 200;
-  for (int y = 0; y < one.height(); ++y) {
-    const auto* a = reinterpret_cast<const QRgb*>(one.constScanLine(y));
-    const auto* b = reinterpret_cast<const QRgb*>(two.constScanLine(y));
-    for (int x = 0; x < one.width(); ++x)
-      if (a[x] != b[x] && ++differ > least) return false;
-  }
-  return true;
-}
-
-// Runs the event loop until the window's picture holds still (motions end,
 // answers arrive), a few seconds at most.
 void settle(QWidget* window) {
   QImage last;
@@ -242,10 +223,6 @@ T* shown(QWidget* root, const std::function<bool(T*)>& which = {}) {
   for (T* each : root->findChildren<T*>())
     if (each->isVisible() && (!which || which(each))) return each;
   return nullptr;
-}
-
-QAbstractButton* buttonTitled(QWidget* root, const QString& title) {
-  return shown<QAbstractButton>(root, std::function<bool(QAbstractButton*)>([&](QAbstractButton* b) { return b->text() == title; }));
 }
 
 // An account of a fixed key kept in the app's store, and its id.

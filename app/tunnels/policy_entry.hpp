@@ -72,7 +72,7 @@ struct PolicyEntry {
 
   std::string id;     // the tunnel's name: the row's identity
   std::string label;  // the title shown
-  std::string note;   // the line under the title
+  std::string note = {};  // the line under the title
   std::optional<std::string> flag = std::nullopt;
   // When `label` equals it, the tunnel counts as unnamed.
   std::optional<std::string> interface = std::nullopt;

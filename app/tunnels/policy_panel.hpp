@@ -79,7 +79,7 @@ class PolicyPanel : public QScrollArea {
     std::vector<PolicyEntry> entries;
     std::optional<std::string> editing;
     Order order;
-    Reordered reordered;  // none: no grips and no sorting
+    Reordered reordered = {};  // none: no grips and no sorting
   };
 
   explicit PolicyPanel(Values values, QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());

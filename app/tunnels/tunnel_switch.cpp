@@ -108,5 +108,5 @@ void TunnelSwitch::paintEvent(QPaintEvent*) {
   // The muted track is the muted ink made faint; the tint fills it solid.
   QColor fill = tint();
   if (fill == Theme::muted(scheme)) fill.setAlphaF(fill.alphaF() * (0.35 + 0.25 * level));
-  paintSwitch(painter, *this, level, fill, scheme);
+  paintSwitch(painter, *this, level, fill);
 }

@@ -20,7 +20,7 @@ class EdgeLayout : public QLayout {
   // its own height for its width, at the top.
   struct Placing {
     QMarginsF edges;
-    std::optional<int> widest;
+    std::optional<int> widest = std::nullopt;
     bool fill = true;
   };
 

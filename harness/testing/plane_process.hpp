@@ -29,10 +29,10 @@ namespace harness {
 struct PlaneProcessOptions {
   // A fixture file to serve (relative download paths are taken from its
   // folder); when empty, fixtureText is written to the temporary directory.
-  std::filesystem::path fixtureFile;
+  std::filesystem::path fixtureFile{};
   std::string fixtureText = "{}";
   // The server program; empty: $BRAMBLECOT_PLANE, else the one built with this tree.
-  std::filesystem::path binary;
+  std::filesystem::path binary{};
 };
 
 class PlaneProcess {

@@ -277,7 +277,9 @@ TEST_F(PlaneClientTest, UnreachedAtEachStep) {
   for (const Case& c : cases) {
     lines.clear();
     keeper.sessions.clear();
-    if (c.signedIn) ASSERT_TRUE(tunnels().answered) << c.name;
+    if (c.signedIn) {
+      ASSERT_TRUE(tunnels().answered) << c.name;
+    }
     lines.clear();
     plane.control("hang " + c.hang);
     const Outcome outcome = tunnels();

@@ -482,7 +482,9 @@ TEST_F(PlaneWorld, SyncOfKnownRecordsOrRefusedListings) {
     ASSERT_TRUE(scheduler.runNext());
     EXPECT_EQ(purchased().synced(), c.outcome) << (c.fault ? c.fault : "known");
     ASSERT_TRUE(scheduler.runNext());
-    if (c.log) EXPECT_EQ(logged, std::vector<std::string>{c.log});
+    if (c.log) {
+      EXPECT_EQ(logged, std::vector<std::string>{c.log});
+    }
   }
 }
 

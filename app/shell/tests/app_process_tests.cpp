@@ -680,7 +680,9 @@ TEST(AppProcess, ARuntimeFolderThatIsNotPrivateTakesNoHandOver) {
     const auto folder = home.path / "open-run";
     std::filesystem::create_directories(folder);
     std::filesystem::permissions(folder, c.mode);
-    if (c.otherOwner) ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    if (c.otherOwner) {
+      ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    }
     std::ofstream(home.path / "bad.conf") << "not a config\n";
     AppProcess app(home.path, {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"XDG_RUNTIME_DIR", folder.string()}},
                    {(home.path / "bad.conf").string()});
@@ -1131,7 +1133,9 @@ TEST(AppProcess, UnattendedSwitchesNeedTheirTestSwitchAndThePlaneNeedsHttps) {
     if (c.alert) {
       const auto shown = run.awaitAlert(c.alert);
       ASSERT_TRUE(shown) << c.what << ": " << app->errors();
-      if (c.informative) EXPECT_EQ(shown->value("informative", ""), c.informative) << c.what;
+      if (c.informative) {
+        EXPECT_EQ(shown->value("informative", ""), c.informative) << c.what;
+      }
     } else {
       // A few polls of the daemon: time enough for a check at launch.
       awaitRequests(run.daemon_, 4);

@@ -426,18 +426,12 @@ TEST_F(PolicyPageOverHarness, AnOwnTunnelsCodeScansBackToItsConfigUnderTheHeldAc
   EXPECT_EQ(Ident::read(*opened), held);
 }
 
-}  // namespace
-
-namespace {
-
 // A click where the window shows it, found and delivered as the platform's
 // would be (not handed to a chosen widget).
 void clickAt(QWidget& window, QPoint at) {
   QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
   QCoreApplication::processEvents();
 }
-
-}  // namespace
 
 TEST_F(PolicyPageOverHarness, AClickBesideAnOpenBubbleClosesItAndEscapeStillClosesItAfterAClickInside) {
   struct Case {
@@ -484,3 +478,5 @@ TEST_F(PolicyPageOverHarness, AClickBesideAnOpenBubbleClosesItAndEscapeStillClos
   QCoreApplication::processEvents();
   EXPECT_FALSE(pane.showingPolicy());
 }
+
+}  // namespace

@@ -48,10 +48,10 @@ void SwitchToggle::paintEvent(QPaintEvent*) {
   const double level = knob.value(timeline.now());
   QColor off = Theme::muted(scheme);
   off.setAlphaF(off.alphaF() * 0.35f);
-  paintSwitch(painter, *this, level, mixColour(off, tint(scheme), level), scheme);
+  paintSwitch(painter, *this, level, mixColour(off, tint(scheme), level));
 }
 
-void paintSwitch(QPainter& painter, const QWidget& widget, double level, QColor fill, ColorScheme scheme) {
+void paintSwitch(QPainter& painter, const QWidget& widget, double level, QColor fill) {
   constexpr double width = SwitchToggle::trackWidth, height = SwitchToggle::trackHeight;
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF track =

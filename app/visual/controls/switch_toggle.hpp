@@ -14,9 +14,9 @@
 class QPainter;
 
 // Draws a switch in `widget`: the capsule track centred in it, filled with
-// `fill` (halved while disabled), the knob at `level` (0 off, 1 on) and the
-// focus ring while focused. Every switch in the app draws through this.
-void paintSwitch(QPainter& painter, const QWidget& widget, double level, QColor fill, ColorScheme scheme);
+// `fill` (halved while disabled) and the knob at `level` (0 off, 1 on); the
+// keyboard's focus ring is the app's own overlay. Every switch draws through this.
+void paintSwitch(QPainter& painter, const QWidget& widget, double level, QColor fill);
 
 class SwitchToggle : public QAbstractButton {
   Q_OBJECT
