@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
+
 #include <QAction>
 #include <QApplication>
 #include <QAbstractButton>
@@ -161,14 +163,23 @@ TEST(BramblecotAppTest, FitResizesTheRealWindowKeepingItsTopEdge) {
   ASSERT_TRUE(spinUntil([&] { return root.page().has_value(); }));
   ASSERT_EQ(root.page(), Root::Page::firstOpen);
 
+  // The height follows the page; the top edge stays unless the screen's room
+  // moves the window up to keep it whole.
+  const QRect room = window->screen()->availableGeometry();
+  const auto fitted = [&](int height) {
+    const QRect g = window->geometry();
+    return g.x() == 100 && g.width() == 640 && g.height() == height && g.y() <= 120 && g.y() >= room.y() &&
+           (g.y() == 120 || g.bottom() <= room.bottom());
+  };
   root.fit(500);
-  EXPECT_EQ(window->geometry(), QRect(100, 120, 640, 620));
+  EXPECT_TRUE(fitted(620)) << window->geometry().y() << " " << window->geometry().height();
   root.fit(700.2);
-  EXPECT_EQ(window->geometry(), QRect(100, 120, 640, 701));
+  EXPECT_TRUE(fitted(701)) << window->geometry().y() << " " << window->geometry().height();
 
   keepAccount(app, "ACCOUNT");
+  const QRect before = window->geometry();
   root.fit(900);
-  EXPECT_EQ(window->geometry(), QRect(100, 120, 640, 701)) << "the tunnels page never fits";
+  EXPECT_EQ(window->geometry(), before) << "the tunnels page never fits";
 }
 
 TEST(BramblecotAppTest, SettingsWindowIsMadeOnceAndClosesWithTheMainWindow) {
