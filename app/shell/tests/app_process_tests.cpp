@@ -1220,11 +1220,15 @@ TEST(AppProcess, TheNoticeOfAVersionOnlyThePlaneNamedDownloadsIt) {
        (system.folder() / "polkit.log").string()},
       10'000, "bramblecot-polkit", {"DBUS_SESSION_BUS_ADDRESS=" + system.address()});
 
+  // The keyring script reads the account's words from a file of ours alone.
+  const fs::path phrase = home.path / "phrase";
+  std::ofstream(phrase) << "entry cup border assault update trial few virtual lunch blur refuse surface\n";
+  fs::permissions(phrase, fs::perms::owner_read | fs::perms::owner_write);
   AppProcess app(home.path,
                  {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()},
                   {"BRAMBLECOT_NOTIFICATIONS_BUS", notices.address()},
                   {"DBUS_SYSTEM_BUS_ADDRESS", system.address()},
-                  {"BRAMBLECOT_KEEP_PHRASE", "entry cup border assault update trial few virtual lunch blur refuse surface"}},
+                  {"BRAMBLECOT_KEEP_PHRASE_FILE", phrase.string()}},
                  {(home.path / "keyring").string(), BRAMBLECOT_KEYS_PROGRAM, "--", BRAMBLECOT_APP_PROGRAM}, {},
                  "stderr.txt", PRIVATE_KEYRING);
 
