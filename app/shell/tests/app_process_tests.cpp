@@ -1184,7 +1184,11 @@ TEST(AppProcess, AQuitDuringAnEndlessDownloadEndsAtOnceAndLeavesNothing) {
   awaitRequests(run.daemon_, polled + 4);
   const auto after = harness::residentBytes(app->pid());
   ASSERT_TRUE(before && after);
+#if !defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer keeps freed memory in quarantine, so under it the app's
+  // resident size grows with whatever it reads; the plain build measures it.
   EXPECT_LT(*after, *before + (64u << 20)) << "memory stays flat";
+#endif
   EXPECT_EQ(run.alerts().size(), 1u) << "the download is still under way: nothing refused it yet";
   expectEndedWithin(quit(*app), heldBound);
   EXPECT_EQ(run.downloads(), std::vector<std::string>{}) << "no temporary file remains";
