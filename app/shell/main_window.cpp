@@ -7,7 +7,6 @@
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "settings-update/first_open.hpp"
@@ -15,25 +14,6 @@
 #include "shell/services_gate_view.hpp"
 #include "tunnels/tunnel_order.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
-#include "visual/theme.hpp"
-
-PlaceholderPage::PlaceholderPage(const QString& title, std::function<void(double)> wants, QWidget* parent)
-    : QWidget(parent), wants_(std::move(wants)) {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(40, 40, 40, 40);
-  auto* label = new QLabel(title, this);
-  label->setObjectName("pageTitle");
-  label->setFont(Theme::title());
-  label->setAlignment(Qt::AlignCenter);
-  layout->addStretch(1);
-  layout->addWidget(label);
-  layout->addStretch(1);
-}
-
-void PlaceholderPage::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (wants_) wants_(sizeHint().height());
-}
 
 RootView::RootView(AppDelegate& delegate, QWidget* parent) : QWidget(parent), delegate_(delegate) {
   stack_ = new QStackedLayout(this);
@@ -69,8 +49,9 @@ RootView::~RootView() {
 
 QWidget* RootView::tunnelsPage() {
   Daemon* model = delegate_.daemon().model();
-  // A delegate over a stand-in daemon (the shell's own tests) has no pane to show.
-  if (!model) return new PlaceholderPage(tr("Tunnels"), {}, this);
+  // A desk with no daemon model behind it has no pane to show: the page is
+  // the bare ground, as while the page waits.
+  if (!model) return new QWidget(this);
   paneDesk_ = std::make_unique<DaemonPaneDesk>(*model);
   Services& services = delegate_.services();
   auto* view = new TunnelsPaneView(

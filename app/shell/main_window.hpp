@@ -20,21 +20,6 @@
 class PaneDesk;
 class QAction;
 
-// STAND-IN for the pages the later steps draw (the services gate, and the
-// tunnels pane over a stand-in daemon): a title on the window's ground.
-// The services stand-in asks for its height as the real page will.
-class PlaceholderPage : public QWidget {
-  Q_OBJECT
- public:
-  PlaceholderPage(const QString& title, std::function<void(double)> wants, QWidget* parent = nullptr);
-
- protected:
-  void showEvent(QShowEvent* event) override;
-
- private:
-  std::function<void(double)> wants_;
-};
-
 class RootView : public QWidget {
   Q_OBJECT
  public:
