@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -157,7 +158,8 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
 
 // --- SmallSwitch.
 
-SmallSwitch::SmallSwitch(std::function<void(bool)> flip, QWidget* parent) : QAbstractButton(parent) {
+SmallSwitch::SmallSwitch(std::function<void(bool)> flip, QWidget* parent, Motion::Timeline& timeline)
+    : QAbstractButton(parent), timeline(timeline), frames(this, [this] { return knob.running(this->timeline.now()); }) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setCursor(Qt::PointingHandCursor);
   connect(this, &QAbstractButton::clicked, this, [this, flip = std::move(flip)] {
@@ -165,10 +167,12 @@ SmallSwitch::SmallSwitch(std::function<void(bool)> flip, QWidget* parent) : QAbs
   });
 }
 
-void SmallSwitch::setOn(bool on) {
+void SmallSwitch::setOn(bool on, std::optional<double> ease) {
   if (on == isOn) return;
   isOn = on;
-  update();
+  knob.set(on ? 1 : 0, timeline.now(),
+           ease ? std::optional<Motion::Curve>(Motion::Curve::easeOut(*ease)) : std::nullopt);
+  frames.kick();
 }
 
 void SmallSwitch::setTint(const QColor& colour) {
@@ -186,15 +190,16 @@ void SmallSwitch::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF track = QRectF(0, 0, 28, 16);
   const double r = track.height() / 2;
+  const double level = std::clamp(knob.value(timeline.now()), 0.0, 1.0);
   QColor off = Theme::muted(drawnIn);
   off.setAlphaF(0.35f);
   p.setPen(Qt::NoPen);
-  p.setBrush(isOn ? tint : off);
+  p.setBrush(mixColour(off, tint, level));
   p.drawRoundedRect(track, r, r);
-  const double knob = track.height() - 3;
-  const double x = isOn ? track.right() - 1.5 - knob : track.left() + 1.5;
+  const double knobSide = track.height() - 3;
+  const double x = track.left() + 1.5 + level * (track.width() - 3 - knobSide);
   p.setBrush(Qt::white);
-  p.drawEllipse(QRectF(x, track.top() + 1.5, knob, knob));
+  p.drawEllipse(QRectF(x, track.top() + 1.5, knobSide, knobSide));
 }
 
 // --- The sheet.

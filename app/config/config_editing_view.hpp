@@ -10,6 +10,7 @@
 #include "config/config_editing.hpp"
 #include "controls/copy_confirmation.hpp"
 #include "visual/animation.hpp"
+#include "visual/backdrops.hpp"
 #include "visual/theme.hpp"
 
 #include <QAbstractButton>
@@ -17,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ConfigTextView;
@@ -51,14 +53,18 @@ class SegmentedPicker : public QWidget {
 };
 
 // A small on/off switch drawn from its owner's state; a press asks for
-// the other position and waits to be told.
+// the other position and waits to be told. Told with an ease, the knob
+// and the track's tint travel there over it.
 class SmallSwitch : public QAbstractButton {
   Q_OBJECT
 
  public:
-  SmallSwitch(std::function<void(bool)> flip, QWidget* parent = nullptr);
-  void setOn(bool on);
+  SmallSwitch(std::function<void(bool)> flip, QWidget* parent = nullptr,
+              Motion::Timeline& timeline = Motion::eventLoop());
+  void setOn(bool on, std::optional<double> ease = std::nullopt);
   bool on() const { return isOn; }
+  // Where the knob stands now: 0 off, 1 on.
+  double level() const { return knob.value(timeline.now()); }
   void setTint(const QColor& tint);
   void setScheme(ColorScheme scheme);
   QSize sizeHint() const override { return QSize(28, 16); }
@@ -67,7 +73,10 @@ class SmallSwitch : public QAbstractButton {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  Motion::Timeline& timeline;
   bool isOn = false;
+  Motion::Tween knob;
+  FrameClock frames;
   QColor tint;
   ColorScheme drawnIn = ColorScheme::light;
 };

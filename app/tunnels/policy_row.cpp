@@ -1,5 +1,6 @@
 #include "tunnels/policy_row.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -8,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSettings>
 #include <QVBoxLayout>
 
 #include "config/config_editing_view.hpp"
@@ -19,7 +21,9 @@
 #include "tunnels/pills.hpp"
 #include "tunnels/policy_views.hpp"
 #include "visual/bare_button.hpp"
+#include "visual/backdrops.hpp"
 #include "visual/card_view.hpp"
+#include "visual/fade.hpp"
 #include "visual/symbol_names.hpp"
 
 namespace {
@@ -100,19 +104,32 @@ class EndedButton : public BareButton {
 }  // namespace
 
 // The name box: the field in a rounded card-coloured box, outlined in the
-// accent, or in the refusal colour while a refusal shows.
+// accent, or in the refusal colour while a refusal shows; the outline
+// turns from one to the other over the ease it is given.
 class NameBox : public QWidget {
  public:
-  NameBox(NameField::Owner owner, QWidget* parent) : QWidget(parent), field(new NameField(std::move(owner), this)) {
+  NameBox(NameField::Owner owner, QWidget* parent, Motion::Timeline& timeline)
+      : QWidget(parent),
+        field(new NameField(std::move(owner), this)),
+        timeline(timeline),
+        frames(this, [this] { return refusing.running(this->timeline.now()); }) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->addWidget(field);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
-  void setLook(ColorScheme next, bool refusing) {
+  void setLook(ColorScheme next, bool refusingNow, std::optional<double> ease) {
     scheme = next;
-    refused = refusing;
+    if (refusingNow != refused) {
+      refused = refusingNow;
+      refusing.set(refused ? 1 : 0, timeline.now(),
+                   ease ? std::optional(Motion::Curve::easeOut(*ease)) : std::nullopt);
+      frames.kick();
+    }
     update();
+  }
+  QColor outline() const {
+    return mixColour(Theme::accent(scheme), Theme::bad(scheme), refusing.value(timeline.now()));
   }
   NameField* field;
 
@@ -123,22 +140,73 @@ class NameBox : public QWidget {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), Theme::wordRadius, Theme::wordRadius);
     painter.fillPath(shape, Theme::card(scheme));
-    painter.setPen(QPen(refused ? Theme::bad(scheme) : Theme::accent(scheme), 1.5));
+    painter.setPen(QPen(outline(), 1.5));
     const QRectF inner = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
     painter.drawRoundedRect(inner, Theme::wordRadius - 0.75, Theme::wordRadius - 0.75);
   }
 
  private:
+  Motion::Timeline& timeline;
   ColorScheme scheme = ColorScheme::light;
   bool refused = false;
+  Motion::Tween refusing{0};
+  FrameClock frames;
+};
+
+// The switch's caption. A new word counts in: it rises from below while
+// the old one rises away, each fading, over the ease it comes with.
+class RollingCaption : public QLabel {
+ public:
+  RollingCaption(QWidget* parent, Motion::Timeline& timeline)
+      : QLabel(parent), timeline(timeline), frames(this, [this] { return turn.running(this->timeline.now()); }) {}
+
+  void roll(const QString& next, std::optional<double> ease) {
+    if (next == text()) return;
+    if (ease && !text().isEmpty()) {
+      was = text();
+      wasInk = palette().color(QPalette::WindowText);
+      turn.jump(0);
+      turn.set(1, timeline.now(), Motion::Curve::easeOut(*ease));
+      frames.kick();
+    } else {
+      turn.jump(1);
+    }
+    setText(next);
+  }
+  double progress() const { return std::clamp(turn.value(timeline.now()), 0.0, 1.0); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    const double t = progress();
+    if (t >= 1) return QLabel::paintEvent(event);
+    QPainter painter(this);
+    painter.setFont(font());
+    const double rise = height() * 0.6;
+    QColor old = wasInk;
+    old.setAlphaF(float(old.alphaF() * (1 - t)));
+    painter.setPen(old);
+    painter.drawText(QRectF(rect()).translated(0, -t * rise), int(alignment()), was);
+    QColor ink = palette().color(QPalette::WindowText);
+    ink.setAlphaF(float(ink.alphaF() * t));
+    painter.setPen(ink);
+    painter.drawText(QRectF(rect()).translated(0, (1 - t) * rise), int(alignment()), text());
+  }
+
+ private:
+  Motion::Timeline& timeline;
+  QString was;
+  QColor wasInk;
+  Motion::Tween turn{1};
+  FrameClock frames;
 };
 
 // --- PolicyRow.
 
 PolicyRow::PolicyRow(PolicyEntry entry, bool startsEditing, QWidget* gripView, QWidget* parent,
-                     Motion::Timeline& timeline)
+                     Motion::Timeline& timeline, std::optional<Motion::Access> access)
     : QWidget(parent),
       timeline(timeline),
+      access(access ? *access : Motion::Access::fromSettings(QSettings())),
       state(std::make_unique<PolicyRowModel>(
           std::move(entry), startsEditing,
           [this](seams::Seconds delay, seams::Job job) {
@@ -179,7 +247,7 @@ PolicyRow::PolicyRow(PolicyEntry entry, bool startsEditing, QWidget* gripView, Q
           {},
           {},
           [this] { state->commit(); }},
-      this);
+      this, timeline);
   nameLine->addWidget(flag);
   nameLine->addWidget(name, 1);
   nameLine->addWidget(nameBox, 1);
@@ -195,8 +263,8 @@ PolicyRow::PolicyRow(PolicyEntry entry, bool startsEditing, QWidget* gripView, Q
   auto* switchLayout = new QVBoxLayout(switchColumn);
   switchLayout->setContentsMargins(0, 0, 0, 0);
   switchLayout->setSpacing(2);
-  toggle = new SmallSwitch([this](bool on) { state->flipAuto(on); }, switchColumn);
-  caption = new QLabel(switchColumn);
+  toggle = new SmallSwitch([this](bool on) { state->flipAuto(on); }, switchColumn, timeline);
+  caption = new RollingCaption(switchColumn, timeline);
   caption->setFont(Theme::meta());
   caption->setAlignment(Qt::AlignCenter);
   switchLayout->addWidget(toggle, 0, Qt::AlignHCenter);
@@ -223,23 +291,44 @@ PolicyRow::PolicyRow(PolicyEntry entry, bool startsEditing, QWidget* gripView, Q
   exceptionColumn->setSpacing(0);
   column->addWidget(exceptionBox);
 
-  refusalSlot = new QVBoxLayout;
+  refusalBox = new QWidget(this);
+  refusalSlot = new QVBoxLayout(refusalBox);
   refusalSlot->setContentsMargins(0, 0, reach, 0);
-  column->addLayout(refusalSlot);
+  column->addWidget(refusalBox);
 
   stopped = wrapping(this, Theme::cardNote(), Qt::AlignLeft);
   stopped->setContentsMargins(0, 0, reach, 0);
   column->addWidget(stopped);
 
-  editorSlot = new QVBoxLayout;
+  editorBox = new QWidget(this);
+  editorSlot = new QVBoxLayout(editorBox);
   editorSlot->setContentsMargins(0, 4, reach, 0);
-  column->addLayout(editorSlot);
+  column->addWidget(editorBox);
 
   codeBox = new QWidget(this);
   codeColumn = new QVBoxLayout(codeBox);
   codeColumn->setContentsMargins(0, 4, reach, 0);
   codeColumn->setSpacing(10);
   column->addWidget(codeBox);
+
+  // Each part starts gone; the first refresh puts in, at once, what shows.
+  const auto fading = [this](QWidget* part) {
+    part->hide();
+    return new Fade(part, this->timeline, this->access);
+  };
+  pillsFade = fading(pills);
+  exceptionsFade = fading(exceptionBox);
+  refusalFade = fading(refusalBox);
+  stoppedFade = fading(stopped);
+  editorFade = fading(editorBox);
+  codeFade = fading(codeBox);
+  // A closed editor goes once it has faded.
+  editorFade->onGone([this] {
+    if (!going) return;
+    going->hide();
+    going->deleteLater();
+    going = nullptr;
+  });
 
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   qApp->installEventFilter(this);
@@ -252,7 +341,42 @@ PolicyRow::~PolicyRow() {
   // The editor may call back into the model while it goes.
   delete editor;
   editor = nullptr;
+  delete going;
+  going = nullptr;
 }
+
+QLabel* PolicyRow::autoCaption() const { return caption; }
+
+RefusalCard* PolicyRow::refusalCard() const { return refusalFade->present() ? refusal : nullptr; }
+
+std::optional<double> PolicyRow::eased(double seconds) const {
+  if (access.reduceMotion || appearing || !isVisible()) return std::nullopt;
+  return seconds;
+}
+
+const Fade& PolicyRow::fadeOf(Part part) const {
+  switch (part) {
+    case Part::pills:
+      return *pillsFade;
+    case Part::exceptions:
+      return *exceptionsFade;
+    case Part::refusal:
+      return *refusalFade;
+    case Part::stopped:
+      return *stoppedFade;
+    case Part::editor:
+      return *editorFade;
+    case Part::code:
+      break;
+  }
+  return *codeFade;
+}
+
+double PolicyRow::opacity(Part part) const { return fadeOf(part).opacity(); }
+
+QColor PolicyRow::nameOutline() const { return nameBox->outline(); }
+
+double PolicyRow::captionTurn() const { return caption->progress(); }
 
 NameField* PolicyRow::nameField() const { return nameBox->isVisible() || !isVisible() ? nameBox->field : nullptr; }
 
@@ -282,7 +406,12 @@ void PolicyRow::schemeEditor(ColorScheme next) {
 
 void PolicyRow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous()) state->appear();
+  // What the row opens with on appearing is there at once.
+  if (!event->spontaneous()) {
+    appearing = true;
+    state->appear();
+    appearing = false;
+  }
 }
 
 void PolicyRow::resizeEvent(QResizeEvent* event) {
@@ -313,7 +442,7 @@ void PolicyRow::recolour() {
   if (auto* plain = qobject_cast<QLabel*>(ended)) colour(plain, Theme::muted(scheme));
   if (noCode) colour(noCode, Theme::warn(scheme));
   for (QLabel* label : codeBox->findChildren<QLabel*>(QStringLiteral("codeSays"))) colour(label, Theme::muted(scheme));
-  nameBox->setLook(scheme, state->refused().has_value());
+  nameBox->setLook(scheme, state->refused().has_value(), eased(outlineEase));
   const PolicyEntry& entry = state->entry();
   nameBox->field->refresh(NameField::Owner{
       {[this] { return qs(state->label()); }, [this](QString text) { state->type(text.toStdString()); }},
@@ -333,14 +462,16 @@ void PolicyRow::refresh() {
   note->setText(qs(entry.note));
   note->setVisible(state->showsNote());
   switchColumn->setVisible(state->showsSwitch());
-  toggle->setOn(entry.autoOn.value_or(false));
-  caption->setText(entry.autoOn.value_or(false) ? QStringLiteral("automatic") : QStringLiteral("manual"));
+  toggle->setOn(entry.autoOn.value_or(false), eased(autoEase));
+  caption->roll(entry.autoOn.value_or(false) ? QStringLiteral("automatic") : QStringLiteral("manual"),
+                eased(autoEase));
   refreshEnded();
   refreshPills();
   refreshExceptions();
   refreshRefusal();
-  stopped->setText(qs(state->stopped().value_or("")));
-  stopped->setVisible(state->stopped().has_value());
+  // A note that goes keeps its words while it fades.
+  if (state->stopped()) stopped->setText(qs(*state->stopped()));
+  stoppedFade->setPresent(state->stopped().has_value(), eased(autoEase));
   refreshEditor();
   refreshCode();
   recolour();
@@ -371,7 +502,7 @@ void PolicyRow::refreshEnded() {
 
 void PolicyRow::refreshPills() {
   const PolicyEntry& entry = state->entry();
-  pills->setVisible(state->showsPills());
+  pillsFade->setPresent(state->showsPills(), eased(fadeEase));
   edit->setVisible(state->showsEditPill());
   edit->setLabel(PillLabel{qs(entry.editSymbol), QStringLiteral("Edit"), state->editing(), true});
   edit->setAccessibleName(qs(entry.editSays));
@@ -398,7 +529,8 @@ void PolicyRow::refreshPills() {
 
 void PolicyRow::refreshExceptions() {
   const PolicyEntry& entry = state->entry();
-  exceptionBox->setVisible(state->showsExceptions());
+  // Going, the exceptions keep what they showed while they fade.
+  exceptionsFade->setPresent(state->showsExceptions(), eased(fadeEase));
   if (!state->showsExceptions()) return;
   if (entry.except == shownPlaces && entry.here == shownHere && !exceptions.empty()) {
     // Same places: only the actions and the dots move.
@@ -445,39 +577,43 @@ void PolicyRow::refreshExceptions() {
 }
 
 void PolicyRow::refreshRefusal() {
+  // A refusal that goes keeps its card, words and all, while it fades.
   const std::optional<std::string>& words = state->refused();
-  if (refusal && (!words || refusal->words() != qs(*words))) {
+  if (words && (!refusal || refusal->words() != qs(*words))) {
     delete refusal;
-    refusal = nullptr;
+    refusal = new RefusalCard(qs(*words), [this] { state->dismiss(); }, refusalBox, timeline);
+    refusal->setScheme(scheme);
+    refusalSlot->addWidget(refusal);
+    refusal->show();
   }
-  if (!words || refusal) return;
-  refusal = new RefusalCard(qs(*words), [this] { state->dismiss(); }, this, timeline);
-  refusal->setScheme(scheme);
-  refusalSlot->addWidget(refusal);
-  refusal->show();
+  refusalFade->setPresent(words.has_value(), eased(fadeEase));
 }
 
 void PolicyRow::refreshEditor() {
-  if (!state->showsEditor()) {
-    if (editor) {
-      QWidget* going = editor;
-      editor = nullptr;
+  if (state->showsEditor() && !editor) {
+    // Opened again while the last one fades: that one goes at once.
+    if (going) {
       going->hide();
       going->deleteLater();
+      going = nullptr;
     }
-    return;
+    editor = state->entry().editor([this] { state->closeEditor(); }, state->rowName());
+    if (editor) {
+      editor->setParent(editorBox);
+      editorSlot->addWidget(editor);
+      schemeEditor(scheme);
+      editor->show();
+    }
+  } else if (!state->showsEditor() && editor) {
+    going = editor;
+    editor = nullptr;
   }
-  if (editor) return;
-  editor = state->entry().editor([this] { state->closeEditor(); }, state->rowName());
-  if (!editor) return;
-  editor->setParent(this);
-  editorSlot->addWidget(editor);
-  schemeEditor(scheme);
-  editor->show();
+  editorFade->setPresent(editor != nullptr, eased(fadeEase));
 }
 
 void PolicyRow::refreshCode() {
-  codeBox->setVisible(state->showingCode());
+  // Going, the block keeps what it showed while it fades.
+  codeFade->setPresent(state->showingCode(), eased(fadeEase));
   if (!state->showingCode()) return;
   const PolicyRowModel::CodeShows shows = state->codeShows();
   const double side = state->side();

@@ -23,6 +23,7 @@
 class ActionPill;
 class CopyCard;
 class ExceptionRow;
+class Fade;
 class NameField;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -35,9 +36,19 @@ class PolicyRow : public QWidget {
  public:
   static constexpr double spacing = 10;
   static constexpr double clipReach = 8;
+  // The parts below the header come and go with an opacity fade; the
+  // auto-on refusal's note, like the switch and its caption, over `autoEase`.
+  static constexpr double fadeEase = 0.2;
+  static constexpr double autoEase = 0.25;
+  // The name box's outline turns to the refusal colour and back.
+  static constexpr double outlineEase = 0.15;
 
+  // The parts that fade in and out.
+  enum class Part { pills, exceptions, refusal, stopped, editor, code };
+
+  // `access`: the reduce-motion flag; none reads the app's settings.
   PolicyRow(PolicyEntry entry, bool startsEditing, QWidget* grip = nullptr, QWidget* parent = nullptr,
-            Motion::Timeline& timeline = Motion::eventLoop());
+            Motion::Timeline& timeline = Motion::eventLoop(), std::optional<Motion::Access> access = std::nullopt);
   ~PolicyRow() override;
 
   void setEntry(PolicyEntry entry);
@@ -49,18 +60,25 @@ class PolicyRow : public QWidget {
   QLabel* nameLabel() const { return name; }
   QLabel* noteLabel() const { return note; }
   SmallSwitch* autoSwitch() const { return toggle; }
-  QLabel* autoCaption() const { return caption; }
+  QLabel* autoCaption() const;
   QWidget* endedWords() const { return ended; }
   ActionPill* editPill() const { return edit; }
   ActionPill* codePill() const { return code; }
   QWidget* addingView() const { return adding; }
   const std::vector<ExceptionRow*>& exceptionRows() const { return exceptions; }
-  RefusalCard* refusalCard() const { return refusal; }
+  // The refusal card while a refusal shows; null once it is going.
+  RefusalCard* refusalCard() const;
   QLabel* stoppedNote() const { return stopped; }
   QWidget* editorView() const { return editor; }
   CodeSquare* codeSquare() const { return square; }
   QWidget* codeBlock() const { return codeBox; }
   QLabel* noCodeNote() const { return noCode; }
+  // How far a part stands in its fade now: 0 gone, 1 shown.
+  double opacity(Part part) const;
+  // The name box's outline colour now.
+  QColor nameOutline() const;
+  // How far the caption has turned to its new word: 1 at rest.
+  double captionTurn() const;
 
  protected:
   void showEvent(QShowEvent*) override;
@@ -78,8 +96,13 @@ class PolicyRow : public QWidget {
   void refreshEditor();
   void refreshCode();
   void recolour();
+  // `seconds` when the change is seen and motion is not reduced.
+  std::optional<double> eased(double seconds) const;
+  const Fade& fadeOf(Part part) const;
 
   Motion::Timeline& timeline;
+  Motion::Access access;
+  bool appearing = false;
   std::vector<std::unique_ptr<Motion::Ticket>> tickets;
   std::unique_ptr<PolicyRowModel> state;
   ColorScheme scheme = ColorScheme::light;
@@ -93,7 +116,7 @@ class PolicyRow : public QWidget {
   QWidget* ended = nullptr;
   QWidget* switchColumn;
   SmallSwitch* toggle;
-  QLabel* caption;
+  class RollingCaption* caption;
   QWidget* pills;
   QHBoxLayout* pillLine;
   ActionPill* edit;
@@ -104,11 +127,21 @@ class PolicyRow : public QWidget {
   std::vector<ExceptionRow*> exceptions;
   std::vector<PolicyPlace> shownPlaces;
   std::optional<std::string> shownHere;
+  QWidget* refusalBox;
   QVBoxLayout* refusalSlot;
   RefusalCard* refusal = nullptr;
   QLabel* stopped;
+  QWidget* editorBox;
   QVBoxLayout* editorSlot;
   QWidget* editor = nullptr;
+  // The editor fading out after its close, dropped when gone.
+  QWidget* going = nullptr;
+  Fade* pillsFade;
+  Fade* exceptionsFade;
+  Fade* refusalFade;
+  Fade* stoppedFade;
+  Fade* editorFade;
+  Fade* codeFade;
   QWidget* codeBox;
   QVBoxLayout* codeColumn;
   CodeSquare* square = nullptr;

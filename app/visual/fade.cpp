@@ -51,7 +51,10 @@ void Fade::apply() {
   // An effect costs a picture of the whole row on every paint: only while
   // the row is not fully opaque.
   effect->setEnabled(value < 1);
-  if (!shown && !running) widget->hide();
+  if (!shown && !running && !widget->isHidden()) {
+    widget->hide();
+    if (whenGone) whenGone();
+  }
   if (running && !frames.isActive()) frames.start();
   if (!running) frames.stop();
   if (!running) {

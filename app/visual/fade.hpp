@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,10 @@ class Fade : public QObject {
   void setPresent(bool present, std::optional<double> ease);
   // The opacity the row stands at while present (1, or a dimmed level).
   void setLevel(double level, std::optional<double> ease);
+
+  // Runs each time a row that went is taken out of the layout, once its
+  // fade has ended (its owner may drop what it showed there).
+  void onGone(std::function<void()> gone) { whenGone = std::move(gone); }
 
   bool present() const { return shown; }
   double level() const { return dim; }
@@ -43,6 +48,7 @@ class Fade : public QObject {
   // taken out of the layout when its fade ends, whatever the frames do.
   std::unique_ptr<Motion::Ticket> ending;
   double endingAt = 0;
+  std::function<void()> whenGone;
   bool shown;
   double dim = 1;
   Motion::Tween presence;

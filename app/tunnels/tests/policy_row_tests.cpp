@@ -5,11 +5,18 @@
 #include "tunnels/policy_row.hpp"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "config/config_editing_view.hpp"
+#include "controls/refusal_card.hpp"
 #include "visual/testing/test_application.hpp"
 
 namespace {
@@ -19,9 +26,9 @@ using looptest::testApp;
 struct ShownRow {
   // First, so the application exists before the window.
   QApplication& app = testApp();
-  explicit ShownRow(PolicyEntry first) {
+  explicit ShownRow(PolicyEntry first, Motion::Access access = {}) {
     testApp();
-    row = new PolicyRow(std::move(first), false, nullptr, &window, timeline);
+    row = new PolicyRow(std::move(first), false, nullptr, &window, timeline, access);
     window.resize(440, 600);
     row->resize(440, 600);
     window.show();
@@ -32,6 +39,7 @@ struct ShownRow {
     PolicyEntry out{.id = "wg0", .label = std::move(label), .note = "10.0.0.0/8", .interface = "wg0", .autoOn = true};
     out.rename = [this](const std::string& name) -> PolicyEntry::Refusal {
       renames.push_back(name);
+      if (name == "Taken") return std::string("Another tunnel has that name.");
       return std::nullopt;
     };
     out.setAutoOn = [](bool) -> PolicyEntry::Refusal { return std::string("Only one tunnel carrying everything"); };
@@ -58,9 +66,11 @@ struct ShownRow {
 
 // A row for the usual entry.
 struct Usual : ShownRow {
-  Usual() : ShownRow(PolicyEntry{}) {
+  explicit Usual(Motion::Access access = {}) : ShownRow(PolicyEntry{}, access) {
     row->setEntry(entry());
     row->model().appear();
+    // What came in with the entry has faded in.
+    timeline.advance(1);
   }
 };
 
@@ -85,6 +95,7 @@ TEST(PolicyRows, EditModeShowsTheNameBoxAndTheEditorWhichSurvivesFreshEntries) {
   Usual shown;
   PolicyRow& row = *shown.row;
   QTest::mouseClick(row.editPill(), Qt::LeftButton);
+  shown.timeline.advance(PolicyRow::fadeEase);
   EXPECT_TRUE(row.nameField()->isVisible());
   EXPECT_FALSE(row.nameLabel()->isVisible());
   EXPECT_FALSE(row.noteLabel()->isVisible());
@@ -142,7 +153,7 @@ TEST(PolicyRows, ARefusedFlipShowsTheNoteAndTheSwitchKeepsTheEntrysValue) {
   EXPECT_TRUE(row.stoppedNote()->isVisible());
   EXPECT_EQ(row.stoppedNote()->text(), "Only one tunnel carrying everything");
   EXPECT_TRUE(row.autoSwitch()->on());
-  shown.timeline.advance(PolicyRowModel::stoppedHold);
+  shown.timeline.advance(PolicyRowModel::stoppedHold + PolicyRow::autoEase);
   EXPECT_FALSE(row.stoppedNote()->isVisible());
 }
 
@@ -163,6 +174,207 @@ TEST(PolicyRows, AnEndedTermShowsItsWordsInPlaceOfTheControls) {
   ended.renew = {};
   row.setEntry(ended);
   EXPECT_NE(qobject_cast<QLabel*>(row.endedWords()), nullptr);
+}
+
+// ---- Motion: parts fade on the row's timeline, colours and the switch ease.
+
+using Part = PolicyRow::Part;
+
+// Every widget under the row, to see that a report made or dropped none.
+std::set<QWidget*> widgetsOf(const PolicyRow& row) {
+  const QList<QWidget*> all = row.findChildren<QWidget*>();
+  return {all.begin(), all.end()};
+}
+
+// Types `name` into the name box in edit mode and commits it.
+void commitName(Usual& shown, const QString& name) {
+  PolicyRow& row = *shown.row;
+  if (!row.model().editing()) QTest::mouseClick(row.editPill(), Qt::LeftButton);
+  QTest::mouseClick(row.nameField(), Qt::LeftButton);
+  row.nameField()->selectAll();
+  QTest::keyClicks(row.nameField(), name);
+  row.model().commit();
+}
+
+struct FadeCase {
+  const char* what;
+  std::function<void(Usual&)> before;  // brings the row to where the act starts, then time settles
+  std::function<void(Usual&)> act;
+  Part part;
+  bool shows;  // the part's end: shown or gone
+  double ease;
+};
+
+TEST(PolicyRowMotion, EachPartFadesOverItsEaseAndAReportMidWayNeitherRestartsItNorRemakesWidgets) {
+  const auto press = [](ActionPill* (PolicyRow::*pill)() const) {
+    return [pill](Usual& shown) { QTest::mouseClick(((*shown.row).*pill)(), Qt::LeftButton); };
+  };
+  const auto ending = [](bool ended) {
+    return [ended](Usual& shown) {
+      PolicyEntry entry = shown.entry();
+      entry.ended = ended;
+      entry.endedWords = "Ended";
+      shown.row->setEntry(entry);
+    };
+  };
+  const std::vector<FadeCase> cases = {
+      {"edit mode opens the editor", {}, press(&PolicyRow::editPill), Part::editor, true, PolicyRow::fadeEase},
+      {"edit mode hides the exceptions", {}, press(&PolicyRow::editPill), Part::exceptions, false, PolicyRow::fadeEase},
+      {"leaving edit mode folds the editor", press(&PolicyRow::editPill), press(&PolicyRow::editPill), Part::editor,
+       false, PolicyRow::fadeEase},
+      {"leaving edit mode brings the exceptions back", press(&PolicyRow::editPill), press(&PolicyRow::editPill),
+       Part::exceptions, true, PolicyRow::fadeEase},
+      {"the code block opens", {}, press(&PolicyRow::codePill), Part::code, true, PolicyRow::fadeEase},
+      {"the code block closes", press(&PolicyRow::codePill), press(&PolicyRow::codePill), Part::code, false,
+       PolicyRow::fadeEase},
+      {"a refused name shows its card", {}, [](Usual& shown) { commitName(shown, "Taken"); }, Part::refusal, true,
+       PolicyRow::fadeEase},
+      {"the card's dismissal", [](Usual& shown) { commitName(shown, "Taken"); },
+       [](Usual& shown) { QTest::mouseClick(shown.row->refusalCard()->closeButton(), Qt::LeftButton); },
+       Part::refusal, false, PolicyRow::fadeEase},
+      {"the next keystroke clears the refusal", [](Usual& shown) { commitName(shown, "Taken"); },
+       [](Usual& shown) { QTest::keyClicks(shown.row->nameField(), "!"); }, Part::refusal, false,
+       PolicyRow::fadeEase},
+      {"a refused flip shows the stopped note", {},
+       [](Usual& shown) { QTest::mouseClick(shown.row->autoSwitch(), Qt::LeftButton); }, Part::stopped, true,
+       PolicyRow::autoEase},
+      {"the stopped note goes after its hold",
+       [](Usual& shown) { QTest::mouseClick(shown.row->autoSwitch(), Qt::LeftButton); },
+       // The hold counts from the flip, which the settling preceded.
+       [](Usual& shown) { shown.timeline.advance(PolicyRowModel::stoppedHold - PolicyRow::autoEase); }, Part::stopped,
+       false, PolicyRow::autoEase},
+      {"an ended term takes the pills away", {}, ending(true), Part::pills, false, PolicyRow::fadeEase},
+      {"a renewed term brings them back", ending(true), ending(false), Part::pills, true, PolicyRow::fadeEase},
+  };
+  for (const FadeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Usual shown;
+    PolicyRow& row = *shown.row;
+    if (c.before) {
+      c.before(shown);
+      shown.timeline.advance(c.ease);
+    }
+    const double from = c.shows ? 0.0 : 1.0;
+    const double to = c.shows ? 1.0 : 0.0;
+    EXPECT_EQ(row.opacity(c.part), from);
+    c.act(shown);
+    EXPECT_EQ(row.opacity(c.part), from) << "nothing moves before time does";
+    shown.timeline.advance(c.ease / 2);
+    const double mid = row.opacity(c.part);
+    EXPECT_GT(mid, 0.05);
+    EXPECT_LT(mid, 0.95);
+
+    // The daemon's next report, with nothing changed, mid-way.
+    const std::set<QWidget*> before = widgetsOf(row);
+    row.setEntry(row.model().entry());
+    EXPECT_EQ(row.opacity(c.part), mid) << "the report restarted the fade";
+    EXPECT_EQ(widgetsOf(row), before) << "the report made or dropped widgets";
+
+    shown.timeline.advance(c.ease / 2 + 0.01);
+    EXPECT_EQ(row.opacity(c.part), to);
+  }
+}
+
+TEST(PolicyRowMotion, AClosedEditorStaysWhileItFadesAndGoesAfter) {
+  Usual shown;
+  PolicyRow& row = *shown.row;
+  QTest::mouseClick(row.editPill(), Qt::LeftButton);
+  shown.timeline.advance(PolicyRow::fadeEase);
+  QPointer<QWidget> editor = row.editorView();
+  ASSERT_TRUE(editor);
+  shown.closeEditor();
+  EXPECT_EQ(row.editorView(), nullptr);
+  shown.timeline.advance(PolicyRow::fadeEase / 2);
+  EXPECT_TRUE(editor && editor->isVisible()) << "the editor went before its fade";
+  // Opened again mid-fade: a fresh editor fades in from where the old one stood.
+  QTest::mouseClick(row.editPill(), Qt::LeftButton);
+  EXPECT_EQ(shown.editorsMade, 2);
+  const double mid = row.opacity(Part::editor);
+  EXPECT_GT(mid, 0.05);
+  EXPECT_LT(mid, 0.95);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(editor) << "the fading editor stayed beside the new one";
+  shown.timeline.advance(PolicyRow::fadeEase);
+  EXPECT_EQ(row.opacity(Part::editor), 1);
+
+  QPointer<QWidget> second = row.editorView();
+  QTest::mouseClick(row.editPill(), Qt::LeftButton);
+  shown.timeline.advance(PolicyRow::fadeEase + 0.01);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(second) << "a faded editor is dropped";
+}
+
+// Red-ness of a colour between the accent (blue) and the refusal colour.
+bool between(const QColor& colour, const QColor& a, const QColor& b) {
+  const auto inside = [](float x, float p, float q) { return x > std::min(p, q) + 0.01f && x < std::max(p, q) - 0.01f; };
+  return inside(colour.redF(), a.redF(), b.redF()) && inside(colour.blueF(), a.blueF(), b.blueF());
+}
+
+TEST(PolicyRowMotion, TheNameBoxOutlineTurnsToTheRefusalColourAndBackOverItsEase) {
+  Usual shown;
+  PolicyRow& row = *shown.row;
+  const QColor accent = Theme::accent(ColorScheme::light), bad = Theme::bad(ColorScheme::light);
+  QTest::mouseClick(row.editPill(), Qt::LeftButton);
+  EXPECT_EQ(row.nameOutline(), accent);
+  commitName(shown, "Taken");
+  ASSERT_TRUE(row.model().refused());
+  EXPECT_EQ(row.nameOutline(), accent) << "nothing moves before time does";
+  shown.timeline.advance(PolicyRow::outlineEase / 2);
+  EXPECT_TRUE(between(row.nameOutline(), accent, bad)) << row.nameOutline().name().toStdString();
+  row.setEntry(row.model().entry());
+  shown.timeline.advance(PolicyRow::outlineEase / 2 + 0.01);
+  EXPECT_EQ(row.nameOutline(), bad);
+
+  QTest::keyClicks(row.nameField(), "!");
+  shown.timeline.advance(PolicyRow::outlineEase / 2);
+  EXPECT_TRUE(between(row.nameOutline(), accent, bad));
+  shown.timeline.advance(PolicyRow::outlineEase / 2 + 0.01);
+  EXPECT_EQ(row.nameOutline(), accent);
+}
+
+TEST(PolicyRowMotion, TheSwitchAndItsCaptionTravelOverTheirEaseWhenTheEntryTurns) {
+  Usual shown;
+  PolicyRow& row = *shown.row;
+  ASSERT_EQ(row.autoSwitch()->level(), 1);
+  ASSERT_EQ(row.captionTurn(), 1);
+  PolicyEntry manual = shown.entry();
+  manual.autoOn = false;
+  row.setEntry(manual);
+  EXPECT_EQ(row.autoCaption()->text(), "manual");
+  shown.timeline.advance(PolicyRow::autoEase / 2);
+  const double level = row.autoSwitch()->level(), turn = row.captionTurn();
+  EXPECT_GT(level, 0.05);
+  EXPECT_LT(level, 0.95);
+  EXPECT_GT(turn, 0.05);
+  EXPECT_LT(turn, 0.95);
+  // The next report, with the same value, leaves both where they stand.
+  row.setEntry(manual);
+  EXPECT_EQ(row.autoSwitch()->level(), level);
+  EXPECT_EQ(row.captionTurn(), turn);
+  shown.timeline.advance(PolicyRow::autoEase / 2 + 0.01);
+  EXPECT_EQ(row.autoSwitch()->level(), 0);
+  EXPECT_EQ(row.captionTurn(), 1);
+}
+
+TEST(PolicyRowMotion, WithReducedMotionEverythingLandsAtOnce) {
+  Usual shown(Motion::Access{.reduceMotion = true, .reduceTransparency = false});
+  PolicyRow& row = *shown.row;
+  QTest::mouseClick(row.editPill(), Qt::LeftButton);
+  EXPECT_EQ(row.opacity(Part::editor), 1);
+  EXPECT_EQ(row.opacity(Part::exceptions), 0);
+  commitName(shown, "Taken");
+  EXPECT_EQ(row.opacity(Part::refusal), 1);
+  EXPECT_EQ(row.nameOutline(), Theme::bad(ColorScheme::light));
+  QTest::mouseClick(row.autoSwitch(), Qt::LeftButton);
+  EXPECT_EQ(row.opacity(Part::stopped), 1);
+  PolicyEntry manual = shown.entry();
+  manual.autoOn = false;
+  row.setEntry(manual);
+  EXPECT_EQ(row.autoSwitch()->level(), 0);
+  EXPECT_EQ(row.captionTurn(), 1);
+  QTest::mouseClick(row.codePill(), Qt::LeftButton);
+  EXPECT_EQ(row.opacity(Part::code), 1);
+  EXPECT_EQ(row.opacity(Part::editor), 0);
 }
 
 }  // namespace
