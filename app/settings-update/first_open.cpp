@@ -128,23 +128,32 @@ QWidget* FirstOpen::makeSetup(Defaults& defaults, Motion::Timeline& timeline) {
   auto* content = setup_->contentLayout();
 
   mark_ = new Mark(setup_);
-  content->addWidget(mark_, 0, Qt::AlignHCenter);
+  // Rows that are not cards get a card's glow room around them, so the
+  // spacing is the same between every two rows' visible edges.
+  setup_->addPlain(mark_, Qt::AlignHCenter);
   name_ = words(QStringLiteral("Bramblecot"), Theme::title(), setup_);
-  content->addWidget(name_);
+  setup_->addPlain(name_);
   tag_ = words(QStringLiteral("Network-aware Private VPN for macOS."), Theme::tag(), setup_);
-  content->addWidget(tag_);
+  setup_->addPlain(tag_);
 
   auto* theme = new QWidget(setup_);
   auto* themeColumn = new QVBoxLayout(theme);
-  themeColumn->setContentsMargins(0, 6, 0, 0);
+  const QMarginsF glow = CardView::glowRoom;
+  // The tiles keep their glow room below; the heading gets it above.
+  themeColumn->setContentsMargins(0, 6 + int(glow.top()), 0, 0);
   themeColumn->setSpacing(8);
   themeHeading_ = sectionHeading(QStringLiteral("THEME"), scheme_, theme);
+  // The heading stands over the tiles' visible edge, as the cards' do.
+  themeHeading_->setContentsMargins(int(glow.left()), 0, 0, 0);
   themeColumn->addWidget(themeHeading_, 0, Qt::AlignLeft);
   picker_ = new ThemePicker(defaults, ThemeChoices::desktopSymbol, theme, timeline);
   themeColumn->addWidget(picker_);
   content->addWidget(theme);
   promos_ = new PromotionalAlerts(defaults, setup_, timeline);
-  content->addWidget(promos_);
+  auto* promosRoom = new QVBoxLayout();
+  promosRoom->setContentsMargins(0, int(glow.top()), 0, 0);
+  promosRoom->addWidget(promos_);
+  content->addLayout(promosRoom);
 
   note_ = new BareButton([this](QPainter& painter, const QRectF& r) { SettingsNote::paint(painter, r, scheme_); },
                          setup_, timeline);
@@ -158,15 +167,16 @@ QWidget* FirstOpen::makeSetup(Defaults& defaults, Motion::Timeline& timeline) {
     if (openSettings_) openSettings_();
   });
   content->addSpacing(8);
-  content->addWidget(note_, 0, Qt::AlignHCenter);
+  setup_->addPlain(note_, Qt::AlignHCenter);
 
   rule_ = new Rule(QStringLiteral("PASSPHRASE"), setup_);
-  rule_->setContentsMargins(0, 2, 0, 2);
-  content->addWidget(rule_);
+  auto* ruled = new QVBoxLayout();
+  ruled->setContentsMargins(int(glow.left()), 2, int(glow.right()), 2);
+  ruled->addWidget(rule_);
+  setup_->addPlain(ruled);
 
   auto* tiles = new QHBoxLayout();
   // Tiles keep a card's glow room, so their edges line up with the cards'.
-  const QMarginsF glow = CardView::glowRoom;
   tiles->setContentsMargins(int(glow.left()), int(glow.top()), int(glow.right()), int(glow.bottom()));
   tiles->setSpacing(6);
   have_ = new TileButton(QStringLiteral("I have one"), Symbols::painter(Symbols::key, 22, Symbols::Weight::regular), setup_,

@@ -33,9 +33,12 @@ void colour(QLabel* label, const QColor& c) {
   label->setPalette(palette);
 }
 
-// A group: its heading over a card, 8 apart.
+// A group: its heading over a card, 8 apart. The card keeps its glow room
+// below; the heading is given a card's room above, so the plate's spacing
+// holds up to it.
 QVBoxLayout* group(QLabel* heading, CardView* card) {
   auto* box = new QVBoxLayout();
+  box->setContentsMargins(0, int(CardView::glowRoom.top()), 0, 0);
   box->setSpacing(int(8 - CardView::glowRoom.top()));
   heading->setContentsMargins(int(CardView::glowRoom.left()), 0, 0, 0);
   box->addWidget(heading);
@@ -80,14 +83,14 @@ ServicesGateView::ServicesGateView(std::shared_ptr<ServicesGate> gate, std::func
 
   auto* column = plate_->contentLayout();
   mark_ = new Mark(plate_);
-  column->addWidget(mark_, 0, Qt::AlignHCenter);
+  plate_->addPlain(mark_, Qt::AlignHCenter);
   title_ = words(ServicesGate::title, Theme::title(), plate_);
-  column->addWidget(title_, 0, Qt::AlignHCenter);
+  plate_->addPlain(title_, Qt::AlignHCenter);
   words_ = words(gate_->words(), Theme::tag(), plate_);
   words_->setObjectName("gateWords");
   words_->setWordWrap(true);
   words_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  column->addWidget(words_);
+  plate_->addPlain(words_);
 
   headings_[0] = sectionHeading(QString::fromUtf8(ServicesGate::notificationsHeading), scheme_, plate_);
   remindersCard_ = switchCard(ServicesGate::remindersTitle, ServicesGate::remindersNote, gate_->reminders(),
@@ -103,7 +106,7 @@ ServicesGateView::ServicesGateView(std::shared_ptr<ServicesGate> gate, std::func
   button_ = new CTA(QString::fromUtf8(gate_->buttonTitle()), true, [this] { gate_->install(); }, plate_);
   button_->setObjectName("gateButton");
   column->addSpacing(8);
-  column->addWidget(button_, 0, Qt::AlignHCenter);
+  plate_->addPlain(button_, Qt::AlignHCenter);
 
   // Return presses the button, as a window's default action.
   for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {

@@ -35,6 +35,8 @@ class ServicesGateView : public QWidget {
 
   CTA* button() const { return button_; }
   QLabel* explanation() const { return words_; }
+  QLabel* title() const { return title_; }
+  Mark* mark() const { return mark_; }
   CardView* remindersCard() const { return remindersCard_; }
   CardView* cliCard() const { return cliCard_; }
   SwitchToggle* remindersSwitch() const { return remindersSwitch_; }

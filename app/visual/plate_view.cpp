@@ -74,6 +74,31 @@ void PlateView::setItemAlignment(Qt::Alignment alignment) {
   for (int i = 0; i < column->count(); ++i) column->itemAt(i)->setAlignment(alignment);
 }
 
+namespace {
+
+// The first row stands at the plate's padding, with no room above it.
+QVBoxLayout* glowRoomed(bool first) {
+  auto* box = new QVBoxLayout();
+  const QMarginsF glow = CardState::glowRoom;
+  box->setContentsMargins(0, first ? 0 : int(glow.top()), 0, int(glow.bottom()));
+  box->setSpacing(0);
+  return box;
+}
+
+}  // namespace
+
+void PlateView::addPlain(QWidget* widget, Qt::Alignment alignment) {
+  auto* box = glowRoomed(column->count() == 0);
+  box->addWidget(widget, 0, alignment);
+  column->addLayout(box);
+}
+
+void PlateView::addPlain(QLayout* layout) {
+  auto* box = glowRoomed(column->count() == 0);
+  box->addLayout(layout);
+  column->addLayout(box);
+}
+
 void PlateView::setVeil(double value) {
   veil = value;
   update();

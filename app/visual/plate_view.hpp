@@ -52,6 +52,11 @@ class PlateView : public QWidget {
   // Horizontal alignment of the content items (each takes the full width
   // unless set).
   void setItemAlignment(Qt::Alignment alignment);
+  // Content without a card's glow room of its own (a mark, a title, a
+  // heading, a rule): it is given that room around it, so the spacing holds
+  // between its edges and a card's visible edges alike.
+  void addPlain(QWidget* widget, Qt::Alignment alignment = {});
+  void addPlain(QLayout* layout);
   void setHolding(std::optional<double> holding);
 
   // What the plate hands down: its bites, behind and attentive.

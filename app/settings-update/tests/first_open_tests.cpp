@@ -9,6 +9,7 @@
 #include "fixed_library.hpp"
 #include "memory_store.hpp"
 #include "support.hpp"
+#include "visual/card_view.hpp"
 #include "visual/memory_board.hpp"
 
 #include <QAccessible>
@@ -111,6 +112,50 @@ TEST_F(FirstOpenPage, SetupPageCarriesTheTextsAndTiles) {
   EXPECT_EQ(host.page->backButton()->accessibleName(), "Back to setup");
   EXPECT_TRUE(host.page->picker());
   EXPECT_TRUE(host.page->promotionalAlerts());
+}
+
+// The setup page's rows by their visible edges (cards and tiles keep room
+// for their glow inside their widgets): 16 apart, 8 more above the note, 2
+// more around the rule; headings, cards, tiles and the rule share one left
+// edge.
+TEST_F(FirstOpenPage, SetupRowsStandAtThePlatesSpacingAndShareAnEdge) {
+  Host host;
+  QWidget* page = host.page->setupPage();
+  const QMarginsF glow = CardView::glowRoom;
+  struct Edges {
+    int top, bottom, left;
+  };
+  const auto seen = [&](QWidget* w, bool glowing) {
+    const QRect r(w->mapTo(page, QPoint(0, 0)), w->size());
+    if (!glowing) return Edges{r.top(), r.bottom() + 1, r.left()};
+    return Edges{r.top() + int(glow.top()), r.bottom() + 1 - int(glow.bottom()), r.left() + int(glow.left())};
+  };
+  QLabel* tag = nullptr;
+  QLabel* themeHeading = nullptr;
+  for (auto* label : page->findChildren<QLabel*>()) {
+    if (label->text().startsWith("Network-aware")) tag = label;
+    if (label->text() == "THEME") themeHeading = label;
+  }
+  ASSERT_TRUE(tag && themeHeading);
+  auto* rule = page->findChild<Rule*>();
+  const Edges tagged = seen(tag, false);
+  const Edges heading = seen(themeHeading, false);
+  const Edges tiles = seen(host.page->picker(), true);
+  const Edges promos = seen(host.page->promotionalAlerts(), false);
+  const Edges card = seen(host.page->promotionalAlerts()->findChild<CardView*>(), true);
+  const Edges note = seen(host.page->settingsNote(), false);
+  const Edges ruled = seen(rule, false);
+  const Edges have = seen(host.page->haveTile(), false);
+  EXPECT_EQ(heading.top - tagged.bottom, 16 + 6);
+  EXPECT_EQ(promos.top - tiles.bottom, 16);
+  EXPECT_EQ(note.top - card.bottom, 16 + 8);
+  EXPECT_EQ(ruled.top - note.bottom, 16 + 2);
+  EXPECT_EQ(have.top - ruled.bottom, 16 + 2);
+  const int edge = card.left;
+  EXPECT_EQ(heading.left + themeHeading->contentsMargins().left(), edge);
+  EXPECT_EQ(tiles.left, edge);
+  EXPECT_EQ(ruled.left, edge);
+  EXPECT_EQ(have.left, edge);
 }
 
 TEST_F(FirstOpenPage, TheSettingsNoteOpensSettings) {

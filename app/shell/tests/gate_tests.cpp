@@ -28,7 +28,9 @@
 #include "qt_world.hpp"
 #include "shell/bramblecot_app.hpp"
 #include "shell/services_gate_view.hpp"
+#include "controls/small_views.hpp"
 #include "visual/card_view.hpp"
+#include "visual/plate_view.hpp"
 #include "visual/surface_paint.hpp"
 
 using namespace shelltest;
@@ -132,6 +134,28 @@ TEST(GatePage, FirstRunLightsBothCards) {
   ServicesGateView& view = page.open();
   EXPECT_TRUE(view.remindersSwitch()->on() && view.cliSwitch()->on());
   EXPECT_TRUE(view.remindersCard()->look().lit && view.cliCard()->look().lit);
+}
+
+// Where the plate's first rows stand, from the plate's visible edge (its
+// widget keeps room for the shadow around it): the mark 30 below the top,
+// then the title and the explanation each 16 below what is above them.
+TEST(GatePage, MarkTitleAndExplanationStandAtThePlatesSpacing) {
+  GatePage page;
+  ServicesGateView& view = page.open();
+  QWidget* plate = view.plate();
+  const auto top = [plate](QWidget* w) { return w->mapTo(plate, QPoint(0, 0)).y(); };
+  const auto bottom = [plate](QWidget* w) { return w->mapTo(plate, QPoint(0, w->height())).y(); };
+  EXPECT_EQ(top(view.mark()) - int(PlateView::shadowRoom.top()), 30);
+  EXPECT_EQ(top(view.title()) - bottom(view.mark()), 16);
+  EXPECT_EQ(top(view.explanation()) - bottom(view.title()), 16);
+  // The NOTIFICATIONS heading 16 and 6 more below the explanation; its
+  // card's visible edge 8 below it.
+  QLabel* heading = nullptr;
+  for (QLabel* label : plate->findChildren<QLabel*>())
+    if (label->text() == "NOTIFICATIONS") heading = label;
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(top(heading) - bottom(view.explanation()), 16 + 6);
+  EXPECT_EQ(top(view.remindersCard()) + int(CardView::glowRoom.top()) - bottom(heading), 8);
 }
 
 // The real app, no daemon listening: the gate shows; Return starts the
