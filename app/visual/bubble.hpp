@@ -39,6 +39,9 @@ inline constexpr double floatMargin = 28;
 inline constexpr double reach = 54;
 inline constexpr double closeSize = 34;
 inline constexpr double band = 56;  // the clear band above the surface
+// The glass's drop shadow: blur radius and how far down it falls.
+inline constexpr double shadowRadius = 18;
+inline constexpr double shadowY = 6;
 // Opening and closing; showing or hiding the resting disc; every
 // animation under Reduce Motion.
 Motion::Curve spring();

@@ -114,7 +114,11 @@ void BubbleView::arrange() {
   if (state.animating(now)) {
     taking = QRegion(rect());
   } else if (state.isOpen()) {
-    taking = QRegion(panel);
+    // The panel and its shadow's room: the shadow is drawn within the
+    // mask, so a mask of the panel alone would cut it square at the
+    // panel's edges and show it in the corners behind the glass.
+    const QMarginsF room = SurfacePaint::shadowRoom(Bubbling::shadowRadius, QPointF(0, Bubbling::shadowY));
+    taking = QRegion(s.panel.marginsAdded(room).toAlignedRect() & rect());
   } else {
     const QRectF disc = s.rect(Beat::resting);
     const double k = BubbleGeometry::squeezeScale(placement.squeeze);
@@ -143,6 +147,14 @@ void BubbleView::resizeEvent(QResizeEvent* event) {
 void BubbleView::mousePressEvent(QMouseEvent* event) {
   if (state.isOpen()) {
     event->accept();
+    // Over the shadow beside the glass: a click outside the panel, which
+    // closes it as the tap catcher under the bubble would.
+    const Shaped s = shape();
+    if (!state.animating(timeline.now()) &&
+        !continuousRoundedRect(s.panel, s.corner).contains(event->position())) {
+      setOpen(false);
+      emit openRequested(false);
+    }
     return;
   }
   const Shaped s = shape();

@@ -35,11 +35,12 @@ class BubbleView : public QWidget {
   Shaped shape() const;
 
  signals:
-  // The disc was clicked while resting, or the close button while open.
+  // The disc was clicked while resting; the close button, or the shadow
+  // beside the panel, while open.
   void openRequested(bool open);
   // Where the bubble takes clicks changed (in its own coordinates): the
-  // disc at rest, the panel when open, all of it while it moves, nowhere
-  // while hidden.
+  // disc at rest, the panel with its shadow's room when open, all of it
+  // while it moves, nowhere while hidden.
   void takingChanged(const QRegion& area);
 
  protected:

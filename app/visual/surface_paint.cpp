@@ -51,6 +51,13 @@ void shadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, 
   Blur::drawBlurred(painter, moved.boundingRect(), radius / 2, [&](QPainter& p) { p.fillPath(moved, colour); });
 }
 
+QMarginsF shadowRoom(double radius, QPointF offset) {
+  // As far as drawBlurred pads its layer: three deviations of the blur.
+  const double pad = std::ceil(radius / 2 * 3);
+  return QMarginsF(std::max(pad - offset.x(), 0.0), std::max(pad - offset.y(), 0.0), std::max(pad + offset.x(), 0.0),
+                   std::max(pad + offset.y(), 0.0));
+}
+
 void shadowOf(QPainter& painter, const QRectF& bounds, const QColor& colour, double radius, QPointF offset,
               const std::function<void(QPainter&)>& source) {
   if (colour.alphaF() <= 0) return;
@@ -292,8 +299,8 @@ void bubble(QPainter& painter, const Shaped& shape, QPointF anchor, double squee
     const QPainterPath path = continuousRoundedRect(glass.rect, std::max(glass.radius, 0.0));
     // The glass: a light frosted fill with a faint rim, then the ground
     // tint as the panel opens.
-    SurfacePaint::shadow(painter, path, QColor::fromRgbF(0, 0, 0, scheme == ColorScheme::dark ? 0.45f : 0.16f), 18,
-                         QPointF(0, 6));
+    SurfacePaint::shadow(painter, path, QColor::fromRgbF(0, 0, 0, scheme == ColorScheme::dark ? 0.45f : 0.16f),
+                         Bubbling::shadowRadius, QPointF(0, Bubbling::shadowY));
     painter.fillPath(path, withAlpha(Theme::plateSolid(scheme), 0.72));
     painter.fillPath(path, withAlpha(Theme::ground(scheme), 0.82 * glass.tint));
     painter.fillPath(PlateShape{glass.radius, {}, 1.0 / 3.0}.edged(glass.rect, 1), Theme::plateEdge(scheme));

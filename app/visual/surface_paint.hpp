@@ -8,6 +8,7 @@
 #include "visual/card.hpp"
 #include "visual/plate.hpp"
 
+#include <QMarginsF>
 #include <QPainterPath>
 
 #include <functional>
@@ -25,6 +26,10 @@ namespace SurfacePaint {
 // spreads over about half its value as a Gaussian deviation), moved by
 // `offset`.
 void shadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, double radius, QPointF offset);
+// How far past its shape's edges such a shadow reaches (left, top, right,
+// bottom): a widget that draws one keeps this much room around the shape,
+// or the shadow stops with a straight edge.
+QMarginsF shadowRoom(double radius, QPointF offset);
 // The same for a translucent view: the shadow takes the alpha of what
 // `source` paints (its colours are ignored), so a faint fill casts a faint
 // shadow and an opaque edge a full one.
