@@ -56,7 +56,7 @@ std::unique_ptr<QWidget> rows(ColorScheme scheme, const std::vector<std::functio
   for (const auto& make : makers) {
     auto* card = new CardView(page.get(), stillTime());
     card->setScheme(scheme);
-    card->contentLayout()->setContentsMargins(16, 14, 16, 14);
+    PolicyRow::readyCard(*card);
     PolicyRow* row = make(card);
     row->setScheme(scheme);
     card->contentLayout()->addWidget(row);

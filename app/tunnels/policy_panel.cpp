@@ -281,11 +281,7 @@ void PolicyPanel::refreshRows(bool reordered) {
     shown.card = new CardView(widget(), timeline);
     shown.card->setShadowRoom(liftRoom);
     shown.card->setScheme(scheme);
-    // The row reaches past its content's trailing edge for the exceptions'
-    // forget squares; the card's padding makes room for it.
-    QMargins margins = shown.card->contentLayout()->contentsMargins();
-    margins.setRight(margins.right() + int(ExceptionLook::trailing));
-    shown.card->contentLayout()->setContentsMargins(margins);
+    PolicyRow::readyCard(*shown.card);
     if (values.reordered) {
       const std::string id = entry.id;
       shown.grip = new Grip(

@@ -202,6 +202,12 @@ class RollingCaption : public QLabel {
 
 // --- PolicyRow.
 
+void PolicyRow::readyCard(CardView& card) {
+  QMargins margins = card.contentLayout()->contentsMargins();
+  margins.setRight(margins.right() + int(ExceptionLook::trailing));
+  card.contentLayout()->setContentsMargins(margins);
+}
+
 PolicyRow::PolicyRow(PolicyEntry entry, bool startsEditing, QWidget* gripView, QWidget* parent,
                      Motion::Timeline& timeline, std::optional<Motion::Access> access)
     : QWidget(parent),

@@ -21,6 +21,7 @@
 #include "visual/theme.hpp"
 
 class ActionPill;
+class CardView;
 class CopyCard;
 class ExceptionRow;
 class Fade;
@@ -49,6 +50,10 @@ class PolicyRow : public QWidget {
   // `access`: the reduce-motion flag; none reads the app's settings.
   PolicyRow(PolicyEntry entry, bool startsEditing, QWidget* grip = nullptr, QWidget* parent = nullptr,
             Motion::Timeline& timeline = Motion::eventLoop(), std::optional<Motion::Access> access = std::nullopt);
+  // Readies `card` to hold a row: the card keeps its own padding around
+  // the row's content and widens its trailing padding by how far the row
+  // reaches past that content.
+  static void readyCard(CardView& card);
   ~PolicyRow() override;
 
   void setEntry(PolicyEntry entry);

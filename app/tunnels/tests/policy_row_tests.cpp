@@ -17,6 +17,8 @@
 
 #include "config/config_editing_view.hpp"
 #include "controls/refusal_card.hpp"
+#include "tunnels/pill_look.hpp"
+#include "visual/card_view.hpp"
 #include "visual/testing/test_application.hpp"
 
 namespace {
@@ -375,6 +377,29 @@ TEST(PolicyRowMotion, WithReducedMotionEverythingLandsAtOnce) {
   QTest::mouseClick(row.codePill(), Qt::LeftButton);
   EXPECT_EQ(row.opacity(Part::code), 1);
   EXPECT_EQ(row.opacity(Part::editor), 0);
+}
+
+// On the card made ready for it, the row's content stands the card's
+// padding (16 across, 14 up and down) inside the card's outline; only the
+// exceptions' forget squares reach further, into the trailing padding.
+TEST(PolicyRows, AReadiedCardPadsTheRowLikeAnyCard) {
+  testApp();
+  Motion::SteppedTimeline timeline;
+  CardView card(nullptr, timeline);
+  PolicyRow::readyCard(card);
+  PolicyEntry entry{.id = "wg0", .label = "Office", .note = "10.0.0.0/8", .interface = "wg0", .autoOn = true};
+  auto* row = new PolicyRow(entry, false, nullptr, &card, timeline);
+  card.contentLayout()->addWidget(row);
+  card.resize(440, card.sizeHint().height());
+  card.setAttribute(Qt::WA_DontShowOnScreen);
+  card.show();
+  QApplication::processEvents();
+  const QRect outline = card.rect().marginsRemoved(card.room().toMargins());
+  const QRect at = row->geometry();
+  EXPECT_EQ(at.left() - outline.left(), int(CardState::padding.left()));
+  EXPECT_EQ(at.top() - outline.top(), int(CardState::padding.top()));
+  EXPECT_EQ(outline.bottom() - at.bottom(), int(CardState::padding.bottom()));
+  EXPECT_EQ(outline.right() - at.right(), int(CardState::padding.right() + ExceptionLook::trailing));
 }
 
 }  // namespace
