@@ -23,7 +23,7 @@
 #include "account/tunnel_daemon.hpp"
 #include "config/tunnel_config.hpp"
 #include "seal/import_link.hpp"
-#include "link/seams.hpp"
+#include "seams/seams.hpp"
 #include "presence/pending.hpp"
 
 // Where each kind of secret lives. The names are fixed for good: items kept

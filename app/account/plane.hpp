@@ -26,7 +26,7 @@
 #include "account/privacy_state.hpp"
 #include "defaults/defaults.hpp"
 #include "link/daemon.hpp"
-#include "link/seams.hpp"
+#include "seams/seams.hpp"
 #include "proto/status.hpp"
 
 // The outcome of a purchased-tunnel sync.

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "account/presence_authority.hpp"
-#include "link/seams.hpp"
+#include "seams/seams.hpp"
 
 class PolkitAuthority final : public QObject, public PresenceAuthority {
   Q_OBJECT

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "account/secret_store.hpp"
-#include "link/seams.hpp"
-#include "link/worker_loop.hpp"
+#include "seams/seams.hpp"
+#include "seams/worker_loop.hpp"
 
 class StoreWorker {
  public:

@@ -1,6 +1,6 @@
 #include "passphrase/code_reader.hpp"
 
-#include "link/worker_loop.hpp"
+#include "seams/worker_loop.hpp"
 
 #include <condition_variable>
 #include <mutex>

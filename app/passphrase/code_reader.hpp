@@ -10,7 +10,7 @@
 // Plain C++: the camera, the file-backed source and the decoder sit behind
 // the seams below, so everything here runs without a camera.
 
-#include "link/seams.hpp"
+#include "seams/seams.hpp"
 
 #include <atomic>
 #include <cstdint>

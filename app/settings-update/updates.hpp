@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/seams.hpp"
+#include "seams/seams.hpp"
 #include "settings-update/install.hpp"
 
 class Updates {

@@ -16,7 +16,7 @@
 #include "account/secret_store.hpp"
 #include "defaults/defaults.hpp"
 #include "link/daemon_desk.hpp"
-#include "link/seams.hpp"
+#include "seams/seams.hpp"
 #include "settings-update/install.hpp"
 #include "settings-update/services.hpp"
 #include "settings-update/updates.hpp"

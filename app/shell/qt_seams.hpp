@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "link/link.hpp"
-#include "link/seams.hpp"
+#include "seams/seams.hpp"
 #include "shell/app_delegate.hpp"
 #include "defaults/defaults.hpp"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "link/seams.hpp"
+#include "seams/seams.hpp"
 
 // A moment on the wall clock in (fractional) seconds. Doubles reach past
 // the ±292 years of the clock's own nanoseconds, so any upSince fits.

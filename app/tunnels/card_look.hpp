@@ -14,7 +14,7 @@
 #include <QColor>
 
 #include "account/privacy_state.hpp"
-#include "link/seams.hpp"
+#include "seams/seams.hpp"
 #include "proto/status.hpp"
 #include "tunnels/card_badge.hpp"
 #include "tunnels/finding.hpp"

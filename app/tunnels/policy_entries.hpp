@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "account/privacy_state.hpp"
-#include "link/seams.hpp"
+#include "seams/seams.hpp"
 #include "proto/status.hpp"
 #include "account/plane.hpp"
 #include "tunnels/add_exception.hpp"

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "link/seams.hpp"
+#include "seams/seams.hpp"
 #include "tunnels/policy_entry.hpp"
 
 class PolicyRowModel {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "account/privacy_state.hpp"
-#include "link/seams.hpp"
+#include "seams/seams.hpp"
 #include "proto/status.hpp"
 #include "tunnels/card_badge.hpp"
 

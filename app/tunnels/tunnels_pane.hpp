@@ -21,7 +21,7 @@
 #include <QUrl>
 
 #include "account/privacy_state.hpp"
-#include "link/seams.hpp"
+#include "seams/seams.hpp"
 #include "proto/policy.hpp"
 #include "proto/status.hpp"
 #include "account/plane.hpp"

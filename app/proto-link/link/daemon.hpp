@@ -3,7 +3,7 @@
 // optimistic overlays (switch, removal, rename), trouble tracking, and one
 // method per request a screen or service sends. Lives on the main thread;
 // observable through callbacks. Qt-free: the app plugs its event loop into
-// the three seams (see link/seams.hpp).
+// the three seams (see seams/seams.hpp).
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@
 
 #include "link/material.hpp"
 #include "link/link.hpp"
-#include "link/seams.hpp"
+#include "seams/seams.hpp"
 #include "link/trouble.hpp"
 #include "link/wifi.hpp"
 #include "proto/envelope.hpp"

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "line_socket/line_socket.hpp"
-#include "link/seams.hpp"
+#include "seams/seams.hpp"
 #include "link/trouble.hpp"
-#include "link/worker_loop.hpp"
+#include "seams/worker_loop.hpp"
 #include "proto/envelope.hpp"
 
 class Link {

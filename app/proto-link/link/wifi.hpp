@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "link/seams.hpp"
-#include "link/worker_loop.hpp"
+#include "seams/seams.hpp"
+#include "seams/worker_loop.hpp"
 
 class WiFi {
  public:

@@ -25,7 +25,7 @@
 
 #include "link/link.hpp"
 #include "link/wifi.hpp"
-#include "link/worker_loop.hpp"
+#include "seams/worker_loop.hpp"
 #include "spawn/spawn.hpp"
 
 extern char** environ;

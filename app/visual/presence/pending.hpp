@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "link/seams.hpp"
+#include "seams/seams.hpp"
 
 namespace Presence {
 

@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "link/link.hpp"
-#include "link/seams.hpp"
+#include "seams/seams.hpp"
 #include "link/wifi.hpp"
 
 namespace linktest {

@@ -12,9 +12,7 @@
 
 #include <pthread.h>
 
-#include "link/link.hpp"
-#include "link/wifi.hpp"
-#include "link/worker_loop.hpp"
+#include "seams/worker_loop.hpp"
 
 namespace {
 
@@ -117,8 +115,8 @@ TEST(WorkerLoopTest, TheWorkerIsNamedAfterItsLabelsEnd) {
     std::string_view label;
     const char* name;
   } cases[] = {
-      {Link::label, "cot.port.daemon"},
-      {WiFi::label, "bramblecot.wifi"},
+      {"io.quillfern.bramblecot.port.daemon", "cot.port.daemon"},
+      {"io.quillfern.bramblecot.wifi", "bramblecot.wifi"},
       {"short", "short"},
   };
   for (const auto& c : cases) {

@@ -1,4 +1,4 @@
-#include "link/worker_loop.hpp"
+#include "seams/worker_loop.hpp"
 
 #include <csignal>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "link/seams.hpp"
+#include "seams/seams.hpp"
 
 namespace seams {
 
