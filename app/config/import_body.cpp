@@ -1,5 +1,7 @@
 #include "config/import_body.hpp"
 
+#include <QDialog>
+
 #include "config/code_box.hpp"
 #include "config/template.hpp"
 #include "config/config_editing_view.hpp"
@@ -294,15 +296,21 @@ void ImportBody::setScheme(ColorScheme value) {
   redraw();
 }
 
+QWidget* ImportBody::holder() const {
+  for (QWidget* above = parentWidget(); above; above = above->parentWidget())
+    if (qobject_cast<QDialog*>(above)) return above;
+  return window();
+}
+
 void ImportBody::showEvent(QShowEvent*) {
   // Return reaches the sheet itself when nothing inside the panel has the
   // focus.
-  if (window() != this) window()->installEventFilter(this);
+  if (holder() != this) holder()->installEventFilter(this);
   model->appear();
 }
 
 bool ImportBody::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window() && event->type() == QEvent::KeyPress) {
+  if (watched == holder() && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
       pressDefault();

@@ -88,6 +88,10 @@ class ImportBody : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The sheet that holds the panel (the nearest dialog above it), else
+  // its window: Return pressed there, with no part of the panel focused,
+  // is the panel's.
+  QWidget* holder() const;
   void build();
   QWidget* buildReadCard();
   QWidget* buildDraftCard();

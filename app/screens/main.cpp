@@ -73,9 +73,9 @@ constexpr Known known[] = {
     {"settings-", "\"Add passphrase to another device\" is cut"},
     // The chosen tile's pale title on the accent falls under 4.5:1 in light.
     {"first-open", "on #2d738c is"},
-    // The add-tunnel sheet is a window of its own, as tall as its content.
-    {"add-tunnel", "#importSheet is"},
-    {"add-tunnel", "#importSheet stands outside its window"},
+    // The code sheet's failure line (no key can be read here) is the warn
+    // colour, under 4.5:1 on the light sheet's ground.
+    {"code-sheet", "\"That did not unlock, try again.\": text #b45309"},
 };
 
 bool isKnown(const QString& screen, const QString& finding, std::vector<bool>& seen) {
@@ -348,6 +348,15 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
     until([&] { return !pane->importSheet(); }, 5000);
   } else {
     tour.missed("the add-tunnel sheet");
+  }
+
+  app.delegate().doors().setShowingCode(true);
+  if (until([&] { return pane->codeSheet() && pane->codeSheet()->isVisible(); }, 5000)) {
+    tour.shoot("code-sheet", window);
+    app.delegate().doors().setShowingCode(false);
+    until([&] { return !pane->codeSheet(); }, 5000);
+  } else {
+    tour.missed("the code sheet");
   }
 
 }

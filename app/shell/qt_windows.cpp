@@ -89,12 +89,17 @@ void QtWindows::newPipes() { PipeSeed::shared().again(); }
 
 namespace {
 
-// The sheets up now: window-modal dialogs on show.
+// The sheets up now: window-modal dialogs on show, as windows of their own
+// or inside the window they belong to.
 QList<QDialog*> sheets() {
   QList<QDialog*> out;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* dialog = qobject_cast<QDialog*>(widget);
+  const auto up = [&out](QDialog* dialog) {
     if (dialog && dialog->isVisible() && dialog->windowModality() == Qt::WindowModal) out.push_back(dialog);
+  };
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    up(qobject_cast<QDialog*>(widget));
+    for (QDialog* inside : widget->findChildren<QDialog*>())
+      if (!inside->isWindow()) up(inside);
   }
   return out;
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <utility>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -35,12 +36,9 @@
 #include "visual/bubble_view.hpp"
 #include "visual/plate_view.hpp"
 #include "visual/scrolling.hpp"
+#include "visual/window_sheet.hpp"
 
 namespace {
-
-ColorScheme schemeOf(const QPalette& palette) {
-  return palette.color(QPalette::Window).lightness() < 128 ? ColorScheme::dark : ColorScheme::light;
-}
 
 // A clear layer under the open bubbles: a click anywhere on it closes them.
 class TapCatcher : public QWidget {
@@ -107,22 +105,10 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, Q
   scroll->setObjectName("paneScroll");
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
   // The area's own bar would take its width from the content; it keeps the
   // range and the wheel, and the indicator over the edge mirrors it.
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(true);
-  scrollIndicator = new QScrollBar(Qt::Vertical, scroll);
-  scrollIndicator->setObjectName("scrollIndicator");
-  scrollIndicator->hide();
-  QScrollBar* own = scroll->verticalScrollBar();
-  connect(own, &QScrollBar::rangeChanged, scrollIndicator, [this](int min, int max) {
-    scrollIndicator->setRange(min, max);
-    scrollIndicator->setPageStep(scroll->verticalScrollBar()->pageStep());
-    scrollIndicator->setVisible(max > min);
-    scrollIndicator->raise();
-  });
-  connect(own, &QScrollBar::valueChanged, scrollIndicator, &QScrollBar::setValue);
-  connect(scrollIndicator, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
+  scrollIndicator = Scrolling::indicatorOver(scroll, scheme());
   scroll->setFocusPolicy(Qt::NoFocus);
   scroll->viewport()->installEventFilter(this);
   groundLayout->addWidget(scroll);
@@ -244,7 +230,7 @@ TunnelsPaneView::~TunnelsPaneView() {
   doors.unobserve(doorsToken);
 }
 
-ColorScheme TunnelsPaneView::scheme() const { return schemeOf(palette()); }
+ColorScheme TunnelsPaneView::scheme() const { return PlatformAppearance::of(palette()); }
 
 PlateValues TunnelsPaneView::plateValues(const TunnelsPane& pane, const PaneDesk& daemon, const Plane& plane,
                                          bool startsItself) {
@@ -395,17 +381,10 @@ void TunnelsPaneView::showTrouble(bool visible) {
 }
 
 QDialog* TunnelsPaneView::sheet(const char* name, QWidget* body, int width, QMargins padding,
-                                std::function<void()> closed) {
-  auto* dialog = new QDialog(window());
+                                std::function<void(ColorScheme)> wear, std::function<void()> closed) {
+  auto* dialog = new WindowSheet(window(), body, width, padding, std::move(wear));
   dialog->setObjectName(name);
-  dialog->setWindowModality(Qt::WindowModal);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  auto* layout = new QVBoxLayout(dialog);
-  layout->setContentsMargins(padding);
-  layout->setSpacing(16);
-  body->setParent(dialog);
-  layout->addWidget(body);
-  dialog->setFixedWidth(width);
   connect(dialog, &QDialog::finished, this, [closed = std::move(closed)] { closed(); });
   return dialog;
 }
@@ -428,12 +407,20 @@ void TunnelsPaneView::followSheets() {
            const std::optional<QString> text = PlatformPasteboard::string();
            return text ? std::optional<std::string>(text->toStdString()) : std::nullopt;
          }});
-    auto* body = new ImportBody(std::move(model), new PresenceView(this->presence, "open the code"), nullptr, timeline);
+    auto* waiting = new PresenceView(this->presence, "open the code");
+    waiting->setScheme(scheme());
+    auto* body = new ImportBody(std::move(model), waiting, nullptr, timeline);
     body->setScheme(scheme());
-    importing = sheet("importSheet", body, 480, QMargins(0, 22, 0, 0), [this] { doors.setImporting(false); });
+    importing = sheet("importSheet", body, 480, QMargins(0, 22, 0, 0),
+                      [body, waiting](ColorScheme now) {
+                        body->setScheme(now);
+                        waiting->setScheme(now);
+                      },
+                      [this] { doors.setImporting(false); });
     importing->open();
   } else if (!doors.importing() && importing) {
-    importing->close();
+    // Gone at once for the pane, whenever its deletion comes.
+    std::exchange(importing, nullptr)->close();
   }
 
   if (doors.showingCode() && !showingCode) {
@@ -456,12 +443,19 @@ void TunnelsPaneView::followSheets() {
     done->setScheme(scheme());
     row->addWidget(done);
     column->addLayout(row);
-    showingCode = sheet("codeSheet", stack, 440, QMargins(24, 24, 24, 24), [this] { doors.setShowingCode(false); });
+    showingCode = sheet(
+        "codeSheet", stack, 440, QMargins(24, 24, 24, 24),
+        [code, waiting, done](ColorScheme now) {
+          code->setScheme(now);
+          waiting->setScheme(now);
+          done->setScheme(now);
+        },
+        [this] { doors.setShowingCode(false); });
     // "Done" is the default: Return presses it. Escape ends the sheet as any dialog's.
     showingCode->installEventFilter(this);
     showingCode->open();
   } else if (!doors.showingCode() && showingCode) {
-    showingCode->close();
+    std::exchange(showingCode, nullptr)->close();
   }
 }
 
@@ -628,9 +622,6 @@ bool TunnelsPaneView::eventFilter(QObject* object, QEvent* event) {
     return false;
   }
   if (object == scroll->viewport() && event->type() == QEvent::Resize) {
-    const int width = scrollIndicator->sizeHint().width();
-    scrollIndicator->setGeometry(scroll->width() - width, 0, width, scroll->height());
-    scrollIndicator->setPageStep(scroll->verticalScrollBar()->pageStep());
     reportScroll();
     return false;
   }

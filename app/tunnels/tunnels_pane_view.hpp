@@ -100,7 +100,10 @@ class TunnelsPaneView : public QWidget {
   void showTrouble(bool visible);
   void followSheets();
   void followAlert();
-  QDialog* sheet(const char* name, QWidget* body, int width, QMargins padding, std::function<void()> closed);
+  // A sheet of the window showing `body`; `wear` follows a change of scheme
+  // while it is up, `closed` runs when it ends.
+  QDialog* sheet(const char* name, QWidget* body, int width, QMargins padding, std::function<void(ColorScheme)> wear,
+                 std::function<void()> closed);
   ColorScheme scheme() const;
 
   PaneDesk& daemon;

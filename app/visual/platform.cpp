@@ -118,6 +118,10 @@ ColorScheme PlatformAppearance::scheme(const QString& themeSetting, ColorScheme 
   return system;
 }
 
+ColorScheme PlatformAppearance::of(const QPalette& palette) {
+  return palette.color(QPalette::Window).lightness() < 128 ? ColorScheme::dark : ColorScheme::light;
+}
+
 ColorScheme PlatformAppearance::current() {
   return scheme(QSettings().value("theme").toString(), system());
 }

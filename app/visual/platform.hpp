@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPalette>
 #include <QString>
 
 #include <memory>
@@ -117,6 +118,9 @@ ColorScheme system();
 ColorScheme scheme(const QString& themeSetting, ColorScheme system);
 // The "theme" setting read from the app's settings.
 ColorScheme current();
+// The scheme a widget's palette is worn in: dark when its window colour is
+// dark. Widgets follow a change of theme through it.
+ColorScheme of(const QPalette& palette);
 }  // namespace PlatformAppearance
 
 namespace PlatformImage {

@@ -1,5 +1,6 @@
 #include "visual/scrolling.hpp"
 
+#include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -36,6 +37,54 @@ void inkBar(QScrollBar* bar, ColorScheme scheme) {
 void inkBars(QAbstractScrollArea* area, ColorScheme scheme) {
   inkBar(area->verticalScrollBar(), scheme);
   inkBar(area->horizontalScrollBar(), scheme);
+}
+
+namespace {
+
+// Keeps the indicator along the viewport's right edge.
+class IndicatorPlace : public QObject {
+ public:
+  IndicatorPlace(QScrollArea* area, QScrollBar* bar) : QObject(bar), area(area), bar(bar) {}
+
+  void place() {
+    const int width = bar->sizeHint().width();
+    const QRect view = area->viewport()->geometry();
+    bar->setGeometry(view.right() + 1 - width, view.top(), width, view.height());
+    bar->setPageStep(area->verticalScrollBar()->pageStep());
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) place();
+    return false;
+  }
+
+ private:
+  QScrollArea* area;
+  QScrollBar* bar;
+};
+
+}  // namespace
+
+QScrollBar* indicatorOver(QScrollArea* area, ColorScheme scheme) {
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* bar = new QScrollBar(Qt::Vertical, area);
+  bar->setObjectName("scrollIndicator");
+  bar->hide();
+  inkBar(bar, scheme);
+  QScrollBar* own = area->verticalScrollBar();
+  QObject::connect(own, &QScrollBar::rangeChanged, bar, [area, bar](int min, int max) {
+    bar->setRange(min, max);
+    bar->setPageStep(area->verticalScrollBar()->pageStep());
+    bar->setVisible(max > min);
+    bar->raise();
+  });
+  QObject::connect(own, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
+  QObject::connect(bar, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
+  auto* place = new IndicatorPlace(area, bar);
+  area->viewport()->installEventFilter(place);
+  place->place();
+  return bar;
 }
 
 }  // namespace Scrolling

@@ -25,4 +25,10 @@ void inkBar(QScrollBar* bar, ColorScheme scheme);
 // content does not fit.
 void inkBars(QAbstractScrollArea* area, ColorScheme scheme);
 
+// An ink indicator drawn over the right edge of `area`'s viewport rather
+// than beside it, so the content keeps the area's whole width. It mirrors
+// the area's own vertical bar (which the area keeps off), shows only while
+// the content does not fit, and follows the viewport's size.
+QScrollBar* indicatorOver(QScrollArea* area, ColorScheme scheme);
+
 }  // namespace Scrolling

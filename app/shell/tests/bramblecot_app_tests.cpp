@@ -27,6 +27,7 @@
 
 #include "controls/popped_menu.hpp"
 #include "event_loop_waits.hpp"
+#include "kept_account.hpp"
 #include "qt_world.hpp"
 #include "settings-update/settings_pane.hpp"
 #include "memory_store.hpp"
@@ -87,14 +88,7 @@ TEST(BramblecotAppTest, CommandsReachTheDelegate) {
   EXPECT_TRUE(settings->isVisible());
 }
 
-// Keeps an account through the delegate's store and waits for its answer.
-void keepAccount(BramblecotApp& app, const std::string& id) {
-  static constexpr std::uint8_t key[32] = {1, 2, 3};
-  std::optional<KeychainStatus> status;
-  app.delegate().keys().keepAccount(id, key, [&](KeychainStatus answer) { status = answer; });
-  ASSERT_TRUE(spinUntil([&] { return status.has_value(); }));
-  ASSERT_EQ(*status, keychain::stored);
-}
+using shelltest::keepAccount;
 
 TEST(BramblecotAppTest, PageFollowsAccountsAndTheRecordedFailure) {
   // The harness daemon is the job it could register.

@@ -294,6 +294,32 @@ TEST_F(Page, SheetsFollowTheirDoorsAndEndWithTheirDialog) {
   EXPECT_FALSE(p.codeSheet() && p.codeSheet()->isVisible());
 }
 
+// A sheet opened in one scheme follows a change of theme while it is up:
+// the code sheet's parts and the import panel's buttons are drawn anew.
+TEST_F(Page, OpenSheetsFollowAChangeOfTheme) {
+  const QPalette before = QApplication::palette();
+  const auto wear = [&before](ColorScheme scheme) {
+    QPalette palette = before;
+    palette.setColor(QPalette::Window, Theme::ground(scheme));
+    QApplication::setPalette(palette);
+    QCoreApplication::processEvents();
+  };
+  wear(ColorScheme::light);
+  TunnelsPaneView& p = shown();
+  doors.setShowingCode(true);
+  doors.setImporting(true);
+  settle();
+  ASSERT_TRUE(p.codeSheet() && p.importSheet());
+  auto* done = p.codeSheet()->findChild<CTA*>("done");
+  auto* cancel = p.importSheet()->findChild<ImportBody*>()->bottomButton();
+  for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+    wear(scheme);
+    EXPECT_EQ(done->scheme(), scheme);
+    EXPECT_EQ(cancel->scheme(), scheme);
+  }
+  QApplication::setPalette(before);
+}
+
 constexpr const char* goodConfig =
     "[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\nAddress = 10.0.0.2/32\n\n"
     "[Peer]\nPublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\nAllowedIPs = 10.0.0.0/8\n";

@@ -1,0 +1,143 @@
+// A sheet of a window: where it stands, how it scrolls what does not fit,
+// and the scheme it follows while it is up.
+
+#include "visual/window_sheet.hpp"
+
+#include "qt_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPalette>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+TEST(SheetPlace, TheSheetStandsInsideItsWindow) {
+  struct Case {
+    const char* what;
+    QSizeF room;
+    double width, content;
+    QRectF frame;
+  };
+  const Case cases[] = {
+      {"fits: as tall as its content, centred", {600, 620}, 480, 300, {60, 16, 480, 300}},
+      {"taller than the window: the room less both margins", {600, 620}, 480, 1050, {60, 16, 480, 588}},
+      {"exactly the room", {600, 620}, 480, 588, {60, 16, 480, 588}},
+      {"a narrow window: the room's width less both margins", {400, 620}, 480, 300, {16, 16, 368, 300}},
+      {"no room at all", {20, 20}, 480, 300, {10, 16, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SheetPlace::frame(c.room, c.width, c.content), c.frame);
+  }
+}
+
+// A body of a fixed height.
+QWidget* bodyOf(int height) {
+  auto* body = new QWidget;
+  body->setFixedHeight(height);
+  return body;
+}
+
+struct Shown {
+  QWidget window;
+  WindowSheet* sheet = nullptr;
+
+  Shown(int bodyHeight, std::function<void(ColorScheme)> told = {}) {
+    qtApp();
+    window.resize(600, 620);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    sheet = new WindowSheet(&window, bodyOf(bodyHeight), 480, QMargins(0, 22, 0, 0), std::move(told));
+    sheet->open();
+    QCoreApplication::processEvents();
+  }
+  QRect inWindow(const QWidget* widget) const { return QRect(widget->mapTo(&window, QPoint()), widget->size()); }
+};
+
+TEST(WindowSheet, AShortBodyGivesASheetAsTallAsItAndNothingToScroll) {
+  Shown shown(300);
+  EXPECT_FALSE(shown.sheet->isWindow()) << "a part of its window";
+  EXPECT_EQ(shown.inWindow(shown.sheet), QRect(60, 16, 480, 322));
+  EXPECT_EQ(shown.sheet->scroller()->verticalScrollBar()->maximum(), 0);
+  EXPECT_FALSE(shown.sheet->indicator()->isVisible());
+}
+
+TEST(WindowSheet, ATallBodyScrollsInsideTheSheetWhichStaysInsideItsWindow) {
+  Shown shown(1050);
+  EXPECT_EQ(shown.inWindow(shown.sheet), QRect(60, 16, 480, 588));
+  QScrollBar* own = shown.sheet->scroller()->verticalScrollBar();
+  EXPECT_EQ(own->maximum(), 1072 - 588);
+  EXPECT_TRUE(shown.sheet->indicator()->isVisible());
+  EXPECT_EQ(shown.sheet->indicator()->maximum(), own->maximum());
+  // The indicator lies over the content's right edge: the body keeps the
+  // sheet's whole width.
+  EXPECT_EQ(shown.sheet->findChild<QWidget*>("sheetContent")->width(), 480);
+  shown.sheet->indicator()->setValue(100);
+  EXPECT_EQ(own->value(), 100) << "moving the indicator scrolls the content";
+
+  // A taller window gives the sheet more room, then all it needs.
+  shown.window.resize(600, 800);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown.inWindow(shown.sheet).height(), 768);
+  shown.window.resize(600, 1200);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown.inWindow(shown.sheet).height(), 1072);
+  EXPECT_EQ(own->maximum(), 0);
+  EXPECT_FALSE(shown.sheet->indicator()->isVisible());
+}
+
+TEST(WindowSheet, TheSheetFollowsItsBodyAsItGrowsAndShrinks) {
+  Shown shown(200);
+  auto* body = shown.sheet->findChild<QWidget*>("sheetContent")->findChild<QWidget*>();
+  ASSERT_NE(body, nullptr);
+  body->setFixedHeight(400);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown.inWindow(shown.sheet).height(), 422);
+  body->setFixedHeight(100);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown.inWindow(shown.sheet).height(), 122);
+}
+
+TEST(WindowSheet, ASheetUpFollowsAChangeOfScheme) {
+  qtApp();
+  const QPalette before = QApplication::palette();
+  std::vector<ColorScheme> told;
+  QPalette light = before;
+  light.setColor(QPalette::Window, Theme::ground(ColorScheme::light));
+  QApplication::setPalette(light);
+  {
+    Shown shown(300, [&told](ColorScheme now) { told.push_back(now); });
+    EXPECT_EQ(shown.sheet->scheme(), ColorScheme::light);
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, Theme::ground(ColorScheme::dark));
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.sheet->scheme(), ColorScheme::dark);
+    QApplication::setPalette(light);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.sheet->scheme(), ColorScheme::light);
+  }
+  QApplication::setPalette(before);
+  EXPECT_EQ(told, (std::vector<ColorScheme>{ColorScheme::dark, ColorScheme::light}));
+}
+
+TEST(WindowSheet, TheVeilTakesTheClicksAndGoesWithTheSheet) {
+  Shown shown(300);
+  auto* veil = shown.window.findChild<QWidget*>("sheetVeil");
+  ASSERT_NE(veil, nullptr);
+  EXPECT_TRUE(veil->isVisible());
+  EXPECT_EQ(veil->geometry(), shown.window.rect());
+  EXPECT_EQ(shown.window.childAt(5, 5), veil) << "beside the sheet, the window is out of reach";
+  shown.sheet->reject();
+  EXPECT_FALSE(veil->isVisible());
+  delete shown.sheet;
+  EXPECT_EQ(shown.window.findChild<QWidget*>("sheetVeil"), nullptr);
+}
+
+}  // namespace

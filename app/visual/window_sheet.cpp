@@ -1,0 +1,241 @@
+#include "visual/window_sheet.hpp"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "visual/animation.hpp"
+#include "visual/backdrops.hpp"
+#include "visual/platform.hpp"
+#include "visual/scrolling.hpp"
+#include "visual/surface_paint.hpp"
+
+QRectF SheetPlace::frame(QSizeF room, double width, double content) {
+  const double wide = std::max(0.0, std::min(width, room.width() - 2 * margin));
+  const double tall = std::max(0.0, std::min(content, room.height() - 2 * margin));
+  return QRectF((room.width() - wide) / 2, margin, wide, tall);
+}
+
+QColor SheetPlace::veil(ColorScheme scheme) {
+  return QColor::fromRgbF(0, 0, 0, scheme == ColorScheme::dark ? 0.4f : 0.18f);
+}
+
+QColor SheetPlace::shadow(ColorScheme scheme) {
+  return QColor::fromRgbF(0, 0, 0, scheme == ColorScheme::dark ? 0.6f : 0.3f);
+}
+
+namespace {
+
+QPainterPath rounded(const QRectF& rect) {
+  QPainterPath path;
+  path.addRoundedRect(rect, SheetPlace::corner, SheetPlace::corner);
+  return path;
+}
+
+// Dims the window under a sheet, casts the sheet's shadow and takes every
+// click that misses the sheet, so nothing under it can be reached.
+class SheetVeil : public QWidget {
+ public:
+  SheetVeil(QWidget* window, WindowSheet* sheet) : QWidget(window), sheet(sheet) {
+    setObjectName("sheetVeil");
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!sheet) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme scheme = sheet->scheme();
+    painter.fillRect(rect(), SheetPlace::veil(scheme));
+    if (sheet->isVisible())
+      SurfacePaint::shadow(painter, rounded(QRectF(sheet->geometry())), SheetPlace::shadow(scheme),
+                           SheetPlace::shadowRadius, QPointF(0, SheetPlace::shadowY));
+  }
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+  void wheelEvent(QWheelEvent* event) override { event->accept(); }
+
+ private:
+  QPointer<WindowSheet> sheet;
+};
+
+// What the sheet scrolls. The area gives it no less than its least height;
+// at the sheet's width that is the height it needs there, as the sheet
+// measures it, not the taller height its word-wrapped labels ask at a
+// narrower width (which would scroll a sheet that fits and leave a gap
+// under its content).
+class SheetContent : public QWidget {
+ public:
+  explicit SheetContent(int width) : wide(width) {}
+  void setWide(int width) { wide = width; }
+  QSize minimumSizeHint() const override {
+    QSize least = QWidget::minimumSizeHint();
+    if (hasHeightForWidth()) least.setHeight(heightForWidth(wide));
+    return least;
+  }
+
+ private:
+  int wide;
+};
+
+}  // namespace
+
+WindowSheet::WindowSheet(QWidget* window, QWidget* body, int width, QMargins padding,
+                         std::function<void(ColorScheme)> scheme)
+    : QDialog(window), host(window), width_(width), told(std::move(scheme)) {
+  // A part of its window, not a window of its own.
+  setWindowFlags(Qt::Widget);
+  setAttribute(Qt::WA_NoSystemBackground);
+  worn = PlatformAppearance::of(palette());
+
+  auto* frame = new QVBoxLayout(this);
+  frame->setContentsMargins(0, 0, 0, 0);
+  area = new QScrollArea(this);
+  area->setObjectName("sheetScroll");
+  area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setWidgetResizable(true);
+  frame->addWidget(area);
+
+  content = new SheetContent(width);
+  content->setObjectName("sheetContent");
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(padding);
+  column->setSpacing(16);
+  body->setParent(content);
+  column->addWidget(body);
+  Scrolling::holdSeeThrough(area, content);
+  bar = Scrolling::indicatorOver(area, worn);
+  // The content grows and shrinks as its parts come and go; the sheet
+  // follows it.
+  content->installEventFilter(this);
+
+  if (host) {
+    veilView = new SheetVeil(host, this);
+    veilView->hide();
+    host->installEventFilter(this);
+  }
+  setFixedWidth(width);
+}
+
+WindowSheet::~WindowSheet() {
+  if (host) host->removeEventFilter(this);
+  delete veilView.data();
+}
+
+QRect WindowSheet::placed() const {
+  if (!host) return geometry();
+  const QSizeF room(host->size());
+  const int wide = int(SheetPlace::frame(room, width_, 0).width());
+  const double tall = content->hasHeightForWidth() ? content->heightForWidth(wide) : content->sizeHint().height();
+  return SheetPlace::frame(room, width_, tall).toRect();
+}
+
+void WindowSheet::place() {
+  if (!host) return;
+  const QRect frame = placed();
+  if (frame.width() != width()) {
+    setFixedWidth(frame.width());
+    static_cast<SheetContent*>(content)->setWide(frame.width());
+  }
+  if (frame != geometry()) setGeometry(frame);
+  if (veilView) {
+    veilView->setGeometry(host->rect());
+    veilView->update();
+  }
+}
+
+void WindowSheet::takeGlass() {
+  if (size().isEmpty()) return;
+  const bool plain = Motion::Access::fromSettings(QSettings()).reduceTransparency;
+  const qreal scale = devicePixelRatioF();
+  QImage behind;
+  if (!plain && host) {
+    behind = QImage(size() * scale, QImage::Format_ARGB32_Premultiplied);
+    behind.setDevicePixelRatio(scale);
+    behind.fill(Theme::ground(worn));
+    for (QObject* child : host->children()) {
+      auto* under = qobject_cast<QWidget*>(child);
+      if (!under || under == this || under == veilView || under->isWindow() || !under->isVisible()) continue;
+      const QRect source = QRect(pos() - under->pos(), size()) & under->rect();
+      if (source.isEmpty()) continue;
+      under->render(&behind, source.topLeft() + under->pos() - pos(), QRegion(source),
+                    QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+  }
+  glass = QImage(size() * scale, QImage::Format_ARGB32_Premultiplied);
+  glass.setDevicePixelRatio(scale);
+  glass.fill(Qt::transparent);
+  QPainter painter(&glass);
+  painter.setRenderHint(QPainter::Antialiasing);
+  SheetGlass::paint(painter, QRectF(rect()), worn, plain, behind);
+}
+
+void WindowSheet::paintEvent(QPaintEvent*) {
+  if (glass.isNull() || glass.size() != size() * devicePixelRatioF()) takeGlass();
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setClipPath(rounded(QRectF(rect())));
+  painter.drawImage(QPointF(0, 0), glass);
+}
+
+void WindowSheet::showEvent(QShowEvent* event) {
+  place();
+  if (veilView) {
+    veilView->show();
+    veilView->raise();
+  }
+  raise();
+  takeGlass();
+  QDialog::showEvent(event);
+  // The keys come to the sheet while it is up.
+  if (!isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
+}
+
+void WindowSheet::hideEvent(QHideEvent* event) {
+  if (veilView) veilView->hide();
+  QDialog::hideEvent(event);
+}
+
+void WindowSheet::wear(ColorScheme scheme) {
+  if (scheme == worn) return;
+  worn = scheme;
+  Scrolling::inkBar(bar, worn);
+  if (told) told(worn);
+  if (isVisible()) takeGlass();
+  update();
+  if (veilView) veilView->update();
+}
+
+void WindowSheet::keyPressEvent(QKeyEvent* event) {
+  QDialog::keyPressEvent(event);
+  // Keys stop at the sheet: the window under it is out of reach while it
+  // is up.
+  event->accept();
+}
+
+void WindowSheet::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) wear(PlatformAppearance::of(palette()));
+}
+
+bool WindowSheet::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content && event->type() == QEvent::LayoutRequest) {
+    place();
+  } else if (watched == host && event->type() == QEvent::Resize) {
+    place();
+    if (isVisible()) takeGlass();
+  }
+  return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// A sheet of a window: it stands inside the window it belongs to, over a
+// veil that dims the window and takes its clicks, on SheetGlass with round
+// corners and a shadow. It is as wide as asked and as tall as its content,
+// up to the window's height less a margin above and below; taller content
+// scrolls inside it under the thin ink indicator. It follows the window's
+// size and the application's colour scheme while it is up.
+
+#include <QDialog>
+#include <QImage>
+#include <QPointer>
+#include <QRectF>
+
+#include <functional>
+
+#include "visual/theme.hpp"
+
+class QScrollArea;
+class QScrollBar;
+
+namespace SheetPlace {
+// Room between the sheet and the window's edges.
+inline constexpr double margin = 16;
+inline constexpr double corner = 20;
+// The sheet's shadow: black, blurred by radius 30, moved down by 10.
+inline constexpr double shadowRadius = 30;
+inline constexpr double shadowY = 10;
+
+// The sheet's frame in a window of size `room`: `width` wide (no wider than
+// the room less a margin each side), centred across; `margin` from the top
+// and as tall as `content`, no taller than the room less both margins.
+QRectF frame(QSizeF room, double width, double content);
+
+// The veil over the window under a sheet.
+QColor veil(ColorScheme scheme);
+QColor shadow(ColorScheme scheme);
+}  // namespace SheetPlace
+
+class WindowSheet : public QDialog {
+  Q_OBJECT
+ public:
+  // Shows `body` (taken) in a sheet of `window`, padded by `padding`, the
+  // sheet `width` wide. `scheme` is told the colour scheme each time it
+  // changes while the sheet is up (the body's own parts follow it there).
+  WindowSheet(QWidget* window, QWidget* body, int width, QMargins padding,
+              std::function<void(ColorScheme)> scheme = {});
+  ~WindowSheet() override;
+
+  ColorScheme scheme() const { return worn; }
+  QScrollArea* scroller() const { return area; }
+  QScrollBar* indicator() const { return bar; }
+  // The frame the sheet takes in its window as its content stands.
+  QRect placed() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void place();
+  // What lies under the sheet in its window, blurred and tinted: the
+  // window holds still under the veil, so it is taken when the sheet
+  // shows, moves or changes scheme rather than on every paint.
+  void takeGlass();
+  void wear(ColorScheme scheme);
+
+  QPointer<QWidget> host;
+  QPointer<QWidget> veilView;
+  QWidget* content;
+  QScrollArea* area;
+  QScrollBar* bar;
+  int width_;
+  std::function<void(ColorScheme)> told;
+  ColorScheme worn;
+  QImage glass;
+};
