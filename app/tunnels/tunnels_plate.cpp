@@ -219,6 +219,8 @@ void TunnelsPlate::setValues(PlateValues next) {
   const std::vector<std::string> before = namesOf(ordered);
   shown = std::move(next);
   ordered = Tunnel::ordered(shown.tunnels, shown.order, collator);
+  const bool regrouped = !opening && namesOf(ordered) != before;
+  if (regrouped) heightEase->hold();
 
   plateView->setContext(PlateContext{{}, shown.behind, shown.attentive});
   plateView->setBites(shown.bites);
@@ -243,7 +245,7 @@ void TunnelsPlate::setValues(PlateValues next) {
   showHeader();
   showCards();
   flowHeader();
-  if (!opening && namesOf(ordered) != before) heightEase->follow(resizeEase);
+  if (regrouped) heightEase->follow(resizeEase);
   report();
 }
 
@@ -308,10 +310,11 @@ void TunnelsPlate::showCards() {
     }
     kept[each.name] = made;
     cardLayout->addWidget(made);
-    // Shown now rather than when the layout gets round to it, so the
-    // plate's new height can be measured at once.
-    made->setVisible(true);
   }
+  // Shown now rather than when the layout gets round to it, so the plate's
+  // new height can be measured at once; once every card is back in the
+  // column, as showing one lays the column out.
+  for (auto& [name, made] : kept) made->setVisible(true);
   for (auto& [name, made] : byName)
     if (!kept.contains(name)) delete made;
   byName = std::move(kept);

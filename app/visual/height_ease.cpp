@@ -32,10 +32,16 @@ std::optional<double> HeightEase::held() const {
   return height.value(timeline.now());
 }
 
+void HeightEase::hold() {
+  if (!widget || easing || !widget->isVisible()) return;
+  widget->setFixedHeight(widget->height());
+  holding = true;
+}
+
 void HeightEase::follow(std::optional<double> seconds) {
   if (!seconds || access.reduceMotion || !widget->isVisible()) {
-    // A jump while easing lands at once.
-    if (easing) release();
+    // A jump while easing or holding lands at once.
+    if (easing || holding) release();
     return;
   }
   const double now = timeline.now();
@@ -43,7 +49,7 @@ void HeightEase::follow(std::optional<double> seconds) {
   const double from = easing ? height.value(now) : widget->height();
   const double to = natural();
   if (from == to) {
-    if (easing) release();
+    if (easing || holding) release();
     return;
   }
   height.jump(from);
@@ -67,6 +73,7 @@ void HeightEase::step() {
 void HeightEase::release() {
   next.reset();
   easing = false;
+  holding = false;
   if (!widget) return;
   widget->setMinimumHeight(0);
   widget->setMaximumHeight(QWIDGETSIZE_MAX);

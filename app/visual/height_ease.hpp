@@ -21,6 +21,11 @@ class HeightEase : public QObject {
 
   HeightEase(QWidget* widget, Motion::Timeline& timeline, Motion::Access access);
 
+  // The content is about to change: the height shown stays until follow(),
+  // so what holds the widget (a scroll area and its position) never sees
+  // the content half changed. Showing a new child lays out every ancestor
+  // at once, while its siblings may still be out of the layout.
+  void hold();
   // The content changed: ease from the height shown to the one it needs
   // now over `seconds`; none (or motion reduced) lets it jump.
   void follow(std::optional<double> seconds);
@@ -38,5 +43,6 @@ class HeightEase : public QObject {
   Motion::Access access;
   Motion::Tween height;
   bool easing = false;
+  bool holding = false;
   std::unique_ptr<Motion::Ticket> next;
 };

@@ -42,6 +42,9 @@ class PageOverHarness : public PaneOverHarnessBase {
     layout->addWidget(page);
     window.show();
     poll();
+    // The plate has eased to the height of the list the poll brought.
+    timeline.advance(TunnelsPlate::resizeEase);
+    laidOut();
   }
 
   // One status poll, answered, then the page's redraw.

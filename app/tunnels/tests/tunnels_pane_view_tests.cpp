@@ -3,7 +3,9 @@
 // the bubbles' catching layer, the shell's requests at first show, alerts,
 // sheets and dropped files.
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -181,6 +183,65 @@ TEST_F(Page, TheScrollIndicatorLiesOverTheEdgeAndThePlateStaysCentred) {
   timeline.advance(TunnelsPlate::resizeEase);  // the plate has eased down
   settle();
   EXPECT_FALSE(indicator->isVisible());
+}
+
+// Scrolled down the list, the daemon's reports that add, drop, change or
+// reorder tunnels leave the list where the user put it.
+TEST_F(Page, ReportsThatChangeTheListKeepItsScrollPosition) {
+  std::vector<Proto::TunnelState> list = {own("wg0", "Home"), own("wg1", "Office"), purchased("wg2", "Amsterdam")};
+  for (int n = 3; n < 16; ++n) list.push_back(own("wg" + std::to_string(n), "T" + std::to_string(n)));
+  report(list);
+  window.resize(640, 420);
+  TunnelsPaneView& page = shown();
+  QScrollBar* bar = page.scroller()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 400) << "the list must be long enough to scroll";
+  const int at = bar->maximum() / 2;
+  bar->setValue(at);
+
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<Proto::TunnelState>&)> change;
+    bool regroups;  // tunnels come or go: the plate's height eases
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", [](auto&) {}, false},
+      {"a tunnel added at the top", [](auto& tunnels) { tunnels.push_back(own("wg40", "Aardvark")); }, true},
+      {"a tunnel added at the end", [](auto& tunnels) { tunnels.push_back(own("wg41", "Zebra")); }, true},
+      {"a tunnel above the view removed",
+       [](auto& tunnels) { std::erase_if(tunnels, [](const auto& t) { return t.name == "wg40"; }); }, true},
+      {"a tunnel above the view goes up", [](auto& tunnels) { tunnels[0].actuallyUp = tunnels[0].policyUp = true; },
+       false},
+      {"a tunnel above the view renamed", [](auto& tunnels) { tunnels[1].label = "Bureau"; }, false},
+      {"the report's order turned round", [](auto& tunnels) { std::reverse(tunnels.begin(), tunnels.end()); }, false},
+      {"a manual order that turns the list round",
+       [&page](auto& tunnels) {
+         std::vector<std::string> names;
+         for (const auto& tunnel : tunnels) names.push_back(tunnel.name);
+         page.model().reordered(names);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int height = page.plate()->height();
+    c.change(list);
+    report(list);
+    desk.changed();
+    settle();
+    EXPECT_EQ(bar->value(), at) << "as the report is drawn";
+    if (c.regroups) {
+      EXPECT_EQ(page.plate()->height(), height) << "the plate's height jumped";
+    }
+    timeline.advance(TunnelsPlate::resizeEase / 2);
+    settle();
+    EXPECT_EQ(bar->value(), at) << "while the plate eases";
+    if (c.regroups) {
+      EXPECT_NE(page.plate()->height(), height) << "the plate's height did not ease";
+    }
+    timeline.advance(TunnelsPlate::resizeEase);
+    settle();
+    EXPECT_EQ(bar->value(), at) << "once the plate has eased";
+  }
 }
 
 TEST_F(Page, ADaemonThatStartsItselfGetsNoNoticeAndThePlateSaysSo) {
