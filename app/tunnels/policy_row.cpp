@@ -5,6 +5,7 @@
 #include <map>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -181,7 +182,9 @@ class RollingCaption : public QLabel {
     if (t >= 1) return QLabel::paintEvent(event);
     QPainter painter(this);
     painter.setFont(font());
-    const double rise = height() * 0.6;
+    // A little over half a line: far enough to read as counting, near
+    // enough to stay within the caption's own room.
+    const double rise = QFontMetricsF(font()).height() * 0.6;
     QColor old = wasInk;
     old.setAlphaF(float(old.alphaF() * (1 - t)));
     painter.setPen(old);
