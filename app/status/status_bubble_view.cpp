@@ -10,7 +10,7 @@ StatusBubbleView::StatusBubbleView(seams::Clock wallClock, QWidget* parent, Moti
     const BarMetrics m = discBars();
     const QRectF square(disc.center().x() - m.box / 2, disc.center().y() - m.box / 2, m.box, m.box);
     StatusBarsView::paint(painter, square, m, Theme::accent(scheme), barsMoving(), this->timeline.now());
-  });
+  }, QSizeF(discBars().box, discBars().box));
   view->setAccessibleName("Status");
   BubbleView::follow(this, view);
   connect(view, &BubbleView::openRequested, this, [this](bool value) {
@@ -109,11 +109,8 @@ void StatusBubbleView::refresh() {
 }
 
 void StatusBubbleView::frame() {
-  // The bars' square only, at most 30 times a second: the glass under them
-  // is drawn again for every pixel repainted.
-  const BarMetrics m = discBars();
-  QRectF square(0, 0, m.box, m.box);
-  square.moveCenter(view->shape().rect(Beat::resting).center());
-  view->update(square.toAlignedRect().adjusted(-2, -2, 2, 2));
+  // The bars alone, at most 30 times a second: on their own layer while
+  // the disc rests, so nothing under them is painted again.
+  view->controlFrame();
   nextFrame = timeline.after(1.0 / 30, [this] { frame(); });
 }

@@ -18,6 +18,15 @@ BubbleView::BubbleView(QWidget* parent, Motion::Timeline& timeline)
   close->setToolTip(QStringLiteral("Close"));
   close->resize(int(Bubbling::closeSize), int(Bubbling::closeSize));
   close->hide();
+  layer = new FrameLayer(
+      [this](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-layer->pos());
+        const Shaped s = shape();
+        SurfacePaint::bubbleControl(p, s, anchor(s), placement.squeeze, state, this->timeline.now(), control);
+      },
+      this);
+  layer->hide();
   connect(close, &QAbstractButton::clicked, this, [this] {
     setOpen(false);
     emit openRequested(false);
@@ -66,9 +75,45 @@ void BubbleView::setScheme(ColorScheme next) {
 
 void BubbleView::setAccess(Motion::Access access) { state.setAccess(access); }
 
-void BubbleView::setControl(std::function<void(QPainter&, const QRectF&)> next) {
+void BubbleView::setControl(std::function<void(QPainter&, const QRectF&)> next, QSizeF box) {
   control = std::move(next);
+  controlBox = box;
+  arrange();
   update();
+}
+
+void BubbleView::controlFrame() {
+  if (layer->isVisibleTo(this)) {
+    layer->frame();
+  } else if (const auto area = controlArea()) {
+    update(*area);
+  } else {
+    update();
+  }
+}
+
+QPointF BubbleView::anchor(const Shaped& s) const {
+  const QPointF fraction = BubbleGeometry::anchor(s.origin, size());
+  return {fraction.x() * width(), fraction.y() * height()};
+}
+
+std::optional<QRect> BubbleView::controlArea() const {
+  const double now = timeline.now();
+  if (!control || !state.showing() || state.isOpen() || state.animating(now)) return std::nullopt;
+  const Shaped s = shape();
+  for (const auto& glass : state.layers(s, placement.squeeze, now)) {
+    if (glass.control <= 0 || glass.opacity <= 0 || glass.scale <= 0) continue;
+    QRectF at(QPointF(0, 0), controlBox.isEmpty() ? s.rect(Beat::resting).size() : controlBox);
+    at.moveCenter(glass.rect.center());
+    const QPointF a = anchor(s);
+    QTransform scaled;
+    scaled.translate(a.x(), a.y());
+    scaled.scale(glass.scale, glass.scale);
+    scaled.translate(-a.x(), -a.y());
+    // A little room for the anti-aliased edges.
+    return scaled.mapRect(at).toAlignedRect().adjusted(-2, -2, 2, 2);
+  }
+  return std::nullopt;
 }
 
 void BubbleView::setSurface(QWidget* next) {
@@ -93,6 +138,14 @@ void BubbleView::arrange() {
   const QRect panel = s.panel.toAlignedRect();
   const QRectF closeBox(s.panel.right() - 16 - Bubbling::closeSize, s.panel.top() + 12, Bubbling::closeSize,
                         Bubbling::closeSize);
+  // The resting control goes on its own layer once the disc has settled.
+  const auto area = controlArea();
+  if (area) layer->setGeometry(*area);
+  if (layer->isVisibleTo(this) != bool(area)) {
+    layer->setVisible(bool(area));
+    // The glass draws the control itself while the layer is away.
+    update(layer->geometry());
+  }
   close->move(closeBox.topLeft().toPoint());
   close->setVisible(present);
   close->raise();
@@ -173,9 +226,9 @@ void BubbleView::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const double now = timeline.now();
   const Shaped s = shape();
-  const QPointF fraction = BubbleGeometry::anchor(s.origin, size());
-  const QPointF anchor(fraction.x() * width(), fraction.y() * height());
-  SurfacePaint::bubble(painter, s, anchor, placement.squeeze, state, now, scheme, control);
+  const QPointF anchor = this->anchor(s);
+  SurfacePaint::bubble(painter, s, anchor, placement.squeeze, state, now, scheme,
+                       layer->isVisibleTo(this) ? nullptr : control);
   // While the panel grows or shrinks, its band with the close button shows
   // through the growing window.
   if (state.contentPresent(now) && state.animating(now)) {

@@ -2,6 +2,7 @@
 // The bubble widget over the plain state of bubble.hpp.
 
 #include "visual/bare_button.hpp"
+#include "visual/frame_layer.hpp"
 #include "visual/surface_paint.hpp"
 
 #include <QPointer>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The bubble widget: lay it over the whole area the panel may float in.
 // The surface widget is shown inside the open panel below its 56-high
@@ -28,7 +30,15 @@ class BubbleView : public QWidget {
   void setShowing(bool showing);
   void setScheme(ColorScheme scheme);
   void setAccess(Motion::Access access);
-  void setControl(std::function<void(QPainter&, const QRectF&)> control);
+  // `control` draws the resting control into the disc's rect; `box` is
+  // the part of the disc, centred in it, where it draws (all of it when
+  // empty).
+  void setControl(std::function<void(QPainter&, const QRectF&)> control, QSizeF box = {});
+  // Paints the next frame of a moving control. While the disc rests, a
+  // layer of its own paints it, and nothing under it is painted again.
+  void controlFrame();
+  // The layer the resting control is painted on.
+  const FrameLayer* controlLayer() const { return layer; }
   void setSurface(QWidget* surface);
   void setPinned(QWidget* pinned);
   const BubbleState& bubble() const { return state; }
@@ -50,6 +60,9 @@ class BubbleView : public QWidget {
 
  private:
   void arrange();
+  QPointF anchor(const Shaped& shape) const;
+  // Where the resting control draws, if the disc rests.
+  std::optional<QRect> controlArea() const;
   Motion::Timeline& timeline;
   BubbleState state;
   BubblePlacement placement;
@@ -60,6 +73,8 @@ class BubbleView : public QWidget {
   std::unique_ptr<Motion::Ticket> settling;
   ColorScheme scheme = ColorScheme::light;
   std::function<void(QPainter&, const QRectF&)> control;
+  QSizeF controlBox;
+  FrameLayer* layer;
   QPointer<QWidget> surface;
   QPointer<QWidget> pinned;
   BareButton* close;

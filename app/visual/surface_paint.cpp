@@ -41,6 +41,28 @@ std::vector<double> shapeKey(const PlateShape& shape, std::vector<double> key) {
   return key;
 }
 
+// Whether a glass of the bubble shows at all.
+bool drawn(const BubbleState::Glass& glass) { return glass.opacity > 0 && glass.scale > 0 && !glass.rect.isEmpty(); }
+
+// The painter's opacity and scale for what is drawn on a glass.
+void onGlass(QPainter& painter, const BubbleState::Glass& glass, QPointF anchor) {
+  painter.setOpacity(painter.opacity() * std::clamp(glass.opacity, 0.0, 1.0));
+  painter.translate(anchor);
+  painter.scale(glass.scale, glass.scale);
+  painter.translate(-anchor);
+}
+
+// The resting control on a glass: it keeps the disc's size and stays
+// centred on the glass, so it travels with the glass while it fades out.
+void glassControl(QPainter& painter, const Shaped& shape, const BubbleState::Glass& glass,
+                  const std::function<void(QPainter&, const QRectF&)>& control) {
+  if (glass.control <= 0) return;
+  QRectF at(QPointF(0, 0), shape.rect(Beat::resting).size());
+  at.moveCenter(glass.rect.center());
+  painter.setOpacity(painter.opacity() * glass.control);
+  control(painter, at);
+}
+
 }  // namespace
 
 namespace SurfacePaint {
@@ -290,12 +312,9 @@ void closeButton(QPainter& painter, const QRectF& square, ColorScheme scheme) {
 void bubble(QPainter& painter, const Shaped& shape, QPointF anchor, double squeeze, const BubbleState& state,
             double t, ColorScheme scheme, const std::function<void(QPainter&, const QRectF&)>& control) {
   for (const auto& glass : state.layers(shape, squeeze, t)) {
-    if (glass.opacity <= 0 || glass.scale <= 0 || glass.rect.isEmpty()) continue;
+    if (!drawn(glass)) continue;
     painter.save();
-    painter.setOpacity(painter.opacity() * std::clamp(glass.opacity, 0.0, 1.0));
-    painter.translate(anchor);
-    painter.scale(glass.scale, glass.scale);
-    painter.translate(-anchor);
+    onGlass(painter, glass, anchor);
     const QPainterPath path = continuousRoundedRect(glass.rect, std::max(glass.radius, 0.0));
     // The glass: a light frosted fill with a faint rim, then the ground
     // tint as the panel opens.
@@ -304,14 +323,18 @@ void bubble(QPainter& painter, const Shaped& shape, QPointF anchor, double squee
     painter.fillPath(path, withAlpha(Theme::plateSolid(scheme), 0.72));
     painter.fillPath(path, withAlpha(Theme::ground(scheme), 0.82 * glass.tint));
     painter.fillPath(PlateShape{glass.radius, {}, 1.0 / 3.0}.edged(glass.rect, 1), Theme::plateEdge(scheme));
-    if (control && glass.control > 0) {
-      // The control keeps the disc's size and stays centred on the glass,
-      // so it travels with the glass while it fades out.
-      QRectF at(QPointF(0, 0), shape.rect(Beat::resting).size());
-      at.moveCenter(glass.rect.center());
-      painter.setOpacity(painter.opacity() * glass.control);
-      control(painter, at);
-    }
+    if (control) glassControl(painter, shape, glass, control);
+    painter.restore();
+  }
+}
+
+void bubbleControl(QPainter& painter, const Shaped& shape, QPointF anchor, double squeeze, const BubbleState& state,
+                   double t, const std::function<void(QPainter&, const QRectF&)>& control) {
+  for (const auto& glass : state.layers(shape, squeeze, t)) {
+    if (!drawn(glass) || glass.control <= 0) continue;
+    painter.save();
+    onGlass(painter, glass, anchor);
+    glassControl(painter, shape, glass, control);
     painter.restore();
   }
 }

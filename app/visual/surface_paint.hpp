@@ -106,6 +106,9 @@ void tile(QPainter& painter, const QRectF& rect, const QString& title, const Sym
 // when open; `control` draws the resting control into the disc.
 void bubble(QPainter& painter, const Shaped& shape, QPointF anchor, double squeeze, const BubbleState& state,
             double t, ColorScheme scheme, const std::function<void(QPainter&, const QRectF&)>& control);
+// The resting control alone, as bubble() draws it over the glass.
+void bubbleControl(QPainter& painter, const Shaped& shape, QPointF anchor, double squeeze, const BubbleState& state,
+                   double t, const std::function<void(QPainter&, const QRectF&)>& control);
 // The close button's circle and cross in a 34 × 34 square.
 void closeButton(QPainter& painter, const QRectF& square, ColorScheme scheme);
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include <QDropEvent>
 #include <QLocale>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -265,6 +267,59 @@ TEST_F(Page, TheStatusBarsStopWhenTheWindowCloses) {
   settle();
   ASSERT_TRUE(p.model().shut());
   EXPECT_FALSE(p.statusBubble()->barsMoving());
+}
+
+// Paint events that reach into `area` (in the window), by the widget
+// painted (its class and address).
+struct Paints final : QObject {
+  explicit Paints(QRect area) : area(area) {}
+  QRect area;
+  std::map<std::pair<std::string, const QObject*>, int> of;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && event->type() == QEvent::Paint) {
+      const QRect here = area.translated(-widget->mapTo(widget->window(), QPoint(0, 0)));
+      if (static_cast<QPaintEvent*>(event)->region().intersects(here)) ++of[{watched->metaObject()->className(), watched}];
+    }
+    return false;
+  }
+};
+
+TEST_F(Page, AFrameOfTheStatusBarsPaintsOnlyTheBars) {
+  report({fixtures::up(own("wg0", "Home")), own("wg1", "Office"), purchased("wg2", "Amsterdam")});
+  TunnelsPaneView& p = shown();
+  p.model().setAppActive(true);
+  p.model().setCovered(false);
+  settle();
+  timeline.advance(2);  // what eases in has settled
+  settle();
+  ASSERT_TRUE(p.statusBubble()->barsMoving());
+  const QWidget* bars = p.statusBubble()->bubble()->controlLayer();
+  ASSERT_TRUE(bars->isVisible());
+  const QRect square(bars->mapTo(&window, QPoint(0, 0)), bars->size());
+  // The pixels of the bars' square on the screen.
+  const auto onScreen = [&] { return window.screen()->grabWindow(window.winId()).toImage().copy(square); };
+  const QImage before = onScreen();
+  Paints paints(square);
+  application.installEventFilter(&paints);
+  const int frames = 30;
+  for (int i = 0; i < frames; ++i) {
+    timeline.advance(1.0 / 30);
+    settle();
+  }
+  application.removeEventFilter(&paints);
+  // The first frame takes a picture of what lies under the bars, which
+  // paints the plate, the cards and the glass there once; no frame after
+  // it paints anything there but the bars.
+  EXPECT_GE((paints.of[{"FrameLayer", bars}]), frames);
+  paints.of.erase({"FrameLayer", bars});
+  for (const auto& [painted, count] : paints.of) EXPECT_LE(count, 1) << painted.first;
+  // A frame now, so the fresh paint below draws the bars at its time.
+  p.statusBubble()->bubble()->controlFrame();
+  const QImage framed = onScreen();
+  EXPECT_TRUE(before != framed) << "the bars moved";
+  window.repaint();
+  EXPECT_TRUE(framed == onScreen()) << "the bars' frames drew what a fresh paint of the window draws";
 }
 
 TEST_F(Page, OneClickOnTheCatchingLayerClosesBothBubbles) {

@@ -77,6 +77,7 @@ PresenceCard::PresenceCard(Presence::Pending& keys, QWidget* parent, Motion::Tim
     setGeometry(parent->rect());
   }
   follow();
+  setVisible(wasShowing);
 }
 
 void PresenceCard::setScheme(ColorScheme scheme) {
@@ -98,6 +99,12 @@ void PresenceCard::follow() {
     wasShowing = now;
     shown.set(now ? 1 : 0, timeline.now(), Motion::Curve::easeInOut(fade));
     if (!frames->isActive()) frames->start();
+    if (now) {
+      hiding.reset();
+      show();
+    } else {
+      hiding = timeline.after(fade, [this] { hide(); });
+    }
   }
   update();
 }

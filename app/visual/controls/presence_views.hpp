@@ -13,6 +13,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class PresenceView : public QWidget {
   Q_OBJECT
 
@@ -80,5 +82,7 @@ class PresenceCard : public QWidget {
   QString reason;
   bool wasShowing = false;
   class QTimer* frames;
+  // Hidden once faded out, so nothing counts as lying over the pane.
+  std::unique_ptr<Motion::Ticket> hiding;
   Presence::Pending::Watch watching;
 };

@@ -1,4 +1,5 @@
-// The bubble view: its close button and the open requests it sends.
+// The bubble view: its close button and the open requests it sends, and
+// the frames of its resting control, which paint only the control's layer.
 
 #include "visual/bare_button.hpp"
 #include "visual/bubble_view.hpp"
@@ -10,7 +11,12 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
 
+#include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -68,6 +74,141 @@ TEST(BubbleView, TheOpenPanelsShadowFadesOutBesideItAndAClickThereCloses) {
   QApplication::sendEvent(&bubble, &press);
   EXPECT_FALSE(bubble.isOpen());
   EXPECT_EQ(asked, std::vector<bool>{false});
+}
+
+// A plain colour that counts its paints.
+class Swatch : public QWidget {
+ public:
+  Swatch(QColor colour, QWidget* parent) : QWidget(parent), colour(colour) {}
+  QColor colour;
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    QPainter(this).fillRect(rect(), colour);
+  }
+};
+
+// A window with a colour under a resting bubble whose control is a bar
+// that climbs with the timeline's time.
+struct ControlScene {
+  ControlScene() {
+    window.resize(300, 300);
+    ground = new Swatch(QColor(40, 120, 200), &window);
+    ground->setGeometry(window.rect());
+    bubble = new BubbleView(&window, timeline);
+    bubble->setGeometry(window.rect());
+    bubble->setControl(control, QSizeF(24, 24));
+    window.show();
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+  // `count` frames of the control, a 30th of a second apart.
+  void frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      timeline.advance(1.0 / 30);
+      bubble->controlFrame();
+      settle();
+    }
+  }
+  // The window's pixels as they stand.
+  QImage shown() { return window.screen()->grabWindow(window.winId()).toImage(); }
+  // The same after the whole window is painted afresh (take shown() first).
+  QImage repainted() {
+    window.repaint();
+    return shown();
+  }
+
+  QApplication& app = qtApp();
+  Motion::SteppedTimeline timeline;
+  std::function<void(QPainter&, const QRectF&)> control = [this](QPainter& p, const QRectF& disc) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    const double h = 4 + std::fmod(timeline.now(), 1.0) * 16;
+    p.drawRoundedRect(QRectF(disc.center().x() - 3.3, disc.center().y() + 10 - h, 6.2, h), 3, 3);
+  };
+  QWidget window;
+  Swatch* ground = nullptr;
+  BubbleView* bubble = nullptr;
+};
+
+TEST(ControlFrames, AFrameOfTheRestingControlPaintsNothingUnderIt) {
+  ControlScene s;
+  ASSERT_TRUE(s.bubble->controlLayer()->isVisible());
+  s.frames(1);
+  s.ground->paints = 0;
+  const QImage before = s.shown();
+  s.frames(10);
+  const QImage after = s.shown();
+  EXPECT_EQ(s.ground->paints, 0);
+  EXPECT_TRUE(s.bubble->controlLayer()->keeping());
+  EXPECT_TRUE(before != after) << "the control moved";
+  EXPECT_TRUE(after == s.repainted()) << "as a fresh paint draws it";
+}
+
+TEST(ControlFrames, TheDiscWithItsLayerLooksAsTheControlDrawnOnTheGlass) {
+  ControlScene s;
+  s.frames(3);
+  ASSERT_TRUE(s.bubble->controlLayer()->keeping());
+  const QImage framed = s.shown();
+  // The glass and the control in one paint, as the bubble draws them
+  // while no layer carries the control.
+  QImage whole(framed.size(), framed.format());
+  whole.fill(s.ground->colour);
+  {
+    QPainter p(&whole);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Shaped shape = s.bubble->shape();
+    const QPointF fraction = BubbleGeometry::anchor(shape.origin, s.bubble->size());
+    SurfacePaint::bubble(p, shape, QPointF(fraction.x() * s.bubble->width(), fraction.y() * s.bubble->height()), 0,
+                         s.bubble->bubble(), s.timeline.now(), ColorScheme::light, s.control);
+  }
+  EXPECT_TRUE(framed == whole);
+}
+
+TEST(ControlFrames, FramesShowWhatChangedUnderTheControl) {
+  ControlScene s;
+  s.frames(2);
+  s.ground->paints = 0;
+  s.ground->colour = QColor(200, 60, 30);
+  s.ground->update();
+  s.frames(10);
+  // Painted for its own change and once for the layer's new picture, not
+  // once a frame.
+  EXPECT_LE(s.ground->paints, 2);
+  const QImage framed = s.shown();
+  EXPECT_TRUE(framed == s.repainted()) << "as a fresh paint draws it";
+}
+
+TEST(ControlFrames, FramesPaintWhatLiesUnderWhereTheLayerCannotKeepIt) {
+  struct Case {
+    std::string name;
+    std::function<void(ControlScene&)> set;
+  };
+  const std::vector<Case> cases = {
+      {"a widget over the control",
+       [](ControlScene& f) {
+         auto* over = new Swatch(QColor(255, 255, 255, 90), &f.window);
+         over->setGeometry(f.bubble->controlLayer()->geometry().adjusted(4, 4, 4, 4));
+         over->show();
+       }},
+      {"the disc opening", [](ControlScene& f) { f.bubble->setOpen(true); }},
+  };
+  for (const auto& c : cases) {
+    ControlScene f;
+    c.set(f);
+    f.settle();
+    f.frames(1);
+    f.ground->paints = 0;
+    f.frames(3);
+    EXPECT_GE(f.ground->paints, 3) << c.name;
+    EXPECT_FALSE(f.bubble->controlLayer()->keeping()) << c.name;
+    const QImage framed = f.shown();
+    EXPECT_TRUE(framed == f.repainted()) << c.name << ": as a fresh paint draws it";
+  }
 }
 
 }  // namespace

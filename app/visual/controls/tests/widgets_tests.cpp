@@ -293,6 +293,8 @@ TEST(PresenceCard, ShowsAQuarterSecondAfterAnUntakenRequestAndFadesWithIt) {
   PresenceView view(keys, "show the code");
   EXPECT_FALSE(card.showing());
   EXPECT_EQ(card.opacity(), 0);
+  // Hidden while it has nothing to show, so it lies over nothing.
+  EXPECT_FALSE(card.isVisibleTo(&pane));
   EXPECT_EQ(view.line(), QStringLiteral("Confirm it\u2019s you to show the code."));
 
   keys.ask("draw a tunnel's code", false, [](auto) {});
@@ -300,6 +302,7 @@ TEST(PresenceCard, ShowsAQuarterSecondAfterAnUntakenRequestAndFadesWithIt) {
   EXPECT_FALSE(card.showing());
   timeline.advance(0.01);
   EXPECT_TRUE(card.showing());
+  EXPECT_TRUE(card.isVisibleTo(&pane));
   EXPECT_EQ(card.line(), QStringLiteral("Confirm it\u2019s you to draw a tunnel's code."));
   timeline.advance(PresenceCard::fade);
   EXPECT_DOUBLE_EQ(card.opacity(), 1);
@@ -313,8 +316,10 @@ TEST(PresenceCard, ShowsAQuarterSecondAfterAnUntakenRequestAndFadesWithIt) {
   EXPECT_FALSE(card.showing());
   EXPECT_GT(card.opacity(), 0.5);  // fading out, still naming the action
   EXPECT_EQ(card.line(), QStringLiteral("Confirm it\u2019s you to draw a tunnel's code."));
+  EXPECT_TRUE(card.isVisibleTo(&pane));
   timeline.advance(PresenceCard::fade);
   EXPECT_EQ(card.opacity(), 0);
+  EXPECT_FALSE(card.isVisibleTo(&pane));
 }
 
 }  // namespace
