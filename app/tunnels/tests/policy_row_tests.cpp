@@ -358,6 +358,27 @@ TEST(PolicyRowMotion, TheSwitchAndItsCaptionTravelOverTheirEaseWhenTheEntryTurns
   EXPECT_EQ(row.captionTurn(), 1);
 }
 
+// What a row opens with on appearing, as a row the panel opens for editing,
+// is there at once; so is what changes while it is not on screen.
+TEST(PolicyRowMotion, ARowAppearsWholeAndChangesUnseenLandAtOnce) {
+  ShownRow shown(PolicyEntry{});
+  QWidget window;
+  window.resize(440, 600);
+  auto* row = new PolicyRow(shown.entry(), true, nullptr, &window, shown.timeline, Motion::Access{});
+  row->resize(440, 600);
+  window.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(row->model().editing());
+  EXPECT_EQ(row->opacity(Part::editor), 1);
+  EXPECT_EQ(row->opacity(Part::pills), 1);
+  EXPECT_EQ(row->opacity(Part::exceptions), 0);
+
+  window.hide();
+  row->model().codeAct();
+  EXPECT_EQ(row->opacity(Part::code), 1);
+  EXPECT_EQ(row->opacity(Part::editor), 0);
+}
+
 TEST(PolicyRowMotion, WithReducedMotionEverythingLandsAtOnce) {
   Usual shown(Motion::Access{.reduceMotion = true, .reduceTransparency = false});
   PolicyRow& row = *shown.row;
