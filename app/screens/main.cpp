@@ -63,8 +63,6 @@ struct Known {
   const char* words;
 };
 constexpr Known known[] = {
-    // Settings: the account's removal button stands below its page.
-    {"settings-", "lies outside TurnStack"},
     // A card caught while its details still open: its labels have not their
     // height yet, so they read as cut and as drawn on their own colour.
     {"card-opened", "QLabel \"Office\""},

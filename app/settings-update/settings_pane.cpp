@@ -152,6 +152,13 @@ SettingsPane::SettingsPane(Keys& keys, DaemonDesk& daemon, Defaults& defaults, S
   codeColumn_ = codeColumn;
   stack_->add(code_, TurnStack::Edge::trailing);
   stack_->setShown(sections_, true, std::nullopt);
+  // The content's height changes with the list of accounts and the code
+  // view's steps; the window follows it once the change is laid.
+  connect(stack_, &TurnStack::heightChanged, this, [this] {
+    QTimer::singleShot(0, this, [this] {
+      if (resized) resized();
+    });
+  });
 
   watching_ = model_->watch([this] { follow(); });
   setScheme(PlatformAppearance::system());
@@ -192,6 +199,7 @@ void SettingsPane::setScheme(ColorScheme scheme) {
 }
 
 void SettingsPane::follow() {
+  bool refit = false;
   const bool grey = model_->greyscale();
   greySwitch_->setOn(grey);
   CardLook greyLook;
@@ -220,6 +228,13 @@ void SettingsPane::follow() {
       button->setStretched(true);
       removals_->layout()->addWidget(button);
     }
+    // Changed while the window is closed, the card's new height would reach
+    // the window only at the next opening: each holder measures it now.
+    for (QWidget* each = removals_; each && each != this; each = each->parentWidget()) {
+      if (each->layout()) each->layout()->invalidate();
+      each->updateGeometry();
+    }
+    refit = true;
   }
 
   // Every showing of the code is a new panel, which picks the first
@@ -239,6 +254,9 @@ void SettingsPane::follow() {
     const auto ease = isVisible() ? std::optional<double>(SettingsModel::turning) : std::nullopt;
     stack_->setShown(showing, true, ease);
     stack_->setShown(showing == code_ ? sections_ : code_, false, ease);
+    refit = true;
+  }
+  if (refit) {
     // After this turn of the loop, once the new content is laid.
     QTimer::singleShot(0, this, [this] {
       if (resized) resized();

@@ -1,8 +1,12 @@
 #include "shell/settings_window.hpp"
 
+#include <algorithm>
+
 #include <QAction>
+#include <QLayout>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "visual/theme.hpp"
@@ -18,7 +22,7 @@ SettingsWindow::SettingsWindow(QWidget* content, const QList<QAction*>& commands
   layout->addWidget(content_);
   addActions(commands);
 
-  setFixedSize(sizeHint());
+  setFixedSize(fitted());
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = geometry();
     frame.moveCenter(screen->availableGeometry().center());
@@ -26,8 +30,24 @@ SettingsWindow::SettingsWindow(QWidget* content, const QList<QAction*>& commands
   }
 }
 
+QSize SettingsWindow::fitted() const {
+  // Wrapped notes take their height at the window's own width, not at the
+  // narrower width a size hint reads them at.
+  const QSize hint = sizeHint();
+  if (!layout()->hasHeightForWidth()) return hint;
+  return QSize(hint.width(), std::max(hint.height(), layout()->totalHeightForWidth(hint.width())));
+}
+
+void SettingsWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Once the content's layouts have run for the open window.
+  QTimer::singleShot(0, this, [this] {
+    if (fitted() != size()) resized();
+  });
+}
+
 void SettingsWindow::resized() {
-  const QSize wanted = sizeHint();
+  const QSize wanted = fitted();
   const QRect old = geometry();
   // The top edge stays where it is; only width and height change.
   setFixedSize(wanted);

@@ -20,6 +20,13 @@ class SettingsWindow : public QWidget {
   // Fits the window to its content's size, keeping the top edge.
   void resized();
 
+ protected:
+  // Content that changed while the window was closed (accounts kept or
+  // forgotten) is fitted again as it opens.
+  void showEvent(QShowEvent* event) override;
+
  private:
+  // The size that holds the content at the window's width.
+  QSize fitted() const;
   QWidget* content_ = nullptr;
 };

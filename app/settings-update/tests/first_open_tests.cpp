@@ -4,11 +4,15 @@
 
 #include "settings-update/first_open.hpp"
 
+#include <functional>
+
 #include "account/keys.hpp"
 #include "controls/small_views.hpp"
 #include "fixed_library.hpp"
 #include "memory_store.hpp"
 #include "support.hpp"
+#include "passphrase/word_field.hpp"
+#include "passphrase/word_lists.hpp"
 #include "visual/card_view.hpp"
 #include "visual/memory_board.hpp"
 
@@ -16,6 +20,8 @@
 #include "visual/testing/test_application.hpp"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -251,6 +257,61 @@ TEST_F(FirstOpenPage, TheHiddenPageTakesNoClickAndIsNotAnnounced) {
   host.pass(FirstOpenTurn::turnInDelay);
   EXPECT_TRUE(host.accessible(pass));
   EXPECT_TRUE(host.accessible(host.page->backButton()));
+}
+
+// Walked by keyboard on each page of the flow: Tab stops only at controls
+// a user can see (none hidden, none in a page or row faded out), and on
+// the confirming page it reaches the first asked box before any other box.
+TEST_F(FirstOpenPage, TabStopsOnlyAtControlsThatShow) {
+  struct Case {
+    const char* name;
+    std::function<void(Host&)> reach;
+  };
+  const std::vector<Case> cases = {
+      {"setup", [](Host&) {}},
+      {"entering", [](Host& host) { host.choose(host.page->haveTile()); }},
+      {"issuing", [](Host& host) { host.choose(host.page->needTile()); }},
+      {"confirming",
+       [](Host& host) {
+         host.choose(host.page->needTile());
+         host.flow().askPressed();
+         host.settle();
+       }},
+  };
+  // Drawn at all: shown, and under no fade or page at opacity 0.
+  const auto seen = [](QWidget* widget, QWidget* top) {
+    if (!widget->isVisibleTo(top)) return false;
+    for (QWidget* each = widget; each && each != top; each = each->parentWidget())
+      if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(each->graphicsEffect()))
+        if (effect->isEnabled() && effect->opacity() < 0.05) return false;
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    c.reach(host);
+    host.pass(1);
+    host.window.activateWindow();
+    QApplication::setActiveWindow(&host.window);
+    host.window.setFocus();
+    std::vector<QWidget*> stops;
+    for (int i = 0; i < 60; ++i) {
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &host.window, Qt::Key_Tab);
+      QWidget* at = QApplication::focusWidget();
+      if (!at || (!stops.empty() && at == stops.front())) break;
+      stops.push_back(at);
+      EXPECT_TRUE(seen(at, &host.window))
+          << at->metaObject()->className() << " \"" << at->accessibleName().toStdString() << "\"";
+    }
+    EXPECT_FALSE(stops.empty());
+    if (std::string(c.name) == "confirming") {
+      QWidget* first = host.page->screen()->confirmation()->asked(0)->field();
+      const auto box = std::find_if(stops.begin(), stops.end(),
+                                    [](QWidget* w) { return qobject_cast<QLineEdit*>(w) != nullptr; });
+      ASSERT_NE(box, stops.end());
+      EXPECT_TRUE(*box == first || first->isAncestorOf(*box));
+    }
+  }
 }
 
 TEST_F(FirstOpenPage, LeavingDropsTheFocusAndClosesTheCamera) {

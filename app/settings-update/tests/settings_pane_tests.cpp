@@ -185,6 +185,19 @@ TEST_F(SettingsPaneTest, EachAccountIsRemovedByMouseAndByKeyboardAtTheWindowsSiz
   }
 }
 
+// The accounts arrive after the window was fitted, or one goes: the card's
+// height changes, so the host is asked to fit the window again.
+TEST_F(SettingsPaneTest, ANewListOfAccountsRefitsTheWindow) {
+  open({"ABCDEFGHIJKL", "ZYXWVUTSRQPONMLK"});
+  QApplication::processEvents();
+  const int before = resizes;
+  bool done = false;
+  keys->forgetAccount("ABCDEFGHIJKL", [&] { done = true; });
+  ASSERT_TRUE(spinUntil([&] { return done && keys->accounts().size() == 1; }));
+  EXPECT_TRUE(spinUntil([&] { return resizes > before; }));
+  EXPECT_EQ(pane->removeButtons().size(), 1u);
+}
+
 // Walked by keyboard: every stop is a control on screen with the ring
 // around it, and Return on the account-code tile turns to the code.
 TEST_F(SettingsPaneTest, TabWalksTheVisibleControlsWithARingAndReturnPresses) {
@@ -233,16 +246,19 @@ TEST_F(SettingsPaneTest, ARefusalShowsItsAlertAndTheTileStays) {
 
 TEST_F(SettingsPaneTest, TheCodeSwapsInAndEscapeTurnsBackOnlyWhileItShows) {
   open({"ABCDEFGHIJKL"});
+  QApplication::processEvents();  // the fit for the listed account
+  const int listed = resizes;
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(pane.get(), &escape);
   EXPECT_TRUE(pane->sections()->isVisible()) << "Escape does nothing over the sections";
   pane->codeTile()->click();
   EXPECT_TRUE(pane->code()->isVisible());
   EXPECT_EQ(pane->backButton()->accessibleName(), "Back to settings");
-  EXPECT_TRUE(spinUntil([&] { return resizes == 1; })) << "resized is queued after the turn";
+  EXPECT_TRUE(spinUntil([&] { return resizes > listed; })) << "resized is queued after the turn";
+  const int turned = resizes;
   QApplication::sendEvent(pane.get(), &escape);
   EXPECT_TRUE(pane->sections()->isVisible());
-  EXPECT_TRUE(spinUntil([&] { return resizes == 2; }));
+  EXPECT_TRUE(spinUntil([&] { return resizes > turned; }));
 }
 
 TEST_F(SettingsPaneTest, TheCodeViewDrawsTheHeldAccountsCodeAndStartsAfreshEachTime) {
