@@ -1,5 +1,7 @@
 #include "passphrase/word_lists.hpp"
 
+#include <algorithm>
+
 #include "controls/buttons.hpp"
 #include "passphrase/tone_colours.hpp"
 #include "visual/blur.hpp"
@@ -100,6 +102,12 @@ NewWords::NewWords(PassphraseFlow& flow, QWidget* parent, Motion::Timeline& time
                         [&flow] { flow.regeneratePressed(); }, this);
   copying = new RoundIcon(Symbols::docOnDoc, QStringLiteral("Copy"), false, [&flow] { flow.copyPressed(); },
                           this);
+  // Each disc carries its label as a caption; the copy disc keeps the width
+  // of its wider face, so "Copied" moves nothing beside it.
+  again->setCaptioned(true);
+  copying->setCaptioned(true);
+  copying->setFixedWidth(
+      std::max(RoundIcon::captionedWidth(QStringLiteral("Copy")), RoundIcon::captionedWidth(QStringLiteral("Copied"))));
   asking = new CTA(QStringLiteral("Confirm…"), true, [&flow] { flow.askPressed(); }, this);
   face = new Fade(copying, timeline, access);
   actions->addWidget(again);

@@ -80,7 +80,7 @@ TEST(ConfigEditingView, BothConfigDiscsCopyConcealedAndTheCopyIsClearedAfterTwoM
       EXPECT_EQ(sheet.view->picker()->picked(), side == Side::local ? 0 : 1);
       EXPECT_EQ(sheet.view->copyDisc()->accessibleName(),
                 side == Side::local ? "Copy this file" : "Copy the far side's file");
-      QTest::mouseClick(sheet.view->copyDisc(), Qt::LeftButton, {}, QPoint(22, 22));
+      QTest::mouseClick(sheet.view->copyDisc(), Qt::LeftButton, {}, sheet.view->copyDisc()->disc().center().toPoint());
       EXPECT_EQ(sheet.board.content, side == Side::local ? here : far);
       EXPECT_TRUE(sheet.board.hidden);
       EXPECT_EQ(sheet.view->copyDisc()->accessibleName(), "Copied");

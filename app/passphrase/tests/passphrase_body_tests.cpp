@@ -88,7 +88,10 @@ struct Host {
   }
   void click(QWidget* widget) {
     ASSERT_TRUE(shows(widget));
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    // A round disc takes presses on its disc only, above its caption.
+    auto* round = qobject_cast<RoundIcon*>(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                      round ? round->disc().center().toPoint() : widget->rect().center());
     settle();
   }
   void keepAnswered() {
@@ -400,8 +403,16 @@ TEST_F(PassphraseScreen, ThePasteCardsPressSymbolFadesWithTheCardUnlessMotionIsR
 TEST_F(PassphraseScreen, TheCopyMarkFadesInAndTheCameraFadesTheRowsItMoves) {
   Host host(false, false);
   host.click(host.body->create());
+  // Both discs are captioned with their labels, which are also their
+  // tooltips; the copy disc keeps its width as its face turns.
+  for (RoundIcon* disc : {host.body->newWords()->regenerate(), host.body->newWords()->copy()}) {
+    EXPECT_TRUE(disc->captioned()) << disc->accessibleName().toStdString();
+    EXPECT_EQ(disc->toolTip(), disc->accessibleName());
+  }
+  const int width = host.body->newWords()->copy()->width();
   host.click(host.body->newWords()->copy());
   EXPECT_EQ(host.body->newWords()->copy()->accessibleName(), "Copied");
+  EXPECT_EQ(host.body->newWords()->copy()->width(), width);
   host.clock.advance(0.05);
   EXPECT_LT(host.body->newWords()->copyFace().opacity(), 1);
   host.clock.advance(0.1);

@@ -190,10 +190,33 @@ RoundIcon::RoundIcon(const QString& symbol, const QString& label, bool filled,
                      std::function<void()> act, QWidget* parent)
     : QAbstractButton(parent), symbolName(symbol), isFilled(filled), act(std::move(act)) {
   setAccessibleName(label);
+  setToolTip(label);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (this->act) this->act();
   });
+}
+
+void RoundIcon::setCaptioned(bool captioned) {
+  hasCaption = captioned;
+  updateGeometry();
+  update();
+}
+
+QRectF RoundIcon::disc() const {
+  const double side = RoundIconLook::side;
+  return QRectF(hasCaption ? (width() - side) / 2 : 0, 0, side, side);
+}
+
+int RoundIcon::captionedWidth(const QString& caption) {
+  return std::max(int(RoundIconLook::side), int(std::ceil(QFontMetricsF(Theme::meta()).horizontalAdvance(caption))) + 4);
+}
+
+QSize RoundIcon::sizeHint() const {
+  const int side = int(RoundIconLook::side);
+  if (!hasCaption) return QSize(side, side);
+  return QSize(captionedWidth(accessibleName()),
+               side + int(std::ceil(RoundIconLook::captionGap + QFontMetricsF(Theme::meta()).height())));
 }
 
 void RoundIcon::setScheme(ColorScheme scheme) {
@@ -205,18 +228,18 @@ void RoundIcon::setFace(const QString& symbol, const QString& label, bool filled
   symbolName = symbol;
   isFilled = filled;
   setAccessibleName(label);
+  setToolTip(label);
+  if (hasCaption) updateGeometry();
   update();
 }
 
-bool RoundIcon::hitButton(const QPoint& pos) const {
-  return insideCircle(QRectF(0, 0, RoundIconLook::side, RoundIconLook::side), QPointF(pos));
-}
+bool RoundIcon::hitButton(const QPoint& pos) const { return insideCircle(disc(), QPointF(pos)); }
 
 void RoundIcon::paintEvent(QPaintEvent*) {
   const auto look = RoundIconLook::of(drawnIn, isFilled);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF box(0, 0, RoundIconLook::side, RoundIconLook::side);
+  const QRectF box = disc();
   p.setPen(Qt::NoPen);
   p.setBrush(look.fill);
   p.drawEllipse(box);
@@ -228,4 +251,10 @@ void RoundIcon::paintEvent(QPaintEvent*) {
   }
   Symbols::paint(p, symbolName, box.center(), RoundIconLook::glyph, Symbols::Weight::semibold,
                  look.symbol);
+  if (hasCaption) {
+    p.setFont(Theme::meta());
+    p.setPen(Theme::muted(drawnIn));
+    const QRectF under(0, box.bottom() + RoundIconLook::captionGap, width(), height() - box.bottom());
+    p.drawText(under, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, accessibleName());
+  }
 }

@@ -106,8 +106,17 @@ class RoundIcon : public QAbstractButton {
   void setFace(const QString& symbol, const QString& label, bool filled);
   const QString& symbol() const { return symbolName; }
   bool filled() const { return isFilled; }
+  // The label written under the disc as its caption, where there is room
+  // for one (a row of actions); a disc laid in a corner stays bare.
+  void setCaptioned(bool captioned);
+  bool captioned() const { return hasCaption; }
+  // The disc in the widget: its top, centred across the widget's width.
+  // Only the disc takes presses.
+  QRectF disc() const;
+  // The width a captioned disc takes for `caption`.
+  static int captionedWidth(const QString& caption);
 
-  QSize sizeHint() const override { return QSize(44, 44); }
+  QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
@@ -118,5 +127,6 @@ class RoundIcon : public QAbstractButton {
   ColorScheme drawnIn = ColorScheme::light;
   QString symbolName;
   bool isFilled;
+  bool hasCaption = false;
   std::function<void()> act;
 };

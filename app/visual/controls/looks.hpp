@@ -37,6 +37,8 @@ struct RoundIconLook {
   static constexpr double side = 44;
   static constexpr double glyph = 16;
   static constexpr double edgeWidth = 1;
+  // The caption under the disc: this far below it, in the meta font.
+  static constexpr double captionGap = 4;
 
   QColor symbol;
   QColor fill;

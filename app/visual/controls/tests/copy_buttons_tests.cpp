@@ -95,7 +95,7 @@ TEST(CopyDisc, TakesItsTextAtThePressAndFollowsItsLabel) {
   EXPECT_EQ(disc.symbol(), "doc.on.doc");
   EXPECT_FALSE(disc.filled());
 
-  QTest::mouseClick(&disc, Qt::LeftButton, {}, QPoint(22, 22));
+  QTest::mouseClick(&disc, Qt::LeftButton, {}, disc.disc().center().toPoint());
   EXPECT_EQ(desk.board.content, "");
   EXPECT_EQ(disc.accessibleName(), "Copied");
   EXPECT_EQ(disc.symbol(), "checkmark");
@@ -103,7 +103,7 @@ TEST(CopyDisc, TakesItsTextAtThePressAndFollowsItsLabel) {
 
   text = "[Peer]\n";
   desk.timeline.advance(1);
-  QTest::mouseClick(&disc, Qt::LeftButton, {}, QPoint(22, 22));
+  QTest::mouseClick(&disc, Qt::LeftButton, {}, disc.disc().center().toPoint());
   EXPECT_EQ(desk.board.content, "[Peer]\n");
   desk.timeline.advance(2);
   EXPECT_EQ(disc.accessibleName(), "Copy the far side's file");

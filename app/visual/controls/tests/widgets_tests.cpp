@@ -70,17 +70,37 @@ TEST(Cta, DisabledIgnoresClicksAndLongTitlesWiden) {
 
 // ---- RoundIcon and Plus -------------------------------------------------
 
+// Bare and captioned alike: the label is announced and shown as the
+// tooltip; only the disc answers, wherever the caption puts it.
 TEST(RoundIcon, AnnouncesItsLabelAndAnswersInsideTheCircle) {
   testApp();
-  int ran = 0;
-  RoundIcon icon("doc.on.doc", "Copy the link", false, [&] { ++ran; });
-  icon.resize(icon.sizeHint());
-  EXPECT_EQ(icon.accessibleName(), QStringLiteral("Copy the link"));
-  EXPECT_EQ(icon.sizeHint(), QSize(44, 44));
-  click(icon, QPointF(2, 2));  // a corner of the frame, outside the circle
-  EXPECT_EQ(ran, 0);
-  click(icon, QPointF(22, 40));
-  EXPECT_EQ(ran, 1);
+  for (const bool captioned : {false, true}) {
+    SCOPED_TRACE(captioned ? "captioned" : "bare");
+    int ran = 0;
+    RoundIcon icon("doc.on.doc", "Copy the link", false, [&] { ++ran; });
+    icon.setCaptioned(captioned);
+    icon.resize(icon.sizeHint());
+    EXPECT_EQ(icon.accessibleName(), QStringLiteral("Copy the link"));
+    EXPECT_EQ(icon.toolTip(), QStringLiteral("Copy the link"));
+    const QRectF disc = icon.disc();
+    EXPECT_EQ(disc.size(), QSizeF(44, 44));
+    EXPECT_DOUBLE_EQ(disc.center().x(), icon.width() / 2.0);
+    if (captioned) {
+      const QFontMetricsF caption(Theme::meta());
+      EXPECT_GE(icon.width(), caption.horizontalAdvance("Copy the link"));
+      EXPECT_GE(icon.height(), 44 + caption.height());
+      click(icon, QPointF(icon.width() / 2.0, icon.height() - 3));  // on the caption
+      EXPECT_EQ(ran, 0);
+    } else {
+      EXPECT_EQ(icon.sizeHint(), QSize(44, 44));
+    }
+    click(icon, disc.topLeft() + QPointF(2, 2));  // a corner of the frame, outside the circle
+    EXPECT_EQ(ran, 0);
+    click(icon, disc.topLeft() + QPointF(22, 40));
+    EXPECT_EQ(ran, 1);
+    icon.setFace("checkmark", "Copied", true);
+    EXPECT_EQ(icon.toolTip(), QStringLiteral("Copied"));
+  }
   for (auto scheme : schemes) {
     EXPECT_EQ(RoundIconLook::of(scheme, false).fill, Theme::card(scheme));
     EXPECT_EQ(RoundIconLook::of(scheme, false).edge, Theme::cardEdge(scheme));
