@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "settings-update/first_open.hpp"
+#include "shell/pane_sheet_bodies.hpp"
 #include "shell/qt_seams.hpp"
 #include "shell/services_gate_view.hpp"
 #include "tunnels/tunnel_order.hpp"
@@ -58,7 +59,7 @@ QWidget* RootView::tunnelsPage() {
       TunnelsPane::Parts{*paneDesk_, delegate_.keys(), delegate_.plane(), delegate_.doors(), delegate_.defaults(),
                          seams::systemNow, QtSeams::scheduler(),
                          QGuiApplication::applicationState() == Qt::ApplicationActive, Tunnel::titleCollator()},
-      services, this);
+      services, PaneSheetBodies::over(delegate_.keys()), this);
   view->followPolicies(*model);
   return view;
 }

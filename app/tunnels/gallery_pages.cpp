@@ -213,7 +213,7 @@ class PanePicture : public QWidget {
     view = new TunnelsPaneView(TunnelsPane::Parts{desk, keys, plane, doors, defaults, clock,
                                                   [](seams::Seconds, seams::Job) {}, true,
                                                   Tunnel::titleCollator(QLocale(QLocale::English))},
-                               services, this, settledTime());
+                               services, {}, this, settledTime());
     layout->addWidget(view);
     if (scene.opened) view->model().setOpened(scene.opened);
     setAttribute(Qt::WA_DontShowOnScreen);

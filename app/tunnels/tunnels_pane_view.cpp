@@ -4,13 +4,11 @@
 
 #include <algorithm>
 #include <utility>
-#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QScrollArea>
@@ -18,25 +16,23 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "config/import_body.hpp"
 #include "controls/buttons.hpp"
 #include "controls/presence_views.hpp"
 #include "status/status_bubble_view.hpp"
 #include "tunnels/blurred.hpp"
 #include "tunnels/notice.hpp"
+#include "tunnels/pane_sheets.hpp"
 #include "tunnels/policy_bubble.hpp"
 #include "tunnels/policy_desk.hpp"
 #include "tunnels/policy_entries.hpp"
 #include "tunnels/policy_views.hpp"
 #include "tunnels/tunnel_card.hpp"
 #include "tunnels/share_source.hpp"
-#include "passphrase/account_code_body.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/platform.hpp"
 #include "visual/bubble_view.hpp"
 #include "visual/plate_view.hpp"
 #include "visual/scrolling.hpp"
-#include "visual/window_sheet.hpp"
 
 namespace {
 
@@ -70,8 +66,8 @@ std::vector<Notice::Act> noticeActs(const TroubleNotice& trouble, Services& serv
 
 }  // namespace
 
-TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, QWidget* parent,
-                                 Motion::Timeline& timeline)
+TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, PaneSheetMakers makers,
+                                 QWidget* parent, Motion::Timeline& timeline)
     : QWidget(parent),
       daemon(parts.daemon),
       plane(parts.plane),
@@ -84,6 +80,8 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, Q
   setObjectName("tunnels");
   setAcceptDrops(true);
   pane = std::make_unique<TunnelsPane>(std::move(parts));
+  sheets = std::make_unique<PaneSheets>(this, *pane, doors, keys, std::move(makers),
+                                        [this] { return live->isVisible() || shownOnce; });
 
   layers = new QWidget(this);
   layers->setObjectName("paneLayers");
@@ -167,7 +165,7 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, Q
       case TunnelsPane::Field::refused:
       case TunnelsPane::Field::routeHeld:
       case TunnelsPane::Field::missing:
-        followAlert();
+        sheets->followAlert();
         return;
       default:
         soon();
@@ -182,7 +180,7 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, Q
     if (field == Doors::Field::opening || field == Doors::Field::renewing) {
       pane->followDoors();
     } else {
-      followSheets();
+      sheets->followDoors(scheme());
     }
   });
 
@@ -218,12 +216,7 @@ TunnelsPaneView::~TunnelsPaneView() {
   delete policies;
   if (watched) watched->removeEventFilter(this);
   // The sheets and the alert belong to the window, not to this page.
-  if (importing) importing->deleteLater();
-  if (showingCode) showingCode->deleteLater();
-  if (alerting) {
-    alerting->disconnect(this);
-    alerting->deleteLater();
-  }
+  sheets.reset();
   pane->unobserve(paneToken);
   daemon.unobserve(daemonToken);
   plane.unobserve(planeToken);
@@ -380,124 +373,6 @@ void TunnelsPaneView::showTrouble(bool visible) {
   presenceView->raise();
 }
 
-QDialog* TunnelsPaneView::sheet(const char* name, QWidget* body, int width, QMargins padding,
-                                std::function<void(ColorScheme)> wear, std::function<void()> closed) {
-  auto* dialog = new WindowSheet(window(), body, width, padding, std::move(wear));
-  dialog->setObjectName(name);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  connect(dialog, &QDialog::finished, this, [closed = std::move(closed)] { closed(); });
-  return dialog;
-}
-
-void TunnelsPaneView::followSheets() {
-  if (doors.importing() && !importing) {
-    // Tasks of the panel outlive it: the pane they tell may be gone too.
-    QPointer<TunnelsPaneView> self(this);
-    auto model = ImportModel::make(
-        {keys, "this Mac",
-         // The new tunnel's card opens; with no name recorded, any open card closes.
-         [self](const std::string& id) {
-           if (self) self->pane->kept(self->keys.interface(id));
-         },
-         [self] {
-           if (self) self->doors.setImporting(false);
-         },
-         true, timeline,
-         [] {
-           const std::optional<QString> text = PlatformPasteboard::string();
-           return text ? std::optional<std::string>(text->toStdString()) : std::nullopt;
-         }});
-    auto* waiting = new PresenceView(this->presence, "open the code");
-    waiting->setScheme(scheme());
-    auto* body = new ImportBody(std::move(model), waiting, nullptr, timeline);
-    body->setScheme(scheme());
-    importing = sheet("importSheet", body, 480, QMargins(0, 22, 0, 0),
-                      [body, waiting](ColorScheme now) {
-                        body->setScheme(now);
-                        waiting->setScheme(now);
-                      },
-                      [this] { doors.setImporting(false); });
-    importing->open();
-  } else if (!doors.importing() && importing) {
-    // Gone at once for the pane, whenever its deletion comes.
-    std::exchange(importing, nullptr)->close();
-  }
-
-  if (doors.showingCode() && !showingCode) {
-    auto* stack = new QWidget;
-    auto* column = new QVBoxLayout(stack);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    auto* waiting = new PresenceView(this->presence, "show the code");
-    waiting->setScheme(scheme());
-    auto* code = new AccountCodeBody(keys.accounts(), AccountCodeState::overKeys([this](const std::string& id, auto done) {
-                                       keys.accountKey(id, "draw a tunnel's code", std::move(done));
-                                     }),
-                                     waiting, stack, {}, std::nullopt, timeline);
-    code->setScheme(scheme());
-    column->addWidget(code);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    auto* done = new CTA("Done", true, [this] { doors.setShowingCode(false); }, stack);
-    done->setObjectName("done");
-    done->setScheme(scheme());
-    row->addWidget(done);
-    column->addLayout(row);
-    showingCode = sheet(
-        "codeSheet", stack, 440, QMargins(24, 24, 24, 24),
-        [code, waiting, done](ColorScheme now) {
-          code->setScheme(now);
-          waiting->setScheme(now);
-          done->setScheme(now);
-        },
-        [this] { doors.setShowingCode(false); });
-    // "Done" is the default: Return presses it. Escape ends the sheet as any dialog's.
-    showingCode->installEventFilter(this);
-    showingCode->open();
-  } else if (!doors.showingCode() && showingCode) {
-    std::exchange(showingCode, nullptr)->close();
-  }
-}
-
-void TunnelsPaneView::followAlert() {
-  if (alerting) {
-    // The alert on show stays until dismissed; it follows its own field.
-    const auto shown = pane->alert(*alertKind);
-    if (!shown) {
-      alerting->disconnect(this);
-      alerting->close();
-      alerting->deleteLater();
-      alerting = nullptr;
-      alertKind.reset();
-    } else {
-      alerting->setInformative(QString::fromStdString(shown->message));
-      return;
-    }
-  }
-  if (!live->isVisible() && !shownOnce) return;
-  const auto next = pane->alert();
-  if (!next) return;
-  auto* box = new AlertBox(QString::fromStdString(next->title), QString::fromStdString(next->message), window());
-  box->setObjectName("paneAlert");
-  box->setWindowModality(Qt::WindowModal);
-  box->setWindowTitle(QString::fromStdString(next->title));
-  box->add("OK", AlertBox::Role::plain);
-  alerting = box;
-  alertKind = next->kind;
-  connect(box, &QMessageBox::finished, this, [this, box, kind = next->kind] {
-    if (alerting == box) {
-      alerting = nullptr;
-      alertKind.reset();
-    }
-    box->deleteLater();
-    pane->dismissAlert(kind);
-    followAlert();
-  });
-  // Alerts bring the app forward first.
-  if (window()->isVisible()) window()->activateWindow();
-  box->open();
-}
-
 void TunnelsPaneView::reportScroll() {
   const QRect area(scroll->mapTo(this, QPoint(0, 0)), scroll->size());
   pane->placedScroll(QRectF(area));
@@ -515,8 +390,8 @@ void TunnelsPaneView::showEvent(QShowEvent* event) {
     // Requests made before the pane was first shown take effect now.
     pane->followDoors();
   }
-  followSheets();
-  followAlert();
+  sheets->followDoors(scheme());
+  sheets->followAlert();
 }
 
 void TunnelsPaneView::resizeEvent(QResizeEvent* event) {
@@ -607,17 +482,6 @@ bool TunnelsPaneView::eventFilter(QObject* object, QEvent* event) {
       }
       default:
         break;
-    }
-    return false;
-  }
-  // The kind first: a dialog going away still has events (its children
-  // leaving) pass through here while it is no longer a QDialog, and reading
-  // the pointer as one then is undefined.
-  if (event->type() == QEvent::KeyPress && object == showingCode.data()) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      doors.setShowingCode(false);
-      return true;
     }
     return false;
   }

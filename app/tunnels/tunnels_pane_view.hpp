@@ -2,7 +2,8 @@
 // The main window's tunnels page: the waiting ground under a vertical
 // scroll area that holds the centred tunnels plate, the status and policy
 // bubbles over it with a layer that closes them, the trouble notice, the
-// presence card, the two sheets, the three alerts and dropped files. It
+// presence card, dropped files, and the two sheets and three alerts (kept
+// by PaneSheets, over bodies the shell hands down). It
 // owns the pane's model, redraws from it and hands it the keys, the
 // window's closing and covering and the application's activity. The widget
 // is the "discs" space: the plate, pencil and scroll frames are reported in
@@ -16,6 +17,7 @@
 #include <optional>
 
 #include "settings-update/services.hpp"
+#include "tunnels/pane_sheets.hpp"
 #include "tunnels/trouble_notice.hpp"
 #include "tunnels/tunnels_plate.hpp"
 #include "visual/animation.hpp"
@@ -29,8 +31,6 @@ class ShareSource;
 class Ground;
 class Notice;
 class PresenceCard;
-#include <QDialog>
-#include "controls/alert_box.hpp"
 class QScrollArea;
 class QScrollBar;
 class QVBoxLayout;
@@ -42,8 +42,9 @@ class Pending;
 class TunnelsPaneView : public QWidget {
   Q_OBJECT
  public:
-  // The presence card shows the account store's pending presence check.
-  TunnelsPaneView(TunnelsPane::Parts parts, Services& services, QWidget* parent = nullptr,
+  // The presence card shows the account store's pending presence check;
+  // the sheets' bodies come from `makers`.
+  TunnelsPaneView(TunnelsPane::Parts parts, Services& services, PaneSheetMakers makers, QWidget* parent = nullptr,
                   Motion::Timeline& timeline = Motion::eventLoop());
   ~TunnelsPaneView() override;
 
@@ -74,9 +75,9 @@ class TunnelsPaneView : public QWidget {
   // under the notice.
   const Blurred& behindBlur() const { return *behind; }
   const Blurred& troubleBlur() const { return *troubled; }
-  QDialog* importSheet() const { return importing; }
-  QDialog* codeSheet() const { return showingCode; }
-  AlertBox* alertBox() const { return alerting; }
+  QDialog* importSheet() const { return sheets->importSheet(); }
+  QDialog* codeSheet() const { return sheets->codeSheet(); }
+  AlertBox* alertBox() const { return sheets->alertBox(); }
   PresenceCard* presenceCard() const { return presenceView; }
 
  protected:
@@ -98,12 +99,6 @@ class TunnelsPaneView : public QWidget {
   void placeBubbles();
   void bringIntoView(const std::string& name);
   void showTrouble(bool visible);
-  void followSheets();
-  void followAlert();
-  // A sheet of the window showing `body`; `wear` follows a change of scheme
-  // while it is up, `closed` runs when it ends.
-  QDialog* sheet(const char* name, QWidget* body, int width, QMargins padding, std::function<void(ColorScheme)> wear,
-                 std::function<void()> closed);
   ColorScheme scheme() const;
 
   PaneDesk& daemon;
@@ -145,8 +140,5 @@ class TunnelsPaneView : public QWidget {
   PresenceCard* presenceView;
   Blurred* behind;
   Blurred* troubled;
-  QPointer<QDialog> importing;
-  QPointer<QDialog> showingCode;
-  QPointer<AlertBox> alerting;
-  std::optional<PaneAlert::Kind> alertKind;
+  std::unique_ptr<PaneSheets> sheets;
 };

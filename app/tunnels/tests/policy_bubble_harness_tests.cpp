@@ -33,6 +33,7 @@
 #include "tunnels/policy_button.hpp"
 #include "tunnels/policy_row.hpp"
 #include "tunnels/tunnel_card.hpp"
+#include "shell/pane_sheet_bodies.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
 #include "visual/testing/test_application.hpp"
 
@@ -156,7 +157,7 @@ class PolicyPageOverHarness : public PaneOverHarnessBase {
     window.resize(640, 900);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    page = new TunnelsPaneView(parts(), services, &window, timeline);
+    page = new TunnelsPaneView(parts(), services, PaneSheetBodies::over(keys, timeline), &window, timeline);
     page->followPolicies(model);
     layout->addWidget(page);
     window.setAttribute(Qt::WA_DontShowOnScreen);

@@ -23,6 +23,7 @@
 #include "tunnels/notice.hpp"
 #include "tunnels/tunnel_card.hpp"
 #include "tunnels/tunnel_switch.hpp"
+#include "shell/pane_sheet_bodies.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
 #include "visual/testing/test_application.hpp"
 
@@ -38,7 +39,7 @@ class PageOverHarness : public PaneOverHarnessBase {
     window.resize(640, 720);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    page = new TunnelsPaneView(parts(), services, &window, timeline);
+    page = new TunnelsPaneView(parts(), services, PaneSheetBodies::over(keys, timeline), &window, timeline);
     layout->addWidget(page);
     window.show();
     poll();

@@ -34,6 +34,7 @@
 #include "tunnels/blurred.hpp"
 #include "tunnels/notice.hpp"
 #include "tunnels/tunnel_order.hpp"
+#include "shell/pane_sheet_bodies.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
 #include "visual/testing/test_application.hpp"
 
@@ -75,7 +76,7 @@ class Page : public ::testing::Test, protected panetest::PaneWorld {
     if (!page) {
       auto* layout = new QVBoxLayout(&window);
       layout->setContentsMargins(0, 0, 0, 0);
-      page = new TunnelsPaneView(parts(), services, &window, timeline);
+      page = new TunnelsPaneView(parts(), services, PaneSheetBodies::over(keys, timeline), &window, timeline);
       layout->addWidget(page);
       window.show();
     }
