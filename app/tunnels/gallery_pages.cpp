@@ -320,7 +320,7 @@ void registerTunnelsGallery(std::vector<GalleryPage>& pages) {
   longTitle.title = "<b>A tunnel with a rather long name</b>";
   longTitle.note = "10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, fd00::/8, 100.64.0.0/10";
   longTitle.badges = {{Symbols::autostartstop, "Starts on its own", std::nullopt}};
-  cardPage(pages, "tunnel-card-badges", 180, {badged, longTitle});
+  cardPage(pages, "tunnel-card-badges", 205, {badged, longTitle});
 
   pages.push_back({"tunnel-switch-tints", QSize(300, 60), {}, [](ColorScheme scheme) {
                      auto page = std::make_unique<QWidget>();

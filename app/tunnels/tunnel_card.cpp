@@ -16,6 +16,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "controls/fitted_labels.hpp"
 #include "controls/symbols.hpp"
 #include "visual/bare_button.hpp"
 #include "visual/platform.hpp"
@@ -354,16 +355,17 @@ TunnelCard::TunnelCard(Tunnel::CardValues values, CardActions acts, QWidget* par
   warningSign = new CardSymbol(Symbols::warning, 13, target);
   flag = plainLabel({}, systemFont(22, QFont::Normal), target);
   Concealed::set(flag, true);
-  title = plainLabel({}, Theme::cardTitle(), target);
-  // A long title gives way before the switch does.
-  title->setMinimumWidth(1);
-  second = plainLabel({}, Theme::cardNote(), target);
-  second->setMinimumWidth(1);
-  second->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // A long title gives way before the switch does, onto more lines; the
+  // second line keeps to one, ending in "…".
+  title = new WrappedLabel(target);
+  title->setForegroundRole(QPalette::WindowText);
+  title->setFont(Theme::cardTitle());
+  second = new OneLineLabel(target);
+  second->setForegroundRole(QPalette::WindowText);
+  second->setFont(Theme::cardNote());
   first->addWidget(warningSign);
   first->addWidget(flag);
-  first->addWidget(title);
-  first->addStretch(1);
+  first->addWidget(title, 1);
   lines->addLayout(first);
   lines->addWidget(second);
   targetRow->addLayout(lines, 1);
@@ -457,8 +459,7 @@ void TunnelCard::showHeader() {
   title->setText(QString::fromStdString(shown.title));
   inked(title, Theme::ink(scheme));
   const QString line = QString::fromStdString(Tunnel::secondLine(shown));
-  second->setText(line);
-  second->setToolTip(line);
+  second->setFullText(line);
   inked(second, Theme::muted(scheme));
   target->setAccessibleName(title->text());
 

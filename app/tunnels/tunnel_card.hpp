@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "controls/fitted_labels.hpp"
 #include "tunnels/card_look.hpp"
 #include "tunnels/tunnel_switch.hpp"
 #include "visual/backdrops.hpp"
@@ -94,7 +95,8 @@ class TunnelCard : public CardView {
   CardDetails* details() const { return detailsBox; }
   QAbstractButton* renewButton() const { return renew; }
   QLabel* endedWords() const { return ended; }
-  QLabel* secondLine() const { return second; }
+  QLabel* titleLine() const { return title; }
+  OneLineLabel* secondLine() const { return second; }
 
  protected:
   void enterEvent(QEnterEvent*) override;
@@ -119,7 +121,7 @@ class TunnelCard : public CardView {
   QWidget* warningSign;
   QLabel* flag;
   QLabel* title;
-  QLabel* second;
+  OneLineLabel* second;
   QWidget* badgeRow;
   QHBoxLayout* badgeLayout;
   TunnelSwitch* toggleSwitch;

@@ -317,7 +317,13 @@ void TunnelsPaneView::bringIntoView(const std::string& name) {
   QMetaObject::invokeMethod(
       this,
       [this, name] {
-        if (TunnelCard* card = plateWidget->card(name)) scroll->ensureWidgetVisible(card, 0, 16);
+        TunnelCard* card = plateWidget->card(name);
+        if (!card) return;
+        // Each level of layout settles on a turn of its own (a wrapped
+        // title asks for one more): settled here, the card has its place
+        // and the scroll range its length before the scroll.
+        for (int level = 0; level < 8; ++level) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        scroll->ensureWidgetVisible(card, 0, 16);
       },
       Qt::QueuedConnection);
 }

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <QCursor>
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,41 @@ TEST(TunnelCard, ClosedDetailsAreLaidOutButHiddenFromAccessibility) {
   shown.timeline.advance(CardDetails::ease);
   QCoreApplication::processEvents();
   EXPECT_EQ(details->heightForWidth(400), 0);
+}
+
+// Too long for the card: the title wraps onto more lines, breaking inside
+// a word only when the word alone is wider than a line, and the note keeps
+// to one line that ends in "…"; neither is cut mid-letter.
+TEST(TunnelCard, ALongTitleWrapsAndALongNoteEndsInAnEllipsis) {
+  struct Case {
+    const char* title;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"Office in the old mill by the river, second floor, east wing",
+       "10.10.0.0/16, 10.20.0.0/16, 10.30.0.0/16, 10.40.0.0/16, 192.168.100.0/24"},
+      {"Averyveryverylongtunneltitlewithoutanyspaceinitatall", "Everything, via its peer, and a good deal more besides"},
+  };
+  for (const Case& c : cases) {
+    CardValues v = values();
+    v.title = c.title;
+    v.note = c.note;
+    ShownCard shown(v);
+    shown.card.resize(320, shown.card.heightForWidth(320));
+    drain();
+    QLabel* title = shown.card.titleLine();
+    const QFontMetricsF titleMetrics(title->font());
+    EXPECT_GE(title->height(), 2 * titleMetrics.height() - 1) << c.title << ": wraps";
+    EXPECT_LE(title->heightForWidth(title->width()), title->height()) << c.title << ": no line cut off";
+    EXPECT_LE(title->mapTo(&shown.card, QPoint(title->width(), 0)).x(),
+              shown.card.headerTarget()->mapTo(&shown.card, QPoint(shown.card.headerTarget()->width(), 0)).x())
+        << c.title;
+    OneLineLabel* note = shown.card.secondLine();
+    EXPECT_TRUE(note->text().endsWith(QChar(0x2026))) << note->text().toStdString();
+    EXPECT_LE(QFontMetricsF(note->font()).horizontalAdvance(note->text()), note->contentsRect().width()) << c.note;
+    EXPECT_EQ(note->fullText(), c.note);
+    EXPECT_EQ(note->toolTip(), c.note);
+  }
 }
 
 TEST(TunnelCard, HeaderTapsAndShowsTheRightControl) {

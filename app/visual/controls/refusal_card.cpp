@@ -1,5 +1,7 @@
 #include "refusal_card.hpp"
 
+#include "fitted_labels.hpp"
+
 #include "symbols.hpp"
 #include "visual/plate.hpp"
 
@@ -15,25 +17,6 @@ namespace {
 
 // The sign's box: the filled warning triangle at 15 points.
 const QSizeF signBox(17, 15);
-
-// Lays `text` out wrapped to `width`, breaking inside a word only when the
-// word is wider than the line; returns the height taken.
-double wrap(QTextLayout& layout, double width) {
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  double y = 0;
-  for (;;) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(std::max(1.0, width));
-    line.setPosition(QPointF(0, y));
-    y += line.height();
-  }
-  layout.endLayout();
-  return y;
-}
 
 // The close button's hit square. The card paints its glyph, so the glyph
 // moves and fades with the card.
@@ -112,7 +95,7 @@ void RefusalCard::setScheme(ColorScheme scheme) {
 RefusalLook::Layout RefusalCard::layout(double width) const {
   return RefusalLook::layout(width, signBox, [this](double textWidth) {
     QTextLayout laid(text, Theme::cardNote());
-    return std::max(wrap(laid, textWidth), QFontMetricsF(Theme::cardNote()).height());
+    return std::max(wrapLines(laid, textWidth), QFontMetricsF(Theme::cardNote()).height());
   });
 }
 
@@ -151,7 +134,7 @@ void RefusalCard::paintEvent(QPaintEvent*) {
   Symbols::paint(p, Symbols::xmark, laid.close.center(), RefusalLook::closeGlyph,
                  Symbols::Weight::semibold, Theme::muted(drawnIn));
   QTextLayout words(text, Theme::cardNote());
-  wrap(words, laid.text.width());
+  wrapLines(words, laid.text.width());
   p.setPen(Theme::ink(drawnIn));
   words.draw(&p, laid.text.topLeft());
 }
