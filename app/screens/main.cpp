@@ -52,6 +52,7 @@
 #include "tunnels/tunnel_card.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
 #include "visual/platform.hpp"
+#include "visual/testing/event_loop_waits.hpp"
 
 namespace {
 
@@ -95,17 +96,7 @@ void run(int ms) {
   while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-bool until(const std::function<bool()>& done, int limitMs = 20'000) {
-  QElapsedTimer timer;
-  timer.start();
-  QTimer beat;
-  beat.start(20);
-  while (!done()) {
-    if (timer.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
+using looptest::spinUntil;
 
 // The windows that stand over `window`: its sheets, alerts and menus.
 std::vector<QWidget*> over(QWidget* window) {
@@ -237,7 +228,7 @@ std::string keep(AppDelegate& delegate, std::uint8_t seed) {
   if (!id) return {};
   bool done = false;
   delegate.keys().keepAccount(*id, key, [&](KeychainStatus) { done = true; });
-  until([&] { return done; });
+  spinUntil([&] { return done; });
   return *id;
 }
 
@@ -256,7 +247,7 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
   if (TunnelCard* card = shown<TunnelCard>(window)) {
     QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(40, 20), card->mapToGlobal(QPoint(40, 20)));
     QCoreApplication::sendEvent(card, &press);
-    if (until([&] { return shown<QMenu>(window) || !over(window).empty(); }, 5000)) {
+    if (spinUntil([&] { return shown<QMenu>(window) || !over(window).empty(); }, 5000)) {
       tour.shoot("row-menu", window, true);
       for (QWidget* each : over(window)) each->close();
     } else {
@@ -314,7 +305,7 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
   settle(window);
 
   app.delegate().doors().setImporting(true);
-  if (until([&] { return pane->importSheet() && pane->importSheet()->isVisible(); }, 5000)) {
+  if (spinUntil([&] { return pane->importSheet() && pane->importSheet()->isVisible(); }, 5000)) {
     QDialog* sheet = pane->importSheet();
     tour.shoot("add-tunnel", window);
     if (QWidget* make = sheet->findChild<QWidget*>("makeCard")) {
@@ -343,7 +334,7 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
       tour.missed("the add-tunnel sheet's paste card");
     }
     app.delegate().doors().setImporting(false);
-    until([&] { return !pane->importSheet(); }, 5000);
+    spinUntil([&] { return !pane->importSheet(); }, 5000);
   } else {
     tour.missed("the add-tunnel sheet");
   }
@@ -367,7 +358,7 @@ void screensOfTrouble(Tour& tour, BramblecotApp& app, harness::HarnessProcess& d
   if (!pane) return tour.missed("the tunnels pane");
   tour.wear("light", ThemeChoice::light);
   daemon.control("fault garbage 100000");
-  if (until([&] { return pane->notice() && pane->notice()->isVisible(); }, 60'000)) {
+  if (spinUntil([&] { return pane->notice() && pane->notice()->isVisible(); }, 60'000)) {
     tour.shoot("trouble-notice", window);
     tour.wear("dark", ThemeChoice::dark);
     tour.shoot("trouble-notice", window);
@@ -375,14 +366,14 @@ void screensOfTrouble(Tour& tour, BramblecotApp& app, harness::HarnessProcess& d
     tour.missed("the trouble notice");
   }
   daemon.control("clear_faults");
-  until([&] { return !pane->notice() || !pane->notice()->isVisible(); });
+  spinUntil([&] { return !pane->notice() || !pane->notice()->isVisible(); });
 }
 
 void screensOfSettings(Tour& tour, BramblecotApp& app) {
   const auto settings = [&]() -> QWidget* {
     app.delegate().showSettingsWindow();
     QWidget* found = nullptr;
-    until([&] {
+    spinUntil([&] {
       for (QWidget* each : QApplication::topLevelWidgets())
         if (each->objectName() == "settings" && each->isVisible()) found = each;
       return found != nullptr;
@@ -400,7 +391,7 @@ void screensOfSettings(Tour& tour, BramblecotApp& app) {
   tour.inBoth([&] { shoot("settings-one-account"); });
   keep(app.delegate(), 11);
   keep(app.delegate(), 71);
-  if (!until([&] { return app.delegate().keys().accounts().size() >= 3; })) tour.missed("three accounts kept");
+  if (!spinUntil([&] { return app.delegate().keys().accounts().size() >= 3; })) tour.missed("three accounts kept");
   tour.inBoth([&] { shoot("settings-three-accounts"); });
 }
 
@@ -412,9 +403,9 @@ void screensOfFirstOpen(Tour& tour, BramblecotApp& app) {
   for (const std::string& id : std::vector<std::string>(keys.accounts())) {
     bool done = false;
     keys.forgetAccount(id, [&] { done = true; });
-    until([&] { return done; });
+    spinUntil([&] { return done; });
   }
-  if (!until([&] { return window->root().page() == Root::Page::firstOpen; }))
+  if (!spinUntil([&] { return window->root().page() == Root::Page::firstOpen; }))
     return tour.missed("the first-open page");
   auto* first = window->findChild<FirstOpen*>();
   if (!first) return tour.missed("the first-open page's widget");
@@ -475,7 +466,7 @@ int main(int argc, char** argv) {
     BramblecotApp app([] { return std::make_unique<SecretServiceStore>(); }, {}, nullptr, BRAMBLECOT_HARNESS_PROGRAM);
     app.launch();
     app.delegate().raise();
-    if (!until([&] { return app.window() && app.window()->root().page() == Root::Page::tunnels; })) {
+    if (!spinUntil([&] { return app.window() && app.window()->root().page() == Root::Page::tunnels; })) {
       tour.missed("the tunnels pane (is an account kept in the keyring of this session bus?)");
       return tour.finish();
     }
@@ -484,7 +475,7 @@ int main(int argc, char** argv) {
     screensOfSettings(tour, app);
     screensOfFirstOpen(tour, app);
     daemon.stop();
-    if (until([&] { return app.window()->root().page() == Root::Page::services; })) {
+    if (spinUntil([&] { return app.window()->root().page() == Root::Page::services; })) {
       tour.inBoth([&] { tour.shoot("services-gate", app.window(), true); });
     } else {
       tour.missed("the services gate");
