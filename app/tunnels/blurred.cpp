@@ -1,7 +1,7 @@
 #include "tunnels/blurred.hpp"
 
 #include <QEvent>
-#include <QGraphicsBlurEffect>
+#include <QGraphicsEffect>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -29,6 +29,34 @@ class Cover : public QWidget {
   }
 };
 
+// The kit's blur as a graphics effect: the widget stays live under it, and
+// a radius means one Gaussian deviation, as it does over a picture (Qt's
+// own blur effect spreads about a third as far for the same radius).
+class GaussianEffect : public QGraphicsEffect {
+ public:
+  void setRadius(double next) {
+    if (next == radius) return;
+    radius = next;
+    update();
+  }
+
+ protected:
+  void draw(QPainter* painter) override {
+    QPoint offset;
+    const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+    if (source.isNull()) return;
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    const double scale = source.devicePixelRatio();
+    const QRectF bounds(offset, QSizeF(source.size()) / scale);
+    Blur::drawBlurred(*painter, bounds, radius, [&](QPainter& under) { under.drawPixmap(bounds.topLeft(), source); });
+    painter->restore();
+  }
+
+ private:
+  double radius = 0;
+};
+
 }  // namespace
 
 Blurred::Blurred(QWidget* target, Motion::Timeline& timeline, double radius)
@@ -50,6 +78,9 @@ void Blurred::setOn(bool on) {
   tween.set(on ? full : 0, timeline.now(), Motion::Curve::easeOut(NoticeLook::blurEase));
   frames->start();
   frame();
+  // Lands at its end on the timeline's own time, whichever screen frame
+  // comes after it.
+  landing = timeline.after(NoticeLook::blurEase + 1e-6, [this] { frame(); });
 }
 
 bool Blurred::othersNear() const {
@@ -87,12 +118,11 @@ void Blurred::frame() {
       cover = face;
       refresh();
     } else {
-      effect = new QGraphicsBlurEffect;
-      effect->setBlurHints(QGraphicsBlurEffect::QualityHint);
+      effect = new GaussianEffect;
       target->setGraphicsEffect(effect);
     }
   }
-  if (effect) effect->setBlurRadius(now);
+  if (effect) static_cast<GaussianEffect*>(effect.data())->setRadius(now);
   if (cover) {
     static_cast<Cover*>(cover.data())->radius = now;
     cover->update();

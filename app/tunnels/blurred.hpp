@@ -1,17 +1,20 @@
 #pragma once
 // Blurs the whole of a widget at its full geometry, the radius easing in
-// and out over 0.25 s; nothing moves when the blur starts. A graphics blur
-// effect sits on the widget unless it, or something in or around it,
-// already carries an effect (Qt draws nested effects poorly); then the
-// kit's blur is drawn over a picture of the widget instead.
+// and out over 0.25 s; nothing moves when the blur starts. The kit's blur
+// sits on the widget as a graphics effect unless it, or something in or
+// around it, already carries an effect (Qt draws nested effects poorly);
+// then it is drawn over a picture of the widget instead. Either way the
+// radius is one Gaussian deviation.
 
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 #include "tunnels/notice_look.hpp"
 #include "visual/animation.hpp"
 
-class QGraphicsBlurEffect;
+class QGraphicsEffect;
 class QTimer;
 class QWidget;
 
@@ -43,6 +46,7 @@ class Blurred : public QObject {
   bool wanted = false;
   Motion::Tween tween{0};
   QTimer* frames;
-  QPointer<QGraphicsBlurEffect> effect;
+  std::unique_ptr<Motion::Ticket> landing;
+  QPointer<QGraphicsEffect> effect;
   QPointer<QWidget> cover;
 };

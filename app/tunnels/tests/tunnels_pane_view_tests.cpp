@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <QLocale>
 #include <QMimeData>
 #include <QScreen>
@@ -472,6 +474,52 @@ TEST_F(Page, AWebLinkAloneIsRefusedAndChangesNothing) {
   EXPECT_FALSE(doors.importing());
   EXPECT_EQ(p.alertBox(), nullptr);
   EXPECT_EQ(p.model().refused(), std::nullopt);
+}
+
+// A dark line on white, blurred at the notice's radius: the blur reaches
+// as far as one Gaussian deviation of that radius does (a tenth of the way
+// down, ten points out, the line still shows at over half its strength),
+// the same whether drawn by the effect or over a picture (a child that
+// carries an effect of its own asks for the picture).
+TEST(Blurred, TheNoticesRadiusSpreadsAsOneDeviationByEffectOrOverAPicture) {
+  class Line : public QWidget {
+   public:
+    using QWidget::QWidget;
+
+   protected:
+    void paintEvent(QPaintEvent*) override {
+      QPainter p(this);
+      p.fillRect(rect(), Qt::white);
+      p.fillRect(QRect(width() / 2 - 1, 0, 2, height()), Qt::black);
+    }
+  };
+  for (const bool picture : {false, true}) {
+    testApp();
+    Motion::SteppedTimeline timeline;
+    QWidget host;
+    host.resize(200, 80);
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* line = new Line(&host);
+    line->resize(host.size());
+    if (picture) {
+      auto* child = new QWidget(line);
+      child->resize(1, 1);
+      child->setGraphicsEffect(new QGraphicsOpacityEffect);
+    }
+    host.show();
+    Blurred blurred(line, timeline);
+    blurred.setOn(true);
+    timeline.advance(1);
+    QApplication::processEvents();
+    ASSERT_EQ(blurred.overPicture(), picture);
+    ASSERT_EQ(blurred.radius(), NoticeLook::blur);
+    const QImage shot = host.grab().toImage();
+    const auto dark = [&](int x) { return 255 - qGray(shot.pixel(x, 40)); };
+    const int middle = dark(99) + dark(100);
+    const int out = dark(99 - int(NoticeLook::blur)) + dark(100 + int(NoticeLook::blur));
+    EXPECT_GT(middle, 0) << picture;
+    EXPECT_GT(out, middle / 2) << (picture ? "over a picture" : "by the effect") << ": " << out << " of " << middle;
+  }
 }
 
 }  // namespace
