@@ -340,10 +340,10 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
   }
 
   app.delegate().doors().setShowingCode(true);
-  if (until([&] { return pane->codeSheet() && pane->codeSheet()->isVisible(); }, 5000)) {
+  if (spinUntil([&] { return pane->codeSheet() && pane->codeSheet()->isVisible(); }, 5000)) {
     tour.shoot("code-sheet", window);
     app.delegate().doors().setShowingCode(false);
-    until([&] { return !pane->codeSheet(); }, 5000);
+    spinUntil([&] { return !pane->codeSheet(); }, 5000);
   } else {
     tour.missed("the code sheet");
   }
