@@ -166,6 +166,14 @@ void Lens::refuse(const QString& words) {
 
 QString Lens::caption() const { return refusal.value_or(QString::fromUtf8(hint)); }
 
+QString Lens::shownCaption() const {
+  // A hyphenated word ("qr-code.") stays whole on its line: a word joiner
+  // after each hyphen takes away the break the hyphen would offer.
+  QString shown = caption();
+  shown.replace(QChar('-'), QStringLiteral("-\u2060"));
+  return shown;
+}
+
 double Lens::captionWash() const { return refusedWash * refusedLook.value(timeline.now()); }
 
 QColor Lens::captionEdge() const {
@@ -200,7 +208,7 @@ void Lens::hideEvent(QHideEvent* event) {
 double Lens::captionHeight(double width) const {
   const double textWidth = std::max(1.0, width - 2 * captionPadH);
   const QRectF text = QFontMetricsF(Theme::tag()).boundingRect(QRectF(0, 0, textWidth, 10000),
-                                                               Qt::AlignCenter | Qt::TextWordWrap, caption());
+                                                               Qt::AlignCenter | Qt::TextWordWrap, shownCaption());
   return std::ceil(text.height()) + 2 * captionPadV;
 }
 
@@ -261,5 +269,5 @@ void Lens::paintEvent(QPaintEvent*) {
   painter.setFont(Theme::tag());
   painter.setPen(Theme::ink(scheme));
   painter.drawText(captionRect.adjusted(captionPadH, captionPadV, -captionPadH, -captionPadV),
-                   Qt::AlignCenter | Qt::TextWordWrap, caption());
+                   Qt::AlignCenter | Qt::TextWordWrap, shownCaption());
 }

@@ -62,6 +62,8 @@ class Lens : public QWidget {
   void saw(const std::vector<QString>& texts);
   const std::optional<QString>& refused() const { return refusal; }
   QString caption() const;
+  // The caption as drawn: the same words, wrapped only between words.
+  QString shownCaption() const;
   // The caption's refused wash (its opacity) and border as drawn now.
   double captionWash() const;
   QColor captionEdge() const;

@@ -213,7 +213,8 @@ ReceivedCard::ReceivedCard(std::function<void()> scanAgain, std::function<void()
   column->addLayout(top);
   idLine = new QLabel(this);
   idLine->setFont(Theme::mono());
-  idLine->setContentsMargins(36, 0, 0, 0);
+  // Under the heading's text, past the seal and the row's spacing.
+  idLine->setContentsMargins(seal->width() + top->spacing(), 0, 0, 0);
   column->addWidget(idLine);
   auto* actions = new QHBoxLayout();
   actions->setSpacing(18);

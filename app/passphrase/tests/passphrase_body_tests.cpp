@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,16 @@ TEST_F(PassphraseScreen, AScannedAccountLeavesOnlyTheReceivedCard) {
   EXPECT_FALSE(host.shows(host.body->lens()));
   EXPECT_EQ(host.body->received()->id()->text(),
             QString::fromStdString(id.substr(0, 5)) + "…" + QString::fromStdString(id.substr(27)));
+  // The id stands under the heading's text, past the seal.
+  {
+    ReceivedCard* card = host.body->received();
+    QLabel* heading = nullptr;
+    for (QLabel* label : card->findChildren<QLabel*>())
+      if (label->text() == "Code confirmed") heading = label;
+    ASSERT_NE(heading, nullptr);
+    QLabel* shownId = card->id();
+    EXPECT_EQ(shownId->mapTo(card, shownId->contentsRect().topLeft()).x(), heading->mapTo(card, QPoint(0, 0)).x());
+  }
 
   host.click(host.body->received()->scanAgain());
   EXPECT_TRUE(host.flow().scanning());
@@ -198,6 +209,14 @@ TEST_F(PassphraseScreen, ACodeOfTwelveWordsFillsTheBoxesAndClosesTheCamera) {
   host.click(host.body->scanCard()->row());
   host.body->lens()->saw({"not a code of ours"});
   EXPECT_EQ(host.body->lens()->caption(), "That is not a recovery passphrase qr-code.");
+  // Drawn, "qr-code." is never broken at its hyphen.
+  {
+    const QString shown = host.body->lens()->shownCaption();
+    EXPECT_EQ(QString(shown).remove(QChar(0x2060)), host.body->lens()->caption());
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, shown);
+    for (qsizetype at = lines.toNextBoundary(); at > 0; at = lines.toNextBoundary())
+      EXPECT_NE(shown.at(at - 1), QChar('-')) << "a line may end after \"" << shown.left(at).toStdString() << "\"";
+  }
   host.body->lens()->saw({fixedPhrase});
   host.settle();
   EXPECT_FALSE(host.flow().scanning());
