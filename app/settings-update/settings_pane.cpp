@@ -61,7 +61,7 @@ SettingsPane::SettingsPane(Keys& keys, DaemonDesk& daemon, Defaults& defaults, S
   auto* groundLayout =
       new EdgeLayout(ground_, {QMarginsF(-12 - room.left(), -12 - room.top(), -12 - room.right(), -12 - room.bottom())});
   plate_ = new PlateView(ground_, timeline);
-  plate_->setVeil(0.5);
+  plate_->setVeil(plateVeil(ColorScheme::light));
   plate_->setSpacing(16);
   groundLayout->addWidget(plate_);
   auto* content = plate_->contentLayout();
@@ -182,6 +182,7 @@ void SettingsPane::setScheme(ColorScheme scheme) {
   scheme_ = scheme;
   ground_->setScheme(scheme);
   plate_->setScheme(scheme);
+  plate_->setVeil(plateVeil(scheme));
   for (auto* label : headings_) recolourHeading(label, scheme);
   picker_->setScheme(scheme);
   promos_->setScheme(scheme);

@@ -30,6 +30,11 @@ class SettingsPane : public QWidget {
   Q_OBJECT
  public:
   static constexpr int paneWidth = 452;
+  // The plate's glass: thin (0.5) over the light backdrop's pastel pipes;
+  // in dark the neon pipes through so thin a glass leave the muted notes
+  // and headings under a readable contrast, so the glass there is the
+  // plates' usual 0.82.
+  static constexpr double plateVeil(ColorScheme scheme) { return scheme == ColorScheme::dark ? 0.82 : 0.5; }
 
   SettingsPane(Keys& keys, DaemonDesk& daemon, Defaults& defaults, SettingsModel::Seams seams,
                QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());

@@ -54,6 +54,8 @@ CardState::Paint CardState::paint(ColorScheme scheme, double t) const {
   Paint p;
   // Lifted wins over lit for the base fill.
   p.base = mixColour(mixColour(Theme::card(scheme), Theme::glowTint(scheme), lit), Theme::solidCard(scheme), lift);
+  p.ground = Theme::card(scheme);
+  p.ground.setAlphaF(float(p.ground.alphaF() * std::clamp(lit, 0.0, 1.0) * std::clamp(1 - lift, 0.0, 1.0)));
   p.edge = now.alert ? *now.alert : mixColour(Theme::cardEdge(scheme), Theme::accent(scheme), lit);
   p.glow = Theme::glow(scheme);
   p.glow.setAlphaF(float(p.glow.alphaF() * std::clamp(lit, 0.0, 1.0)));

@@ -59,6 +59,11 @@ class CardState {
 
   // Resolved paint values at `t` (continuous seconds) for `scheme`.
   struct Paint {
+    // Under the base while lit: the card's own ground, so a lit card's
+    // faint tint lies on the card and not on whatever the plate shows
+    // through (the glass stands in for a material that would blur it).
+    // The glow is cast by the base alone, as before.
+    QColor ground;
     QColor base;
     QColor edge;
     QColor glow;         // shadow colour of the glow, radius 13

@@ -245,6 +245,7 @@ void card(QPainter& painter, const QRectF& rect, const PlateShape& shape, ColorS
     shadowOf(painter, rect, look.liftShadow, CardState::liftShadowRadius, QPointF(0, CardState::liftShadowY), body);
     shadowOf(painter, rect, look.glow, CardState::glowRadius, QPointF(0, 0), body);
   }
+  if (look.ground.alpha() > 0) painter.fillPath(path, look.ground);
   painter.fillPath(path, look.base);
   drawSparkle(painter, rect, path, state.sparkle(), 260, look.sparkleOpacity, date, scheme, stillness);
   if (look.raisedInk.alphaF() > 0) painter.fillPath(path, look.raisedInk);

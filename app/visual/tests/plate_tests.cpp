@@ -336,6 +336,14 @@ TEST_F(CardTest, FillEdgeAndGlowPerState) {
   lit.show(Looks().lit(true));
   EXPECT_EQ(lit.paint(s, 0).base, Theme::glowTint(s));
   EXPECT_EQ(lit.paint(s, 0).edge, Theme::accent(s));
+  // The lit tint lies on the card's own ground (opaque in light), so what
+  // the plate shows does not run through a lit card; unlit and lifted
+  // cards have their own fill and no ground under it.
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    EXPECT_EQ(lit.paint(scheme, 0).ground, Theme::card(scheme));
+    EXPECT_EQ(card.paint(scheme, 0).ground.alpha(), 0);
+    EXPECT_EQ(both.paint(scheme, 0).ground.alpha(), 0);
+  }
 
   CardState washed(timeline, {}, counting());
   washed.show(Looks().raised(true).wash(Theme::warn(s)));
