@@ -70,8 +70,6 @@ constexpr Known known[] = {
     {"card-opened", "QLabel \"10.10.0.0/16, 10.20.0.0/16\" is cut"},
     // The tile's title wraps onto a second line; the measure takes one line.
     {"settings-", "\"Add passphrase to another device\" is cut"},
-    // The chosen tile's pale title on the accent falls under 4.5:1 in light.
-    {"first-open", "on #2d738c is"},
     // The code sheet's failure line (no key can be read here) is the warn
     // colour, under 4.5:1 on the light sheet's ground.
     {"code-sheet", "\"That did not unlock, try again.\": text #b45309"},
