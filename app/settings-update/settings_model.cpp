@@ -42,12 +42,11 @@ SettingsModel::SettingsModel(Keys& keys, DaemonDesk& daemon, Defaults& defaults,
     // The code view needs an account; the alert's account may be gone.
     tell();
   });
-  greyToken_ = defaults_.observe(Services::greyscaleKey, [this] { tell(); });
+  greyWatch_ = defaults_.watch(Services::greyscaleKey, [this] { tell(); });
 }
 
 SettingsModel::~SettingsModel() {
   keys_.unobserve(keysToken_);
-  defaults_.unobserve(greyToken_);
 }
 
 void SettingsModel::tell() { changed_.tell(); }

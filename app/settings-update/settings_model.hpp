@@ -97,6 +97,6 @@ class SettingsModel {
   std::optional<std::string> forgetting_;
   bool showingCode_ = false;
   std::size_t keysToken_ = 0;
-  std::size_t greyToken_ = 0;
+  Observers<>::Watch greyWatch_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -119,11 +119,9 @@ ThemePicker::ThemePicker(Defaults& defaults, QString deviceSymbol, QWidget* pare
     row->addWidget(tile, 1);
     tiles_[i] = tile;
   }
-  token_ = defaults_.observe(ThemeChoices::key, [this] { follow(ThemeChoices::EasedWrite::active()); });
+  watch_ = defaults_.watch(ThemeChoices::key, [this] { follow(ThemeChoices::EasedWrite::active()); });
   follow(false);
 }
-
-ThemePicker::~ThemePicker() { defaults_.unobserve(token_); }
 
 void ThemePicker::setScheme(ColorScheme scheme) {
   scheme_ = scheme;
@@ -166,11 +164,9 @@ ThemeCycleButton::ThemeCycleButton(Defaults& defaults, QString deviceSymbol, QWi
   setCursor(Qt::PointingHandCursor);
   connect(this, &QAbstractButton::clicked, this,
           [this] { chooseTheme(defaults_, ThemeChoices::next(stored()), scheme_); });
-  token_ = defaults_.observe(ThemeChoices::key, [this] { follow(); });
+  watch_ = defaults_.watch(ThemeChoices::key, [this] { follow(); });
   follow();
 }
-
-ThemeCycleButton::~ThemeCycleButton() { defaults_.unobserve(token_); }
 
 ThemeChoice ThemeCycleButton::stored() const { return ThemeChoices::read(defaults_.text(ThemeChoices::key)); }
 
@@ -227,11 +223,9 @@ PromotionalAlerts::PromotionalAlerts(Defaults& defaults, QWidget* parent, Motion
   card_->contentLayout()->addLayout(row);
   column->addWidget(card_);
   setScheme(ColorScheme::light);
-  token_ = defaults_.observe(ThemeChoices::promotionalAlertsKey, [this] { follow(true); });
+  watch_ = defaults_.watch(ThemeChoices::promotionalAlertsKey, [this] { follow(true); });
   follow(false);
 }
-
-PromotionalAlerts::~PromotionalAlerts() { defaults_.unobserve(token_); }
 
 void PromotionalAlerts::setScheme(ColorScheme scheme) {
   recolourHeading(heading_, scheme);

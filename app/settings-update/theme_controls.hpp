@@ -63,7 +63,6 @@ class ThemePicker : public QWidget {
  public:
   ThemePicker(Defaults& defaults, QString deviceSymbol, QWidget* parent = nullptr,
               Motion::Timeline& timeline = Motion::eventLoop());
-  ~ThemePicker() override;
 
   void setScheme(ColorScheme scheme);
   ColorScheme scheme() const { return scheme_; }
@@ -73,7 +72,7 @@ class ThemePicker : public QWidget {
   void follow(bool eased);
   Defaults& defaults_;
   std::array<ThemeTile*, 3> tiles_{};
-  std::size_t token_ = 0;
+  Observers<>::Watch watch_;
   ColorScheme scheme_ = ColorScheme::light;
 };
 
@@ -84,7 +83,6 @@ class ThemeCycleButton : public BareButton {
  public:
   ThemeCycleButton(Defaults& defaults, QString deviceSymbol, QWidget* parent = nullptr,
              Motion::Timeline& timeline = Motion::eventLoop());
-  ~ThemeCycleButton() override;
 
   void setScheme(ColorScheme scheme);
   ThemeChoice stored() const;
@@ -99,7 +97,7 @@ class ThemeCycleButton : public BareButton {
   void follow();
   Defaults& defaults_;
   QString device_;
-  std::size_t token_ = 0;
+  Observers<>::Watch watch_;
   ColorScheme scheme_ = ColorScheme::light;
 };
 
@@ -115,7 +113,6 @@ class PromotionalAlerts : public QWidget {
  public:
   explicit PromotionalAlerts(Defaults& defaults, QWidget* parent = nullptr,
                              Motion::Timeline& timeline = Motion::eventLoop());
-  ~PromotionalAlerts() override;
 
   void setScheme(ColorScheme scheme);
   SwitchToggle* toggle() const { return switch_; }
@@ -129,5 +126,5 @@ class PromotionalAlerts : public QWidget {
   QLabel* note_ = nullptr;
   CardView* card_ = nullptr;
   SwitchToggle* switch_ = nullptr;
-  std::size_t token_ = 0;
+  Observers<>::Watch watch_;
 };

@@ -175,11 +175,10 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   delegate_->hand([this] { open(); });
   // Whoever writes the choice (a picker, the cycle, another window), the
   // app wears it at once.
-  themeToken_ = defaults_.observe(ThemeChoices::key, [this] { themeChanged(); });
+  themeWatch_ = defaults_.watch(ThemeChoices::key, [this] { themeChanged(); });
 }
 
 BramblecotApp::~BramblecotApp() {
-  defaults_.unobserve(themeToken_);
   windows_.watch(nullptr);
   qApp->removeEventFilter(&windows_);
   delete window_.data();

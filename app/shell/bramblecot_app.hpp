@@ -79,6 +79,6 @@ class BramblecotApp final : public QObject {
   QList<QAction*> commands_;
   QPointer<MainWindow> window_;
   Root::Wearing wearing_;
-  std::size_t themeToken_ = 0;
+  Observers<>::Watch themeWatch_;
   QSocketNotifier* signals_ = nullptr;
 };

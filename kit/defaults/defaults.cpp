@@ -10,25 +10,15 @@ std::optional<T> held(const Values& values, std::string_view key) {
 }
 }  // namespace
 
-std::size_t Defaults::observe(std::string key, std::function<void()> told) {
-  const std::size_t token = nextToken_++;
-  observers_.emplace(token, std::pair{std::move(key), std::move(told)});
-  return token;
+Observers<>::Watch Defaults::watch(std::string_view key, std::function<void()> told) {
+  auto found = followers_.find(key);
+  if (found == followers_.end()) found = followers_.try_emplace(std::string(key)).first;
+  return found->second.watch(std::move(told));
 }
 
-void Defaults::unobserve(std::size_t token) { observers_.erase(token); }
-
 void Defaults::wrote(std::string_view key) {
-  std::vector<std::size_t> tokens;
-  for (const auto& [token, observer] : observers_)
-    if (observer.first == key) tokens.push_back(token);
-  for (const std::size_t token : tokens) {
-    // Taken afresh each time: an earlier follower may have unobserved it.
-    const auto found = observers_.find(token);
-    if (found == observers_.end()) continue;
-    const auto told = found->second.second;
-    told();
-  }
+  const auto found = followers_.find(key);
+  if (found != followers_.end()) found->second.tell();
 }
 
 std::optional<bool> MemoryDefaults::boolean(std::string_view key) const { return held<bool>(values_, key); }

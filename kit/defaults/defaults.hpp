@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "observers/observers.hpp"
+
 class Defaults {
  public:
   virtual ~Defaults() = default;
@@ -33,18 +35,22 @@ class Defaults {
 
   // One stored value, many followers: `told` runs after every write or
   // removal of `key` through this store, the same value written again
-  // included, until `unobserve` with the token returned. A follower may
-  // unobserve itself or others while being told.
-  std::size_t observe(std::string key, std::function<void()> told);
-  void unobserve(std::size_t token);
+  // included, for as long as the watch returned is held. A follower may
+  // drop its own watch or others' while being told.
+  [[nodiscard]] Observers<>::Watch watch(std::string_view key, std::function<void()> told);
 
  protected:
+  Defaults() = default;
+  // A copy takes the values only: followers stay with the store they watch.
+  Defaults(const Defaults&) {}
+  Defaults& operator=(const Defaults&) { return *this; }
+
   // Each store calls this after it has written or removed `key`.
   void wrote(std::string_view key);
 
  private:
-  std::map<std::size_t, std::pair<std::string, std::function<void()>>> observers_;
-  std::size_t nextToken_ = 1;
+  // One list per key, so a write tells only that key's followers.
+  std::map<std::string, Observers<>, std::less<>> followers_;
 };
 
 class MemoryDefaults final : public Defaults {

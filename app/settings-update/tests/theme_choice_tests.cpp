@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,9 +93,9 @@ TEST(ThemeChoice, EasedWriteMarksOnlyTheWritesInsideIt) {
 TEST(DefaultsObservers, EveryWriteOfTheKeyIsToldToEachFollower) {
   MemoryDefaults defaults;
   std::vector<std::string> told;
-  const auto a = defaults.observe("theme", [&] { told.push_back("a:" + defaults.text("theme").value_or("-")); });
-  defaults.observe("theme", [&] { told.push_back("b"); });
-  defaults.observe("promotionalAlerts", [&] { told.push_back("promos"); });
+  auto a = defaults.watch("theme", [&] { told.push_back("a:" + defaults.text("theme").value_or("-")); });
+  auto b = defaults.watch("theme", [&] { told.push_back("b"); });
+  auto promos = defaults.watch("promotionalAlerts", [&] { told.push_back("promos"); });
 
   defaults.setText("theme", "dark");
   defaults.setText("theme", "dark");  // the same value again is a write too
@@ -104,7 +105,11 @@ TEST(DefaultsObservers, EveryWriteOfTheKeyIsToldToEachFollower) {
   EXPECT_EQ(told, (std::vector<std::string>{"a:dark", "b", "a:dark", "b", "promos", "a:-", "b"}));
 
   told.clear();
-  defaults.unobserve(a);
+  a.drop();
+  {
+    // A follower whose watch goes with it (a widget closing) hears no more.
+    auto passing = defaults.watch("theme", [&] { told.push_back("passing"); });
+  }
   defaults.setText("theme", "light");
   EXPECT_EQ(told, (std::vector<std::string>{"b"}));
 }
@@ -112,18 +117,27 @@ TEST(DefaultsObservers, EveryWriteOfTheKeyIsToldToEachFollower) {
 TEST(DefaultsObservers, AFollowerMayLeaveOrSendOthersAwayWhileBeingTold) {
   MemoryDefaults defaults;
   int first = 0, second = 0;
-  std::size_t secondToken = 0;
-  std::size_t firstToken = 0;
-  firstToken = defaults.observe("theme", [&] {
+  Observers<>::Watch firstWatch, secondWatch;
+  firstWatch = defaults.watch("theme", [&] {
     ++first;
-    defaults.unobserve(firstToken);
-    defaults.unobserve(secondToken);
+    firstWatch.drop();
+    secondWatch.drop();
   });
-  secondToken = defaults.observe("theme", [&] { ++second; });
+  secondWatch = defaults.watch("theme", [&] { ++second; });
   defaults.setText("theme", "dark");
   defaults.setText("theme", "light");
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 0) << "sent away before its turn";
+}
+
+TEST(DefaultsObservers, AWatchMayOutliveTheStore) {
+  auto defaults = std::make_unique<MemoryDefaults>();
+  int told = 0;
+  auto watch = defaults->watch("theme", [&] { ++told; });
+  defaults->setText("theme", "dark");
+  defaults.reset();
+  watch.drop();  // and its going later touches nothing of the store
+  EXPECT_EQ(told, 1);
 }
 
 }  // namespace

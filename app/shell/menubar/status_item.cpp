@@ -83,11 +83,10 @@ StatusItem::StatusItem(DaemonDesk& daemon, Defaults& defaults, MenuBarHooks hook
   tray_->show();
   // The mark is otherwise drawn only when what it shows changes; a switch
   // of the greyscale setting shows at once.
-  greyscaleToken_ = defaults_.observe(Services::greyscaleKey, [this] { draw(); });
+  greyscaleWatch_ = defaults_.watch(Services::greyscaleKey, [this] { draw(); });
 }
 
 StatusItem::~StatusItem() {
-  defaults_.unobserve(greyscaleToken_);
   // The tray icon refers to the menu; let it go first.
   tray_.reset();
 }

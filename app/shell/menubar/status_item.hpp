@@ -119,5 +119,5 @@ class StatusItem final : public QObject, public MenuBarItem {
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<QSystemTrayIcon> tray_;
   QTimer* blink_ = nullptr;  // child of this object
-  std::size_t greyscaleToken_ = 0;
+  Observers<>::Watch greyscaleWatch_;
 };
