@@ -14,6 +14,7 @@
 #include "config/tunnel_config.hpp"
 #include "core/secret.hpp"
 #include "link/material.hpp"
+#include "observers/observers.hpp"
 #include "seal/import_link.hpp"
 
 class AccountKeeper {
@@ -63,7 +64,7 @@ class TunnelKeeper {
   virtual void material(std::function<void(std::optional<Material>)> done) = 0;
   // The name the next tunnel will be added under.
   virtual std::string offeredName() const = 0;
-  // Observers are told after the offers or the accounts change.
-  virtual std::size_t observe(std::function<void()> observer) = 0;
-  virtual void unobserve(std::size_t token) = 0;
+  // `told` runs after the offers or the accounts change, while the watch
+  // is held.
+  [[nodiscard]] virtual Observers<>::Watch watch(std::function<void()> told) = 0;
 };

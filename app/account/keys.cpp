@@ -78,12 +78,6 @@ Keys::~Keys() {
 }
 
 
-std::size_t Keys::observe(std::function<void()> observer) {
-  observers_.emplace(nextObserver_, std::move(observer));
-  return nextObserver_++;
-}
-
-void Keys::unobserve(std::size_t token) { observers_.erase(token); }
 
 void Keys::adopt(const SecretStore::Listing& listing) {
   // A failed listing may only have seen hidden attributes; emptying the list
@@ -96,11 +90,7 @@ void Keys::adopt(const SecretStore::Listing& listing) {
   tell();
 }
 
-void Keys::tell() {
-  std::vector<std::function<void()>> told;
-  for (const auto& [token, observer] : observers_) told.push_back(observer);
-  for (const auto& observer : told) observer();
-}
+void Keys::tell() { changed_.tell(); }
 
 void Keys::keepAccount(std::string id, std::span<const std::uint8_t> key, std::function<void(KeychainStatus)> done) {
   SecretText secret(key.size());

@@ -90,10 +90,9 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   // False until the first listing has answered, failed or not: until then
   // an empty `accounts` says nothing about what is held.
   bool accountsKnown() const { return known_; }
-  // Observers are told after `accounts`, `accountsKnown`, `offered`,
+  // Watchers are told after `accounts`, `accountsKnown`, `offered`,
   // `offeredConfig` or `interfaces` changes.
-  std::size_t observe(std::function<void()> observer) override;
-  void unobserve(std::size_t token) override;
+  [[nodiscard]] Observers<>::Watch watch(std::function<void()> told) override { return changed_.watch(std::move(told)); }
 
   void keepAccount(std::string id, std::span<const std::uint8_t> key,
                    std::function<void(KeychainStatus)> done) override;
@@ -177,8 +176,7 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   const ErrorSink errors_;
   std::vector<std::string> accounts_;
   bool known_ = false;
-  std::map<std::size_t, std::function<void()>> observers_;
-  std::size_t nextObserver_ = 0;
+  Observers<> changed_;
 
   std::optional<ImportLink> offered_;
   std::optional<TunnelConfig> offeredConfig_;

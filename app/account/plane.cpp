@@ -397,15 +397,4 @@ void Plane::keepPrivacy(const std::string& id, const PrivacyState& state) {
   tell();
 }
 
-std::size_t Plane::observe(std::function<void()> observer) {
-  observers_.emplace(nextObserver_, std::move(observer));
-  return nextObserver_++;
-}
-
-void Plane::unobserve(std::size_t token) { observers_.erase(token); }
-
-void Plane::tell() {
-  std::vector<std::function<void()>> told;
-  for (const auto& [token, observer] : observers_) told.push_back(observer);
-  for (const auto& observer : told) observer();
-}
+void Plane::tell() { changed_.tell(); }

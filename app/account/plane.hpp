@@ -26,6 +26,7 @@
 #include "account/privacy_state.hpp"
 #include "defaults/defaults.hpp"
 #include "link/daemon.hpp"
+#include "observers/observers.hpp"
 #include "seams/seams.hpp"
 #include "proto/status.hpp"
 
@@ -120,9 +121,9 @@ class Plane {
   // caller asks the state's refusal first).
   void keepPrivacy(const std::string& id, const PrivacyState& state);
 
-  // Observers are told after `synced`, `fresh`, `newest` or a privacy changes.
-  std::size_t observe(std::function<void()> observer);
-  void unobserve(std::size_t token);
+  // `told` runs after `synced`, `fresh`, `newest` or a privacy changes,
+  // while the watch is held.
+  [[nodiscard]] Observers<>::Watch watch(std::function<void()> told) { return changed_.watch(std::move(told)); }
 
   // The config with "PrivateKey = <key>" after its first interface header
   // (however the reader spells it), lines joined with LF; unchanged
@@ -173,7 +174,6 @@ class Plane {
   std::set<std::string> asking_;
   std::map<std::string, Hold> holds_;
   std::map<std::string, std::string> owners_;
-  std::map<std::size_t, std::function<void()>> observers_;
-  std::size_t nextObserver_ = 0;
+  Observers<> changed_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -2,17 +2,11 @@
 
 #include <QRandomGenerator>
 
+#include "observers/weakly.hpp"
+
 namespace {
 
 QString fromWire(const std::string& text) { return QString::fromStdString(text); }
-
-// A weak hold on the sheet for an answer that may come after it is gone.
-template <class T, class F>
-std::function<void(T)> whileAlive(const std::shared_ptr<int>& alive, F body) {
-  return [weak = std::weak_ptr<int>(alive), body = std::move(body)](T value) {
-    if (weak.lock()) body(std::move(value));
-  };
-}
 
 }  // namespace
 
@@ -114,7 +108,7 @@ void ConfigEditing::appear() {
   if (isPurchased) {
     if (hookState) return;
     loading = true;
-    store.hooks(whileAlive<Store::Text>(alive, [this](Store::Text text) {
+    store.hooks(weakly(alive, [this](Store::Text text) {
       loading = false;
       if (text) {
         hookState = Hooks::read(fromWire(*text));
@@ -128,7 +122,7 @@ void ConfigEditing::appear() {
   if (local && remote) return;
   loading = true;
   if (local) return readFarSide();
-  store.config(false, whileAlive<Store::Text>(alive, [this](Store::Text text) {
+  store.config(false, weakly(alive, [this](Store::Text text) {
     if (text) {
       const QString read = fromWire(*text);
       local = Draft{read, read};
@@ -145,7 +139,7 @@ void ConfigEditing::readFarSide() {
     loading = false;
     return tell();
   }
-  store.config(true, whileAlive<Store::Text>(alive, [this](Store::Text text) {
+  store.config(true, weakly(alive, [this](Store::Text text) {
     loading = false;
     if (text) {
       const QString read = fromWire(*text);
@@ -216,7 +210,7 @@ void ConfigEditing::save() {
   refusal.reset();
   if (isPurchased) {
     const QString sent = hookState->record();
-    store.writeHooks(sent.toStdString(), whileAlive<Store::Written>(alive, [this, sent](Store::Written words) {
+    store.writeHooks(sent.toStdString(), weakly(alive, [this, sent](Store::Written words) {
                        if (words) {
                          refusal = fromWire(*words);
                        } else if (hookState) {
@@ -230,7 +224,7 @@ void ConfigEditing::save() {
     const Side side = shown;
     const QString sent = draft(side)->text;
     store.writeConfig(sent.toStdString(), side == Side::remote,
-                      whileAlive<Store::Written>(alive, [this, side, sent](Store::Written words) {
+                      weakly(alive, [this, side, sent](Store::Written words) {
                         if (words) {
                           refusal = fromWire(*words);
                         } else if (std::optional<Draft>& written = draftOf(side)) {

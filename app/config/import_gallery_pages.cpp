@@ -51,8 +51,7 @@ class StillKeeper final : public TunnelKeeper {
   }
   void material(std::function<void(std::optional<Material>)> done) override { materials.push_back(std::move(done)); }
   std::string offeredName() const override { return "wg3"; }
-  std::size_t observe(std::function<void()>) override { return 0; }
-  void unobserve(std::size_t) override {}
+  Observers<>::Watch watch(std::function<void()>) override { return {}; }
 
   void giveKey(bool give = true) {
     auto done = std::move(keys.front());

@@ -24,9 +24,7 @@ std::shared_ptr<ImportModel> ImportModel::make(Parts parts) {
 
 ImportModel::ImportModel(Parts parts) : parts(std::move(parts)) {}
 
-ImportModel::~ImportModel() {
-  if (storeToken) parts.store.unobserve(*storeToken);
-}
+ImportModel::~ImportModel() = default;
 
 void ImportModel::tell() {
   // The paste card shows only among the choices; a refusal goes with it.
@@ -45,20 +43,14 @@ std::optional<std::string> ImportModel::minted() const { return parts.mint ? par
 // ---- the panel's life ------------------------------------------------------
 
 void ImportModel::appear() {
+  if (!shown) storeWatch = parts.store.watch([this] { storeChanged(); });
   shown = true;
-  if (!storeToken) {
-    std::weak_ptr<ImportModel> weak = weak_from_this();
-    storeToken = parts.store.observe([weak] {
-      if (auto self = weak.lock()) self->storeChanged();
-    });
-  }
   takeOffered();
 }
 
 void ImportModel::disappear() {
   shown = false;
-  if (storeToken) parts.store.unobserve(*storeToken);
-  storeToken.reset();
+  storeWatch.drop();
   dropRefused();
 }
 

@@ -203,7 +203,8 @@ class ImportModel : public std::enable_shared_from_this<ImportModel> {
 
   Parts parts;
   Observers<> changed;
-  std::optional<std::size_t> storeToken;
+  // Held while the panel shows.
+  Observers<>::Watch storeWatch;
   bool shown = false;
   bool offeredLink = false;
   bool offeredFile = false;

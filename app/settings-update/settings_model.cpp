@@ -1,5 +1,6 @@
 #include "settings-update/settings_model.hpp"
 
+#include "observers/weakly.hpp"
 #include "settings-update/services.hpp"
 
 #include <filesystem>
@@ -38,16 +39,14 @@ SettingsModel::SettingsModel(Keys& keys, DaemonDesk& daemon, Defaults& defaults,
     : keys_(keys), daemon_(daemon), defaults_(defaults), seams_(std::move(seams)) {
   if (!seams_.cliLinked) seams_.cliLinked = cliLinkedOnDisk;
   installed_ = !seams_.harness && seams_.cliLinked();
-  keysToken_ = keys_.observe([this] {
+  keysWatch_ = keys_.watch([this] {
     // The code view needs an account; the alert's account may be gone.
     tell();
   });
   greyWatch_ = defaults_.watch(Services::greyscaleKey, [this] { tell(); });
 }
 
-SettingsModel::~SettingsModel() {
-  keys_.unobserve(keysToken_);
-}
+SettingsModel::~SettingsModel() = default;
 
 void SettingsModel::tell() { changed_.tell(); }
 
@@ -61,8 +60,7 @@ std::string SettingsModel::cliTitle() const {
 
 void SettingsModel::toggleCli() {
   const bool removing = installed_;
-  auto done = [this, alive = std::weak_ptr<bool>(alive_), removing](DaemonDesk::Words refusal) {
-    if (alive.expired()) return;
+  auto done = weakly(alive_, [this, removing](DaemonDesk::Words refusal) {
     if (refusal) {
       refused_ = std::move(refusal);
     } else {
@@ -71,7 +69,7 @@ void SettingsModel::toggleCli() {
       installed_ = !removing;
     }
     tell();
-  };
+  });
   if (removing)
     daemon_.removeCli(std::move(done));
   else

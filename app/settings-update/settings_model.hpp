@@ -96,7 +96,7 @@ class SettingsModel {
   std::optional<std::string> refused_;
   std::optional<std::string> forgetting_;
   bool showingCode_ = false;
-  std::size_t keysToken_ = 0;
+  Observers<>::Watch keysWatch_;
   Observers<>::Watch greyWatch_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <fstream>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "account/plane_json.hpp"
 #include "settings-update/app_bundle.hpp"
 #include "settings-update/update_names.hpp"
+#include "observers/weakly.hpp"
 
 namespace fs = std::filesystem;
 
@@ -170,7 +172,7 @@ Updates::Updates(std::unique_ptr<Network> network, Installer installer, Desktop 
       main_(std::move(main)),
       background_(std::move(background)) {}
 
-Updates::~Updates() { *alive_ = false; }
+Updates::~Updates() = default;
 
 void Updates::setInstallReady(std::function<void(const Prepared&)> hook) {
   installReady_ = std::move(hook);
@@ -183,9 +185,7 @@ void Updates::setInstallRefused(std::function<void(const std::string&)> hook) {
 }
 
 void Updates::later(std::function<void()> job) {
-  main_([alive = std::weak_ptr<bool>(alive_), job = std::move(job)] {
-    if (const auto held = alive.lock(); held && *held) job();
-  });
+  main_(weakly(alive_, std::move(job)));
 }
 
 void Updates::check(std::string running, std::function<void(Checked)> done) {
@@ -204,10 +204,7 @@ void Updates::check(std::string running, std::function<void(Checked)> done) {
     change(latest_, std::optional<Manifest>(std::move(*manifest)), Field::latest);
     done(isNewer ? Checked{Checked::Kind::newer, std::move(version)} : Checked{Checked::Kind::current, {}});
   };
-  const bool sent = network_->get(update_names::manifestPath, [this, alive = std::weak_ptr<bool>(alive_),
-                                                               answer = std::move(answer)](Reply reply) {
-    if (const auto held = alive.lock(); held && *held) answer(std::move(reply));
-  });
+  const bool sent = network_->get(update_names::manifestPath, weakly(alive_, std::move(answer)));
   if (!sent) {
     change(checking_, false, Field::checking);
     later([done = std::move(done)] { done({Checked::Kind::failed, "the address could not be formed"}); });
@@ -257,9 +254,10 @@ void Updates::start(Manifest manifest, int attempt, Then then) {
   // The version becomes part of a file name: nothing is sent or touched
   // for one that could name a file elsewhere.
   if (!namesFile(manifest.version)) return failed(manifest, attempt, then, std::string(versionRefused));
-  auto answer = [this, alive = std::weak_ptr<bool>(alive_), manifest, attempt, then](Reply reply) {
-    const auto held = alive.lock();
-    if (held && *held) {
+  // Not weakly: a reply that comes after the model is gone still deletes
+  // the file it brought.
+  auto answer = [this, alive = std::weak_ptr<int>(alive_), manifest, attempt, then](Reply reply) {
+    if (!alive.expired()) {
       downloaded(manifest, attempt, then, std::move(reply));
     } else if (!reply.file.empty()) {
       std::error_code ignored;
@@ -286,7 +284,10 @@ void Updates::downloaded(Manifest manifest, int attempt, Then then, Reply reply)
     fs::remove(reply.file, ignored);
     return failed(manifest, attempt, then, saved.error());
   }
-  background_([this, alive = std::weak_ptr<bool>(alive_), main = main_, file = *saved, manifest, attempt, then] {
+  auto done = weakly(alive_, [this, manifest, attempt, then](std::expected<fs::path, std::string> result) {
+    verified(manifest, attempt, then, std::move(result));
+  });
+  background_([main = main_, file = *saved, manifest, done = std::move(done)] {
     // Only a failed check deletes the saved file: it is not the image the
     // manifest names.
     std::expected<fs::path, std::string> result = file;
@@ -295,9 +296,7 @@ void Updates::downloaded(Manifest manifest, int attempt, Then then, Reply reply)
       fs::remove(file, ignored);
       result = std::unexpected(std::move(*why));
     }
-    main([this, alive, manifest, attempt, then, result = std::move(result)]() mutable {
-      if (const auto held = alive.lock(); held && *held) verified(manifest, attempt, then, std::move(result));
-    });
+    main([done, result = std::move(result)]() mutable { done(std::move(result)); });
   });
 }
 
@@ -312,14 +311,13 @@ void Updates::verified(Manifest manifest, int attempt, Then then, std::expected<
   const std::string target = installer_.target ? installer_.target() : std::string();
   const std::string bundleId = installer_.bundleId ? installer_.bundleId() : std::string();
   const std::string team = installer_.ownTeam ? installer_.ownTeam().value_or("") : std::string();
-  background_([this, alive = std::weak_ptr<bool>(alive_), main = main_, prepare = installer_.prepare, image = *saved,
+  auto done = weakly(alive_, [this](std::expected<Prepared, std::string> result) { prepared(std::move(result)); });
+  background_([main = main_, done = std::move(done), prepare = installer_.prepare, image = *saved,
                version = manifest.version, bundleId, team, target] {
     std::expected<Prepared, std::string> result =
         prepare ? prepare(image, version, bundleId, team, target)
                 : std::expected<Prepared, std::string>(std::unexpected(std::string("no installer")));
-    main([this, alive, result = std::move(result)]() mutable {
-      if (const auto held = alive.lock(); held && *held) prepared(std::move(result));
-    });
+    main([done, result = std::move(result)]() mutable { done(std::move(result)); });
   });
 }
 
@@ -419,17 +417,4 @@ void Updates::change(T& field, T value, Field which) {
   tell(which);
 }
 
-void Updates::tell(Field which) {
-  // An observer may unobserve (itself or another) while being told.
-  std::vector<Observer> told;
-  told.reserve(observers_.size());
-  for (const auto& [token, observer] : observers_) told.push_back(observer);
-  for (const auto& observer : told) observer(which);
-}
-
-std::size_t Updates::observe(Observer observer) {
-  observers_.emplace(nextObserver_, std::move(observer));
-  return nextObserver_++;
-}
-
-void Updates::unobserve(std::size_t token) { observers_.erase(token); }
+void Updates::tell(Field which) { changed_.tell(which); }

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "observers/observers.hpp"
 #include "seams/seams.hpp"
 #include "settings-update/install.hpp"
 
@@ -181,9 +182,9 @@ class Updates {
   static std::optional<std::string> verify(const std::filesystem::path& file, const Manifest& manifest);
 
   enum class Field { installReady, installRefused, latest, fetch, checking };
-  using Observer = std::function<void(Field)>;
-  std::size_t observe(Observer observer);
-  void unobserve(std::size_t token);
+  using Changed = Observers<Field>;
+  // Told after each change of the field it names, while the watch is held.
+  [[nodiscard]] Changed::Watch watch(std::function<void(Field)> told) { return changed_.watch(std::move(told)); }
 
  private:
   void start(Manifest manifest, int attempt, Then then);
@@ -211,7 +212,8 @@ class Updates {
   // A download was asked for and its first attempt has not run yet.
   bool starting_ = false;
 
-  std::map<std::size_t, Observer> observers_;
-  std::size_t nextObserver_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Changed changed_;
+  // Replies and background results that come back after the model is gone
+  // are dropped (see weakly).
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -36,7 +36,7 @@ RootView::RootView(AppDelegate& delegate, QWidget* parent) : QWidget(parent), de
   stack_->setCurrentWidget(pageWidget(page_));
   // The page follows the recorded failure and the held accounts as they change.
   daemonToken_ = delegate_.daemon().observe([this] { follow(); });
-  keysToken_ = delegate_.keys().observe([this] { follow(); });
+  keysWatch_ = delegate_.keys().watch([this] { follow(); });
   // And the daemon job's state, which systemd gives later.
   engineWatch_ = delegate_.services().watchEngine([this] { follow(); });
 }
@@ -45,7 +45,6 @@ RootView::~RootView() {
   // The pane reads the desk this view owns: it goes first.
   delete pages_[2];
   delegate_.daemon().unobserve(daemonToken_);
-  delegate_.keys().unobserve(keysToken_);
 }
 
 QWidget* RootView::tunnelsPage() {

@@ -46,7 +46,7 @@ class RootView : public QWidget {
   // The three pages, then the bare backdrop shown while the page waits.
   QWidget* pages_[4] = {};
   std::size_t daemonToken_ = 0;
-  std::size_t keysToken_ = 0;
+  Observers<>::Watch keysWatch_;
   Observers<>::Watch engineWatch_;
   std::unique_ptr<PaneDesk> paneDesk_;
 };

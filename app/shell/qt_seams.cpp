@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "observers/weakly.hpp"
+
 namespace {
 
 QString keyOf(std::string_view key) { return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())); }
@@ -115,9 +117,9 @@ void SettingsDefaults::later(std::string_view key) {
   unsaved_ = true;
   const unsigned long mark = ++writes_;
   if (schedule_) {
-    schedule_(seams::Seconds(idleSecs), [this, alive = std::weak_ptr<bool>(alive_), mark] {
-      if (!alive.expired() && mark == writes_) save();
-    });
+    schedule_(seams::Seconds(idleSecs), weakly(alive_, [this, mark] {
+      if (mark == writes_) save();
+    }));
   } else {
     save();
   }

@@ -74,5 +74,5 @@ class SettingsDefaults final : public Defaults {
   // Each write's timer carries the count of writes so far; only the one
   // of the last write saves.
   unsigned long writes_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

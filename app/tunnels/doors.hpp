@@ -1,18 +1,18 @@
 #pragma once
 // Which sheet or panel the main window should show. The delegate, the menu
 // commands and notifications write it; the tunnels pane reads and clears it.
-// A setter tells observers only when the value really changes.
+// A setter tells its watchers only when the value really changes.
 
-#include <cstddef>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
+
+#include "observers/observers.hpp"
 
 class Doors {
  public:
   enum class Field { importing, showingCode, opening, renewing };
-  using Observer = std::function<void(Field)>;
+  using Changed = Observers<Field>;
 
   Doors() = default;
   Doors(const Doors&) = delete;
@@ -30,8 +30,7 @@ class Doors {
   void setOpening(std::optional<std::string> value);
   void setRenewing(std::optional<std::string> value);
 
-  std::size_t observe(Observer observer);
-  void unobserve(std::size_t token);
+  [[nodiscard]] Changed::Watch watch(std::function<void(Field)> told) { return changed_.watch(std::move(told)); }
 
  private:
   template <class T>
@@ -42,6 +41,5 @@ class Doors {
   std::optional<std::string> opening_;
   std::optional<std::string> renewing_;
 
-  std::map<std::size_t, Observer> observers_;
-  std::size_t nextObserver_ = 0;
+  Changed changed_;
 };

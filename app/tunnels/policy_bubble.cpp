@@ -27,10 +27,6 @@ PolicyBubble::PolicyBubble(Defaults& defaults, QWidget* parent, Motion::Timeline
   place();
 }
 
-PolicyBubble::~PolicyBubble() {
-  if (pane) pane->unobserve(paneToken);
-}
-
 PolicyPanel::Values PolicyBubble::valuesOf(TunnelsPane& pane, PolicyEntries& entries) {
   TunnelsPane* model = &pane;
   return {.entries = entries.entries(),
@@ -42,7 +38,7 @@ PolicyPanel::Values PolicyBubble::valuesOf(TunnelsPane& pane, PolicyEntries& ent
 void PolicyBubble::follow(TunnelsPane& followed, PolicyEntries& given) {
   pane = &followed;
   entries = &given;
-  paneToken = pane->observe([this](TunnelsPane::Field field) {
+  paneWatch = pane->watch([this](TunnelsPane::Field field) {
     if (field == TunnelsPane::Field::showingPolicy) {
       // The panel opens on the values as they are now.
       if (pane->showingPolicy()) refresh();

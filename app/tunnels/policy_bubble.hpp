@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "tunnels/policy_panel.hpp"
+#include "tunnels/tunnels_pane.hpp"
 #include "visual/bubble_view.hpp"
 
 class Defaults;
@@ -26,7 +27,6 @@ class PolicyBubble : public QWidget {
   // `defaults` holds the theme the pinned cycle steps; it must outlive the bubble.
   explicit PolicyBubble(Defaults& defaults, QWidget* parent = nullptr,
                         Motion::Timeline& timeline = Motion::eventLoop());
-  ~PolicyBubble() override;
 
   // What the pane hands the panel: its entries in its order, the tunnel
   // being edited, its manual order and its storing of a new one.
@@ -70,5 +70,5 @@ class PolicyBubble : public QWidget {
   std::unique_ptr<Motion::Ticket> dropping;
   TunnelsPane* pane = nullptr;
   PolicyEntries* entries = nullptr;
-  std::size_t paneToken = 0;
+  TunnelsPane::Changed::Watch paneWatch;
 };

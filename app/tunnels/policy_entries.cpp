@@ -16,12 +16,12 @@ PolicyEntries::PolicyEntries(Parts parts)
       plane_(parts.plane),
       clock_(std::move(parts.clock)),
       views_(std::move(parts.views)) {
-  watch_ = pane_.observe([this](TunnelsPane::Field field) {
+  paneWatch_ = pane_.watch([this](TunnelsPane::Field field) {
     if (field == TunnelsPane::Field::showingPolicy && pane_.showingPolicy()) readPolicies();
   });
 }
 
-PolicyEntries::~PolicyEntries() { pane_.unobserve(watch_); }
+PolicyEntries::~PolicyEntries() = default;
 
 Proto::TunnelPolicy PolicyEntries::effective(const Proto::TunnelState& tunnel) const {
   const auto& policies = pane_.policies();
@@ -254,7 +254,7 @@ std::vector<PolicyEntries::ClashMark> PolicyEntries::clashMarks(const Proto::Tun
 }
 
 std::shared_ptr<void> PolicyEntries::followPrivacy(std::string id, std::string name, PrivacyParts::Heard heard) {
-  // Observers are told from copies of the observer lists, so one dropped
+  // The daemon's observers are told from a copy of its list, so one dropped
   // during a notice may still be called once: the flag silences it.
   auto listening = std::make_shared<bool>(true);
   std::weak_ptr<int> alive = alive_;
@@ -263,12 +263,12 @@ std::shared_ptr<void> PolicyEntries::followPrivacy(std::string id, std::string n
     if (live.expired() || alive.expired()) return;
     heard(plane_.privacy(id), runningAs(name, pane_.tunnels()));
   };
-  const std::size_t stored = plane_.observe(tell);
+  auto stored = std::make_shared<Observers<>::Watch>(plane_.watch(tell));
   const std::size_t reported = pane_.daemon().observe(tell);
   return std::shared_ptr<void>(listening.get(), [this, alive, listening, stored, reported](void*) mutable {
     listening.reset();
+    stored->drop();
     if (alive.expired()) return;
-    plane_.unobserve(stored);
     pane_.daemon().unobserve(reported);
   });
 }

@@ -133,7 +133,7 @@ class PolicyEntries {
   Plane& plane_;
   seams::Clock clock_;
   Views views_;
-  std::size_t watch_;
+  TunnelsPane::Changed::Watch paneWatch_;
   // Completions hold this weakly and do nothing once it is gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

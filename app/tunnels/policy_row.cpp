@@ -341,7 +341,7 @@ PolicyRow::PolicyRow(PolicyEntry entry, bool startsEditing, QWidget* gripView, Q
 
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   qApp->installEventFilter(this);
-  state->observe([this] { refresh(); });
+  stateWatch = state->watch([this] { refresh(); });
   refresh();
 }
 

@@ -110,6 +110,7 @@ class PolicyRow : public QWidget {
   bool appearing = false;
   std::vector<std::unique_ptr<Motion::Ticket>> tickets;
   std::unique_ptr<PolicyRowModel> state;
+  Observers<>::Watch stateWatch;
   ColorScheme scheme = ColorScheme::light;
 
   QVBoxLayout* column;

@@ -3,23 +3,13 @@
 #include <memory>
 #include <vector>
 
+#include "observers/weakly.hpp"
 #include "tunnels/name_text.hpp"
 
 PolicyRowModel::PolicyRowModel(PolicyEntry entry, bool startsEditing, seams::Scheduler scheduler)
     : entry_(std::move(entry)), startsEditing_(startsEditing), scheduler_(std::move(scheduler)) {}
 
-std::size_t PolicyRowModel::observe(std::function<void()> observer) {
-  observers_.emplace(nextObserver_, std::move(observer));
-  return nextObserver_++;
-}
-
-void PolicyRowModel::unobserve(std::size_t token) { observers_.erase(token); }
-
-void PolicyRowModel::tell() {
-  std::vector<std::function<void()>> told;
-  for (const auto& [token, observer] : observers_) told.push_back(observer);
-  for (const auto& observer : told) observer();
-}
+void PolicyRowModel::tell() { changed_.tell(); }
 
 std::string PolicyRowModel::shownName(const std::string& label) const {
   if (entry_.interface && label == *entry_.interface) return {};
@@ -31,27 +21,16 @@ std::string PolicyRowModel::typed() const { return NameText::trimmed(label_); }
 bool PolicyRowModel::nameMoved() const { return typed() != shownName(entry_.label); }
 
 RowName PolicyRowModel::rowName() {
-  std::weak_ptr<int> alive = alive_;
-  RowName out{[this, alive] { return !alive.expired() && nameMoved(); },
-              [this, alive] {
-                if (!alive.expired()) commit();
-              }};
-  out.follow = [this, alive](std::function<void()> heard) -> std::shared_ptr<void> {
-    if (alive.expired()) return nullptr;
-    // Observers are told from a copy of the list: one dropped during a
-    // notice may still be called once, and the flag silences it.
-    auto listening = std::make_shared<bool>(true);
-    const std::size_t token = observe(
-        [this, live = std::weak_ptr<bool>(listening), heard = std::move(heard), was = nameMoved()]() mutable {
-          if (live.expired() || nameMoved() == was) return;
+  // The editor may outlive this model: then nothing moved and nothing is kept.
+  RowName out{weakly(alive_, [this] { return nameMoved(); }), weakly(alive_, [this] { commit(); })};
+  out.follow = weakly(alive_, [this](std::function<void()> heard) -> std::shared_ptr<void> {
+    return std::make_shared<Observers<>::Watch>(
+        changed_.watch([this, heard = std::move(heard), was = nameMoved()]() mutable {
+          if (nameMoved() == was) return;
           was = !was;
           heard();
-        });
-    return std::shared_ptr<void>(listening.get(), [this, alive, listening, token](void*) mutable {
-      listening.reset();
-      if (!alive.expired()) unobserve(token);
-    });
-  };
+        }));
+  });
   return out;
 }
 
@@ -128,13 +107,11 @@ void PolicyRowModel::draw() {
     noLink_ = true;
     return tell();
   }
-  std::weak_ptr<int> alive = alive_;
-  entry_.code([this, alive](std::optional<std::string> link) {
-    if (alive.expired()) return;
+  entry_.code(weakly(alive_, [this](std::optional<std::string> link) {
     noLink_ = !link.has_value();
     link_ = std::move(link);
     tell();
-  });
+  }));
 }
 
 PolicyRowModel::CodeShows PolicyRowModel::codeShows() const {
@@ -150,11 +127,10 @@ void PolicyRowModel::setStopped(std::optional<std::string> words) {
   const std::uint64_t run = ++stoppedRun_;
   tell();
   if (!stopped_) return;
-  std::weak_ptr<int> alive = alive_;
-  scheduler_(seams::Seconds(stoppedHold), [this, alive, run] {
-    if (alive.expired() || run != stoppedRun_) return;
+  scheduler_(seams::Seconds(stoppedHold), weakly(alive_, [this, run] {
+    if (run != stoppedRun_) return;
     setStopped(std::nullopt);
-  });
+  }));
 }
 
 void PolicyRowModel::dismiss() { say(std::nullopt); }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "observers/observers.hpp"
 #include "seams/seams.hpp"
 #include "tunnels/policy_entry.hpp"
 
@@ -31,9 +32,8 @@ class PolicyRowModel {
   PolicyRowModel(const PolicyRowModel&) = delete;
   PolicyRowModel& operator=(const PolicyRowModel&) = delete;
 
-  // Told after every change of state or entry.
-  std::size_t observe(std::function<void()> observer);
-  void unobserve(std::size_t token);
+  // `told` runs after every change of state or entry, while the watch is held.
+  [[nodiscard]] Observers<>::Watch watch(std::function<void()> told) { return changed_.watch(std::move(told)); }
 
   // --- Life.
   // Seeds the typed name once; opens edit mode on every appearance when
@@ -120,8 +120,7 @@ class PolicyRowModel {
 
   // Each change of `stopped` starts a new wait; an older one does nothing.
   std::uint64_t stoppedRun_ = 0;
-  std::map<std::size_t, std::function<void()>> observers_;
-  std::size_t nextObserver_ = 0;
+  Observers<> changed_;
   // Waits and drawn links hold this weakly and do nothing once it is gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "observers/weakly.hpp"
 #include "tunnels/finding.hpp"
 #include "tunnels/pane_layout.hpp"
 #include "tunnels/tunnel_order.hpp"
@@ -29,18 +30,7 @@ TunnelsPane::TunnelsPane(Parts parts)
       restingPlateHeight_(parts.defaults.number(restingPlateHeightKey).value_or(0)),
       order_(parts.defaults.texts(orderKey)) {}
 
-std::size_t TunnelsPane::observe(Observer observer) {
-  observers_.emplace(nextObserver_, std::move(observer));
-  return nextObserver_++;
-}
-
-void TunnelsPane::unobserve(std::size_t token) { observers_.erase(token); }
-
-void TunnelsPane::tell(Field which) {
-  std::vector<Observer> told;
-  for (const auto& [token, observer] : observers_) told.push_back(observer);
-  for (const Observer& observer : told) observer(which);
-}
+void TunnelsPane::tell(Field which) { changed_.tell(which); }
 
 std::vector<Proto::TunnelState> TunnelsPane::tunnels() const {
   return Tunnel::ordered(daemon_.state() ? daemon_.tunnels() : daemon_.lastShown(), order_, collator_);
@@ -64,15 +54,14 @@ void TunnelsPane::setShowingStatus(bool value) {
 }
 
 void TunnelsPane::historyPass(std::uint64_t run, std::vector<std::string> names) {
-  std::weak_ptr<int> alive = alive_;
-  daemon_.readHistories(names, [this, alive, run, names]() mutable {
-    if (alive.expired() || run != historyRun_) return;
+  daemon_.readHistories(names, weakly(alive_, [this, run, names]() mutable {
+    if (run != historyRun_) return;
     // The pause counts from the end of this pass, so a slow reply delays the next.
-    scheduler_(seams::Seconds(historyPause), [this, alive, run, names = std::move(names)]() mutable {
-      if (alive.expired() || run != historyRun_) return;
+    scheduler_(seams::Seconds(historyPause), weakly(alive_, [this, run, names = std::move(names)]() mutable {
+      if (run != historyRun_) return;
       historyPass(run, std::move(names));
-    });
-  });
+    }));
+  }));
 }
 
 void TunnelsPane::setShowingPolicy(bool value) {
@@ -107,11 +96,10 @@ void TunnelsPane::setAim(std::optional<Aim> value) {
   if (!aim_) return;
   // A wait ends without clearing when its aim was replaced meanwhile, so an
   // older wait never cuts a newer aim short.
-  std::weak_ptr<int> alive = alive_;
-  scheduler_(seams::Seconds(Aim::hold), [this, alive, stamp = aim_->stamp] {
-    if (alive.expired() || !aim_ || aim_->stamp != stamp) return;
+  scheduler_(seams::Seconds(Aim::hold), weakly(alive_, [this, stamp = aim_->stamp] {
+    if (!aim_ || aim_->stamp != stamp) return;
     setAim(std::nullopt);
-  });
+  }));
 }
 
 void TunnelsPane::placedPlate(const QRectF& frame) {
@@ -247,11 +235,10 @@ void TunnelsPane::raise(Raised tone, const Proto::TunnelState& tunnel) {
 void TunnelsPane::remove(const Proto::TunnelState& tunnel) {
   if (opened_ == tunnel.name) setOpened(std::nullopt);
   if (tunnel.issued) plane_.seen(tunnel.issued->id);
-  std::weak_ptr<int> alive = alive_;
-  daemon_.removeTunnel(tunnel.name, [this, alive](PaneDesk::Words words) {
-    if (alive.expired() || !words) return;
+  daemon_.removeTunnel(tunnel.name, weakly(alive_, [this](PaneDesk::Words words) {
+    if (!words) return;
     setRefused(std::move(words));
-  });
+  }));
 }
 
 double TunnelsPane::gaugeY() const { return PaneLayout::gaugeY(scrollFrame_, plateFrame_); }

@@ -21,6 +21,7 @@
 #include <QUrl>
 
 #include "account/privacy_state.hpp"
+#include "observers/observers.hpp"
 #include "seams/seams.hpp"
 #include "proto/policy.hpp"
 #include "proto/status.hpp"
@@ -74,7 +75,7 @@ class TunnelsPane {
     editingTunnel, refused, missing, aim, openedByPress, plateFrame, restingPlateHeight, pencilFrame,
     scrollFrame, order, policies, known,
   };
-  using Observer = std::function<void(Field)>;
+  using Changed = Observers<Field>;
 
   enum class Key { down, up, enter, space, escape };
 
@@ -94,8 +95,9 @@ class TunnelsPane {
   TunnelsPane(const TunnelsPane&) = delete;
   TunnelsPane& operator=(const TunnelsPane&) = delete;
 
-  std::size_t observe(Observer observer);
-  void unobserve(std::size_t token);
+  // `told` runs after each change of the field it names, while the watch
+  // is held.
+  [[nodiscard]] Changed::Watch watch(std::function<void(Field)> told) { return changed_.watch(std::move(told)); }
 
   // The one list every part of the pane works on: the daemon's tunnels in
   // display order, or the last list shown while the daemon does not answer.
@@ -277,8 +279,7 @@ class TunnelsPane {
   // Keeps each tunnel's rates from one reading of the histories to the next,
   // as status() is asked on every redraw.
   mutable StatusReader statusReader_;
-  std::map<std::size_t, Observer> observers_;
-  std::size_t nextObserver_ = 0;
+  Changed changed_;
   // Completions and timers hold this weakly and do nothing once it is gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -158,7 +158,7 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
   troubled = new Blurred(layers, timeline);
   presenceView = new PresenceCard(this->presence, this, timeline);
 
-  paneToken = pane->observe([this](TunnelsPane::Field field) {
+  paneWatch = pane->watch([this](TunnelsPane::Field field) {
     switch (field) {
       case TunnelsPane::Field::keyboard:
         return;
@@ -172,10 +172,10 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
     }
   });
   daemonToken = daemon.observe([this] { soon(); });
-  planeToken = plane.observe([this] { soon(); });
+  planeWatch = plane.watch([this] { soon(); });
   // The notice's remedy and the loading words read the daemon job's state.
   engineWatch = services.watchEngine([this] { soon(); });
-  doorsToken = doors.observe([this](Doors::Field field) {
+  doorsWatch = doors.watch([this](Doors::Field field) {
     if (!shownOnce || !live->isVisible()) return;
     if (field == Doors::Field::opening || field == Doors::Field::renewing) {
       pane->followDoors();
@@ -217,10 +217,7 @@ TunnelsPaneView::~TunnelsPaneView() {
   if (watched) watched->removeEventFilter(this);
   // The sheets and the alert belong to the window, not to this page.
   sheets.reset();
-  pane->unobserve(paneToken);
   daemon.unobserve(daemonToken);
-  plane.unobserve(planeToken);
-  doors.unobserve(doorsToken);
 }
 
 ColorScheme TunnelsPaneView::scheme() const { return PlatformAppearance::of(palette()); }

@@ -115,7 +115,10 @@ class TunnelsPaneView : public QWidget {
   std::unique_ptr<PolicyDesk> policyDesk;
   std::unique_ptr<ShareSource> share;
   std::unique_ptr<PolicyEntries> entries;
-  std::size_t paneToken = 0, daemonToken = 0, planeToken = 0, doorsToken = 0;
+  std::size_t daemonToken = 0;
+  TunnelsPane::Changed::Watch paneWatch;
+  Observers<>::Watch planeWatch;
+  Doors::Changed::Watch doorsWatch;
   Observers<>::Watch engineWatch;
   bool pending = false;
   bool shownOnce = false;

@@ -59,7 +59,7 @@ class OfferTest : public ::testing::Test {
 
 TEST_F(OfferTest, AFileWithoutAnIdIsOfferedWithAFreshOneAndLeftAsItWas) {
   int told = 0;
-  keys.observe([&] { ++told; });
+  auto watch = keys.watch([&] { ++told; });
   const std::string path = file("home.conf", plainConfig);
   EXPECT_EQ(keys.offer(path), std::nullopt);
   ASSERT_TRUE(keys.offeredConfig());
@@ -102,7 +102,7 @@ TEST_F(OfferTest, WhatCannotBeReadOrIsNoConfigIsRefusedByName) {
 
 TEST_F(OfferTest, TheOfferedFieldsChangeApartAndOnlyOnARealChange) {
   int told = 0;
-  keys.observe([&] { ++told; });
+  auto watch = keys.watch([&] { ++told; });
   const ImportLink link{std::string(32, 'A'), "SEALED"};
   keys.setOffered(link);
   keys.setOffered(link);
@@ -214,7 +214,7 @@ TEST_F(KeeperTest, ARefusedAdditionChangesNothingAndSendsNoPolicy) {
   pollOnce();
   daemon.control("fault refuse 1 add_tunnel no room for wg1");
   int told = 0;
-  keys.observe([&] { ++told; });
+  auto watch = keys.watch([&] { ++told; });
   EXPECT_EQ(keep(withPolicy), "no room for wg1");
   EXPECT_TRUE(keys.interfaces().empty());
   EXPECT_EQ(told, 0);

@@ -32,7 +32,7 @@ class KeysTest : public ::testing::Test {
   Keys& open() {
     keys = std::make_unique<Keys>(nullptr, std::make_unique<MemoryStore>(shelf), queue.executor(),
                                   [this](std::string_view line) { errors.emplace_back(line); });
-    token = keys->observe([this] { ++told; });
+    watch = keys->watch([this] { ++told; });
     EXPECT_TRUE(queue.runUntil([&] { return keys->accountsKnown(); }));
     return *keys;
   }
@@ -67,7 +67,7 @@ class KeysTest : public ::testing::Test {
   std::shared_ptr<MemoryShelf> shelf = std::make_shared<MemoryShelf>();
   linktest::ManualQueue queue;
   std::unique_ptr<Keys> keys;
-  std::size_t token = 0;
+  Observers<>::Watch watch;
   int told = 0;
   std::vector<std::string> errors;
 };
@@ -75,7 +75,7 @@ class KeysTest : public ::testing::Test {
 TEST_F(KeysTest, AnEmptyStoreGivesNoAccountsOnceTheListingAnswers) {
   keys = std::make_unique<Keys>(nullptr, std::make_unique<MemoryStore>(shelf), queue.executor(),
                                 [](std::string_view) {});
-  keys->observe([this] { ++told; });
+  watch = keys->watch([this] { ++told; });
   EXPECT_FALSE(keys->accountsKnown()) << "nothing is known before the first listing answers";
   ASSERT_TRUE(queue.runUntil([&] { return keys->accountsKnown(); }));
   EXPECT_TRUE(keys->accounts().empty());

@@ -62,8 +62,7 @@ class FakeKeeper final : public TunnelKeeper {
   std::deque<std::function<void(std::optional<Material>)>> materials;
   std::vector<std::string> log;
   std::string name = "wg0";
-  std::map<std::size_t, std::function<void()>> observers;
-  std::size_t nextToken = 0;
+  Observers<> changed;
 
   // Unanswered tasks hold their panels, which let go of the store as they
   // go: they go first, while the store is whole.
@@ -103,15 +102,8 @@ class FakeKeeper final : public TunnelKeeper {
     const_cast<FakeKeeper*>(this)->log.push_back("offeredName");
     return name;
   }
-  std::size_t observe(std::function<void()> observer) override {
-    observers.emplace(nextToken, std::move(observer));
-    return nextToken++;
-  }
-  void unobserve(std::size_t token) override { observers.erase(token); }
-  void tell() {
-    auto copy = observers;
-    for (auto& [token, observer] : copy) observer();
-  }
+  Observers<>::Watch watch(std::function<void()> told) override { return changed.watch(std::move(told)); }
+  void tell() { changed.tell(); }
 
   // Answers the oldest key request with the held key, or none.
   void answerKey(bool give = true) {

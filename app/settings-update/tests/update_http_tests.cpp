@@ -99,7 +99,7 @@ class UpdateHttpTest : public testing::Test {
         [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); });
     updates->setInstallReady([this](const Updates::Prepared& p) { ready.push_back(p); });
     updates->setInstallRefused([this](const std::string& why) { refused.push_back(why); });
-    updates->observe([this](Updates::Field field) {
+    watching = updates->watch([this](Updates::Field field) {
       if (field == Updates::Field::fetch) seen.push_back(updates->fetch());
     });
   }
@@ -138,6 +138,7 @@ class UpdateHttpTest : public testing::Test {
   std::unique_ptr<harness::PlaneProcess> plane;
   UpdateHttp* network = nullptr;
   std::unique_ptr<Updates> updates;
+  Updates::Changed::Watch watching;
   std::vector<Fetch> seen;
   std::vector<Updates::Prepared> ready;
   std::vector<std::string> refused;

@@ -104,7 +104,7 @@ class UpdatesTest : public testing::Test {
                                         [this](std::function<void()> job) { background.push_back(std::move(job)); });
     updates->setInstallReady([this](const Updates::Prepared& p) { ready.push_back(p); });
     updates->setInstallRefused([this](const std::string& why) { refused.push_back(why); });
-    updates->observe([this](Updates::Field field) {
+    watching = updates->watch([this](Updates::Field field) {
       if (field == Updates::Field::fetch) seen.push_back(updates->fetch());
     });
   }
@@ -166,6 +166,7 @@ class UpdatesTest : public testing::Test {
   std::deque<seams::Job> main;
   std::deque<std::function<void()>> background;
   std::unique_ptr<Updates> updates;
+  Updates::Changed::Watch watching;
   std::vector<Fetch> seen;
   std::vector<Updates::Prepared> ready;
   std::vector<std::string> refused;
@@ -599,7 +600,7 @@ TEST_F(UpdatesTest, ResultsOfAGoneModelAreDropped) {
 
 TEST_F(UpdatesTest, ObserversAreToldOnlyOfChanges) {
   std::vector<Updates::Field> told;
-  updates->observe([&](Updates::Field f) { told.push_back(f); });
+  auto watch = updates->watch([&](Updates::Field f) { told.push_back(f); });
   updates->setAside();
   EXPECT_TRUE(told.empty());
   knowImage();

@@ -107,7 +107,7 @@ TEST(BramblecotAppTest, PageFollowsAccountsAndTheRecordedFailure) {
     double entering = -1;
     double going = -1;
   } seen;
-  app.delegate().keys().observe([&] {
+  auto watch = app.delegate().keys().watch([&] {
     if (root.page() != Root::Page::tunnels || seen.entering >= 0) return;
     // The picture the last switch laid on top. The first switch's own
     // picture may still be fading out beneath it, so the first found is not
@@ -140,7 +140,7 @@ TEST(BramblecotAppTest, HeldAccountsShowTheTunnelsWithoutTheFirstRunPageBetween)
   app.delegate().raise();
   RootView& root = app.window()->root();
   std::vector<std::optional<Root::Page>> pages{root.page()};
-  app.delegate().keys().observe([&] { pages.push_back(root.page()); });
+  auto watch = app.delegate().keys().watch([&] { pages.push_back(root.page()); });
   ASSERT_TRUE(spinUntil([&] { return app.delegate().keys().accountsKnown(); }));
   EXPECT_EQ(pages, (std::vector<std::optional<Root::Page>>{std::nullopt, Root::Page::tunnels}));
   EXPECT_EQ(root.findChild<QWidget*>("backdrop")->isVisible(), false);

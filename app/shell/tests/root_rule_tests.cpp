@@ -123,7 +123,7 @@ TEST(RootWearing, AppearsOnceThenOnlyOnChange) {
 TEST(DoorsTest, TellsOnlyRealChanges) {
   Doors doors;
   std::vector<Doors::Field> told;
-  const auto token = doors.observe([&](Doors::Field field) { told.push_back(field); });
+  auto watch = doors.watch([&](Doors::Field field) { told.push_back(field); });
   doors.setImporting(false);
   doors.setOpening(std::nullopt);
   EXPECT_TRUE(told.empty());
@@ -140,7 +140,7 @@ TEST(DoorsTest, TellsOnlyRealChanges) {
   EXPECT_EQ(told, (std::vector<F>{F::importing, F::showingCode, F::opening, F::renewing, F::renewing, F::opening}));
   EXPECT_EQ(doors.renewing(), "wg2");
 
-  doors.unobserve(token);
+  watch.drop();
   doors.setImporting(false);
   EXPECT_EQ(told.size(), 6u);
 }
@@ -148,10 +148,10 @@ TEST(DoorsTest, TellsOnlyRealChanges) {
 TEST(DoorsTest, ObserverMayLeaveWhileBeingTold) {
   Doors doors;
   int calls = 0;
-  std::size_t token = 0;
-  token = doors.observe([&](Doors::Field) {
+  Doors::Changed::Watch watch;
+  watch = doors.watch([&](Doors::Field) {
     ++calls;
-    doors.unobserve(token);
+    watch.drop();
   });
   doors.setImporting(true);
   doors.setImporting(false);

@@ -433,6 +433,18 @@ TEST_F(PolicyEntriesTest, AnOpenPurchasedEditorHearsTheStoreAndTheDaemonUntilItL
 
 // --- The share link.
 
+TEST_F(PolicyEntriesTest, EntriesGoneBeforeOrAfterTheirPaneLeaveNothingBehind) {
+  entries({own("wg0", "Home")});
+  made.reset();
+  // Opening the panel had the entries read the cache while they lived.
+  pane->setShowingPolicy(true);
+  EXPECT_TRUE(policyDesk.policiesDone.empty());
+  // Entries that outlive their pane let go of it quietly.
+  entries({own("wg0", "Home")});
+  pane.reset();
+  made.reset();
+}
+
 TEST_F(PolicyEntriesTest, TheLinkMintsAndSavesAnIdFirstAndTheNextLinkReusesIt) {
   share.held = {"ACCOUNT2", "ACCOUNT1"};
   const std::string text = "[Interface]\nPrivateKey = k\n";

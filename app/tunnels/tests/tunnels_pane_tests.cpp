@@ -505,7 +505,7 @@ TEST_F(PaneTest, APollGoesOnWhenTheWindowClosesWithTheBubbleOpen) {
 TEST_F(PaneTest, ObserversHearEachRealChangeOnce) {
   TunnelsPane& p = pane({own("wg0"), own("wg1")});
   std::vector<TunnelsPane::Field> heard;
-  p.observe([&](TunnelsPane::Field field) { heard.push_back(field); });
+  auto watch = p.watch([&](TunnelsPane::Field field) { heard.push_back(field); });
   p.setPicked("wg0");
   p.setPicked("wg0");
   p.toggleOpen("wg0");

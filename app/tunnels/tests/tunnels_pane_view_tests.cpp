@@ -439,6 +439,19 @@ TEST_F(Page, OpenSheetsFollowAChangeOfTheme) {
   QApplication::setPalette(before);
 }
 
+TEST_F(Page, ThePageGoneTheModelsItFollowedTellNoOneOfIt) {
+  shown();
+  delete page;
+  page = nullptr;
+  // Each of these reached the page while it lived; now they find no one,
+  // and a request is left for whoever shows next.
+  doors.setOpening("wg1");
+  doors.setImporting(true);
+  plane.keepPrivacy("wg2", PrivacyState::fresh());
+  settle();
+  EXPECT_EQ(doors.opening(), "wg1");
+}
+
 constexpr const char* goodConfig =
     "[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\nAddress = 10.0.0.2/32\n\n"
     "[Peer]\nPublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\nAllowedIPs = 10.0.0.0/8\n";
