@@ -4,6 +4,7 @@
 #include "controls/symbols.hpp"
 #include "passphrase/cameras.hpp"
 #include "passphrase/qr_guide.hpp"
+#include "visual/shade.hpp"
 #include "visual/surface_paint.hpp"
 
 #include <QCoreApplication>
@@ -17,6 +18,9 @@ namespace {
 
 constexpr double gap = 18;
 constexpr double corner = 28;
+// The window's drop shadow: black at 0.45, blur radius 18, 8 down.
+constexpr double shadowRadius = 18;
+constexpr double shadowY = 8;
 constexpr double captionPadH = 22;
 constexpr double captionPadV = 15;
 
@@ -106,6 +110,16 @@ Lens::Lens(std::function<bool(std::string_view)> accepts, std::function<void(std
       stack->addWidget(backCta, 0, Qt::AlignHCenter);
     }
   }
+  if (content == Shows::window) {
+    // The window's shadow falls past the widget's edges: a sibling under
+    // the viewfinder draws it, so it fades out rather than stopping there.
+    const QMarginsF room = SurfacePaint::shadowRoom(shadowRadius, QPointF(0, shadowY));
+    shade = new Shade(this, room.toMargins(), [this](QPainter& painter) {
+      QPainterPath square;
+      square.addRoundedRect(windowRect(), corner, corner);
+      SurfacePaint::shadow(painter, square, QColor(0, 0, 0, int(255 * 0.45)), shadowRadius, QPointF(0, shadowY));
+    });
+  }
   setScheme(scheme);
 }
 
@@ -162,6 +176,8 @@ void Lens::refuse(const QString& words) {
   }
   updateGeometry();
   update();
+  // The caption's height sets the window's side.
+  if (shade) shade->update();
 }
 
 QString Lens::caption() const { return refusal.value_or(QString::fromUtf8(hint)); }
@@ -212,6 +228,11 @@ double Lens::captionHeight(double width) const {
   return std::ceil(text.height()) + 2 * captionPadV;
 }
 
+QRectF Lens::windowRect() const {
+  const double side = std::max(0.0, std::min(double(width()), double(height()) - gap - captionHeight(width())));
+  return QRectF((width() - side) / 2, 0, side, side);
+}
+
 QSize Lens::sizeHint() const { return QSize(320, heightForWidth(320)); }
 
 int Lens::heightForWidth(int width) const {
@@ -224,12 +245,10 @@ void Lens::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const double captionTall = captionHeight(width());
-  const double side = std::max(0.0, std::min(double(width()), double(height()) - gap - captionTall));
-  const QRectF window((width() - side) / 2, 0, side, side);
+  const QRectF window = windowRect();
+  const double side = window.width();
   QPainterPath square;
   square.addRoundedRect(window, corner, corner);
-
-  SurfacePaint::shadow(painter, square, QColor(0, 0, 0, int(255 * 0.45)), 18, QPointF(0, 8));
 
   painter.save();
   painter.setClipPath(square);

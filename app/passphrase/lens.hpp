@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class Shade;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -87,6 +89,8 @@ class Lens : public QWidget {
  private:
   void refuse(const QString& words);
   double captionHeight(double width) const;
+  // The camera's square window, above the caption.
+  QRectF windowRect() const;
 
   std::function<bool(std::string_view)> accepts;
   std::function<void(std::string_view)> read;
@@ -108,6 +112,7 @@ class Lens : public QWidget {
   QWidget* unavailable = nullptr;
   QLabel* unavailableWords = nullptr;
   CTA* backCta = nullptr;
+  Shade* shade = nullptr;
   // Reports of this viewfinder's reader hold it weakly.
   std::shared_ptr<int> alive = std::make_shared<int>(0);
 };

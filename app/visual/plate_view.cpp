@@ -3,11 +3,19 @@
 #include <QCoreApplication>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 PlateView::PlateView(QWidget* parent, Motion::Timeline& timeline)
     : QWidget(parent),
       timeline(timeline),
       state(timeline),
-      frames(this, [this] { return state.animating(this->timeline.now()) || themed.running(this->timeline.now()); }) {
+      frames(this, [this] {
+        const double now = this->timeline.now();
+        // Mid-way through a scheme change the shadow changes too.
+        if (shade && themed.running(now)) shade->update();
+        return state.animating(now) || themed.running(now);
+      }) {
   outerLayout = new QVBoxLayout(this);
   const QMarginsF m = shadowRoom + PlateLayout::padding;
   outerLayout->setContentsMargins(int(m.left()), int(m.top()), int(m.right()), int(m.bottom()));
@@ -22,6 +30,24 @@ PlateView::PlateView(QWidget* parent, Motion::Timeline& timeline)
   outerLayout->addWidget(holder);
   outerLayout->addStretch(1);
   state.changed = [this] { frames.kick(); };
+  // The shadow reaches past the room the widget keeps for it: a sibling
+  // draws it, so it fades out fully rather than stopping at the widget's
+  // edges.
+  const QMarginsF reach = SurfacePaint::shadowRoom(PlateLayout::shadowRadius, QPointF(0, PlateLayout::shadowY));
+  const auto past = [](double needed, double kept) { return int(std::ceil(std::max(needed - kept, 0.0))); };
+  shade = new Shade(this,
+                    QMargins(past(reach.left(), shadowRoom.left()), past(reach.top(), shadowRoom.top()),
+                             past(reach.right(), shadowRoom.right()), past(reach.bottom(), shadowRoom.bottom())),
+                    [this](QPainter& painter) { paintShadow(painter); });
+}
+
+void PlateView::paintShadow(QPainter& painter) {
+  const QRectF bounds = QRectF(rect()).marginsAdded(QMarginsF(shade->room()));
+  SurfacePaint::themed(painter, bounds, themed, timeline.now(), [&](QPainter& p, ColorScheme s) {
+    SurfacePaint::PlateInputs in{s, state.accessibility().reduceTransparency, state.accessibility().reduceMotion,
+                                 veil};
+    SurfacePaint::plateShadow(p, plateRect(), PlateShape{Theme::plateRadius, bites, 1.0 / 3.0}, in, &keep);
+  });
 }
 
 void PlateView::setScheme(ColorScheme next) {
@@ -34,6 +60,7 @@ void PlateView::setScheme(ColorScheme next) {
   }
   tellInside(next);
   frames.kick();
+  shade->update();
 }
 
 void PlateView::setAccess(Motion::Access access) {
@@ -41,12 +68,14 @@ void PlateView::setAccess(Motion::Access access) {
   tellInside(access);
   handDown();
   update();
+  shade->update();
 }
 
 void PlateView::setBites(std::vector<Bite> next) {
   bites = std::move(next);
   handDown();
   update();
+  shade->update();
 }
 
 void PlateView::setContext(const PlateContext& context) {
@@ -102,6 +131,7 @@ void PlateView::addPlain(QLayout* layout) {
 void PlateView::setVeil(double value) {
   veil = value;
   update();
+  shade->update();
 }
 
 void PlateView::setHolding(std::optional<double> value) {
@@ -159,7 +189,7 @@ void PlateView::paintEvent(QPaintEvent*) {
   const double now = timeline.now();
   SurfacePaint::themed(painter, rect(), themed, now, [&](QPainter& p, ColorScheme s) {
     SurfacePaint::PlateInputs in{s, state.accessibility().reduceTransparency, state.accessibility().reduceMotion,
-                                 veil};
+                                 veil, false};
     SurfacePaint::plate(p, plateRect(), PlateShape{Theme::plateRadius, bites, 1.0 / 3.0}, in, state, now,
                         timeline.date(), &keep);
   });

@@ -1,6 +1,7 @@
 #pragma once
 // The plate widget over the plain state of plate.hpp.
 
+#include "visual/shade.hpp"
 #include "visual/surface_paint.hpp"
 
 #include <QEvent>
@@ -66,7 +67,8 @@ class PlateView : public QWidget {
   // A descendant's frame in the "plate" space.
   QRectF frameInPlate(const QWidget* descendant) const;
 
-  // Room kept around the plate for its shadow.
+  // Room kept around the plate for its shadow; the rest of the shadow
+  // falls outside the widget, drawn by its shade.
   static constexpr QMarginsF shadowRoom{30, 12, 30, 56};
 
  protected:
@@ -76,6 +78,8 @@ class PlateView : public QWidget {
 
  private:
   void handDown();
+  // The shadow, drawn by the shade in this widget's coordinates.
+  void paintShadow(QPainter& painter);
   // Sends `told` to each widget inside the plate.
   void tellInside(const PlateEvent::Told& told);
   Motion::Timeline& timeline;
@@ -94,4 +98,5 @@ class PlateView : public QWidget {
   std::optional<double> holding;
   // The outline and shadows, kept between paints.
   SurfacePaint::SurfaceKeep keep;
+  Shade* shade = nullptr;
 };

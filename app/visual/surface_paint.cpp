@@ -185,21 +185,27 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
                     QRectF(0, cut, image.width(), below));
 }
 
-void plate(QPainter& painter, const QRectF& rect, const PlateShape& shape, const PlateInputs& in,
-           const PlateState& state, double t, double date, SurfaceKeep* keep) {
+namespace {
+
+// The plate's glass: the material stands in as the solid plate colour
+// under the tint. It casts the plate's shadow too.
+void plateGlass(QPainter& p, const QPainterPath& path, const SurfacePaint::PlateInputs& in) {
+  p.save();
+  p.setOpacity(p.opacity() * PlateState::glassOpacity(in.plain, in.veil));
+  if (!in.plain) p.fillPath(path, withAlpha(Theme::plateSolid(in.scheme), 0.55));
+  p.fillPath(path, PlateState::glassTint(in.scheme, in.plain));
+  p.restore();
+}
+
+}  // namespace
+
+void plateShadow(QPainter& painter, const QRectF& rect, const PlateShape& shape, const PlateInputs& in,
+                 SurfaceKeep* keep) {
   const PlateShape own = movedBy(shape, rect.topLeft());
   std::optional<KeptOutline::Outline> made;
   const KeptOutline::Outline& outline =
       keep ? keep->outline.of(own, rect) : made.emplace(KeptOutline::Outline{own.path(rect), own.edged(rect, 1)});
-  const QPainterPath& path = outline.path;
-  // Glass: the material stands in as the solid plate colour under the tint.
-  const auto glass = [&](QPainter& p) {
-    p.save();
-    p.setOpacity(p.opacity() * PlateState::glassOpacity(in.plain, in.veil));
-    if (!in.plain) p.fillPath(path, withAlpha(Theme::plateSolid(in.scheme), 0.55));
-    p.fillPath(path, PlateState::glassTint(in.scheme, in.plain));
-    p.restore();
-  };
+  const auto glass = [&](QPainter& p) { plateGlass(p, outline.path, in); };
   if (keep) {
     keep->shadow.draw(painter, rect, PlateLayout::shadowColour(in.scheme), PlateLayout::shadowRadius,
                       QPointF(0, PlateLayout::shadowY), shapeKey(shape, {double(in.scheme), double(in.plain), in.veil}),
@@ -208,6 +214,17 @@ void plate(QPainter& painter, const QRectF& rect, const PlateShape& shape, const
     shadowOf(painter, rect, PlateLayout::shadowColour(in.scheme), PlateLayout::shadowRadius,
              QPointF(0, PlateLayout::shadowY), glass);
   }
+}
+
+void plate(QPainter& painter, const QRectF& rect, const PlateShape& shape, const PlateInputs& in,
+           const PlateState& state, double t, double date, SurfaceKeep* keep) {
+  if (in.shadow) plateShadow(painter, rect, shape, in, keep);
+  const PlateShape own = movedBy(shape, rect.topLeft());
+  std::optional<KeptOutline::Outline> made;
+  const KeptOutline::Outline& outline =
+      keep ? keep->outline.of(own, rect) : made.emplace(KeptOutline::Outline{own.path(rect), own.edged(rect, 1)});
+  const QPainterPath& path = outline.path;
+  const auto glass = [&](QPainter& p) { plateGlass(p, path, in); };
   glass(painter);
   drawSparkle(painter, rect, path, state.sparkle(), PipeSparkle::plateReach, state.sparkle().opacity(t), date,
               in.scheme, in.stillness);

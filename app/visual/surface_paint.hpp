@@ -88,11 +88,17 @@ struct PlateInputs {
   bool plain = false;
   bool stillness = false;
   double veil = Theme::plateVeil;
+  // Whether plate() draws the shadow too; a widget whose shadow reaches past
+  // its own edges draws it apart, with plateShadow().
+  bool shadow = true;
 };
 // The plate over `rect` (its padded box) with its layers, edge and shadow.
 // With `keep`, the outline and shadow are kept there between paints.
 void plate(QPainter& painter, const QRectF& rect, const PlateShape& shape, const PlateInputs& in,
            const PlateState& state, double t, double date, SurfaceKeep* keep = nullptr);
+// The plate's shadow alone, as plate() draws it.
+void plateShadow(QPainter& painter, const QRectF& rect, const PlateShape& shape, const PlateInputs& in,
+                 SurfaceKeep* keep = nullptr);
 
 // The card over `rect` with its layers, edge, glow, lift and shadow; the
 // content is the caller's, drawn after.

@@ -4,6 +4,7 @@
 #include "visual/blur.hpp"
 #include "visual/plate.hpp"
 #include "visual/platform.hpp"
+#include "visual/shade.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -41,69 +42,33 @@ QSize Mark::sizeHint() const {
   return QSize(edge, edge);
 }
 
-namespace {
-
-// The mark's shadow, cast by its clipped square, offset down.
-class MarkShade : public QWidget {
- public:
-  MarkShade(const Mark* mark, QWidget* parent) : QWidget(parent), mark(mark) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-  }
-  ColorScheme scheme = ColorScheme::light;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!mark) return;
-    const auto shadow = MarkLook::shadow(scheme, mark->shadowed());
-    if (shadow.color.alpha() == 0 || Mark::art().isNull()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = mark->outline().translated(MarkLook::margin, MarkLook::margin + shadow.y);
-    Blur::drawBlurred(p, QRectF(rect()), shadow.radius / 2, [&](QPainter& q) {
-      q.setRenderHint(QPainter::Antialiasing);
-      q.setPen(Qt::NoPen);
-      q.setBrush(shadow.color);
-      q.drawPath(shape);
-    });
-  }
-
- private:
-  QPointer<const Mark> mark;
-};
-
-}  // namespace
-
 bool Mark::event(QEvent* event) {
   const bool handled = QWidget::event(event);
-  switch (event->type()) {
-    case QEvent::ParentChange:
-      delete shade_.data();
-      placeShade();
-      break;
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::ZOrderChange:
-      placeShade();
-      break;
-    default:
-      break;
-  }
+  // The shade follows the mark once made; it is made once there is a
+  // parent to hold it.
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) placeShade();
   return handled;
 }
 
 void Mark::placeShade() {
   if (!hasShadow || !parentWidget()) return;
-  if (!shade_) shade_ = new MarkShade(this, parentWidget());
-  auto* shade = static_cast<MarkShade*>(shade_.data());
-  shade->scheme = drawnIn;
-  const int room = int(std::ceil(MarkLook::margin));
-  shade->setGeometry(geometry().adjusted(-room, -room, room, room));
-  shade->setVisible(isVisible());
-  if (shade->isVisible()) shade->stackUnder(this);
-  shade->update();
+  if (!shade_) {
+    const int room = int(std::ceil(MarkLook::margin));
+    // The shadow is cast by the clipped icon: its square, offset down.
+    shade_ = new Shade(this, QMargins(room, room, room, room), [this](QPainter& p) {
+      const auto shadow = MarkLook::shadow(drawnIn, hasShadow);
+      if (shadow.color.alpha() == 0 || art().isNull()) return;
+      const QPainterPath shape = outline().translated(0, shadow.y);
+      Blur::drawBlurred(p, QRectF(rect()).marginsAdded(QMarginsF(shade_->room())), shadow.radius / 2,
+                        [&](QPainter& q) {
+                          q.setRenderHint(QPainter::Antialiasing);
+                          q.setPen(Qt::NoPen);
+                          q.setBrush(shadow.color);
+                          q.drawPath(shape);
+                        });
+    });
+  }
+  shade_->update();
 }
 
 void Mark::paintEvent(QPaintEvent*) {

@@ -1,12 +1,15 @@
 #pragma once
 // Small views several screens share: the app mark and the word rule.
 
+#include "visual/shade.hpp"
 #include "visual/theme.hpp"
 
 #include <QImage>
 #include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
+
+
 
 // The app's icon in a rounded square, with the scheme's drop shadow.
 class Mark : public QWidget {
@@ -30,7 +33,7 @@ class Mark : public QWidget {
   // shadow takes no room in the layout.
   QRectF square() const;
   // The sibling that draws the shadow, once the mark has a parent.
-  const QWidget* shade() const { return shade_; }
+  const QWidget* shade() const { return shade_.data(); }
   // The square's outline, with its scaled corner radius.
   QPainterPath outline() const;
 
@@ -46,7 +49,7 @@ class Mark : public QWidget {
   ColorScheme drawnIn = ColorScheme::light;
   double side;
   bool hasShadow;
-  QPointer<QWidget> shade_;
+  QPointer<Shade> shade_;
 };
 
 // A horizontal hairline with a word in its middle ("OR", "PASSPHRASE").
