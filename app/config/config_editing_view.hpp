@@ -8,6 +8,7 @@
 // room: the host lays the sheet out that far beyond its content box.
 
 #include "config/config_editing.hpp"
+#include "config/small_switch.hpp"
 #include "controls/copy_confirmation.hpp"
 #include "visual/animation.hpp"
 #include "visual/backdrops.hpp"
@@ -49,35 +50,6 @@ class SegmentedPicker : public QWidget {
   QStringList titles;
   std::function<void(int)> onPick;
   int current = 0;
-  ColorScheme drawnIn = ColorScheme::light;
-};
-
-// A small on/off switch drawn from its owner's state; a press asks for
-// the other position and waits to be told. Told with an ease, the knob
-// and the track's tint travel there over it.
-class SmallSwitch : public QAbstractButton {
-  Q_OBJECT
-
- public:
-  SmallSwitch(std::function<void(bool)> flip, QWidget* parent = nullptr,
-              Motion::Timeline& timeline = Motion::eventLoop());
-  void setOn(bool on, std::optional<double> ease = std::nullopt);
-  bool on() const { return isOn; }
-  // Where the knob stands now: 0 off, 1 on.
-  double level() const { return knob.value(timeline.now()); }
-  void setTint(const QColor& tint);
-  void setScheme(ColorScheme scheme);
-  QSize sizeHint() const override { return QSize(28, 16); }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  Motion::Timeline& timeline;
-  bool isOn = false;
-  Motion::Tween knob;
-  FrameClock frames;
-  QColor tint;
   ColorScheme drawnIn = ColorScheme::light;
 };
 

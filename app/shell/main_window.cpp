@@ -59,7 +59,7 @@ QWidget* RootView::tunnelsPage() {
                          seams::systemNow, QtSeams::scheduler(),
                          QGuiApplication::applicationState() == Qt::ApplicationActive, Tunnel::titleCollator()},
       services, PaneSheetBodies::over(delegate_.keys()), this);
-  view->followPolicies(*model);
+  view->followPolicies(*model, PaneSheetBodies::editors(*model, delegate_.defaults()));
   return view;
 }
 

@@ -13,13 +13,13 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
-#include "config/config_editing_view.hpp"
 #include "controls/copy_buttons.hpp"
 #include "controls/refusal_card.hpp"
 #include "controls/small_views.hpp"
 #include "tunnels/name_field.hpp"
 #include "tunnels/pill_look.hpp"
 #include "tunnels/pills.hpp"
+#include "config/small_switch.hpp"
 #include "tunnels/policy_views.hpp"
 #include "visual/bare_button.hpp"
 #include "visual/backdrops.hpp"
@@ -409,8 +409,7 @@ void PolicyRow::setScheme(ColorScheme next) {
 }
 
 void PolicyRow::schemeEditor(ColorScheme next) {
-  if (auto* sheet = qobject_cast<ConfigEditingView*>(editor)) sheet->setScheme(next);
-  if (auto* purchased = qobject_cast<PurchasedEditorView*>(editor)) purchased->setScheme(next);
+  if (auto* shown = qobject_cast<EditorView*>(editor)) shown->setScheme(next);
 }
 
 void PolicyRow::showEvent(QShowEvent* event) {

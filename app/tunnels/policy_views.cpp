@@ -1,40 +1,30 @@
 #include "tunnels/policy_views.hpp"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
-#include "account/privacy_editing.hpp"
-#include "config/config_editing_view.hpp"
 #include "controls/presence_views.hpp"
 #include "tunnels/add_exception_button.hpp"
 
-namespace {
-
-std::vector<Syntax::Clash> clashes(const std::vector<PolicyEntries::ClashMark>& marks) {
-  std::vector<Syntax::Clash> out;
-  for (const PolicyEntries::ClashMark& mark : marks) {
-    out.push_back({QString::fromStdString(mark.range), QString::fromStdString(mark.note)});
-  }
-  return out;
+EditorView::EditorView(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
 }
 
-ConfigEditing::Row row(std::function<void()> close, RowName name) {
-  return ConfigEditing::Row{std::move(close), std::move(name.moved), std::move(name.keep), std::move(name.follow)};
+void EditorView::add(SheetBody part) {
+  part.widget->setParent(this);
+  layout()->addWidget(part.widget);
+  if (part.wear) wears.push_back(std::move(part.wear));
 }
 
-}  // namespace
-
-PurchasedEditorView::PurchasedEditorView(QWidget* parent) : QWidget(parent) {}
-
-void PurchasedEditorView::setParts(PrivacyEditing* privacyPart, QLabel* headingPart, ConfigEditingView* hooksPart) {
-  privacy = privacyPart;
-  heading = headingPart;
-  hooks = hooksPart;
+void EditorView::addHeading(QLabel* label) {
+  label->setParent(this);
+  layout()->addWidget(label);
+  heading = label;
 }
 
-void PurchasedEditorView::setScheme(ColorScheme scheme) {
-  if (privacy) privacy->setScheme(scheme);
-  if (hooks) hooks->setScheme(scheme);
+void EditorView::setScheme(ColorScheme scheme) {
+  for (const auto& wear : wears) wear(scheme);
   if (heading) {
     QPalette palette = heading->palette();
     palette.setColor(QPalette::WindowText, Theme::muted(scheme));
@@ -42,7 +32,7 @@ void PurchasedEditorView::setScheme(ColorScheme scheme) {
   }
 }
 
-PolicyEntries::Views PolicyViews::of(Daemon& daemon, Defaults& defaults, Presence::Pending& presence) {
+PolicyEntries::Views PolicyViews::of(PolicyEditorMakers editors, Presence::Pending& presence) {
   PolicyEntries::Views views;
   views.waiting = [&presence](std::string toward) {
     return ViewMaker([&presence, toward]() -> QWidget* { return new PresenceView(presence, QString::fromStdString(toward)); });
@@ -53,42 +43,30 @@ PolicyEntries::Views PolicyViews::of(Daemon& daemon, Defaults& defaults, Presenc
                       if (auto* button = qobject_cast<AddExceptionButton*>(view)) button->setPicker(picker);
                     });
   };
-  views.ownEditor = [&daemon](const Proto::TunnelState& tunnel, std::vector<PolicyEntries::ClashMark> marks,
-                              std::function<void()> close, RowName name) -> QWidget* {
-    return new ConfigEditingView(ConfigEditing::Store::of(daemon, tunnel.name), tunnel, clashes(marks),
-                                 row(std::move(close), std::move(name)));
+  views.ownEditor = [config = editors.config](const Proto::TunnelState& tunnel,
+                                              std::vector<PolicyEntries::ClashMark> marks, std::function<void()> close,
+                                              RowName name) -> QWidget* {
+    auto* view = new EditorView;
+    view->add(config(tunnel, std::move(marks), std::move(close), std::move(name)));
+    return view;
   };
-  views.purchasedEditor = [&daemon, &defaults](const Proto::TunnelState& tunnel, PolicyEntries::PrivacyParts parts,
-                                               std::function<void()> close, RowName name) -> QWidget* {
-    auto* column = new PurchasedEditorView;
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(18);
-    PrivacyEditor::Hush hush{[&defaults] { return defaults.boolean(PrivacyEditor::hushedKey).value_or(false); },
-                             [&defaults] { defaults.setBoolean(PrivacyEditor::hushedKey, true); }};
-    auto* privacy = new PrivacyEditing(PrivacyKind::offered(), std::move(parts.held), std::move(parts.write),
-                                       std::move(parts.runningAs), std::move(hush), column);
-    if (parts.follow) {
-      privacy->hold(parts.follow([privacy](const PrivacyState& held, const std::optional<PrivacyState>& runningAs) {
-        privacy->editor().setHeld(held);
-        privacy->editor().setRunningAs(runningAs);
-      }));
-    }
-    layout->addWidget(privacy);
-    auto* hooks = new QVBoxLayout;
-    hooks->setSpacing(10);
-    auto* heading = new QLabel(QStringLiteral("HOOKS"), column);
+  views.purchasedEditor = [privacy = editors.privacy, hooks = editors.hooks](
+                              const Proto::TunnelState& tunnel, PolicyEntries::PrivacyParts parts,
+                              std::function<void()> close, RowName name) -> QWidget* {
+    auto* view = new EditorView;
+    view->layout()->setSpacing(18);
+    view->add(privacy(std::move(parts)));
+    auto* lower = new EditorView;
+    lower->layout()->setSpacing(10);
+    auto* heading = new QLabel(QStringLiteral("HOOKS"));
     QFont font = Theme::meta();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     heading->setFont(font);
-    hooks->addWidget(heading);
-    auto* sheet = new ConfigEditingView(ConfigEditing::Store::of(daemon, tunnel.name), tunnel, {},
-                                        row(std::move(close), std::move(name)));
-    hooks->addWidget(sheet);
-    layout->addLayout(hooks);
-    column->setParts(privacy, heading, sheet);
-    column->setScheme(ColorScheme::light);
-    return column;
+    lower->addHeading(heading);
+    lower->add(hooks(tunnel, std::move(close), std::move(name)));
+    view->add(SheetBody{lower, [lower](ColorScheme now) { lower->setScheme(now); }});
+    view->setScheme(ColorScheme::light);
+    return view;
   };
   return views;
 }

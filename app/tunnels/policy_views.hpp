@@ -1,40 +1,51 @@
 #pragma once
 // The views the app's policy entries hand their rows: the "Except on" pill,
-// an own tunnel's config editor and a purchased tunnel's editor (privacy
-// above its hooks).
+// the presence prompt, an own tunnel's config editor and a purchased
+// tunnel's editor (privacy above its hooks). The editors themselves come
+// from makers the shell hands down.
 
 #include <QLabel>
 #include <QWidget>
 
-#include "link/daemon.hpp"
-#include "defaults/defaults.hpp"
+#include <functional>
+#include <vector>
+
+#include "tunnels/pane_sheets.hpp"
 #include "tunnels/policy_entries.hpp"
 
 namespace Presence {
 class Pending;
 }
 
-struct PolicyViews {
-  // Editors read and write through `daemon`; the privacy editors share the
-  // cost note's dismissal in `defaults`; while an account key is read for a
-  // code, the code block shows the prompt of `presence`.
-  static PolicyEntries::Views of(Daemon& daemon, Defaults& defaults, Presence::Pending& presence);
+struct PolicyEditorMakers {
+  // An own tunnel's config editor, its clashes marked; `close` ends it.
+  std::function<SheetBody(const Proto::TunnelState&, std::vector<PolicyEntries::ClashMark>, std::function<void()> close,
+                          RowName)>
+      config;
+  // A purchased tunnel's privacy editor.
+  std::function<SheetBody(PolicyEntries::PrivacyParts)> privacy;
+  // A purchased tunnel's hooks editor; `close` ends it.
+  std::function<SheetBody(const Proto::TunnelState&, std::function<void()> close, RowName)> hooks;
 };
 
-class ConfigEditingView;
-class PrivacyEditing;
+struct PolicyViews {
+  // While an account key is read for a code, the code block shows the
+  // prompt of `presence`.
+  static PolicyEntries::Views of(PolicyEditorMakers editors, Presence::Pending& presence);
+};
 
-// A purchased tunnel's editor: its privacy editor above the "HOOKS" heading
-// and the hooks sheet, all drawn in the row's colour scheme.
-class PurchasedEditorView : public QWidget {
+// A row's editor: the parts the makers gave (and, for a purchased tunnel,
+// the "HOOKS" heading between them), all drawn in the row's colour scheme.
+class EditorView : public QWidget {
   Q_OBJECT
  public:
-  explicit PurchasedEditorView(QWidget* parent = nullptr);
-  void setParts(PrivacyEditing* privacy, QLabel* heading, ConfigEditingView* hooks);
+  explicit EditorView(QWidget* parent = nullptr);
+  // Takes `part` into the column.
+  void add(SheetBody part);
+  void addHeading(QLabel* heading);
   void setScheme(ColorScheme scheme);
 
  private:
-  PrivacyEditing* privacy = nullptr;
+  std::vector<std::function<void(ColorScheme)>> wears;
   QLabel* heading = nullptr;
-  ConfigEditingView* hooks = nullptr;
 };

@@ -196,12 +196,12 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
   redraw();
 }
 
-void TunnelsPaneView::followPolicies(Daemon& model) {
+void TunnelsPaneView::followPolicies(Daemon& model, PolicyEditorMakers editors) {
   if (policies) return;
   policyDesk = std::make_unique<DaemonPolicyDesk>(model);
   share = std::make_unique<KeysShareSource>(keys);
   entries = std::make_unique<PolicyEntries>(
-      PolicyEntries::Parts{*pane, *policyDesk, *share, plane, clock, PolicyViews::of(model, pane->defaults(), presence)});
+      PolicyEntries::Parts{*pane, *policyDesk, *share, plane, clock, PolicyViews::of(std::move(editors), presence)});
   // Under the trouble's blur.
   policies = new PolicyBubble(pane->defaults(), layers, timeline);
   policies->setScheme(scheme());

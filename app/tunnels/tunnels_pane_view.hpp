@@ -18,6 +18,7 @@
 
 #include "settings-update/services.hpp"
 #include "tunnels/pane_sheets.hpp"
+#include "tunnels/policy_views.hpp"
 #include "tunnels/trouble_notice.hpp"
 #include "tunnels/tunnels_plate.hpp"
 #include "visual/animation.hpp"
@@ -57,7 +58,7 @@ class TunnelsPaneView : public QWidget {
   // The "Edit tunnels" bubble over the pane, its entries read and written
   // through `daemon`, which must outlive this view. Until then the pane has
   // no policy bubble.
-  void followPolicies(Daemon& daemon);
+  void followPolicies(Daemon& daemon, PolicyEditorMakers editors);
   PolicyBubble* policyBubble() const { return policies; }
 
   TunnelsPane& model() { return *pane; }

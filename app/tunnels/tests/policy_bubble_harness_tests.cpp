@@ -158,7 +158,7 @@ class PolicyPageOverHarness : public PaneOverHarnessBase {
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     page = new TunnelsPaneView(parts(), services, PaneSheetBodies::over(keys, timeline), &window, timeline);
-    page->followPolicies(model);
+    page->followPolicies(model, PaneSheetBodies::editors(model, defaults));
     layout->addWidget(page);
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
