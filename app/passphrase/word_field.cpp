@@ -1,6 +1,7 @@
 #include "passphrase/word_field.hpp"
 
 #include "visual/platform.hpp"
+#include "visual/typing.hpp"
 
 #include <QAction>
 #include <QClipboard>

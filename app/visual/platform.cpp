@@ -1,12 +1,10 @@
 #include "visual/platform.hpp"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QPalette>
 #include <QScreen>
@@ -19,7 +17,7 @@ namespace {
 class DesktopBoard final : public Board {
  public:
   DesktopBoard() {
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, qApp, [this] { ++changes; });
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, QCoreApplication::instance(), [this] { ++changes; });
   }
   std::optional<QString> text() const override {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -135,9 +133,3 @@ std::optional<QImage> PlatformImage::loose(const QString& name) {
   }
   return std::nullopt;
 }
-
-void typingWord(QLineEdit* field) {
-  field->setInputMethodHints(field->inputMethodHints() | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-}
-
-void typingRaw(QLineEdit* field) { typingWord(field); }

@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class QLineEdit;
 class QMimeData;
 
 namespace PlatformPasteboard {
@@ -128,8 +127,3 @@ namespace PlatformImage {
 // "<name>.png" beside the program; none when neither exists or loads.
 std::optional<QImage> loose(const QString& name);
 }  // namespace PlatformImage
-
-// Turns prediction and autocorrection off for a field that takes words or
-// raw text.
-void typingWord(QLineEdit* field);
-void typingRaw(QLineEdit* field);

@@ -1,0 +1,9 @@
+#include "visual/typing.hpp"
+
+#include <QLineEdit>
+
+void typingWord(QLineEdit* field) {
+  field->setInputMethodHints(field->inputMethodHints() | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+}
+
+void typingRaw(QLineEdit* field) { typingWord(field); }
