@@ -25,7 +25,7 @@
 #include "settings-update/gallery_pages.hpp"
 #endif
 #ifdef BRAMBLECOT_GALLERY_GATE
-#include "shell/gate_gallery.hpp"
+#include "settings-update/gate_gallery.hpp"
 #endif
 #ifdef BRAMBLECOT_GALLERY_PASSPHRASE
 #include "passphrase/gallery_pages.hpp"

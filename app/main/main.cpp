@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "account/secret_service_store.hpp"
+#include "link/harness_mode.hpp"
 #include "link/link.hpp"
 #include "passphrase/cameras.hpp"
 #include "settings-update/app_bundle.hpp"
-#include "settings-update/services.hpp"
 #include "shell/menubar/status_item.hpp"
 #include "shell/one_app.hpp"
 #include "shell/bramblecot_app.hpp"

@@ -15,11 +15,6 @@
 
 #include "spawn/spawn.hpp"
 
-bool harnessMode() {
-  const char* socket = std::getenv("BRAMBLECOT_SOCKET");
-  return socket && *socket;
-}
-
 bool unattendedTest() {
   const char* on = std::getenv(unattendedSwitch);
   return harnessMode() && on && std::string_view(on) == "1";

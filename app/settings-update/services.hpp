@@ -11,12 +11,9 @@
 #include <vector>
 
 #include "defaults/defaults.hpp"
+#include "link/harness_mode.hpp"
 #include "link/trouble.hpp"
 #include "observers/observers.hpp"
-
-// Whether BRAMBLECOT_SOCKET names a socket (an empty value does not): the
-// socket has been moved and the app runs in harness mode.
-bool harnessMode();
 
 // Set to "1" beside harness mode by tests and the demo's unattended update
 // alone: only then does the app check at launch (BRAMBLECOT_CHECK_AT_LAUNCH)

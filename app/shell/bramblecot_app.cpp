@@ -28,10 +28,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "link/harness_mode.hpp"
 #include "link/link.hpp"
 #include "shell/freedesktop_centre.hpp"
 #include "shell/session_watch.hpp"
-#include "shell/systemd_manager.hpp"
+#include "settings-update/systemd_manager.hpp"
 #include "visual/platform.hpp"
 #include "visual/theme.hpp"
 

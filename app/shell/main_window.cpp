@@ -12,7 +12,7 @@
 #include "settings-update/first_open.hpp"
 #include "shell/pane_sheet_bodies.hpp"
 #include "shell/qt_seams.hpp"
-#include "shell/services_gate_view.hpp"
+#include "settings-update/services_gate_view.hpp"
 #include "tunnels/tunnel_order.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
 

@@ -5,6 +5,7 @@
 #include "settings-update/app_bundle.hpp"
 #include "shell/app_delegate.hpp"
 #include "settings-update/services.hpp"
+#include "link/harness_mode.hpp"
 #include "visual/animation.hpp"
 #include "visual/platform.hpp"
 #include "visual/theme.hpp"

@@ -27,7 +27,7 @@
 #include "memory_store.hpp"
 #include "qt_world.hpp"
 #include "shell/bramblecot_app.hpp"
-#include "shell/services_gate_view.hpp"
+#include "settings-update/services_gate_view.hpp"
 #include "controls/small_views.hpp"
 #include "visual/card_view.hpp"
 #include "visual/plate_view.hpp"

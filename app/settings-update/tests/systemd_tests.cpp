@@ -26,13 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "fakes.hpp"
-#include "shell/systemd_manager.hpp"
+#include "settings-update/systemd_manager.hpp"
 #include "testing/child_process.hpp"
 #include "testing/private_bus.hpp"
 #include "visual/testing/event_loop_waits.hpp"
-
-using namespace shelltest;
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "shell/gate_gallery.hpp"
+#include "settings-update/gate_gallery.hpp"
 
 #include <deque>
 #include <memory>
 
 #include "visual/gallery_page.hpp"
-#include "shell/services_gate_view.hpp"
+#include "settings-update/services_gate_view.hpp"
 
 namespace {
 

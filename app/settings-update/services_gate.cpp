@@ -1,4 +1,4 @@
-#include "shell/services_gate.hpp"
+#include "settings-update/services_gate.hpp"
 
 ServicesGate::ServicesGate(Services& services, ErrorSink errors)
     : services_(services),

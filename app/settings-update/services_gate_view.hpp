@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "shell/services_gate.hpp"
+#include "settings-update/services_gate.hpp"
 #include "visual/animation.hpp"
 #include "visual/theme.hpp"
 

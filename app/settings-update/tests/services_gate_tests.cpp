@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "fakes.hpp"
-#include "shell/services_gate.hpp"
+#include "defaults/defaults.hpp"
+#include "settings-update/services_gate.hpp"
+#include "settings-update/tests/fake_jobs.hpp"
 
-using namespace shelltest;
+using namespace servicestest;
 
 namespace {
 

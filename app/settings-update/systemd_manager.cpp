@@ -1,4 +1,4 @@
-#include "shell/systemd_manager.hpp"
+#include "settings-update/systemd_manager.hpp"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

@@ -1,4 +1,4 @@
-#include "shell/services_gate_view.hpp"
+#include "settings-update/services_gate_view.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>
