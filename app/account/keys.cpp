@@ -51,7 +51,7 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 
 }  // namespace
 
-Keys::Keys(TunnelDaemon* daemon, std::unique_ptr<SecretStore> store, seams::Executor executor, ErrorSink errors,
+Keys::Keys(DaemonFace* daemon, std::unique_ptr<SecretStore> store, seams::Executor executor, ErrorSink errors,
            PresenceParts presence)
     : daemon_(daemon),
       errors_(std::move(errors)),

@@ -20,7 +20,7 @@
 #include "account/presence_authority.hpp"
 #include "account/secret_store.hpp"
 #include "account/store_worker.hpp"
-#include "account/tunnel_daemon.hpp"
+#include "link/daemon_face.hpp"
 #include "config/tunnel_config.hpp"
 #include "seal/import_link.hpp"
 #include "seams/seams.hpp"
@@ -78,7 +78,7 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   // Starts reading the held index at once. `daemon` (may be none; it
   // outlives the store) is where the tunnel keeper adds tunnels; `executor`
   // carries store results to this thread.
-  Keys(TunnelDaemon* daemon, std::unique_ptr<SecretStore> store, seams::Executor executor, ErrorSink errors,
+  Keys(DaemonFace* daemon, std::unique_ptr<SecretStore> store, seams::Executor executor, ErrorSink errors,
        PresenceParts presence = {});
   ~Keys() override;
   Keys(const Keys&) = delete;
@@ -172,7 +172,7 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
                bool wasActive);
   void answer(std::optional<SecretText> key);
 
-  TunnelDaemon* const daemon_;
+  DaemonFace* const daemon_;
   const ErrorSink errors_;
   std::vector<std::string> accounts_;
   bool known_ = false;

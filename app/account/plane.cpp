@@ -219,7 +219,7 @@ void Plane::judge(std::shared_ptr<Errand> errand, std::optional<PlaneAnswered> a
       }
       std::string keyedConfig = keyed(config, errand->privateKey.view());
       parts_.daemon->installIssued(std::move(keyedConfig), std::move(issuingAnswer->issued),
-                                   weakly(alive_, [this, errand, config = std::move(config)](Daemon::Installed outcome) mutable {
+                                   weakly(alive_, [this, errand, config = std::move(config)](DaemonFace::Installed outcome) mutable {
                                      installed(errand, std::move(config), std::move(outcome));
                                    }));
       return;
@@ -239,16 +239,16 @@ void Plane::judge(std::shared_ptr<Errand> errand, std::optional<PlaneAnswered> a
   }
 }
 
-void Plane::installed(std::shared_ptr<Errand> errand, std::string config, Daemon::Installed outcome) {
+void Plane::installed(std::shared_ptr<Errand> errand, std::string config, DaemonFace::Installed outcome) {
   errand->privateKey.wipe();
   const std::string& id = errand->issued.id;
   switch (outcome.kind) {
-    case Daemon::Installed::Kind::ok:
+    case DaemonFace::Installed::Kind::ok:
       return hold(id, installedHold);
-    case Daemon::Installed::Kind::refused:
+    case DaemonFace::Installed::Kind::refused:
       if (parts_.errors) parts_.errors(std::string(refusedLine) + outcome.words + "\n");
       return missed(id);
-    case Daemon::Installed::Kind::clashes: {
+    case DaemonFace::Installed::Kind::clashes: {
       std::optional<std::string> clashed = address(config);
       if (!clashed) return missed(id);
       errand->avoid.push_back(std::move(*clashed));

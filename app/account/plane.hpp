@@ -25,7 +25,7 @@
 #include "account/plane_endpoint.hpp"
 #include "account/privacy_state.hpp"
 #include "defaults/defaults.hpp"
-#include "link/daemon.hpp"
+#include "link/daemon_face.hpp"
 #include "observers/observers.hpp"
 #include "seams/seams.hpp"
 #include "proto/status.hpp"
@@ -54,7 +54,7 @@ struct Synced {
 // What `Plane` reaches the outside through.
 struct PlaneParts {
   // None: nothing is fetched or synced (screens shown without a daemon).
-  Daemon* daemon = nullptr;
+  DaemonFace* daemon = nullptr;
   PlaneTransport* transport = nullptr;  // outlives the model; none as above
   std::string origin = std::string(builtInPlaneOrigin);
   seams::Clock clock = seams::systemNow;
@@ -153,7 +153,7 @@ class Plane {
   void fetch(const Proto::Issued& issued, std::string by);
   void attempt(std::shared_ptr<Errand> errand);
   void judge(std::shared_ptr<Errand> errand, std::optional<PlaneAnswered> answer);
-  void installed(std::shared_ptr<Errand> errand, std::string config, Daemon::Installed outcome);
+  void installed(std::shared_ptr<Errand> errand, std::string config, DaemonFace::Installed outcome);
   void missed(const std::string& id);
   void hold(const std::string& id, double seconds);
   void syncAccount(std::shared_ptr<SyncRun> run);

@@ -97,7 +97,7 @@ void Keys::keep(TunnelConfig config, std::optional<std::string> remote,
   daemon_->addTunnel(
       name, std::move(text), std::move(remote),
       weakly(alive_, [this, name, id = config.id, policy = config.policy,
-              done = std::move(done)](TunnelDaemon::Refusal refusal) mutable {
+              done = std::move(done)](DaemonFace::Words refusal) mutable {
         if (refusal) return done(std::move(refusal));
         if (interfaces_[id] != name) {
           interfaces_[id] = name;
@@ -113,11 +113,11 @@ void Keys::applyPolicy(const std::string& tunnel, const TunnelConfig::Policy& po
   for (const std::string& ssid : policy.exceptOn) places.emplace_back(ssid, std::nullopt);
   daemon_->setPolicy(tunnel, Proto::TunnelPolicy(policy.autoOn, places),
                      weakly(alive_, [this, tunnel, places, autoOn = policy.autoOn,
-                             then = std::move(then)](TunnelDaemon::Refusal refusal) mutable {
+                             then = std::move(then)](DaemonFace::Words refusal) mutable {
                        if (!refusal || !autoOn) return then();
                        // Once more without auto-on; a second refusal is not reported.
                        daemon_->setPolicy(tunnel, Proto::TunnelPolicy(false, places),
-                                          weakly(alive_, [then = std::move(then)](TunnelDaemon::Refusal) { then(); }));
+                                          weakly(alive_, [then = std::move(then)](DaemonFace::Words) { then(); }));
                      }));
 }
 

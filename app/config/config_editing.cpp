@@ -12,7 +12,7 @@ QString fromWire(const std::string& text) { return QString::fromStdString(text);
 
 // --- Store.
 
-ConfigEditing::Store ConfigEditing::Store::of(Daemon& daemon, std::string tunnel) {
+ConfigEditing::Store ConfigEditing::Store::of(DaemonFace& daemon, std::string tunnel) {
   Store store;
   store.config = [&daemon, tunnel](bool remote, std::function<void(Text)> done) {
     daemon.config(tunnel, remote, std::move(done));
@@ -144,7 +144,7 @@ void ConfigEditing::readFarSide() {
     if (text) {
       const QString read = fromWire(*text);
       remote = Draft{read, read};
-    } else if (text.error().kind == Daemon::Refused::Kind::daemonError) {
+    } else if (text.error().kind == DaemonFace::Refused::Kind::daemonError) {
       // The daemon keeps no far side for this tunnel: an empty file.
       remote = Draft{};
     } else {

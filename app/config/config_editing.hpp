@@ -10,7 +10,7 @@
 // only then, only the face shown.
 
 #include "config/syntax.hpp"
-#include "link/daemon.hpp"
+#include "link/daemon_face.hpp"
 #include "proto/status.hpp"
 #include "visual/theme.hpp"
 
@@ -31,16 +31,16 @@ class ConfigEditing {
   static constexpr std::array<Side, 2> sides{Side::local, Side::remote};
 
   // The daemon's four operations on one tunnel's files. The app's come
-  // from the Daemon model; the gallery answers from memory.
+  // from the daemon; the gallery answers from memory.
   struct Store {
-    using Text = std::expected<std::string, Daemon::Refused>;
+    using Text = std::expected<std::string, DaemonFace::Refused>;
     using Written = std::optional<std::string>;  // none on success, else the words
     std::function<void(bool remote, std::function<void(Text)>)> config;
     std::function<void(std::string text, bool remote, std::function<void(Written)>)> writeConfig;
     std::function<void(std::function<void(Text)>)> hooks;
     std::function<void(std::string text, std::function<void(Written)>)> writeHooks;
 
-    static Store of(Daemon& daemon, std::string tunnel);
+    static Store of(DaemonFace& daemon, std::string tunnel);
   };
 
   // What the hosting row gives the sheet: its close action and its name

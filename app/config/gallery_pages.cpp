@@ -135,13 +135,13 @@ ConfigEditing::Store memoryStore(bool answers, std::optional<std::string> refusa
   ConfigEditing::Store store;
   store.config = [answers, refusal](bool remote, std::function<void(Text)> done) {
     if (!answers) return;
-    if (!remote && refusal) return done(Text(std::unexpect, Daemon::Refused{*refusal}));
+    if (!remote && refusal) return done(Text(std::unexpect, DaemonFace::Refused{*refusal}));
     done((remote ? farSample : sample).toStdString());
   };
   store.writeConfig = [](std::string, bool, std::function<void(ConfigEditing::Store::Written)> done) { done(std::nullopt); };
   store.hooks = [answers, refusal](std::function<void(Text)> done) {
     if (!answers) return;
-    if (refusal) return done(Text(std::unexpect, Daemon::Refused{*refusal}));
+    if (refusal) return done(Text(std::unexpect, DaemonFace::Refused{*refusal}));
     done(storedHooks.toStdString());
   };
   store.writeHooks = [](std::string, std::function<void(ConfigEditing::Store::Written)> done) { done(std::nullopt); };

@@ -3,7 +3,7 @@
 #include "settings-update/first_open.hpp"
 #include "settings-update/settings_pane.hpp"
 #include "settings-update/theme_controls.hpp"
-#include "link/still_desk.hpp"
+#include "daemon_fake.hpp"
 #include "visual/backdrops.hpp"
 
 #include <QCoreApplication>
@@ -48,8 +48,9 @@ Keys& accounts(std::vector<std::string> ids) {
   return *keys;
 }
 
-StillDesk& desk() {
-  static StillDesk still;
+// A daemon that never answers.
+DaemonFake& daemon() {
+  static DaemonFake still;
   return still;
 }
 
@@ -118,7 +119,7 @@ void settingsPage(std::vector<GalleryPage>& pages, const QString& name, std::vec
                    [ids, installed, code](ColorScheme s) -> std::unique_ptr<QWidget> {
                      SettingsModel::Seams seams;
                      seams.cliLinked = [installed] { return installed; };
-                     auto pane = std::make_unique<SettingsPane>(accounts(ids), desk(), store(), seams);
+                     auto pane = std::make_unique<SettingsPane>(accounts(ids), daemon(), store(), seams);
                      pane->setScheme(s);
                      if (code) pane->model().setShowingCode(true);
                      return pane;

@@ -35,7 +35,7 @@ bool cliLinkedOnDisk() {
   return std::filesystem::exists("/usr/local/bin/bramblecot", error);
 }
 
-SettingsModel::SettingsModel(Keys& keys, DaemonDesk& daemon, Defaults& defaults, Seams seams)
+SettingsModel::SettingsModel(Keys& keys, DaemonFace& daemon, Defaults& defaults, Seams seams)
     : keys_(keys), daemon_(daemon), defaults_(defaults), seams_(std::move(seams)) {
   if (!seams_.cliLinked) seams_.cliLinked = cliLinkedOnDisk;
   installed_ = !seams_.harness && seams_.cliLinked();
@@ -60,7 +60,7 @@ std::string SettingsModel::cliTitle() const {
 
 void SettingsModel::toggleCli() {
   const bool removing = installed_;
-  auto done = weakly(alive_, [this, removing](DaemonDesk::Words refusal) {
+  auto done = weakly(alive_, [this, removing](DaemonFace::Words refusal) {
     if (refusal) {
       refused_ = std::move(refusal);
     } else {

@@ -11,7 +11,7 @@
 
 #include "account/keys.hpp"
 #include "defaults/defaults.hpp"
-#include "link/daemon_desk.hpp"
+#include "link/daemon_face.hpp"
 #include "observers/observers.hpp"
 
 namespace SettingsWords {
@@ -50,7 +50,7 @@ class SettingsModel {
     std::function<bool()> cliLinked;
   };
 
-  SettingsModel(Keys& keys, DaemonDesk& daemon, Defaults& defaults, Seams seams);
+  SettingsModel(Keys& keys, DaemonFace& daemon, Defaults& defaults, Seams seams);
   ~SettingsModel();
   SettingsModel(const SettingsModel&) = delete;
   SettingsModel& operator=(const SettingsModel&) = delete;
@@ -89,7 +89,7 @@ class SettingsModel {
   void tell();
   Observers<> changed_;
   Keys& keys_;
-  DaemonDesk& daemon_;
+  DaemonFace& daemon_;
   Defaults& defaults_;
   Seams seams_;
   bool installed_ = false;

@@ -44,7 +44,7 @@ QVBoxLayout* section(QVBoxLayout* column, QLabel* heading) {
 
 }  // namespace
 
-SettingsPane::SettingsPane(Keys& keys, DaemonDesk& daemon, Defaults& defaults, SettingsModel::Seams seams,
+SettingsPane::SettingsPane(Keys& keys, DaemonFace& daemon, Defaults& defaults, SettingsModel::Seams seams,
                            QWidget* parent, Motion::Timeline& timeline)
     : QWidget(parent),
       model_(std::make_unique<SettingsModel>(keys, daemon, defaults, std::move(seams))),

@@ -36,7 +36,7 @@ class SettingsPane : public QWidget {
   // plates' usual 0.82.
   static constexpr double plateVeil(ColorScheme scheme) { return scheme == ColorScheme::dark ? 0.82 : 0.5; }
 
-  SettingsPane(Keys& keys, DaemonDesk& daemon, Defaults& defaults, SettingsModel::Seams seams,
+  SettingsPane(Keys& keys, DaemonFace& daemon, Defaults& defaults, SettingsModel::Seams seams,
                QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
   ~SettingsPane() override;
 

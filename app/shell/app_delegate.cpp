@@ -17,7 +17,7 @@ double secondsBetween(seams::Instant later, seams::Instant earlier) {
 }  // namespace
 
 AppDelegate::AppDelegate(Parts parts)
-    : daemon_(std::move(parts.daemon)),
+    : daemon_(*parts.daemon),
       notify_(std::move(parts.notify)),
       install_(parts.install ? std::move(*parts.install) : Install::system()),
       defaults_(*parts.defaults),
@@ -53,8 +53,7 @@ AppDelegate::~AppDelegate() { alive_.reset(); }
 
 Keys& AppDelegate::keys() {
   if (!keys_) {
-    if (Daemon* model = daemon_->model()) tunnels_ = std::make_unique<DaemonTunnels>(*model);
-    keys_ = std::make_unique<Keys>(tunnels_.get(), secrets_(), post_, errors_,
+    keys_ = std::make_unique<Keys>(&daemon_, secrets_(), post_, errors_,
                                    presence_ ? presence_() : PresenceParts{});
   }
   return *keys_;
@@ -62,7 +61,7 @@ Keys& AppDelegate::keys() {
 
 Plane& AppDelegate::plane() {
   if (!plane_) {
-    planeParts_.daemon = daemon_->model();
+    planeParts_.daemon = &daemon_;
     plane_ = std::make_unique<Plane>(keys(), defaults_, planeParts_);
   }
   return *plane_;
@@ -71,7 +70,7 @@ Plane& AppDelegate::plane() {
 void AppDelegate::didFinishLaunching() {
   if (clock_) return;
   windows_.setPolicy(Windows::Policy::accessory);
-  daemon_->start();
+  daemon_.start();
 
   if (menuBar_) {
     MenuBarHooks hooks;
@@ -105,7 +104,7 @@ void AppDelegate::didFinishLaunching() {
 
 void AppDelegate::tick() {
   if (status_) status_->refresh();
-  plane().answer(daemon_->tunnels());
+  plane().answer(daemon_.tunnels());
   runCliErrand();
   fileKnownNetworks();
   offerLoginItem();
@@ -117,28 +116,28 @@ void AppDelegate::tick() {
 
 void AppDelegate::runCliErrand() {
   if (!services_.wantsCli()) return;
-  if (daemon_->trouble() || !daemon_->state()) return;
+  if (daemon_.trouble() || !daemon_.state()) return;
   // Cleared before asking, so the errand runs at most once.
   services_.setWantsCli(false);
-  daemon_->installCli(weakly(alive_, [this](DaemonDesk::Words words) {
+  daemon_.installCli(weakly(alive_, [this](DaemonFace::Words words) {
     if (words) complain(cliFailed, *words);
   }));
 }
 
 void AppDelegate::fileKnownNetworks() {
-  if (filedNetworks_ || lookingForNetworks_ || daemon_->trouble() || !daemon_->state()) return;
+  if (filedNetworks_ || lookingForNetworks_ || daemon_.trouble() || !daemon_.state()) return;
   lookingForNetworks_ = true;
-  daemon_->knownWifi(weakly(alive_, [this](std::vector<std::string> names) {
+  daemon_.knownWifi(weakly(alive_, [this](std::vector<std::string> names) {
     lookingForNetworks_ = false;
     // Nothing known yet: a later tick asks again, and the reader looks
     // afresh only after a network change or a while.
-    if (filedNetworks_ || names.empty() || daemon_->trouble() || !daemon_->state()) return;
+    if (filedNetworks_ || names.empty() || daemon_.trouble() || !daemon_.state()) return;
     std::vector<Proto::Place> places;
     for (auto& name : names) places.emplace_back(std::move(name), std::nullopt);
     // Set before the request, so a slow daemon cannot cause a second one; a
     // refusal is not retried in this run.
     filedNetworks_ = true;
-    daemon_->rememberNetworks(std::move(places), weakly(alive_, [this](DaemonDesk::Words words) {
+    daemon_.rememberNetworks(std::move(places), weakly(alive_, [this](DaemonFace::Words words) {
       if (words) complain(filingFailed, *words);
     }));
   }));
@@ -147,14 +146,14 @@ void AppDelegate::fileKnownNetworks() {
 void AppDelegate::offerLoginItem() {
   // Harness mode never registers the app.
   if (services_.harness() || services_.loginOffered() || services_.opensAtLogin()) return;
-  if (daemon_->trouble() || !daemon_->state()) return;
+  if (daemon_.trouble() || !daemon_.state()) return;
   // Offered once in the life of the settings, whatever the outcome.
   services_.setLoginOffered(true);
   if (auto words = services_.openAtLogin()) complain(loginFailed, *words);
 }
 
 void AppDelegate::reregisterStale() {
-  if (!services_.startsItself(daemon_->trouble())) return;
+  if (!services_.startsItself(daemon_.trouble())) return;
   const auto now = now_();
   if (reregisteredAt_ && secondsBetween(now, *reregisteredAt_) < reregisterEvery) return;
   reregisteredAt_ = now;
@@ -165,9 +164,9 @@ void AppDelegate::reregisterStale() {
 
 void AppDelegate::openAtLaunch() {
   if (launched_) return;
-  if (!daemon_->state() && !daemon_->faltering() && secondsBetween(now_(), launchedAt_) < launchWait) return;
+  if (!daemon_.state() && !daemon_.faltering() && secondsBetween(now_(), launchedAt_) < launchWait) return;
   launched_ = true;
-  if (services_.wantsSetup(daemon_->faltering()) && notify_->nudgeSetup()) return;
+  if (services_.wantsSetup(daemon_.faltering()) && notify_->nudgeSetup()) return;
   raise();
 }
 
@@ -178,9 +177,9 @@ void AppDelegate::announceUpdate() {
 }
 
 void AppDelegate::setupOrStatusNotices() {
-  if (services_.wantsSetup(daemon_->trouble())) {
+  if (services_.wantsSetup(daemon_.trouble())) {
     (void)notify_->nudgeSetup();
-  } else if (const auto& state = daemon_->state()) {
+  } else if (const auto& state = daemon_.state()) {
     notify_->announceRenewals(*state);
     notify_->announceDns(*state);
   }
@@ -275,7 +274,7 @@ void AppDelegate::terminate() {
     windows_.terminate();
     return;
   }
-  daemon_->standDown(weakly(alive_, [this] { windows_.terminate(); }));
+  daemon_.standDown(weakly(alive_, [this] { windows_.terminate(); }));
 }
 
 namespace {
@@ -347,7 +346,7 @@ void AppDelegate::checkForUpdates() {
 
 void AppDelegate::installReady(const Updates::Prepared& prepared) {
   int connected = 0;
-  if (const auto& state = daemon_->state()) {
+  if (const auto& state = daemon_.state()) {
     for (const auto& tunnel : state->tunnels) connected += tunnel.actuallyUp ? 1 : 0;
   }
   if (connected > 0 && ask(UpdateAlerts::installReady(prepared.version, connected)) != 0) {

@@ -15,7 +15,7 @@
 #include "account/plane.hpp"
 #include "account/secret_store.hpp"
 #include "defaults/defaults.hpp"
-#include "link/daemon_desk.hpp"
+#include "link/daemon_face.hpp"
 #include "seams/seams.hpp"
 #include "settings-update/install.hpp"
 #include "settings-update/services.hpp"
@@ -44,7 +44,7 @@ class AppDelegate {
   using FileChooser = std::function<std::vector<std::string>()>;
 
   struct Parts {
-    std::unique_ptr<DaemonDesk> daemon;
+    DaemonFace* daemon = nullptr;       // outlives the delegate
     std::unique_ptr<Notify> notify;
     Defaults* defaults = nullptr;       // outlives the delegate
     Services::Jobs* jobs = nullptr;     // outlives the delegate
@@ -76,9 +76,9 @@ class AppDelegate {
   };
 
   // The pause between clock ticks is the daemon's beat.
-  static constexpr double beat = Daemon::beat;
+  static constexpr double beat = DaemonFace::beat;
   // The longest wait at launch for the daemon before the window decision.
-  static constexpr double launchWait = Daemon::troubleSettles;
+  static constexpr double launchWait = DaemonFace::troubleSettles;
   // The shortest time between two registrations of the daemon job.
   static constexpr double reregisterEvery = 120.0;
 
@@ -143,7 +143,7 @@ class AppDelegate {
   static constexpr const char* chooseMessage = "Choose a WireGuard config to add as a tunnel.";
   static constexpr const char* offerRefused = "bramblecot (port): ";
 
-  DaemonDesk& daemon() { return *daemon_; }
+  DaemonFace& daemon() { return daemon_; }
   Doors& doors() { return doors_; }
   Notify& notify() { return *notify_; }
   Updates& updates() { return *updates_; }
@@ -180,16 +180,13 @@ class AppDelegate {
   // Runs `alert` (nothing when no alerts were given): the button index.
   int ask(const Alert& alert);
 
-  std::unique_ptr<DaemonDesk> daemon_;
+  DaemonFace& daemon_;
   Doors doors_;
   std::unique_ptr<Notify> notify_;
   std::unique_ptr<Updates> updates_;
   Install install_;
   Defaults& defaults_;
   Services services_;
-  // The daemon as the tunnel keeper sees it; made with the keys, which it
-  // outlives.
-  std::unique_ptr<DaemonTunnels> tunnels_;
   std::unique_ptr<Keys> keys_;
   std::unique_ptr<Plane> plane_;
   std::unique_ptr<MenuBarItem> status_;

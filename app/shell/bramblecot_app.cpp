@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "link/harness_mode.hpp"
+#include "link/daemon.hpp"
 #include "link/link.hpp"
 #include "shell/freedesktop_centre.hpp"
 #include "shell/session_watch.hpp"
@@ -112,7 +113,8 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   jobs_ = std::make_unique<DesktopJobs>(std::string(), std::string(), std::move(manager));
 
   AppDelegate::Parts parts;
-  parts.daemon = std::make_unique<ModelDesk>(Daemon::make(executor, QtSeams::scheduler()));
+  daemon_ = Daemon::make(executor, QtSeams::scheduler());
+  parts.daemon = daemon_.get();
   // Without a session bus there is no notification server to reach.
   std::unique_ptr<Centre> centre;
   if (QDBusConnection bus = notificationsBus(); bus.isConnected()) centre = std::make_unique<FreedesktopCentre>(bus);

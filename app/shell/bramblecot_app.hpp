@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "link/daemon.hpp"
 #include "shell/app_delegate.hpp"
 #include "shell/main_window.hpp"
 #include "shell/qt_dialogs.hpp"
@@ -73,6 +74,8 @@ class BramblecotApp final : public QObject {
   // In unattended test runs, alerts answered by the app itself (see pressingAlerts).
   std::unique_ptr<PressingAlerts> pressing_;
   SessionWatch* session_ = nullptr;
+  // The daemon model; outlives the delegate.
+  std::unique_ptr<Daemon> daemon_;
   // Account traffic to the control plane; outlives the delegate.
   std::unique_ptr<PlaneHttp> plane_;
   std::unique_ptr<AppDelegate> delegate_;

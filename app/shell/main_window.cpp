@@ -35,31 +35,22 @@ RootView::RootView(AppDelegate& delegate, QWidget* parent) : QWidget(parent), de
   page_ = wanted();
   stack_->setCurrentWidget(pageWidget(page_));
   // The page follows the recorded failure and the held accounts as they change.
-  daemonToken_ = delegate_.daemon().observe([this] { follow(); });
+  daemonWatch_ = delegate_.daemon().watch([this](DaemonFace::Field) { follow(); });
   keysWatch_ = delegate_.keys().watch([this] { follow(); });
   // And the daemon job's state, which systemd gives later.
   engineWatch_ = delegate_.services().watchEngine([this] { follow(); });
 }
 
-RootView::~RootView() {
-  // The pane reads the desk this view owns: it goes first.
-  delete pages_[2];
-  delegate_.daemon().unobserve(daemonToken_);
-}
+RootView::~RootView() = default;
 
 QWidget* RootView::tunnelsPage() {
-  Daemon* model = delegate_.daemon().model();
-  // A desk with no daemon model behind it has no pane to show: the page is
-  // the bare ground, as while the page waits.
-  if (!model) return new QWidget(this);
-  paneDesk_ = std::make_unique<DaemonPaneDesk>(*model);
   Services& services = delegate_.services();
   auto* view = new TunnelsPaneView(
-      TunnelsPane::Parts{*paneDesk_, delegate_.keys(), delegate_.plane(), delegate_.doors(), delegate_.defaults(),
+      TunnelsPane::Parts{delegate_.daemon(), delegate_.keys(), delegate_.plane(), delegate_.doors(), delegate_.defaults(),
                          seams::systemNow, QtSeams::scheduler(),
                          QGuiApplication::applicationState() == Qt::ApplicationActive, Tunnel::titleCollator()},
       services, PaneSheetBodies::over(delegate_.keys()), this);
-  view->followPolicies(*model, PaneSheetBodies::editors(*model, delegate_.defaults()));
+  view->followPolicies(PaneSheetBodies::editors(delegate_.daemon(), delegate_.defaults()));
   return view;
 }
 

@@ -17,7 +17,6 @@
 #include "shell/app_delegate.hpp"
 #include "shell/root_rule.hpp"
 
-class PaneDesk;
 class QAction;
 
 class RootView : public QWidget {
@@ -45,10 +44,9 @@ class RootView : public QWidget {
   std::optional<Root::Page> page_;
   // The three pages, then the bare backdrop shown while the page waits.
   QWidget* pages_[4] = {};
-  std::size_t daemonToken_ = 0;
+  DaemonFace::Watch daemonWatch_;
   Observers<>::Watch keysWatch_;
   Observers<>::Watch engineWatch_;
-  std::unique_ptr<PaneDesk> paneDesk_;
 };
 
 class MainWindow : public QWidget {

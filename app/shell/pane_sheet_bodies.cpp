@@ -61,7 +61,7 @@ SheetBody sheetOf(ConfigEditingView* sheet) {
 
 }  // namespace
 
-PolicyEditorMakers PaneSheetBodies::editors(Daemon& daemon, Defaults& defaults) {
+PolicyEditorMakers PaneSheetBodies::editors(DaemonFace& daemon, Defaults& defaults) {
   PolicyEditorMakers makers;
   makers.config = [&daemon](const Proto::TunnelState& tunnel, std::vector<PolicyEntries::ClashMark> marks,
                             std::function<void()> close, RowName name) {

@@ -8,7 +8,7 @@
 #include "tunnels/policy_views.hpp"
 #include "visual/animation.hpp"
 
-class Daemon;
+class DaemonFace;
 class Defaults;
 class Keys;
 
@@ -16,5 +16,5 @@ namespace PaneSheetBodies {
 PaneSheetMakers over(Keys& keys, Motion::Timeline& timeline = Motion::eventLoop());
 // The editors the policy rows open, reading and writing through `daemon`;
 // the privacy editors share the cost note's dismissal in `defaults`.
-PolicyEditorMakers editors(Daemon& daemon, Defaults& defaults);
+PolicyEditorMakers editors(DaemonFace& daemon, Defaults& defaults);
 }  // namespace PaneSheetBodies

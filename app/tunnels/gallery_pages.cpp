@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include "account/keys.hpp"
+#include "daemon_fake.hpp"
 #include "defaults/defaults.hpp"
 #include "tunnels/blurred.hpp"
 #include "tunnels/notice.hpp"
@@ -132,29 +133,6 @@ SettledTimeline& settledTime() {
   return timeline;
 }
 
-// A daemon that says what the picture needs and nothing more.
-class StillDesk final : public PaneDesk {
- public:
-  std::optional<Proto::State> report;
-  std::optional<DaemonTrouble> troubleNow;
-  const std::optional<Proto::State>& state() const override { return report; }
-  const std::optional<DaemonTrouble>& trouble() const override { return troubleNow; }
-  std::vector<Proto::TunnelState> tunnels() const override { return report ? report->tunnels : shown; }
-  const std::vector<Proto::TunnelState>& lastShown() const override { return shown; }
-  const std::map<std::string, std::vector<Proto::Sample>>& histories() const override { return samples; }
-  std::uint64_t historiesGeneration() const override { return 0; }
-  void expect(const std::string&, bool) override {}
-  void force(std::string, std::optional<Proto::Force>, std::function<void(bool)>) override {}
-  void removeTunnel(std::string, std::function<void(Words)>) override {}
-  void readHistories(std::vector<std::string>, std::function<void()>) override {}
-  std::size_t observe(std::function<void()>) override { return 0; }
-  void unobserve(std::size_t) override {}
-
- private:
-  std::vector<Proto::TunnelState> shown;
-  std::map<std::string, std::vector<Proto::Sample>> samples;
-};
-
 // A secret keeper holding nothing.
 class EmptyStore final : public SecretStore {
  public:
@@ -202,15 +180,15 @@ class PanePicture : public QWidget {
     palette.setColor(QPalette::WindowText, Theme::ink(scheme));
     setPalette(palette);
     if (scene.tunnels) {
-      desk.report = Proto::State{};
-      desk.report->tunnels = *scene.tunnels;
+      daemon.report = Proto::State{};
+      daemon.report->tunnels = *scene.tunnels;
     }
-    desk.troubleNow = scene.trouble;
+    daemon.troubleNow = scene.trouble;
     jobs.state = scene.engine;
     const seams::Clock clock = [] { return seams::Instant(std::chrono::seconds(1'760'000'000)); };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    view = new TunnelsPaneView(TunnelsPane::Parts{desk, keys, plane, doors, defaults, clock,
+    view = new TunnelsPaneView(TunnelsPane::Parts{daemon, keys, plane, doors, defaults, clock,
                                                   [](seams::Seconds, seams::Job) {}, true,
                                                   Tunnel::titleCollator(QLocale(QLocale::English))},
                                services, {}, this, settledTime());
@@ -228,7 +206,8 @@ class PanePicture : public QWidget {
   TunnelsPaneView* view;
 
  private:
-  StillDesk desk;
+  // Says what the picture needs and never answers.
+  DaemonFake daemon;
   Keys& keys = stillKeys();
   MemoryDefaults defaults;
   Plane plane{keys, defaults};

@@ -11,7 +11,7 @@
 
 PolicyEntries::PolicyEntries(Parts parts)
     : pane_(parts.pane),
-      desk_(parts.desk),
+      daemon_(parts.pane.daemon()),
       share_(parts.share),
       plane_(parts.plane),
       clock_(std::move(parts.clock)),
@@ -123,8 +123,8 @@ PolicyEntries::Refusal PolicyEntries::rename(const Proto::TunnelState& tunnel, c
     }
   }
   std::weak_ptr<int> alive = alive_;
-  desk_.setLabel(tunnel.name, title.empty() ? std::nullopt : std::optional<std::string>(title),
-                 [this, alive](PolicyDesk::Words words) {
+  daemon_.setLabel(tunnel.name, title.empty() ? std::nullopt : std::optional<std::string>(title),
+                 [this, alive](DaemonFace::Words words) {
                    if (alive.expired() || !words) return;
                    pane_.setRefused(std::move(words));
                  });
@@ -164,7 +164,7 @@ void PolicyEntries::write(const std::string& tunnel, Proto::TunnelPolicy policy)
   cache[tunnel] = policy;
   pane_.setPolicies(std::move(cache));
   std::weak_ptr<int> alive = alive_;
-  desk_.setPolicy(tunnel, std::move(policy), [this, alive](PolicyDesk::Words words) {
+  daemon_.setPolicy(tunnel, std::move(policy), [this, alive](DaemonFace::Words words) {
     if (alive.expired()) return;
     if (words) pane_.setRefused(std::move(words));
     readPolicies();
@@ -173,10 +173,10 @@ void PolicyEntries::write(const std::string& tunnel, Proto::TunnelPolicy policy)
 
 void PolicyEntries::readPolicies(std::function<void()> done) {
   std::weak_ptr<int> alive = alive_;
-  desk_.policies([this, alive, done = std::move(done)](std::optional<Proto::Policies> read) mutable {
+  daemon_.policies([this, alive, done = std::move(done)](std::optional<Proto::Policies> read) mutable {
     if (alive.expired()) return;
     pane_.setPolicies(read ? std::move(read->policies) : std::map<std::string, Proto::TunnelPolicy>{});
-    desk_.networks([this, alive, done = std::move(done)](std::vector<Proto::Place> places) {
+    daemon_.networks([this, alive, done = std::move(done)](std::vector<Proto::Place> places) {
       if (alive.expired()) return;
       pane_.setKnown(std::move(places));
       if (done) done();
@@ -206,8 +206,8 @@ void PolicyEntries::link(const Proto::TunnelState& tunnel, const Proto::TunnelPo
   share_.accountKey(account, keyReason, [this, alive, tunnel, captured, account, give](std::optional<ShareSource::Key> key) {
     if (alive.expired()) return;
     if (!key) return give(std::nullopt);
-    desk_.config(tunnel.name, false, [this, alive, tunnel, captured, account, key = std::move(*key), give](
-                                         std::expected<std::string, std::string> text) mutable {
+    daemon_.config(tunnel.name, false, [this, alive, tunnel, captured, account, key = std::move(*key), give](
+                                         std::expected<std::string, DaemonFace::Refused> text) mutable {
       if (alive.expired()) return;
       // A config that cannot be read gives no code, and no alert either.
       if (!text) return give(std::nullopt);
@@ -218,9 +218,9 @@ void PolicyEntries::link(const Proto::TunnelState& tunnel, const Proto::TunnelPo
       // Without an id the seal gives nothing: a link needs one.
       if (!id) return sealed(tunnel, captured, account, std::move(key), std::move(*text), give);
       std::string withId = share_.written(*text, *id);
-      desk_.writeConfig(tunnel.name, withId, false,
+      daemon_.writeConfig(tunnel.name, withId, false,
                         [this, alive, tunnel, captured, account, key = std::move(key), withId, give](
-                            PolicyDesk::Words words) mutable {
+                            DaemonFace::Words words) mutable {
                           if (alive.expired()) return;
                           if (words) {
                             pane_.setRefused(std::move(words));
@@ -264,12 +264,11 @@ std::shared_ptr<void> PolicyEntries::followPrivacy(std::string id, std::string n
     heard(plane_.privacy(id), runningAs(name, pane_.tunnels()));
   };
   auto stored = std::make_shared<Observers<>::Watch>(plane_.watch(tell));
-  const std::size_t reported = pane_.daemon().observe(tell);
-  return std::shared_ptr<void>(listening.get(), [this, alive, listening, stored, reported](void*) mutable {
+  auto reported = std::make_shared<DaemonFace::Watch>(daemon_.watch([tell](DaemonFace::Field) { tell(); }));
+  return std::shared_ptr<void>(listening.get(), [listening, stored, reported](void*) mutable {
     listening.reset();
     stored->drop();
-    if (alive.expired()) return;
-    pane_.daemon().unobserve(reported);
+    reported->drop();
   });
 }
 

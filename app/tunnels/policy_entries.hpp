@@ -3,7 +3,7 @@
 // with the rules behind their actions (titles stay unique, only one tunnel
 // carrying everything starts on its own), the policy cache kept in the pane
 // (`policies`, `known`), and the share link of an own tunnel. Plain C++ on
-// the main thread; daemon answers come back through the desk.
+// the main thread; daemon answers come back through the pane's daemon.
 //
 // Each entry's actions capture the tunnel and its effective policy as they
 // were when the entry was built, so the panel must take fresh entries after
@@ -21,7 +21,6 @@
 #include "proto/status.hpp"
 #include "account/plane.hpp"
 #include "tunnels/add_exception.hpp"
-#include "tunnels/policy_desk.hpp"
 #include "tunnels/policy_entry.hpp"
 #include "tunnels/share_source.hpp"
 #include "tunnels/tunnels_pane.hpp"
@@ -74,8 +73,8 @@ class PolicyEntries {
   };
 
   struct Parts {
+    // Its daemon takes the entries' requests.
     TunnelsPane& pane;
-    PolicyDesk& desk;
     ShareSource& share;
     Plane& plane;
     seams::Clock clock;
@@ -128,7 +127,7 @@ class PolicyEntries {
               std::string text, std::function<void(std::optional<std::string>)> done);
 
   TunnelsPane& pane_;
-  PolicyDesk& desk_;
+  DaemonFace& daemon_;
   ShareSource& share_;
   Plane& plane_;
   seams::Clock clock_;

@@ -235,7 +235,7 @@ void TunnelsPane::raise(Raised tone, const Proto::TunnelState& tunnel) {
 void TunnelsPane::remove(const Proto::TunnelState& tunnel) {
   if (opened_ == tunnel.name) setOpened(std::nullopt);
   if (tunnel.issued) plane_.seen(tunnel.issued->id);
-  daemon_.removeTunnel(tunnel.name, weakly(alive_, [this](PaneDesk::Words words) {
+  daemon_.removeTunnel(tunnel.name, weakly(alive_, [this](DaemonFace::Words words) {
     if (!words) return;
     setRefused(std::move(words));
   }));

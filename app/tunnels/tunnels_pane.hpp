@@ -22,6 +22,7 @@
 
 #include "account/privacy_state.hpp"
 #include "observers/observers.hpp"
+#include "link/daemon_face.hpp"
 #include "seams/seams.hpp"
 #include "proto/policy.hpp"
 #include "proto/status.hpp"
@@ -29,7 +30,6 @@
 #include "defaults/defaults.hpp"
 #include "tunnels/doors.hpp"
 #include "status/status_reading.hpp"
-#include "tunnels/pane_desk.hpp"
 #include "tunnels/raised.hpp"
 #include "visual/plate.hpp"
 
@@ -80,7 +80,7 @@ class TunnelsPane {
   enum class Key { down, up, enter, space, escape };
 
   struct Parts {
-    PaneDesk& daemon;
+    DaemonFace& daemon;
     Keys& keys;
     Plane& plane;
     Doors& doors;
@@ -132,7 +132,7 @@ class TunnelsPane {
   Defaults& defaults() const { return defaults_; }
   // The daemon the pane reads; views that follow a tunnel's reported state
   // observe it here.
-  PaneDesk& daemon() const { return daemon_; }
+  DaemonFace& daemon() const { return daemon_; }
 
   void setAppActive(bool value) { change(appActive_, value, Field::appActive); }
   void setCovered(bool value) { change(covered_, value, Field::covered); }
@@ -241,7 +241,7 @@ class TunnelsPane {
   }
   void historyPass(std::uint64_t run, std::vector<std::string> names);
 
-  PaneDesk& daemon_;
+  DaemonFace& daemon_;
   Keys& keys_;
   Plane& plane_;
   Doors& doors_;

@@ -23,7 +23,6 @@
 #include "tunnels/notice.hpp"
 #include "tunnels/pane_sheets.hpp"
 #include "tunnels/policy_bubble.hpp"
-#include "tunnels/policy_desk.hpp"
 #include "tunnels/policy_entries.hpp"
 #include "tunnels/policy_views.hpp"
 #include "tunnels/tunnel_card.hpp"
@@ -171,7 +170,7 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
         soon();
     }
   });
-  daemonToken = daemon.observe([this] { soon(); });
+  daemonWatch = daemon.watch([this](DaemonFace::Field) { soon(); });
   planeWatch = plane.watch([this] { soon(); });
   // The notice's remedy and the loading words read the daemon job's state.
   engineWatch = services.watchEngine([this] { soon(); });
@@ -196,12 +195,11 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
   redraw();
 }
 
-void TunnelsPaneView::followPolicies(Daemon& model, PolicyEditorMakers editors) {
+void TunnelsPaneView::followPolicies(PolicyEditorMakers editors) {
   if (policies) return;
-  policyDesk = std::make_unique<DaemonPolicyDesk>(model);
   share = std::make_unique<KeysShareSource>(keys);
   entries = std::make_unique<PolicyEntries>(
-      PolicyEntries::Parts{*pane, *policyDesk, *share, plane, clock, PolicyViews::of(std::move(editors), presence)});
+      PolicyEntries::Parts{*pane, *share, plane, clock, PolicyViews::of(std::move(editors), presence)});
   // Under the trouble's blur.
   policies = new PolicyBubble(pane->defaults(), layers, timeline);
   policies->setScheme(scheme());
@@ -217,12 +215,11 @@ TunnelsPaneView::~TunnelsPaneView() {
   if (watched) watched->removeEventFilter(this);
   // The sheets and the alert belong to the window, not to this page.
   sheets.reset();
-  daemon.unobserve(daemonToken);
 }
 
 ColorScheme TunnelsPaneView::scheme() const { return PlatformAppearance::of(palette()); }
 
-PlateValues TunnelsPaneView::plateValues(const TunnelsPane& pane, const PaneDesk& daemon, const Plane& plane,
+PlateValues TunnelsPaneView::plateValues(const TunnelsPane& pane, const DaemonFace& daemon, const Plane& plane,
                                          bool startsItself) {
   PlateValues values;
   values.tunnels = pane.tunnels();

@@ -27,7 +27,6 @@ class Blurred;
 class Daemon;
 class PolicyBubble;
 class PolicyEntries;
-class PolicyDesk;
 class ShareSource;
 class Ground;
 class Notice;
@@ -50,15 +49,14 @@ class TunnelsPaneView : public QWidget {
   ~TunnelsPaneView() override;
 
   // The plate's values for the model as it stands.
-  static PlateValues plateValues(const TunnelsPane& pane, const PaneDesk& daemon, const Plane& plane,
+  static PlateValues plateValues(const TunnelsPane& pane, const DaemonFace& daemon, const Plane& plane,
                                  bool startsItself);
   // The key map's name for a key, if the model takes it.
   static std::optional<TunnelsPane::Key> keyOf(int key);
 
   // The "Edit tunnels" bubble over the pane, its entries read and written
-  // through `daemon`, which must outlive this view. Until then the pane has
-  // no policy bubble.
-  void followPolicies(Daemon& daemon, PolicyEditorMakers editors);
+  // through the pane's daemon. Until then the pane has no policy bubble.
+  void followPolicies(PolicyEditorMakers editors);
   PolicyBubble* policyBubble() const { return policies; }
 
   TunnelsPane& model() { return *pane; }
@@ -102,7 +100,7 @@ class TunnelsPaneView : public QWidget {
   void showTrouble(bool visible);
   ColorScheme scheme() const;
 
-  PaneDesk& daemon;
+  DaemonFace& daemon;
   Plane& plane;
   Doors& doors;
   Services& services;
@@ -113,13 +111,12 @@ class TunnelsPaneView : public QWidget {
   PolicyBubble* policies = nullptr;
   std::unique_ptr<TunnelsPane> pane;
   // After the pane: the entries watch it, so they go first.
-  std::unique_ptr<PolicyDesk> policyDesk;
   std::unique_ptr<ShareSource> share;
   std::unique_ptr<PolicyEntries> entries;
-  std::size_t daemonToken = 0;
   TunnelsPane::Changed::Watch paneWatch;
   Observers<>::Watch planeWatch;
   Doors::Changed::Watch doorsWatch;
+  DaemonFace::Watch daemonWatch;
   Observers<>::Watch engineWatch;
   bool pending = false;
   bool shownOnce = false;

@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
   bubble->setGeometry(pane.rect());
   StatusReader reader;
   const auto feed = [&] { bubble->setReading(reader.read(daemon.tunnels(), daemon.histories(), daemon.historiesGeneration())); };
-  daemon.observe([&](Daemon::Field) { feed(); });
+  const auto watch = daemon.watch([&](Daemon::Field) { feed(); });
 
   // The pane's history poll while the bubble is open: the asked tunnels,
   // then 15 s after each pass ends.

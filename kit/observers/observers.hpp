@@ -74,6 +74,7 @@ class Observers {
   }
 
   bool empty() const { return table_->empty(); }
+  std::size_t size() const { return table_->size(); }
 
  private:
   std::shared_ptr<Table> table_ = std::make_shared<Table>();

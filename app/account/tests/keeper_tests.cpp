@@ -121,8 +121,7 @@ class KeeperTest : public linktest::LinkFixture {
   KeeperTest()
       : daemon(twoTunnels),
         model(queue.executor(), clock.clock(), scheduler.scheduler(), linkTo(daemon.socketPath()),
-              std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), clock.clock(), queue.executor())),
-        tunnels(model) {}
+              std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), clock.clock(), queue.executor())) {}
 
   // One status report in, and the store's first listing too: that listing
   // tells the observers, and lands whenever the store's worker is done, so a
@@ -159,8 +158,7 @@ class KeeperTest : public linktest::LinkFixture {
   linktest::FakeScheduler scheduler{clock};
   std::shared_ptr<linktest::FakeWiFi::Shared> wifi = std::make_shared<linktest::FakeWiFi::Shared>();
   Daemon model;
-  DaemonTunnels tunnels;
-  Keys keys{&tunnels, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), queue.executor(),
+  Keys keys{&model, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), queue.executor(),
             [](std::string_view) {}};
   const std::string withPolicy = "[Interface]\n# Id = KEPT\n# AutoOn = yes\n# ExceptOn = Cafe\n# ExceptOn = Home Wifi\n" +
                                  plainConfig.substr(std::string("[Interface]\n").size());

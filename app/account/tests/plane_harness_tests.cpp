@@ -20,6 +20,7 @@
 #include "core/account.hpp"
 #include "memory_store.hpp"
 #include "account/plane.hpp"
+#include "link/daemon.hpp"
 #include "support.hpp"
 #include "testing/harness_process.hpp"
 #include "testing/plane_process.hpp"

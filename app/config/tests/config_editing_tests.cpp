@@ -3,6 +3,7 @@
 
 #include "config/config_editing.hpp"
 
+#include "link/daemon.hpp"
 #include "support.hpp"
 #include "testing/harness_process.hpp"
 

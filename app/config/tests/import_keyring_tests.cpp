@@ -40,12 +40,11 @@ class ImportEndToEnd : public linktest::LinkFixture {
   ImportEndToEnd()
       : harness(oneTunnel),
         model(queue.executor(), clock.clock(), scheduler.scheduler(), linkTo(harness.socketPath()),
-              std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), clock.clock(), queue.executor())),
-        tunnels(model) {}
+              std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), clock.clock(), queue.executor())) {}
 
   void SetUp() override {
     keyring.start(true);
-    keys = std::make_unique<Keys>(&tunnels, std::make_unique<SecretServiceStore>(), queue.executor(),
+    keys = std::make_unique<Keys>(&model, std::make_unique<SecretServiceStore>(), queue.executor(),
                                   [](std::string_view) {});
     ASSERT_TRUE(queue.runUntil([&] { return keys->accountsKnown(); }));
     ASSERT_EQ(keystest::keep(*keys, queue, account, accountKey), 0);
@@ -85,7 +84,6 @@ class ImportEndToEnd : public linktest::LinkFixture {
   linktest::FakeScheduler scheduler{clock};
   std::shared_ptr<linktest::FakeWiFi::Shared> wifi = std::make_shared<linktest::FakeWiFi::Shared>();
   Daemon model;
-  DaemonTunnels tunnels;
   std::unique_ptr<Keys> keys;
   Motion::SteppedTimeline timeline;
   std::optional<std::string> board;

@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "observers/weakly.hpp"
+
 
 namespace {
 
@@ -18,12 +20,6 @@ const Kind* as(const Proto::Response& response) {
 
 }  // namespace
 
-template <class F>
-auto Daemon::guarded(F body) {
-  return [weak = std::weak_ptr<int>(alive_), body = std::move(body)](auto&&... args) mutable {
-    if (!weak.expired()) body(std::forward<decltype(args)>(args)...);
-  };
-}
 
 Daemon::Daemon(seams::Executor executor, seams::Clock clock, seams::Scheduler scheduler,
                std::unique_ptr<Link> link, std::unique_ptr<WiFi> wifi)
@@ -45,19 +41,6 @@ Daemon::~Daemon() {
   link_.reset();
 }
 
-std::size_t Daemon::observe(Observer observer) {
-  observers_.emplace(nextObserver_, std::move(observer));
-  return nextObserver_++;
-}
-
-void Daemon::unobserve(std::size_t token) { observers_.erase(token); }
-
-void Daemon::tell(Field field) {
-  // A copy, so an observer may add or remove observers.
-  const auto observers = observers_;
-  for (const auto& [token, observer] : observers) observer(field);
-}
-
 void Daemon::setState(std::optional<Proto::State> state) {
   state_ = std::move(state);
   tell(Field::state);
@@ -71,13 +54,13 @@ void Daemon::start() {
   tell(Field::ticking);
   // The first connection greets the daemon with the Wi-Fi name, so the
   // first poll waits for the first reading (nmcli's limit bounds it).
-  wifi_->afterFirstReading(guarded([this] { tick(); }));
+  wifi_->afterFirstReading(weakly(alive_, [this] { tick(); }));
 }
 
 void Daemon::tick() {
   if (quitting_) return;
-  link_->assertSsid(wifi_->name(), guarded([this] {
-    link_->ask(Proto::Requests::Status{}, guarded([this](Link::Outcome outcome) { afterStatus(std::move(outcome)); }));
+  link_->assertSsid(wifi_->name(), weakly(alive_, [this] {
+    link_->ask(Proto::Requests::Status{}, weakly(alive_, [this](Link::Outcome outcome) { afterStatus(std::move(outcome)); }));
   }));
 }
 
@@ -93,7 +76,7 @@ void Daemon::afterStatus(Link::Outcome outcome) {
     settle(*state_);
     lastShown_ = tunnels();
     noteTrouble(std::nullopt);
-    watchWhileRaising(guarded([this] { endPoll(); }));
+    watchWhileRaising(weakly(alive_, [this] { endPoll(); }));
     return;
   }
   noteTrouble(Trouble::silent(answeredElse));
@@ -103,7 +86,7 @@ void Daemon::afterStatus(Link::Outcome outcome) {
 void Daemon::endPoll() {
   showTrouble();
   if (quitting_) return;
-  scheduler_(seams::Seconds(beat), guarded([this] { tick(); }));
+  scheduler_(seams::Seconds(beat), weakly(alive_, [this] { tick(); }));
 }
 
 void Daemon::watchWhileRaising(std::function<void()> then) {
@@ -205,7 +188,7 @@ void Daemon::expect(const std::string& tunnel, bool up) {
 // --- Requests.
 
 std::function<void(Link::Outcome)> Daemon::recording(std::function<void(Link::Outcome)> then) {
-  return guarded([this, then = std::move(then)](Link::Outcome outcome) {
+  return weakly(alive_, [this, then = std::move(then)](Link::Outcome outcome) {
     // Any reply at all, a refusal included, shows the daemon reachable.
     noteTrouble(outcome ? std::nullopt : std::optional<Trouble>(outcome.error()));
     then(std::move(outcome));
@@ -416,7 +399,7 @@ void Daemon::knownWifi(Done<std::vector<std::string>> done) { wifi_->knownNetwor
 
 void Daemon::standDown(std::function<void()> done) {
   if (quitting_) {
-    if (done) executor_(guarded(std::move(done)));
+    if (done) executor_(weakly(alive_, std::move(done)));
     return;
   }
   // Stopped first, so no poll can open a connection and tell the daemon the

@@ -1,9 +1,9 @@
 // The Settings pane's state and words over the in-memory account store, a
-// daemon desk that holds its answers, and the in-memory settings store.
+// daemon fake that holds its answers, and the in-memory settings store.
 
 #include "settings-update/settings_model.hpp"
 
-#include "cli_desk.hpp"
+#include "daemon_fake.hpp"
 #include "memory_store.hpp"
 #include "settings-update/services.hpp"
 #include "support.hpp"
@@ -36,7 +36,7 @@ class SettingsModelTest : public ::testing::Test {
   std::shared_ptr<MemoryShelf> shelf = std::make_shared<MemoryShelf>();
   linktest::ManualQueue queue;
   std::unique_ptr<Keys> keys;
-  CliDesk desk;
+  DaemonFake desk;
   MemoryDefaults defaults;
   std::unique_ptr<SettingsModel> model;
   Observers<>::Watch watching;
@@ -69,23 +69,23 @@ TEST_F(SettingsModelTest, TheToolTileFollowsTheRequestThatSucceeded) {
   // Two clicks before the first answer: two installs, as the tile has not changed.
   model->toggleCli();
   model->toggleCli();
-  EXPECT_EQ(desk.asked, (std::vector<std::string>{"install", "install"}));
-  desk.answer(0);
+  EXPECT_EQ(desk.cliAsked, (std::vector<std::string>{"install", "install"}));
+  desk.cliDone.at(0)(std::nullopt);
   EXPECT_TRUE(model->installed());
   EXPECT_EQ(model->cliTitle(), "bramblecot CLI installed");
-  desk.answer(1);
+  desk.cliDone.at(1)(std::nullopt);
   EXPECT_TRUE(model->installed()) << "a second success of the same kind leaves it installed";
 
   model->toggleCli();
-  EXPECT_EQ(desk.asked.back(), "remove");
-  desk.answer(2);
+  EXPECT_EQ(desk.cliAsked.back(), "remove");
+  desk.cliDone.at(2)(std::nullopt);
   EXPECT_FALSE(model->installed());
 }
 
 TEST_F(SettingsModelTest, ARefusalShowsItsWordsAndLeavesTheTile) {
   open({});
   model->toggleCli();
-  desk.answer(0, "The daemon answered something else.");
+  desk.cliDone.at(0)("The daemon answered something else.");
   EXPECT_FALSE(model->installed());
   EXPECT_EQ(model->refused(), "The daemon answered something else.");
   model->clearRefused();
@@ -113,7 +113,7 @@ TEST_F(SettingsModelTest, HarnessModeNeverReadsTheDisk) {
   EXPECT_FALSE(model->installed());
   EXPECT_EQ(diskReads, 0);
   model->toggleCli();
-  desk.answer(0);
+  desk.cliDone.at(0)(std::nullopt);
   EXPECT_TRUE(model->installed());
 }
 

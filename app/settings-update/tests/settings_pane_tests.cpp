@@ -4,7 +4,7 @@
 
 #include "settings-update/settings_pane.hpp"
 
-#include "cli_desk.hpp"
+#include "daemon_fake.hpp"
 #include "memory_store.hpp"
 #include "passphrase/account_code_body.hpp"
 #include "passphrase/code_square.hpp"
@@ -56,7 +56,7 @@ class SettingsPaneTest : public ::testing::Test {
 
   std::shared_ptr<MemoryShelf> shelf = std::make_shared<MemoryShelf>();
   std::unique_ptr<Keys> keys;
-  CliDesk desk;
+  DaemonFake desk;
   MemoryDefaults defaults;
   Motion::SteppedTimeline timeline;
   std::unique_ptr<SettingsPane> pane;
@@ -230,8 +230,8 @@ TEST_F(SettingsPaneTest, TabWalksTheVisibleControlsWithARingAndReturnPresses) {
 TEST_F(SettingsPaneTest, ARefusalShowsItsAlertAndTheTileStays) {
   open({});
   pane->cliTile()->click();
-  ASSERT_EQ(desk.asked, std::vector<std::string>{"install"});
-  desk.answers[0]("The daemon answered something else.");
+  ASSERT_EQ(desk.cliAsked, std::vector<std::string>{"install"});
+  desk.cliDone[0]("The daemon answered something else.");
   QMessageBox* alert = pane->alert();
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->objectName(), "refusal");

@@ -43,7 +43,7 @@ bool StatusItem::onHarness() {
   return harness;
 }
 
-StatusItem::StatusItem(DaemonDesk& daemon, Defaults& defaults, MenuBarHooks hooks, Bundle bundle, bool harness,
+StatusItem::StatusItem(DaemonFace& daemon, Defaults& defaults, MenuBarHooks hooks, Bundle bundle, bool harness,
                        Desktop desktop)
     : daemon_(daemon),
       defaults_(defaults),

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "link/daemon_desk.hpp"
+#include "link/daemon_face.hpp"
 #include "defaults/defaults.hpp"
 #include "shell/menu_bar.hpp"
 #include "shell/menubar/status_item_look.hpp"
@@ -63,7 +63,7 @@ class StatusItem final : public QObject, public MenuBarItem {
 
   // `greyscaleMenuBarIcon` and `reduceMotion` are read from `defaults` at
   // each use. `harness`: the app's harness mode (as onHarness() tells).
-  StatusItem(DaemonDesk& daemon, Defaults& defaults, MenuBarHooks hooks, Bundle bundle, bool harness,
+  StatusItem(DaemonFace& daemon, Defaults& defaults, MenuBarHooks hooks, Bundle bundle, bool harness,
              Desktop desktop = {});
   ~StatusItem() override;
 
@@ -108,7 +108,7 @@ class StatusItem final : public QObject, public MenuBarItem {
   bool greyscale() const;
   bool stillness() const;
 
-  DaemonDesk& daemon_;
+  DaemonFace& daemon_;
   Defaults& defaults_;
   MenuBarHooks hooks_;
   Bundle bundle_;

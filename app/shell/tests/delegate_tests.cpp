@@ -26,7 +26,7 @@ class Delegate : public ::testing::Test {
  protected:
   void make(bool harness = false) {
     AppDelegate::Parts parts;
-    parts.daemon = std::make_unique<FakeDesk>(desk);
+    parts.daemon = fake.get();
     parts.notify = std::make_unique<FakeNotify>(notices);
     parts.defaults = &defaults;
     parts.jobs = &jobs;
@@ -106,7 +106,13 @@ class Delegate : public ::testing::Test {
 
   const seams::Instant start = seams::Instant(std::chrono::seconds(1'700'000'000));
   seams::Instant now = start;
-  FakeDesk::Shared desk;
+  // The daemon the delegate stands on; a fresh one for each case of a table.
+  std::unique_ptr<DaemonFake> fake = std::make_unique<DaemonFake>();
+  DaemonFake& desk() { return *fake; }
+  void freshDaemon() {
+    delegate.reset();
+    fake = std::make_unique<DaemonFake>();
+  }
   FakeNotify::Shared notices;
   MemoryDefaults defaults;
   FakeJobs jobs;
@@ -147,13 +153,13 @@ class Delegate : public ::testing::Test {
 
 TEST_F(Delegate, ConstructionStartsNothingAndLaunchWiresInOrder) {
   make();
-  EXPECT_FALSE(desk.started);
+  EXPECT_FALSE(desk().started);
   EXPECT_FALSE(clockJob);
   EXPECT_EQ(windows.policySets, 0);
 
   delegate->didFinishLaunching();
   EXPECT_EQ(windows.current, Windows::Policy::accessory);
-  EXPECT_TRUE(desk.started);
+  EXPECT_TRUE(desk().started);
   EXPECT_EQ(repeatEvery, std::vector<double>{1.0});
   ASSERT_NE(delegate->status(), nullptr);
   EXPECT_EQ(hooks.updates, &delegate->updates());
@@ -230,7 +236,7 @@ TEST_F(Delegate, EarlyFailureDecidesOnTheNextTick) {
   tickAt(1);
   EXPECT_FALSE(delegate->launched());
   // The socket is missing: the first poll records a failure at once.
-  desk.faltering = DaemonTrouble::silent("nothing is listening");
+  desk().falteringNow = DaemonTrouble::silent("nothing is listening");
   tickAt(2);
   EXPECT_TRUE(delegate->launched());
   EXPECT_EQ(opens, 1);
@@ -240,7 +246,7 @@ TEST_F(Delegate, FirstAnswerOpensTheWindowOnTheNextTick) {
   launch();
   tickAt(4);
   EXPECT_EQ(opens, 0);
-  desk.state = answered();
+  desk().report = answered();
   tickAt(5);
   EXPECT_EQ(opens, 1);
 }
@@ -251,13 +257,13 @@ TEST_F(Delegate, SetupReminderStandsInForTheWindowOnlyWhenPosted) {
     int opens;
   };
   for (const Case c : {Case{true, 0}, Case{false, 1}}) {
-    desk = {};
+    freshDaemon();
     notices = {};
     opens = 0;
     jobs.engineState = Services::Engine::absent;
     notices.nudgePosts = c.posts;
     launch();
-    desk.faltering = DaemonTrouble::notRunning();
+    desk().falteringNow = DaemonTrouble::notRunning();
     tickAt(1);
     EXPECT_TRUE(delegate->launched());
     EXPECT_EQ(opens, c.opens) << "reminder posted: " << c.posts;
@@ -270,7 +276,7 @@ TEST_F(Delegate, LoginItemIsOfferedOnceWhenTheDaemonFirstAnswers) {
   launch();
   tickAt(1);
   EXPECT_EQ(jobs.loginAsks, 0) << "not before the daemon answers";
-  desk.state = answered();
+  desk().report = answered();
   tickAt(2);
   EXPECT_EQ(jobs.loginAsks, 1);
   EXPECT_EQ(defaults.boolean("loginItemOffered"), true);
@@ -282,7 +288,7 @@ TEST_F(Delegate, LoginItemIsOfferedOnceWhenTheDaemonFirstAnswers) {
 TEST_F(Delegate, FailedLoginItemStaysOfferedAndSaysSoOnce) {
   jobs.loginWords = "no autostart folder";
   launch();
-  desk.state = answered();
+  desk().report = answered();
   tickAt(1);
   tickAt(2);
   EXPECT_EQ(jobs.loginAsks, 1);
@@ -301,11 +307,11 @@ TEST_F(Delegate, LoginItemIsLeftAloneWhenBlocked) {
                        Case{"trouble shows", false, false, true}}) {
     defaults = {};
     jobs = {};
-    desk = {};
+    freshDaemon();
     jobs.loginItem = c.alreadyItem;
     launch(c.harness);
-    desk.state = answered();
-    if (c.troubled) desk.trouble = DaemonTrouble::silent("hung");
+    desk().report = answered();
+    if (c.troubled) desk().troubleNow = DaemonTrouble::silent("hung");
     for (double t = 1; t <= 3; ++t) tickAt(t);
     EXPECT_EQ(jobs.loginAsks, 0) << c.why;
     EXPECT_FALSE(defaults.holds("loginItemOffered")) << c.why;
@@ -317,8 +323,8 @@ TEST_F(Delegate, LoginItemIsLeftAloneWhenBlocked) {
 TEST_F(Delegate, StaleDaemonIsRegisteredAgainAtMostEvery120Seconds) {
   jobs.restartWords = "denied";
   launch();
-  desk.trouble = DaemonTrouble::notRunning();
-  desk.faltering = desk.trouble;
+  desk().troubleNow = DaemonTrouble::notRunning();
+  desk().falteringNow = desk().troubleNow;
   const std::vector<std::pair<double, int>> ticks{{1, 1}, {2, 1}, {60, 1}, {120.9, 1}, {121, 2}, {200, 2}, {241, 3}};
   for (const auto& [t, restarts] : ticks) {
     tickAt(t);
@@ -330,17 +336,17 @@ TEST_F(Delegate, StaleDaemonIsRegisteredAgainAtMostEvery120Seconds) {
 
 TEST_F(Delegate, RegisteringAgainWaitsForTheSettledTroubleAndSkipsHarnessMode) {
   launch(true);
-  desk.trouble = DaemonTrouble::notRunning();
+  desk().troubleNow = DaemonTrouble::notRunning();
   for (double t = 1; t < 400; t += 50) tickAt(t);
   EXPECT_EQ(jobs.restarts, 0);
 
   jobs = {};
-  desk = {};
+  freshDaemon();
   launch(false);
-  desk.faltering = DaemonTrouble::notRunning();  // recorded, not yet shown
+  desk().falteringNow = DaemonTrouble::notRunning();  // recorded, not yet shown
   tickAt(1);
   EXPECT_EQ(jobs.restarts, 0);
-  desk.trouble = DaemonTrouble::silent("hung");  // not "not running"
+  desk().troubleNow = DaemonTrouble::silent("hung");  // not "not running"
   tickAt(2);
   EXPECT_EQ(jobs.restarts, 0);
 }
@@ -349,27 +355,27 @@ TEST_F(Delegate, RegisteringAgainWaitsForTheSettledTroubleAndSkipsHarnessMode) {
 
 TEST_F(Delegate, KnownNetworksAreFiledOnceWhenThereAreAny) {
   launch();
-  desk.state = answered();
+  desk().report = answered();
   tickAt(1);
   tickAt(2);
-  EXPECT_TRUE(desk.remembered.empty()) << "an empty list sends nothing";
+  EXPECT_TRUE(desk().remembered.empty()) << "an empty list sends nothing";
   EXPECT_FALSE(delegate->filedNetworks());
 
-  desk.wifi = {"Home", "Office"};
+  desk().wifi = {"Home", "Office"};
   tickAt(3);
-  ASSERT_EQ(desk.remembered.size(), 1u);
-  ASSERT_EQ(desk.remembered[0].size(), 2u);
-  EXPECT_EQ(desk.remembered[0][0].ssid, "Home");
-  EXPECT_FALSE(desk.remembered[0][0].network.has_value());
-  EXPECT_EQ(desk.remembered[0][1].ssid, "Office");
+  ASSERT_EQ(desk().remembered.size(), 1u);
+  ASSERT_EQ(desk().remembered[0].size(), 2u);
+  EXPECT_EQ(desk().remembered[0][0].ssid, "Home");
+  EXPECT_FALSE(desk().remembered[0][0].network.has_value());
+  EXPECT_EQ(desk().remembered[0][1].ssid, "Office");
   // Still unanswered: the flag is already set, so no second request.
   tickAt(4);
-  EXPECT_EQ(desk.remembered.size(), 1u);
+  EXPECT_EQ(desk().remembered.size(), 1u);
 
-  desk.rememberDone[0](std::string("disk full"));
+  desk().rememberDone[0](std::string("disk full"));
   EXPECT_EQ(errors, std::vector<std::string>{"bramblecot (port): filing the networks this Mac has joined: disk full\n"});
   tickAt(5);
-  EXPECT_EQ(desk.remembered.size(), 1u) << "a refusal is not retried in this run";
+  EXPECT_EQ(desk().remembered.size(), 1u) << "a refusal is not retried in this run";
 }
 
 // The list comes later, from the Wi-Fi reader's worker: ticks meanwhile ask
@@ -377,25 +383,25 @@ TEST_F(Delegate, KnownNetworksAreFiledOnceWhenThereAreAny) {
 // later tick.
 TEST_F(Delegate, KnownNetworksAreAskedOneAtATime) {
   launch();
-  desk.state = answered();
-  desk.holdWifi = true;
+  desk().report = answered();
+  desk().holdWifi = true;
   tickAt(1);
   tickAt(2);
-  ASSERT_EQ(desk.wifiAsks, 1);
-  desk.wifiDone[0]({});
+  ASSERT_EQ(desk().wifiAsks, 1);
+  desk().wifiDone[0]({});
   tickAt(3);
-  ASSERT_EQ(desk.wifiAsks, 2) << "nothing known: asked again";
+  ASSERT_EQ(desk().wifiAsks, 2) << "nothing known: asked again";
 
-  desk.trouble = DaemonTrouble::silent("hung");
-  desk.wifiDone[1]({"Home"});
-  EXPECT_TRUE(desk.remembered.empty());
-  desk.trouble.reset();
+  desk().troubleNow = DaemonTrouble::silent("hung");
+  desk().wifiDone[1]({"Home"});
+  EXPECT_TRUE(desk().remembered.empty());
+  desk().troubleNow.reset();
   tickAt(4);
-  ASSERT_EQ(desk.wifiAsks, 3);
-  desk.wifiDone[2]({"Home"});
-  EXPECT_EQ(desk.remembered.size(), 1u);
+  ASSERT_EQ(desk().wifiAsks, 3);
+  desk().wifiDone[2]({"Home"});
+  EXPECT_EQ(desk().remembered.size(), 1u);
   tickAt(5);
-  EXPECT_EQ(desk.wifiAsks, 3) << "filed: never asked again";
+  EXPECT_EQ(desk().wifiAsks, 3) << "filed: never asked again";
 }
 
 TEST_F(Delegate, EveryFailureIsOneLine) {
@@ -410,59 +416,59 @@ TEST_F(Delegate, EveryFailureIsOneLine) {
       {"a\r\nb\n", "bramblecot (port): could not install the command line tool: a  b \n"},
   };
   for (const auto& c : cases) {
-    desk = {};
+    freshDaemon();
     errors.clear();
     defaults.setBoolean("installCliWhenReady", true);
     launch();
-    desk.state = answered();
+    desk().report = answered();
     tickAt(1);
-    ASSERT_EQ(desk.cliDone.size(), 1u);
-    desk.cliDone[0](std::string(c.words));
+    ASSERT_EQ(desk().cliDone.size(), 1u);
+    desk().cliDone[0](std::string(c.words));
     EXPECT_EQ(errors, std::vector<std::string>{c.line});
   }
 }
 
 TEST_F(Delegate, KnownNetworksWaitForAnAnsweringDaemon) {
   launch();
-  desk.wifi = {"Home"};
+  desk().wifi = {"Home"};
   tickAt(1);
-  desk.state = answered();
-  desk.trouble = DaemonTrouble::silent("hung");
+  desk().report = answered();
+  desk().troubleNow = DaemonTrouble::silent("hung");
   tickAt(2);
-  EXPECT_TRUE(desk.remembered.empty());
-  desk.trouble.reset();
+  EXPECT_TRUE(desk().remembered.empty());
+  desk().troubleNow.reset();
   tickAt(3);
-  EXPECT_EQ(desk.remembered.size(), 1u);
+  EXPECT_EQ(desk().remembered.size(), 1u);
 }
 
 TEST_F(Delegate, CommandLineToolIsInstalledOnceWhenAsked) {
   launch();
-  desk.state = answered();
+  desk().report = answered();
   tickAt(1);
-  EXPECT_EQ(desk.cliAsks, 0) << "not unless the first-run page asked";
+  EXPECT_EQ(desk().cliAsked.size(), 0u) << "not unless the first-run page asked";
 
   defaults.setBoolean("installCliWhenReady", true);
-  desk.trouble = DaemonTrouble::notPermitted();
+  desk().troubleNow = DaemonTrouble::notPermitted();
   tickAt(2);
-  EXPECT_EQ(desk.cliAsks, 0) << "not while trouble shows";
-  desk.trouble.reset();
+  EXPECT_EQ(desk().cliAsked.size(), 0u) << "not while trouble shows";
+  desk().troubleNow.reset();
   tickAt(3);
-  EXPECT_EQ(desk.cliAsks, 1);
+  EXPECT_EQ(desk().cliAsked.size(), 1u);
   EXPECT_EQ(defaults.boolean("installCliWhenReady"), false) << "cleared before asking";
   tickAt(4);
-  EXPECT_EQ(desk.cliAsks, 1);
-  desk.cliDone[0](std::string("permission denied"));
+  EXPECT_EQ(desk().cliAsked.size(), 1u);
+  desk().cliDone[0](std::string("permission denied"));
   EXPECT_EQ(errors, std::vector<std::string>{"bramblecot (port): could not install the command line tool: permission denied\n"});
 }
 
 TEST_F(Delegate, ErrandAnswersAfterTheDelegateIsGoneAreDropped) {
   launch();
-  desk.state = answered();
-  desk.wifi = {"Home"};
+  desk().report = answered();
+  desk().wifi = {"Home"};
   tickAt(1);
-  ASSERT_EQ(desk.rememberDone.size(), 1u);
+  ASSERT_EQ(desk().rememberDone.size(), 1u);
   delegate.reset();
-  desk.rememberDone[0](std::string("late"));
+  desk().rememberDone[0](std::string("late"));
   EXPECT_TRUE(errors.empty());
 }
 
@@ -496,19 +502,19 @@ TEST_F(Delegate, UpdateNoticeNamesTheNewestKnownVersion) {
 TEST_F(Delegate, SetupReminderFollowsTheShownTroubleElseStatusNotices) {
   jobs.engineState = Services::Engine::absent;
   launch();
-  desk.faltering = DaemonTrouble::notRunning();
+  desk().falteringNow = DaemonTrouble::notRunning();
   tickAt(1);  // the launch decision asks once
   const int atLaunch = notices.nudges;
   tickAt(2);
   EXPECT_EQ(notices.nudges, atLaunch) << "the recorded failure alone does not nudge";
-  desk.trouble = DaemonTrouble::notRunning();
+  desk().troubleNow = DaemonTrouble::notRunning();
   tickAt(22);
   EXPECT_EQ(notices.nudges, atLaunch + 1);
   EXPECT_EQ(notices.renewals, 0);
 
-  desk.trouble.reset();
-  desk.faltering.reset();
-  desk.state = answered();
+  desk().troubleNow.reset();
+  desk().falteringNow.reset();
+  desk().report = answered();
   tickAt(23);
   EXPECT_EQ(notices.renewals, 1);
   EXPECT_EQ(notices.dns, 1);
@@ -609,9 +615,9 @@ TEST_F(Delegate, QuitClosesTheSheetsStandsDownOnceAndEnds) {
   EXPECT_FALSE(delegate->doors().showingCode());
   runPosted();
   runPosted();
-  ASSERT_EQ(desk.standDowns, 1);
+  ASSERT_EQ(desk().standDowns, 1);
   EXPECT_EQ(windows.terminations, 0) << "ends only after the daemon answered or failed";
-  desk.standDownDone[0]();
+  desk().standDownDone[0]();
   EXPECT_EQ(windows.terminations, 1);
 }
 
@@ -672,14 +678,14 @@ TEST_F(Delegate, TerminationSkipsTheStandDownOnlyWhileTheSessionEnds) {
   sessionEnding = true;
   delegate->terminate();
   EXPECT_EQ(windows.terminations, 1);
-  EXPECT_EQ(desk.standDowns, 0);
+  EXPECT_EQ(desk().standDowns, 0);
 
   sessionEnding = false;
   delegate->terminate();
-  ASSERT_EQ(desk.standDowns, 1);
+  ASSERT_EQ(desk().standDowns, 1);
   EXPECT_EQ(windows.terminations, 1) << "an ordinary quit waits for the stand-down";
   // Answered, refused or timed out, the model calls back once; then it ends.
-  desk.standDownDone[0]();
+  desk().standDownDone[0]();
   EXPECT_EQ(windows.terminations, 2);
 }
 
@@ -811,7 +817,7 @@ TEST_F(Delegate, InstallReadyAsksOnlyWhileTunnelsAreUp) {
   };
   for (const auto& c : cases) {
     launch();
-    desk.state = c.state;
+    desk().report = c.state;
     alerts = FakeAlerts{};
     alerts.answer = c.answer;
     discarded.clear();

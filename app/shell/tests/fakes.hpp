@@ -1,5 +1,5 @@
 #pragma once
-// Fakes for the delegate's parts: a daemon whose facts the test sets, a
+// Fakes for the delegate's parts (the daemon's is the link's DaemonFake): a
 // scripted job side, windows that record what was asked of them, and
 // notices that count.
 
@@ -10,61 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "daemon_fake.hpp"
 #include "settings-update/tests/fake_jobs.hpp"
 #include "shell/app_delegate.hpp"
 
 namespace shelltest {
-
-struct FakeDesk final : DaemonDesk {
-  struct Shared {
-    bool started = false;
-    std::optional<Proto::State> state;
-    std::optional<DaemonTrouble> trouble;
-    std::optional<DaemonTrouble> faltering;
-    std::vector<std::string> wifi;
-    // While set, asks for the known networks wait in `wifiDone`; else they
-    // are answered with `wifi` at once.
-    bool holdWifi = false;
-    int wifiAsks = 0;
-    std::vector<std::function<void(std::vector<std::string>)>> wifiDone;
-    std::vector<std::vector<Proto::Place>> remembered;
-    std::vector<std::function<void(Words)>> rememberDone;
-    int cliAsks = 0;
-    std::vector<std::function<void(Words)>> cliDone;
-    int standDowns = 0;
-    std::vector<std::function<void()>> standDownDone;
-    std::vector<std::function<void()>> observers;
-  };
-  explicit FakeDesk(Shared& shared) : s(shared) {}
-  void start() override { s.started = true; }
-  const std::optional<Proto::State>& state() const override { return s.state; }
-  const std::optional<DaemonTrouble>& trouble() const override { return s.trouble; }
-  const std::optional<DaemonTrouble>& faltering() const override { return s.faltering; }
-  std::vector<Proto::TunnelState> tunnels() const override { return s.state ? s.state->tunnels : std::vector<Proto::TunnelState>{}; }
-  void knownWifi(std::function<void(std::vector<std::string>)> done) override {
-    ++s.wifiAsks;
-    if (s.holdWifi) return s.wifiDone.push_back(std::move(done));
-    done(s.wifi);
-  }
-  void rememberNetworks(std::vector<Proto::Place> places, std::function<void(Words)> done) override {
-    s.remembered.push_back(std::move(places));
-    s.rememberDone.push_back(std::move(done));
-  }
-  void installCli(std::function<void(Words)> done) override {
-    ++s.cliAsks;
-    s.cliDone.push_back(std::move(done));
-  }
-  void standDown(std::function<void()> done) override {
-    ++s.standDowns;
-    s.standDownDone.push_back(std::move(done));
-  }
-  std::size_t observe(std::function<void()> observer) override {
-    s.observers.push_back(std::move(observer));
-    return s.observers.size() - 1;
-  }
-  void unobserve(std::size_t) override {}
-  Shared& s;
-};
 
 using servicestest::FakeJobs;
 

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "account/tunnel_daemon.hpp"
 #include "link/daemon.hpp"
 #include "memory_store.hpp"
 #include "support.hpp"
@@ -30,12 +29,11 @@ class PaneOverHarnessBase : public linktest::LinkFixture {
   PaneOverHarnessBase()
       : daemon(harness::readFixture("demo.json")),
         model(queue.executor(), clock.clock(), scheduler.scheduler(), linkTo(daemon.socketPath()),
-              std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), clock.clock(), queue.executor())),
-        desk(model) {}
+              std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), clock.clock(), queue.executor())) {}
 
   // The parts a pane is made of, in English order.
   TunnelsPane::Parts parts() {
-    return TunnelsPane::Parts{desk, keys, plane, doors, defaults, clock.clock(), scheduler.scheduler(), true,
+    return TunnelsPane::Parts{model, keys, plane, doors, defaults, clock.clock(), scheduler.scheduler(), true,
                               Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))};
   }
 
@@ -56,7 +54,7 @@ class PaneOverHarnessBase : public linktest::LinkFixture {
   // due run in turn (the poll's pass among them) until its status is in.
   void beat() {
     bool reported = false;
-    const std::size_t token = model.observe([&](Daemon::Field field) {
+    auto watch = model.watch([&](Daemon::Field field) {
       if (field == Daemon::Field::state) reported = true;
     });
     while (!reported) {
@@ -73,7 +71,7 @@ class PaneOverHarnessBase : public linktest::LinkFixture {
         queue.drain();
       }
     }
-    model.unobserve(token);
+    watch.drop();
     ASSERT_TRUE(reported);
   }
 
@@ -96,10 +94,8 @@ class PaneOverHarnessBase : public linktest::LinkFixture {
   linktest::FakeScheduler scheduler{clock};
   std::shared_ptr<linktest::FakeWiFi::Shared> wifi = std::make_shared<linktest::FakeWiFi::Shared>();
   Daemon model;
-  DaemonPaneDesk desk;
   // Tunnels the pane's account store adds go to the harness daemon.
-  DaemonTunnels tunnels{model};
-  Keys keys{&tunnels, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), queue.executor(),
+  Keys keys{&model, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), queue.executor(),
             [](std::string_view) {}};
   MemoryDefaults defaults;
   Plane plane{keys, defaults};

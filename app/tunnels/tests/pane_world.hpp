@@ -12,7 +12,7 @@
 
 #include <QLocale>
 
-#include "fake_pane_desk.hpp"
+#include "daemon_fake.hpp"
 #include "memory_store.hpp"
 #include "support.hpp"
 #include "tunnels/tunnel_order.hpp"
@@ -33,7 +33,7 @@ struct PaneWorld {
                               Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))};
   }
 
-  FakePaneDesk desk;
+  DaemonFake desk;
   linktest::ManualQueue accountAnswers;
   Keys keys{nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), accountAnswers.executor(),
             [](std::string_view) {}};

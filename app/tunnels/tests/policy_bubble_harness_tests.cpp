@@ -66,8 +66,8 @@ double past(const PolicyPanel& panel, const std::string& from, const std::string
 
 class BubbleOverHarness : public PaneOverHarnessBase {
  protected:
-  BubbleOverHarness() : pane(parts()), policyDesk(model), share(keys) {
-    entries = std::make_unique<PolicyEntries>(PolicyEntries::Parts{pane, policyDesk, share, plane, clock.clock(), {}});
+  BubbleOverHarness() : pane(parts()), share(keys) {
+    entries = std::make_unique<PolicyEntries>(PolicyEntries::Parts{pane, share, plane, clock.clock(), {}});
     bubble.resize(560, 900);
     bubble.setAttribute(Qt::WA_DontShowOnScreen);
     bubble.setPencil(QPointF(500, 60));
@@ -93,7 +93,6 @@ class BubbleOverHarness : public PaneOverHarnessBase {
   QApplication& application = testApp();
   Motion::SteppedTimeline timeline;
   TunnelsPane pane;
-  DaemonPolicyDesk policyDesk;
   KeysShareSource share;
   std::unique_ptr<PolicyEntries> entries;
   PolicyBubble bubble{defaults, nullptr, timeline};
@@ -158,7 +157,7 @@ class PolicyPageOverHarness : public PaneOverHarnessBase {
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     page = new TunnelsPaneView(parts(), services, PaneSheetBodies::over(keys, timeline), &window, timeline);
-    page->followPolicies(model, PaneSheetBodies::editors(model, defaults));
+    page->followPolicies(PaneSheetBodies::editors(model, defaults));
     layout->addWidget(page);
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();

@@ -18,13 +18,13 @@ using Json = nlohmann::json;
 
 class PolicyOverHarness : public PaneOverHarnessBase {
  protected:
-  PolicyOverHarness() : pane(parts()), policyDesk(model), share(keys) {
+  PolicyOverHarness() : pane(parts()), share(keys) {
     PolicyEntries::Views views;
     views.adding = [this](AddException picker) {
       lastPicker = std::move(picker);
       return ViewMaker([] { return nullptr; });
     };
-    entries = std::make_unique<PolicyEntries>(PolicyEntries::Parts{pane, policyDesk, share, plane, clock.clock(), views});
+    entries = std::make_unique<PolicyEntries>(PolicyEntries::Parts{pane, share, plane, clock.clock(), views});
     pollOnce();
     from = daemon.log().size();
   }
@@ -44,7 +44,6 @@ class PolicyOverHarness : public PaneOverHarnessBase {
   }
 
   TunnelsPane pane;
-  DaemonPolicyDesk policyDesk;
   KeysShareSource share;
   std::unique_ptr<PolicyEntries> entries;
   std::optional<AddException> lastPicker;

@@ -10,7 +10,7 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
-#include "fake_policy_desk.hpp"
+#include "fake_share_source.hpp"
 #include "memory_store.hpp"
 #include "pane_world.hpp"
 #include "support.hpp"
@@ -27,7 +27,6 @@ using fixtures::purchased;
 using fixtures::up;
 using fixtures::wifi;
 using fixtures::wired;
-using policytest::FakePolicyDesk;
 using Names = std::vector<std::string>;
 
 Proto::TunnelState automatic(Proto::TunnelState tunnel) {
@@ -71,7 +70,7 @@ class PolicyEntriesTest : public ::testing::Test, protected panetest::PaneWorld 
       privacyGiven = std::move(privacy);
       return nullptr;
     };
-    made = std::make_unique<PolicyEntries>(PolicyEntries::Parts{*pane, policyDesk, share, plane, clock.clock(), views});
+    made = std::make_unique<PolicyEntries>(PolicyEntries::Parts{*pane, share, plane, clock.clock(), views});
     return *made;
   }
 
@@ -85,11 +84,11 @@ class PolicyEntriesTest : public ::testing::Test, protected panetest::PaneWorld 
   // Answers the refresh that follows a write or an opening.
   void answerRefresh(std::optional<std::map<std::string, Proto::TunnelPolicy>> held,
                      std::vector<Proto::Place> known = {}) {
-    ASSERT_EQ(policyDesk.policiesDone.size(), 1u);
-    FakePolicyDesk::answer(policyDesk.policiesDone,
+    ASSERT_EQ(desk.policiesDone.size(), 1u);
+    DaemonFake::answer(desk.policiesDone,
                            held ? std::optional<Proto::Policies>(Proto::Policies{*held}) : std::nullopt);
-    ASSERT_EQ(policyDesk.networksDone.size(), 1u);
-    FakePolicyDesk::answer(policyDesk.networksDone, std::move(known));
+    ASSERT_EQ(desk.networksDone.size(), 1u);
+    DaemonFake::answer(desk.networksDone, std::move(known));
   }
 
   std::optional<std::string> drawn(const std::string& name) {
@@ -102,7 +101,6 @@ class PolicyEntriesTest : public ::testing::Test, protected panetest::PaneWorld 
   std::optional<std::string> ssid = std::string("Cafe");
   std::optional<Proto::NetworkFingerprint> network = Proto::NetworkFingerprint{"aa:bb", "10.0.0.1", std::nullopt};
 
-  FakePolicyDesk policyDesk;
   policytest::FakeShareSource share;
   std::unique_ptr<TunnelsPane> pane;
   std::unique_ptr<PolicyEntries> made;
@@ -222,7 +220,7 @@ TEST_F(PolicyEntriesTest, RenamingToAnotherTunnelsTitleOrNameIsRefusedAndSendsNo
   pane->setPolicies({});
   entries({own("wg0", "Caf\u00e9"), own("wg1")});
   EXPECT_EQ(entry("wg1").rename("Cafe\u0301"), std::optional<std::string>("Another tunnel is already called Cafe\u0301."));
-  EXPECT_TRUE(policyDesk.labels.empty());
+  EXPECT_TRUE(desk.labels.empty());
 }
 
 TEST_F(PolicyEntriesTest, RenamingGoesAheadForItsOwnNameAnotherCaseAndAnEmptyName) {
@@ -230,7 +228,7 @@ TEST_F(PolicyEntriesTest, RenamingGoesAheadForItsOwnNameAnotherCaseAndAnEmptyNam
   EXPECT_EQ(entry("wg1").rename("wg1"), std::nullopt);
   EXPECT_EQ(entry("wg1").rename("office"), std::nullopt);
   EXPECT_EQ(entry("wg1").rename(""), std::nullopt);
-  EXPECT_EQ(policyDesk.labels, (std::vector<FakePolicyDesk::Labelled>{
+  EXPECT_EQ(desk.labels, (std::vector<DaemonFake::Labelled>{
                                    {"wg1", "wg1"}, {"wg1", "office"}, {"wg1", std::nullopt}}));
 }
 
@@ -238,7 +236,7 @@ TEST_F(PolicyEntriesTest, ADaemonRefusalOfALabelGoesToTheAlert) {
   entries({own("wg0")});
   EXPECT_EQ(entry("wg0").rename("Office"), std::nullopt);
   EXPECT_EQ(pane->refused(), std::nullopt);
-  FakePolicyDesk::answer(policyDesk.labelDone, std::optional<std::string>("label too long"));
+  DaemonFake::answer(desk.labelDone, std::optional<std::string>("label too long"));
   EXPECT_EQ(pane->refused(), std::optional<std::string>("label too long"));
 }
 
@@ -248,14 +246,14 @@ TEST_F(PolicyEntriesTest, OnlyOneFullRouteTunnelMayBeAutomatic) {
   entries({automatic(fullRoute(own("wgA", "Alpha"))), fullRoute(own("wgB", "Beta"))});
   EXPECT_EQ(entry("wgB").setAutoOn(true),
             std::optional<std::string>("Only one tunnel carrying everything can be automatic, and Alpha already is."));
-  EXPECT_TRUE(policyDesk.policiesSet.empty());
+  EXPECT_TRUE(desk.policiesSet.empty());
 
   // Manual is never refused; then B may go automatic.
   EXPECT_EQ(entry("wgA").setAutoOn(false), std::nullopt);
   EXPECT_EQ(entry("wgB").setAutoOn(true), std::nullopt);
-  ASSERT_EQ(policyDesk.policiesSet.size(), 2u);
-  EXPECT_EQ(policyDesk.policiesSet[1].first, "wgB");
-  EXPECT_TRUE(policyDesk.policiesSet[1].second.autoOn);
+  ASSERT_EQ(desk.policiesSet.size(), 2u);
+  EXPECT_EQ(desk.policiesSet[1].first, "wgB");
+  EXPECT_TRUE(desk.policiesSet[1].second.autoOn);
 }
 
 TEST_F(PolicyEntriesTest, OnlyTheDefaultRouteCountsForTheAutoOnRule) {
@@ -272,9 +270,9 @@ TEST_F(PolicyEntriesTest, SwitchingAutoOnKeepsTheCapturedExceptions) {
   entries({own("wg0")});
   pane->setPolicies({{"wg0", Proto::TunnelPolicy(false, {wifi("Home")})}});
   EXPECT_EQ(entry("wg0").setAutoOn(true), std::nullopt);
-  ASSERT_EQ(policyDesk.policiesSet.size(), 1u);
-  EXPECT_TRUE(policyDesk.policiesSet[0].second.autoOn);
-  EXPECT_EQ(placeWords(policyDesk.policiesSet[0].second.except), (Names{"Home"}));
+  ASSERT_EQ(desk.policiesSet.size(), 1u);
+  EXPECT_TRUE(desk.policiesSet[0].second.autoOn);
+  EXPECT_EQ(placeWords(desk.policiesSet[0].second.except), (Names{"Home"}));
 }
 
 // --- Forget and add.
@@ -284,9 +282,9 @@ TEST_F(PolicyEntriesTest, ForgettingAWifiExceptionDropsEveryExceptionWithThoseWo
   pane->setPolicies({{"wg0", Proto::TunnelPolicy(true, {wifi("Home", "01"), wired("02"), wifi("Home", "03")})}});
   const PolicyEntry row = entry("wg0");
   row.forget(row.except[0]);
-  ASSERT_EQ(policyDesk.policiesSet.size(), 1u);
-  EXPECT_TRUE(policyDesk.policiesSet[0].second.autoOn);
-  EXPECT_EQ(placeWords(policyDesk.policiesSet[0].second.except), (Names{"02"}));
+  ASSERT_EQ(desk.policiesSet.size(), 1u);
+  EXPECT_TRUE(desk.policiesSet[0].second.autoOn);
+  EXPECT_EQ(placeWords(desk.policiesSet[0].second.except), (Names{"02"}));
 }
 
 TEST_F(PolicyEntriesTest, AddingTheCurrentNetworkWhoseGatewayIsListedFillsInItsName) {
@@ -299,8 +297,8 @@ TEST_F(PolicyEntriesTest, AddingTheCurrentNetworkWhoseGatewayIsListedFillsInItsN
   // Excepted by gateway already: only the known place is offered.
   EXPECT_TRUE(lastPicker->offer().current.empty());
   lastPicker->add(*pane->here());
-  ASSERT_EQ(policyDesk.policiesSet.size(), 1u);
-  const Proto::TunnelPolicy& sent = policyDesk.policiesSet[0].second;
+  ASSERT_EQ(desk.policiesSet.size(), 1u);
+  const Proto::TunnelPolicy& sent = desk.policiesSet[0].second;
   ASSERT_EQ(sent.except.size(), 1u);
   EXPECT_EQ(sent.except[0].ssid, std::optional<std::string>("Cafe"));
   EXPECT_EQ(sent.except[0].network->gatewayMac, "aa:bb");
@@ -313,9 +311,9 @@ TEST_F(PolicyEntriesTest, AWriteShowsAtOnceAndARefusedOneEndsAsTheDaemonHoldsIt)
   pane->setPolicies({{"wg0", Proto::TunnelPolicy(false, {})}});
   entry("wg0").setAutoOn(true);
   EXPECT_EQ(entry("wg0").autoOn, std::optional<bool>(true));
-  EXPECT_TRUE(policyDesk.policiesDone.empty());
+  EXPECT_TRUE(desk.policiesDone.empty());
 
-  FakePolicyDesk::answer(policyDesk.policyDone, std::optional<std::string>("The daemon answered something else."));
+  DaemonFake::answer(desk.policyDone, std::optional<std::string>("The daemon answered something else."));
   EXPECT_EQ(pane->refused(), std::optional<std::string>("The daemon answered something else."));
   answerRefresh(std::map<std::string, Proto::TunnelPolicy>{{"wg0", Proto::TunnelPolicy(false, {})}}, {wifi("Home")});
   EXPECT_EQ(entry("wg0").autoOn, std::optional<bool>(false));
@@ -340,15 +338,15 @@ TEST_F(PolicyEntriesTest, OpeningThePolicyBubbleReadsThePoliciesAgain) {
   EXPECT_EQ(entry("wg0").autoOn, std::optional<bool>(true));
   EXPECT_EQ(placeWords(pane->known()), (Names{"cc"}));
   pane->setShowingPolicy(false);
-  EXPECT_TRUE(policyDesk.policiesDone.empty());
+  EXPECT_TRUE(desk.policiesDone.empty());
 }
 
 TEST_F(PolicyEntriesTest, AnAnswerAfterTheEntriesAreGoneIsDropped) {
   entries({own("wg0")});
   made->readPolicies();
   made.reset();
-  FakePolicyDesk::answer(policyDesk.policiesDone, std::optional<Proto::Policies>(Proto::Policies{}));
-  EXPECT_TRUE(policyDesk.networksDone.empty());
+  DaemonFake::answer(desk.policiesDone, std::optional<Proto::Policies>(Proto::Policies{}));
+  EXPECT_TRUE(desk.networksDone.empty());
 }
 
 // --- Editors.
@@ -398,7 +396,7 @@ TEST_F(PolicyEntriesTest, AnOpenPurchasedEditorHearsTheStoreAndTheDaemonUntilItL
   auto following = privacyGiven->follow([&](const PrivacyState& held, const std::optional<PrivacyState>& running) {
     heard.emplace_back(held, running);
   });
-  const std::size_t watching = desk.watchers.size();
+  const std::size_t watching = desk.watchers();
 
   // Kept by another editor of the same tunnel.
   const PrivacyState elsewhere{true, {"ads"}, {}, {}};
@@ -419,7 +417,7 @@ TEST_F(PolicyEntriesTest, AnOpenPurchasedEditorHearsTheStoreAndTheDaemonUntilItL
   plane.keepPrivacy("id-wg5", PrivacyState::fresh());
   desk.changed();
   EXPECT_EQ(heard.size(), 2u);
-  EXPECT_EQ(desk.watchers.size(), watching - 1);
+  EXPECT_EQ(desk.watchers(), watching - 1);
 
   // A handle kept past the entries themselves lets go quietly.
   auto late = privacyGiven->follow([&](const PrivacyState&, const std::optional<PrivacyState>&) {
@@ -438,7 +436,7 @@ TEST_F(PolicyEntriesTest, EntriesGoneBeforeOrAfterTheirPaneLeaveNothingBehind) {
   made.reset();
   // Opening the panel had the entries read the cache while they lived.
   pane->setShowingPolicy(true);
-  EXPECT_TRUE(policyDesk.policiesDone.empty());
+  EXPECT_TRUE(desk.policiesDone.empty());
   // Entries that outlive their pane let go of it quietly.
   entries({own("wg0", "Home")});
   pane.reset();
@@ -454,17 +452,17 @@ TEST_F(PolicyEntriesTest, TheLinkMintsAndSavesAnIdFirstAndTheNextLinkReusesIt) {
   std::optional<std::optional<std::string>> first;
   entry("wg0").code([&](std::optional<std::string> link) { first = link; });
   EXPECT_EQ(share.reasons, (Names{"draw a tunnel's code"}));
-  FakePolicyDesk::answer(policyDesk.configDone, std::expected<std::string, std::string>(text));
-  ASSERT_EQ(policyDesk.configsWritten.size(), 1u);
-  EXPECT_EQ(policyDesk.configsWritten[0].text, "# Id = MINTED1\n" + text);
+  DaemonFake::answer(desk.configDone, std::expected<std::string, DaemonFace::Refused>(text));
+  ASSERT_EQ(desk.configsWritten.size(), 1u);
+  EXPECT_EQ(desk.configsWritten[0].text, "# Id = MINTED1\n" + text);
   EXPECT_FALSE(first);
-  FakePolicyDesk::answer(policyDesk.writeDone, std::optional<std::string>());
+  DaemonFake::answer(desk.writeDone, std::optional<std::string>());
   EXPECT_EQ(first, std::optional<std::optional<std::string>>("link/ACCOUNT2/MINTED1/Office/auto/Home/Cafe"));
 
   std::optional<std::optional<std::string>> second;
   entry("wg0").code([&](std::optional<std::string> link) { second = link; });
-  FakePolicyDesk::answer(policyDesk.configDone, std::expected<std::string, std::string>(policyDesk.configsWritten[0].text));
-  EXPECT_EQ(policyDesk.configsWritten.size(), 1u);
+  DaemonFake::answer(desk.configDone, std::expected<std::string, DaemonFace::Refused>(desk.configsWritten[0].text));
+  EXPECT_EQ(desk.configsWritten.size(), 1u);
   EXPECT_EQ(second, std::optional<std::optional<std::string>>("link/ACCOUNT2/MINTED1/Office/auto/Home/Cafe"));
 }
 
@@ -473,24 +471,24 @@ TEST_F(PolicyEntriesTest, TheLinkGivesNothingWithoutAccountKeyConfigOrSavedId) {
   // No account: nothing is asked.
   EXPECT_EQ(drawn("wg0"), std::nullopt);
   EXPECT_TRUE(share.reasons.empty());
-  EXPECT_TRUE(policyDesk.configsRead.empty());
+  EXPECT_TRUE(desk.configsRead.empty());
 
   share.held = {"ACCOUNT"};
   share.key.reset();
   EXPECT_EQ(drawn("wg0"), std::nullopt);
-  EXPECT_TRUE(policyDesk.configsRead.empty());
+  EXPECT_TRUE(desk.configsRead.empty());
 
   share.key = policytest::FakeShareSource::keyOf("\x09");
   std::optional<std::optional<std::string>> unread;
   entry("wg0").code([&](std::optional<std::string> link) { unread = link; });
-  FakePolicyDesk::answer(policyDesk.configDone, std::expected<std::string, std::string>(std::unexpect, "no such tunnel"));
+  DaemonFake::answer(desk.configDone, std::expected<std::string, DaemonFace::Refused>(std::unexpect, DaemonFace::Refused{"no such tunnel"}));
   EXPECT_EQ(unread, answeredNothing);
   EXPECT_EQ(pane->refused(), std::nullopt);
 
   std::optional<std::optional<std::string>> unsaved;
   entry("wg0").code([&](std::optional<std::string> link) { unsaved = link; });
-  FakePolicyDesk::answer(policyDesk.configDone, std::expected<std::string, std::string>("[Interface]\n"));
-  FakePolicyDesk::answer(policyDesk.writeDone, std::optional<std::string>("read-only"));
+  DaemonFake::answer(desk.configDone, std::expected<std::string, DaemonFace::Refused>("[Interface]\n"));
+  DaemonFake::answer(desk.writeDone, std::optional<std::string>("read-only"));
   EXPECT_EQ(unsaved, answeredNothing);
   EXPECT_EQ(pane->refused(), std::optional<std::string>("read-only"));
 
@@ -498,9 +496,9 @@ TEST_F(PolicyEntriesTest, TheLinkGivesNothingWithoutAccountKeyConfigOrSavedId) {
   share.minted.clear();
   std::optional<std::optional<std::string>> unminted;
   entry("wg0").code([&](std::optional<std::string> link) { unminted = link; });
-  FakePolicyDesk::answer(policyDesk.configDone, std::expected<std::string, std::string>("[Interface]\n"));
+  DaemonFake::answer(desk.configDone, std::expected<std::string, DaemonFace::Refused>("[Interface]\n"));
   EXPECT_EQ(unminted, answeredNothing);
-  EXPECT_EQ(policyDesk.configsWritten.size(), 1u);
+  EXPECT_EQ(desk.configsWritten.size(), 1u);
 }
 
 TEST(PolicyEntriesCarried, TheLinkCarriesTrimmedWifiNamesOnly) {

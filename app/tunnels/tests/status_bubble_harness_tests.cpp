@@ -31,7 +31,7 @@ class StatusOverHarness : public PaneOverHarnessBase {
     bubble.setAttribute(Qt::WA_DontShowOnScreen);
     bubble.show();
     QObject::connect(&bubble, &StatusBubbleView::openChanged, [this](bool open) { pane.setShowingStatus(open); });
-    model.observe([this](Daemon::Field) { bubble.setReading(pane.status()); });
+    watch = model.watch([this](Daemon::Field) { bubble.setReading(pane.status()); });
     pollOnce();
     timeline.advance(1);  // the closed bubble shows
     from = daemon.log().size();
@@ -59,6 +59,7 @@ class StatusOverHarness : public PaneOverHarnessBase {
   Motion::SteppedTimeline timeline;
   TunnelsPane pane;
   StatusBubbleView bubble{clock.clock(), nullptr, timeline};
+  Daemon::Watch watch;
   std::size_t from = 0;
 };
 

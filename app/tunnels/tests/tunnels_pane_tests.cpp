@@ -25,7 +25,7 @@ using fixtures::own;
 using fixtures::purchased;
 using fixtures::up;
 using Key = TunnelsPane::Key;
-using Forced = panetest::FakePaneDesk::Forced;
+using Forced = DaemonFake::Forced;
 using Names = std::vector<std::string>;
 
 class PaneTest : public ::testing::Test, protected panetest::PaneWorld {
@@ -285,7 +285,7 @@ TEST_F(PaneTest, ForceByWantedAndPolicyState) {
       {false, false, std::nullopt},
   };
   for (const Case& c : cases) {
-    desk = panetest::FakePaneDesk{};
+    desk.startOver();
     Proto::TunnelState tunnel = own("wg0");
     tunnel.policyUp = c.policyUp;
     tunnel.desiredUp = tunnel.actuallyUp = !c.up;
@@ -387,7 +387,7 @@ TEST_F(PaneTest, ClashRuleStopsOnThisNetworkOrAnUpOtherParty) {
       {"other's clash, other down", {own("wg0"), colliding(own("wg1"), Proto::CollisionKind::rangeShared, "wg0")}, false},
   };
   for (const Case& c : cases) {
-    desk = panetest::FakePaneDesk{};
+    desk.startOver();
     TunnelsPane& p = pane(c.tunnels);
     p.switchTo(listedTunnel("wg0"), true);
     if (c.stops) {

@@ -626,7 +626,7 @@ TEST_F(DaemonTest, StandDownWithoutAReplyIsRecordedAsTrouble) {
 
 TEST_F(DaemonTest, ObserversHearOfChanges) {
   std::vector<Daemon::Field> heard;
-  model().observe([&](Daemon::Field field) { heard.push_back(field); });
+  const auto watch = model().watch([&](Daemon::Field field) { heard.push_back(field); });
   daemon().tunnels({tunnel("wg0", false, false)});
   poll();
   EXPECT_EQ(heard, (std::vector<Daemon::Field>{Daemon::Field::ticking, Daemon::Field::state}));

@@ -7,7 +7,7 @@
 #include "updates_fakes.hpp"
 
 #include "settings-update/services.hpp"
-#include "link/still_desk.hpp"
+#include "daemon_fake.hpp"
 #include "visual/theme.hpp"
 #include "tunnel_states.hpp"
 
@@ -24,7 +24,6 @@
 
 namespace {
 
-using Desk = StillDesk;
 
 using menubartest::tunnel;
 
@@ -56,7 +55,7 @@ class StatusItemTest : public ::testing::Test {
     Proto::State state;
     state.daemonVersion = std::move(daemonVersion);
     state.tunnels = std::move(tunnels);
-    desk.facts = std::move(state);
+    desk.report = std::move(state);
   }
 
   // The pixel at the centre of tile `index` of a 3×3 mark, in device pixels.
@@ -68,7 +67,7 @@ class StatusItemTest : public ::testing::Test {
     return image.pixelColor(int(x), int(y));
   }
 
-  Desk desk;
+  DaemonFake desk;
   MemoryDefaults defaults;
   std::shared_ptr<updatestest::Requests> updateRequests = std::make_shared<updatestest::Requests>();
   std::deque<seams::Job> updateJobs;
