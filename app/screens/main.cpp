@@ -51,6 +51,7 @@
 #include "tunnels/policy_row.hpp"
 #include "tunnels/tunnel_card.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
+#include "visual/bubble_view.hpp"
 #include "visual/platform.hpp"
 #include "visual/testing/event_loop_waits.hpp"
 
@@ -161,6 +162,20 @@ class Tour {
     look.backdrop = backdrop;
     look.availableHeight = window->screen()->availableGeometry().height();
     note(screen, Screens::check(window, image, look));
+    // An open bubble's glass is its ground at full strength below its band
+    // too: a strip just inside its edge, beside the content, is one colour,
+    // where a glass cut back shows the cards and pipes under it.
+    for (BubbleView* bubble : window->findChildren<BubbleView*>()) {
+      if (!bubble->isVisible() || !bubble->isOpen()) continue;
+      const QRectF panel = bubble->shape().panel;
+      const QRect strip(bubble->mapTo(window, QPointF(panel.left() + 2, panel.top() + 64).toPoint()),
+                        QSize(6, int(panel.height()) - 64 - 32));
+      if (strip.height() > 0 && Screens::spread(image, strip) > 12)
+        note(screen, {QStringLiteral("%1's open glass lets what lies under it show beside %2,%3")
+                          .arg(Screens::describe(bubble))
+                          .arg(strip.x())
+                          .arg(strip.y())});
+    }
     for (QWidget* each : over(window)) {
       Screens::Look own;
       own.availableHeight = look.availableHeight;

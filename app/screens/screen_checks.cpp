@@ -261,6 +261,19 @@ QColor commonColour(const QImage& picture, const QRect& area) {
   return QColor::fromRgb(sample[most->first]);
 }
 
+int spread(const QImage& picture, const QRect& area) {
+  const QRect inside = area & picture.rect();
+  int least = 255 * 3, most = 0;
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QRgb pixel = picture.pixel(x, y);
+      const int sum = qRed(pixel) + qGreen(pixel) + qBlue(pixel);
+      least = std::min(least, sum);
+      most = std::max(most, sum);
+    }
+  return most < least ? 0 : most - least;
+}
+
 bool showsBackdrop(const QImage& picture, const QRect& area) {
   const QRect inside = area & picture.rect();
   std::set<QRgb> colours;

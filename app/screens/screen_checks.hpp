@@ -26,6 +26,10 @@ QColor commonColour(const QImage& picture, const QRect& area);
 // backdrop's gradient and pipes, not a fill.
 bool showsBackdrop(const QImage& picture, const QRect& area);
 
+// How far apart the darkest and brightest pixels of `area` are, as the sum
+// of their three channels (0 … 765).
+int spread(const QImage& picture, const QRect& area);
+
 // Whether two pictures of one size differ in at most one pixel of 200: a
 // spinner or the status disc's bars may move for ever.
 bool alike(const QImage& one, const QImage& two);
