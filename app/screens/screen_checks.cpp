@@ -277,16 +277,9 @@ int spread(const QImage& picture, const QRect& area) {
 bool showsBackdrop(const QImage& picture, const QRect& area) {
   const QRect inside = area & picture.rect();
   std::set<QRgb> colours;
-  int least = 255 * 3, most = 0;
   for (int y = inside.top(); y <= inside.bottom(); ++y)
-    for (int x = inside.left(); x <= inside.right(); ++x) {
-      const QRgb pixel = picture.pixel(x, y) & 0xffffff;
-      colours.insert(pixel);
-      const int sum = qRed(pixel) + qGreen(pixel) + qBlue(pixel);
-      least = std::min(least, sum);
-      most = std::max(most, sum);
-    }
-  return colours.size() >= 4 && most - least >= 6;
+    for (int x = inside.left(); x <= inside.right(); ++x) colours.insert(picture.pixel(x, y) & 0xffffff);
+  return colours.size() >= 4 && spread(picture, area) >= 6;
 }
 
 bool alike(const QImage& one, const QImage& two) {
