@@ -1,36 +1,16 @@
 #include "presence/pending.hpp"
 
+#include "observers/weakly.hpp"
+
 #include <utility>
-#include <vector>
 
 namespace Presence {
-
-Pending::Watch::Watch(Watch&& other) noexcept
-    : observers(std::exchange(other.observers, {})), token(other.token) {}
-
-Pending::Watch& Pending::Watch::operator=(Watch&& other) noexcept {
-  if (this != &other) {
-    if (auto held = observers.lock()) held->erase(token);
-    observers = std::exchange(other.observers, {});
-    token = other.token;
-  }
-  return *this;
-}
-
-Pending::Watch::~Watch() {
-  if (auto held = observers.lock()) held->erase(token);
-}
 
 Pending::Pending(seams::Scheduler scheduler) : scheduler(std::move(scheduler)) {}
 
 Pending::~Pending() {
   invalidated = nullptr;
-  *self = nullptr;
-}
-
-Pending::Watch Pending::watch(std::function<void()> changed) {
-  observers->emplace(nextObserver, std::move(changed));
-  return Watch(observers, nextObserver++);
+  alive.reset();
 }
 
 std::shared_ptr<Context> Pending::ask(std::string reason, bool biometric,
@@ -47,7 +27,7 @@ std::shared_ptr<Context> Pending::ask(std::string reason, bool biometric,
   attachedNow = false;
   evaluating = std::move(evaluate);
   wait(false);
-  notify();
+  observers.tell();
   return context;
 }
 
@@ -66,7 +46,7 @@ void Pending::detached(const std::shared_ptr<Context>& context) {
   evaluating = nullptr;
   current.reset();
   if (invalidated) invalidated(context);
-  notify();
+  observers.tell();
 }
 
 void Pending::clear() {
@@ -74,7 +54,7 @@ void Pending::clear() {
   evaluating = nullptr;
   if (!current) return;
   current.reset();
-  notify();
+  observers.tell();
 }
 
 void Pending::wait(bool second) {
@@ -82,13 +62,9 @@ void Pending::wait(bool second) {
   waiting = mine;
   // The scheduler cannot cancel: a wait that was ended or replaced finds
   // another serial, and one that outlives the holder finds it gone.
-  scheduler(seams::Seconds(slotWait), [weak = std::weak_ptr<Pending*>(self), mine, second] {
-    auto held = weak.lock();
-    if (!held || !*held) return;
-    Pending& pending = **held;
-    if (pending.waiting != mine) return;
-    pending.slotWaitEnded(second);
-  });
+  scheduler(seams::Seconds(slotWait), weakly(alive, [this, mine, second] {
+    if (waiting == mine) slotWaitEnded(second);
+  }));
 }
 
 void Pending::slotWaitEnded(bool second) {
@@ -97,20 +73,13 @@ void Pending::slotWaitEnded(bool second) {
   if (second) return evaluateNow();
   current->unslotted = true;
   wait(true);
-  notify();
+  observers.tell();
 }
 
 void Pending::evaluateNow() {
   auto evaluate = std::move(evaluating);
   evaluating = nullptr;
   if (evaluate && current) evaluate(current->context);
-}
-
-void Pending::notify() {
-  // An observer may drop its own watch, or another's, while being told.
-  std::vector<std::function<void()>> told;
-  for (const auto& [token, observer] : *observers) told.push_back(observer);
-  for (const auto& observer : told) observer();
 }
 
 }  // namespace Presence

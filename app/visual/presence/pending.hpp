@@ -6,13 +6,12 @@
 // request turns "unslotted" and the card shows it instead. Plain C++ on the
 // main thread, so the account store owns it and the views only watch it.
 
-#include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "observers/observers.hpp"
 #include "seams/seams.hpp"
 
 namespace Presence {
@@ -35,26 +34,12 @@ struct Asking {
 
 // Holds the pending request and runs the waits around it.
 class Pending {
-  using Observers = std::map<std::size_t, std::function<void()>>;
-
  public:
   static constexpr double slotWait = 0.25;  // seconds a prompt view has to attach
 
   // Keeps one observer registered for as long as it lives; safe to drop
   // after the request holder is gone.
-  class Watch {
-   public:
-    Watch() = default;
-    Watch(Watch&& other) noexcept;
-    Watch& operator=(Watch&& other) noexcept;
-    ~Watch();
-
-   private:
-    friend class Pending;
-    Watch(std::weak_ptr<Observers> observers, std::size_t token) : observers(std::move(observers)), token(token) {}
-    std::weak_ptr<Observers> observers;
-    std::size_t token = 0;
-  };
+  using Watch = Observers<>::Watch;
 
   // `scheduler` runs the slot waits on this thread.
   explicit Pending(seams::Scheduler scheduler);
@@ -65,7 +50,7 @@ class Pending {
   const std::optional<Asking>& asking() const { return current; }
 
   // `changed` runs after every store to `asking`.
-  [[nodiscard]] Watch watch(std::function<void()> changed);
+  [[nodiscard]] Watch watch(std::function<void()> changed) { return observers.watch(std::move(changed)); }
 
   // Publishes a request for a fresh context and starts the slot wait:
   // up to 0.25 s for a view to attach; if none did, `unslotted` turns true
@@ -91,7 +76,6 @@ class Pending {
   void wait(bool second);
   void slotWaitEnded(bool second);
   void evaluateNow();
-  void notify();
 
   const seams::Scheduler scheduler;
   std::optional<Asking> current;
@@ -100,9 +84,9 @@ class Pending {
   std::optional<unsigned long> waiting;
   unsigned long serial = 0;
   std::function<void(std::shared_ptr<Context>)> evaluating;
-  std::shared_ptr<Observers> observers = std::make_shared<Observers>();
-  std::size_t nextObserver = 0;
-  std::shared_ptr<Pending*> self = std::make_shared<Pending*>(this);
+  Observers<> observers;
+  // Slot waits that end after the holder went find this gone.
+  std::shared_ptr<int> alive = std::make_shared<int>(0);
 };
 
 }  // namespace Presence

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -113,6 +114,33 @@ TEST(PresencePending, ANewRequestReplacesTheOldAndItsViewsCannotCancelIt) {
   EXPECT_FALSE(desk.pending.asking()->unslotted);
   desk.advanceTo(0.35);
   EXPECT_TRUE(desk.pending.asking()->unslotted);
+}
+
+TEST(PresencePending, AViewThatGoesWhileAnotherIsToldIsNotToldAfterwards) {
+  Desk desk;
+  // The first view's change closes the second (its watch goes with it).
+  int secondTold = 0;
+  std::unique_ptr<Presence::Pending::Watch> second;
+  desk.watching = desk.pending.watch([&] { second.reset(); });
+  second = std::make_unique<Presence::Pending::Watch>(desk.pending.watch([&] { ++secondTold; }));
+  auto third = desk.pending.watch([&] { ++desk.changes; });
+  desk.ask();
+  EXPECT_EQ(secondTold, 0);
+  EXPECT_EQ(desk.changes, 1);
+}
+
+TEST(PresencePending, WatchesAndWaitsOutliveTheRequestHolder) {
+  Motion::SteppedTimeline timeline;
+  Presence::Pending::Watch watching;
+  int told = 0;
+  {
+    Presence::Pending pending{Presence::scheduledOn(timeline)};
+    watching = pending.watch([&] { ++told; });
+    pending.ask("show the code", false, [&](auto) { ++told; });
+  }
+  timeline.advance(1);  // the slot waits end with no holder
+  watching = {};
+  EXPECT_EQ(told, 1);
 }
 
 }  // namespace
