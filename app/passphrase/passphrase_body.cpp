@@ -129,11 +129,11 @@ PassphraseBody::PassphraseBody(PassphraseFlow::Parameters parameters, QWidget* p
   scanCardFade = new Fade(scanning, timeline, this->access);
   pasteCardFade = new Fade(pasting, timeline, this->access);
 
-  watching = flow.observe([this](std::optional<double> ease) { draw(ease); });
+  watching = flow.watch([this](std::optional<double> ease) { draw(ease); });
   draw(std::nullopt);
 }
 
-PassphraseBody::~PassphraseBody() { model->unobserve(watching); }
+PassphraseBody::~PassphraseBody() = default;
 
 void PassphraseBody::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

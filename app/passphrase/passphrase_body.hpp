@@ -69,7 +69,7 @@ class PassphraseBody : public QWidget {
   ColorScheme drawnIn = ColorScheme::light;
   bool appeared = false;
   bool recolouring = false;
-  std::size_t watching = 0;
+  PassphraseFlow::Watch watching;
 
   QLabel* heading;
   QLabel* words;

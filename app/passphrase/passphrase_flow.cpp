@@ -1,6 +1,7 @@
 #include "passphrase/passphrase_flow.hpp"
 
 #include "core/wordlist.hpp"
+#include "observers/weakly.hpp"
 #include "passphrase/word_field_rules.hpp"
 #include "unicode/unicode.hpp"
 
@@ -61,18 +62,9 @@ PassphraseFlow::~PassphraseFlow() {
   for (std::string& word : typedBack) wipe(word);
 }
 
-std::size_t PassphraseFlow::observe(std::function<void(std::optional<double>)> observer) {
-  observers.emplace(nextObserver, std::move(observer));
-  return nextObserver++;
-}
-
-void PassphraseFlow::unobserve(std::size_t token) { observers.erase(token); }
-
 void PassphraseFlow::tell(std::optional<double> ease) {
   watchRefusal();
-  const auto listening = observers;
-  for (const auto& [token, observer] : listening)
-    if (observers.contains(token)) observer(ease);
+  observers.tell(ease);
 }
 
 // ---- parameters ------------------------------------------------------
@@ -416,18 +408,16 @@ void PassphraseFlow::keep(const std::string& id, std::span<const std::uint8_t> k
   if (!given.keeper) return;
   waitingForKeeper = true;
   tell();
-  std::weak_ptr<char> still = alive;
-  given.keeper->keepAccount(id, key, [this, still, kept = std::move(kept)](KeychainStatus status) {
-    if (still.expired()) return;
+  given.keeper->keepAccount(id, key, weakly(alive, [this, kept = std::move(kept)](KeychainStatus status) {
+    // `close` may take the screen, and this flow, away: then nothing is told.
+    auto arrived = weakly(alive, [this] { tell(arriving); });
     waitingForKeeper = false;
     if (status != keychain::stored)
       notKept(status);
     else
       kept();
-    // `close` may have taken the screen, and this flow, away.
-    if (still.expired()) return;
-    tell(arriving);
-  });
+    arrived();
+  }));
 }
 
 void PassphraseFlow::notKept(KeychainStatus status) {

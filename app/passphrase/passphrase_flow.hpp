@@ -11,6 +11,7 @@
 
 #include "account/keepers.hpp"
 #include "core/secret.hpp"
+#include "observers/observers.hpp"
 #include "passphrase/passphrase_library.hpp"
 #include "passphrase/passphrase_step.hpp"
 #include "passphrase/word_grid.hpp"
@@ -21,7 +22,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +46,7 @@ class PassphraseFlow {
  public:
   using Step = PassphraseStep;
   using Account = PassphraseAccount;
+  using Watch = Observers<std::optional<double>>::Watch;
 
   static constexpr int words = 12;
   // How long a refused paste stands, and the copy mark.
@@ -78,8 +79,7 @@ class PassphraseFlow {
 
   // Told after every change, with the ease (seconds) when the change is
   // one the screen animates.
-  std::size_t observe(std::function<void(std::optional<double> ease)> observer);
-  void unobserve(std::size_t token);
+  [[nodiscard]] Watch watch(std::function<void(std::optional<double> ease)> told) { return observers.watch(std::move(told)); }
 
   // ---- parameters that change ---------------------------------------
   const Parameters& parameters() const { return given; }
@@ -212,8 +212,7 @@ class PassphraseFlow {
   std::optional<QString> refusalTimed;
   std::unique_ptr<Motion::Ticket> copyTimer;
   int copyTimed = 0;
-  std::map<std::size_t, std::function<void(std::optional<double>)>> observers;
-  std::size_t nextObserver = 0;
+  Observers<std::optional<double>> observers;
   // Keeper answers that arrive after the flow went are dropped.
-  std::shared_ptr<char> alive = std::make_shared<char>();
+  std::shared_ptr<int> alive = std::make_shared<int>(0);
 };

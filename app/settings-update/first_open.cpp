@@ -110,14 +110,13 @@ FirstOpen::FirstOpen(Keys& held, Defaults& defaults, std::function<void()> openS
   connect(escape_, &QShortcut::activated, this, [this] { turn_.back(); });
 
   turn_.changed = [this](std::optional<double> ease) { follow(ease); };
-  watching_ = body_->flow().observe([this](std::optional<double>) { turn_.setFocused(body_->flow().focused()); });
+  watching_ = body_->flow().watch([this](std::optional<double>) { turn_.setFocused(body_->flow().focused()); });
   setScheme(PlatformAppearance::system());
   follow(std::nullopt);
 }
 
 FirstOpen::~FirstOpen() {
   turn_.changed = nullptr;
-  body_->flow().unobserve(watching_);
 }
 
 QWidget* FirstOpen::makeSetup(Defaults& defaults, Motion::Timeline& timeline) {

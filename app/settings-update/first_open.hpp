@@ -93,6 +93,6 @@ class FirstOpen : public QWidget {
   BareButton* back_ = nullptr;
   QShortcut* escape_ = nullptr;
   PassphraseBody* body_ = nullptr;
-  std::size_t watching_ = 0;
+  PassphraseFlow::Watch watching_;
   bool appeared_ = false;
 };

@@ -617,7 +617,7 @@ TEST(PassphraseFlow, CopiesAreConcealedAndTheMarkResetsAfterTheLatest) {
 TEST(PassphraseFlow, ObserversHearTheEasedChanges) {
   Screen screen;
   std::vector<std::optional<double>> eases;
-  screen->observe([&](std::optional<double> ease) { eases.push_back(ease); });
+  auto watch = screen->watch([&](std::optional<double> ease) { eases.push_back(ease); });
   screen->havePressed();
   screen->scanPressed();
   EXPECT_EQ(eases.back(), PassphraseFlow::camera);
