@@ -149,6 +149,7 @@ Outcome status(Words) {
   // Rows are made as the tunnels are read, so a large reply is never held
   // whole as records as well as bytes.
   StatusReport report(now);
+  report.reserveFor(line.size());
   Proto::State head;
   if (Proto::readStatusReply(line, Proto::Rules::tool, head,
                              [&](const Proto::TunnelState& tunnel) { report.add(tunnel); })) {

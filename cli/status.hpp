@@ -27,6 +27,10 @@ class StatusReport {
  public:
   explicit StatusReport(std::uint64_t now) : now_(now) {}
 
+  // Room for the rows of a reply of `bytes`, taken at once: a row is far
+  // shorter than the tunnel it shows, so the rows are never copied to grow.
+  void reserveFor(std::size_t bytes) { rows_.reserve(bytes / 2); }
+
   void add(const Proto::TunnelState& tunnel);
 
   std::string head(const Proto::State& state) const;

@@ -108,11 +108,13 @@ std::expected<LineSocket::Line, Failure> LineSocket::readLine(std::size_t cap, D
   while ((end = held_.find('\n', searched)) == std::string::npos) {
     if (held_.size() > cap) return std::unexpected(Failure{Kind::tooLong, 0});
     searched = held_.size();
-    // Read straight into the held bytes' spare room, doubled when short of a
-    // chunk and the slack: a long line is copied only as its buffer grows,
-    // and handed out as it stands.
+    // Read straight into the held bytes' spare room, and hand the line out as
+    // it stands. A line longer than a chunk gets room for the longest line
+    // taken at once: that is address space, backed only as bytes arrive, so
+    // a long line is copied once at most instead of at every doubling, and
+    // its pages are touched once.
     if (held_.capacity() - held_.size() < chunkBytes + slack) {
-      held_.reserve(std::max(2 * held_.capacity(), held_.size() + chunkBytes + slack));
+      held_.reserve((held_.size() < chunkBytes ? held_.size() : std::max(held_.size(), cap)) + chunkBytes + slack);
     }
     std::expected<std::size_t, Failure> n{0};
     held_.resize_and_overwrite(searched + chunkBytes, [&](char* bytes, std::size_t) {

@@ -60,8 +60,8 @@ class LineSocket {
   std::expected<void, Failure> writeLine(std::string line, Deadline until = {});
 
   // Reads the next line. Bytes past it stay for the next call. A line whose
-  // text runs past `cap` bytes fails as tooLong, having cost at most about
-  // twice `cap` and one chunk of memory. An interrupted read goes on. The
+  // text runs past `cap` bytes fails as tooLong, having filled at most `cap`
+  // and one chunk of memory. An interrupted read goes on. The
   // text keeps room for at least `slack` more bytes past its end (a
   // parser's padding, say), so the reader need not copy it to get them.
   std::expected<Line, Failure> readLine(std::size_t cap, Deadline until = {}, std::size_t slack = 0);
