@@ -214,10 +214,11 @@ void Keys::probed(PresenceAuthority::Probe answer) {
   // Anything else keeps the check on: the reads now waiting fail, and the
   // next read asks the authority again.
   errors_("bramblecot: " + answer.error() + ", so account keys cannot be read\n");
-  const std::weak_ptr<int> alive = alive_;
+  // A read's caller may let the store go.
+  auto here = weakly(alive_, [] { return true; });
   for (KeyRead& read : std::exchange(reads_, {})) {
     if (read.done) read.done(std::nullopt);
-    if (alive.expired()) return;
+    if (!here()) return;
   }
   nextRead();
 }
@@ -289,8 +290,8 @@ void Keys::answer(std::optional<SecretText> key) {
   KeyRead read = std::move(reads_.front());
   reads_.pop_front();
   reading_ = false;
-  const std::weak_ptr<int> alive = alive_;
-  if (read.done) read.done(std::move(key));
   // The answer may have let the store go.
-  if (!alive.expired()) nextRead();
+  auto next = weakly(alive_, [this] { nextRead(); });
+  if (read.done) read.done(std::move(key));
+  next();
 }

@@ -111,8 +111,8 @@ std::vector<std::string_view> pieces(std::string_view text, char separator) {
 // it; when the last lets go, however the errand ended, the id leaves
 // `asking`.
 struct Plane::Errand {
-  Plane* plane = nullptr;
-  std::weak_ptr<int> alive;
+  // Takes the id out of `asking`, while the plane lives.
+  std::function<void()> ended;
   Proto::Issued issued;
   std::string by;
   std::vector<std::string> accounts;
@@ -122,7 +122,7 @@ struct Plane::Errand {
   SecretText privateKey{48};
 
   ~Errand() {
-    if (!alive.expired()) plane->asking_.erase(issued.id);
+    if (ended) ended();
   }
 };
 
@@ -168,8 +168,7 @@ void Plane::answer(const std::vector<Proto::TunnelState>& tunnels) {
 
 void Plane::fetch(const Proto::Issued& issued, std::string by) {
   auto errand = std::make_shared<Errand>();
-  errand->plane = this;
-  errand->alive = alive_;
+  errand->ended = weakly(alive_, [this, id = issued.id] { asking_.erase(id); });
   errand->issued = issued;
   errand->by = std::move(by);
   errand->accounts = keys_.accounts();

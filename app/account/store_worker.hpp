@@ -38,9 +38,9 @@ class StoreWorker {
 
   const std::unique_ptr<SecretStore> store_;
   const seams::Executor executor_;
-  // Set and read on the model's thread only: completions already queued on
-  // the executor do nothing once the worker is gone.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Ended on the model's thread once the worker is joined: completions
+  // already queued on the executor do nothing once the worker is gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
   // Last, so it starts once everything its jobs touch is in place.
   WorkerLoop loop_;
