@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "proto/status_read.hpp"
-#include "records.hpp"
+#include "members.hpp"
 
 namespace Proto {
 
@@ -22,227 +22,152 @@ using N = Need;
 namespace Q = Requests;
 namespace A = Responses;
 
-// --- Request arguments, written in table order after "command".
+// --- Each case's members beside its tag, declared once per case: a
+// request's arguments after "command", a reply's members after "result",
+// written in table order. A case without members has no table; a `status`
+// reply's members are the status record's own.
 
-void args(Writer& w, const Q::SetOverride& v) { w.key("tunnel"), w.text(v.tunnel); w.key("force"), write(w, v.force); }
-void args(Writer& w, const Q::ClearOverride& v) { w.key("tunnel"), w.text(v.tunnel); }
-void args(Writer& w, const Q::RememberNetworks& v) { w.key("networks"), writeList(w, v.networks); }
-void args(Writer& w, const Q::SetPolicy& v) { w.key("tunnel"), w.text(v.tunnel); w.key("policy"), write(w, v.policy); }
-void args(Writer& w, const Q::AddTunnel& v) {
-  w.key("name"), w.text(v.name);
-  w.key("config"), write(w, v.config);
-  w.key("remote"), w.optional(v.remote, [](Writer& wr, const Secret& s) { write(wr, s); });
-}
-void args(Writer& w, const Q::ReadConfig& v) { w.key("tunnel"), w.text(v.tunnel); }
-void args(Writer& w, const Q::ReadRemoteConfig& v) { w.key("tunnel"), w.text(v.tunnel); }
-void args(Writer& w, const Q::WriteRemoteConfig& v) { w.key("tunnel"), w.text(v.tunnel); w.key("config"), write(w, v.config); }
-void args(Writer& w, const Q::WriteConfig& v) { w.key("tunnel"), w.text(v.tunnel); w.key("config"), write(w, v.config); }
-void args(Writer& w, const Q::RemoveTunnel& v) { w.key("tunnel"), w.text(v.tunnel); }
-void args(Writer& w, const Q::SetLabel& v) { w.key("tunnel"), w.text(v.tunnel); w.key("label"), w.optionalText(v.label); }
-void args(Writer& w, const Q::SetSsid& v) { w.key("ssid"), w.optionalText(v.ssid); }
-void args(Writer& w, const Q::Watching& v) { w.key("on"), w.flag(v.on); }
-void args(Writer& w, const Q::StandDown& v) { w.key("down"), w.flag(v.down); }
-void args(Writer& w, const Q::History& v) { w.key("tunnel"), w.text(v.tunnel); w.key("window_secs"), w.number(v.windowSecs); }
-void args(Writer& w, const Q::ReadHooks& v) { w.key("tunnel"), w.text(v.tunnel); }
-void args(Writer& w, const Q::WriteHooks& v) { w.key("tunnel"), w.text(v.tunnel); w.key("hooks"), write(w, v.hooks); }
-void args(Writer& w, const Q::InstallIssued& v) { w.key("config"), write(w, v.config); w.key("issued"), write(w, v.issued); }
-void args(Writer& w, const Q::KeepIssued& v) { w.key("issued"), write(w, v.issued); }
-void args(Writer& w, const Q::Denominate& v) { w.key("token"), w.text(v.token); w.key("owed"), w.texts(v.owed); }
-void args(Writer& w, const Q::GasBalance& v) { w.key("chain"), w.text(v.chain); w.key("address"), w.text(v.address); }
-void args(Writer& w, const Q::Confirmations& v) {
-  w.key("chain"), w.text(v.chain);
-  w.key("tx"), w.text(v.tx);
-  w.key("at_block"), w.number(v.atBlock);
-}
-void args(Writer& w, const Q::Balance& v) {
-  w.key("chain"), w.text(v.chain);
-  w.key("token"), w.text(v.token);
-  w.key("address"), w.text(v.address);
-  w.key("owed"), w.text(v.owed);
-}
-void args(Writer& w, const Q::WritePrivacy& v) {
-  w.key("tunnel"), w.text(v.tunnel);
-  w.key("legs"), w.number(v.legs);
-  w.key("private_dns"), w.flag(v.privateDns);
-  w.key("dns"), w.texts(v.dns);
-  w.key("allow"), w.texts(v.allow);
-  w.key("block"), w.texts(v.block);
-}
 template <class T>
-  requires(std::is_empty_v<T>)
-void args(Writer&, const T&) {}
+constexpr std::nullptr_t table = nullptr;
 
-// --- Request arguments, read by the app's rules.
+template <>
+const Record table<Q::SetOverride>{"SetOverride",
+                                   member("tunnel", N::required, &Q::SetOverride::tunnel),
+                                   member("force", N::required, &Q::SetOverride::force)};
+template <>
+const Record table<Q::ClearOverride>{"Request", member("tunnel", N::required, &Q::ClearOverride::tunnel)};
+template <>
+const Record table<Q::RememberNetworks>{"RememberNetworks",
+                                        member("networks", N::required, &Q::RememberNetworks::networks)};
+template <>
+const Record table<Q::SetPolicy>{"SetPolicy",
+                                 member("tunnel", N::required, &Q::SetPolicy::tunnel),
+                                 member("policy", N::required, &Q::SetPolicy::policy)};
+template <>
+const Record table<Q::AddTunnel>{"AddTunnel",
+                                 member("name", N::required, &Q::AddTunnel::name),
+                                 member("config", N::required, &Q::AddTunnel::config),
+                                 member("remote", N::optional, &Q::AddTunnel::remote)};
+template <>
+const Record table<Q::ReadConfig>{"Request", member("tunnel", N::required, &Q::ReadConfig::tunnel)};
+template <>
+const Record table<Q::ReadRemoteConfig>{"Request", member("tunnel", N::required, &Q::ReadRemoteConfig::tunnel)};
+template <>
+const Record table<Q::WriteRemoteConfig>{"Request",
+                                         member("tunnel", N::required, &Q::WriteRemoteConfig::tunnel),
+                                         member("config", N::required, &Q::WriteRemoteConfig::config)};
+template <>
+const Record table<Q::WriteConfig>{"Request",
+                                   member("tunnel", N::required, &Q::WriteConfig::tunnel),
+                                   member("config", N::required, &Q::WriteConfig::config)};
+template <>
+const Record table<Q::RemoveTunnel>{"Request", member("tunnel", N::required, &Q::RemoveTunnel::tunnel)};
+template <>
+const Record table<Q::SetLabel>{"SetLabel",
+                                member("tunnel", N::required, &Q::SetLabel::tunnel),
+                                member("label", N::presentNullable, &Q::SetLabel::label)};
+template <>
+const Record table<Q::SetSsid>{"SetSsid", member("ssid", N::presentNullable, &Q::SetSsid::ssid)};
+template <>
+const Record table<Q::Watching>{"Watching", member("on", N::required, &Q::Watching::on)};
+template <>
+const Record table<Q::StandDown>{"StandDown", member("down", N::required, &Q::StandDown::down)};
+template <>
+const Record table<Q::History>{"History",
+                               member("tunnel", N::required, &Q::History::tunnel),
+                               member("window_secs", N::required, &Q::History::windowSecs)};
+template <>
+const Record table<Q::ReadHooks>{"Request", member("tunnel", N::required, &Q::ReadHooks::tunnel)};
+template <>
+const Record table<Q::WriteHooks>{"Request",
+                                  member("tunnel", N::required, &Q::WriteHooks::tunnel),
+                                  member("hooks", N::required, &Q::WriteHooks::hooks)};
+template <>
+const Record table<Q::InstallIssued>{"InstallIssued",
+                                     member("config", N::required, &Q::InstallIssued::config),
+                                     member("issued", N::required, &Q::InstallIssued::issued)};
+template <>
+const Record table<Q::KeepIssued>{"KeepIssued", member("issued", N::required, &Q::KeepIssued::issued)};
+template <>
+const Record table<Q::Denominate>{"Denominate",
+                                  member("token", N::required, &Q::Denominate::token),
+                                  member("owed", N::required, &Q::Denominate::owed)};
+template <>
+const Record table<Q::GasBalance>{"GasBalance",
+                                  member("chain", N::required, &Q::GasBalance::chain),
+                                  member("address", N::required, &Q::GasBalance::address)};
+template <>
+const Record table<Q::Confirmations>{"Confirmations",
+                                     member("chain", N::required, &Q::Confirmations::chain),
+                                     member("tx", N::required, &Q::Confirmations::tx),
+                                     member("at_block", N::defaulted, &Q::Confirmations::atBlock)};
+template <>
+const Record table<Q::Balance>{"Balance",
+                               member("chain", N::required, &Q::Balance::chain),
+                               member("token", N::required, &Q::Balance::token),
+                               member("address", N::required, &Q::Balance::address),
+                               member("owed", N::required, &Q::Balance::owed)};
+template <>
+const Record table<Q::WritePrivacy>{"WritePrivacy",
+                                    member("tunnel", N::required, &Q::WritePrivacy::tunnel),
+                                    member("legs", N::required, &Q::WritePrivacy::legs),
+                                    member("private_dns", N::defaulted, &Q::WritePrivacy::privateDns),
+                                    member("dns", N::required, &Q::WritePrivacy::dns),
+                                    member("allow", N::defaulted, &Q::WritePrivacy::allow),
+                                    member("block", N::defaulted, &Q::WritePrivacy::block)};
 
-bool args(Reader& r, const json::Value& o, Q::SetOverride& v) {
-  return r.record(o, "SetOverride", {{"tunnel", N::required, [&](auto& x) { return r.text(x, v.tunnel); }},
-                                     {"force", N::required, [&](auto& x) { return read(r, x, v.force); }}});
-}
-bool tunnelOnly(Reader& r, const json::Value& o, std::string& tunnel) {
-  return r.record(o, "Request", {{"tunnel", N::required, [&](auto& x) { return r.text(x, tunnel); }}});
-}
-bool args(Reader& r, const json::Value& o, Q::ClearOverride& v) { return tunnelOnly(r, o, v.tunnel); }
-bool args(Reader& r, const json::Value& o, Q::ReadConfig& v) { return tunnelOnly(r, o, v.tunnel); }
-bool args(Reader& r, const json::Value& o, Q::ReadRemoteConfig& v) { return tunnelOnly(r, o, v.tunnel); }
-bool args(Reader& r, const json::Value& o, Q::RemoveTunnel& v) { return tunnelOnly(r, o, v.tunnel); }
-bool args(Reader& r, const json::Value& o, Q::ReadHooks& v) { return tunnelOnly(r, o, v.tunnel); }
-bool args(Reader& r, const json::Value& o, Q::RememberNetworks& v) {
-  return r.record(o, "RememberNetworks", {{"networks", N::required, [&](auto& x) { return readList(r, x, v.networks); }}});
-}
-bool args(Reader& r, const json::Value& o, Q::SetPolicy& v) {
-  return r.record(o, "SetPolicy", {{"tunnel", N::required, [&](auto& x) { return r.text(x, v.tunnel); }},
-                                   {"policy", N::required, [&](auto& x) { return read(r, x, v.policy); }}});
-}
-bool args(Reader& r, const json::Value& o, Q::AddTunnel& v) {
-  return r.record(o, "AddTunnel", {{"name", N::required, [&](auto& x) { return r.text(x, v.name); }},
-                                   {"config", N::required, [&](auto& x) { return read(r, x, v.config); }},
-                                   {"remote", N::optional, [&](auto& x) { return readInto(r, x, v.remote); }}});
-}
+template <>
+const Record table<A::Networks>{"Networks", member("networks", N::required, &A::Networks::networks)};
+template <>
+const Record table<A::Policies>{"Policies", member("policies", N::required, &A::Policies::policies)};
+template <>
+const Record table<A::Network>{"Network", member("network", N::presentNullable, &A::Network::network)};
+template <>
+const Record table<A::History>{"History", member("samples", N::required, &A::History::samples)};
+template <>
+const Record table<A::Config>{"Config", member("config", N::required, &A::Config::config)};
+template <>
+const Record table<A::Keypair>{"Keypair", member("material", N::required, &A::Keypair::material)};
+template <>
+const Record table<A::Offer>{"Offer", member("offer", N::required, &A::Offer::offer)};
+template <>
+const Record table<A::Absent>{"Absent", member("tunnels", N::required, &A::Absent::tunnels)};
+template <>
+const Record table<A::Account>{"Account", member("account", N::optional, &A::Account::account)};
+template <>
+const Record table<A::Denominated>{"Denominated", member("amount", N::required, &A::Denominated::amount)};
+template <>
+const Record table<A::Gas>{"Response",
+                           member("amount", N::required, &A::Gas::amount),
+                           member("covers", N::required, &A::Gas::covers)};
+template <>
+const Record table<A::Confirmations>{"Confirmations",
+                                     member("done", N::required, &A::Confirmations::done),
+                                     member("needed", N::required, &A::Confirmations::needed),
+                                     member("takes_secs", N::required, &A::Confirmations::takesSecs)};
+template <>
+const Record table<A::Held>{"Response",
+                            member("amount", N::required, &A::Held::amount),
+                            member("covers", N::required, &A::Held::covers)};
+template <>
+const Record table<A::Hooks>{"Hooks", member("hooks", N::required, &A::Hooks::hooks)};
+template <>
+const Record table<A::Clashes>{"Clashes", member("collisions", N::required, &A::Clashes::collisions)};
+template <>
+const Record table<A::Error>{"Error", member("message", N::required, &A::Error::message)};
+
 template <class T>
-bool tunnelAndSecret(Reader& r, const json::Value& o, std::string& tunnel, std::string_view key, T& secret) {
-  return r.record(o, "Request", {{"tunnel", N::required, [&](auto& x) { return r.text(x, tunnel); }},
-                                 {key, N::required, [&](auto& x) { return read(r, x, secret); }}});
+void members(Writer& w, const T& v) {
+  if constexpr (std::is_same_v<T, A::Status>) writeMembers(w, v.state);
+  else if constexpr (!std::is_empty_v<T>) table<T>.writeMembers(w, v);
 }
-bool args(Reader& r, const json::Value& o, Q::WriteRemoteConfig& v) { return tunnelAndSecret(r, o, v.tunnel, "config", v.config); }
-bool args(Reader& r, const json::Value& o, Q::WriteConfig& v) { return tunnelAndSecret(r, o, v.tunnel, "config", v.config); }
-bool args(Reader& r, const json::Value& o, Q::WriteHooks& v) { return tunnelAndSecret(r, o, v.tunnel, "hooks", v.hooks); }
-bool args(Reader& r, const json::Value& o, Q::SetLabel& v) {
-  return r.record(o, "SetLabel", {{"tunnel", N::required, [&](auto& x) { return r.text(x, v.tunnel); }},
-                                  {"label", N::presentNullable, [&](auto& x) { return r.text(x, v.label.emplace()); }}});
-}
-bool args(Reader& r, const json::Value& o, Q::SetSsid& v) {
-  return r.record(o, "SetSsid", {{"ssid", N::presentNullable, [&](auto& x) { return r.text(x, v.ssid.emplace()); }}});
-}
-bool args(Reader& r, const json::Value& o, Q::Watching& v) {
-  return r.record(o, "Watching", {{"on", N::required, [&](auto& x) { return r.flag(x, v.on); }}});
-}
-bool args(Reader& r, const json::Value& o, Q::StandDown& v) {
-  return r.record(o, "StandDown", {{"down", N::required, [&](auto& x) { return r.flag(x, v.down); }}});
-}
-bool args(Reader& r, const json::Value& o, Q::History& v) {
-  return r.record(o, "History", {{"tunnel", N::required, [&](auto& x) { return r.text(x, v.tunnel); }},
-                                 {"window_secs", N::required, [&](auto& x) { return r.u64(x, v.windowSecs); }}});
-}
-bool args(Reader& r, const json::Value& o, Q::InstallIssued& v) {
-  return r.record(o, "InstallIssued", {{"config", N::required, [&](auto& x) { return read(r, x, v.config); }},
-                                       {"issued", N::required, [&](auto& x) { return read(r, x, v.issued); }}});
-}
-bool args(Reader& r, const json::Value& o, Q::KeepIssued& v) {
-  return r.record(o, "KeepIssued", {{"issued", N::required, [&](auto& x) { return read(r, x, v.issued); }}});
-}
-bool args(Reader& r, const json::Value& o, Q::Denominate& v) {
-  return r.record(o, "Denominate", {{"token", N::required, [&](auto& x) { return r.text(x, v.token); }},
-                                    {"owed", N::required, [&](auto& x) { return r.texts(x, v.owed); }}});
-}
-bool args(Reader& r, const json::Value& o, Q::GasBalance& v) {
-  return r.record(o, "GasBalance", {{"chain", N::required, [&](auto& x) { return r.text(x, v.chain); }},
-                                    {"address", N::required, [&](auto& x) { return r.text(x, v.address); }}});
-}
-bool args(Reader& r, const json::Value& o, Q::Confirmations& v) {
-  return r.record(o, "Confirmations", {{"chain", N::required, [&](auto& x) { return r.text(x, v.chain); }},
-                                       {"tx", N::required, [&](auto& x) { return r.text(x, v.tx); }},
-                                       {"at_block", N::defaulted, [&](auto& x) { return r.u64(x, v.atBlock); }}});
-}
-bool args(Reader& r, const json::Value& o, Q::Balance& v) {
-  return r.record(o, "Balance", {{"chain", N::required, [&](auto& x) { return r.text(x, v.chain); }},
-                                 {"token", N::required, [&](auto& x) { return r.text(x, v.token); }},
-                                 {"address", N::required, [&](auto& x) { return r.text(x, v.address); }},
-                                 {"owed", N::required, [&](auto& x) { return r.text(x, v.owed); }}});
-}
-bool args(Reader& r, const json::Value& o, Q::WritePrivacy& v) {
-  return r.record(o, "WritePrivacy", {{"tunnel", N::required, [&](auto& x) { return r.text(x, v.tunnel); }},
-                                      {"legs", N::required, [&](auto& x) { return r.u32(x, v.legs); }},
-                                      {"private_dns", N::defaulted, [&](auto& x) { return r.flag(x, v.privateDns); }},
-                                      {"dns", N::required, [&](auto& x) { return r.texts(x, v.dns); }},
-                                      {"allow", N::defaulted, [&](auto& x) { return r.texts(x, v.allow); }},
-                                      {"block", N::defaulted, [&](auto& x) { return r.texts(x, v.block); }}});
-}
+
 template <class T>
-  requires(std::is_empty_v<T>)
-bool args(Reader&, const json::Value&, T&) { return true; }
-
-// --- Reply members, written after "result".
-
-void members(Writer& w, const A::Networks& v) { w.key("networks"), writeList(w, v.networks); }
-void members(Writer& w, const A::Status& v) { writeMembers(w, v.state); }
-void members(Writer& w, const A::Policies& v) { w.key("policies"), write(w, v.policies); }
-void members(Writer& w, const A::Network& v) {
-  w.key("network"), w.optional(v.network, [](Writer& wr, const NetworkFingerprint& n) { write(wr, n); });
+bool members(Reader& r, const json::Value& o, T& v) {
+  if constexpr (std::is_same_v<T, A::Status>) return read(r, o, v.state);
+  else if constexpr (std::is_empty_v<T>) return true;
+  else return table<T>.read(r, o, v);
 }
-void members(Writer& w, const A::History& v) { w.key("samples"), writeList(w, v.samples); }
-void members(Writer& w, const A::Config& v) { w.key("config"), write(w, v.config); }
-void members(Writer& w, const A::Keypair& v) { w.key("material"), write(w, v.material); }
-void members(Writer& w, const A::Offer& v) { w.key("offer"), write(w, v.offer); }
-void members(Writer& w, const A::Absent& v) { w.key("tunnels"), writeList(w, v.tunnels); }
-void members(Writer& w, const A::Account& v) { w.key("account"), w.optionalText(v.account); }
-void members(Writer& w, const A::Denominated& v) { w.key("amount"), w.texts(v.amount); }
-void members(Writer& w, const A::Gas& v) { w.key("amount"), w.text(v.amount); w.key("covers"), w.flag(v.covers); }
-void members(Writer& w, const A::Confirmations& v) {
-  w.key("done"), w.number(v.done);
-  w.key("needed"), w.number(v.needed);
-  w.key("takes_secs"), w.number(v.takesSecs);
-}
-void members(Writer& w, const A::Held& v) { w.key("amount"), w.text(v.amount); w.key("covers"), w.flag(v.covers); }
-void members(Writer& w, const A::Hooks& v) { w.key("hooks"), write(w, v.hooks); }
-void members(Writer& w, const A::Clashes& v) { w.key("collisions"), writeList(w, v.collisions); }
-void members(Writer& w, const A::Error& v) { w.key("message"), w.text(v.message); }
-void members(Writer&, const A::Ok&) {}
-
-// --- Reply members, read by either program's rules.
-
-bool members(Reader& r, const json::Value& o, A::Networks& v) {
-  return r.record(o, "Networks", {{"networks", N::required, [&](auto& x) { return readList(r, x, v.networks); }}});
-}
-bool members(Reader& r, const json::Value& o, A::Status& v) { return read(r, o, v.state); }
-bool members(Reader& r, const json::Value& o, A::Policies& v) {
-  return r.record(o, "Policies", {{"policies", N::required, [&](auto& x) { return read(r, x, v.policies); }}});
-}
-bool members(Reader& r, const json::Value& o, A::Network& v) {
-  return r.record(o, "Network", {{"network", N::presentNullable, [&](auto& x) { return readInto(r, x, v.network); }}});
-}
-bool members(Reader& r, const json::Value& o, A::History& v) {
-  return r.record(o, "History", {{"samples", N::required, [&](auto& x) { return readList(r, x, v.samples); }}});
-}
-bool members(Reader& r, const json::Value& o, A::Config& v) {
-  return r.record(o, "Config", {{"config", N::required, [&](auto& x) { return read(r, x, v.config); }}});
-}
-bool members(Reader& r, const json::Value& o, A::Keypair& v) {
-  return r.record(o, "Keypair", {{"material", N::required, [&](auto& x) { return read(r, x, v.material); }}});
-}
-bool members(Reader& r, const json::Value& o, A::Offer& v) {
-  return r.record(o, "Offer", {{"offer", N::required, [&](auto& x) { return read(r, x, v.offer); }}});
-}
-bool members(Reader& r, const json::Value& o, A::Absent& v) {
-  return r.record(o, "Absent", {{"tunnels", N::required, [&](auto& x) { return readList(r, x, v.tunnels); }}});
-}
-bool members(Reader& r, const json::Value& o, A::Account& v) {
-  return r.record(o, "Account", {{"account", N::optional, [&](auto& x) { return r.text(x, v.account.emplace()); }}});
-}
-bool members(Reader& r, const json::Value& o, A::Denominated& v) {
-  return r.record(o, "Denominated", {{"amount", N::required, [&](auto& x) { return r.texts(x, v.amount); }}});
-}
-template <class T>
-bool amountCovers(Reader& r, const json::Value& o, T& v) {
-  return r.record(o, "Response", {{"amount", N::required, [&](auto& x) { return r.text(x, v.amount); }},
-                                  {"covers", N::required, [&](auto& x) { return r.flag(x, v.covers); }}});
-}
-bool members(Reader& r, const json::Value& o, A::Gas& v) { return amountCovers(r, o, v); }
-bool members(Reader& r, const json::Value& o, A::Held& v) { return amountCovers(r, o, v); }
-bool members(Reader& r, const json::Value& o, A::Confirmations& v) {
-  return r.record(o, "Confirmations", {{"done", N::required, [&](auto& x) { return r.u64(x, v.done); }},
-                                       {"needed", N::required, [&](auto& x) { return r.u64(x, v.needed); }},
-                                       {"takes_secs", N::required, [&](auto& x) { return r.u64(x, v.takesSecs); }}});
-}
-bool members(Reader& r, const json::Value& o, A::Hooks& v) {
-  return r.record(o, "Hooks", {{"hooks", N::required, [&](auto& x) { return read(r, x, v.hooks); }}});
-}
-bool members(Reader& r, const json::Value& o, A::Clashes& v) {
-  return r.record(o, "Clashes", {{"collisions", N::required, [&](auto& x) { return readList(r, x, v.collisions); }}});
-}
-bool members(Reader& r, const json::Value& o, A::Error& v) {
-  return r.record(o, "Error", {{"message", N::required, [&](auto& x) { return r.text(x, v.message); }}});
-}
-bool members(Reader&, const json::Value&, A::Ok&) { return true; }
 
 // Tries each case of `Variant` in order; the one whose wire name equals
 // `name` is read with `readCase`. False when no case matches.
@@ -347,7 +272,7 @@ Result<std::string> encodeRequest(const Request& request) {
   coding::Writer w;
   w.beginObject();
   w.key("command"), w.text(request.wireName());
-  std::visit([&](const auto& value) { coding::args(w, value); }, static_cast<const Request::variant&>(request));
+  std::visit([&](const auto& value) { coding::members(w, value); }, static_cast<const Request::variant&>(request));
   w.endObject();
   return w.finish();
 }
@@ -363,7 +288,7 @@ Result<std::string> encodeResponse(const Response& response) {
 
 Result<Request> decodeRequest(std::string_view line) {
   return coding::decodeApp<Request>(line, "command", "Request",
-                                    [](coding::Reader& r, const json::Value& o, auto& value) { return coding::args(r, o, value); });
+                                    [](coding::Reader& r, const json::Value& o, auto& value) { return coding::members(r, o, value); });
 }
 
 Result<Response> decodeResponse(std::string_view line) {

@@ -86,25 +86,6 @@ void write(Writer& w, const QuoteAsk& v);
 void write(Writer& w, const Quote& v);
 void write(Writer& w, const Payment& v);
 
-// Reads an optional nested value into `out`.
-template <class T>
-bool readInto(Reader& r, const json::Value& v, std::optional<T>& out) {
-  T value{};
-  if (!read(r, v, value)) return false;
-  out = std::move(value);
-  return true;
-}
-
-template <class T>
-bool readList(Reader& r, const json::Value& v, std::vector<T>& out) {
-  return r.list(v, out, [&](const json::Value& item, T& into) { return read(r, item, into); });
-}
-
-template <class T>
-void writeList(Writer& w, const std::vector<T>& values) {
-  w.list(values, [](Writer& wr, const T& item) { write(wr, item); });
-}
-
 }  // namespace Proto::coding
 
 // Defines the public decode/encode pair of a record from its internal ones.
