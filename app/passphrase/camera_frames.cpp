@@ -6,6 +6,7 @@
 
 #include "passphrase/cameras.hpp"
 #include "passphrase/grey_frames.hpp"
+#include "observers/weakly.hpp"
 
 #include <QCamera>
 #include <QCoreApplication>
@@ -21,16 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Runs `job` on the main thread unless `alive` has gone by then.
-void onMain(const std::weak_ptr<int>& alive, std::function<void()> job) {
-  QMetaObject::invokeMethod(
-      qApp,
-      [alive, job = std::move(job)] {
-        if (alive.lock()) job();
-      },
-      Qt::QueuedConnection);
-}
 
 class CameraFrames final : public FrameSource {
  public:
@@ -48,10 +39,22 @@ class CameraFrames final : public FrameSource {
 
   void start(CodeReader& reader, Shown shown, Failed failed) override {
     CodeReader* target = &reader;
-    std::weak_ptr<int> alive = token;
+    // Made here, where the token is replaced: each looks at it where it
+    // runs, so frames and reports after a stop do nothing.
+    const seams::Executor toMain = Cameras::mainWhile(token);
     auto previewing = previewPending;
-    QMetaObject::invokeMethod(&worker, [this, target, alive, previewing, shown = std::move(shown),
-                                        failed = std::move(failed)]() mutable {
+    auto seen = weakly(token, [target, previewing, shown, toMain](const QVideoFrame& frame) {
+      target->offer([&frame] { return GreyFrames::of(frame); });
+      // The picture for the window: one at a time, the rest skipped.
+      if (shown && !previewing->exchange(true)) {
+        QImage picture = frame.toImage();
+        toMain([previewing, shown, picture = std::move(picture)] {
+          previewing->store(false);
+          shown(picture);
+        });
+      }
+    });
+    QMetaObject::invokeMethod(&worker, [this, toMain, seen, failed = std::move(failed)]() mutable {
       if (camera) return;
       const QCameraDevice device = QMediaDevices::defaultVideoInput();
       camera = new QCamera(device, &worker);
@@ -60,28 +63,14 @@ class CameraFrames final : public FrameSource {
       session->setCamera(camera);
       session->setVideoSink(sink);
       auto once = std::make_shared<std::atomic<bool>>(false);
-      auto fail = [alive, failed, once] {
+      auto fail = [toMain, failed, once] {
         if (once->exchange(true)) return;
-        onMain(alive, failed);
+        toMain(failed);
       };
       QObject::connect(camera, &QCamera::errorOccurred, &worker, [fail](QCamera::Error error) {
         if (error != QCamera::NoError) fail();
       });
-      QObject::connect(
-          sink, &QVideoSink::videoFrameChanged, sink,
-          [target, alive, previewing, shown](const QVideoFrame& frame) {
-            if (!alive.lock()) return;
-            target->offer([&frame] { return GreyFrames::of(frame); });
-            // The picture for the window: one at a time, the rest skipped.
-            if (shown && !previewing->exchange(true)) {
-              QImage picture = frame.toImage();
-              onMain(alive, [previewing, shown, picture = std::move(picture)] {
-                previewing->store(false);
-                shown(picture);
-              });
-            }
-          },
-          Qt::DirectConnection);
+      QObject::connect(sink, &QVideoSink::videoFrameChanged, sink, seen, Qt::DirectConnection);
       if (device.isNull() || !camera->isAvailable()) {
         fail();
         return;

@@ -1,6 +1,9 @@
 #include "passphrase/cameras.hpp"
 #include "passphrase/grey_frames.hpp"
 
+#include "observers/weakly.hpp"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QTimer>
 
@@ -86,3 +89,9 @@ CameraSystem& Cameras::system() {
 
 void Cameras::use(std::unique_ptr<CameraSystem> cameras) { chosen() = std::move(cameras); }
 
+seams::Executor Cameras::mainWhile(const std::shared_ptr<int>& alive) {
+  return [run = weakly(alive, [](const seams::Job& job) { job(); })](seams::Job job) {
+    QMetaObject::invokeMethod(
+        qApp, [run, job = std::move(job)]() mutable { run(job); }, Qt::QueuedConnection);
+  };
+}

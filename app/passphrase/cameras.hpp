@@ -6,6 +6,7 @@
 // their own.
 
 #include "passphrase/code_reader.hpp"
+#include "seams/seams.hpp"
 
 #include <QImage>
 #include <QString>
@@ -78,5 +79,9 @@ std::unique_ptr<CameraSystem> desktop(std::function<bool(const QString&)> refuse
 // The pictures of a folder (PNG, JPEG) played as a camera at `interval`
 // milliseconds a frame; for the demo in harness mode.
 std::unique_ptr<CameraSystem> folder(const QString& path, int interval = 500);
+
+// Hands jobs from any thread to the main thread, where each runs only if
+// `alive` still lives by then. Made on the thread that owns `alive`.
+seams::Executor mainWhile(const std::shared_ptr<int>& alive);
 
 }  // namespace Cameras

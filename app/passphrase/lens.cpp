@@ -3,6 +3,7 @@
 #include "controls/buttons.hpp"
 #include "controls/symbols.hpp"
 #include "passphrase/cameras.hpp"
+#include "observers/weakly.hpp"
 #include "passphrase/qr_guide.hpp"
 #include "visual/shade.hpp"
 #include "visual/surface_paint.hpp"
@@ -63,9 +64,8 @@ Lens::Lens(std::function<bool(std::string_view)> accepts, std::function<void(std
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   setObjectName(QStringLiteral("lens"));
 
-  std::weak_ptr<int> mine = alive;
   CodeReader::Calls calls;
-  calls.accepts = [this, mine](std::string_view text) { return !mine.expired() && this->accepts && this->accepts(text); };
+  calls.accepts = weakly(alive, [this](std::string_view text) { return this->accepts && this->accepts(text); });
   calls.found = [this](std::string_view text) {
     if (this->read) this->read(text);
   };
@@ -74,14 +74,7 @@ Lens::Lens(std::function<bool(std::string_view)> accepts, std::function<void(std
     const std::optional<QString> words = this->explain ? this->explain(text) : std::nullopt;
     refuse(words.value_or(QString::fromUtf8(unreadable)));
   };
-  reader = std::make_unique<CodeReader>(std::move(calls), qrDecoder(), [mine](seams::Job job) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [mine, job = std::move(job)] {
-          if (!mine.expired()) job();
-        },
-        Qt::QueuedConnection);
-  });
+  reader = std::make_unique<CodeReader>(std::move(calls), qrDecoder(), Cameras::mainWhile(alive));
 
   if (const std::optional<QString> device = cameras.device()) {
     if (cameras.refuses(*device)) content = Shows::notAllowed;
@@ -201,17 +194,14 @@ void Lens::showEvent(QShowEvent* event) {
   if (content != Shows::window || frames) return;
   awake.hold();
   frames = cameras.frames();
-  std::weak_ptr<int> mine = alive;
   frames->start(
       *reader,
-      [this, mine](const QImage& picture) {
-        if (mine.expired()) return;
-        shown = picture;
-        update();
-      },
-      [this, mine] {
-        if (!mine.expired()) reader->fail(notStarted);
-      });
+      weakly(alive,
+             [this](const QImage& picture) {
+               shown = picture;
+               update();
+             }),
+      weakly(alive, [this] { reader->fail(notStarted); }));
 }
 
 void Lens::hideEvent(QHideEvent* event) {
