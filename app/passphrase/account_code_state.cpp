@@ -1,12 +1,12 @@
 #include "passphrase/account_code_state.hpp"
 
 #include "account/ident.hpp"
+#include "observers/weakly.hpp"
 
 AccountCodeState::AccountCodeState(std::vector<std::string> accounts, Link link, std::function<void(bool)> changed)
     : ids(std::move(accounts)),
       link(std::move(link)),
-      changed(std::move(changed)),
-      self(std::make_shared<AccountCodeState*>(this)) {}
+      changed(std::move(changed)) {}
 
 void AccountCodeState::appear() {
   if (chosenId || ids.empty()) return;
@@ -20,10 +20,7 @@ void AccountCodeState::pick(const std::string& id) {
   asking = true;
   if (changed) changed(false);
   if (!link) return;
-  std::weak_ptr<AccountCodeState*> alive = self;
-  link(id, [alive, id](std::optional<std::string> answer) {
-    if (auto owner = alive.lock()) (*owner)->answered(id, std::move(answer));
-  });
+  link(id, weakly(alive, [this, id](std::optional<std::string> answer) { answered(id, std::move(answer)); }));
 }
 
 void AccountCodeState::retry() {

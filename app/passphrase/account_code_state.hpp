@@ -35,6 +35,8 @@ class AccountCodeState {
   // true when the change came with an answer (drawn in an ease-out).
   AccountCodeState(std::vector<std::string> accounts, Link link,
                    std::function<void(bool eased)> changed = {});
+  AccountCodeState(const AccountCodeState&) = delete;
+  AccountCodeState& operator=(const AccountCodeState&) = delete;
 
   // The panel came on screen: the first account is picked unless one is
   // chosen already.
@@ -67,5 +69,5 @@ class AccountCodeState {
   bool asking = false;
   std::size_t drawCount = 0;
   // Answers hold this weakly: one that outlives the panel does nothing.
-  std::shared_ptr<AccountCodeState*> self;
+  std::shared_ptr<int> alive = std::make_shared<int>(0);
 };
