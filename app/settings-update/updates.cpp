@@ -254,12 +254,14 @@ void Updates::start(Manifest manifest, int attempt, Then then) {
   // The version becomes part of a file name: nothing is sent or touched
   // for one that could name a file elsewhere.
   if (!namesFile(manifest.version)) return failed(manifest, attempt, then, std::string(versionRefused));
-  // Not weakly: a reply that comes after the model is gone still deletes
-  // the file it brought.
-  auto answer = [this, alive = std::weak_ptr<int>(alive_), manifest, attempt, then](Reply reply) {
-    if (!alive.expired()) {
-      downloaded(manifest, attempt, then, std::move(reply));
-    } else if (!reply.file.empty()) {
+  auto take = weakly(alive_, [this, manifest, attempt, then](Reply& reply) {
+    downloaded(manifest, attempt, then, std::move(reply));
+    return true;
+  });
+  auto answer = [take = std::move(take)](Reply reply) mutable {
+    // A reply that comes after the model is gone still deletes the file it
+    // brought.
+    if (!take(reply) && !reply.file.empty()) {
       std::error_code ignored;
       fs::remove(reply.file, ignored);
     }

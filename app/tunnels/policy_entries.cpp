@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "account/region.hpp"
+#include "observers/weakly.hpp"
 #include "tunnels/finding.hpp"
 #include "tunnels/name_text.hpp"
 #include "tunnels/tunnel_words.hpp"
@@ -122,12 +123,10 @@ PolicyEntries::Refusal PolicyEntries::rename(const Proto::TunnelState& tunnel, c
       }
     }
   }
-  std::weak_ptr<int> alive = alive_;
   daemon_.setLabel(tunnel.name, title.empty() ? std::nullopt : std::optional<std::string>(title),
-                 [this, alive](DaemonFace::Words words) {
-                   if (alive.expired() || !words) return;
-                   pane_.setRefused(std::move(words));
-                 });
+                   weakly(alive_, [this](DaemonFace::Words words) {
+                     if (words) pane_.setRefused(std::move(words));
+                   }));
   return std::nullopt;
 }
 
@@ -163,25 +162,20 @@ void PolicyEntries::write(const std::string& tunnel, Proto::TunnelPolicy policy)
   std::map<std::string, Proto::TunnelPolicy> cache = pane_.policies();
   cache[tunnel] = policy;
   pane_.setPolicies(std::move(cache));
-  std::weak_ptr<int> alive = alive_;
-  daemon_.setPolicy(tunnel, std::move(policy), [this, alive](DaemonFace::Words words) {
-    if (alive.expired()) return;
-    if (words) pane_.setRefused(std::move(words));
-    readPolicies();
-  });
+  daemon_.setPolicy(tunnel, std::move(policy), weakly(alive_, [this](DaemonFace::Words words) {
+                      if (words) pane_.setRefused(std::move(words));
+                      readPolicies();
+                    }));
 }
 
 void PolicyEntries::readPolicies(std::function<void()> done) {
-  std::weak_ptr<int> alive = alive_;
-  daemon_.policies([this, alive, done = std::move(done)](std::optional<Proto::Policies> read) mutable {
-    if (alive.expired()) return;
+  daemon_.policies(weakly(alive_, [this, done = std::move(done)](std::optional<Proto::Policies> read) mutable {
     pane_.setPolicies(read ? std::move(read->policies) : std::map<std::string, Proto::TunnelPolicy>{});
-    daemon_.networks([this, alive, done = std::move(done)](std::vector<Proto::Place> places) {
-      if (alive.expired()) return;
+    daemon_.networks(weakly(alive_, [this, done = std::move(done)](std::vector<Proto::Place> places) {
       pane_.setKnown(std::move(places));
       if (done) done();
-    });
-  });
+    }));
+  }));
 }
 
 TunnelConfig::Policy PolicyEntries::carriedPolicy(const Proto::TunnelPolicy& policy) {
@@ -202,13 +196,10 @@ void PolicyEntries::link(const Proto::TunnelState& tunnel, const Proto::TunnelPo
   const std::vector<std::string> accounts = share_.accounts();
   if (accounts.empty()) return give(std::nullopt);
   const std::string account = accounts.front();
-  std::weak_ptr<int> alive = alive_;
-  share_.accountKey(account, keyReason, [this, alive, tunnel, captured, account, give](std::optional<ShareSource::Key> key) {
-    if (alive.expired()) return;
+  share_.accountKey(account, keyReason, weakly(alive_, [this, tunnel, captured, account, give](std::optional<ShareSource::Key> key) {
     if (!key) return give(std::nullopt);
-    daemon_.config(tunnel.name, false, [this, alive, tunnel, captured, account, key = std::move(*key), give](
-                                         std::expected<std::string, DaemonFace::Refused> text) mutable {
-      if (alive.expired()) return;
+    daemon_.config(tunnel.name, false, weakly(alive_, [this, tunnel, captured, account, key = std::move(*key), give](
+                                                         std::expected<std::string, DaemonFace::Refused> text) mutable {
       // A config that cannot be read gives no code, and no alert either.
       if (!text) return give(std::nullopt);
       if (share_.read(share_.carried(*text))) {
@@ -219,17 +210,16 @@ void PolicyEntries::link(const Proto::TunnelState& tunnel, const Proto::TunnelPo
       if (!id) return sealed(tunnel, captured, account, std::move(key), std::move(*text), give);
       std::string withId = share_.written(*text, *id);
       daemon_.writeConfig(tunnel.name, withId, false,
-                        [this, alive, tunnel, captured, account, key = std::move(key), withId, give](
-                            DaemonFace::Words words) mutable {
-                          if (alive.expired()) return;
-                          if (words) {
-                            pane_.setRefused(std::move(words));
-                            return give(std::nullopt);
-                          }
-                          sealed(tunnel, captured, account, std::move(key), std::move(withId), give);
-                        });
-    });
-  });
+                          weakly(alive_, [this, tunnel, captured, account, key = std::move(key), withId, give](
+                                             DaemonFace::Words words) mutable {
+                            if (words) {
+                              pane_.setRefused(std::move(words));
+                              return give(std::nullopt);
+                            }
+                            sealed(tunnel, captured, account, std::move(key), std::move(withId), give);
+                          }));
+    }));
+  }));
 }
 
 void PolicyEntries::sealed(Proto::TunnelState tunnel, Proto::TunnelPolicy captured, std::string account,
@@ -254,22 +244,16 @@ std::vector<PolicyEntries::ClashMark> PolicyEntries::clashMarks(const Proto::Tun
 }
 
 std::shared_ptr<void> PolicyEntries::followPrivacy(std::string id, std::string name, PrivacyParts::Heard heard) {
-  // The daemon's observers are told from a copy of its list, so one dropped
-  // during a notice may still be called once: the flag silences it.
-  auto listening = std::make_shared<bool>(true);
-  std::weak_ptr<int> alive = alive_;
-  auto tell = [this, alive, id = std::move(id), name = std::move(name), heard = std::move(heard),
-               live = std::weak_ptr<bool>(listening)] {
-    if (live.expired() || alive.expired()) return;
-    heard(plane_.privacy(id), runningAs(name, pane_.tunnels()));
+  // Both watches end when the caller lets go of what this returns.
+  struct Following {
+    Observers<>::Watch stored;
+    DaemonFace::Watch reported;
   };
-  auto stored = std::make_shared<Observers<>::Watch>(plane_.watch(tell));
-  auto reported = std::make_shared<DaemonFace::Watch>(daemon_.watch([tell](DaemonFace::Field) { tell(); }));
-  return std::shared_ptr<void>(listening.get(), [listening, stored, reported](void*) mutable {
-    listening.reset();
-    stored->drop();
-    reported->drop();
+  auto tell = weakly(alive_, [this, id = std::move(id), name = std::move(name), heard = std::move(heard)] {
+    heard(plane_.privacy(id), runningAs(name, pane_.tunnels()));
   });
+  return std::make_shared<Following>(
+      Following{plane_.watch(tell), daemon_.watch([tell](DaemonFace::Field) mutable { tell(); })});
 }
 
 std::optional<PrivacyState> PolicyEntries::runningAs(const std::string& name,
