@@ -60,7 +60,10 @@ void CodeSquare::paintEvent(QPaintEvent*) {
                           radius - halfEdge);
 
   // The mark over the centre, unshadowed, clipped to the mark's rounding
-  // and outlined in black inside that rounding.
+  // and outlined in black inside that rounding. The art is drawn enlarged
+  // so that its tiles fill the mark and its dark margin falls outside the
+  // clip: that margin with the tiles inside it looks to a decoder like the
+  // alignment pattern the mark covers, and draws its grid off true.
   const QRectF square(plate.center().x() - laid.mark / 2, plate.center().y() - laid.mark / 2, laid.mark, laid.mark);
   const double corner = laid.mark / Theme::markSize * Theme::markRadius;
   QPainterPath markShape;
@@ -72,7 +75,10 @@ void CodeSquare::paintEvent(QPaintEvent*) {
   if (art.isNull()) {
     painter.fillPath(markShape, Qt::white);
   } else {
-    painter.drawImage(square, art);
+    const double drawnSide = laid.mark * markArtZoom;
+    painter.drawImage(QRectF(square.center().x() - drawnSide / 2, square.center().y() - drawnSide / 2, drawnSide,
+                             drawnSide),
+                      art);
   }
   painter.restore();
   const double halfMarkEdge = markEdgeWidth / 2;

@@ -18,6 +18,8 @@ class CodeSquare : public QWidget {
   static constexpr double radius = 10;
   static constexpr double edgeWidth = 1;
   static constexpr double markEdgeWidth = 1.5;
+  // The mark's art over the mark's side: its tile field fills the mark.
+  static constexpr double markArtZoom = 4.0 / 3.0;
 
   // `scale` is the screen's device pixel ratio the geometry is worked out
   // in: PlatformDisplay::scale unless given.
