@@ -14,14 +14,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view line(reinterpret_cast<const char*>(data), size);
   for (Proto::Rules rules : {Proto::Rules::tool, Proto::Rules::app}) {
-    auto quick = Proto::readStatusReply(line, rules);
-    if (!quick) continue;
-    auto general = Proto::decodeResponseGenerally(line, rules);
-    fuzz::require(general.has_value(), "the quick read takes only what the general reader takes", line);
-    auto quickText = Proto::encodeResponse(*quick);
-    auto generalText = Proto::encodeResponse(*general);
-    fuzz::require(quickText && generalText && *quickText == *generalText,
-                  "the quick read and the general reader read a line alike", line);
+    // Whole, and with the tunnels cut into pieces of one each, as a long
+    // line is read.
+    for (std::size_t pieceBytes : {Proto::readPieceBytes, std::size_t{1}}) {
+      auto quick = Proto::readStatusReply(line, rules, pieceBytes);
+      if (!quick) continue;
+      auto general = Proto::decodeResponseGenerally(line, rules);
+      fuzz::require(general.has_value(), "the quick read takes only what the general reader takes", line);
+      auto quickText = Proto::encodeResponse(*quick);
+      auto generalText = Proto::encodeResponse(*general);
+      fuzz::require(quickText && generalText && *quickText == *generalText,
+                    "the quick read and the general reader read a line alike", line);
+    }
   }
   return 0;
 }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "coding.hpp"
 #include "json.hpp"
@@ -374,14 +376,26 @@ const Field<TunnelState> tunnelFields[] = {
      [](W& w, V& v, TunnelState& o, int d) { return w.record(v, o.issued.emplace(), d, issuedFields); }},
 };
 
+// Where a long line's tunnels were cut into pieces (see cutTunnels).
+struct Pieces {
+  std::string_view line;
+  std::size_t open = 0;   // the array's opening bracket
+  std::size_t close = 0;  // and its closing one
+  bool empty = true;      // nothing but white space between them
+  std::vector<std::size_t> cuts;  // commas between elements where one piece ends
+  const char* standIn = nullptr;  // the empty array standing for it in the outer document
+};
+
 // What the reply's own object holds: its tag beside the report's members.
 struct Reply {
   State* head;
   const TunnelSink* each;
   TunnelState tunnel;
+  const Pieces* pieces = nullptr;
 };
 
-bool tunnels(W& w, V& v, Reply& reply, int depth) {
+// Reads the elements of an array of tunnels, counting them.
+bool elements(W& w, V& v, Reply& reply, int depth, std::size_t& count) {
   if (++depth > json::maxDepth) return false;
   od::array array;
   if (v.get_array().get(array)) return false;
@@ -391,8 +405,54 @@ bool tunnels(W& w, V& v, Reply& reply, int depth) {
     reply.tunnel = TunnelState{};
     if (!w.record(item, reply.tunnel, depth, tunnelFields)) return false;
     (*reply.each)(reply.tunnel);
+    ++count;
   }
   return true;
+}
+
+bool wholeDocument(od::document& document) {
+  // Only white space may follow the value.
+  return document.current_location().error() == simdjson::OUT_OF_BOUNDS;
+}
+
+// The tunnels of a cut line, one piece at a time, each piece its elements
+// between brackets of its own. The pieces stand for the array exactly when
+// each holds at least one element and ends at its own closing bracket:
+// joined by the commas they were cut at, they are then the array's
+// elements, and any fault in the array is a fault in some piece.
+bool pieced(W& w, V& v, Reply& reply, int depth) {
+  const Pieces& pieces = *reply.pieces;
+  // Only the array the line was cut at, never another one of that name.
+  if (v.raw_json_token().data() != pieces.standIn) return false;
+  std::size_t count = 0;
+  if (!elements(w, v, reply, depth, count) || count != 0) return false;
+  if (pieces.empty) return true;
+  od::parser parser;
+  std::string piece;
+  std::size_t from = pieces.open + 1;
+  for (std::size_t i = 0; i <= pieces.cuts.size(); ++i) {
+    const std::size_t to = i < pieces.cuts.size() ? pieces.cuts[i] : pieces.close;
+    piece.clear();
+    piece.reserve(to - from + 2 + simdjson::SIMDJSON_PADDING);
+    piece += '[';
+    piece.append(pieces.line.substr(from, to - from));
+    piece += ']';
+    od::document document;
+    od::value root;
+    if (parser.iterate(simdjson::padded_string_view(piece.data(), piece.size(), piece.capacity())).get(document) ||
+        document.get_value().get(root))
+      return false;
+    count = 0;
+    if (!elements(w, root, reply, depth, count) || count == 0 || !wholeDocument(document)) return false;
+    from = to + 1;
+  }
+  return true;
+}
+
+bool tunnels(W& w, V& v, Reply& reply, int depth) {
+  if (reply.pieces) return pieced(w, v, reply, depth);
+  std::size_t count = 0;
+  return elements(w, v, reply, depth, count);
 }
 
 bool isStatus(W& w, V& v, Reply&, int) {
@@ -411,17 +471,120 @@ const Field<Reply> replyFields[] = {
     {"tunnels", N::required, tunnels},
 };
 
-bool readPadded(simdjson::padded_string_view padded, Rules rules, State& head, const TunnelSink& each) {
+bool readPadded(simdjson::padded_string_view padded, Rules rules, State& head, const TunnelSink& each,
+                const Pieces* pieces = nullptr) {
   od::parser parser;
   od::document document;
   if (parser.iterate(padded).get(document)) return false;
   od::value root;
   if (document.get_value().get(root)) return false;
   Walker walker(rules);
-  Reply reply{&head, &each, {}};
-  if (!walker.record(root, reply, 0, replyFields)) return false;
-  // Only white space may follow the object.
-  return document.current_location().error() == simdjson::OUT_OF_BOUNDS;
+  Reply reply{&head, &each, {}, pieces};
+  return walker.record(root, reply, 0, replyFields) && wholeDocument(document);
+}
+
+bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Past the string whose opening quote is at `at`: the index after its
+// closing quote, or npos when the line ends first. A quote ends the string
+// unless an odd run of backslashes comes before it.
+std::size_t pastString(std::string_view line, std::size_t at) {
+  const char* first = line.data() + at + 1;
+  const char* end = line.data() + line.size();
+  for (const char* from = first;;) {
+    auto* quote = static_cast<const char*>(std::memchr(from, '"', static_cast<std::size_t>(end - from)));
+    if (!quote) return std::string_view::npos;
+    const char* run = quote;
+    while (run > first && run[-1] == '\\') --run;
+    if ((quote - run) % 2 == 0) return static_cast<std::size_t>(quote + 1 - line.data());
+    from = quote + 1;
+  }
+}
+
+// Finds the array of the reply's top-level `tunnels` key, its key written
+// plainly, and commas between its elements at least `pieceBytes` apart.
+// Nothing when the line is not laid out so: it is read whole then. The cuts
+// need not be right for a faulty line: the pieces are each checked in full.
+std::optional<Pieces> cutTunnels(std::string_view line, std::size_t pieceBytes) {
+  Pieces pieces;
+  pieces.line = line;
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+  while (i < n && space(line[i])) ++i;
+  if (i == n || line[i] != '{') return std::nullopt;
+  constexpr std::string_view key = "\"tunnels\"";
+  bool found = false;
+  for (int depth = 0; !found && i < n; ++i) {
+    const char c = line[i];
+    if (c == '"') {
+      const std::size_t end = pastString(line, i);
+      if (end == std::string_view::npos) return std::nullopt;
+      if (depth == 1 && line.substr(i, end - i) == key) {
+        std::size_t j = end;
+        while (j < n && space(line[j])) ++j;
+        if (j < n && line[j] == ':') {
+          ++j;
+          while (j < n && space(line[j])) ++j;
+          if (j == n || line[j] != '[') return std::nullopt;
+          pieces.open = j;
+          found = true;
+        }
+      }
+      i = end - 1;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if ((c == '}' || c == ']') && --depth <= 0) {
+      return std::nullopt;
+    }
+  }
+  if (!found) return std::nullopt;
+  std::size_t from = pieces.open + 1;
+  int depth = 0;
+  for (i = pieces.open + 1; i < n; ++i) {
+    const char c = line[i];
+    switch (c) {
+      case '"': {
+        const std::size_t end = pastString(line, i);
+        if (end == std::string_view::npos) return std::nullopt;
+        i = end - 1;
+        break;
+      }
+      case '{':
+      case '[': ++depth; break;
+      case '}':
+      case ']':
+        if (depth == 0) {
+          if (c != ']') return std::nullopt;
+          pieces.close = i;
+          pieces.empty = pieces.cuts.empty() && line.substr(pieces.open + 1, i - pieces.open - 1)
+                                                        .find_first_not_of(" \t\n\r") == std::string_view::npos;
+          return pieces;
+        }
+        --depth;
+        break;
+      case ',':
+        if (depth == 0 && i - from >= pieceBytes) {
+          pieces.cuts.push_back(i);
+          from = i + 1;
+        }
+        break;
+      default: break;
+    }
+  }
+  return std::nullopt;
+}
+
+// A line cut by cutTunnels: the outer document is the line with the array
+// emptied, and the array is read from the pieces when the walk reaches it.
+bool readPieces(Pieces& pieces, Rules rules, State& head, const TunnelSink& each) {
+  const std::string_view line = pieces.line;
+  std::string outer;
+  outer.reserve(pieces.open + 1 + (line.size() - pieces.close) + simdjson::SIMDJSON_PADDING);
+  outer.append(line.substr(0, pieces.open + 1));
+  outer.append(line.substr(pieces.close));
+  pieces.standIn = outer.data() + pieces.open;
+  return readPadded(simdjson::padded_string_view(outer.data(), outer.size(), outer.capacity()), rules, head, each,
+                    &pieces);
 }
 
 }  // namespace
@@ -429,19 +592,29 @@ bool readPadded(simdjson::padded_string_view padded, Rules rules, State& head, c
 static_assert(readPadding == simdjson::SIMDJSON_PADDING, "the parser reads this far past a line's end");
 
 bool readStatusReply(std::string& line, Rules rules, State& head, const TunnelSink& each) {
+  if (line.size() > readPieceBytes)
+    if (auto pieces = cutTunnels(line, readPieceBytes)) return readPieces(*pieces, rules, head, each);
   if (line.capacity() < line.size() + simdjson::SIMDJSON_PADDING) line.reserve(line.size() + simdjson::SIMDJSON_PADDING);
   return readPadded(simdjson::padded_string_view(line.data(), line.size(), line.capacity()), rules, head, each);
 }
 
 bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each) {
+  return readStatusReply(line, rules, head, each, readPieceBytes);
+}
+
+bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each,
+                     std::size_t pieceBytes) {
+  if (line.size() > pieceBytes)
+    if (auto pieces = cutTunnels(line, pieceBytes)) return readPieces(*pieces, rules, head, each);
   simdjson::padded_string copy(line);
   return readPadded(copy, rules, head, each);
 }
 
-std::optional<Response> readStatusReply(std::string_view line, Rules rules) {
+std::optional<Response> readStatusReply(std::string_view line, Rules rules, std::size_t pieceBytes) {
   Responses::Status status;
   std::vector<TunnelState>& tunnels = status.state.tunnels;
-  if (!readStatusReply(line, rules, status.state, [&](TunnelState& tunnel) { tunnels.push_back(std::move(tunnel)); }))
+  if (!readStatusReply(line, rules, status.state, [&](TunnelState& tunnel) { tunnels.push_back(std::move(tunnel)); },
+                       pieceBytes))
     return std::nullopt;
   return Response(std::move(status));
 }

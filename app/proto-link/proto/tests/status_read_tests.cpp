@@ -107,6 +107,12 @@ void agree(const Case& c) {
     auto general = decodeResponseGenerally(c.line, rules);
     auto quick = readStatusReply(c.line, rules);
     EXPECT_EQ(quick.has_value(), rules == Rules::tool ? c.quickForTool : c.quickForApp);
+    // Cut into pieces of one tunnel each, as a long line is, it reads the same.
+    auto pieced = readStatusReply(c.line, rules, 1);
+    EXPECT_EQ(pieced.has_value(), quick.has_value()) << "cut into pieces";
+    if (pieced && quick) {
+      EXPECT_EQ(shown(*pieced), shown(*quick)) << "cut into pieces";
+    }
     if (quick) {
       ASSERT_TRUE(general.has_value()) << "the quick path took what the general reader refuses: "
                                        << general.error().describe();
@@ -155,6 +161,15 @@ TEST(StatusReplyQuickRead, WellFormedRepliesReadAlike) {
        false, false},
       {"one member beside the required ones", oneTunnel(R"("label":"a")"), true, true},
       {"nesting at the limit", withTunnelMember(R"("deep":)" + nested(125)), true, true},
+      {"brackets, commas and escaped quotes in texts", edited(full, R"("label":"")", R"("label":"]},{\"\\")"), true,
+       true},
+      {"a text ending in a backslash", edited(full, R"("daemon_version":"1.4.2")", R"("daemon_version":"1.4.2\\")"),
+       true, true},
+      {"a text that reads tunnels", edited(full, R"("daemon_version":"1.4.2")", R"("daemon_version":"tunnels")"),
+       true, true},
+      {"the tunnels key written with an escape", edited(full, R"("tunnels":)", R"("tunnel\u0073":)"), true, true},
+      {"members after the tunnels",
+       edited(full, "]}\n", R"(],"later":{"tunnels":[1,2]},"more":[]})" "\n"), true, true},
   };
   for (const auto& c : cases) agree(c);
 }
@@ -192,6 +207,14 @@ TEST(StatusReplyQuickRead, FaultsAreLeftToTheGeneralReader) {
       {"a NUL after the object", full + std::string(1, '\0'), false, false},
       {"a byte-order mark before the object", "\xEF\xBB\xBF" + full, false, false},
       {"a form feed between members", edited(full, R"(,"ssid")", ",\f\"ssid\""), false, false},
+      {"tunnels twice", edited(full, "]}\n", R"(],"tunnels":[]})" "\n"), false, false},
+      {"tunnels twice, the first written with an escape",
+       edited(full, R"("result":"status",)", R"("result":"status","tunnel\u0073":[],)"), false, false},
+      {"an empty element", edited(full, R"(},{"name":"wg1")", R"(},,{"name":"wg1")"), false, false},
+      {"a comma after the last tunnel", edited(full, "]}\n", ",]}\n"), false, false},
+      {"a comma before the first tunnel", edited(full, R"("tunnels":[)", R"("tunnels":[,)"), false, false},
+      {"a tunnel closed early", edited(full, R"(},{"name":"wg1")", R"(}],[{"name":"wg1")"), false, false},
+      {"the array left open", edited(full, "]}\n", "}\n"), false, false},
   };
   // Malformed values where nobody reads them: the general reader still parses them.
   for (const char* value : {"{\"b\":1 \"c\":2}", "[1 2]", "[1,]", "{\"b\":1,}", "{\"b\" 1}", "{,}", "[,1]", "tru",
