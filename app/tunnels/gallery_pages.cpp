@@ -116,16 +116,19 @@ void platePage(std::vector<GalleryPage>& pages, const char* name, int height, Pl
 class SettledTimeline final : public Motion::Timeline {
  public:
   double now() const override { return at += 60; }
-  double date() const override { return 800000000; }
+  seams::Instant wall() const override { return fixed.wall(); }
   std::unique_ptr<Motion::Ticket> after(double, std::function<void()>) override {
     struct Never final : Motion::Ticket {
       void cancel() override {}
     };
     return std::make_unique<Never>();
   }
+  void later(seams::Seconds, seams::Job) override {}
 
  private:
   mutable double at = 0;
+  // Holds the wall clock still.
+  Motion::SteppedTimeline fixed;
 };
 
 SettledTimeline& settledTime() {

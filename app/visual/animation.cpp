@@ -1,12 +1,13 @@
 #include "visual/animation.hpp"
 
-#include <QDateTime>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -15,9 +16,6 @@ namespace Motion {
 // ---- time -------------------------------------------------------------
 
 namespace {
-
-// Seconds between the Unix epoch and 2001-01-01 00:00:00 UTC.
-constexpr double referenceEpoch = 978307200.0;
 
 class QtTicket final : public Ticket {
  public:
@@ -39,9 +37,7 @@ class EventLoopTimeline final : public Timeline {
  public:
   EventLoopTimeline() { started.start(); }
   double now() const override { return double(started.nsecsElapsed()) / 1e9; }
-  double date() const override {
-    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - referenceEpoch;
-  }
+  seams::Instant wall() const override { return std::chrono::system_clock::now(); }
   std::unique_ptr<Ticket> after(double seconds, std::function<void()> fire) override {
     auto* timer = new QTimer();
     timer->setSingleShot(true);
@@ -53,6 +49,12 @@ class EventLoopTimeline final : public Timeline {
     timer->start(int(std::ceil(std::max(seconds, 0.0) * 1000.0)));
     return std::make_unique<QtTicket>(timer);
   }
+  void later(seams::Seconds delay, seams::Job job) override {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, seams::Seconds(0)));
+    QTimer::singleShot(wait, app, std::move(job));
+  }
 
  private:
   QElapsedTimer started;
@@ -63,59 +65,6 @@ class EventLoopTimeline final : public Timeline {
 Timeline& eventLoop() {
   static EventLoopTimeline timeline;
   return timeline;
-}
-
-struct SteppedTimeline::Entry {
-  double due;
-  unsigned long serial;
-  std::function<void()> fire;
-  bool live = true;
-};
-
-namespace {
-class SteppedTicket final : public Ticket {
- public:
-  explicit SteppedTicket(std::weak_ptr<void> entry, bool* live) : entry(std::move(entry)), live(live) {}
-  ~SteppedTicket() override { cancel(); }
-  void cancel() override {
-    if (!entry.expired()) *live = false;
-  }
-
- private:
-  std::weak_ptr<void> entry;
-  bool* live;
-};
-}  // namespace
-
-SteppedTimeline::SteppedTimeline(double start, double date)
-    : clock(start), origin(start), wall(date),
-      entries(std::make_shared<std::vector<std::shared_ptr<Entry>>>()) {}
-
-std::unique_ptr<Ticket> SteppedTimeline::after(double seconds, std::function<void()> fire) {
-  auto entry = std::make_shared<Entry>(Entry{clock + std::max(seconds, 0.0), serial++, std::move(fire)});
-  entries->push_back(entry);
-  return std::make_unique<SteppedTicket>(std::weak_ptr<void>(entry), &entry->live);
-}
-
-void SteppedTimeline::advance(double seconds) {
-  const double end = clock + std::max(seconds, 0.0);
-  for (;;) {
-    std::erase_if(*entries, [](const auto& e) { return !e->live; });
-    auto next = std::min_element(entries->begin(), entries->end(), [](const auto& a, const auto& b) {
-      return a->due != b->due ? a->due < b->due : a->serial < b->serial;
-    });
-    if (next == entries->end() || (*next)->due > end) break;
-    auto entry = *next;
-    entries->erase(next);
-    clock = std::max(clock, entry->due);
-    entry->live = false;
-    entry->fire();
-  }
-  clock = end;
-}
-
-std::size_t SteppedTimeline::pending() const {
-  return std::size_t(std::count_if(entries->begin(), entries->end(), [](const auto& e) { return e->live; }));
 }
 
 // ---- curves ------------------------------------------------------------

@@ -12,59 +12,20 @@
 #include <utility>
 #include <vector>
 
+#include "seams/timeline.hpp"
+
 namespace Motion {
 
 // ---- time -------------------------------------------------------------
 
-// A timer that has been set; cancelling it keeps its action from running.
-class Ticket {
- public:
-  virtual ~Ticket() = default;
-  virtual void cancel() = 0;
-};
-
-// The clocks and timers of one thread.
-class Timeline {
- public:
-  virtual ~Timeline() = default;
-  // Seconds on the continuous (monotonic) clock.
-  virtual double now() const = 0;
-  // Wall-clock seconds since 2001-01-01 00:00:00 UTC, the epoch that the
-  // decorative phases (sparkle pulses) are counted from.
-  virtual double date() const = 0;
-  // Runs `fire` once, `seconds` from now (negative counts as zero), on the
-  // thread that owns the timeline. Dropping or cancelling the ticket first
-  // keeps it from running.
-  virtual std::unique_ptr<Ticket> after(double seconds, std::function<void()> fire) = 0;
-};
+// The kit's one time seam, under the names the views have always used.
+using Ticket = seams::Ticket;
+using Timeline = seams::Timeline;
+using SteppedTimeline = seams::SteppedTimeline;
 
 // The event loop's timeline: QTimer for the waits, a steady clock for now()
-// and the system clock for date(). Lives for the run.
+// and the system clock for wall(). Lives for the run.
 Timeline& eventLoop();
-
-// A timeline stepped by hand, for tests and the gallery. Timers run in
-// order of their due time (ties in the order they were set) as advance()
-// passes them; a timer set by a running timer runs in the same advance when
-// it falls due within it.
-class SteppedTimeline final : public Timeline {
- public:
-  explicit SteppedTimeline(double start = 0, double date = 800000000);
-  double now() const override { return clock; }
-  double date() const override { return wall + (clock - origin); }
-  std::unique_ptr<Ticket> after(double seconds, std::function<void()> fire) override;
-  // Moves time forward by `seconds`, running every timer that falls due.
-  void advance(double seconds);
-  // Timers still waiting.
-  std::size_t pending() const;
-
- private:
-  struct Entry;
-  double clock;
-  double origin;
-  double wall;
-  unsigned long serial = 0;
-  std::shared_ptr<std::vector<std::shared_ptr<Entry>>> entries;
-};
 
 // ---- curves ------------------------------------------------------------
 

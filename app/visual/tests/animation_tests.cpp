@@ -159,7 +159,7 @@ TEST(KeyedTask, CancelStopsOrHurriesWaitsAndOwnerGoingAwayEndsQuietly) {
 class CountingTimeline final : public Timeline {
  public:
   double now() const override { return inner.now(); }
-  double date() const override { return inner.date(); }
+  seams::Instant wall() const override { return inner.wall(); }
   std::unique_ptr<Ticket> after(double seconds, std::function<void()> fire) override {
     struct Counted final : Ticket {
       Counted(std::unique_ptr<Ticket> ticket, int& alive) : ticket(std::move(ticket)), alive(alive) { ++alive; }
@@ -170,6 +170,7 @@ class CountingTimeline final : public Timeline {
     };
     return std::make_unique<Counted>(inner.after(seconds, std::move(fire)), alive);
   }
+  void later(seams::Seconds delay, seams::Job job) override { inner.later(delay, std::move(job)); }
   SteppedTimeline inner;
   int alive = 0;
 };
