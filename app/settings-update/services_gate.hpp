@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "observers/observers.hpp"
 #include "settings-update/services.hpp"
 
 class ServicesGate : public std::enable_shared_from_this<ServicesGate> {
@@ -49,14 +50,12 @@ class ServicesGate : public std::enable_shared_from_this<ServicesGate> {
   // Registers the daemon job, unless an install is running or has succeeded.
   void install();
 
-  // Runs after every change; the page sets and clears it.
-  std::function<void()> changed;
+  // `told` runs after every change for as long as the watch is held.
+  [[nodiscard]] Observers<>::Watch watch(std::function<void()> told) { return observers_.watch(std::move(told)); }
 
  private:
   ServicesGate(Services& services, ErrorSink errors);
-  void tell() {
-    if (changed) changed();
-  }
+  void tell() const { observers_.tell(); }
 
   Services& services_;
   ErrorSink errors_;
@@ -64,4 +63,5 @@ class ServicesGate : public std::enable_shared_from_this<ServicesGate> {
   bool installing_ = false;
   bool reminders_;
   bool cli_;
+  Observers<> observers_;
 };

@@ -118,15 +118,14 @@ ServicesGateView::ServicesGateView(std::shared_ptr<ServicesGate> gate, std::func
     });
   }
 
-  gate_->changed = [this] { follow(); };
+  watching_ = gate_->watch([this] { follow(); });
   setScheme(PlatformAppearance::current());
   follow();
 }
 
-ServicesGateView::~ServicesGateView() {
-  // An install still running keeps the state; it no longer draws here.
-  gate_->changed = nullptr;
-}
+// An install still running keeps the state; it no longer draws here once
+// the watch goes.
+ServicesGateView::~ServicesGateView() = default;
 
 CardView* ServicesGateView::switchCard(const char* title, const char* note, bool on,
                                        std::function<void(bool)> flipped, SwitchToggle*& toggle, QLabel*& titleLabel,

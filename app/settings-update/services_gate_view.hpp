@@ -54,6 +54,7 @@ class ServicesGateView : public QWidget {
                        SwitchToggle*& toggle, QLabel*& titleLabel, QLabel*& noteLabel);
 
   std::shared_ptr<ServicesGate> gate_;
+  Observers<>::Watch watching_;
   std::function<void(double)> wants_;
   Motion::Timeline& timeline_;
   ColorScheme scheme_ = ColorScheme::light;
