@@ -89,6 +89,7 @@ std::string& reply(int tunnels) {
 // text, in the three parts it prints. Empty when the fast reader declines.
 std::size_t decodeAndRender(std::string& line) {
   cli::StatusReport report(now);
+  report.reserveFor(line.size());
   Proto::State head;
   if (!Proto::readStatusReply(line, Proto::Rules::tool, head,
                               [&](const Proto::TunnelState& tunnel) { report.add(tunnel); }))

@@ -5,6 +5,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -427,13 +428,23 @@ bool pieced(W& w, V& v, Reply& reply, int depth) {
   std::size_t count = 0;
   if (!elements(w, v, reply, depth, count) || count != 0) return false;
   if (pieces.empty) return true;
-  od::parser parser;
-  std::string piece;
+  // Room for the longest piece, taken once.
+  std::size_t longest = 0;
+  for (std::size_t i = 0, from = pieces.open + 1; i <= pieces.cuts.size(); ++i) {
+    const std::size_t to = i < pieces.cuts.size() ? pieces.cuts[i] : pieces.close;
+    longest = std::max(longest, to - from + 2);
+    from = to + 1;
+  }
+  // The parser and the piece's buffer stay with the thread for its next long
+  // reply: taking and freeing them on each would touch fresh memory each time.
+  thread_local od::parser parser;
+  thread_local std::string piece;
+  if (parser.capacity() < longest && parser.allocate(longest)) return false;
+  piece.reserve(longest + simdjson::SIMDJSON_PADDING);
   std::size_t from = pieces.open + 1;
   for (std::size_t i = 0; i <= pieces.cuts.size(); ++i) {
     const std::size_t to = i < pieces.cuts.size() ? pieces.cuts[i] : pieces.close;
     piece.clear();
-    piece.reserve(to - from + 2 + simdjson::SIMDJSON_PADDING);
     piece += '[';
     piece.append(pieces.line.substr(from, to - from));
     piece += ']';

@@ -40,7 +40,7 @@ bool readStatusReply(std::string_view line, Rules rules, State& head, const Tunn
 // bytes at a time (whole tunnels, each piece checked in full), so the
 // parser's index of a long reply covers one piece rather than the whole
 // line. The forms that take `pieceBytes` let tests cut small lines too.
-inline constexpr std::size_t readPieceBytes = 256 * 1024;
+inline constexpr std::size_t readPieceBytes = 16 * 1024;
 bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each,
                      std::size_t pieceBytes);
 
