@@ -1,6 +1,8 @@
 #include "status.hpp"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "front.hpp"
 #include "proto/status_read.hpp"
@@ -135,6 +137,20 @@ std::string statusReport(const Proto::State& state, std::uint64_t now) {
   return report.head(state) + report.rows() + report.tail();
 }
 
+namespace {
+
+// The tool ends right after the report. The reply line and the rows of a
+// large daemon run to megabytes, and freeing them (here or by a static's
+// destructor) would unmap them range by range only for the exit to tear the
+// whole process down anyway: they are left to it, held by a pointer that is
+// never deleted, so they stay reachable and no leak checker counts them.
+void keepUntilExit(std::string line, StatusReport report) {
+  static auto* kept = new std::vector<std::pair<std::string, StatusReport>>();
+  kept->emplace_back(std::move(line), std::move(report));
+}
+
+}  // namespace
+
 Outcome status(Words) {
   std::string line;
   {
@@ -156,6 +172,7 @@ Outcome status(Words) {
     print(report.head(head));
     print(report.rows());
     print(report.tail());
+    keepUntilExit(std::move(line), std::move(report));
     return {};
   }
   // Every other line, faulty ones included, is read and worded as any reply.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -33,6 +35,22 @@ bool arm(int fd, int option, const LineSocket::Deadline& until) {
   tv.tv_usec = static_cast<suseconds_t>(left.count() % 1000000);
   ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
   return true;
+}
+
+// A very long line (a status reply of thousands of tunnels) costs more in
+// page faults than in anything else: past its first 2 MiB, its room is asked
+// for in large pages where the system offers them, one fault per 2 MiB
+// instead of per 4 KiB. Shorter lines, the usual ones, never reach them, so
+// they never have a large page zeroed for a few bytes.
+void adviseLargePages([[maybe_unused]] const std::string& room) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(room.data());
+  const std::uintptr_t first = (start + 2 * large - 1) & ~(large - 1);
+  const std::uintptr_t last = (start + room.capacity()) & ~(large - 1);
+  // Only advice: where it is not taken, the pages are small as before.
+  if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
 }
 
 }  // namespace
@@ -115,6 +133,7 @@ std::expected<LineSocket::Line, Failure> LineSocket::readLine(std::size_t cap, D
     // its pages are touched once.
     if (held_.capacity() - held_.size() < chunkBytes + slack) {
       held_.reserve((held_.size() < chunkBytes ? held_.size() : std::max(held_.size(), cap)) + chunkBytes + slack);
+      adviseLargePages(held_);
     }
     std::expected<std::size_t, Failure> n{0};
     held_.resize_and_overwrite(searched + chunkBytes, [&](char* bytes, std::size_t) {

@@ -116,28 +116,33 @@ TEST(LineSocket, LinesComeWholeHoweverTheBytesArrive) {
 }
 
 TEST(LineSocket, ALineOfManyChunksComesWholeWithTheSlackAsked) {
-  // Several reads' worth, then the start of the next line in the same write.
-  const std::string longLine(3 * LineSocket::chunkBytes + 123, 'x');
-  Peer peer;
-  auto near = peer.connect();
-  std::thread far([&] { peer.say(longLine + "\nnext\nla"); });
-  for (const std::size_t slack : {std::size_t{65}, std::size_t{0}}) {
-    auto line = near.readLine(longLine.size(), guard(), slack);
-    ASSERT_TRUE(line.has_value());
-    EXPECT_TRUE(line->ended);
-    if (slack == 0) {
-      EXPECT_EQ(line->text, "next");
-      continue;
+  // Several reads' worth, then the start of the next line in the same write;
+  // and a line long enough to reach the room asked for in large pages.
+  for (const std::size_t length : {3 * LineSocket::chunkBytes + 123, (std::size_t{5} << 20) + 7}) {
+    SCOPED_TRACE(length);
+    std::string longLine(length, 'x');
+    longLine[length / 2] = 'y';
+    Peer peer;
+    auto near = peer.connect();
+    std::thread far([&] { peer.say(longLine + "\nnext\nla"); });
+    for (const std::size_t slack : {std::size_t{65}, std::size_t{0}}) {
+      auto line = near.readLine(longLine.size(), guard(), slack);
+      ASSERT_TRUE(line.has_value());
+      EXPECT_TRUE(line->ended);
+      if (slack == 0) {
+        EXPECT_EQ(line->text, "next");
+        continue;
+      }
+      EXPECT_TRUE(line->text == longLine);
+      EXPECT_GE(line->text.capacity(), line->text.size() + slack);
     }
-    EXPECT_TRUE(line->text == longLine);
-    EXPECT_GE(line->text.capacity(), line->text.size() + slack);
+    far.join();
+    peer.hangUp();
+    auto last = near.readLine(100, guard(), 65);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->text, "la");
+    EXPECT_FALSE(last->ended);
   }
-  far.join();
-  peer.hangUp();
-  auto last = near.readLine(100, guard(), 65);
-  ASSERT_TRUE(last.has_value());
-  EXPECT_EQ(last->text, "la");
-  EXPECT_FALSE(last->ended);
 }
 
 TEST(LineSocket, ALineRunningPastTheCapFailsWithoutWaitingForItsEnd) {
