@@ -38,15 +38,17 @@ bool arm(int fd, int option, const LineSocket::Deadline& until) {
 }
 
 // A very long line (a status reply of thousands of tunnels) costs more in
-// page faults than in anything else: past its first 2 MiB, its room is asked
-// for in large pages where the system offers them, one fault per 2 MiB
-// instead of per 4 KiB. Shorter lines, the usual ones, never reach them, so
-// they never have a large page zeroed for a few bytes.
+// page faults than in anything else. Once a line has run past this many
+// bytes, the rest of its room is asked for in large pages where the system
+// offers them: one fault per 2 MiB instead of per 4 KiB. The usual lines
+// stay shorter and never have a large page zeroed for a few bytes.
+constexpr std::size_t largePagesPast = std::size_t{256} << 10;
+
 void adviseLargePages([[maybe_unused]] const std::string& room) {
 #ifdef MADV_HUGEPAGE
   constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
   const auto start = reinterpret_cast<std::uintptr_t>(room.data());
-  const std::uintptr_t first = (start + 2 * large - 1) & ~(large - 1);
+  const std::uintptr_t first = (start + room.size() + large - 1) & ~(large - 1);
   const std::uintptr_t last = (start + room.capacity()) & ~(large - 1);
   // Only advice: where it is not taken, the pages are small as before.
   if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
@@ -123,6 +125,7 @@ std::expected<std::size_t, Failure> LineSocket::receive(char* into, std::size_t 
 std::expected<LineSocket::Line, Failure> LineSocket::readLine(std::size_t cap, Deadline until, std::size_t slack) {
   std::size_t searched = 0;
   std::size_t end;
+  bool advised = false;
   while ((end = held_.find('\n', searched)) == std::string::npos) {
     if (held_.size() > cap) return std::unexpected(Failure{Kind::tooLong, 0});
     searched = held_.size();
@@ -133,7 +136,10 @@ std::expected<LineSocket::Line, Failure> LineSocket::readLine(std::size_t cap, D
     // its pages are touched once.
     if (held_.capacity() - held_.size() < chunkBytes + slack) {
       held_.reserve((held_.size() < chunkBytes ? held_.size() : std::max(held_.size(), cap)) + chunkBytes + slack);
+    }
+    if (!advised && held_.size() > largePagesPast) {
       adviseLargePages(held_);
+      advised = true;
     }
     std::expected<std::size_t, Failure> n{0};
     held_.resize_and_overwrite(searched + chunkBytes, [&](char* bytes, std::size_t) {
