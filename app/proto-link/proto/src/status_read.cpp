@@ -497,19 +497,15 @@ bool readPadded(simdjson::padded_string_view padded, Rules rules, State& head, c
 bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Past the string whose opening quote is at `at`: the index after its
-// closing quote, or npos when the line ends first. A quote ends the string
-// unless an odd run of backslashes comes before it.
+// closing quote, or npos when the line ends first. A backslash takes the
+// byte after it along. The reply's strings are mostly short keys, which a
+// plain loop crosses faster than a call to search them.
 std::size_t pastString(std::string_view line, std::size_t at) {
-  const char* first = line.data() + at + 1;
-  const char* end = line.data() + line.size();
-  for (const char* from = first;;) {
-    auto* quote = static_cast<const char*>(std::memchr(from, '"', static_cast<std::size_t>(end - from)));
-    if (!quote) return std::string_view::npos;
-    const char* run = quote;
-    while (run > first && run[-1] == '\\') --run;
-    if ((quote - run) % 2 == 0) return static_cast<std::size_t>(quote + 1 - line.data());
-    from = quote + 1;
+  for (std::size_t i = at + 1; i < line.size(); ++i) {
+    if (line[i] == '"') return i + 1;
+    if (line[i] == '\\') ++i;
   }
+  return std::string_view::npos;
 }
 
 // Finds the array of the reply's top-level `tunnels` key, its key written
