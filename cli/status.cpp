@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "front.hpp"
+#include "pages/large_pages.hpp"
 #include "proto/status_read.hpp"
 #include "text.hpp"
 #include "unicode/unicode.hpp"
@@ -86,6 +87,12 @@ std::string statusRow(const Proto::TunnelState& tunnel, std::uint64_t now) {
   std::string out;
   appendStatusRow(out, tunnel, now);
   return out;
+}
+
+void StatusReport::reserveFor(std::size_t bytes) {
+  rows_.reserve(bytes / 2);
+  // Filled from its start: at most the last large page is left part empty.
+  pages::adviseLarge(rows_.data(), rows_.capacity());
 }
 
 void StatusReport::add(const Proto::TunnelState& tunnel) {

@@ -29,7 +29,7 @@ class StatusReport {
 
   // Room for the rows of a reply of `bytes`, taken at once: a row is far
   // shorter than the tunnel it shows, so the rows are never copied to grow.
-  void reserveFor(std::size_t bytes) { rows_.reserve(bytes / 2); }
+  void reserveFor(std::size_t bytes);
 
   void add(const Proto::TunnelState& tunnel);
 

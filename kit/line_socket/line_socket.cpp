@@ -1,4 +1,5 @@
 #include "line_socket/line_socket.hpp"
+#include "pages/large_pages.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +7,6 @@
 #include <cstring>
 #include <utility>
 
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -39,21 +39,9 @@ bool arm(int fd, int option, const LineSocket::Deadline& until) {
 
 // A very long line (a status reply of thousands of tunnels) costs more in
 // page faults than in anything else. Once a line has run past this many
-// bytes, the rest of its room is asked for in large pages where the system
-// offers them: one fault per 2 MiB instead of per 4 KiB. The usual lines
+// bytes, the rest of its room is asked for in large pages. The usual lines
 // stay shorter and never have a large page zeroed for a few bytes.
 constexpr std::size_t largePagesPast = std::size_t{256} << 10;
-
-void adviseLargePages([[maybe_unused]] const std::string& room) {
-#ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
-  const auto start = reinterpret_cast<std::uintptr_t>(room.data());
-  const std::uintptr_t first = (start + room.size() + large - 1) & ~(large - 1);
-  const std::uintptr_t last = (start + room.capacity()) & ~(large - 1);
-  // Only advice: where it is not taken, the pages are small as before.
-  if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
-}
 
 }  // namespace
 
@@ -138,7 +126,7 @@ std::expected<LineSocket::Line, Failure> LineSocket::readLine(std::size_t cap, D
       held_.reserve((held_.size() < chunkBytes ? held_.size() : std::max(held_.size(), cap)) + chunkBytes + slack);
     }
     if (!advised && held_.size() > largePagesPast) {
-      adviseLargePages(held_);
+      pages::adviseLarge(held_.data() + held_.size(), held_.capacity() - held_.size());
       advised = true;
     }
     std::expected<std::size_t, Failure> n{0};
