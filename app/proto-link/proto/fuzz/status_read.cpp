@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (Proto::Rules rules : {Proto::Rules::tool, Proto::Rules::app}) {
     // Whole, and with the tunnels cut into pieces of one each, as a long
     // line is read.
-    for (std::size_t pieceBytes : {Proto::readPieceBytes, std::size_t{1}}) {
-      auto quick = Proto::readStatusReply(line, rules, pieceBytes);
+    for (bool cut : {false, true}) {
+      auto quick = cut ? Proto::readStatusReply(line, rules, 1) : Proto::readStatusReply(line, rules);
       if (!quick) continue;
       auto general = Proto::decodeResponseGenerally(line, rules);
       fuzz::require(general.has_value(), "the quick read takes only what the general reader takes", line);

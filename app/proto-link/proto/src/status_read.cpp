@@ -599,31 +599,48 @@ bool readPieces(Pieces& pieces, Rules rules, State& head, const TunnelSink& each
 static_assert(readPadding == simdjson::SIMDJSON_PADDING, "the parser reads this far past a line's end");
 
 bool readStatusReply(std::string& line, Rules rules, State& head, const TunnelSink& each) {
-  if (line.size() > readPieceBytes)
+  if (line.size() > readCutPast)
     if (auto pieces = cutTunnels(line, readPieceBytes)) return readPieces(*pieces, rules, head, each);
   if (line.capacity() < line.size() + simdjson::SIMDJSON_PADDING) line.reserve(line.size() + simdjson::SIMDJSON_PADDING);
   return readPadded(simdjson::padded_string_view(line.data(), line.size(), line.capacity()), rules, head, each);
 }
 
-bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each) {
-  return readStatusReply(line, rules, head, each, readPieceBytes);
-}
+namespace {
 
-bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each,
-                     std::size_t pieceBytes) {
-  if (line.size() > pieceBytes)
+bool readCopy(std::string_view line, Rules rules, State& head, const TunnelSink& each, std::size_t cutPast,
+              std::size_t pieceBytes) {
+  if (line.size() > cutPast)
     if (auto pieces = cutTunnels(line, pieceBytes)) return readPieces(*pieces, rules, head, each);
   simdjson::padded_string copy(line);
   return readPadded(copy, rules, head, each);
 }
 
-std::optional<Response> readStatusReply(std::string_view line, Rules rules, std::size_t pieceBytes) {
+std::optional<Response> readWhole(std::string_view line, Rules rules, std::size_t cutPast, std::size_t pieceBytes) {
   Responses::Status status;
   std::vector<TunnelState>& tunnels = status.state.tunnels;
-  if (!readStatusReply(line, rules, status.state, [&](TunnelState& tunnel) { tunnels.push_back(std::move(tunnel)); },
-                       pieceBytes))
+  if (!readCopy(line, rules, status.state, [&](TunnelState& tunnel) { tunnels.push_back(std::move(tunnel)); },
+                cutPast, pieceBytes))
     return std::nullopt;
   return Response(std::move(status));
+}
+
+}  // namespace
+
+bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each) {
+  return readCopy(line, rules, head, each, readCutPast, readPieceBytes);
+}
+
+bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each,
+                     std::size_t pieceBytes) {
+  return readCopy(line, rules, head, each, pieceBytes, pieceBytes);
+}
+
+std::optional<Response> readStatusReply(std::string_view line, Rules rules) {
+  return readWhole(line, rules, readCutPast, readPieceBytes);
+}
+
+std::optional<Response> readStatusReply(std::string_view line, Rules rules, std::size_t pieceBytes) {
+  return readWhole(line, rules, pieceBytes, pieceBytes);
 }
 
 }  // namespace Proto

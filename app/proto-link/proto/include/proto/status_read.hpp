@@ -36,15 +36,18 @@ inline constexpr std::size_t readPadding = 64;
 bool readStatusReply(std::string& line, Rules rules, State& head, const TunnelSink& each);
 bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each);
 
-// A line longer than this has its tunnels parsed a piece of about this many
-// bytes at a time (whole tunnels, each piece checked in full), so the
-// parser's index of a long reply covers one piece rather than the whole
-// line. The forms that take `pieceBytes` let tests cut small lines too.
-inline constexpr std::size_t readPieceBytes = 16 * 1024;
+// A line longer than readCutPast has its tunnels parsed a piece of about
+// readPieceBytes at a time (whole tunnels, each piece checked in full), so
+// the parser's index of a long reply covers one piece rather than the whole
+// line. The forms that take `pieceBytes` cut any line longer than that, so
+// tests can cut short lines too.
+inline constexpr std::size_t readCutPast = std::size_t{1} << 20;
+inline constexpr std::size_t readPieceBytes = std::size_t{16} << 10;
 bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each,
                      std::size_t pieceBytes);
 
 // The whole reply when readStatusReply takes it, else nothing.
-std::optional<Response> readStatusReply(std::string_view line, Rules rules, std::size_t pieceBytes = readPieceBytes);
+std::optional<Response> readStatusReply(std::string_view line, Rules rules);
+std::optional<Response> readStatusReply(std::string_view line, Rules rules, std::size_t pieceBytes);
 
 }  // namespace Proto
