@@ -175,7 +175,7 @@ void AccountCodeBody::recolour() {
   colour(heading, Theme::ink(drawnIn));
   colour(explaining, Theme::muted(drawnIn));
   colour(confirmLine, Theme::muted(drawnIn));
-  colour(refusalLine, Theme::warn(drawnIn));
+  colour(refusalLine, Theme::warnText(drawnIn));
   colour(idLine, Theme::muted(drawnIn));
   for (TileButton* tile : tileButtons) tile->setScheme(drawnIn);
   if (codeSquare) codeSquare->setScheme(drawnIn);

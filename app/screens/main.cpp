@@ -71,9 +71,6 @@ constexpr Known known[] = {
     {"card-opened", "QLabel \"10.10.0.0/16, 10.20.0.0/16\" is cut"},
     // The tile's title wraps onto a second line; the measure takes one line.
     {"settings-", "\"Add passphrase to another device\" is cut"},
-    // The code sheet's failure line (no key can be read here) is the warn
-    // colour, under 4.5:1 on the light sheet's ground.
-    {"code-sheet", "\"That did not unlock, try again.\": text #b45309"},
 };
 
 bool isKnown(const QString& screen, const QString& finding, std::vector<bool>& seen) {

@@ -51,6 +51,9 @@ QColor Theme::accent(ColorScheme s) { return pick(s, Color(0x006D92), Color(0x00
 QColor Theme::accentInk(ColorScheme s) { return pick(s, Color(0xFFFFFF), Color(0x0F141A)); }
 QColor Theme::filter(ColorScheme s) { return pick(s, Color(0x8A86FF), Color(0x8179FF)); }
 QColor Theme::warn(ColorScheme s) { return pick(s, Color(0xB45309), Color(0xFBBF24)); }
+// Warn as a line of text: the light scheme's warn reads at 4.2:1 on the
+// light glass, so words take it darker there; marks and washes keep warn.
+QColor Theme::warnText(ColorScheme s) { return pick(s, Color(0x9A4507), Color(0xFBBF24)); }
 QColor Theme::bad(ColorScheme s) { return pick(s, Color(0xB91C1C), Color(0xF87171)); }
 QColor Theme::go(ColorScheme s) { return pick(s, Color(0x15803D), Color(0x4ADE80)); }
 // White on the dark scheme's light green is 1.7:1; the ground reads there.

@@ -52,6 +52,9 @@ struct Theme {
   static QColor accentInk(ColorScheme);
   static QColor filter(ColorScheme);
   static QColor warn(ColorScheme);
+  // Warn for words: darker than warn on the light scheme, where warn's
+  // own shade is too faint for text; warn itself on the dark one.
+  static QColor warnText(ColorScheme);
   static QColor bad(ColorScheme);
   static QColor go(ColorScheme);
   // A label on a button tinted go.

@@ -59,6 +59,8 @@ TEST(Theme, ColourTokensKeepTheirContrast) {
       {"go ink on go", Theme::goInk, Theme::go, 4.5},
       {"accent on ground", Theme::accent, Theme::ground, 3},
       {"warn on ground", Theme::warn, Theme::ground, 3},
+      {"warn text on ground", Theme::warnText, Theme::ground, 4.5},
+      {"warn text on a card", Theme::warnText, Theme::plateSolid, 4.5},
       {"bad on ground", Theme::bad, Theme::ground, 3},
       {"go on ground", Theme::go, Theme::ground, 3},
   };
