@@ -4,7 +4,9 @@
 
 #include "settings-update/first_open.hpp"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "account/keys.hpp"
 #include "controls/small_views.hpp"
@@ -162,6 +164,31 @@ TEST_F(FirstOpenPage, SetupRowsStandAtThePlatesSpacingAndShareAnEdge) {
   EXPECT_EQ(tiles.left, edge);
   EXPECT_EQ(ruled.left, edge);
   EXPECT_EQ(have.left, edge);
+}
+
+// Back's row as drawn: the chevron's ink starts at the button's edge, the
+// column's leading edge, and the word follows it 4 further (plus the
+// first letter's own bearing).
+TEST_F(FirstOpenPage, BackStartsAtItsEdgeWithTheWord4AfterTheChevron) {
+  Host host;
+  QAbstractButton* back = host.page->backButton();
+  QImage drawn(back->size(), QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(Qt::transparent);
+  back->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+  std::vector<bool> inked(std::size_t(drawn.width()), false);
+  for (int x = 0; x < drawn.width(); ++x)
+    for (int y = 0; y < drawn.height(); ++y)
+      if (qAlpha(drawn.pixel(x, y)) > 96) inked[std::size_t(x)] = true;
+  const auto first = std::find(inked.begin(), inked.end(), true);
+  ASSERT_NE(first, inked.end());
+  const auto chevronEnd = std::find(first, inked.end(), false);
+  const auto word = std::find(chevronEnd, inked.end(), true);
+  ASSERT_NE(word, inked.end());
+  EXPECT_LE(first - inked.begin(), 1) << "the chevron's ink starts at the edge";
+  EXPECT_GE(word - chevronEnd, 4) << "the word follows the chevron";
+  EXPECT_LE(word - chevronEnd, 7) << "the word follows the chevron";
+  const auto last = std::find(inked.rbegin(), inked.rend(), true);
+  EXPECT_LE(last - inked.rbegin(), 4) << "the button ends with its word";
 }
 
 TEST_F(FirstOpenPage, TheSettingsNoteOpensSettings) {
