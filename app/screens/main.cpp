@@ -51,6 +51,7 @@
 #include "tunnels/policy_row.hpp"
 #include "tunnels/tunnel_card.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
+#include "visual/backdrops.hpp"
 #include "visual/bubble_view.hpp"
 #include "visual/platform.hpp"
 #include "visual/testing/event_loop_waits.hpp"
@@ -64,14 +65,8 @@ struct Known {
   const char* screen;
   const char* words;
 };
-constexpr Known known[] = {
-    // A card caught while its details still open: its labels have not their
-    // height yet, so they read as cut and as drawn on their own colour.
-    {"card-opened", "QLabel \"Office\""},
-    {"card-opened", "QLabel \"10.10.0.0/16, 10.20.0.0/16\" is cut"},
-    // The tile's title wraps onto a second line; the measure takes one line.
-    {"settings-", "\"Add passphrase to another device\" is cut"},
-};
+// None now; a vector, so the list may stand empty.
+const std::vector<Known> known = {};
 
 bool isKnown(const QString& screen, const QString& finding, std::vector<bool>& seen) {
   for (std::size_t i = 0; i < std::size(known); ++i) {
@@ -114,9 +109,13 @@ QImage picture(QWidget* window) {
   return image;
 }
 
-// Runs the event loop until the window's picture holds still (motions end,
-// answers arrive), a few seconds at most.
+// Runs the event loop until every motion has ended and the window's
+// picture holds still (answers arrive), a few seconds at most. Two pictures
+// alike do not prove stillness alone: a motion that starts late or runs
+// slow on a loaded machine can look still for a moment, and its view be
+// shot half-way.
 void settle(QWidget* window) {
+  spinUntil([] { return FrameClock::ticking() == 0; }, 1500);
   QImage last;
   QElapsedTimer timer;
   timer.start();

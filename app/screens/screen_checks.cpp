@@ -1,5 +1,8 @@
 #include "screen_checks.hpp"
 
+#include "visual/surface_paint.hpp"
+#include "visual/tile_button.hpp"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -196,6 +199,22 @@ void checkCut(const Control& control, QStringList& found) {
       if (needed > label->height() + 2)
         found << QStringLiteral("%1 is cut: its lines need %2 px, it has %3").arg(describe(label)).arg(needed).arg(label->height());
     }
+    return;
+  }
+  // A tile wraps its title under its symbol: cut when a word is wider than
+  // the tile's room or the lines are taller than it.
+  if (auto* tile = qobject_cast<TileButton*>(control.widget)) {
+    const SurfacePaint::TileTitle title = SurfacePaint::tileTitle(QRectF(tile->rect()), tile->text());
+    if (title.needed.width() > title.room.width() + 1)
+      found << QStringLiteral("%1 is cut: its title needs %2 px, it has %3")
+                   .arg(describe(tile))
+                   .arg(std::ceil(title.needed.width()))
+                   .arg(std::floor(title.room.width()));
+    if (title.needed.height() > title.room.height() + 2)
+      found << QStringLiteral("%1 is cut: its title's lines need %2 px, it has %3")
+                   .arg(describe(tile))
+                   .arg(std::ceil(title.needed.height()))
+                   .arg(std::floor(title.room.height()));
     return;
   }
   if (auto* button = qobject_cast<QAbstractButton*>(control.widget)) {

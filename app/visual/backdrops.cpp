@@ -4,18 +4,34 @@
 
 #include <QPainter>
 
+namespace {
+int clocksTicking = 0;
+}  // namespace
+
 FrameClock::FrameClock(QWidget* view, std::function<bool()> busy) : view(view), busy(std::move(busy)) {
   timer.setInterval(16);
   connect(&timer, &QTimer::timeout, this, [this] {
     if (this->view) this->view->update();
-    if (!this->busy()) timer.stop();
+    if (!this->busy()) stop();
   });
 }
 
+FrameClock::~FrameClock() { stop(); }
+
 void FrameClock::kick() {
   if (view) view->update();
-  if (!timer.isActive()) timer.start();
+  if (timer.isActive()) return;
+  timer.start();
+  ++clocksTicking;
 }
+
+void FrameClock::stop() {
+  if (!timer.isActive()) return;
+  timer.stop();
+  --clocksTicking;
+}
+
+int FrameClock::ticking() { return clocksTicking; }
 
 void GroundLook::Blur::setWaiting(bool waiting, double now) {
   if (waiting == on) return;

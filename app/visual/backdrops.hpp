@@ -19,9 +19,15 @@ class FrameClock : public QObject {
   Q_OBJECT
  public:
   FrameClock(QWidget* view, std::function<bool()> busy);
+  ~FrameClock() override;
   void kick();
+  // How many clocks tick now, app-wide (main thread): none when nothing on
+  // any screen moves.
+  static int ticking();
 
  private:
+  void stop();
+
   QPointer<QWidget> view;
   std::function<bool()> busy;
   QTimer timer;

@@ -271,6 +271,23 @@ void card(QPainter& painter, const QRectF& rect, const PlateShape& shape, ColorS
   painter.restore();
 }
 
+namespace {
+
+// A tile's symbol and title stand in this, centred together.
+QRectF tileBody(const QRectF& rect) { return rect.adjusted(8, TileLook::padV, -8, -TileLook::padV); }
+
+}  // namespace
+
+TileTitle tileTitle(const QRectF& rect, const QString& title) {
+  const QRectF body = tileBody(rect);
+  const QRectF room(body.left(), body.top() + TileLook::symbolFrame + TileLook::spacing, body.width(),
+                    std::max(body.height() - TileLook::symbolFrame - TileLook::spacing, 0.0));
+  const QFontMetricsF metrics(Theme::cardNote());
+  const QRectF box =
+      metrics.boundingRect(QRectF(0, 0, body.width(), 1e6), Qt::AlignHCenter | Qt::TextWordWrap, title);
+  return {room, box.size()};
+}
+
 void tile(QPainter& painter, const QRectF& rect, const QString& title, const SymbolPainter& symbol, bool filled,
           const SymbolPainter& seal, double sealLevel, ColorScheme scheme) {
   const TileLook look = TileLook::of(filled, scheme);
@@ -280,11 +297,9 @@ void tile(QPainter& painter, const QRectF& rect, const QString& title, const Sym
     const QPainterPath inner = continuousRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), TileLook::corner - 0.5);
     painter.strokePath(inner, QPen(look.edge, 1));
   }
-  const QRectF body = rect.adjusted(8, TileLook::padV, -8, -TileLook::padV);
-  QFontMetricsF metrics(Theme::cardNote());
-  const QRectF textBox =
-      metrics.boundingRect(QRectF(0, 0, body.width(), 1e6), Qt::AlignHCenter | Qt::TextWordWrap, title);
-  const double height = TileLook::symbolFrame + TileLook::spacing + textBox.height();
+  const QRectF body = tileBody(rect);
+  const TileTitle text = tileTitle(rect, title);
+  const double height = TileLook::symbolFrame + TileLook::spacing + text.needed.height();
   const double top = body.top() + std::max((body.height() - height) / 2, 0.0);
   const QRectF symbolBox(body.center().x() - TileLook::symbolFrame / 2, top, TileLook::symbolFrame,
                          TileLook::symbolFrame);
@@ -292,7 +307,7 @@ void tile(QPainter& painter, const QRectF& rect, const QString& title, const Sym
   painter.save();
   painter.setFont(Theme::cardNote());
   painter.setPen(look.ink);
-  painter.drawText(QRectF(body.left(), top + TileLook::symbolFrame + TileLook::spacing, body.width(), textBox.height()),
+  painter.drawText(QRectF(body.left(), top + TileLook::symbolFrame + TileLook::spacing, body.width(), text.needed.height()),
                    Qt::AlignHCenter | Qt::TextWordWrap, title);
   painter.restore();
   if (seal && sealLevel > 0) {

@@ -108,6 +108,15 @@ void card(QPainter& painter, const QRectF& rect, const PlateShape& shape, ColorS
 void tile(QPainter& painter, const QRectF& rect, const QString& title, const SymbolPainter& symbol, bool filled,
           const SymbolPainter& seal, double sealLevel, ColorScheme scheme);
 
+// Where a tile of `rect` puts its title: the room under the symbol, and the
+// size the title takes wrapped to the room's width (wider than the room
+// when one word is).
+struct TileTitle {
+  QRectF room;
+  QSizeF needed;
+};
+TileTitle tileTitle(const QRectF& rect, const QString& title);
+
 // The bubble's glass (disc or panel or in between) and the close button
 // when open; `control` draws the resting control into the disc.
 void bubble(QPainter& painter, const Shaped& shape, QPointF anchor, double squeeze, const BubbleState& state,
