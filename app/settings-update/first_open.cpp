@@ -5,6 +5,7 @@
 #include "controls/small_views.hpp"
 #include "controls/symbols.hpp"
 #include "settings-update/back_button.hpp"
+#include "visual/ground_page.hpp"
 #include "visual/card_view.hpp"
 #include "visual/edge_layout.hpp"
 #include "visual/platform.hpp"
@@ -74,29 +75,15 @@ FirstOpen::FirstOpen(Keys& held, Defaults& defaults, std::function<void()> openS
                      std::optional<PassphrasePasteboard> pasteboard, PassphraseLibrary library,
                      std::optional<Motion::Access> access)
     : QWidget(parent), turn_(timeline), openSettings_(std::move(openSettings)), wants_(std::move(wants)) {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  ground_ = new Ground(this, timeline);
-  outer->addWidget(ground_);
-  auto* groundLayout = new QVBoxLayout(ground_);
-  groundLayout->setContentsMargins(0, 0, 0, 0);
-  scroll_ = new QScrollArea(ground_);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  groundLayout->addWidget(scroll_);
-
   // The plates keep room for their shadows; the padding is counted from
-  // the plates' own edges, so the shadow's fringe reaches past it, and the
-  // content's height is the one `wants` hears.
-  column_ = new QWidget();
-  const QMarginsF room = PlateView::shadowRoom;
+  // the plates' own edges, and the column's height is the one `wants`
+  // hears.
+  const GroundPage::Parts page = GroundPage::scrolling(this, timeline, padding, contentWidth);
+  ground_ = page.ground;
+  scroll_ = page.scroll;
+  column_ = page.column;
   stack_ = new TurnStack(column_, timeline);
-  auto* placing = new EdgeLayout(column_, {QMarginsF(padding) - room, int(contentWidth + room.left() + room.right()),
-                                           false});
-  placing->addWidget(stack_);
-  Scrolling::holdSeeThrough(scroll_, column_);
+  page.placing->addWidget(stack_);
 
   stack_->add(makeSetup(defaults, timeline), TurnStack::Edge::leading);
   stack_->add(makePassphrase(held, timeline, std::move(pasteboard), std::move(library), access),

@@ -11,6 +11,7 @@
 #include "controls/small_views.hpp"
 #include "controls/switch_toggle.hpp"
 #include "settings-update/theme_controls.hpp"
+#include "visual/ground_page.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/platform.hpp"
 #include "visual/card_view.hpp"
@@ -51,35 +52,20 @@ QVBoxLayout* group(QLabel* heading, CardView* card) {
 ServicesGateView::ServicesGateView(std::shared_ptr<ServicesGate> gate, std::function<void(double)> wants,
                                    QWidget* parent, Motion::Timeline& timeline)
     : QWidget(parent), gate_(std::move(gate)), wants_(std::move(wants)), timeline_(timeline) {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  ground_ = new Ground(this, timeline);
-  outer->addWidget(ground_);
-  auto* groundLayout = new QVBoxLayout(ground_);
-  groundLayout->setContentsMargins(0, 0, 0, 0);
-  scroll_ = new QScrollArea(ground_);
-  auto* scroll = scroll_;
-  scroll->setObjectName("gateScroll");
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  groundLayout->addWidget(scroll);
-
-  content_ = new QWidget();
+  // The plate's own edge lies 24 in from the sides, 52 from the top and 28
+  // from the bottom, at most 520 wide.
+  const GroundPage::Parts page = GroundPage::scrolling(this, timeline, QMargins(24, 52, 24, 28), 520);
+  ground_ = page.ground;
+  scroll_ = page.scroll;
+  scroll_->setObjectName("gateScroll");
+  content_ = page.column;
   content_->setObjectName("gateContent");
   content_->installEventFilter(this);
-  // The plate's own edge lies 24 in from the sides, 52 from the top and 28
-  // from the bottom, at most 520 wide; the plate widget keeps room for its
-  // shadow around that edge, which reaches past the padding.
-  const QMarginsF room = PlateView::shadowRoom;
-  auto* placing = new EdgeLayout(content_, {QMarginsF(24, 52, 24, 28) - room,
-                                            int(520 + room.left() + room.right()), false});
+  auto* placing = page.placing;
   plate_ = new PlateView(content_, timeline);
   plate_->setSpacing(16);
   plate_->setItemAlignment(Qt::AlignHCenter);
   placing->addWidget(plate_);
-  Scrolling::holdSeeThrough(scroll, content_);
 
   auto* column = plate_->contentLayout();
   mark_ = new Mark(plate_);

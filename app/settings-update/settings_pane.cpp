@@ -7,6 +7,7 @@
 #include "controls/presence_views.hpp"
 #include "passphrase/account_code_body.hpp"
 #include "controls/symbols.hpp"
+#include "visual/ground_page.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/edge_layout.hpp"
 #include "visual/platform.hpp"
@@ -51,10 +52,7 @@ SettingsPane::SettingsPane(Keys& keys, DaemonFace& daemon, Defaults& defaults, S
       timeline_(timeline),
       keys_(keys) {
   setFixedWidth(paneWidth);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  ground_ = new Ground(this, timeline);
-  outer->addWidget(ground_);
+  ground_ = GroundPage::ground(this, timeline);
   // The plate is laid 476 wide over the 452 pane: its edge 12 past each of
   // the pane's, and its shadow's room past that.
   const QMarginsF room = PlateView::shadowRoom;

@@ -1,0 +1,35 @@
+#pragma once
+// A page of the main window on the backdrop: the page's whole area is a
+// Ground, and in it a frameless scroll area, up and down only, over a
+// column that holds one surface placed by its visible edge.
+
+#include "visual/animation.hpp"
+
+#include <QMargins>
+
+class EdgeLayout;
+class Ground;
+class QScrollArea;
+class QWidget;
+
+namespace GroundPage {
+
+// Fills `page` with a Ground, edge to edge; the page's content goes into
+// the Ground.
+Ground* ground(QWidget* page, Motion::Timeline& timeline);
+
+struct Parts {
+  Ground* ground;
+  QScrollArea* scroll;
+  // The scrolled column; its layout is `placing`.
+  QWidget* column;
+  EdgeLayout* placing;
+};
+
+// The ground and the scroll area of `page`, and the column they scroll. A
+// plate added to `placing` has its own edge `padding` in from the column's
+// sides, its shadow's room reaching past that, at most `widest` wide and
+// centred, at its own height for its width at the top.
+Parts scrolling(QWidget* page, Motion::Timeline& timeline, QMargins padding, int widest);
+
+}  // namespace GroundPage
