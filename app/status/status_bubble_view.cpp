@@ -87,6 +87,8 @@ void StatusBubbleView::setAccess(Motion::Access next) {
 }
 
 void StatusBubbleView::setAttentive(bool next) {
+  // Told on every redraw of the pane, each second while it is closed too.
+  if (next == attentive) return;
   attentive = next;
   if (surface) surface->setAttentive(next);
   refresh();

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 #include "visual/blur.hpp"
 
 namespace {
@@ -39,22 +41,56 @@ class GaussianEffect : public QGraphicsEffect {
     radius = next;
     update();
   }
+  // While holding, the blurred picture is kept from one paint to the next
+  // until dropped, or until the radius or the widget's place changes.
+  void setHolding(bool on) {
+    holding = on;
+    if (!on) kept.reset();
+  }
+  void drop() {
+    if (!kept) return;
+    kept.reset();
+    update();
+  }
 
  protected:
   void draw(QPainter* painter) override {
+    const QRect area = sourceBoundingRect(Qt::DeviceCoordinates).toAlignedRect();
+    const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    if (holding && kept && kept->area == area && kept->scale == scale && kept->radius == radius) {
+      painter->save();
+      painter->setWorldTransform(QTransform());
+      painter->drawImage(kept->layer.at, kept->layer.image);
+      painter->restore();
+      return;
+    }
+    kept.reset();
     QPoint offset;
     const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
     if (source.isNull()) return;
     painter->save();
     painter->setWorldTransform(QTransform());
-    const double scale = source.devicePixelRatio();
-    const QRectF bounds(offset, QSizeF(source.size()) / scale);
-    Blur::drawBlurred(*painter, bounds, radius, [&](QPainter& under) { under.drawPixmap(bounds.topLeft(), source); });
+    const QRectF bounds(offset, QSizeF(source.size()) / source.devicePixelRatio());
+    const auto under = [&](QPainter& p) { p.drawPixmap(bounds.topLeft(), source); };
+    if (holding && radius > 0) {
+      kept = Kept{area, scale, radius, Blur::blurredLayer(bounds, radius, scale, under)};
+      if (!kept->layer.image.isNull()) painter->drawImage(kept->layer.at, kept->layer.image);
+    } else {
+      Blur::drawBlurred(*painter, bounds, radius, under);
+    }
     painter->restore();
   }
 
  private:
+  struct Kept {
+    QRect area;
+    qreal scale;
+    double radius;
+    Blur::Layer layer;
+  };
   double radius = 0;
+  bool holding = false;
+  std::optional<Kept> kept;
 };
 
 }  // namespace
@@ -93,7 +129,21 @@ bool Blurred::othersNear() const {
   return false;
 }
 
+void Blurred::setHeld(bool next) {
+  held = next;
+  if (effect) static_cast<GaussianEffect*>(effect.data())->setHolding(held);
+}
+
 void Blurred::refresh() {
+  if (effect) {
+    static_cast<GaussianEffect*>(effect.data())->drop();
+    // A change eases in over a few frames (a card's light, a switch): the
+    // held picture is taken once more when they have landed.
+    if (held) eased = timeline.after(eases, [this] {
+      if (effect) static_cast<GaussianEffect*>(effect.data())->drop();
+    });
+    return;
+  }
   if (!cover || !target) return;
   auto* face = static_cast<Cover*>(cover.data());
   face->hide();
@@ -118,7 +168,9 @@ void Blurred::frame() {
       cover = face;
       refresh();
     } else {
-      effect = new GaussianEffect;
+      auto* gaussian = new GaussianEffect;
+      gaussian->setHolding(held);
+      effect = gaussian;
       target->setGraphicsEffect(effect);
     }
   }

@@ -30,8 +30,17 @@ class Blurred : public QObject {
   double radius() const;
   // Whether the blur is drawn over a picture rather than by an effect.
   bool overPicture() const { return !cover.isNull(); }
-  // Takes a new picture of the widget when the blur is drawn over one.
+  // Takes a new picture of the widget when the blur is drawn over one; a
+  // held blur (below) takes the widget afresh at its next paint, and again
+  // once what the change started has eased in.
   void refresh();
+  // Whether the settled blur is held between refreshes: drawn from the
+  // last blurred picture instead of painting the whole widget and blurring
+  // it on every repaint of whatever lies over it. For a widget whose owner
+  // calls refresh() whenever it changes it.
+  void setHeld(bool held);
+  // Seconds after a refresh by which what the change started has eased in.
+  static constexpr double eases = 0.5;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,6 +56,8 @@ class Blurred : public QObject {
   Motion::Tween tween{0};
   QTimer* frames;
   std::unique_ptr<Motion::Ticket> landing;
+  bool held = false;
+  std::unique_ptr<Motion::Ticket> eased;
   QPointer<QGraphicsEffect> effect;
   QPointer<QWidget> cover;
 };

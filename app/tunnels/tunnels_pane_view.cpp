@@ -154,6 +154,9 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
   connect(statusView, &StatusBubbleView::openChanged, this, [model](bool open) { model->setShowingStatus(open); });
 
   behind = new Blurred(live, timeline);
+  // Under an open bubble the pane's content is blurred once per redraw,
+  // not on every frame of the bubble's figures.
+  behind->setHeld(true);
   troubled = new Blurred(layers, timeline);
   presenceView = new PresenceCard(this->presence, this, timeline);
 
@@ -302,6 +305,7 @@ void TunnelsPaneView::redraw() {
 
   placeBubbles();
   behind->setOn(pane->showingStatus() || pane->showingPolicy());
+  behind->refresh();
   showTrouble(pane->visibleTrouble(startsNow));
 }
 

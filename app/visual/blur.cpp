@@ -133,10 +133,15 @@ void drawBlurred(QPainter& painter, const QRectF& bounds, double radius,
     return;
   }
   const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const Layer layer = blurredLayer(bounds, radius, scale, draw);
+  if (!layer.image.isNull()) painter.drawImage(layer.at, layer.image);
+}
+
+Layer blurredLayer(const QRectF& bounds, double radius, qreal scale, const std::function<void(QPainter&)>& draw) {
   const double pad = std::ceil(radius * 3);
   const QRectF area = bounds.adjusted(-pad, -pad, pad, pad);
   const QSize pixels((area.size() * scale).toSize() + QSize(1, 1));
-  if (pixels.isEmpty()) return;
+  if (pixels.isEmpty()) return {};
   QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
   {
@@ -148,7 +153,7 @@ void drawBlurred(QPainter& painter, const QRectF& bounds, double radius,
   }
   layer = blurredOnce(std::move(layer), radius * scale);
   layer.setDevicePixelRatio(scale);
-  painter.drawImage(area.topLeft(), layer);
+  return {std::move(layer), area.topLeft()};
 }
 
 }  // namespace Blur

@@ -26,4 +26,12 @@ int reach(double radius);
 void drawBlurred(QPainter& painter, const QRectF& bounds, double radius,
                  const std::function<void(QPainter&)>& draw);
 
+// What drawBlurred draws with a radius above 0, as a picture to keep: the
+// blurred layer at the device's `scale` and where it goes (logical).
+struct Layer {
+  QImage image;
+  QPointF at;
+};
+Layer blurredLayer(const QRectF& bounds, double radius, qreal scale, const std::function<void(QPainter&)>& draw);
+
 }  // namespace Blur

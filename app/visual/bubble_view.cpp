@@ -228,7 +228,7 @@ void BubbleView::paintEvent(QPaintEvent*) {
   const Shaped s = shape();
   const QPointF anchor = this->anchor(s);
   SurfacePaint::bubble(painter, s, anchor, placement.squeeze, state, now, scheme,
-                       layer->isVisibleTo(this) ? nullptr : control);
+                       layer->isVisibleTo(this) ? nullptr : control, &glass);
   // While the panel grows or shrinks, its band with the close button shows
   // through the growing window.
   if (state.contentPresent(now) && state.animating(now)) {

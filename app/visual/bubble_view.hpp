@@ -79,4 +79,5 @@ class BubbleView : public QWidget {
   QPointer<QWidget> pinned;
   BareButton* close;
   QRegion taken;
+  SurfacePaint::BubbleKeep glass;
 };

@@ -73,6 +73,24 @@ void shadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, 
   Blur::drawBlurred(painter, moved.boundingRect(), radius / 2, [&](QPainter& p) { p.fillPath(moved, colour); });
 }
 
+void KeptBlur::shadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, double radius,
+                      QPointF offset) {
+  if (colour.alphaF() <= 0) return;
+  const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  if (!(radius / 2 > 0)) {
+    SurfacePaint::shadow(painter, shape, colour, radius, offset);
+    return;
+  }
+  Key now{shape, colour, radius, offset, scale};
+  if (key != now) {
+    // The layer shadow() draws, as it draws it.
+    const QPainterPath moved = shape.translated(offset);
+    layer = Blur::blurredLayer(moved.boundingRect(), radius / 2, scale, [&](QPainter& p) { p.fillPath(moved, colour); });
+    key = std::move(now);
+  }
+  if (!layer.image.isNull()) painter.drawImage(layer.at, layer.image);
+}
+
 QMarginsF shadowRoom(double radius, QPointF offset) {
   // As far as drawBlurred pads its layer: three deviations of the blur.
   const double pad = std::ceil(radius / 2 * 3);
@@ -343,7 +361,8 @@ void closeButton(QPainter& painter, const QRectF& square, ColorScheme scheme) {
 }
 
 void bubble(QPainter& painter, const Shaped& shape, QPointF anchor, double squeeze, const BubbleState& state,
-            double t, ColorScheme scheme, const std::function<void(QPainter&, const QRectF&)>& control) {
+            double t, ColorScheme scheme, const std::function<void(QPainter&, const QRectF&)>& control,
+            BubbleKeep* keep) {
   for (const auto& glass : state.layers(shape, squeeze, t)) {
     if (!drawn(glass)) continue;
     painter.save();
@@ -351,11 +370,16 @@ void bubble(QPainter& painter, const Shaped& shape, QPointF anchor, double squee
     const QPainterPath path = continuousRoundedRect(glass.rect, std::max(glass.radius, 0.0));
     // The glass: a light frosted fill with a faint rim, then the ground
     // tint as the panel opens.
-    SurfacePaint::shadow(painter, path, QColor::fromRgbF(0, 0, 0, scheme == ColorScheme::dark ? 0.45f : 0.16f),
-                         Bubbling::shadowRadius, QPointF(0, Bubbling::shadowY));
+    const QColor shade = QColor::fromRgbF(0, 0, 0, scheme == ColorScheme::dark ? 0.45f : 0.16f);
+    if (keep) {
+      keep->shadow.shadow(painter, path, shade, Bubbling::shadowRadius, QPointF(0, Bubbling::shadowY));
+    } else {
+      SurfacePaint::shadow(painter, path, shade, Bubbling::shadowRadius, QPointF(0, Bubbling::shadowY));
+    }
     painter.fillPath(path, withAlpha(Theme::plateSolid(scheme), 0.72));
     painter.fillPath(path, withAlpha(Theme::ground(scheme), 0.82 * glass.tint));
-    painter.fillPath(PlateShape{glass.radius, {}, 1.0 / 3.0}.edged(glass.rect, 1), Theme::plateEdge(scheme));
+    const PlateShape rim{glass.radius, {}, 1.0 / 3.0};
+    painter.fillPath(keep ? keep->rim.of(rim, glass.rect).edge : rim.edged(glass.rect, 1), Theme::plateEdge(scheme));
     if (control) glassControl(painter, shape, glass, control);
     painter.restore();
   }

@@ -4,6 +4,7 @@
 // draws exactly what the widgets draw.
 
 #include "visual/backdrops.hpp"
+#include "visual/blur.hpp"
 #include "visual/bubble.hpp"
 #include "visual/card.hpp"
 #include "visual/plate.hpp"
@@ -26,6 +27,26 @@ namespace SurfacePaint {
 // spreads over about half its value as a Gaussian deviation), moved by
 // `offset`.
 void shadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, double radius, QPointF offset);
+
+// The last shadow() layer drawn, kept while its shape, colour, radius,
+// offset and scale stay: an open bubble's glass is painted again under
+// every frame of what moves on it.
+class KeptBlur {
+ public:
+  void shadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, double radius, QPointF offset);
+
+ private:
+  struct Key {
+    QPainterPath shape;
+    QColor colour;
+    double radius;
+    QPointF offset;
+    qreal scale;
+    bool operator==(const Key&) const = default;
+  };
+  std::optional<Key> key;
+  Blur::Layer layer;
+};
 // How far past its shape's edges such a shadow reaches (left, top, right,
 // bottom): a widget that draws one keeps this much room around the shape,
 // or the shadow stops with a straight edge.
@@ -83,6 +104,12 @@ struct SurfaceKeep {
   KeptShadow glow;
 };
 
+// What a bubble's glass keeps between paints: its shadow and its rim.
+struct BubbleKeep {
+  KeptBlur shadow;
+  KeptOutline rim;
+};
+
 struct PlateInputs {
   ColorScheme scheme = ColorScheme::light;
   bool plain = false;
@@ -120,7 +147,8 @@ TileTitle tileTitle(const QRectF& rect, const QString& title);
 // The bubble's glass (disc or panel or in between) and the close button
 // when open; `control` draws the resting control into the disc.
 void bubble(QPainter& painter, const Shaped& shape, QPointF anchor, double squeeze, const BubbleState& state,
-            double t, ColorScheme scheme, const std::function<void(QPainter&, const QRectF&)>& control);
+            double t, ColorScheme scheme, const std::function<void(QPainter&, const QRectF&)>& control,
+            BubbleKeep* keep = nullptr);
 // The resting control alone, as bubble() draws it over the glass.
 void bubbleControl(QPainter& painter, const Shaped& shape, QPointF anchor, double squeeze, const BubbleState& state,
                    double t, const std::function<void(QPainter&, const QRectF&)>& control);

@@ -489,6 +489,16 @@ TEST_F(Page, AWebLinkAloneIsRefusedAndChangesNothing) {
   EXPECT_EQ(p.model().refused(), std::nullopt);
 }
 
+// A widget of type T filling `host`, 200 × 80 and painted offscreen.
+template <class T>
+T* filling(QWidget& host) {
+  host.resize(200, 80);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* widget = new T(&host);
+  widget->resize(host.size());
+  return widget;
+}
+
 // A dark line on white, blurred at the notice's radius: the blur reaches
 // as far as one Gaussian deviation of that radius does (a tenth of the way
 // down, ten points out, the line still shows at over half its strength),
@@ -510,10 +520,7 @@ TEST(Blurred, TheNoticesRadiusSpreadsAsOneDeviationByEffectOrOverAPicture) {
     testApp();
     Motion::SteppedTimeline timeline;
     QWidget host;
-    host.resize(200, 80);
-    host.setAttribute(Qt::WA_DontShowOnScreen);
-    auto* line = new Line(&host);
-    line->resize(host.size());
+    auto* line = filling<Line>(host);
     if (picture) {
       auto* child = new QWidget(line);
       child->resize(1, 1);
@@ -532,6 +539,50 @@ TEST(Blurred, TheNoticesRadiusSpreadsAsOneDeviationByEffectOrOverAPicture) {
     const int out = dark(99 - int(NoticeLook::blur)) + dark(100 + int(NoticeLook::blur));
     EXPECT_GT(middle, 0) << picture;
     EXPECT_GT(out, middle / 2) << (picture ? "over a picture" : "by the effect") << ": " << out << " of " << middle;
+  }
+}
+
+// A held blur paints the widget under it once per refresh, and again once
+// what the change started has eased in, not on every repaint of what lies
+// over it; what a refresh reports shows. Unheld, every repaint paints it.
+TEST(Blurred, AHeldBlurPaintsTheWidgetOncePerRefresh) {
+  class Counted : public QWidget {
+   public:
+    using QWidget::QWidget;
+    int paints = 0;
+    QColor colour = Qt::white;
+
+   protected:
+    void paintEvent(QPaintEvent*) override {
+      ++paints;
+      QPainter(this).fillRect(rect(), colour);
+    }
+  };
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "held" : "live");
+    testApp();
+    Motion::SteppedTimeline timeline;
+    QWidget host;
+    auto* under = filling<Counted>(host);
+    host.show();
+    Blurred blurred(under, timeline);
+    blurred.setHeld(held);
+    blurred.setOn(true);
+    timeline.advance(1);
+    QApplication::processEvents();
+    (void)host.grab();
+    const int settled = under->paints;
+    // Repaints of the window, as the status panel's frames ask for.
+    for (int frame = 0; frame < 3; ++frame) (void)host.grab();
+    EXPECT_EQ(under->paints, held ? settled : settled + 3);
+    under->colour = Qt::black;
+    blurred.refresh();
+    const QImage shot = host.grab().toImage();
+    EXPECT_EQ(under->paints, held ? settled + 1 : settled + 4);
+    EXPECT_LT(qGray(shot.pixel(150, 40)), 40);
+    timeline.advance(Blurred::eases);
+    (void)host.grab();
+    EXPECT_EQ(under->paints, held ? settled + 2 : settled + 5);
   }
 }
 

@@ -118,4 +118,41 @@ TEST(SurfacePaint, AKeptCardGlowsAsAFreshCard) {
   EXPECT_TRUE(draw(&keep) == fresh);
 }
 
+TEST(SurfacePaint, AKeptBubbleGlassDrawsWhatAFreshOneDraws) {
+  qtApp();
+  // The open panel, then the disc, at both scales and in both schemes: a
+  // glass kept from the last paint must never stand in for a changed one.
+  Motion::SteppedTimeline timeline{0, 1000};
+  BubbleState open(timeline);
+  open.setShowing(true);
+  open.setOpen(true);
+  BubbleState resting(timeline);
+  resting.setShowing(true);
+  timeline.advance(5);
+  BubblePlacement placement;
+  placement.inset = QMarginsF(20, 0, 0, 34);
+  const Shaped shape = BubbleGeometry::shape(placement, QSizeF(420, 520));
+  const auto draw = [&](const BubbleState& state, ColorScheme scheme, double scale, SurfacePaint::BubbleKeep* keep) {
+    QImage image(QSize(420, 520) * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    SurfacePaint::bubble(painter, shape, QPointF(20, 486), 0, state, timeline.now(), scheme, nullptr, keep);
+    return image;
+  };
+  SurfacePaint::BubbleKeep keep;
+  for (const double scale : {1.0, 2.0}) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+      for (const BubbleState* state : {&open, &resting, &open}) {
+        SCOPED_TRACE(std::string(state == &open ? "open" : "resting") + (scheme == ColorScheme::dark ? ", dark" : ", light") +
+                     " at scale " + std::to_string(int(scale)));
+        const QImage fresh = draw(*state, scheme, scale, nullptr);
+        EXPECT_TRUE(draw(*state, scheme, scale, &keep) == fresh);
+        EXPECT_TRUE(draw(*state, scheme, scale, &keep) == fresh);
+      }
+    }
+  }
+}
+
 }  // namespace
