@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -34,6 +35,19 @@
 #include "visual/scrolling.hpp"
 
 namespace {
+
+// Raises `widgets`, siblings, to the top in this order (the last in
+// front), unless they already stand so: a raise repaints all that the
+// widget covers, and the bubbles cover the whole pane.
+void stackOnTop(const std::vector<QWidget*>& widgets) {
+  if (widgets.empty()) return;
+  const QObjectList& siblings = widgets.front()->parentWidget()->children();
+  const auto top = qsizetype(widgets.size());
+  bool standing = siblings.size() >= top;
+  for (qsizetype i = 0; standing && i < top; ++i) standing = siblings[siblings.size() - top + i] == widgets[i];
+  if (standing) return;
+  for (QWidget* widget : widgets) widget->raise();
+}
 
 // A clear layer under the open bubbles: a click anywhere on it closes them.
 class TapCatcher : public QWidget {
@@ -341,14 +355,15 @@ void TunnelsPaneView::placeBubbles() {
 
   // Under the bubbles, over the content; the open bubble in front.
   catcher->setVisible(statusOpen || policyOpen);
-  catcher->raise();
+  std::vector<QWidget*> order{catcher};
   if (policyOpen) {
-    statusView->raise();
-    if (policies) policies->raise();
+    order.push_back(statusView);
+    if (policies) order.push_back(policies);
   } else {
-    if (policies) policies->raise();
-    statusView->raise();
+    if (policies) order.push_back(policies);
+    order.push_back(statusView);
   }
+  stackOnTop(order);
 
 }
 
@@ -373,8 +388,7 @@ void TunnelsPaneView::showTrouble(bool visible) {
   if (troubled->overPicture()) troubled->refresh();
   noticeView->setGeometry(rect());
   if (!noticeView->isVisible()) noticeView->show();
-  noticeView->raise();
-  presenceView->raise();
+  stackOnTop({noticeView, presenceView});
 }
 
 void TunnelsPaneView::reportScroll() {

@@ -240,7 +240,9 @@ void TunnelsPlate::setValues(PlateValues next) {
   veil->raise();
   cardColumn->setEnabled(!shown.loading);
   Concealed::set(cardColumn, shown.loading);
-  if (auto* frames = qobject_cast<FrameClock*>(veil->property("frames").value<QObject*>())) frames->kick();
+  if (auto* frames = qobject_cast<FrameClock*>(veil->property("frames").value<QObject*>());
+      frames && (opening || loadingChanged))
+    frames->kick();
 
   showHeader();
   showCards();

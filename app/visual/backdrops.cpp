@@ -65,6 +65,8 @@ Ground::Ground(QWidget* parent, Motion::Timeline& timeline, PipeSeed& seed)
 }
 
 void Ground::setWaiting(bool waiting) {
+  // Told again with every status: only a change starts the blur's frames.
+  if (waiting == blur.waiting()) return;
   blur.setWaiting(waiting, timeline.now());
   frames.kick();
 }

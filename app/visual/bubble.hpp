@@ -54,6 +54,7 @@ Motion::Curve fade();
 struct BubbleCorner {
   enum class Horizontal { leading, centre, trailing } horizontal = Horizontal::leading;
   enum class Vertical { top, centre, bottom } vertical = Vertical::bottom;
+  bool operator==(const BubbleCorner&) const = default;
 };
 
 // The bubble's placement inputs.
@@ -65,6 +66,7 @@ struct BubblePlacement {
   double squeeze = 0;
   std::optional<QPointF> at;
   double push = 0;
+  bool operator==(const BubblePlacement&) const = default;
 };
 
 namespace BubbleGeometry {

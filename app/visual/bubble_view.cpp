@@ -60,6 +60,8 @@ void BubbleView::follow(QWidget* host, BubbleView* view) {
 }
 
 void BubbleView::setPlacement(const BubblePlacement& next) {
+  // Told again with every status: the same place repaints nothing.
+  if (next == placement) return;
   placement = next;
   arrange();
   update();

@@ -20,6 +20,8 @@ void CardState::show(const CardLook& look) {
 }
 
 void CardState::update(const CardLook& look) {
+  // Told again with every status: the same look starts no frames.
+  if (look == now) return;
   const CardLook before = now;
   now = look;
   const double t = timeline.now();

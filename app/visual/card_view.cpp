@@ -35,6 +35,10 @@ void CardView::setAccess(Motion::Access value) {
 }
 
 void CardView::setPlate(const PlateContext& context, const QRectF& frameInPlate, const PlateView* plateView) {
+  // The plate hands its context down again with every status: the same
+  // place repaints nothing.
+  const bool same = placed && *placed == frameInPlate && context == plate;
+  placed = frameInPlate;
   plate = context;
   owner = plateView;
   // The card's outline lies room() inside the widget.
@@ -44,7 +48,7 @@ void CardView::setPlate(const PlateContext& context, const QRectF& frameInPlate,
   const QMarginsF flow = flowingAround(plate.plateBites, content, access.reduceMotion);
   const QMarginsF m = room() + CardState::padding + flow;
   column->setContentsMargins(int(std::round(m.left())), int(m.top()), int(std::round(m.right())), int(m.bottom()));
-  update();
+  if (!same) update();
 }
 
 bool CardView::event(QEvent* event) {

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <optional>
+
 // The card widget. Content goes into layout(); inside a PlateView it
 // takes the plate's bites and steps its content around them.
 class CardView : public QWidget {
@@ -52,6 +54,7 @@ class CardView : public QWidget {
   Motion::Access access;
   Themed themed{ColorScheme::light};
   PlateContext plate;
+  std::optional<QRectF> placed;  // the frame in the plate last handed down
   bool appeared = false;
   CardLook pending;
   QMarginsF shadowRoom;

@@ -79,6 +79,7 @@ struct PlateContext {
   std::vector<Bite> plateBites;
   bool plateBehind = false;
   bool attentive = true;
+  bool operator==(const PlateContext&) const = default;
 };
 
 // The sideways padding that keeps a row clear of the bites: the largest

@@ -72,6 +72,8 @@ void PlateView::setAccess(Motion::Access access) {
 }
 
 void PlateView::setBites(std::vector<Bite> next) {
+  // Told again with every status: the same bites repaint nothing.
+  if (next == bites) return;
   bites = std::move(next);
   handDown();
   update();

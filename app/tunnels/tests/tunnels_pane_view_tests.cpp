@@ -325,6 +325,28 @@ TEST_F(Page, AFrameOfTheStatusBarsPaintsOnlyTheBars) {
   EXPECT_TRUE(framed == onScreen()) << "the bars' frames drew what a fresh paint of the window draws";
 }
 
+// The daemon's status comes every second and mostly says what it said:
+// such a status repaints nothing (the plate, the backdrop, the bubbles and
+// the cards were all painted again with each one).
+TEST_F(Page, AStatusThatChangesNothingPaintsNothing) {
+  report({own("wg0", "Home"), own("wg1", "Office"), purchased("wg2", "Amsterdam")});
+  TunnelsPaneView& p = shown();
+  p.model().setAppActive(false);  // the bars rest
+  settle();
+  timeline.advance(2);  // what eases in has settled
+  settle();
+  Paints paints(QRect(QPoint(0, 0), window.size()));
+  application.installEventFilter(&paints);
+  for (int beat = 0; beat < 3; ++beat) {
+    desk.changed();
+    settle();
+    timeline.advance(1);
+    settle();
+  }
+  for (const auto& [painted, count] : paints.of) ADD_FAILURE() << painted.first << " painted " << count << " times";
+  application.removeEventFilter(&paints);
+}
+
 TEST_F(Page, OneClickOnTheCatchingLayerClosesBothBubbles) {
   TunnelsPaneView& p = shown();
   EXPECT_FALSE(p.tapCatcher()->isVisible());
