@@ -16,6 +16,9 @@ OneLineLabel::OneLineLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void OneLineLabel::setFullText(const QString& text) {
+  // Cards set their lines again with every status: an unchanged text would
+  // otherwise lay out the whole column of cards again each time.
+  if (text == full) return;
   full = text;
   fit();
   updateGeometry();

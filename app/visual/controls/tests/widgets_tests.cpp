@@ -1,4 +1,5 @@
 #include "controls/buttons.hpp"
+#include "controls/fitted_labels.hpp"
 #include "controls/looks.hpp"
 #include "controls/presence_views.hpp"
 #include "controls/refusal_card.hpp"
@@ -7,6 +8,7 @@
 #include "app.hpp"
 
 #include <QMouseEvent>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,34 @@ void click(QWidget& widget, QPointF at) {
 }
 
 // ---- CTA ---------------------------------------------------------------
+
+TEST(OneLineLabel, OnlyANewTextLaysOutItsParentAgain) {
+  testApp();
+  class Requests : public QObject {
+   public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      count += event->type() == QEvent::LayoutRequest;
+      return false;
+    }
+  };
+  QWidget parent;
+  parent.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* label = new OneLineLabel(&parent);
+  (new QVBoxLayout(&parent))->addWidget(label);
+  label->setFullText("Up for 3 minutes");
+  parent.show();
+  QApplication::processEvents();
+  Requests requests;
+  parent.installEventFilter(&requests);
+  label->setFullText("Up for 3 minutes");
+  QApplication::processEvents();
+  EXPECT_EQ(requests.count, 0);
+  label->setFullText("Up for 4 minutes, a longer line");
+  QApplication::processEvents();
+  EXPECT_GT(requests.count, 0);
+  EXPECT_EQ(label->fullText(), "Up for 4 minutes, a longer line");
+}
 
 TEST(CtaLook, DisabledFadesEveryColourTo35Percent) {
   for (auto scheme : schemes) {
