@@ -5,25 +5,46 @@ function(bramblecot_subdirectory dir)
   add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir})
 endfunction()
 
-# A test program in a folder that turns on AUTOMOC inherits it, but most
-# declare no QObject of their own: for those the moc step only scans, writes
-# an empty file to compile, and holds the program's compiling back until
-# every library it links is built. Keep it where a source asks for moc.
+# A target in a folder that turns on AUTOMOC inherits it, but many declare
+# no QObject of their own: for those the moc step only scans, writes an
+# empty file that is compiled all the same (with the precompiled Qt headers:
+# seconds of a core for nothing), and holds the target's compiling back
+# until every library it links is built. Keep it where a source, or the
+# header of the same name beside it, asks for moc.
 function(_bramblecot_moc_only_if_needed target)
   get_target_property(automoc ${target} AUTOMOC)
   if(NOT automoc)
     return()
   endif()
-  foreach(source ${ARGN})
-    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-    if(EXISTS ${source})
-      file(STRINGS ${source} meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|\\.moc\"")
-      if(meta)
-        return()
-      endif()
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    if(source MATCHES "[$<>]")
+      continue()
     endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir})
+    cmake_path(REMOVE_EXTENSION source LAST_ONLY OUTPUT_VARIABLE stem)
+    foreach(file ${source} ${stem}.hpp ${stem}.h)
+      if(EXISTS ${file})
+        file(STRINGS ${file} meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|\\.moc\"|moc_")
+        if(meta)
+          return()
+        endif()
+      endif()
+    endforeach()
   endforeach()
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
+# Called once every target exists.
+function(bramblecot_moc_only_where_needed)
+  _bramblecot_targets(${CMAKE_SOURCE_DIR} targets)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      _bramblecot_moc_only_if_needed(${t})
+    endif()
+  endforeach()
 endfunction()
 
 # bramblecot_test(NAME SOURCES a.cpp ... LIBS x y ... [QT] [SHARDS n])
@@ -40,7 +61,6 @@ function(bramblecot_test name)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
-  _bramblecot_moc_only_if_needed(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   # A test program's files share one batch up to twice the usual size: most
   # of a test file's compile time is the test and JSON headers it reads.
