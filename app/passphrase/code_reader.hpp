@@ -37,7 +37,7 @@ class CodeDecoder {
   virtual std::vector<std::string> decode(const GreyFrame& frame) = 0;
 };
 
-// The decoder of this platform: ZXing, QR only.
+// The decoder of this platform: zbar, QR only.
 std::unique_ptr<CodeDecoder> qrDecoder();
 
 class CodeReader {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <ZXing/ReadBarcode.h>
 
 #include <array>
 #include <string>
@@ -46,6 +47,19 @@ GreyFrame drawnOnGround(const std::string& text, ColorScheme scheme, double scal
   return frame;
 }
 
+// The texts ZXing reads in a frame, QR only, bytes as encoded.
+std::vector<std::string> zxingRead(const GreyFrame& frame) {
+  ZXing::DecodeHints hints;
+  hints.setFormats(ZXing::BarcodeFormat::QRCode);
+  std::vector<std::string> texts;
+  const ZXing::ImageView image(frame.bytes.data(), frame.width, frame.height, ZXing::ImageFormat::Lum);
+  for (const ZXing::Result& result : ZXing::ReadBarcodes(image, hints)) {
+    if (!result.isValid()) continue;
+    texts.emplace_back(result.bytes().begin(), result.bytes().end());
+  }
+  return texts;
+}
+
 TEST(CodeSquareReading, TheDrawnSquareReadsBackWithZbarAndZxing) {
   struct Case {
     const char* what;
@@ -68,7 +82,8 @@ TEST(CodeSquareReading, TheDrawnSquareReadsBackWithZbarAndZxing) {
                                   ", at " + std::to_string(int(scale)) + "x";
         const GreyFrame frame = drawnOnGround(c.text, scheme, scale);
         EXPECT_EQ(qr_testing::scan(frame.bytes, frame.width, frame.height, true), c.text) << "zbar: " << where;
-        EXPECT_EQ(decoder->decode(frame), std::vector<std::string>{c.text}) << "ZXing: " << where;
+        EXPECT_EQ(zxingRead(frame), std::vector<std::string>{c.text}) << "ZXing: " << where;
+        EXPECT_EQ(decoder->decode(frame), std::vector<std::string>{c.text}) << "the camera's decoder: " << where;
       }
     }
   }
