@@ -290,7 +290,7 @@ void TunnelsPlate::showCards() {
   // Cards are kept by name: a status every second must not cost a card its
   // hover, a pending turn-off or a running animation.
   std::map<std::string, TunnelCard*> kept;
-  while (QLayoutItem* item = cardLayout->takeAt(0)) delete item;
+  std::vector<TunnelCard*> column;
   for (const Proto::TunnelState& each : ordered) {
     Tunnel::CardValues values = Tunnel::cardValues(each, context);
     values.renews = values.ended.has_value() && bool(actions.renew);
@@ -311,7 +311,16 @@ void TunnelsPlate::showCards() {
       });
     }
     kept[each.name] = made;
-    cardLayout->addWidget(made);
+    column.push_back(made);
+  }
+  // The column is filled anew only when its cards or their order change:
+  // every card taken out and put back lays all of them out again, which
+  // with a long list cost more than the rest of a status.
+  bool same = cardLayout->count() == int(column.size());
+  for (int i = 0; same && i < cardLayout->count(); ++i) same = cardLayout->itemAt(i)->widget() == column[std::size_t(i)];
+  if (!same) {
+    while (QLayoutItem* item = cardLayout->takeAt(0)) delete item;
+    for (TunnelCard* made : column) cardLayout->addWidget(made);
   }
   // Shown now rather than when the layout gets round to it, so the plate's
   // new height can be measured at once; once every card is back in the
