@@ -336,7 +336,17 @@ TEST_F(Page, AStatusThatChangesNothingPaintsNothing) {
   timeline.advance(2);  // what eases in has settled
   settle();
   Paints paints(QRect(QPoint(0, 0), window.size()));
+  // Nor does it lay the cards out again: with hundreds of them that cost
+  // more than all the rest.
+  struct Layouts final : QObject {
+    int asked = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      asked += event->type() == QEvent::LayoutRequest;
+      return false;
+    }
+  } layouts;
   application.installEventFilter(&paints);
+  application.installEventFilter(&layouts);
   for (int beat = 0; beat < 3; ++beat) {
     desk.changed();
     settle();
@@ -344,6 +354,8 @@ TEST_F(Page, AStatusThatChangesNothingPaintsNothing) {
     settle();
   }
   for (const auto& [painted, count] : paints.of) ADD_FAILURE() << painted.first << " painted " << count << " times";
+  EXPECT_EQ(layouts.asked, 0);
+  application.removeEventFilter(&layouts);
   application.removeEventFilter(&paints);
 }
 
