@@ -125,18 +125,22 @@ TEST_F(PlaneHttpTest, HostileAnswersAreCutOffWithoutFillingMemory) {
   struct Case {
     const char* fault;
     std::optional<int> status;  // none: nothing heard
+    // The cap, not the deadline, ends the first two: theirs only bounds a
+    // run where the cap fails, and leaves room for a loaded machine (the
+    // oversize answer comes gzipped and Qt inflates it slowly). The drip
+    // never reaches the cap; only the deadline ends it.
+    std::chrono::milliseconds deadline;
   };
   const Case cases[] = {
-      {"endless /api/auth/challenge", 200},
-      {"oversize /api/auth/challenge", 200},
-      {"drip /api/auth/challenge", std::nullopt},
+      {"endless /api/auth/challenge", 200, 10s},
+      {"oversize /api/auth/challenge", 200, 15s},
+      {"drip /api/auth/challenge", std::nullopt, 2s},
   };
   const auto before = harness::residentBytes();
   ASSERT_TRUE(before);
   for (const Case& c : cases) {
     plane.control(c.fault);
-    // Long enough for many MiB of an endless answer, were it not cut off.
-    PlaneHttp http(trusted, PlaneHttp::transferTimeout, 2s);
+    PlaneHttp http(trusted, PlaneHttp::transferTimeout, c.deadline);
     const Outcome outcome = sent(http, post(plane.origin() + "/api/auth/challenge"));
     ASSERT_EQ(outcome.answered.has_value(), c.status.has_value()) << c.fault;
     if (c.status) {
