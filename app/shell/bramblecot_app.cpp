@@ -34,6 +34,7 @@
 #include "shell/freedesktop_centre.hpp"
 #include "shell/session_watch.hpp"
 #include "settings-update/systemd_manager.hpp"
+#include "visual/animation.hpp"
 #include "visual/platform.hpp"
 #include "visual/theme.hpp"
 
@@ -113,7 +114,7 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   jobs_ = std::make_unique<DesktopJobs>(std::string(), std::string(), std::move(manager));
 
   AppDelegate::Parts parts;
-  daemon_ = Daemon::make(executor, QtSeams::scheduler());
+  daemon_ = Daemon::make(executor, Motion::eventLoop());
   parts.daemon = daemon_.get();
   // Without a session bus there is no notification server to reach.
   std::unique_ptr<Centre> centre;

@@ -47,7 +47,7 @@ QWidget* RootView::tunnelsPage() {
   Services& services = delegate_.services();
   auto* view = new TunnelsPaneView(
       TunnelsPane::Parts{delegate_.daemon(), delegate_.keys(), delegate_.plane(), delegate_.doors(), delegate_.defaults(),
-                         seams::systemNow, QtSeams::scheduler(),
+                         Motion::eventLoop(),
                          QGuiApplication::applicationState() == Qt::ApplicationActive, Tunnel::titleCollator()},
       services, PaneSheetBodies::over(delegate_.keys()), this);
   view->followPolicies(PaneSheetBodies::editors(delegate_.daemon(), delegate_.defaults()));

@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include "observers/weakly.hpp"
+#include "seams/timeline.hpp"
+#include "visual/animation.hpp"
 
 namespace {
 
@@ -34,12 +36,7 @@ seams::Executor QtSeams::executor() {
 }
 
 seams::Scheduler QtSeams::scheduler() {
-  return [](seams::Seconds delay, seams::Job job) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(delay < seams::Seconds(0) ? seams::Seconds(0) : delay);
-    QTimer::singleShot(wait, app, std::move(job));
-  };
+  return seams::laterOn(Motion::eventLoop());
 }
 
 AppDelegate::Repeater QtSeams::repeater() {

@@ -188,11 +188,11 @@ class PanePicture : public QWidget {
     }
     daemon.troubleNow = scene.trouble;
     jobs.state = scene.engine;
-    const seams::Clock clock = [] { return seams::Instant(std::chrono::seconds(1'760'000'000)); };
+    // Held still: its waits never run.
+    wall.setWall(seams::Instant(std::chrono::seconds(1'760'000'000)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    view = new TunnelsPaneView(TunnelsPane::Parts{daemon, keys, plane, doors, defaults, clock,
-                                                  [](seams::Seconds, seams::Job) {}, true,
+    view = new TunnelsPaneView(TunnelsPane::Parts{daemon, keys, plane, doors, defaults, wall, true,
                                                   Tunnel::titleCollator(QLocale(QLocale::English))},
                                services, {}, this, settledTime());
     layout->addWidget(view);
@@ -211,6 +211,7 @@ class PanePicture : public QWidget {
  private:
   // Says what the picture needs and never answers.
   DaemonFake daemon;
+  seams::SteppedTimeline wall;
   Keys& keys = stillKeys();
   MemoryDefaults defaults;
   Plane plane{keys, defaults};

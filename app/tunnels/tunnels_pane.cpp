@@ -23,8 +23,7 @@ TunnelsPane::TunnelsPane(Parts parts)
       plane_(parts.plane),
       doors_(parts.doors),
       defaults_(parts.defaults),
-      clock_(std::move(parts.clock)),
-      scheduler_(std::move(parts.scheduler)),
+      timeline_(parts.timeline),
       collator_(std::move(parts.collator)),
       appActive_(parts.appActive),
       restingPlateHeight_(parts.defaults.number(restingPlateHeightKey).value_or(0)),
@@ -57,7 +56,7 @@ void TunnelsPane::historyPass(std::uint64_t run, std::vector<std::string> names)
   daemon_.readHistories(names, weakly(alive_, [this, run, names]() mutable {
     if (run != historyRun_) return;
     // The pause counts from the end of this pass, so a slow reply delays the next.
-    scheduler_(seams::Seconds(historyPause), weakly(alive_, [this, run, names = std::move(names)]() mutable {
+    timeline_.later(seams::Seconds(historyPause), weakly(alive_, [this, run, names = std::move(names)]() mutable {
       if (run != historyRun_) return;
       historyPass(run, std::move(names));
     }));
@@ -96,7 +95,7 @@ void TunnelsPane::setAim(std::optional<Aim> value) {
   if (!aim_) return;
   // A wait ends without clearing when its aim was replaced meanwhile, so an
   // older wait never cuts a newer aim short.
-  scheduler_(seams::Seconds(Aim::hold), weakly(alive_, [this, stamp = aim_->stamp] {
+  timeline_.later(seams::Seconds(Aim::hold), weakly(alive_, [this, stamp = aim_->stamp] {
     if (!aim_ || aim_->stamp != stamp) return;
     setAim(std::nullopt);
   }));
@@ -229,7 +228,7 @@ void TunnelsPane::raise(Raised tone, const Proto::TunnelState& tunnel) {
   setPicked(tunnel.name);
   setOpenedByPress(opened_ == tunnel.name ? std::nullopt : std::optional<std::string>(tunnel.name));
   setOpened(tunnel.name);
-  setAim(Aim{tone, tunnel.name, clock_(), ++aimStamps_});
+  setAim(Aim{tone, tunnel.name, timeline_.wall(), ++aimStamps_});
 }
 
 void TunnelsPane::remove(const Proto::TunnelState& tunnel) {

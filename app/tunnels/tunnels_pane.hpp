@@ -3,7 +3,7 @@
 // the list it shows, the keyboard, the picked and open card and its timed
 // highlight, switching, raising and removing tunnels, and the history poll
 // that feeds the status panel. Plain C++ on the main thread; the widgets draw
-// it and forward events. Time comes from the injected clock and scheduler.
+// it and forward events. Time comes from the injected timeline.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include "observers/observers.hpp"
 #include "link/daemon_face.hpp"
 #include "seams/seams.hpp"
+#include "seams/timeline.hpp"
 #include "proto/policy.hpp"
 #include "proto/status.hpp"
 #include "account/plane.hpp"
@@ -85,8 +86,7 @@ class TunnelsPane {
     Plane& plane;
     Doors& doors;
     Defaults& defaults;
-    seams::Clock clock;
-    seams::Scheduler scheduler;
+    seams::Timeline& timeline;  // outlives the pane
     bool appActive = false;  // whether the application is active at creation
     QCollator collator;      // orders titles; the app passes the current locale's
   };
@@ -246,8 +246,7 @@ class TunnelsPane {
   Plane& plane_;
   Doors& doors_;
   Defaults& defaults_;
-  seams::Clock clock_;
-  seams::Scheduler scheduler_;
+  seams::Timeline& timeline_;
   QCollator collator_;
 
   bool appActive_;

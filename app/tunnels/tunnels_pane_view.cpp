@@ -89,7 +89,7 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
       timeline(timeline),
       presence(parts.keys.pending()),
       keys(parts.keys),
-      clock(parts.clock) {
+      clock(seams::wallOf(parts.timeline)) {
   setObjectName("tunnels");
   setAcceptDrops(true);
   pane = std::make_unique<TunnelsPane>(std::move(parts));

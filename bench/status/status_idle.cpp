@@ -32,6 +32,7 @@
 #include "status/status_bubble_view.hpp"
 #include "status/status_reading.hpp"
 #include "testing/harness_process.hpp"
+#include "visual/animation.hpp"
 
 namespace {
 
@@ -109,12 +110,8 @@ int main(int argc, char** argv) {
   const seams::Executor executor = [](seams::Job job) {
     QMetaObject::invokeMethod(qApp, std::move(job), Qt::QueuedConnection);
   };
-  const seams::Scheduler scheduler = [](seams::Seconds delay, seams::Job job) {
-    QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(delay), qApp, std::move(job));
-  };
-  Daemon daemon(executor, seams::systemNow, scheduler,
-                std::make_unique<Link>(executor, harnessDaemon.socketPath().string()),
-                std::make_unique<WiFi>(std::make_unique<NoWiFi>(), seams::systemNow, executor));
+  Daemon daemon(executor, Motion::eventLoop(), std::make_unique<Link>(executor, harnessDaemon.socketPath().string()),
+                std::make_unique<WiFi>(std::make_unique<NoWiFi>(), Motion::eventLoop(), executor));
 
   QWidget pane;
   pane.resize(560, 720);

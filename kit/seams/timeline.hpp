@@ -52,6 +52,8 @@ class SteppedTimeline final : public Timeline {
   // Starts the monotonic clock at `start` and the wall clock at `date`
   // seconds since 2001-01-01 00:00:00 UTC.
   explicit SteppedTimeline(double start = 0, double date = 800000000);
+  SteppedTimeline(const SteppedTimeline&) = delete;
+  SteppedTimeline& operator=(const SteppedTimeline&) = delete;
   double now() const override { return clock; }
   Instant wall() const override;
   std::unique_ptr<Ticket> after(double seconds, Job fire) override;
@@ -83,5 +85,10 @@ class SteppedTimeline final : public Timeline {
   unsigned long serial = 0;
   std::shared_ptr<std::vector<std::shared_ptr<Entry>>> entries;
 };
+
+// The timeline as the older clock and scheduler seams, for models that
+// still take those.
+Clock wallOf(const Timeline& timeline);
+Scheduler laterOn(Timeline& timeline);
 
 }  // namespace seams

@@ -120,8 +120,8 @@ class KeeperTest : public linktest::LinkFixture {
  protected:
   KeeperTest()
       : daemon(twoTunnels),
-        model(queue.executor(), clock.clock(), scheduler.scheduler(), linkTo(daemon.socketPath()),
-              std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), clock.clock(), queue.executor())) {}
+        model(queue.executor(), clock, linkTo(daemon.socketPath()),
+              std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), clock, queue.executor())) {}
 
   // One status report in, and the store's first listing too: that listing
   // tells the observers, and lands whenever the store's worker is done, so a
@@ -154,8 +154,7 @@ class KeeperTest : public linktest::LinkFixture {
   }
 
   harness::HarnessProcess daemon;
-  linktest::FakeClock clock;
-  linktest::FakeScheduler scheduler{clock};
+  seams::SteppedTimeline clock{0, linktest::wallStart};
   std::shared_ptr<linktest::FakeWiFi::Shared> wifi = std::make_shared<linktest::FakeWiFi::Shared>();
   Daemon model;
   Keys keys{&model, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), queue.executor(),

@@ -131,8 +131,8 @@ class PlaneWorld : public ::testing::Test {
     daemon = std::make_unique<harness::HarnessProcess>(Json{{"tunnels", daemonTunnels}}.dump());
     http = std::make_unique<PlaneHttp>(PlaneEndpoint{plane->origin(), plane->caPath().native()});
     model = std::make_unique<Daemon>(
-        post, daemonClock.clock(), daemonScheduler.scheduler(), std::make_unique<Link>(post, daemon->socketPath().native()),
-        std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), daemonClock.clock(), post));
+        post, daemonClock, std::make_unique<Link>(post, daemon->socketPath().native()),
+        std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), daemonClock, post));
     keys = std::make_unique<Keys>(nullptr, std::make_unique<MemoryStore>(shelf), post,
                                   [](std::string_view) {},
                                   PresenceParts{authority, seams::systemNow,
@@ -150,8 +150,8 @@ class PlaneWorld : public ::testing::Test {
     parts.daemon = model.get();
     parts.transport = http.get();
     parts.origin = plane->origin();
-    parts.clock = clock.clock();
-    parts.schedule = scheduler.scheduler();
+    parts.clock = seams::wallOf(clock);
+    parts.schedule = seams::laterOn(clock);
     parts.errors = [this](std::string_view line) { errors.emplace_back(line); };
     parts.log = [this](std::string_view line) { logged.emplace_back(line); };
     model_ = std::make_unique<Plane>(*keys, defaults, std::move(parts));
@@ -211,7 +211,7 @@ class PlaneWorld : public ::testing::Test {
   double heldFor(const std::string& id) {
     const auto until = purchased().heldUntil(id);
     if (!until) return -1;
-    return seams::Seconds(*until - clock.now).count();
+    return seams::Seconds(*until - clock.wall()).count();
   }
 
   Account first;
@@ -219,16 +219,14 @@ class PlaneWorld : public ::testing::Test {
   std::unique_ptr<harness::PlaneProcess> plane;
   std::unique_ptr<harness::HarnessProcess> daemon;
   std::unique_ptr<PlaneHttp> http;
-  linktest::FakeClock daemonClock;
-  linktest::FakeScheduler daemonScheduler{daemonClock};
+  seams::SteppedTimeline daemonClock{0, linktest::wallStart};
   std::shared_ptr<linktest::FakeWiFi::Shared> wifi = std::make_shared<linktest::FakeWiFi::Shared>();
   std::unique_ptr<Daemon> model;
   std::shared_ptr<MemoryShelf> shelf = std::make_shared<MemoryShelf>();
   std::shared_ptr<GrantingAuthority> authority = std::make_shared<GrantingAuthority>();
   std::unique_ptr<Keys> keys;
   MemoryDefaults defaults;
-  linktest::FakeClock clock;
-  linktest::FakeScheduler scheduler{clock};
+  seams::SteppedTimeline clock{0, linktest::wallStart};
   std::vector<std::string> errors;
   std::vector<std::string> logged;
 
@@ -427,9 +425,9 @@ TEST_F(PlaneWorld, SyncCountsOnlyNewRecordsTheDaemonTook) {
   purchased().sync();
   EXPECT_EQ(purchased().synced(), Synced::syncing());
   clock.advance(1.0);
-  ASSERT_TRUE(spinUntil([&] { return scheduler.waiting() == 1; }));
+  ASSERT_TRUE(spinUntil([&] { return clock.pending() == 1; }));
   EXPECT_EQ(purchased().synced(), Synced::syncing()) << "shown for at least 3 s";
-  EXPECT_DOUBLE_EQ(scheduler.nextDelay(), Synced::waitsAtLeast - 1.0);
+  EXPECT_DOUBLE_EQ(clock.nextDelay(), Synced::waitsAtLeast - 1.0);
   EXPECT_EQ(daemonRequests("keep_issued").size(), 4u);
   EXPECT_EQ(purchased().fresh(), (std::set<std::string>{"t-four", "t-five"}));
   EXPECT_EQ(defaults.texts(Plane::freshKey), (std::optional<std::vector<std::string>>{{"t-five", "t-four"}}));
@@ -437,10 +435,10 @@ TEST_F(PlaneWorld, SyncCountsOnlyNewRecordsTheDaemonTook) {
 
   purchased().sync();
   EXPECT_EQ(plane->requests().size(), 6u) << "one sync at a time";
-  ASSERT_TRUE(scheduler.runNext());
+  ASSERT_TRUE(clock.runNext());
   EXPECT_EQ(purchased().synced(), Synced::arrived(2));
   EXPECT_EQ(purchased().synced()->words(), "2 tunnels arrived.");
-  ASSERT_TRUE(scheduler.runNext());
+  ASSERT_TRUE(clock.runNext());
   EXPECT_EQ(purchased().synced(), std::nullopt);
 }
 
@@ -448,8 +446,8 @@ TEST_F(PlaneWorld, SyncWithoutTheKeyAsksToConfirm) {
   start(Json::array(), Json::array(), awaitingOne, {first});
   authority->verdict = PresenceAuthority::Verdict::refused;
   purchased().sync();
-  ASSERT_TRUE(spinUntil([&] { return scheduler.waiting() == 1; }));
-  ASSERT_TRUE(scheduler.runNext());
+  ASSERT_TRUE(spinUntil([&] { return clock.pending() == 1; }));
+  ASSERT_TRUE(clock.runNext());
   EXPECT_EQ(purchased().synced(), Synced::failed(Missed::key()));
   EXPECT_EQ(purchased().synced()->words(), "Couldn\u2019t confirm it\u2019s you. Try again, and confirm when asked.");
   EXPECT_TRUE(plane->requests().empty());
@@ -479,10 +477,10 @@ TEST_F(PlaneWorld, SyncOfKnownRecordsOrRefusedListings) {
     logged.clear();
     if (c.fault) plane->control(c.fault);
     purchased().sync();
-    ASSERT_TRUE(spinUntil([&] { return scheduler.waiting() == 1; }));
-    ASSERT_TRUE(scheduler.runNext());
+    ASSERT_TRUE(spinUntil([&] { return clock.pending() == 1; }));
+    ASSERT_TRUE(clock.runNext());
     EXPECT_EQ(purchased().synced(), c.outcome) << (c.fault ? c.fault : "known");
-    ASSERT_TRUE(scheduler.runNext());
+    ASSERT_TRUE(clock.runNext());
     if (c.log) {
       EXPECT_EQ(logged, std::vector<std::string>{c.log});
     }

@@ -77,8 +77,8 @@ class PresenceTest : public ::testing::Test {
   void open(bool withAuthority = true) {
     PresenceParts parts;
     if (withAuthority) parts.authority = authority;
-    parts.clock = clock.clock();
-    parts.scheduler = scheduler.scheduler();
+    parts.clock = seams::wallOf(clock);
+    parts.scheduler = seams::laterOn(clock);
     parts.active = [this] { return active; };
     parts.activate = [this] { ++activated; };
     keys = std::make_unique<Keys>(nullptr, std::make_unique<MemoryStore>(shelf), queue.executor(),
@@ -100,11 +100,11 @@ class PresenceTest : public ::testing::Test {
   // slot timer or the authority.
   void settle(const std::shared_ptr<Answer>& answer) {
     ASSERT_TRUE(queue.runUntil(
-        [&] { return answer->came || scheduler.waiting() > 0 || !authority->checks.empty(); }));
+        [&] { return answer->came || clock.pending() > 0 || !authority->checks.empty(); }));
   }
   // Runs both slot waits; the check is then with the authority.
   void throughSlots() {
-    while (scheduler.runNext()) {
+    while (clock.runNext()) {
     }
     ASSERT_EQ(authority->checks.size(), 1u);
   }
@@ -121,8 +121,7 @@ class PresenceTest : public ::testing::Test {
 
   std::shared_ptr<MemoryShelf> shelf = std::make_shared<MemoryShelf>();
   linktest::ManualQueue queue;
-  linktest::FakeClock clock;
-  linktest::FakeScheduler scheduler{clock};
+  seams::SteppedTimeline clock{0, linktest::wallStart};
   std::shared_ptr<FakeAuthority> authority = std::make_shared<FakeAuthority>(queue.executor());
   bool active = true;
   int activated = 0;
@@ -161,7 +160,7 @@ TEST_F(PresenceTest, AConfirmationIsReusedWhileUsedWithinTheWindow) {
     settle(answer);
     ASSERT_TRUE(queue.runUntil([&] { return answer->came; }));
     EXPECT_EQ(answer->key, keyA);
-    EXPECT_EQ(scheduler.waiting(), 0u);
+    EXPECT_EQ(clock.pending(), 0u);
     EXPECT_FALSE(asking());
   }
   EXPECT_EQ(authority->evaluations, 1);
@@ -176,7 +175,7 @@ TEST_F(PresenceTest, AConfirmationIsReusedWhileUsedWithinTheWindow) {
 TEST_F(PresenceTest, TheRequestTurnsUnslottedAtAQuarterSecondAndIsCheckedAtHalf) {
   shelf->put(items::key("A"), keyA);
   open();
-  const seams::Instant start = clock.now;
+  const seams::Instant start = clock.wall();
   auto answer = read("A", "draw a tunnel's code");
   settle(answer);
   ASSERT_TRUE(asking());
@@ -184,13 +183,13 @@ TEST_F(PresenceTest, TheRequestTurnsUnslottedAtAQuarterSecondAndIsCheckedAtHalf)
   EXPECT_FALSE(asking()->unslotted);
   EXPECT_FALSE(asking()->biometric);
 
-  ASSERT_TRUE(scheduler.runNext());
-  EXPECT_DOUBLE_EQ(std::chrono::duration<double>(clock.now - start).count(), 0.25);
+  ASSERT_TRUE(clock.runNext());
+  EXPECT_DOUBLE_EQ(std::chrono::duration<double>(clock.wall() - start).count(), 0.25);
   EXPECT_TRUE(asking()->unslotted);
   EXPECT_EQ(authority->evaluations, 0);
 
-  ASSERT_TRUE(scheduler.runNext());
-  EXPECT_DOUBLE_EQ(std::chrono::duration<double>(clock.now - start).count(), 0.5);
+  ASSERT_TRUE(clock.runNext());
+  EXPECT_DOUBLE_EQ(std::chrono::duration<double>(clock.wall() - start).count(), 0.5);
   ASSERT_EQ(authority->checks.size(), 1u);
   EXPECT_EQ(authority->checks[0].reason, "draw a tunnel's code");
   EXPECT_TRUE(asking()) << "shown until the check ends";
@@ -233,7 +232,7 @@ TEST_F(PresenceTest, DetachingWhileAskingGivesNone) {
     EXPECT_FALSE(asking());
     EXPECT_EQ(authority->cancelled.size(), checkStarted ? 1u : 0u);
     EXPECT_EQ(authority->evaluations, checkStarted ? 1 : 0);
-    while (scheduler.runNext()) {
+    while (clock.runNext()) {
     }
     EXPECT_EQ(authority->evaluations, checkStarted ? 1 : 0) << "a cancelled wait never reaches the authority";
     authority = std::make_shared<FakeAuthority>(queue.executor());
@@ -289,7 +288,7 @@ TEST_F(PresenceTest, WithoutProtectionKeysAreReadWithoutAPrompt) {
     auto answer = read("A");
     ASSERT_TRUE(queue.runUntil([&] { return answer->came; }));
     EXPECT_EQ(answer->key, keyA);
-    EXPECT_EQ(scheduler.waiting(), 0u);
+    EXPECT_EQ(clock.pending(), 0u);
     EXPECT_FALSE(asking());
     EXPECT_EQ(authority->evaluations, 0);
     // One line says why, however many keys are read.
@@ -374,7 +373,7 @@ TEST_F(PresenceTest, DestroyingTheStoreWithReadsPendingAnswersNothingLater) {
   EXPECT_EQ(authority->cancelled.size(), 1u) << "the check under way is cancelled";
   // The cancelled verdict and any stray wait arrive after the store is gone.
   queue.drain();
-  while (scheduler.runNext()) {
+  while (clock.runNext()) {
   }
   EXPECT_FALSE(first->came);
   EXPECT_FALSE(second->came);

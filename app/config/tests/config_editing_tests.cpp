@@ -29,11 +29,10 @@ class SheetTest : public linktest::LinkFixture {
  protected:
   SheetTest()
       : daemon(harness::readFixture("demo.json")),
-        model(queue.executor(), clock.clock(), scheduler.scheduler(), linkTo(daemon.socketPath()),
-              std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(std::make_shared<linktest::FakeWiFi::Shared>()),
-                                     clock.clock(), queue.executor())) {
+        model(queue.executor(), clock, linkTo(daemon.socketPath()),
+              std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(std::make_shared<linktest::FakeWiFi::Shared>()), clock, queue.executor())) {
     model.start();
-    queue.runUntil([&] { return scheduler.waiting() == 1; });
+    queue.runUntil([&] { return clock.pending() == 1; });
   }
 
   Proto::TunnelState tunnel(const std::string& name) const {
@@ -76,8 +75,7 @@ class SheetTest : public linktest::LinkFixture {
   }
 
   harness::HarnessProcess daemon;
-  linktest::FakeClock clock;
-  linktest::FakeScheduler scheduler{clock};
+  seams::SteppedTimeline clock{0, linktest::wallStart};
   Daemon model;
 };
 

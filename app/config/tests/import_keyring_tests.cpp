@@ -39,8 +39,8 @@ class ImportEndToEnd : public linktest::LinkFixture {
  protected:
   ImportEndToEnd()
       : harness(oneTunnel),
-        model(queue.executor(), clock.clock(), scheduler.scheduler(), linkTo(harness.socketPath()),
-              std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), clock.clock(), queue.executor())) {}
+        model(queue.executor(), clock, linkTo(harness.socketPath()),
+              std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), clock, queue.executor())) {}
 
   void SetUp() override {
     keyring.start(true);
@@ -80,8 +80,7 @@ class ImportEndToEnd : public linktest::LinkFixture {
   linktest::TempDir home;
   keystest::KeyringDaemon keyring{home.path()};
   harness::HarnessProcess harness;
-  linktest::FakeClock clock;
-  linktest::FakeScheduler scheduler{clock};
+  seams::SteppedTimeline clock{0, linktest::wallStart};
   std::shared_ptr<linktest::FakeWiFi::Shared> wifi = std::make_shared<linktest::FakeWiFi::Shared>();
   Daemon model;
   std::unique_ptr<Keys> keys;

@@ -21,18 +21,17 @@ const Kind* as(const Proto::Response& response) {
 }  // namespace
 
 
-Daemon::Daemon(seams::Executor executor, seams::Clock clock, seams::Scheduler scheduler,
-               std::unique_ptr<Link> link, std::unique_ptr<WiFi> wifi)
+Daemon::Daemon(seams::Executor executor, seams::Timeline& timeline, std::unique_ptr<Link> link,
+               std::unique_ptr<WiFi> wifi)
     : executor_(std::move(executor)),
-      clock_(std::move(clock)),
-      scheduler_(std::move(scheduler)),
+      timeline_(timeline),
       link_(std::move(link)),
       wifi_(std::move(wifi)) {}
 
-std::unique_ptr<Daemon> Daemon::make(seams::Executor executor, seams::Scheduler scheduler) {
+std::unique_ptr<Daemon> Daemon::make(seams::Executor executor, seams::Timeline& timeline) {
   auto link = std::make_unique<Link>(executor);
-  auto wifi = std::make_unique<WiFi>(WiFi::networkManager(), seams::systemNow, executor);
-  return std::make_unique<Daemon>(executor, seams::systemNow, std::move(scheduler), std::move(link), std::move(wifi));
+  auto wifi = std::make_unique<WiFi>(WiFi::networkManager(), timeline, executor);
+  return std::make_unique<Daemon>(executor, timeline, std::move(link), std::move(wifi));
 }
 
 Daemon::~Daemon() {
@@ -86,7 +85,7 @@ void Daemon::afterStatus(Link::Outcome outcome) {
 void Daemon::endPoll() {
   showTrouble();
   if (quitting_) return;
-  scheduler_(seams::Seconds(beat), weakly(alive_, [this] { tick(); }));
+  timeline_.later(seams::Seconds(beat), weakly(alive_, [this] { tick(); }));
 }
 
 void Daemon::watchWhileRaising(std::function<void()> then) {
@@ -127,7 +126,7 @@ std::vector<Proto::TunnelState> Daemon::tunnels() const {
 }
 
 void Daemon::settle(const Proto::State& state) {
-  const seams::Instant now = clock_();
+  const seams::Instant now = timeline_.wall();
   const auto young = [&](seams::Instant since) { return ageSecs(now, since) < settling; };
 
   const std::size_t pendingBefore = pending_.size();
@@ -162,7 +161,7 @@ void Daemon::noteTrouble(std::optional<Trouble> trouble) {
     return;
   }
   if (!troubledSince_) {
-    troubledSince_ = clock_();
+    troubledSince_ = timeline_.wall();
     tell(Field::troubledSince);
   }
   if (faltering_ != trouble) {
@@ -173,7 +172,7 @@ void Daemon::noteTrouble(std::optional<Trouble> trouble) {
 
 void Daemon::showTrouble() {
   std::optional<Trouble> shown;
-  if (troubledSince_ && ageSecs(clock_(), *troubledSince_) >= troubleSettles) shown = faltering_;
+  if (troubledSince_ && ageSecs(timeline_.wall(), *troubledSince_) >= troubleSettles) shown = faltering_;
   if (shown != trouble_) {
     trouble_ = std::move(shown);
     tell(Field::trouble);
@@ -181,7 +180,7 @@ void Daemon::showTrouble() {
 }
 
 void Daemon::expect(const std::string& tunnel, bool up) {
-  pending_[tunnel] = Pending{up, clock_()};
+  pending_[tunnel] = Pending{up, timeline_.wall()};
   tell(Field::pending);
 }
 
@@ -216,7 +215,7 @@ void finish(const Daemon::Done<T>& done, T value) {
 }  // namespace
 
 void Daemon::removeTunnel(std::string tunnel, Done<std::optional<std::string>> done) {
-  removed_[tunnel] = clock_();
+  removed_[tunnel] = timeline_.wall();
   tell(Field::removed);
   confirm(Proto::Requests::RemoveTunnel{tunnel}, [this, tunnel, done = std::move(done)](std::optional<std::string> words) {
     if (words && removed_.erase(tunnel)) tell(Field::removed);
@@ -225,7 +224,7 @@ void Daemon::removeTunnel(std::string tunnel, Done<std::optional<std::string>> d
 }
 
 void Daemon::setLabel(std::string tunnel, std::optional<std::string> label, Done<std::optional<std::string>> done) {
-  renamed_[tunnel] = Renamed{label.value_or(tunnel), clock_()};
+  renamed_[tunnel] = Renamed{label.value_or(tunnel), timeline_.wall()};
   tell(Field::renamed);
   confirm(Proto::Requests::SetLabel{tunnel, std::move(label)},
           [this, tunnel, done = std::move(done)](std::optional<std::string> words) {

@@ -3,7 +3,7 @@
 // optimistic overlays (switch, removal, rename), trouble tracking, and one
 // method per request a screen or service sends (see link/daemon_face.hpp).
 // Lives on the main thread. Qt-free: the app plugs its event loop into the
-// three seams (see seams/seams.hpp).
+// executor and the timeline (see seams/seams.hpp, seams/timeline.hpp).
 
 #include <cstddef>
 #include <cstdint>
@@ -22,12 +22,10 @@
 class Daemon final : public DaemonFace {
  public:
   // Everything from outside. `link` and `wifi` must have been made with the
-  // same executor and clock.
-  Daemon(seams::Executor executor, seams::Clock clock, seams::Scheduler scheduler,
-         std::unique_ptr<Link> link, std::unique_ptr<WiFi> wifi);
-  // The app's model: the socket at Link::path(), NetworkManager for Wi-Fi,
-  // the system clock.
-  static std::unique_ptr<Daemon> make(seams::Executor executor, seams::Scheduler scheduler);
+  // same executor and timeline, which outlives the model.
+  Daemon(seams::Executor executor, seams::Timeline& timeline, std::unique_ptr<Link> link, std::unique_ptr<WiFi> wifi);
+  // The app's model: the socket at Link::path(), NetworkManager for Wi-Fi.
+  static std::unique_ptr<Daemon> make(seams::Executor executor, seams::Timeline& timeline);
   ~Daemon() override;
 
   void start() override;
@@ -93,8 +91,7 @@ class Daemon final : public DaemonFace {
   void setState(std::optional<Proto::State> state);
 
   seams::Executor executor_;
-  seams::Clock clock_;
-  seams::Scheduler scheduler_;
+  seams::Timeline& timeline_;
 
   std::optional<Proto::State> state_;
   std::optional<Trouble> trouble_;

@@ -6,9 +6,9 @@
 
 #include "unicode/unicode.hpp"
 
-WiFi::WiFi(std::unique_ptr<Platform> platform, seams::Clock clock, seams::Executor executor)
+WiFi::WiFi(std::unique_ptr<Platform> platform, const seams::Timeline& timeline, seams::Executor executor)
     : platform_(std::move(platform)),
-      clock_(std::move(clock)),
+      timeline_(timeline),
       executor_(std::move(executor)),
       cache_(std::make_shared<Cache>()) {
   std::weak_ptr<Cache> weak = cache_;
@@ -37,7 +37,7 @@ std::optional<std::string> WiFi::read() {
 }
 
 std::optional<std::string> WiFi::name() {
-  const seams::Instant now = clock_();
+  const seams::Instant now = timeline_.wall();
   Cache& cache = *cache_;
   bool due = !cache.held || cache.stale;
   if (cache.held) {
@@ -85,7 +85,7 @@ void WiFi::afterFirstReading(std::function<void()> then) {
     return;
   }
   cache_->firstWaiting.push_back(std::move(then));
-  if (!cache_->reading) startReading(clock_());
+  if (!cache_->reading) startReading(timeline_.wall());
 }
 
 void WiFi::knownNetworks(KnownAnswer answer) {
@@ -94,7 +94,7 @@ void WiFi::knownNetworks(KnownAnswer answer) {
     cache.knownWaiting.push_back(std::move(answer));
     return;
   }
-  const seams::Instant now = clock_();
+  const seams::Instant now = timeline_.wall();
   if (cache.known && !cache.knownStale) {
     const double age = std::chrono::duration<double>(now - cache.known->at).count();
     if (age < knownSecs) {

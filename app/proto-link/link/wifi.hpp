@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "seams/seams.hpp"
+#include "seams/timeline.hpp"
 #include "seams/worker_loop.hpp"
 
 class WiFi {
@@ -44,7 +45,7 @@ class WiFi {
 
   // Starts watching path changes at once. `executor` brings each path change
   // and each finished reading to the model's thread.
-  WiFi(std::unique_ptr<Platform> platform, seams::Clock clock, seams::Executor executor);
+  WiFi(std::unique_ptr<Platform> platform, const seams::Timeline& timeline, seams::Executor executor);
   // Waits for a reading under way (each nmcli run is bounded) and drops its
   // result.
   ~WiFi();
@@ -128,7 +129,7 @@ class WiFi {
   void startReading(seams::Instant at);
 
   std::unique_ptr<Platform> platform_;
-  seams::Clock clock_;
+  const seams::Timeline& timeline_;
   seams::Executor executor_;
   std::shared_ptr<Cache> cache_;
 

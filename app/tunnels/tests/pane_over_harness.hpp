@@ -28,12 +28,12 @@ class PaneOverHarnessBase : public linktest::LinkFixture {
 
   PaneOverHarnessBase()
       : daemon(harness::readFixture("demo.json")),
-        model(queue.executor(), clock.clock(), scheduler.scheduler(), linkTo(daemon.socketPath()),
-              std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), clock.clock(), queue.executor())) {}
+        model(queue.executor(), clock, linkTo(daemon.socketPath()),
+              std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), clock, queue.executor())) {}
 
   // The parts a pane is made of, in English order.
   TunnelsPane::Parts parts() {
-    return TunnelsPane::Parts{model, keys, plane, doors, defaults, clock.clock(), scheduler.scheduler(), true,
+    return TunnelsPane::Parts{model, keys, plane, doors, defaults, clock, true,
                               Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))};
   }
 
@@ -41,12 +41,12 @@ class PaneOverHarnessBase : public linktest::LinkFixture {
   // waiting (the pane schedules nothing in these tests until its bubble opens).
   void pollOnce() {
     if (model.ticking()) {
-      ASSERT_EQ(scheduler.waiting(), 1u);
-      scheduler.runNext();
+      ASSERT_EQ(clock.pending(), 1u);
+      clock.runNext();
     } else {
       model.start();
     }
-    ASSERT_TRUE(queue.runUntil([&] { return scheduler.waiting() == 1; }));
+    ASSERT_TRUE(queue.runUntil([&] { return clock.pending() == 1; }));
     ASSERT_TRUE(model.state());
   }
 
@@ -58,13 +58,13 @@ class PaneOverHarnessBase : public linktest::LinkFixture {
       if (field == Daemon::Field::state) reported = true;
     });
     while (!reported) {
-      if (scheduler.waiting() == 0) {
+      if (clock.pending() == 0) {
         // A pass already under way (one an act started) ends before the next is due.
-        ASSERT_TRUE(queue.runUntil([&] { return reported || scheduler.waiting() > 0; }));
+        ASSERT_TRUE(queue.runUntil([&] { return reported || clock.pending() > 0; }));
         continue;
       }
-      const bool poll = scheduler.nextDelay() == Daemon::beat;
-      scheduler.runNext();
+      const bool poll = clock.nextDelay() == Daemon::beat;
+      clock.runNext();
       if (poll) {
         ASSERT_TRUE(queue.runUntil([&] { return reported; }));
       } else {
@@ -90,8 +90,7 @@ class PaneOverHarnessBase : public linktest::LinkFixture {
   }
 
   harness::HarnessProcess daemon;
-  linktest::FakeClock clock;
-  linktest::FakeScheduler scheduler{clock};
+  seams::SteppedTimeline clock{0, linktest::wallStart};
   std::shared_ptr<linktest::FakeWiFi::Shared> wifi = std::make_shared<linktest::FakeWiFi::Shared>();
   Daemon model;
   // Tunnels the pane's account store adds go to the harness daemon.

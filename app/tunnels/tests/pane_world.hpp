@@ -29,7 +29,7 @@ struct PaneWorld {
 
   // A pane over these parts, active, its titles ordered as in English.
   TunnelsPane::Parts parts() {
-    return TunnelsPane::Parts{desk, keys, plane, doors, defaults, clock.clock(), scheduler.scheduler(), true,
+    return TunnelsPane::Parts{desk, keys, plane, doors, defaults, clock, true,
                               Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))};
   }
 
@@ -40,8 +40,7 @@ struct PaneWorld {
   MemoryDefaults defaults;
   Plane plane{keys, defaults};
   Doors doors;
-  linktest::FakeClock clock;
-  linktest::FakeScheduler scheduler{clock};
+  seams::SteppedTimeline clock{0, linktest::wallStart};
 };
 
 }  // namespace panetest

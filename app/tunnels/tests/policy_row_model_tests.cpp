@@ -41,14 +41,13 @@ class RowModelTest : public ::testing::Test {
   }
 
   PolicyRowModel& row(PolicyEntry first, bool startsEditing = false) {
-    made = std::make_unique<PolicyRowModel>(std::move(first), startsEditing, scheduler.scheduler());
+    made = std::make_unique<PolicyRowModel>(std::move(first), startsEditing, seams::laterOn(clock));
     made->appear();
     return *made;
   }
   PolicyRowModel& row() { return row(entry()); }
 
-  linktest::FakeClock clock;
-  linktest::FakeScheduler scheduler{clock};
+  seams::SteppedTimeline clock{0, linktest::wallStart};
   std::unique_ptr<PolicyRowModel> made;
   std::vector<std::string> renames;
   std::optional<std::string> renameRefusal;
@@ -251,25 +250,25 @@ TEST_F(RowModelTest, AnAutoOnRefusalGoesAfterFourSeconds) {
   PolicyRowModel& r = row();
   r.flipAuto(false);
   EXPECT_EQ(r.stopped(), std::optional<std::string>("Only one"));
-  EXPECT_EQ(scheduler.nextDelay(), 4);
-  ASSERT_TRUE(scheduler.runNext());
+  EXPECT_EQ(clock.nextDelay(), 4);
+  ASSERT_TRUE(clock.runNext());
   EXPECT_EQ(r.stopped(), std::nullopt);
 }
 
 TEST_F(RowModelTest, ANewerDifferentRefusalRestartsTheWait) {
   autoRefusals = {"first"};
   PolicyRowModel& r = row();
-  const seams::Instant start = clock.now;
+  const seams::Instant start = clock.wall();
   r.flipAuto(true);
   clock.advance(3);
   autoRefusals = {"second"};
   r.flipAuto(true);
   // The first wait ends at 4 s and finds a newer refusal.
-  ASSERT_TRUE(scheduler.runNext());
+  ASSERT_TRUE(clock.runNext());
   EXPECT_EQ(r.stopped(), std::optional<std::string>("second"));
-  ASSERT_TRUE(scheduler.runNext());
+  ASSERT_TRUE(clock.runNext());
   EXPECT_EQ(r.stopped(), std::nullopt);
-  EXPECT_EQ(clock.now - start, std::chrono::seconds(7));
+  EXPECT_EQ(clock.wall() - start, std::chrono::seconds(7));
 }
 
 TEST_F(RowModelTest, ASuccessfulFlipClearsTheRefusal) {

@@ -253,7 +253,7 @@ TEST_F(PaneTest, RaisingAnOpenCardDoesNotCountAsOpeningIt) {
   EXPECT_EQ(p.picked(), "wg0");
   ASSERT_TRUE(p.aim());
   EXPECT_EQ(p.aim()->tone, Raised::stop);
-  EXPECT_EQ(p.aim()->at, clock.now);
+  EXPECT_EQ(p.aim()->at, clock.wall());
 }
 
 TEST_F(PaneTest, AnAimLastsItsHoldAndAReplacedAimItsOwnHold) {
@@ -263,12 +263,12 @@ TEST_F(PaneTest, AnAimLastsItsHoldAndAReplacedAimItsOwnHold) {
   p.raise(Raised::note, listedTunnel("wg0"));  // at 4 s, a new aim
   const Aim second = *p.aim();
 
-  ASSERT_EQ(scheduler.nextDelay(), Aim::hold);
-  scheduler.runNext();  // the first wait ends at 6 s
+  ASSERT_EQ(clock.nextDelay(), Aim::hold);
+  clock.runNext();  // the first wait ends at 6 s
   EXPECT_EQ(p.aim(), second);
-  scheduler.runNext();  // the second at 10 s
+  clock.runNext();  // the second at 10 s
   EXPECT_EQ(p.aim(), std::nullopt);
-  EXPECT_EQ(scheduler.waiting(), 0u);
+  EXPECT_EQ(clock.pending(), 0u);
 }
 
 // --- Switching.
@@ -313,7 +313,7 @@ TEST_F(PaneTest, RouteHeldNamesTheFirstHolderInThePanesOrderAndSendsNothing) {
   desk.report = Proto::State{};
   desk.report->tunnels = {holderB, wanted, fullRoute(own("wg3", "Alpha")), holderA};
   made = std::make_unique<TunnelsPane>(TunnelsPane::Parts{
-      desk, keys, fresh, doors, defaults, clock.clock(), scheduler.scheduler(), true,
+      desk, keys, fresh, doors, defaults, clock, true,
       Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))});
 
   // Purchased tunnels lead, so Amsterdam comes first, but two purchased
@@ -362,7 +362,7 @@ TEST_F(PaneTest, AnAlreadyUpTunnelSkipsTheRulesAndIsStillMarkedSeen) {
   desk.report = Proto::State{};
   desk.report->tunnels = {up(fullRoute(own("wg0"))), wg9};
   made = std::make_unique<TunnelsPane>(TunnelsPane::Parts{
-      desk, keys, fresh, doors, defaults, clock.clock(), scheduler.scheduler(), true,
+      desk, keys, fresh, doors, defaults, clock, true,
       Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))});
   made->switchTo(wg9, true);
   EXPECT_EQ(made->routeHeld(), std::nullopt);
@@ -436,7 +436,7 @@ TEST_F(PaneTest, RemovalClosesTheCardAndARefusalBringsItBack) {
   desk.report = Proto::State{};
   desk.report->tunnels = {purchased("wg9"), own("wg0")};
   made = std::make_unique<TunnelsPane>(TunnelsPane::Parts{
-      desk, keys, fresh, doors, defaults, clock.clock(), scheduler.scheduler(), true,
+      desk, keys, fresh, doors, defaults, clock, true,
       Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))});
   made->toggleOpen("wg9");
   made->remove(listedTunnel("wg9"));
@@ -457,7 +457,7 @@ TEST_F(PaneTest, AnAnswerAfterThePaneIsGoneIsDropped) {
   made.reset();
   desk.removeDone.front()("refused");
   for (const auto& done : desk.historyDone) done();
-  EXPECT_EQ(scheduler.waiting(), 0u);
+  EXPECT_EQ(clock.pending(), 0u);
 }
 
 // --- The history poll.
@@ -471,10 +471,10 @@ TEST_F(PaneTest, HistoryPollTakesTheNamesOnceAndPausesAfterEachReply) {
   desk.report->tunnels = {up(own("wg0")), up(own("wg1"))};
   clock.advance(40);  // a slow reply
   desk.historyDone.back()();
-  EXPECT_EQ(scheduler.nextDelay(), TunnelsPane::historyPause);
-  const seams::Instant replied = clock.now;
-  scheduler.runNext();
-  EXPECT_EQ(clock.now - replied, std::chrono::seconds(15));
+  EXPECT_EQ(clock.nextDelay(), TunnelsPane::historyPause);
+  const seams::Instant replied = clock.wall();
+  clock.runNext();
+  EXPECT_EQ(clock.wall() - replied, std::chrono::seconds(15));
   EXPECT_EQ(desk.historyAsks, (std::vector<Names>{{"wg0"}, {"wg0"}}));
 }
 
@@ -483,13 +483,13 @@ TEST_F(PaneTest, ClosingEndsThePollAndALateReplyStartsNoPass) {
   p.setShowingStatus(true);
   desk.historyDone.back()();
   p.setShowingStatus(false);
-  scheduler.runNext();
+  clock.runNext();
   EXPECT_EQ(desk.historyAsks.size(), 1u);
 
   p.setShowingStatus(true);
   p.closeBubbles();
   desk.historyDone.back()();  // late
-  EXPECT_EQ(scheduler.waiting(), 0u);
+  EXPECT_EQ(clock.pending(), 0u);
   EXPECT_EQ(desk.historyAsks.size(), 2u);
 }
 
@@ -498,7 +498,7 @@ TEST_F(PaneTest, APollGoesOnWhenTheWindowClosesWithTheBubbleOpen) {
   p.setShowingStatus(true);
   p.setShut(true);
   desk.historyDone.back()();
-  scheduler.runNext();
+  clock.runNext();
   EXPECT_EQ(desk.historyAsks.size(), 2u);
 }
 
@@ -580,7 +580,7 @@ TEST_F(PaneTest, HandOverValues) {
   desk.report->ssid = "Cafe";
   desk.report->tunnels = {bought, automatic, own("wg1")};
   made = std::make_unique<TunnelsPane>(TunnelsPane::Parts{
-      desk, keys, fresh, doors, defaults, clock.clock(), scheduler.scheduler(), true,
+      desk, keys, fresh, doors, defaults, clock, true,
       Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))});
   const auto list = made->tunnels();
   EXPECT_EQ(made->autoOn(list), (std::set<std::string>{"wg0"}));

@@ -198,15 +198,15 @@ TEST_F(PageOverHarness, EscapeClosesAnOpenBubbleBeforeTheOpenCard) {
 TEST_F(PageOverHarness, ADaemonThatStopsAnsweringGetsTheNoticeAfterTwentySecondsAndLosesItOnTheNextGoodStatus) {
   // Every connection closes, for longer than the test runs.
   daemon.control("fault close 100000");
-  scheduler.runNext();
+  clock.runNext();
   ASSERT_TRUE(queue.runUntil([&] { return model.troubledSince().has_value(); }));
   const seams::Instant first = *model.troubledSince();
-  const auto since = [&] { return std::chrono::duration<double>(clock.now - first).count(); };
+  const auto since = [&] { return std::chrono::duration<double>(clock.wall() - first).count(); };
   const auto pollUntil = [&](double seconds) {
     while (since() < seconds) {
-      ASSERT_EQ(scheduler.waiting(), 1u);
-      scheduler.runNext();
-      ASSERT_TRUE(queue.runUntil([&] { return scheduler.waiting() == 1; }));
+      ASSERT_EQ(clock.pending(), 1u);
+      clock.runNext();
+      ASSERT_TRUE(queue.runUntil([&] { return clock.pending() == 1; }));
     }
     QCoreApplication::processEvents();
   };
@@ -228,7 +228,7 @@ TEST_F(PageOverHarness, ADaemonThatStopsAnsweringGetsTheNoticeAfterTwentySeconds
   EXPECT_EQ(cardTitles().size(), 7u);
 
   daemon.control("clear_faults");
-  scheduler.runNext();
+  clock.runNext();
   ASSERT_TRUE(queue.runUntil([&] { return !model.trouble(); }));
   QCoreApplication::processEvents();
   EXPECT_FALSE(page->notice()->isVisible());

@@ -29,9 +29,9 @@ class DaemonTest : public linktest::LinkFixture {
     if (!model_) {
       auto link = linkTo(path);
       if (!wifiPlatformHere) wifiPlatformHere = std::make_unique<linktest::FakeWiFi>(wifiPlatform);
-      auto wifi = std::make_unique<WiFi>(std::move(wifiPlatformHere), clock.clock(), queue.executor());
+      auto wifi = std::make_unique<WiFi>(std::move(wifiPlatformHere), clock, queue.executor());
       wifi_ = wifi.get();
-      model_ = std::make_unique<Daemon>(queue.executor(), clock.clock(), scheduler.scheduler(), std::move(link),
+      model_ = std::make_unique<Daemon>(queue.executor(), clock, std::move(link),
                                         std::move(wifi));
     }
     return *model_;
@@ -49,11 +49,11 @@ class DaemonTest : public linktest::LinkFixture {
     if (!model().ticking()) {
       model().start();
     } else {
-      ASSERT_EQ(scheduler.waiting(), 1u);
-      ASSERT_EQ(scheduler.nextDelay(), Daemon::beat);
-      scheduler.runNext();
+      ASSERT_EQ(clock.pending(), 1u);
+      ASSERT_EQ(clock.nextDelay(), Daemon::beat);
+      clock.runNext();
     }
-    queue.runUntil([&] { return scheduler.waiting() == 1; });
+    queue.runUntil([&] { return clock.pending() == 1; });
   }
 
   // Lets a Wi-Fi reading that a poll started land.
@@ -63,10 +63,10 @@ class DaemonTest : public linktest::LinkFixture {
 
   // Runs the next poll with the clock at `when` (later than the pause's end).
   void pollAt(seams::Instant when) {
-    ASSERT_EQ(scheduler.waiting(), 1u);
-    clock.now = when;
-    scheduler.runNext(true);
-    queue.runUntil([&] { return scheduler.waiting() == 1; });
+    ASSERT_EQ(clock.pending(), 1u);
+    clock.setWall(when);
+    clock.runNext(true);
+    queue.runUntil([&] { return clock.pending() == 1; });
   }
 
   static seams::Instant::duration secs(double n) {
@@ -108,8 +108,7 @@ class DaemonTest : public linktest::LinkFixture {
 
   linktest::TempDir dir;
   std::string path;
-  linktest::FakeClock clock;
-  linktest::FakeScheduler scheduler{clock};
+  seams::SteppedTimeline clock{0, linktest::wallStart};
   std::shared_ptr<linktest::FakeWiFi::Shared> wifiPlatform = std::make_shared<linktest::FakeWiFi::Shared>();
   // The model's Wi-Fi platform when a test sets one; else a FakeWiFi over
   // `wifiPlatform`.
@@ -122,14 +121,14 @@ class DaemonTest : public linktest::LinkFixture {
 // --- The poll and trouble.
 
 TEST_F(DaemonTest, TroubleShowsOnlyAtTheFirstPollTwentySecondsIntoAStreak) {
-  const seams::Instant firstFailure = clock.now;
+  const seams::Instant firstFailure = clock.wall();
   poll();
   EXPECT_FALSE(model().state());
   EXPECT_EQ(model().faltering(), Trouble::notRunning());
   EXPECT_EQ(model().troubledSince(), firstFailure);
   EXPECT_FALSE(model().trouble());
 
-  while (clock.now - firstFailure < std::chrono::seconds(19)) {
+  while (clock.wall() - firstFailure < std::chrono::seconds(19)) {
     poll();
     EXPECT_FALSE(model().trouble());
   }
@@ -139,7 +138,7 @@ TEST_F(DaemonTest, TroubleShowsOnlyAtTheFirstPollTwentySecondsIntoAStreak) {
 }
 
 TEST_F(DaemonTest, StreakKeepsItsStartWhenItsKindChanges) {
-  const seams::Instant firstFailure = clock.now;
+  const seams::Instant firstFailure = clock.wall();
   poll();
   // The daemon is back 10 s in, but answers status with something else.
   answer("status", ok);
@@ -155,7 +154,7 @@ TEST_F(DaemonTest, StreakKeepsItsStartWhenItsKindChanges) {
 TEST_F(DaemonTest, AnyReplyToARequestEndsTheStreak) {
   answer("status", R"({"result":"error","message":"busy"})");
   poll();
-  clock.advance(25);
+  clock.setWall(clock.wall() + std::chrono::seconds(25));  // no poll runs meanwhile
   poll();
   ASSERT_EQ(model().trouble(), Trouble::silent(Daemon::answeredElse));
 
@@ -193,7 +192,7 @@ TEST_F(DaemonTest, SilentDaemonEmptiesTheViewButKeepsTheLastList) {
   EXPECT_TRUE(model().tunnels().empty());
   EXPECT_EQ(names(model().lastShown()), (std::vector<std::string>{"wg0", "wg1"}));
   // Overlays wait for the next good report, however old they are.
-  clock.advance(30);
+  clock.setWall(clock.wall() + std::chrono::seconds(30));  // no poll runs meanwhile
   poll();
   EXPECT_TRUE(model().pending().contains("wg1"));
 }
@@ -207,7 +206,7 @@ TEST_F(DaemonTest, PollReassertsTheWiFiNameOnlyWhenItChanges) {
   landWiFi();
   poll();
   poll();
-  clock.advance(15);
+  clock.setWall(clock.wall() + std::chrono::seconds(15));  // no poll runs meanwhile
   wifiPlatform->setSsid("Cafe");
   poll();  // the last known name while the fresh reading is under way
   landWiFi();
@@ -232,7 +231,7 @@ TEST_F(DaemonTest, ThePollGoesOnWhileNmcliHangs) {
   landWiFi();
 
   write("hang", "before");
-  clock.advance(15);
+  clock.setWall(clock.wall() + std::chrono::seconds(15));  // no poll runs meanwhile
   for (int i = 0; i < 3; ++i) poll();
   EXPECT_TRUE(wifi_->reading());
   EXPECT_EQ(sent("status").size(), 4u);
@@ -282,7 +281,7 @@ TEST_F(DaemonTest, SecondStartRunsNoSecondLoop) {
   poll();
   model().start();
   queue.drain();
-  EXPECT_EQ(scheduler.waiting(), 1u);
+  EXPECT_EQ(clock.pending(), 1u);
   EXPECT_EQ(sent("status").size(), 1u);
 }
 
@@ -290,7 +289,7 @@ TEST_F(DaemonTest, NoPollRunsOnceTheModelIsGone) {
   daemon();
   poll();
   model_.reset();
-  scheduler.runNext();
+  clock.runNext();
   queue.drain();
   EXPECT_EQ(sent("status").size(), 1u);
 }
@@ -301,7 +300,7 @@ TEST_F(DaemonTest, SwitchOverlaySettlesWhenConfirmedGoneOrOld) {
   daemon().tunnels({tunnel("wg0", false, false), tunnel("wg1", false, false, "by_hand")});
   poll();
 
-  const seams::Instant expected = clock.now;
+  const seams::Instant expected = clock.wall();
   model().expect("wg0", true);
   model().expect("wg1", true);
   model().expect("ghost", true);
@@ -327,7 +326,7 @@ TEST_F(DaemonTest, SwitchOverlaySettlesWhenConfirmedGoneOrOld) {
 TEST_F(DaemonTest, RemovalHidesTheTunnelUntilItIsGoneOrSixSecondsOld) {
   daemon().tunnels({tunnel("wg0", false, false), tunnel("wg1", false, false)});
   poll();
-  const seams::Instant asked = clock.now;
+  const seams::Instant asked = clock.wall();
   EXPECT_EQ(call<std::optional<std::string>>([&](auto done) { model().removeTunnel("wg0", done); }), std::nullopt);
   EXPECT_EQ(names(model().tunnels()), std::vector<std::string>{"wg1"});
   pollAt(asked + secs(5.99));
@@ -344,7 +343,7 @@ TEST_F(DaemonTest, RemovalHidesTheTunnelUntilItIsGoneOrSixSecondsOld) {
 TEST_F(DaemonTest, RenameWithSpacesIsNeverConfirmedAndLastsSixSeconds) {
   daemon().tunnels({tunnel("wg0", false, false)});
   poll();
-  const seams::Instant asked = clock.now;
+  const seams::Instant asked = clock.wall();
   EXPECT_EQ(call<std::optional<std::string>>([&](auto done) { model().setLabel("wg0", " Office ", done); }),
             std::nullopt);
   daemon().tunnels({tunnel("wg0", false, false, "auto", 3, "Office")});
@@ -602,10 +601,10 @@ TEST_F(DaemonTest, StandDownStopsThePollAndIsTheLastWord) {
   EXPECT_FALSE(model().faltering());
 
   // The pause of the last poll runs out: no further poll, nothing sent.
-  ASSERT_EQ(scheduler.waiting(), 1u);
-  scheduler.runNext();
+  ASSERT_EQ(clock.pending(), 1u);
+  clock.runNext();
   queue.drain();
-  EXPECT_EQ(scheduler.waiting(), 0u);
+  EXPECT_EQ(clock.pending(), 0u);
   // A second stand-down sends nothing either, and still ends.
   done = false;
   model().standDown([&] { done = true; });

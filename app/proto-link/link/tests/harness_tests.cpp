@@ -224,19 +224,18 @@ TEST_F(HarnessTest, SocketThatThisAccountMayNotReachIsNotPermitted) {
 
 TEST_F(HarnessTest, ModelPollsWatchesARaisingTunnelAndSettlesASwitch) {
   harness::HarnessProcess daemon(R"({"tunnels":[{"name":"wg0","config":"[Interface]\n","come_up_secs":3}]})");
-  linktest::FakeClock clock;
-  linktest::FakeScheduler scheduler(clock);
+  seams::SteppedTimeline clock{0, linktest::wallStart};
   auto wifiPlatform = std::make_shared<linktest::FakeWiFi::Shared>();
-  Daemon model(queue.executor(), clock.clock(), scheduler.scheduler(), linkTo(daemon.socketPath()),
-               std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifiPlatform), clock.clock(),
+  Daemon model(queue.executor(), clock, linkTo(daemon.socketPath()),
+               std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifiPlatform), clock,
                                       queue.executor()));
   const auto poll = [&] {
     if (!model.ticking()) {
       model.start();
     } else {
-      scheduler.runNext();
+      clock.runNext();
     }
-    queue.runUntil([&] { return scheduler.waiting() == 1; });
+    queue.runUntil([&] { return clock.pending() == 1; });
   };
 
   poll();
@@ -269,12 +268,11 @@ TEST_F(HarnessTest, TheFirstGreetingCarriesTheWiFiNameNmcliKnows) {
   linktest::TempDir answers;
   std::ofstream(answers.path() + "/wifi") << "no:Neighbour\nyes:Home\n";
   ::setenv("FAKE_NMCLI_DIR", answers.path().c_str(), 1);
-  linktest::FakeClock clock;
-  linktest::FakeScheduler scheduler(clock);
-  Daemon model(queue.executor(), clock.clock(), scheduler.scheduler(), linkTo(daemon.socketPath()),
-               std::make_unique<WiFi>(WiFi::networkManager(FAKE_NMCLI), clock.clock(), queue.executor()));
+  seams::SteppedTimeline clock{0, linktest::wallStart};
+  Daemon model(queue.executor(), clock, linkTo(daemon.socketPath()),
+               std::make_unique<WiFi>(WiFi::networkManager(FAKE_NMCLI), clock, queue.executor()));
   model.start();
-  ASSERT_TRUE(queue.runUntil([&] { return scheduler.waiting() == 1; }));
+  ASSERT_TRUE(queue.runUntil([&] { return clock.pending() == 1; }));
   ASSERT_TRUE(model.state());
   const auto lines = daemon.requestLines();
   ASSERT_GE(lines.size(), 2u);

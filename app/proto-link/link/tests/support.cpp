@@ -60,28 +60,6 @@ std::size_t ManualQueue::drain() {
   }
 }
 
-seams::Scheduler FakeScheduler::scheduler() {
-  return [this](seams::Seconds delay, seams::Job job) {
-    jobs_.push_back({clock_.now + std::chrono::duration_cast<seams::Instant::duration>(delay), delay.count(),
-                     std::move(job)});
-  };
-}
-
-double FakeScheduler::nextDelay() const {
-  auto first = std::ranges::min_element(jobs_, {}, &Entry::due);
-  return first == jobs_.end() ? -1 : first->delay;
-}
-
-bool FakeScheduler::runNext(bool keepClock) {
-  if (jobs_.empty()) return false;
-  auto first = std::ranges::min_element(jobs_, {}, &Entry::due);
-  Entry entry = std::move(*first);
-  jobs_.erase(first);
-  if (!keepClock && entry.due > clock_.now) clock_.now = entry.due;
-  entry.job();
-  return true;
-}
-
 TempDir::TempDir() {
   char pattern[] = "/tmp/lnkXXXXXX";
   const char* made = ::mkdtemp(pattern);

@@ -1,6 +1,6 @@
 #pragma once
-// Test doubles for the link's and the model's seams: a manual executor, a
-// fake clock and scheduler, a scripted daemon on a temporary socket, and a
+// Test doubles for the link's and the model's seams: a manual executor, the
+// stepped timeline's start, a scripted daemon on a temporary socket, and a
 // Wi-Fi platform with settable answers.
 
 #include <chrono>
@@ -20,6 +20,7 @@
 
 #include "link/link.hpp"
 #include "seams/seams.hpp"
+#include "seams/timeline.hpp"
 #include "link/wifi.hpp"
 
 namespace linktest {
@@ -45,40 +46,9 @@ class ManualQueue {
   std::shared_ptr<QueueState> state_ = std::make_shared<QueueState>();
 };
 
-// Wall-clock time that moves only when told.
-class FakeClock {
- public:
-  seams::Clock clock() {
-    return [this] { return now; };
-  }
-  void advance(double seconds) {
-    now += std::chrono::duration_cast<seams::Instant::duration>(std::chrono::duration<double>(seconds));
-  }
-  seams::Instant now = seams::Instant(std::chrono::seconds(1'700'000'000));
-};
-
-// Holds scheduled jobs until the test runs them; running one first moves the
-// fake clock to the job's due time.
-class FakeScheduler {
- public:
-  explicit FakeScheduler(FakeClock& clock) : clock_(clock) {}
-  seams::Scheduler scheduler();
-  std::size_t waiting() const { return jobs_.size(); }
-  // The delay the earliest job was scheduled with.
-  double nextDelay() const;
-  // Runs the earliest job; false when none waits. The clock moves forward to
-  // the job's due time unless `keepClock` (the test has set the time itself).
-  bool runNext(bool keepClock = false);
-
- private:
-  struct Entry {
-    seams::Instant due;
-    double delay;
-    seams::Job job;
-  };
-  FakeClock& clock_;
-  std::vector<Entry> jobs_;
-};
+// Where the wall clock of the tests' stepped timelines starts: 1'700'000'000 s
+// past the Unix epoch, counted from 2001-01-01 as the timeline takes it.
+inline constexpr double wallStart = 1'700'000'000.0 - 978'307'200.0;
 
 // A temporary directory, removed with everything in it.
 class TempDir {

@@ -33,9 +33,9 @@ struct WiFiTest : ::testing::Test {
   }
 
   std::shared_ptr<FakeWiFi::Shared> platform = std::make_shared<FakeWiFi::Shared>();
-  linktest::FakeClock clock;
+  seams::SteppedTimeline clock{0, linktest::wallStart};
   linktest::ManualQueue queue;
-  WiFi wifi{std::make_unique<FakeWiFi>(platform), clock.clock(), queue.executor()};
+  WiFi wifi{std::make_unique<FakeWiFi>(platform), clock, queue.executor()};
 };
 
 TEST_F(WiFiTest, ReadGivesOnlyANonEmptyName) {
@@ -134,7 +134,7 @@ TEST_F(WiFiTest, PathChangeDuringAReadingReadsAgain) {
 TEST_F(WiFiTest, ReadingFromTheFutureStaysFreshUntilFifteenSecondsPastIt) {
   platform->setSsid("Home");
   EXPECT_EQ(nameOnceRead(), "Home");
-  clock.advance(-60);  // the clock was set back
+  clock.setWall(clock.wall() - std::chrono::seconds(60));  // the clock was set back
   platform->setSsid("Cafe");
   EXPECT_EQ(wifi.name(), "Home");
   EXPECT_FALSE(wifi.reading());
@@ -147,7 +147,7 @@ TEST_F(WiFiTest, WhatLandsAfterTheReaderIsGoneDoesNothing) {
   shared->setSsid("Home");
   shared->close();
   {
-    WiFi gone(std::make_unique<FakeWiFi>(shared), clock.clock(), queue.executor());
+    WiFi gone(std::make_unique<FakeWiFi>(shared), clock, queue.executor());
     gone.name();
     ASSERT_TRUE(shared->awaitWaiting());
     shared->changed();
@@ -215,7 +215,7 @@ TEST_F(WiFiTest, KnownNetworksAnswerNothingOnceTheReaderIsGone) {
   shared->profiles = std::vector<std::optional<std::string>>{"Home"};
   bool answered = false;
   {
-    WiFi gone(std::make_unique<FakeWiFi>(shared), clock.clock(), queue.executor());
+    WiFi gone(std::make_unique<FakeWiFi>(shared), clock, queue.executor());
     gone.knownNetworks([&](std::vector<std::string>) { answered = true; });
   }
   queue.drain();
@@ -281,13 +281,13 @@ TEST_F(NetworkManagerTest, NoActiveNetworkOrNoProfiles) {
 
 TEST_F(NetworkManagerTest, AbsentNetworkManagerReadsAsNotWireless) {
   write("down", "");
-  linktest::FakeClock clock;
+  seams::SteppedTimeline clock{0, linktest::wallStart};
   linktest::ManualQueue queue;
-  WiFi wifi(WiFi::networkManager(FAKE_NMCLI), clock.clock(), queue.executor());
+  WiFi wifi(WiFi::networkManager(FAKE_NMCLI), clock, queue.executor());
   EXPECT_EQ(wifi.read(), std::nullopt);
   EXPECT_TRUE(wifi.knownNetworks().empty());
 
-  WiFi missing(WiFi::networkManager(dir.path() + "/no-such-nmcli"), clock.clock(), queue.executor());
+  WiFi missing(WiFi::networkManager(dir.path() + "/no-such-nmcli"), clock, queue.executor());
   EXPECT_EQ(missing.read(), std::nullopt);
   EXPECT_TRUE(missing.knownNetworks().empty());
 }
@@ -353,9 +353,9 @@ TEST_F(NetworkManagerTest, ARunThatFloodsIsCutOffAtTheSizeBoundAndReaped) {
 
 TEST_F(NetworkManagerTest, AStuckNetworkManagerReadsAsNothingKnown) {
   write("hang", "before");
-  linktest::FakeClock clock;
+  seams::SteppedTimeline clock{0, linktest::wallStart};
   linktest::ManualQueue queue;
-  WiFi wifi(WiFi::networkManager(FAKE_NMCLI, std::chrono::seconds(1)), clock.clock(), queue.executor());
+  WiFi wifi(WiFi::networkManager(FAKE_NMCLI, std::chrono::seconds(1)), clock, queue.executor());
   EXPECT_EQ(wifi.read(), std::nullopt);
   EXPECT_TRUE(wifi.knownNetworks().empty());
   // The next pass asks again and reads what a recovered NetworkManager says.
