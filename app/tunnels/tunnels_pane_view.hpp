@@ -24,7 +24,6 @@
 #include "visual/animation.hpp"
 
 class Blurred;
-class Daemon;
 class PolicyBubble;
 class PolicyEntries;
 class ShareSource;
