@@ -359,14 +359,31 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
 
 }
 
+// The event loop's timeline with a wall clock the tour may move ahead, so
+// the app's wall-clock spans pass without being waited out in real time.
+class AheadTimeline final : public seams::Timeline {
+ public:
+  double now() const override { return Motion::eventLoop().now(); }
+  seams::Instant wall() const override { return Motion::eventLoop().wall() + ahead; }
+  std::unique_ptr<seams::Ticket> after(double seconds, seams::Job fire) override {
+    return Motion::eventLoop().after(seconds, std::move(fire));
+  }
+  void later(seams::Seconds delay, seams::Job job) override { Motion::eventLoop().later(delay, std::move(job)); }
+  seams::Instant::duration ahead{};
+};
+AheadTimeline appTime;
+
 // The trouble notice waits for twenty seconds of trouble on the app's own
-// clock, so it is shot once up, in both schemes.
+// clock, so it is shot once up, in both schemes: once the streak has begun,
+// the clock moves on past those seconds and the next poll shows it.
 void screensOfTrouble(Tour& tour, BramblecotApp& app, harness::HarnessProcess& daemon) {
   MainWindow* window = app.window();
   auto* pane = window->findChild<TunnelsPaneView*>();
   if (!pane) return tour.missed("the tunnels pane");
   tour.wear("light", ThemeChoice::light);
   daemon.control("fault garbage 100000");
+  if (spinUntil([&] { return app.delegate().daemon().faltering().has_value(); }, 20'000))
+    appTime.ahead += std::chrono::duration_cast<seams::Instant::duration>(seams::Seconds(DaemonFace::troubleSettles));
   if (spinUntil([&] { return pane->notice() && pane->notice()->isVisible(); }, 60'000)) {
     tour.shoot("trouble-notice", window);
     tour.wear("dark", ThemeChoice::dark);
@@ -472,7 +489,8 @@ int main(int argc, char** argv) {
   BramblecotApp::identify();
   Tour tour(dir, checking);
   {
-    BramblecotApp app([] { return std::make_unique<SecretServiceStore>(); }, {}, nullptr, BRAMBLECOT_HARNESS_PROGRAM);
+    BramblecotApp app([] { return std::make_unique<SecretServiceStore>(); }, {}, nullptr, BRAMBLECOT_HARNESS_PROGRAM,
+                      &appTime);
     app.launch();
     app.delegate().raise();
     if (!spinUntil([&] { return app.window() && app.window()->root().page() == Root::Page::tunnels; })) {

@@ -96,7 +96,7 @@ std::unique_ptr<PressingAlerts> pressingAlerts(Alerts& shown, std::string versio
 }  // namespace
 
 BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker menuBar, QObject* parent,
-                             std::string harness)
+                             std::string harness, seams::Timeline* timeline)
     : QObject(parent), session_(new SessionWatch(this)) {
   (void)desktopPalette();
   // Every button the keyboard reaches shows it, in the worn theme's accent.
@@ -114,7 +114,8 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   jobs_ = std::make_unique<DesktopJobs>(std::string(), std::string(), std::move(manager));
 
   AppDelegate::Parts parts;
-  daemon_ = Daemon::make(executor, Motion::eventLoop());
+  seams::Timeline& timing = timeline ? *timeline : Motion::eventLoop();
+  daemon_ = Daemon::make(executor, timing);
   parts.daemon = daemon_.get();
   // Without a session bus there is no notification server to reach.
   std::unique_ptr<Centre> centre;
@@ -123,7 +124,7 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   parts.defaults = &defaults_;
   parts.jobs = jobs_.get();
   parts.windows = &windows_;
-  parts.clock = seams::systemNow;
+  parts.clock = [at = &timing] { return at->wall(); };
   parts.post = executor;
   parts.repeat = QtSeams::repeater();
   parts.errors = Link::standardError;

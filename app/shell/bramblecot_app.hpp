@@ -31,9 +31,11 @@ class BramblecotApp final : public QObject {
   // Needs the QApplication. `secrets` makes the account store's secret
   // store; `menuBar` makes the menu-bar item (none when empty). In harness
   // mode `harness` is the daemon that registering starts (empty: the one
-  // beside this program).
+  // beside this program). `timeline` is the models' time (none: the event
+  // loop's), for a program that drives it, such as the screens tour; it
+  // outlives the app.
   explicit BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker menuBar = {}, QObject* parent = nullptr,
-                         std::string harness = {});
+                         std::string harness = {}, seams::Timeline* timeline = nullptr);
   ~BramblecotApp() override;
 
   // Names the application for its settings and the desktop, and keeps it
