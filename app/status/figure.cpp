@@ -19,9 +19,9 @@ std::string Figure::loss(std::optional<std::int64_t> permil) {
   return decimal(static_cast<double>(*permil) / 10, 1) + "%";
 }
 
-std::string Figure::since(std::optional<Date> date, const seams::Clock& clock) {
+std::string Figure::since(std::optional<Date> date, const seams::Timeline& timeline) {
   if (!date) return dash;
-  const Date now = std::chrono::time_point_cast<Date::duration>(clock());
+  const Date now = std::chrono::time_point_cast<Date::duration>(timeline.wall());
   const double span = (now - *date).count();
   // 2^63: past it (or not a number at all) the count of seconds has no
   // signed 64-bit value.

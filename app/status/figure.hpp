@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "seams/seams.hpp"
+#include "seams/timeline.hpp"
 
 // A moment on the wall clock in (fractional) seconds. Doubles reach past
 // the ±292 years of the clock's own nanoseconds, so any upSince fits.
@@ -22,10 +22,10 @@ struct Figure {
   static std::string latency(std::optional<std::int64_t> ms);
   // Tenths of a percent as "0.5%", or the dash.
   static std::string loss(std::optional<std::int64_t> permil);
-  // Time from `date` to the clock's now, truncated toward zero: "45s",
+  // Time from `date` to the timeline's wall-clock now, truncated toward zero: "45s",
   // "12m", "3h 0m", "2d 5h". The dash for no date, a date a second or more
   // ahead, or a span past a signed 64-bit count of seconds.
-  static std::string since(std::optional<Date> date, const seams::Clock& clock);
+  static std::string since(std::optional<Date> date, const seams::Timeline& timeline);
   // "999 B", "1.5 MB", "42 MB": decimal units, one decimal below 10, else
   // whole numbers rounded half away from zero.
   static std::string bytes(std::uint64_t count);

@@ -12,10 +12,11 @@
 namespace {
 
 constexpr std::uint64_t now = 1'760'000'000;
-const seams::Clock clock = [] { return seams::Instant(std::chrono::seconds(now)); };
-
-Motion::Timeline& stillTimeline() {
+// Its wall clock is held at `now` for each page, so the ages shown stay
+// those of the page whatever was drawn before it.
+Motion::SteppedTimeline& stillTimeline() {
   static Motion::SteppedTimeline timeline;
+  timeline.setWall(seams::Instant(std::chrono::seconds(now)));
   return timeline;
 }
 
@@ -49,7 +50,7 @@ Transfer hourOfSamples(int seed) {
 }
 
 std::unique_ptr<QWidget> panelWith(const StatusReading& first, const StatusReading& then, ColorScheme scheme) {
-  auto panel = std::make_unique<StatusPanel>([] {}, clock, nullptr, stillTimeline());
+  auto panel = std::make_unique<StatusPanel>([] {}, nullptr, stillTimeline());
   panel->setScheme(scheme);
   panel->setReading(first);
   panel->resize(560, 560);
@@ -57,7 +58,7 @@ std::unique_ptr<QWidget> panelWith(const StatusReading& first, const StatusReadi
   panel->show();
   panel->setReading(then);
   // Let the spots settle a little from their seeds.
-  static_cast<Motion::SteppedTimeline&>(stillTimeline()).advance(2);
+  stillTimeline().advance(2);
   QApplication::processEvents();
   return panel;
 }

@@ -2,8 +2,8 @@
 
 #include <QResizeEvent>
 
-StatusBubbleView::StatusBubbleView(seams::Clock wallClock, QWidget* parent, Motion::Timeline& timeline)
-    : QWidget(parent), clock(std::move(wallClock)), timeline(timeline), view(new BubbleView(this, timeline)) {
+StatusBubbleView::StatusBubbleView(QWidget* parent, Motion::Timeline& timeline)
+    : QWidget(parent), timeline(timeline), view(new BubbleView(this, timeline)) {
   setAttribute(Qt::WA_TranslucentBackground);
   setPlacement(0, 0, 0, std::nullopt);
   view->setControl([this](QPainter& painter, const QRectF& disc) {
@@ -52,7 +52,7 @@ void StatusBubbleView::setOpen(bool value) {
     surface = new StatusPanel([this] {
       setOpen(false);
       emit openChanged(false);
-    }, clock, view, timeline);
+    }, view, timeline);
     surface->setScheme(scheme);
     surface->setAccess(access);
     surface->setAttentive(attentive);

@@ -19,7 +19,7 @@
 class StatusBubbleView : public QWidget {
   Q_OBJECT
  public:
-  StatusBubbleView(seams::Clock clock, QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
+  explicit StatusBubbleView(QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
 
   void setReading(const StatusReading& reading);
   void setOpen(bool open);
@@ -48,7 +48,6 @@ class StatusBubbleView : public QWidget {
  private:
   void refresh();
   void frame();
-  seams::Clock clock;
   Motion::Timeline& timeline;
   BubbleView* view;
   QPointer<StatusPanel> surface;

@@ -171,12 +171,10 @@ QColor StatusPanel::colour(std::int64_t slot, ColorScheme scheme) {
   return index ? colours[*index] : Theme::accent(scheme);
 }
 
-StatusPanel::StatusPanel(std::function<void()> closing, seams::Clock wallClock, QWidget* parent,
-                         Motion::Timeline& timeline)
+StatusPanel::StatusPanel(std::function<void()> closing, QWidget* parent, Motion::Timeline& timeline)
     : QWidget(parent),
       timeline(timeline),
       close(std::move(closing)),
-      clock(std::move(wallClock)),
       stepper(state.field, timeline) {
   setAttribute(Qt::WA_TranslucentBackground);
   pages = new QStackedLayout(this);
@@ -325,7 +323,7 @@ void StatusPanel::refresh() {
       card->contentLayout()->addWidget(view);
       rowViews[r.id] = view;
     }
-    rowViews[r.id]->set(r, text(r.standing().said(clock)), scheme);
+    rowViews[r.id]->set(r, text(r.standing().said(timeline)), scheme);
     // Summary first, then the rows in order; only moved cards move.
     const int want = int(i) + 1;
     if (stack->indexOf(card) != want) {

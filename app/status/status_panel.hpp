@@ -29,8 +29,8 @@ class StatusSummaryView;
 class StatusPanel : public QWidget {
   Q_OBJECT
  public:
-  StatusPanel(std::function<void()> close, seams::Clock clock, QWidget* parent = nullptr,
-              Motion::Timeline& timeline = Motion::eventLoop());
+  explicit StatusPanel(std::function<void()> close, QWidget* parent = nullptr,
+                       Motion::Timeline& timeline = Motion::eventLoop());
   ~StatusPanel() override;
 
   void setReading(const StatusReading& reading);
@@ -60,7 +60,6 @@ class StatusPanel : public QWidget {
   void stepSpots();
   Motion::Timeline& timeline;
   std::function<void()> close;
-  seams::Clock clock;
   StatusOpening state;
   SpotsStepper stepper;
   StatusReading reading;

@@ -56,9 +56,9 @@ TunnelReading::Standing TunnelReading::standing() const {
   return {wanted ? Standing::Kind::waiting : Standing::Kind::off, std::nullopt};
 }
 
-std::string TunnelReading::Standing::said(const seams::Clock& clock) const {
+std::string TunnelReading::Standing::said(const seams::Timeline& timeline) const {
   switch (kind) {
-    case Kind::carrying: return Figure::since(since, clock);
+    case Kind::carrying: return Figure::since(since, timeline);
     case Kind::waiting: return "Not carrying yet";
     case Kind::off: break;
   }

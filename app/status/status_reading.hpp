@@ -25,7 +25,7 @@ struct TunnelReading {
     std::optional<Date> since;  // for carrying only
 
     // Time carrying, "Not carrying yet" or "Off".
-    std::string said(const seams::Clock& clock) const;
+    std::string said(const seams::Timeline& timeline) const;
     Tone tone() const { return kind == Kind::waiting ? Tone::warn : Tone::muted; }
     // Only a carrying tunnel's figures are live.
     bool measured() const { return kind == Kind::carrying; }

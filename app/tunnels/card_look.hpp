@@ -14,7 +14,7 @@
 #include <QColor>
 
 #include "account/privacy_state.hpp"
-#include "seams/seams.hpp"
+#include "seams/timeline.hpp"
 #include "proto/status.hpp"
 #include "tunnels/card_badge.hpp"
 #include "tunnels/finding.hpp"
@@ -71,7 +71,7 @@ struct CardContext {
   const std::set<std::string>& fresh;
   const std::map<std::string, PrivacyState>& privacy;
   std::optional<std::pair<Raised, std::string>> aim;  // tone and the raised tunnel
-  const seams::Clock& clock;
+  const seams::Timeline& clock;  // its wall clock dates the term
 };
 
 // The card of `tunnel` as the plate builds it.

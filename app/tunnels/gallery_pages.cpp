@@ -94,14 +94,19 @@ Proto::TunnelState boughtTunnel() {
   return tunnel;
 }
 
+// The date the plate's terms are counted from, held still.
+const seams::Timeline& termsDate() {
+  static const seams::SteppedTimeline held{0, 1'760'000'000 - 978'307'200};  // Unix 1'760'000'000
+  return held;
+}
+
 // A plate in a pane-sized page; the frames it reports go nowhere.
 void platePage(std::vector<GalleryPage>& pages, const char* name, int height, PlateValues values) {
   pages.push_back({name, QSize(620, height), {}, [values](ColorScheme scheme) {
                      auto page = std::make_unique<QWidget>();
                      auto* layout = new QVBoxLayout(page.get());
                      layout->setContentsMargins(0, 12, 0, 0);
-                     const seams::Clock clock = [] { return seams::Instant(std::chrono::seconds(1'760'000'000)); };
-                     auto* plate = new TunnelsPlate({}, clock, page.get(), page.get(), stillTime());
+                     auto* plate = new TunnelsPlate({}, termsDate(), page.get(), page.get(), stillTime());
                      plate->setScheme(scheme);
                      plate->setValues(values);
                      layout->addWidget(plate);

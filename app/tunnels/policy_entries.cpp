@@ -15,7 +15,7 @@ PolicyEntries::PolicyEntries(Parts parts)
       daemon_(parts.pane.daemon()),
       share_(parts.share),
       plane_(parts.plane),
-      clock_(std::move(parts.clock)),
+      clock_(parts.clock),
       views_(std::move(parts.views)) {
   paneWatch_ = pane_.watch([this](TunnelsPane::Field field) {
     if (field == TunnelsPane::Field::showingPolicy && pane_.showingPolicy()) readPolicies();

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "account/privacy_state.hpp"
-#include "seams/seams.hpp"
+#include "seams/timeline.hpp"
 #include "proto/status.hpp"
 #include "account/plane.hpp"
 #include "tunnels/add_exception.hpp"
@@ -77,7 +77,7 @@ class PolicyEntries {
     TunnelsPane& pane;
     ShareSource& share;
     Plane& plane;
-    seams::Clock clock;
+    const seams::Timeline& clock;  // its wall clock dates the terms
     Views views = {};
   };
 
@@ -130,7 +130,7 @@ class PolicyEntries {
   DaemonFace& daemon_;
   ShareSource& share_;
   Plane& plane_;
-  seams::Clock clock_;
+  const seams::Timeline& clock_;
   Views views_;
   TunnelsPane::Changed::Watch paneWatch_;
   // Completions hold this weakly and do nothing once it is gone.

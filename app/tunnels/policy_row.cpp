@@ -216,11 +216,7 @@ PolicyRow::PolicyRow(PolicyEntry entry, bool startsEditing, QWidget* gripView, Q
     : QWidget(parent),
       timeline(timeline),
       access(access ? *access : Motion::Access::fromSettings(QSettings())),
-      state(std::make_unique<PolicyRowModel>(
-          std::move(entry), startsEditing,
-          [this](seams::Seconds delay, seams::Job job) {
-            tickets.push_back(this->timeline.after(delay.count(), std::move(job)));
-          })),
+      state(std::make_unique<PolicyRowModel>(std::move(entry), startsEditing, timeline)),
       grip(gripView) {
   column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

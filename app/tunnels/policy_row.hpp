@@ -108,7 +108,6 @@ class PolicyRow : public QWidget {
   Motion::Timeline& timeline;
   Motion::Access access;
   bool appearing = false;
-  std::vector<std::unique_ptr<Motion::Ticket>> tickets;
   std::unique_ptr<PolicyRowModel> state;
   Observers<>::Watch stateWatch;
   ColorScheme scheme = ColorScheme::light;

@@ -6,8 +6,8 @@
 #include "observers/weakly.hpp"
 #include "tunnels/name_text.hpp"
 
-PolicyRowModel::PolicyRowModel(PolicyEntry entry, bool startsEditing, seams::Scheduler scheduler)
-    : entry_(std::move(entry)), startsEditing_(startsEditing), scheduler_(std::move(scheduler)) {}
+PolicyRowModel::PolicyRowModel(PolicyEntry entry, bool startsEditing, seams::Timeline& timeline)
+    : entry_(std::move(entry)), startsEditing_(startsEditing), timeline_(timeline) {}
 
 void PolicyRowModel::tell() { changed_.tell(); }
 
@@ -127,7 +127,7 @@ void PolicyRowModel::setStopped(std::optional<std::string> words) {
   const std::uint64_t run = ++stoppedRun_;
   tell();
   if (!stopped_) return;
-  scheduler_(seams::Seconds(stoppedHold), weakly(alive_, [this, run] {
+  timeline_.later(seams::Seconds(stoppedHold), weakly(alive_, [this, run] {
     if (run != stoppedRun_) return;
     setStopped(std::nullopt);
   }));

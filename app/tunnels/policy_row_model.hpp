@@ -16,7 +16,7 @@
 #include <string>
 
 #include "observers/observers.hpp"
-#include "seams/seams.hpp"
+#include "seams/timeline.hpp"
 #include "tunnels/policy_entry.hpp"
 
 class PolicyRowModel {
@@ -28,7 +28,7 @@ class PolicyRowModel {
 
   enum class CodeShows { link, waiting, noCode };
 
-  PolicyRowModel(PolicyEntry entry, bool startsEditing, seams::Scheduler scheduler);
+  PolicyRowModel(PolicyEntry entry, bool startsEditing, seams::Timeline& timeline);
   PolicyRowModel(const PolicyRowModel&) = delete;
   PolicyRowModel& operator=(const PolicyRowModel&) = delete;
 
@@ -105,7 +105,7 @@ class PolicyRowModel {
 
   PolicyEntry entry_;
   bool startsEditing_;
-  seams::Scheduler scheduler_;
+  seams::Timeline& timeline_;
 
   std::string label_;
   bool seeded_ = false;

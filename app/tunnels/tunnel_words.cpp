@@ -45,8 +45,8 @@ Titled titled(const std::vector<Proto::TunnelState>& among) {
   };
 }
 
-std::string note(const Proto::TunnelState& tunnel, const seams::Clock& clock) {
-  if (tunnel.issued) return Term::said(tunnel.issued->termEndsAt, unixSeconds(clock()));
+std::string note(const Proto::TunnelState& tunnel, const seams::Timeline& timeline) {
+  if (tunnel.issued) return Term::said(tunnel.issued->termEndsAt, unixSeconds(timeline.wall()));
   if (tunnel.defaultRoute) return "Everything, via its peer";
   return joined(tunnel.allowedIps, ", ");
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "account/privacy_state.hpp"
-#include "seams/seams.hpp"
+#include "seams/timeline.hpp"
 #include "proto/status.hpp"
 #include "tunnels/card_badge.hpp"
 
@@ -28,9 +28,9 @@ std::string asIs(const std::string& name);
 Titled titled(const std::vector<Proto::TunnelState>& among);
 
 // The card's second line: a purchased tunnel's remaining term (read against
-// `clock`), "Everything, via its peer" for an own tunnel that carries
+// `timeline`'s wall clock), "Everything, via its peer" for an own tunnel that carries
 // everything, else the allowed addresses joined by ", ".
-std::string note(const Proto::TunnelState& tunnel, const seams::Clock& clock);
+std::string note(const Proto::TunnelState& tunnel, const seams::Timeline& timeline);
 
 // The term of a purchased tunnel has ended.
 bool termEnded(const Proto::TunnelState& tunnel);

@@ -89,7 +89,7 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
       timeline(timeline),
       presence(parts.keys.pending()),
       keys(parts.keys),
-      clock(seams::wallOf(parts.timeline)) {
+      clock(parts.timeline) {
   setObjectName("tunnels");
   setAcceptDrops(true);
   pane = std::make_unique<TunnelsPane>(std::move(parts));
@@ -163,7 +163,7 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
   catcher = new TapCatcher([model] { model->closeBubbles(); }, layers);
   catcher->hide();
 
-  statusView = new StatusBubbleView(clock, layers, timeline);
+  statusView = new StatusBubbleView(layers, timeline);
   statusView->setObjectName("statusBubble");
   connect(statusView, &StatusBubbleView::openChanged, this, [model](bool open) { model->setShowingStatus(open); });
 

@@ -106,7 +106,8 @@ class TunnelsPaneView : public QWidget {
   Motion::Timeline& timeline;
   Presence::Pending& presence;
   Keys& keys;
-  seams::Clock clock;
+  // The model's timeline: its wall clock dates the terms.
+  const seams::Timeline& clock;
   PolicyBubble* policies = nullptr;
   std::unique_ptr<TunnelsPane> pane;
   // After the pane: the entries watch it, so they go first.

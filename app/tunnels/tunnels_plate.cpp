@@ -53,11 +53,11 @@ void inkedWindowText(QLabel* label, const QColor& colour) {
 
 }  // namespace
 
-TunnelsPlate::TunnelsPlate(PlateActions acts, seams::Clock clock, QWidget* discs, QWidget* parent,
+TunnelsPlate::TunnelsPlate(PlateActions acts, const seams::Timeline& clock, QWidget* discs, QWidget* parent,
                            Motion::Timeline& timeline)
     : QWidget(parent),
       actions(std::move(acts)),
-      clock(std::move(clock)),
+      clock(clock),
       discs(discs),
       timeline(timeline),
       collator(Tunnel::titleCollator()) {

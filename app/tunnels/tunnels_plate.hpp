@@ -81,7 +81,7 @@ class TunnelsPlate : public QWidget {
   static constexpr double resizeEase = 0.2;
 
   // `discs` is the pane widget whose space the frames are reported in.
-  TunnelsPlate(PlateActions actions, seams::Clock clock, QWidget* discs, QWidget* parent = nullptr,
+  TunnelsPlate(PlateActions actions, const seams::Timeline& clock, QWidget* discs, QWidget* parent = nullptr,
                Motion::Timeline& timeline = Motion::eventLoop());
 
   void setValues(PlateValues values);
@@ -123,7 +123,7 @@ class TunnelsPlate : public QWidget {
   const Proto::TunnelState* tunnel(const std::string& name) const;
 
   PlateActions actions;
-  seams::Clock clock;
+  const seams::Timeline& clock;
   QPointer<QWidget> discs;
   Motion::Timeline& timeline;
   PlateValues shown;

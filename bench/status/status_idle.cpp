@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
 
   QWidget pane;
   pane.resize(560, 720);
-  auto* bubble = new StatusBubbleView(seams::systemNow, &pane);
+  auto* bubble = new StatusBubbleView(&pane);
   bubble->setGeometry(pane.rect());
   StatusReader reader;
   const auto feed = [&] { bubble->setReading(reader.read(daemon.tunnels(), daemon.histories(), daemon.historiesGeneration())); };

@@ -63,7 +63,11 @@ const std::optional<std::vector<std::string>> manual =
     std::vector<std::string>{"wg150", "wg7", "gone", "wg42", "wg3", "wg199", "wg120", "wg64", "wg5", "wg88"};
 const std::optional<std::string> here = "Cafe";
 const std::string openCard = "wg2";
-const seams::Clock clock = [] { return seams::Instant(std::chrono::seconds(now)); };
+const seams::SteppedTimeline& clock = []() -> const seams::SteppedTimeline& {
+  static seams::SteppedTimeline held;
+  held.setWall(seams::Instant(std::chrono::seconds(now)));
+  return held;
+}();
 
 void Order(benchmark::State& state) {
   const std::vector<Proto::TunnelState> tunnels = report();

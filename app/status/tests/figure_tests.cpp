@@ -12,9 +12,11 @@
 namespace {
 
 constexpr double now = 1'760'000'000;
-const seams::Clock clock = [] {
-  return seams::Instant(std::chrono::duration_cast<seams::Instant::duration>(std::chrono::duration<double>(now)));
-};
+const seams::SteppedTimeline& clock = []() -> const seams::SteppedTimeline& {
+  static seams::SteppedTimeline held;
+  held.setWall(seams::Instant(std::chrono::duration_cast<seams::Instant::duration>(std::chrono::duration<double>(now))));
+  return held;
+}();
 Date secondsBefore(double seconds) { return Date(Date::duration(now - seconds)); }
 
 TEST(Figures, Latency) {

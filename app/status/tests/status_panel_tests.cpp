@@ -16,12 +16,10 @@ namespace {
 
 using statustest::reading;
 
-const seams::Clock clock = [] { return seams::Instant(std::chrono::seconds(1'760'000'000)); };
-
 struct PanelTest : ::testing::Test {
-  Motion::SteppedTimeline timeline;
+  Motion::SteppedTimeline timeline{0, 1'760'000'000 - 978'307'200};  // wall clock at 1'760'000'000 Unix
   int closed = 0;
-  StatusPanel panel{[this] { ++closed; }, clock, nullptr, timeline};
+  StatusPanel panel{[this] { ++closed; }, nullptr, timeline};
 
   void open(const StatusReading& first) {
     panel.setReading(first);
@@ -184,7 +182,7 @@ TEST(SpotsFieldPicture, SoftSpotWhereItStandsOnEveryScale) {
 
 TEST(StatusBubbleHost, NewPanelEveryOpeningAndHiddenWhileQuiet) {
   Motion::SteppedTimeline timeline;
-  StatusBubbleView host(clock, nullptr, timeline);
+  StatusBubbleView host(nullptr, timeline);
   host.resize(600, 500);
   host.setReading(StatusReading{{reading("A", false, false)}});
   EXPECT_FALSE(host.bubble()->bubble().showing());
@@ -208,7 +206,7 @@ TEST(StatusBubbleHost, NewPanelEveryOpeningAndHiddenWhileQuiet) {
 
 TEST(StatusBubbleHost, StillBarsRunNoTimer) {
   Motion::SteppedTimeline timeline;
-  StatusBubbleView host(clock, nullptr, timeline);
+  StatusBubbleView host(nullptr, timeline);
   host.setReading(StatusReading{{reading("A", true, true)}});
   EXPECT_EQ(timeline.pending(), 1u);
   host.setAccess({true, false});

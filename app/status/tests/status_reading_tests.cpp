@@ -81,7 +81,8 @@ TEST(TunnelReadingStanding, ByUpAndWanted) {
        TunnelReading::Standing::Tone::warn},
       {"off", reading("d", false, false), {Kind::off, std::nullopt}, "Off", TunnelReading::Standing::Tone::muted},
   };
-  const seams::Clock clock = [] { return seams::Instant(std::chrono::seconds(1045)); };
+  seams::SteppedTimeline clock;
+  clock.setWall(seams::Instant(std::chrono::seconds(1045)));
   for (const auto& c : cases) {
     const auto standing = c.r.standing();
     EXPECT_EQ(standing, c.standing) << c.what;

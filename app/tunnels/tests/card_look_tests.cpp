@@ -188,7 +188,8 @@ TEST(CardValues, BuiltFromTheReportAndThePane) {
   const std::optional<std::string> here = "Cafe", opened = "wg9";
   const std::set<std::string> autoOn{"wg0"}, fresh{"wg9"};
   const std::map<std::string, PrivacyState> privacy;
-  const seams::Clock clock = [] { return seams::Instant(std::chrono::seconds(1'760'000'000)); };
+  seams::SteppedTimeline clock;
+  clock.setWall(seams::Instant(std::chrono::seconds(1'760'000'000)));
   const Tunnel::CardContext context{among, here, opened, autoOn, fresh, privacy,
                                     std::pair{Raised::note, std::string("wg0")}, clock};
 

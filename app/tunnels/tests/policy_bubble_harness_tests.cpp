@@ -67,7 +67,7 @@ double past(const PolicyPanel& panel, const std::string& from, const std::string
 class BubbleOverHarness : public PaneOverHarnessBase {
  protected:
   BubbleOverHarness() : pane(parts()), share(keys) {
-    entries = std::make_unique<PolicyEntries>(PolicyEntries::Parts{pane, share, plane, seams::wallOf(clock), {}});
+    entries = std::make_unique<PolicyEntries>(PolicyEntries::Parts{pane, share, plane, clock, {}});
     bubble.resize(560, 900);
     bubble.setAttribute(Qt::WA_DontShowOnScreen);
     bubble.setPencil(QPointF(500, 60));

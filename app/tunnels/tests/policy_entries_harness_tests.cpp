@@ -24,7 +24,7 @@ class PolicyOverHarness : public PaneOverHarnessBase {
       lastPicker = std::move(picker);
       return ViewMaker([] { return nullptr; });
     };
-    entries = std::make_unique<PolicyEntries>(PolicyEntries::Parts{pane, share, plane, seams::wallOf(clock), views});
+    entries = std::make_unique<PolicyEntries>(PolicyEntries::Parts{pane, share, plane, clock, views});
     pollOnce();
     from = daemon.log().size();
   }

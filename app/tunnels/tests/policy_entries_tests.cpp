@@ -70,7 +70,7 @@ class PolicyEntriesTest : public ::testing::Test, protected panetest::PaneWorld 
       privacyGiven = std::move(privacy);
       return nullptr;
     };
-    made = std::make_unique<PolicyEntries>(PolicyEntries::Parts{*pane, share, plane, seams::wallOf(clock), views});
+    made = std::make_unique<PolicyEntries>(PolicyEntries::Parts{*pane, share, plane, clock, views});
     return *made;
   }
 

@@ -41,7 +41,7 @@ class RowModelTest : public ::testing::Test {
   }
 
   PolicyRowModel& row(PolicyEntry first, bool startsEditing = false) {
-    made = std::make_unique<PolicyRowModel>(std::move(first), startsEditing, seams::laterOn(clock));
+    made = std::make_unique<PolicyRowModel>(std::move(first), startsEditing, clock);
     made->appear();
     return *made;
   }

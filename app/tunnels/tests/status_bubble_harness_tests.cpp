@@ -58,7 +58,7 @@ class StatusOverHarness : public PaneOverHarnessBase {
   QApplication& application = testApp();
   Motion::SteppedTimeline timeline;
   TunnelsPane pane;
-  StatusBubbleView bubble{seams::wallOf(clock), nullptr, timeline};
+  StatusBubbleView bubble{nullptr, timeline};
   Daemon::Watch watch;
   std::size_t from = 0;
 };

@@ -18,7 +18,11 @@ using Proto::Reason;
 using Proto::WarningKind;
 
 constexpr std::uint64_t now = 1'760'000'000;
-const seams::Clock clock = [] { return seams::Instant(std::chrono::seconds(now)); };
+const seams::SteppedTimeline& clock = []() -> const seams::SteppedTimeline& {
+  static seams::SteppedTimeline held;
+  held.setWall(seams::Instant(std::chrono::seconds(now)));
+  return held;
+}();
 
 // Titles by name for the sentence tables: wg0 is "Home", wg1 is "Office".
 std::string titledForTest(const std::string& name) {

@@ -28,6 +28,8 @@ using looptest::testApp;
 struct ShownPlate {
   QApplication& application = testApp();
   Motion::SteppedTimeline timeline;
+  // Dates the terms; held still while the plate's own timeline runs.
+  const seams::SteppedTimeline wall{0, 1'760'000'000 - 978'307'200};  // Unix 1'760'000'000
   QWidget pane;
   std::vector<QRectF> plates, pencils;
   std::vector<std::pair<std::string, bool>> switched;
@@ -43,8 +45,7 @@ struct ShownPlate {
     actions.sync = [this] { ++syncs; };
     actions.placedPlate = [this](const QRectF& r) { plates.push_back(r); };
     actions.placedPencil = [this](const QRectF& r) { pencils.push_back(r); };
-    const seams::Clock clock = [] { return seams::Instant(std::chrono::seconds(1'760'000'000)); };
-    plate = new TunnelsPlate(actions, clock, &pane, &pane, timeline);
+    plate = new TunnelsPlate(actions, wall, &pane, &pane, timeline);
     plate->move(0, 40);
     plate->resize(600, 700);
     pane.resize(600, 800);
