@@ -117,8 +117,8 @@ PresenceAuthority::Verdict verdictOf(const QDBusMessage& reply) {
 
 }  // namespace
 
-PolkitAuthority::PolkitAuthority(const QString& address, seams::Scheduler scheduler)
-    : scheduler(std::move(scheduler)),
+PolkitAuthority::PolkitAuthority(const QString& address, seams::Timeline* timeline)
+    : timeline(timeline),
       bus(address.isEmpty() ? QDBusConnection::systemBus() : QDBusConnection(QString())) {
   if (!address.isEmpty()) {
     privateName = QStringLiteral("bramblecot-polkit-%1").arg(quintptr(this));
@@ -159,8 +159,8 @@ void PolkitAuthority::probe(std::function<void(Probe)> done) {
     w->deleteLater();
     settleProbe(pending, probeAnswer(w->reply()));
   });
-  if (scheduler)
-    scheduler(probeWait, [weak = std::weak_ptr(pending), settleProbe] {
+  if (timeline)
+    timeline->later(probeWait, [weak = std::weak_ptr(pending), settleProbe] {
       settleProbe(weak.lock(), std::unexpected(std::string("polkit did not answer")));
     });
 }

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "account/presence_authority.hpp"
-#include "seams/seams.hpp"
+#include "seams/timeline.hpp"
 
 class PolkitAuthority final : public QObject, public PresenceAuthority {
   Q_OBJECT
@@ -32,9 +32,9 @@ class PolkitAuthority final : public QObject, public PresenceAuthority {
   static constexpr seams::Seconds probeWait{10.0};
 
   // Talks to polkit on the bus at `address`; empty: the system bus.
-  // `scheduler` ends a probe polkit leaves unanswered after `probeWait`;
+  // `timeline` ends a probe polkit leaves unanswered after `probeWait`;
   // without one, the bus's own reply time-out does.
-  explicit PolkitAuthority(const QString& address = {}, seams::Scheduler scheduler = {});
+  explicit PolkitAuthority(const QString& address = {}, seams::Timeline* timeline = nullptr);
   ~PolkitAuthority() override;
 
   void probe(std::function<void(Probe)> done) override;
@@ -51,7 +51,7 @@ class PolkitAuthority final : public QObject, public PresenceAuthority {
   void settle(const Presence::Context* context, const QString& cancellation, Verdict verdict);
   void later(std::function<void()> job);
 
-  seams::Scheduler scheduler;
+  seams::Timeline* timeline;
   QDBusConnection bus;
   QString privateName;  // set when this object opened its own connection
   std::map<const Presence::Context*, Check> checks;

@@ -132,7 +132,7 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   parts.presence = [] {
     PresenceParts presence;
     presence.scheduler = QtSeams::scheduler();
-    presence.authority = std::make_shared<PolkitAuthority>(QString(), presence.scheduler);
+    presence.authority = std::make_shared<PolkitAuthority>(QString(), &Motion::eventLoop());
     // The window that had the focus before the authority's dialog took it.
     auto before = std::make_shared<QPointer<QWidget>>();
     presence.active = [before] {

@@ -124,7 +124,7 @@ class PolkitKeys {
   PolkitKeys(const QString& address, HeldWaits& waits) {
     shelf->put(items::key("A"), std::string(32, 'a'));
     PresenceParts parts;
-    parts.authority = std::make_shared<PolkitAuthority>(address, waits.scheduler());
+    parts.authority = std::make_shared<PolkitAuthority>(address, &probes);
     parts.scheduler = waits.scheduler();
     const seams::Executor post = [](seams::Job job) {
       QMetaObject::invokeMethod(qApp, std::move(job), Qt::QueuedConnection);
@@ -148,6 +148,8 @@ class PolkitKeys {
   std::vector<std::string> errors;
   bool answered = false;
   std::optional<std::string> key;
+  // Holds the probe's wait until the test runs it.
+  seams::SteppedTimeline probes;
   std::unique_ptr<Keys> keys;
 };
 
@@ -178,9 +180,10 @@ TEST(PolkitAuthority, APolkitThatCannotBeAskedReadsNoKey) {
     if (c.standIn) {
       // Polkit got the question and sits on it until the probe's wait ends.
       ASSERT_TRUE(spinUntil([&] { return standIn->call("EnumerateActions").has_value(); }));
-      ASSERT_FALSE(waits.jobs.empty());
-      EXPECT_EQ(waits.jobs.front().first, PolkitAuthority::probeWait);
+      ASSERT_EQ(keys.probes.pending(), 1u);
+      EXPECT_EQ(keys.probes.nextDelay(), PolkitAuthority::probeWait.count());
       EXPECT_FALSE(keys.answered);
+      ASSERT_TRUE(keys.probes.runNext());
       waits.runAll();
     }
     ASSERT_TRUE(spinUntil([&] { return keys.answered; }));
