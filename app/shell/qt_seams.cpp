@@ -61,16 +61,16 @@ class HeldSaves final : public QObject {
 
 }  // namespace
 
-SettingsDefaults::SettingsDefaults(AppDelegate::ErrorSink errors, seams::Scheduler schedule)
-    : held_(std::make_unique<HeldSaves>()), errors_(std::move(errors)), schedule_(std::move(schedule)) {
+SettingsDefaults::SettingsDefaults(AppDelegate::ErrorSink errors, seams::Timeline* timeline)
+    : held_(std::make_unique<HeldSaves>()), errors_(std::move(errors)), timeline_(timeline) {
   settings_.installEventFilter(held_.get());
 }
 
-SettingsDefaults::SettingsDefaults(const QString& file, AppDelegate::ErrorSink errors, seams::Scheduler schedule)
+SettingsDefaults::SettingsDefaults(const QString& file, AppDelegate::ErrorSink errors, seams::Timeline* timeline)
     : held_(std::make_unique<HeldSaves>()),
       settings_(file, QSettings::NativeFormat),
       errors_(std::move(errors)),
-      schedule_(std::move(schedule)) {
+      timeline_(timeline) {
   settings_.installEventFilter(held_.get());
 }
 
@@ -113,8 +113,8 @@ void SettingsDefaults::save() {
 void SettingsDefaults::later(std::string_view key) {
   unsaved_ = true;
   const unsigned long mark = ++writes_;
-  if (schedule_) {
-    schedule_(seams::Seconds(idleSecs), weakly(alive_, [this, mark] {
+  if (timeline_) {
+    timeline_->later(seams::Seconds(idleSecs), weakly(alive_, [this, mark] {
       if (mark == writes_) save();
     }));
   } else {

@@ -11,7 +11,9 @@
 
 #include "link/link.hpp"
 #include "seams/seams.hpp"
+#include "seams/timeline.hpp"
 #include "shell/app_delegate.hpp"
+#include "visual/animation.hpp"
 #include "defaults/defaults.hpp"
 
 namespace QtSeams {
@@ -36,11 +38,13 @@ class SettingsDefaults final : public Defaults {
  public:
   static constexpr double idleSecs = 1.0;
 
+  // `timeline` times the pause a save waits for; none: each write saves at
+  // once.
   explicit SettingsDefaults(AppDelegate::ErrorSink errors = Link::standardError,
-                            seams::Scheduler schedule = QtSeams::scheduler());
+                            seams::Timeline* timeline = &Motion::eventLoop());
   // The settings in `file`, for tests.
   SettingsDefaults(const QString& file, AppDelegate::ErrorSink errors,
-                   seams::Scheduler schedule = QtSeams::scheduler());
+                   seams::Timeline* timeline = &Motion::eventLoop());
   // Saves what is not saved yet.
   ~SettingsDefaults() override;
   SettingsDefaults(const SettingsDefaults&) = delete;
@@ -68,7 +72,7 @@ class SettingsDefaults final : public Defaults {
   std::unique_ptr<QObject> held_;
   mutable QSettings settings_;
   AppDelegate::ErrorSink errors_;
-  seams::Scheduler schedule_;
+  seams::Timeline* timeline_;
   bool complained_ = false;
   bool unsaved_ = false;
   // Each write's timer carries the count of writes so far; only the one

@@ -101,17 +101,6 @@ TEST(QtSeamsTest, SettingsThatCannotBeSavedAreToldOnce) {
   EXPECT_TRUE(quiet.empty());
 }
 
-// Saves wait for a pause in the writing: timers that the test runs itself.
-struct Timers {
-  seams::Scheduler scheduler() {
-    return [this](seams::Seconds delay, seams::Job job) {
-      EXPECT_EQ(delay.count(), SettingsDefaults::idleSecs);
-      jobs.push_back(std::move(job));
-    };
-  }
-  std::vector<seams::Job> jobs;
-};
-
 // The file's identity: every save puts a new file in its place. A second
 // name for the old file keeps its number from being handed out again.
 struct Rewrites {
@@ -137,11 +126,13 @@ struct Rewrites {
 TEST(QtSeamsTest, ANewSettingsFileIsTheUsersAloneAndABurstOfWritesCostsOneRewrite) {
   QTemporaryDir dir;
   const QString file = dir.filePath("settings.conf");
-  Timers timers;
-  SettingsDefaults defaults(file, {}, timers.scheduler());
+  // Saves wait for a pause in the writing: timers that the test runs itself.
+  seams::SteppedTimeline timers;
+  SettingsDefaults defaults(file, {}, &timers);
   defaults.setText("theme", "dark");
-  timers.jobs.back()();
-  timers.jobs.clear();
+  ASSERT_EQ(timers.pending(), 1u);
+  EXPECT_EQ(timers.nextDelay(), SettingsDefaults::idleSecs);
+  timers.runNext();
   // Made the user's alone.
   struct stat info {};
   ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
@@ -155,8 +146,9 @@ TEST(QtSeamsTest, ANewSettingsFileIsTheUsersAloneAndABurstOfWritesCostsOneRewrit
   defaults.setTexts("seenTunnels", {"wg0", "wg2"});
   EXPECT_EQ(defaults.number("restingPlateHeight"), 212.0) << "seen at once";
   int rewritten = 0;
-  for (const seams::Job& job : timers.jobs) {
-    job();
+  while (timers.pending() > 0) {
+    EXPECT_EQ(timers.nextDelay(), SettingsDefaults::idleSecs);
+    timers.runNext();
     rewritten += rewrites.since();
   }
   EXPECT_EQ(rewritten, 1);
@@ -164,7 +156,7 @@ TEST(QtSeamsTest, ANewSettingsFileIsTheUsersAloneAndABurstOfWritesCostsOneRewrit
 
   // What is written after the last save is saved when the store goes.
   {
-    SettingsDefaults last(file, {}, timers.scheduler());
+    SettingsDefaults last(file, {}, &timers);
     last.setBoolean("greyscaleMenuBarIcon", true);
   }
   EXPECT_EQ(SettingsDefaults(file, {}).boolean("greyscaleMenuBarIcon"), true);
