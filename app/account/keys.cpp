@@ -56,7 +56,7 @@ Keys::Keys(DaemonFace* daemon, std::unique_ptr<SecretStore> store, seams::Execut
     : daemon_(daemon),
       errors_(std::move(errors)),
       presenceParts_(std::move(presence)),
-      pending_(presenceParts_.scheduler),
+      pending_(presenceParts_.timeline),
       worker_(std::move(store), std::move(executor)) {
   worker_.run<SecretStore::Listing>([](SecretStore& store) { return heldIndex(store); },
                                     [this](SecretStore::Listing listing) { adopt(listing); });
@@ -235,7 +235,7 @@ void Keys::readKey(std::function<void(std::optional<SecretText>)> then) {
 
 bool Keys::heldPresence() {
   if (!presence_) return false;
-  const seams::Instant now = presenceParts_.clock();
+  const seams::Instant now = presenceParts_.timeline->wall();
   if (std::chrono::duration<double>(now - presenceAt_).count() >= presenceReuse) return false;
   // Each use starts the window again; a stale context stays until the next
   // prompt replaces it.
@@ -275,7 +275,7 @@ void Keys::decided(const std::shared_ptr<Presence::Context>& context, PresenceAu
   }
   if (verdict != PresenceAuthority::Verdict::granted || context->invalidated) return answer(std::nullopt);
   presence_ = context;
-  presenceAt_ = presenceParts_.clock();
+  presenceAt_ = presenceParts_.timeline->wall();
   readKey([this, context](std::optional<SecretText> key) {
     if (!key && presence_ == context) {
       // A fresh confirmation that found nothing is not kept.

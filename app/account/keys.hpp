@@ -24,6 +24,7 @@
 #include "config/tunnel_config.hpp"
 #include "seal/import_link.hpp"
 #include "seams/seams.hpp"
+#include "seams/timeline.hpp"
 #include "presence/pending.hpp"
 
 // Where each kind of secret lives. The names are fixed for good: items kept
@@ -48,9 +49,9 @@ struct PresenceParts {
   // None: keys are read without asking, as when the authority does not
   // know this app's action.
   std::shared_ptr<PresenceAuthority> authority;
-  seams::Clock clock = seams::systemNow;
-  // Runs the slot waits; needed whenever `authority` is given.
-  seams::Scheduler scheduler;
+  // The clock of the presence window and the timers of the slot waits;
+  // needed whenever `authority` is given.
+  seams::Timeline* timeline = nullptr;
   // Whether the app is the active one, and a way to make it so again
   // (both optional).
   std::function<bool()> active;

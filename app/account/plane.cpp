@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
 
 #include <openssl/crypto.h>
@@ -152,10 +153,14 @@ Plane::Plane(PlaneKeeper& keys, Defaults& defaults, Parts parts)
 
 Plane::~Plane() { alive_.reset(); }
 
+seams::Instant Plane::wallNow() const {
+  return parts_.timeline ? parts_.timeline->wall() : std::chrono::system_clock::now();
+}
+
 void Plane::answer(const std::vector<Proto::TunnelState>& tunnels) {
   ++answered;
   if (!client_ || !parts_.daemon || keys_.accounts().empty()) return;
-  const seams::Instant now = parts_.clock();
+  const seams::Instant now = wallNow();
   for (const Proto::TunnelState& tunnel : tunnels) {
     if (tunnel.reason != Proto::Reason::awaitingConfig || !tunnel.issued) continue;
     const std::string& id = tunnel.issued->id;
@@ -265,11 +270,11 @@ double Plane::nextStep(std::optional<double> lastWait) {
 void Plane::missed(const std::string& id) {
   const auto held = holds_.find(id);
   const double wait = nextStep(held == holds_.end() ? std::nullopt : std::optional<double>(held->second.wait));
-  holds_[id] = Hold{later(parts_.clock(), wait), wait};
+  holds_[id] = Hold{later(wallNow(), wait), wait};
 }
 
 void Plane::hold(const std::string& id, double seconds) {
-  holds_[id] = Hold{later(parts_.clock(), seconds), afterFixedHold};
+  holds_[id] = Hold{later(wallNow(), seconds), afterFixedHold};
 }
 
 std::optional<seams::Instant> Plane::heldUntil(const std::string& id) const {
@@ -309,7 +314,7 @@ std::optional<std::string> Plane::address(std::string_view config) {
 void Plane::sync() {
   if (synced_ == Synced::syncing()) return;
   auto run = std::make_shared<SyncRun>();
-  run->start = parts_.clock();
+  run->start = wallNow();
   if (parts_.daemon && parts_.daemon->state())
     for (const Proto::TunnelState& tunnel : parts_.daemon->state()->tunnels)
       if (tunnel.issued) run->known.insert(unicode::lower(tunnel.issued->id));
@@ -365,14 +370,14 @@ void Plane::finishSync(std::shared_ptr<SyncRun> run) {
                                       : Synced::failed(client_ ? client_->missed() : std::nullopt);
   auto showOutcome = weakly(alive_, [this, outcome] {
     show(outcome);
-    if (parts_.schedule)
-      parts_.schedule(seams::Seconds(Synced::outcomeFor), weakly(alive_, [this, outcome] {
-                        if (synced_ == outcome) show(std::nullopt);
-                      }));
+    if (parts_.timeline)
+      parts_.timeline->later(seams::Seconds(Synced::outcomeFor), weakly(alive_, [this, outcome] {
+                               if (synced_ == outcome) show(std::nullopt);
+                             }));
   });
-  const double elapsed = seams::Seconds(parts_.clock() - run->start).count();
-  if (elapsed < Synced::waitsAtLeast && parts_.schedule)
-    return parts_.schedule(seams::Seconds(Synced::waitsAtLeast - elapsed), std::move(showOutcome));
+  const double elapsed = seams::Seconds(wallNow() - run->start).count();
+  if (elapsed < Synced::waitsAtLeast && parts_.timeline)
+    return parts_.timeline->later(seams::Seconds(Synced::waitsAtLeast - elapsed), std::move(showOutcome));
   showOutcome();
 }
 

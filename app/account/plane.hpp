@@ -28,6 +28,7 @@
 #include "link/daemon_face.hpp"
 #include "observers/observers.hpp"
 #include "seams/seams.hpp"
+#include "seams/timeline.hpp"
 #include "proto/status.hpp"
 
 // The outcome of a purchased-tunnel sync.
@@ -57,9 +58,10 @@ struct PlaneParts {
   DaemonFace* daemon = nullptr;
   PlaneTransport* transport = nullptr;  // outlives the model; none as above
   std::string origin = std::string(builtInPlaneOrigin);
-  seams::Clock clock = seams::systemNow;
-  // Runs the sync's waits for its showing.
-  seams::Scheduler schedule;
+  // The wall clock of the holds and the sync, and the timers of the sync's
+  // waits for its showing. None: the system clock, and the sync shows its
+  // outcome at once and keeps it.
+  seams::Timeline* timeline = nullptr;
   // Whole lines for standard error, line feed included.
   std::function<void(std::string_view line)> errors;
   // The client's failure lines.
@@ -143,6 +145,8 @@ class Plane {
   std::optional<std::string> owner(const std::string& id) const;
 
  private:
+  // The timeline's wall clock, or the system's without one.
+  seams::Instant wallNow() const;
   struct Hold {
     seams::Instant next;
     double wait = 0;

@@ -41,8 +41,7 @@ AppDelegate::AppDelegate(Parts parts)
   planeParts_.transport = parts.planeTransport;
   planeParts_.origin = std::move(parts.planeOrigin);
   planeParts_.log = std::move(parts.planeLog);
-  planeParts_.clock = now_;
-  planeParts_.schedule = schedule_;
+  planeParts_.timeline = parts.timeline;
   planeParts_.errors = errors_;
   // The services page's ask goes the notices' one way, so leave is asked
   // for once per run, of the same server.

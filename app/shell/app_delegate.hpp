@@ -57,6 +57,9 @@ class AppDelegate {
     PresenceMaker presence;
     MenuBarMaker menuBar;               // may be empty: no menu-bar item
     seams::Scheduler schedule;          // the quit's waits for sheets
+    // The control plane model's clock and waits; none: the system clock,
+    // and a sync shows its outcome at once. Outlives the delegate.
+    seams::Timeline* timeline = nullptr;
     // Whether the desktop session is ending (log-out, restart, shut-down):
     // the app then ends without standing the daemon down. Empty: never.
     std::function<bool()> sessionEnding;

@@ -129,9 +129,10 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   parts.repeat = QtSeams::repeater();
   parts.errors = Link::standardError;
   parts.secrets = std::move(secrets);
-  parts.presence = [] {
+  parts.timeline = &timing;
+  parts.presence = [at = &timing] {
     PresenceParts presence;
-    presence.scheduler = QtSeams::scheduler();
+    presence.timeline = at;
     presence.authority = std::make_shared<PolkitAuthority>(QString(), &Motion::eventLoop());
     // The window that had the focus before the authority's dialog took it.
     auto before = std::make_shared<QPointer<QWidget>>();

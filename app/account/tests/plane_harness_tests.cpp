@@ -135,8 +135,7 @@ class PlaneWorld : public ::testing::Test {
         std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), daemonClock, post));
     keys = std::make_unique<Keys>(nullptr, std::make_unique<MemoryStore>(shelf), post,
                                   [](std::string_view) {},
-                                  PresenceParts{authority, seams::systemNow,
-                                                [](seams::Seconds, seams::Job job) { post(std::move(job)); }, {}, {}});
+                                  PresenceParts{authority, &presenceWaits, {}, {}});
     ASSERT_TRUE(spinUntil([&] { return keys->accountsKnown(); }));
     for (const Account& account : held) {
       bool kept = false;
@@ -150,14 +149,24 @@ class PlaneWorld : public ::testing::Test {
     parts.daemon = model.get();
     parts.transport = http.get();
     parts.origin = plane->origin();
-    parts.clock = seams::wallOf(clock);
-    parts.schedule = seams::laterOn(clock);
+    parts.timeline = &clock;
     parts.errors = [this](std::string_view line) { errors.emplace_back(line); };
     parts.log = [this](std::string_view line) { logged.emplace_back(line); };
     model_ = std::make_unique<Plane>(*keys, defaults, std::move(parts));
   }
 
   Plane& purchased() { return *model_; }
+
+  // Runs the event loop until `done` holds, letting each presence prompt's
+  // slot wait pass as soon as it is set: no prompt view attaches here, so
+  // the waits only delay the check.
+  bool spinUntil(const std::function<bool()>& done) {
+    return looptest::spinUntil([&] {
+      while (presenceWaits.runNext()) {
+      }
+      return done();
+    });
+  }
 
   // A purchased tunnel awaiting its config, as the daemon reports it.
   static Proto::TunnelState awaiting(const std::string& name, const std::string& id, bool policyUp = false) {
@@ -224,6 +233,8 @@ class PlaneWorld : public ::testing::Test {
   std::unique_ptr<Daemon> model;
   std::shared_ptr<MemoryShelf> shelf = std::make_shared<MemoryShelf>();
   std::shared_ptr<GrantingAuthority> authority = std::make_shared<GrantingAuthority>();
+  // The presence prompts' clock and slot waits.
+  seams::SteppedTimeline presenceWaits{0, linktest::wallStart};
   std::unique_ptr<Keys> keys;
   MemoryDefaults defaults;
   seams::SteppedTimeline clock{0, linktest::wallStart};

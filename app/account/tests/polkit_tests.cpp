@@ -106,14 +106,12 @@ TEST(PolkitAuthority, TheProbeNeedsTheActionRegistered) {
   }
 }
 
-// Jobs of the code's own waits, run when the test says.
+// The code's own waits, run when the test says.
 struct HeldWaits {
-  std::vector<std::pair<seams::Seconds, seams::Job>> jobs;
-  seams::Scheduler scheduler() {
-    return [this](seams::Seconds delay, seams::Job job) { jobs.emplace_back(delay, std::move(job)); };
-  }
+  seams::SteppedTimeline timeline;
   void runAll() {
-    for (auto& job : std::exchange(jobs, {})) job.second();
+    while (timeline.runNext()) {
+    }
   }
 };
 
@@ -125,7 +123,7 @@ class PolkitKeys {
     shelf->put(items::key("A"), std::string(32, 'a'));
     PresenceParts parts;
     parts.authority = std::make_shared<PolkitAuthority>(address, &probes);
-    parts.scheduler = waits.scheduler();
+    parts.timeline = &waits.timeline;
     const seams::Executor post = [](seams::Job job) {
       QMetaObject::invokeMethod(qApp, std::move(job), Qt::QueuedConnection);
     };
@@ -275,9 +273,9 @@ TEST(PolkitAuthority, ClosingThePromptCancelsTheCheckAndTheReadGivesNone) {
   shelf->put(items::key("A"), std::string(32, 'a'));
   PresenceParts parts;
   parts.authority = std::make_shared<PolkitAuthority>(busAddress());
-  parts.scheduler = [](seams::Seconds delay, seams::Job job) {
-    QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(delay), qApp, std::move(job));
-  };
+  // No prompt view attaches: the slot waits pass when the test moves on.
+  seams::SteppedTimeline waits;
+  parts.timeline = &waits;
   const seams::Executor post = [](seams::Job job) {
     QMetaObject::invokeMethod(qApp, std::move(job), Qt::QueuedConnection);
   };
@@ -288,6 +286,8 @@ TEST(PolkitAuthority, ClosingThePromptCancelsTheCheckAndTheReadGivesNone) {
     answered = true;
     if (read) key = std::string(read->view());
   });
+  ASSERT_TRUE(spinUntil([&] { return keys.pending().asking().has_value(); }));
+  waits.advance(2 * Presence::Pending::slotWait);
   ASSERT_TRUE(spinUntil([&] { return standIn.call("CheckAuthorization").has_value(); }));
   ASSERT_TRUE(keys.pending().asking());
   keys.pending().detached(keys.pending().asking()->context);

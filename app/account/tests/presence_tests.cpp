@@ -77,8 +77,7 @@ class PresenceTest : public ::testing::Test {
   void open(bool withAuthority = true) {
     PresenceParts parts;
     if (withAuthority) parts.authority = authority;
-    parts.clock = seams::wallOf(clock);
-    parts.scheduler = seams::laterOn(clock);
+    parts.timeline = &clock;
     parts.active = [this] { return active; };
     parts.activate = [this] { ++activated; };
     keys = std::make_unique<Keys>(nullptr, std::make_unique<MemoryStore>(shelf), queue.executor(),

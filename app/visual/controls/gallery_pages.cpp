@@ -28,7 +28,7 @@ Motion::SteppedTimeline& frozenTimeline() {
 // Presence desks for the pictured prompts, kept for the run.
 Presence::Pending& desk(Motion::Timeline& timeline) {
   static std::deque<std::unique_ptr<Presence::Pending>> desks;
-  return *desks.emplace_back(std::make_unique<Presence::Pending>(Presence::scheduledOn(timeline)));
+  return *desks.emplace_back(std::make_unique<Presence::Pending>(&timeline));
 }
 
 QLabel* caption(const QString& text, ColorScheme scheme, QWidget* parent) {

@@ -16,8 +16,4 @@ namespace Presence {
 // "Confirm it’s you to …." (typographic apostrophe).
 QString line(const std::optional<Asking>& asking, const QString& toward);
 
-// A scheduler on a timeline, for pending requests outside the app (the
-// gallery, tests): its waits run as the timeline passes them.
-seams::Scheduler scheduledOn(Motion::Timeline& timeline);
-
 }  // namespace Presence

@@ -6,7 +6,7 @@
 
 namespace Presence {
 
-Pending::Pending(seams::Scheduler scheduler) : scheduler(std::move(scheduler)) {}
+Pending::Pending(seams::Timeline* timeline) : timeline(timeline) {}
 
 Pending::~Pending() {
   invalidated = nullptr;
@@ -60,9 +60,9 @@ void Pending::clear() {
 void Pending::wait(bool second) {
   const unsigned long mine = ++serial;
   waiting = mine;
-  // The scheduler cannot cancel: a wait that was ended or replaced finds
+  // The wait keeps no ticket: a wait that was ended or replaced finds
   // another serial, and one that outlives the holder finds it gone.
-  scheduler(seams::Seconds(slotWait), weakly(alive, [this, mine, second] {
+  timeline->later(seams::Seconds(slotWait), weakly(alive, [this, mine, second] {
     if (waiting == mine) slotWaitEnded(second);
   }));
 }

@@ -13,6 +13,7 @@
 
 #include "observers/observers.hpp"
 #include "seams/seams.hpp"
+#include "seams/timeline.hpp"
 
 namespace Presence {
 
@@ -41,8 +42,9 @@ class Pending {
   // after the request holder is gone.
   using Watch = Observers<>::Watch;
 
-  // `scheduler` runs the slot waits on this thread.
-  explicit Pending(seams::Scheduler scheduler);
+  // `timeline` runs the slot waits on this thread; it is needed once a
+  // request is asked (none: nothing may be asked).
+  explicit Pending(seams::Timeline* timeline);
   ~Pending();
   Pending(const Pending&) = delete;
   Pending& operator=(const Pending&) = delete;
@@ -77,7 +79,7 @@ class Pending {
   void slotWaitEnded(bool second);
   void evaluateNow();
 
-  const seams::Scheduler scheduler;
+  seams::Timeline* const timeline;
   std::optional<Asking> current;
   bool attachedNow = false;
   // The slot wait now running, by serial; none while evaluating or idle.

@@ -29,7 +29,7 @@ TEST(PresenceLine, WordsForEachState) {
 
 struct Desk {
   Motion::SteppedTimeline timeline;
-  Presence::Pending pending{Presence::scheduledOn(timeline)};
+  Presence::Pending pending{&timeline};
   Presence::Pending::Watch watching;
   std::vector<double> evaluatedAt;
   std::vector<std::shared_ptr<Presence::Context>> invalidated;
@@ -134,7 +134,7 @@ TEST(PresencePending, WatchesAndWaitsOutliveTheRequestHolder) {
   Presence::Pending::Watch watching;
   int told = 0;
   {
-    Presence::Pending pending{Presence::scheduledOn(timeline)};
+    Presence::Pending pending{&timeline};
     watching = pending.watch([&] { ++told; });
     pending.ask("show the code", false, [&](auto) { ++told; });
   }

@@ -336,7 +336,7 @@ TEST(RefusalLook, TintPerScheme) {
 TEST(PresenceCard, ShowsAQuarterSecondAfterAnUntakenRequestAndFadesWithIt) {
   testApp();
   Motion::SteppedTimeline timeline;
-  Presence::Pending keys(Presence::scheduledOn(timeline));
+  Presence::Pending keys(&timeline);
   QWidget pane;
   pane.resize(600, 400);
   PresenceCard card(keys, &pane, timeline);
