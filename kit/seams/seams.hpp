@@ -1,8 +1,9 @@
 #pragma once
-// The three seams through which the link, the Wi-Fi reader and the Daemon
-// model meet the program's event loop. The app plugs in its Qt event loop
-// (a queued invoke for Executor, QTimer::singleShot for Scheduler, the
-// system clock for Clock); tests plug in a manual queue and a fake clock.
+// The seams through which the link and the models hand work to the
+// program's event loop (Executor), and the older clock and scheduler that
+// the app's delegate still takes (the rest read time and set timers on a
+// seams::Timeline). The app plugs in its Qt event loop; tests a manual queue
+// and a stepped timeline.
 
 #include <chrono>
 #include <functional>
@@ -34,8 +35,5 @@ using Seconds = std::chrono::duration<double>;
 // Qt: [](seams::Seconds d, seams::Job job) {
 //       QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(d), qApp, std::move(job)); }
 using Scheduler = std::function<void(Seconds delay, Job job)>;
-
-// The system clock, for the app.
-Instant systemNow();
 
 }  // namespace seams

@@ -109,10 +109,6 @@ double SteppedTimeline::nextDelay() const {
   return entry ? entry->delay : -1;
 }
 
-Clock wallOf(const Timeline& timeline) {
-  return [&timeline] { return timeline.wall(); };
-}
-
 Scheduler laterOn(Timeline& timeline) {
   return [&timeline](Seconds delay, Job job) { timeline.later(delay, std::move(job)); };
 }

@@ -86,9 +86,8 @@ class SteppedTimeline final : public Timeline {
   std::shared_ptr<std::vector<std::shared_ptr<Entry>>> entries;
 };
 
-// The timeline as the older clock and scheduler seams, for models that
-// still take those.
-Clock wallOf(const Timeline& timeline);
+// The timeline as the older scheduler seam, for the app's delegate, which
+// still takes one.
 Scheduler laterOn(Timeline& timeline);
 
 }  // namespace seams
