@@ -2,12 +2,13 @@
 // Reads a QR module matrix back with zbar, an independent decoder, for the
 // tests and the fuzz target that check the codes the core library draws.
 
-#include <zbar.h>
+#include "qr_scan/qr_scan.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qr_testing {
@@ -17,22 +18,9 @@ namespace qr_testing {
 // zbar may guess a character set. Nothing when no code is found.
 inline std::optional<std::string> scan(const std::vector<std::uint8_t>& pixels, int width, int height,
                                        bool binary) {
-  zbar::zbar_image_scanner_t* scanner = zbar::zbar_image_scanner_create();
-  zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-  zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-  if (binary) zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
-  zbar::zbar_image_t* image = zbar::zbar_image_create();
-  zbar::zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-  zbar::zbar_image_set_size(image, static_cast<unsigned>(width), static_cast<unsigned>(height));
-  zbar::zbar_image_set_data(image, pixels.data(), pixels.size(), nullptr);
-  std::optional<std::string> text;
-  if (zbar::zbar_scan_image(scanner, image) > 0) {
-    const zbar::zbar_symbol_t* symbol = zbar::zbar_image_first_symbol(image);
-    text = std::string(zbar::zbar_symbol_get_data(symbol), zbar::zbar_symbol_get_data_length(symbol));
-  }
-  zbar::zbar_image_destroy(image);
-  zbar::zbar_image_scanner_destroy(scanner);
-  return text;
+  auto texts = qr_scan::scan(pixels.data(), pixels.size(), width, height, binary);
+  if (texts.empty()) return std::nullopt;
+  return std::move(texts.front());
 }
 
 // Paints `modules` (side × side, row by row, non-zero dark) at `scale` pixels
