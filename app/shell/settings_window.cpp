@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QEvent>
 #include <QLayout>
 #include <QGuiApplication>
 #include <QScreen>
@@ -44,6 +45,12 @@ void SettingsWindow::showEvent(QShowEvent* event) {
   QTimer::singleShot(0, this, [this] {
     if (fitted() != size()) resized();
   });
+}
+
+bool SettingsWindow::event(QEvent* event) {
+  const bool taken = QWidget::event(event);
+  if (event->type() == QEvent::LayoutRequest && isVisible() && fitted() != size()) resized();
+  return taken;
 }
 
 void SettingsWindow::resized() {

@@ -1,7 +1,7 @@
 #pragma once
 // The Settings window: made once by the delegate and kept, closable, neither
-// resizable by the user nor miniaturisable. Its content calls `resized` when
-// its size changes, and the window follows with its top edge kept.
+// resizable by the user nor miniaturisable. It follows its content's size
+// with its top edge kept, whenever the content's layouts settle.
 
 #include <QList>
 #include <QWidget>
@@ -24,6 +24,10 @@ class SettingsWindow : public QWidget {
   // Content that changed while the window was closed (accounts kept or
   // forgotten) is fitted again as it opens.
   void showEvent(QShowEvent* event) override;
+  // A change deep in the content reaches the window's own layout a few
+  // turns of the loop after the content says so; fitting when that layout
+  // settles reads the sizes after the change, not before it.
+  bool event(QEvent* event) override;
 
  private:
   // The size that holds the content at the window's width.

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QWindow>
 #include <QSettings>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -33,6 +34,7 @@
 #include "memory_store.hpp"
 #include "shell/menubar/status_item.hpp"
 #include "shell/bramblecot_app.hpp"
+#include "shell/settings_window.hpp"
 #include "tunnels/tunnels_plate.hpp"
 #include "visual/theme.hpp"
 
@@ -235,6 +237,33 @@ TEST(BramblecotAppTest, SettingsPaneKeepsItsStateAndRemovingTheLastAccountReturn
     if (button->text() == "Remove") button->click();
   EXPECT_TRUE(spinUntil([&] { return app.window()->root().page() == Root::Page::firstOpen; }));
   EXPECT_EQ(pane->passphraseNote()->text(), "This Mac holds none.");
+}
+
+// Content that grows a few widgets deep, with no word to the window, is
+// held whole once its layouts settle, and the top edge stays.
+TEST(BramblecotAppTest, SettingsWindowFollowsItsContentWhenItsLayoutsSettle) {
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  auto* inner = new QWidget(content);
+  auto* innerColumn = new QVBoxLayout(inner);
+  auto* deepest = new QWidget(inner);
+  auto* deepColumn = new QVBoxLayout(deepest);
+  deepColumn->addWidget(new QLabel(QStringLiteral("First"), deepest));
+  innerColumn->addWidget(deepest);
+  column->addWidget(inner);
+  SettingsWindow window(content, {});
+  window.setGeometry(QRect(QPoint(40, 40), window.size()));
+  window.show();
+  QCoreApplication::processEvents();
+  const QPoint top = window.geometry().topLeft();
+  const int before = window.height();
+
+  auto* tall = new QWidget(deepest);
+  tall->setFixedHeight(300);
+  deepColumn->addWidget(tall);
+  ASSERT_TRUE(spinUntil([&] { return window.height() >= before + 300; })) << window.height() << " from " << before;
+  EXPECT_GE(content->height(), inner->geometry().bottom());
+  EXPECT_EQ(window.geometry().topLeft(), top);
 }
 
 TEST(BramblecotAppTest, WearingAThemeAndGoingBackToTheSystem) {
