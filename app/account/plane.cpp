@@ -138,9 +138,10 @@ struct Plane::SyncRun {
   int count = 0;
 };
 
-Plane::Plane(PlaneKeeper& keys, Defaults& defaults, Parts parts)
+Plane::Plane(PlaneKeeper& keys, Defaults& defaults, seams::Timeline& timeline, Parts parts)
     : keys_(keys),
       defaults_(defaults),
+      timeline_(timeline),
       parts_(std::move(parts)),
       privacy_(storedPrivacy(defaults), [&defaults](const std::string& object) {
         defaults.setBytes(privacyKey, Defaults::Bytes(object.begin(), object.end()));
@@ -153,14 +154,11 @@ Plane::Plane(PlaneKeeper& keys, Defaults& defaults, Parts parts)
 
 Plane::~Plane() { alive_.reset(); }
 
-seams::Instant Plane::wallNow() const {
-  return parts_.timeline ? parts_.timeline->wall() : std::chrono::system_clock::now();
-}
 
 void Plane::answer(const std::vector<Proto::TunnelState>& tunnels) {
   ++answered;
   if (!client_ || !parts_.daemon || keys_.accounts().empty()) return;
-  const seams::Instant now = wallNow();
+  const seams::Instant now = timeline_.wall();
   for (const Proto::TunnelState& tunnel : tunnels) {
     if (tunnel.reason != Proto::Reason::awaitingConfig || !tunnel.issued) continue;
     const std::string& id = tunnel.issued->id;
@@ -270,11 +268,11 @@ double Plane::nextStep(std::optional<double> lastWait) {
 void Plane::missed(const std::string& id) {
   const auto held = holds_.find(id);
   const double wait = nextStep(held == holds_.end() ? std::nullopt : std::optional<double>(held->second.wait));
-  holds_[id] = Hold{later(wallNow(), wait), wait};
+  holds_[id] = Hold{later(timeline_.wall(), wait), wait};
 }
 
 void Plane::hold(const std::string& id, double seconds) {
-  holds_[id] = Hold{later(wallNow(), seconds), afterFixedHold};
+  holds_[id] = Hold{later(timeline_.wall(), seconds), afterFixedHold};
 }
 
 std::optional<seams::Instant> Plane::heldUntil(const std::string& id) const {
@@ -314,7 +312,7 @@ std::optional<std::string> Plane::address(std::string_view config) {
 void Plane::sync() {
   if (synced_ == Synced::syncing()) return;
   auto run = std::make_shared<SyncRun>();
-  run->start = wallNow();
+  run->start = timeline_.wall();
   if (parts_.daemon && parts_.daemon->state())
     for (const Proto::TunnelState& tunnel : parts_.daemon->state()->tunnels)
       if (tunnel.issued) run->known.insert(unicode::lower(tunnel.issued->id));
@@ -370,14 +368,13 @@ void Plane::finishSync(std::shared_ptr<SyncRun> run) {
                                       : Synced::failed(client_ ? client_->missed() : std::nullopt);
   auto showOutcome = weakly(alive_, [this, outcome] {
     show(outcome);
-    if (parts_.timeline)
-      parts_.timeline->later(seams::Seconds(Synced::outcomeFor), weakly(alive_, [this, outcome] {
-                               if (synced_ == outcome) show(std::nullopt);
-                             }));
+    timeline_.later(seams::Seconds(Synced::outcomeFor), weakly(alive_, [this, outcome] {
+                      if (synced_ == outcome) show(std::nullopt);
+                    }));
   });
-  const double elapsed = seams::Seconds(wallNow() - run->start).count();
-  if (elapsed < Synced::waitsAtLeast && parts_.timeline)
-    return parts_.timeline->later(seams::Seconds(Synced::waitsAtLeast - elapsed), std::move(showOutcome));
+  const double elapsed = seams::Seconds(timeline_.wall() - run->start).count();
+  if (elapsed < Synced::waitsAtLeast)
+    return timeline_.later(seams::Seconds(Synced::waitsAtLeast - elapsed), std::move(showOutcome));
   showOutcome();
 }
 

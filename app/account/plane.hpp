@@ -58,10 +58,6 @@ struct PlaneParts {
   DaemonFace* daemon = nullptr;
   PlaneTransport* transport = nullptr;  // outlives the model; none as above
   std::string origin = std::string(builtInPlaneOrigin);
-  // The wall clock of the holds and the sync, and the timers of the sync's
-  // waits for its showing. None: the system clock, and the sync shows its
-  // outcome at once and keeps it.
-  seams::Timeline* timeline = nullptr;
   // Whole lines for standard error, line feed included.
   std::function<void(std::string_view line)> errors;
   // The client's failure lines.
@@ -92,8 +88,10 @@ class Plane {
 
   using Parts = PlaneParts;
 
-  // Reads `fresh` and the privacy store from `defaults` once.
-  Plane(PlaneKeeper& keys, Defaults& defaults, Parts parts = {});
+  // Reads `fresh` and the privacy store from `defaults` once. `timeline`
+  // keeps the wall clock of the holds and the sync, and times the sync's
+  // waits for its showing.
+  Plane(PlaneKeeper& keys, Defaults& defaults, seams::Timeline& timeline, Parts parts = {});
   ~Plane();
   Plane(const Plane&) = delete;
   Plane& operator=(const Plane&) = delete;
@@ -145,8 +143,6 @@ class Plane {
   std::optional<std::string> owner(const std::string& id) const;
 
  private:
-  // The timeline's wall clock, or the system's without one.
-  seams::Instant wallNow() const;
   struct Hold {
     seams::Instant next;
     double wait = 0;
@@ -170,6 +166,7 @@ class Plane {
 
   PlaneKeeper& keys_;
   Defaults& defaults_;
+  seams::Timeline& timeline_;
   Parts parts_;
   std::unique_ptr<PlaneClient> client_;
   std::optional<Synced> synced_;

@@ -23,32 +23,32 @@ AppDelegate::AppDelegate(Parts parts)
       defaults_(*parts.defaults),
       services_(*parts.defaults, *parts.jobs, parts.harness),
       windows_(*parts.windows),
-      now_(std::move(parts.clock)),
+      timeline_(*parts.timeline),
       post_(std::move(parts.post)),
-      repeat_(std::move(parts.repeat)),
       errors_(std::move(parts.errors)),
       secrets_(std::move(parts.secrets)),
       presence_(std::move(parts.presence)),
       menuBar_(std::move(parts.menuBar)),
-      schedule_(std::move(parts.schedule)),
       sessionEnding_(std::move(parts.sessionEnding)),
       alerts_(parts.alerts),
       offers_(parts.offers),
       chooseFiles_(std::move(parts.chooseFiles)),
       running_(std::move(parts.running)) {
   updates_ = std::move(parts.updates);
-  launchedAt_ = now_();
+  launchedAt_ = timeline_.wall();
   planeParts_.transport = parts.planeTransport;
   planeParts_.origin = std::move(parts.planeOrigin);
   planeParts_.log = std::move(parts.planeLog);
-  planeParts_.timeline = parts.timeline;
   planeParts_.errors = errors_;
   // The services page's ask goes the notices' one way, so leave is asked
   // for once per run, of the same server.
   services_.setNotifyAsker([this] { notify_->ask(); });
 }
 
-AppDelegate::~AppDelegate() { alive_.reset(); }
+AppDelegate::~AppDelegate() {
+  beat_.reset();
+  alive_.reset();
+}
 
 Keys& AppDelegate::keys() {
   if (!keys_) {
@@ -61,13 +61,13 @@ Keys& AppDelegate::keys() {
 Plane& AppDelegate::plane() {
   if (!plane_) {
     planeParts_.daemon = &daemon_;
-    plane_ = std::make_unique<Plane>(keys(), defaults_, planeParts_);
+    plane_ = std::make_unique<Plane>(keys(), defaults_, timeline_, planeParts_);
   }
   return *plane_;
 }
 
 void AppDelegate::didFinishLaunching() {
-  if (clock_) return;
+  if (beat_) return;
   windows_.setPolicy(Windows::Policy::accessory);
   daemon_.start();
 
@@ -97,8 +97,7 @@ void AppDelegate::didFinishLaunching() {
   // no manifest may be known yet.
   notify_->downloadOn = weakly(alive_, [this] { updates_->downloadNewest(running_, Updates::Then::open); });
 
-  clock_ = true;
-  repeat_(seams::Seconds(beat), weakly(alive_, [this] { tick(); }));
+  beat_ = timeline_.every(beat, [this] { tick(); });
 }
 
 void AppDelegate::tick() {
@@ -153,7 +152,7 @@ void AppDelegate::offerLoginItem() {
 
 void AppDelegate::reregisterStale() {
   if (!services_.startsItself(daemon_.trouble())) return;
-  const auto now = now_();
+  const auto now = timeline_.wall();
   if (reregisteredAt_ && secondsBetween(now, *reregisteredAt_) < reregisterEvery) return;
   reregisteredAt_ = now;
   services_.restart(weakly(alive_, [this](std::optional<std::string> words) {
@@ -163,7 +162,7 @@ void AppDelegate::reregisterStale() {
 
 void AppDelegate::openAtLaunch() {
   if (launched_) return;
-  if (!daemon_.state() && !daemon_.faltering() && secondsBetween(now_(), launchedAt_) < launchWait) return;
+  if (!daemon_.state() && !daemon_.faltering() && secondsBetween(timeline_.wall(), launchedAt_) < launchWait) return;
   launched_ = true;
   if (services_.wantsSetup(daemon_.faltering()) && notify_->nudgeSetup()) return;
   raise();
@@ -260,7 +259,7 @@ void AppDelegate::waitForSheets(int pass) {
   for (; pass < sheetPasses; ++pass) {
     if (windows_.sheetUp()) {
       // The run loop keeps turning meanwhile, so the sheet can close.
-      schedule_(seams::Seconds(sheetPause), weakly(alive_, [this, pass] { waitForSheets(pass + 1); }));
+      timeline_.later(seams::Seconds(sheetPause), weakly(alive_, [this, pass] { waitForSheets(pass + 1); }));
       return;
     }
   }

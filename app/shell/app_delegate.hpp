@@ -17,6 +17,7 @@
 #include "defaults/defaults.hpp"
 #include "link/daemon_face.hpp"
 #include "seams/seams.hpp"
+#include "seams/timeline.hpp"
 #include "settings-update/install.hpp"
 #include "settings-update/services.hpp"
 #include "settings-update/updates.hpp"
@@ -29,9 +30,6 @@
 
 class AppDelegate {
  public:
-  // Runs `job` every `interval` on the main thread, for the life of the
-  // process (the app: a repeating QTimer).
-  using Repeater = std::function<void(seams::Seconds interval, seams::Job job)>;
   // Receives one whole line for standard error, line feed included.
   using ErrorSink = std::function<void(std::string_view line)>;
   // Makes the account store's secret store, once, when the keys are first
@@ -49,16 +47,13 @@ class AppDelegate {
     Defaults* defaults = nullptr;       // outlives the delegate
     Services::Jobs* jobs = nullptr;     // outlives the delegate
     Windows* windows = nullptr;         // outlives the delegate
-    seams::Clock clock;
     seams::Executor post;               // the main queue's next turn
-    Repeater repeat;
     ErrorSink errors;
     SecretsMaker secrets;
     PresenceMaker presence;
     MenuBarMaker menuBar;               // may be empty: no menu-bar item
-    seams::Scheduler schedule;          // the quit's waits for sheets
-    // The control plane model's clock and waits; none: the system clock,
-    // and a sync shows its outcome at once. Outlives the delegate.
+    // The clocks and timers: the one-second beat, the quit's waits for
+    // sheets, and the control plane model's waits. Outlives the delegate.
     seams::Timeline* timeline = nullptr;
     // Whether the desktop session is ending (log-out, restart, shut-down):
     // the app then ends without standing the daemon down. Empty: never.
@@ -159,6 +154,8 @@ class AppDelegate {
   MenuBarItem* status() { return status_.get(); }
 
   bool launched() const { return launched_; }
+  // Whether the one-second beat runs (from the launch on).
+  bool beating() const { return beat_ != nullptr; }
   bool filedNetworks() const { return filedNetworks_; }
   bool quitting() const { return quitting_; }
 
@@ -193,7 +190,8 @@ class AppDelegate {
   std::unique_ptr<Keys> keys_;
   std::unique_ptr<Plane> plane_;
   std::unique_ptr<MenuBarItem> status_;
-  bool clock_ = false;
+  // The one-second beat, once launched.
+  std::unique_ptr<seams::Ticket> beat_;
   bool launched_ = false;
   seams::Instant launchedAt_;
   std::function<void()> open_ = [] {};
@@ -203,14 +201,12 @@ class AppDelegate {
   bool quitting_ = false;
 
   Windows& windows_;
-  seams::Clock now_;
+  seams::Timeline& timeline_;
   seams::Executor post_;
-  Repeater repeat_;
   ErrorSink errors_;
   SecretsMaker secrets_;
   PresenceMaker presence_;
   MenuBarMaker menuBar_;
-  seams::Scheduler schedule_;
   std::function<bool()> sessionEnding_;
   Alerts* alerts_;
   Offers* offers_;

@@ -124,9 +124,7 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   parts.defaults = &defaults_;
   parts.jobs = jobs_.get();
   parts.windows = &windows_;
-  parts.clock = [at = &timing] { return at->wall(); };
   parts.post = executor;
-  parts.repeat = QtSeams::repeater();
   parts.errors = Link::standardError;
   parts.secrets = std::move(secrets);
   parts.timeline = &timing;
@@ -159,7 +157,6 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   parts.planeOrigin = endpoint.origin;
   parts.planeTransport = plane_.get();
   parts.planeLog = planeLogLine;
-  parts.schedule = QtSeams::scheduler();
   parts.sessionEnding = [session = session_] { return session->ending(); };
   pressing_ = pressingAlerts(alerts_, parts.running);
   parts.alerts = pressing_ ? static_cast<Alerts*>(pressing_.get()) : &alerts_;

@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QPointer>
-#include <QTimer>
 
 #include <QDir>
 #include <QEvent>
@@ -32,21 +30,6 @@ seams::Executor QtSeams::executor() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
     QMetaObject::invokeMethod(app, std::move(job), Qt::QueuedConnection);
-  };
-}
-
-seams::Scheduler QtSeams::scheduler() {
-  return seams::laterOn(Motion::eventLoop());
-}
-
-AppDelegate::Repeater QtSeams::repeater() {
-  return [](seams::Seconds interval, seams::Job job) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    auto* timer = new QTimer(app);
-    timer->setInterval(std::chrono::ceil<std::chrono::milliseconds>(interval));
-    QObject::connect(timer, &QTimer::timeout, app, std::move(job));
-    timer->start();
   };
 }
 

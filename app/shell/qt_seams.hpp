@@ -1,6 +1,6 @@
 #pragma once
 // The Qt event loop behind the Qt-free seams: jobs posted to the main
-// thread, one-shot and repeating timers, and the settings store.
+// thread, and the settings store. Timers are the event loop's timeline's.
 
 #include <QSettings>
 #include <QString>
@@ -21,10 +21,6 @@ namespace QtSeams {
 // Posts each job to the application's thread; callable from any thread.
 // Jobs handed over once the application object is gone are dropped.
 seams::Executor executor();
-// One-shot timers on the application's thread.
-seams::Scheduler scheduler();
-// A repeating timer owned by the application object.
-AppDelegate::Repeater repeater();
 
 }  // namespace QtSeams
 

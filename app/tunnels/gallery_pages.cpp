@@ -219,7 +219,7 @@ class PanePicture : public QWidget {
   seams::SteppedTimeline wall;
   Keys& keys = stillKeys();
   MemoryDefaults defaults;
-  Plane plane{keys, defaults};
+  Plane plane{keys, defaults, wall};
   Doors doors;
   StillJobs jobs;
   Services services{defaults, jobs, false};

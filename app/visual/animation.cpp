@@ -49,6 +49,15 @@ class EventLoopTimeline final : public Timeline {
     timer->start(int(std::ceil(std::max(seconds, 0.0) * 1000.0)));
     return std::make_unique<QtTicket>(timer);
   }
+  // One repeating timer, coarse, so the system may fold its wakeups into
+  // others'.
+  std::unique_ptr<Ticket> every(double seconds, std::function<void()> fire) override {
+    auto* timer = new QTimer();
+    timer->setTimerType(Qt::CoarseTimer);
+    QObject::connect(timer, &QTimer::timeout, timer, std::move(fire));
+    timer->start(int(std::ceil(std::max(seconds, 0.001) * 1000.0)));
+    return std::make_unique<QtTicket>(timer);
+  }
   void later(seams::Seconds delay, seams::Job job) override {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;

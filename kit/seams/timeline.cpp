@@ -22,6 +22,58 @@ double Timeline::date() const {
   return std::chrono::duration<double>(wall().time_since_epoch() - referenceEpoch).count();
 }
 
+namespace {
+
+// One timer after another, each set for the next due time. The state
+// outlives a cancel made while its job runs: the running timer holds it.
+class Repeating final : public Ticket {
+ public:
+  struct State {
+    Timeline* timeline;
+    double period;
+    double due;
+    Job fire;
+    std::unique_ptr<Ticket> waiting;
+    bool live = true;
+  };
+
+  Repeating(Timeline& timeline, double period, Job fire)
+      : state(std::make_shared<State>(State{&timeline, period, timeline.now() + period, std::move(fire), nullptr})) {
+    arm(state);
+  }
+  ~Repeating() override { cancel(); }
+  void cancel() override {
+    if (!state->live) return;
+    state->live = false;
+    // Dropped after the flag, so a job running now that ends the ticket
+    // finds nothing more to set.
+    auto waiting = std::move(state->waiting);
+  }
+
+ private:
+  static void arm(const std::shared_ptr<State>& state) {
+    const double wait = state->due - state->timeline->now();
+    state->waiting = state->timeline->after(wait, [weak = std::weak_ptr<State>(state)] {
+      const std::shared_ptr<State> held = weak.lock();
+      if (!held || !held->live) return;
+      // A run more than a period late (the machine slept) starts the count
+      // afresh instead of running once for each period it missed.
+      held->due += held->period;
+      if (const double now = held->timeline->now(); held->due <= now) held->due = now + held->period;
+      held->fire();
+      if (held->live) arm(held);
+    });
+  }
+
+  std::shared_ptr<State> state;
+};
+
+}  // namespace
+
+std::unique_ptr<Ticket> Timeline::every(double seconds, Job fire) {
+  return std::make_unique<Repeating>(*this, std::max(seconds, 0.001), std::move(fire));
+}
+
 struct SteppedTimeline::Entry {
   double due;
   double delay;
@@ -107,10 +159,6 @@ std::size_t SteppedTimeline::pending() const {
 double SteppedTimeline::nextDelay() const {
   auto entry = earliest();
   return entry ? entry->delay : -1;
-}
-
-Scheduler laterOn(Timeline& timeline) {
-  return [&timeline](Seconds delay, Job job) { timeline.later(delay, std::move(job)); };
 }
 
 }  // namespace seams

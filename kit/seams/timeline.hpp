@@ -42,6 +42,11 @@ class Timeline {
   // Runs `job` once after at least `delay`, with no ticket: nothing
   // cancels it, so a job whose owner may go first holds its owner weakly.
   virtual void later(Seconds delay, Job job) = 0;
+  // Runs `fire` every `seconds` (at least a millisecond) from now until the
+  // ticket is cancelled or dropped, each run counted from the last one's
+  // due time so late runs do not add up. This one sets one timer after
+  // another; a timeline with a repeating timer of its own uses that.
+  virtual std::unique_ptr<Ticket> every(double seconds, Job fire);
 };
 
 // A timeline stepped by hand, for tests and the gallery. Timers run in
@@ -85,9 +90,5 @@ class SteppedTimeline final : public Timeline {
   unsigned long serial = 0;
   std::shared_ptr<std::vector<std::shared_ptr<Entry>>> entries;
 };
-
-// The timeline as the older scheduler seam, for the app's delegate, which
-// still takes one.
-Scheduler laterOn(Timeline& timeline);
 
 }  // namespace seams

@@ -149,10 +149,9 @@ class PlaneWorld : public ::testing::Test {
     parts.daemon = model.get();
     parts.transport = http.get();
     parts.origin = plane->origin();
-    parts.timeline = &clock;
     parts.errors = [this](std::string_view line) { errors.emplace_back(line); };
     parts.log = [this](std::string_view line) { logged.emplace_back(line); };
-    model_ = std::make_unique<Plane>(*keys, defaults, std::move(parts));
+    model_ = std::make_unique<Plane>(*keys, defaults, clock, std::move(parts));
   }
 
   Plane& purchased() { return *model_; }

@@ -95,8 +95,9 @@ TEST(PlaneRules, AddressIsTheFirstEntryOfTheFirstAddressLine) {
 TEST(PlaneStore, FreshIdsAreLowerCasedAndWrittenBackOnlyWhenOneLeaves) {
   Keys keys(nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), [](seams::Job) {}, {});
   MemoryDefaults defaults;
+  seams::SteppedTimeline clock;
   defaults.setTexts(Plane::freshKey, {"AbC", "def"});
-  Plane plane(keys, defaults);
+  Plane plane(keys, defaults, clock);
   EXPECT_EQ(plane.fresh(), (std::set<std::string>{"abc", "def"}));
   const int writes = defaults.writes;
   plane.seen("other");
@@ -108,7 +109,8 @@ TEST(PlaneStore, FreshIdsAreLowerCasedAndWrittenBackOnlyWhenOneLeaves) {
 TEST(PlaneStore, PrivacyByIdInAnyCaseElseFresh) {
   Keys keys(nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), [](seams::Job) {}, {});
   MemoryDefaults defaults;
-  Plane plane(keys, defaults);
+  seams::SteppedTimeline clock;
+  Plane plane(keys, defaults, clock);
   EXPECT_EQ(plane.privacy("X1"), PrivacyState::fresh());
   PrivacyState off;
   plane.keepPrivacy("X1", off);
@@ -118,19 +120,20 @@ TEST(PlaneStore, PrivacyByIdInAnyCaseElseFresh) {
 TEST(PlaneStore, PrivacyIsReadOnceAndWrittenWhole) {
   Keys keys(nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), [](seams::Job) {}, {});
   MemoryDefaults defaults;
+  seams::SteppedTimeline clock;
   const PrivacyState filtered{true, {"ads"}, {}, {"x.example"}};
   {
-    Plane plane(keys, defaults);
+    Plane plane(keys, defaults, clock);
     plane.keepPrivacy("A1", PrivacyState{});
     plane.keepPrivacy("B2", filtered);
   }
-  Plane again(keys, defaults);
+  Plane again(keys, defaults, clock);
   EXPECT_EQ(again.privacy("a1"), PrivacyState{});
   EXPECT_EQ(again.privacy("b2"), filtered);
   // A store that does not read whole starts empty.
   const std::string broken = R"({"a1":{"privateDns":false,"dns":[],"allow":[]}})";
   defaults.setBytes(Plane::privacyKey, Defaults::Bytes(broken.begin(), broken.end()));
-  Plane empty(keys, defaults);
+  Plane empty(keys, defaults, clock);
   EXPECT_EQ(empty.privacy("a1"), PrivacyState::fresh());
 }
 

@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <unistd.h>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,13 +25,14 @@ Proto::State answered() { return Proto::State{}; }
 class Delegate : public ::testing::Test {
  protected:
   void make(bool harness = false) {
+    if (!delegate) clock.setWall(start);
     AppDelegate::Parts parts;
     parts.daemon = fake.get();
     parts.notify = std::make_unique<FakeNotify>(notices);
     parts.defaults = &defaults;
     parts.jobs = &jobs;
     parts.windows = &windows;
-    parts.clock = [this] { return now; };
+    parts.timeline = &clock;
     // The account store's worker hands its answers over from its thread.
     parts.post = [this](seams::Job job) {
       std::lock_guard lock(postedMutex);
@@ -40,10 +41,6 @@ class Delegate : public ::testing::Test {
     updateRequests = std::make_shared<updatestest::Requests>();
     parts.updates = updatestest::fakeUpdates(updateRequests, parts.post);
     parts.secrets = [this] { return std::make_unique<MemoryStore>(shelf); };
-    parts.repeat = [this](seams::Seconds interval, seams::Job job) {
-      repeatEvery.push_back(interval.count());
-      clockJob = std::move(job);
-    };
     parts.errors = [this](std::string_view line) { errors.emplace_back(line); };
     parts.menuBar = [this](AppDelegate&, MenuBarHooks given) -> std::unique_ptr<MenuBarItem> {
       hooks = std::move(given);
@@ -51,7 +48,6 @@ class Delegate : public ::testing::Test {
     };
     parts.harness = harness;
     parts.running = "1.2.0";
-    parts.schedule = [this](seams::Seconds delay, seams::Job job) { scheduled.emplace_back(delay.count(), std::move(job)); };
     parts.sessionEnding = [this] { return sessionEnding; };
     parts.alerts = &alerts;
     parts.offers = useKeys ? nullptr : &offers;
@@ -75,11 +71,11 @@ class Delegate : public ::testing::Test {
     make(harness);
     delegate->didFinishLaunching();
   }
-  // Moves the fake clock, then runs one tick as the repeating timer would.
+  // Sets the wall clock, then runs one beat at once, as if it fell due.
   void tickAt(double seconds) {
-    now = start + std::chrono::duration_cast<seams::Instant::duration>(std::chrono::duration<double>(seconds));
-    ASSERT_TRUE(clockJob);
-    clockJob();
+    clock.setWall(start + std::chrono::duration_cast<seams::Instant::duration>(std::chrono::duration<double>(seconds)));
+    ASSERT_EQ(clock.pending(), 1u) << "only the beat waits";
+    clock.runNext(true);
   }
   void runPosted() {
     std::vector<seams::Job> jobs;
@@ -91,21 +87,25 @@ class Delegate : public ::testing::Test {
     for (auto& job : jobs) job();
   }
 
-  // Runs the scheduled jobs in turn, as a stepped monotonic clock would,
-  // adding up the time they waited.
-  double runScheduled() {
-    double waited = 0;
-    while (!scheduled.empty()) {
-      auto [delay, job] = std::move(scheduled.front());
-      scheduled.pop_front();
-      waited += delay;
-      job();
+  // Runs the quit's waits for sheets in turn, the beat running meanwhile
+  // as it falls due, and returns the time they took. `eachPass` runs
+  // before each of those waits ends.
+  double runSheetWaits(const std::function<void()>& eachPass = [] {}) {
+    const double from = clock.now();
+    double ended = from;
+    while (sheetWaitPending()) {
+      const bool sheetWait = clock.nextDelay() == AppDelegate::sheetPause;
+      if (sheetWait) eachPass();
+      clock.runNext();
+      if (sheetWait) ended = clock.now();
     }
-    return waited;
+    return ended - from;
   }
+  // A timer other than the beat waits (the beat always does once launched).
+  bool sheetWaitPending() const { return clock.pending() > (delegate && delegate->beating() ? 1u : 0u); }
 
   const seams::Instant start = seams::Instant(std::chrono::seconds(1'700'000'000));
-  seams::Instant now = start;
+  seams::SteppedTimeline clock;
   // The daemon the delegate stands on; a fresh one for each case of a table.
   std::unique_ptr<DaemonFake> fake = std::make_unique<DaemonFake>();
   DaemonFake& desk() { return *fake; }
@@ -132,13 +132,10 @@ class Delegate : public ::testing::Test {
     updateRequests->answer({404, {}, {}, {}});
   }
   std::shared_ptr<MemoryShelf> shelf = std::make_shared<MemoryShelf>();
-  std::vector<double> repeatEvery;
-  seams::Job clockJob;
   std::vector<std::string> errors;
   MenuBarHooks hooks;
   int refreshes = 0;
   int opens = 0;
-  std::deque<std::pair<double, seams::Job>> scheduled;
   // What the install was asked: paths removed, hand-overs started.
   std::vector<std::string> discarded;
   std::vector<std::vector<std::string>> handedOver;
@@ -154,13 +151,14 @@ class Delegate : public ::testing::Test {
 TEST_F(Delegate, ConstructionStartsNothingAndLaunchWiresInOrder) {
   make();
   EXPECT_FALSE(desk().started);
-  EXPECT_FALSE(clockJob);
+  EXPECT_EQ(clock.pending(), 0u) << "no beat before the launch";
   EXPECT_EQ(windows.policySets, 0);
 
   delegate->didFinishLaunching();
   EXPECT_EQ(windows.current, Windows::Policy::accessory);
   EXPECT_TRUE(desk().started);
-  EXPECT_EQ(repeatEvery, std::vector<double>{1.0});
+  EXPECT_EQ(clock.pending(), 1u);
+  EXPECT_EQ(clock.nextDelay(), 1.0) << "the beat";
   ASSERT_NE(delegate->status(), nullptr);
   EXPECT_EQ(hooks.updates, &delegate->updates());
 
@@ -180,11 +178,10 @@ TEST_F(Delegate, ConstructionStartsNothingAndLaunchWiresInOrder) {
 
 TEST_F(Delegate, HooksDoNothingOnceTheDelegateIsGone) {
   launch();
-  auto job = clockJob;
   auto raise = hooks.raise;
   auto showing = hooks.showing;
   delegate.reset();
-  job();
+  EXPECT_EQ(clock.pending(), 0u) << "the beat ends with the delegate";
   raise();
   EXPECT_FALSE(showing());
   EXPECT_EQ(opens, 0);
@@ -627,7 +624,7 @@ TEST_F(Delegate, QuitWithNoSheetTerminatesOnTheNextTurnWithoutWaiting) {
   delegate->quit();
   EXPECT_EQ(windows.terminations, 0) << "the quit task starts on a later turn";
   runPosted();
-  EXPECT_TRUE(scheduled.empty()) << "passes that find no sheet take no time";
+  EXPECT_FALSE(sheetWaitPending()) << "passes that find no sheet take no time";
   EXPECT_EQ(windows.terminations, 0) << "termination waits for the next turn";
   runPosted();
   EXPECT_EQ(windows.terminations, 1);
@@ -655,15 +652,10 @@ TEST_F(Delegate, QuitWaitsForSheetsAtMostOneSecondThenEndsThem) {
     windows.sheetEnds = 0;
     delegate->quit();
     runPosted();
-    double waited = 0;
     int passes = 0;
-    while (!scheduled.empty()) {
-      auto [delay, job] = std::move(scheduled.front());
-      scheduled.pop_front();
-      waited += delay;
+    const double waited = runSheetWaits([&] {
       if (++passes == c.closesAfterPasses) windows.sheet = false;
-      job();
-    }
+    });
     EXPECT_NEAR(waited, c.waited, 1e-9) << c.what;
     EXPECT_EQ(windows.sheetEnds, c.sheetEnds) << c.what;
     EXPECT_FALSE(windows.sheet) << c.what;
@@ -695,7 +687,7 @@ TEST_F(Delegate, QuitTaskDoesNothingOnceTheDelegateIsGone) {
   delegate->quit();
   runPosted();
   delegate.reset();
-  EXPECT_EQ(runScheduled(), 0.025);
+  EXPECT_EQ(runSheetWaits(), 0.025);
   runPosted();
   EXPECT_EQ(windows.terminations, 0);
 }
@@ -709,7 +701,7 @@ TEST_F(Delegate, QuitEndsASheetThatStaysUpAndLeavesNoneAlone) {
   windows.sheet = true;
   delegate->quit();
   runPosted();
-  runScheduled();
+  runSheetWaits();
   EXPECT_EQ(windows.sheetEnds, 1);
   EXPECT_FALSE(windows.sheetUp());
 }

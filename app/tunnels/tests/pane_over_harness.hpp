@@ -97,6 +97,6 @@ class PaneOverHarnessBase : public linktest::LinkFixture {
   Keys keys{&model, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), queue.executor(),
             [](std::string_view) {}};
   MemoryDefaults defaults;
-  Plane plane{keys, defaults};
+  Plane plane{keys, defaults, clock};
   Doors doors;
 };

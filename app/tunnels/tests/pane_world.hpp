@@ -38,9 +38,9 @@ struct PaneWorld {
   Keys keys{nullptr, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), accountAnswers.executor(),
             [](std::string_view) {}};
   MemoryDefaults defaults;
-  Plane plane{keys, defaults};
-  Doors doors;
   seams::SteppedTimeline clock{0, linktest::wallStart};
+  Plane plane{keys, defaults, clock};
+  Doors doors;
 };
 
 }  // namespace panetest

@@ -306,7 +306,7 @@ TEST_F(PaneTest, WithoutAStatusNothingIsSent) {
 
 TEST_F(PaneTest, RouteHeldNamesTheFirstHolderInThePanesOrderAndSendsNothing) {
   defaults.setTexts(Plane::freshKey, {"id-wg9"});
-  Plane fresh(keys, defaults);
+  Plane fresh(keys, defaults, clock);
   Proto::TunnelState holderB = up(fullRoute(own("wg1", "Beta")));
   Proto::TunnelState holderA = up(purchased("wg2", "Amsterdam"));
   const Proto::TunnelState wanted = purchased("wg9", "Zurich");
@@ -356,7 +356,7 @@ TEST_F(PaneTest, ATunnelSwitchedOnAMomentAgoHoldsTheRoute) {
 
 TEST_F(PaneTest, AnAlreadyUpTunnelSkipsTheRulesAndIsStillMarkedSeen) {
   defaults.setTexts(Plane::freshKey, {"ID-WG9"});
-  Plane fresh(keys, defaults);
+  Plane fresh(keys, defaults, clock);
   Proto::TunnelState wg9 = up(purchased("wg9"));
   wg9.issued->id = "Id-Wg9";
   desk.report = Proto::State{};
@@ -432,7 +432,7 @@ TEST_F(PaneTest, TurningOffClosesACardARaiseOpenedButNotOneOpenedByHand) {
 
 TEST_F(PaneTest, RemovalClosesTheCardAndARefusalBringsItBack) {
   defaults.setTexts(Plane::freshKey, {"id-wg9"});
-  Plane fresh(keys, defaults);
+  Plane fresh(keys, defaults, clock);
   desk.report = Proto::State{};
   desk.report->tunnels = {purchased("wg9"), own("wg0")};
   made = std::make_unique<TunnelsPane>(TunnelsPane::Parts{
@@ -570,7 +570,7 @@ TEST_F(PaneTest, HandOverValues) {
   Proto::TunnelState bought = purchased("wg9");
   bought.issued->id = "ABC";
   defaults.setTexts(Plane::freshKey, {"abc"});
-  Plane fresh(keys, defaults);
+  Plane fresh(keys, defaults, clock);
   PrivacyState kept = PrivacyState::fresh();
   kept.block = {"ads.example"};
   fresh.keepPrivacy("abc", kept);
