@@ -81,9 +81,11 @@ void PlateView::setBites(std::vector<Bite> next) {
 }
 
 void PlateView::setContext(const PlateContext& context) {
+  // Told again with every status: the same context tells the cards nothing.
+  const bool same = context == outer;
   outer = context;
   state.setBehind(context.plateBehind);
-  handDown();
+  if (!same) handDown();
 }
 
 void PlateView::setSparkling(bool value) {
@@ -165,6 +167,12 @@ void PlateView::tellInside(const PlateEvent::Told& told) {
     PlateEvent event(told);
     QCoreApplication::sendEvent(child, &event);
   }
+}
+
+bool PlateView::event(QEvent* event) {
+  const bool taken = QWidget::event(event);
+  if (event->type() == QEvent::LayoutRequest) handDown();
+  return taken;
 }
 
 void PlateView::resizeEvent(QResizeEvent* event) {

@@ -75,6 +75,10 @@ class PlateView : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void showEvent(QShowEvent*) override;
+  // Content laid anew (a card added or gone, a row above the cards grown)
+  // moves cards inside their column with no move of their own: each is
+  // told its place again once the layout has run.
+  bool event(QEvent* event) override;
 
  private:
   void handDown();

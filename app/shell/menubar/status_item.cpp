@@ -62,6 +62,8 @@ StatusItem::StatusItem(DaemonFace& daemon, Defaults& defaults, MenuBarHooks hook
   if (!desktop_.copy) desktop_.copy = [](const QString& words) { PlatformPasteboard::copy(words); };
   if (!desktop_.iconGeometry) desktop_.iconGeometry = [this] { return tray_ ? tray_->geometry() : QRect(); };
   if (!desktop_.pointer) desktop_.pointer = [] { return QCursor::pos(); };
+  if (!desktop_.trayUp) desktop_.trayUp = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  trayUp_ = desktop_.trayUp();
 
   blink_ = new QTimer(this);
   blink_->setTimerType(Qt::PreciseTimer);
@@ -111,9 +113,17 @@ void StatusItem::refresh() {
   const auto& state = daemon_.state();
   const auto seen = StatusLook::seen(state, state ? daemon_.tunnels() : std::vector<Proto::TunnelState>{});
   const auto steps = mark_.refresh(seen, hooks_.showing(), stillness(), darkMenuBar());
-  if (steps.startBreathing) blink_->start();
-  if (steps.stopBreathing) blink_->stop();
-  if (steps.draw) draw();
+  const bool up = desktop_.trayUp();
+  const bool cameUp = up && !trayUp_;
+  trayUp_ = up;
+  followTimer();
+  if (steps.draw || (cameUp && unpainted_)) draw();
+}
+
+void StatusItem::followTimer() {
+  const bool wanted = mark_.breathing() && trayUp_;
+  if (wanted && !blink_->isActive()) blink_->start();
+  if (!wanted && blink_->isActive()) blink_->stop();
 }
 
 void StatusItem::breathe() {
@@ -121,6 +131,11 @@ void StatusItem::breathe() {
 }
 
 void StatusItem::draw() {
+  if (!trayUp_) {
+    unpainted_ = true;
+    return;
+  }
+  unpainted_ = false;
   const auto picture = StatusLook::picture(mark_.drawn(), harness_, greyscale(), mark_.blink());
   image_ = render(picture, desktop_.pixelRatio());
   tray_->setIcon(QIcon(QPixmap::fromImage(image_)));

@@ -54,6 +54,10 @@ class StatusItem final : public QObject, public MenuBarItem {
     std::function<QRect()> iconGeometry;
     // The pointer, in screen coordinates. Default: the cursor's position.
     std::function<QPoint()> pointer;
+    // Whether a tray is there to show the icon, asked once a second.
+    // Without one the mark is neither painted nor breathes: nobody sees it.
+    // Default: whether the desktop has a system tray.
+    std::function<bool()> trayUp;
   };
 
   static constexpr const char* quit = StatusLook::quit;
@@ -105,6 +109,9 @@ class StatusItem final : public QObject, public MenuBarItem {
 
  private:
   void draw();
+  // Runs the breathing's frame timer while the mark breathes where a tray
+  // shows it.
+  void followTimer();
   bool greyscale() const;
   bool stillness() const;
 
@@ -116,6 +123,9 @@ class StatusItem final : public QObject, public MenuBarItem {
   Desktop desktop_;
   StatusLook::Mark mark_;
   QImage image_;
+  bool trayUp_ = true;
+  // Something changed while no tray showed the mark: painted when one does.
+  bool unpainted_ = false;
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<QSystemTrayIcon> tray_;
   QTimer* blink_ = nullptr;  // child of this object

@@ -47,6 +47,7 @@ class StatusItemTest : public ::testing::Test {
     desktop.copy = [this](const QString& text) { copied.push_back(text); };
     desktop.iconGeometry = [this] { return icon; };
     desktop.pointer = [this] { return pointer; };
+    desktop.trayUp = [this] { return trayUp; };
     return std::make_unique<StatusItem>(desk, defaults, std::move(hooks), StatusItem::Bundle{"1.2", "1.2"}, harness,
                                         desktop);
   }
@@ -82,6 +83,7 @@ class StatusItemTest : public ::testing::Test {
   }
   bool showing = false;
   bool dark = false;
+  bool trayUp = true;
   int raises = 0, settings = 0, quits = 0, checks = 0;
   std::vector<QString> copied;
   QRect icon;      // empty: the tray does not say
@@ -165,6 +167,33 @@ TEST_F(StatusItemTest, BreathesWhileTheWindowShowsAndATunnelIsUp) {
   const QImage still = item->image();
   item->breathe();  // a late frame does nothing
   EXPECT_EQ(item->image(), still);
+}
+
+// With no tray to show it the mark costs nothing: no frames, no painting;
+// a tray that comes up gets the mark as it stands at the next second.
+TEST_F(StatusItemTest, WithoutATrayNothingIsPaintedOrBreathesUntilOneComes) {
+  trayUp = false;
+  auto item = make();
+  EXPECT_TRUE(item->image().isNull());
+  showing = true;
+  report({tunnel("a", 0, true), tunnel("b", 1, false)});
+  item->refresh();
+  EXPECT_TRUE(item->mark().breathing());
+  EXPECT_FALSE(item->timerRunning());
+  EXPECT_TRUE(item->image().isNull());
+
+  trayUp = true;
+  item->refresh();
+  EXPECT_TRUE(item->timerRunning());
+  ASSERT_FALSE(item->image().isNull());
+  EXPECT_EQ(item->image().size(), QSize(36, 36));
+  const QImage first = item->image();
+  for (int i = 0; i < 10; ++i) item->breathe();
+  EXPECT_NE(item->image(), first);
+
+  trayUp = false;
+  item->refresh();
+  EXPECT_FALSE(item->timerRunning());
 }
 
 TEST_F(StatusItemTest, ClicksRaiseAndTheContextClickOpensTheMenu) {
