@@ -90,7 +90,8 @@ void Daemon::endPoll() {
 
 void Daemon::watchWhileRaising(std::function<void()> then) {
   bool raising = false;
-  for (const auto& tunnel : tunnels()) {
+  // Called right after a status, when the view just built is current.
+  for (const auto& tunnel : lastShown_) {
     if (tunnel.raising()) {
       raising = true;
       break;

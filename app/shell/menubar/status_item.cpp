@@ -113,9 +113,15 @@ void StatusItem::refresh() {
   const auto& state = daemon_.state();
   const auto seen = StatusLook::seen(state, state ? daemon_.tunnels() : std::vector<Proto::TunnelState>{});
   const auto steps = mark_.refresh(seen, hooks_.showing(), stillness(), darkMenuBar());
-  const bool up = desktop_.trayUp();
-  const bool cameUp = up && !trayUp_;
-  trayUp_ = up;
+  // Asking costs a round trip to the display server: asked when there is
+  // something to paint or a breath to start, else every few seconds.
+  bool cameUp = false;
+  if (steps.draw || (mark_.breathing() && !blink_->isActive()) || ++sinceTrayAsked_ >= trayAskEvery) {
+    sinceTrayAsked_ = 0;
+    const bool up = desktop_.trayUp();
+    cameUp = up && !trayUp_;
+    trayUp_ = up;
+  }
   followTimer();
   if (steps.draw || (cameUp && unpainted_)) draw();
 }

@@ -124,6 +124,8 @@ class StatusItem final : public QObject, public MenuBarItem {
   StatusLook::Mark mark_;
   QImage image_;
   bool trayUp_ = true;
+  static constexpr int trayAskEvery = 10;  // refreshes
+  int sinceTrayAsked_ = 0;
   // Something changed while no tray showed the mark: painted when one does.
   bool unpainted_ = false;
   std::unique_ptr<QMenu> menu_;

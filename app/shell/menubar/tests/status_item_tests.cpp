@@ -170,7 +170,7 @@ TEST_F(StatusItemTest, BreathesWhileTheWindowShowsAndATunnelIsUp) {
 }
 
 // With no tray to show it the mark costs nothing: no frames, no painting;
-// a tray that comes up gets the mark as it stands at the next second.
+// a tray that comes up gets the mark as it stands within a few seconds.
 TEST_F(StatusItemTest, WithoutATrayNothingIsPaintedOrBreathesUntilOneComes) {
   trayUp = false;
   auto item = make();
@@ -184,7 +184,7 @@ TEST_F(StatusItemTest, WithoutATrayNothingIsPaintedOrBreathesUntilOneComes) {
 
   trayUp = true;
   item->refresh();
-  EXPECT_TRUE(item->timerRunning());
+  EXPECT_TRUE(item->timerRunning()) << "a breath to start asks at once";
   ASSERT_FALSE(item->image().isNull());
   EXPECT_EQ(item->image().size(), QSize(36, 36));
   const QImage first = item->image();
@@ -192,8 +192,16 @@ TEST_F(StatusItemTest, WithoutATrayNothingIsPaintedOrBreathesUntilOneComes) {
   EXPECT_NE(item->image(), first);
 
   trayUp = false;
+  for (int second = 0; second < 10; ++second) item->refresh();
+  EXPECT_FALSE(item->timerRunning()) << "a tray gone is seen within ten seconds";
+
+  // The window closes meanwhile: the still mark waits for a tray.
+  showing = false;
   item->refresh();
-  EXPECT_FALSE(item->timerRunning());
+  const QImage waiting = item->image();
+  trayUp = true;
+  for (int second = 0; second < 10; ++second) item->refresh();
+  EXPECT_NE(item->image(), waiting) << "the still mark, painted once a tray is back";
 }
 
 TEST_F(StatusItemTest, ClicksRaiseAndTheContextClickOpensTheMenu) {
