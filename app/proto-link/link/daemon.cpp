@@ -42,6 +42,7 @@ Daemon::~Daemon() {
 
 void Daemon::setState(std::optional<Proto::State> state) {
   state_ = std::move(state);
+  view_.reset();
   tell(Field::state);
 }
 
@@ -109,7 +110,12 @@ void Daemon::watchWhileRaising(std::function<void()> then) {
   link_->ask(Proto::Requests::Watching{raising}, [then = std::move(then)](Link::Outcome) { then(); });
 }
 
-std::vector<Proto::TunnelState> Daemon::tunnels() const {
+const std::vector<Proto::TunnelState>& Daemon::tunnels() const {
+  if (!view_) view_ = build();
+  return *view_;
+}
+
+std::vector<Proto::TunnelState> Daemon::build() const {
   std::vector<Proto::TunnelState> shown;
   if (!state_) return shown;
   for (const auto& reported : state_->tunnels) {
@@ -135,18 +141,27 @@ void Daemon::settle(const Proto::State& state) {
     const auto* tunnel = Proto::tunnelNamed(state.tunnels, entry.first);
     return !(tunnel && tunnel->wanted() != entry.second.up && young(entry.second.since));
   });
-  if (pending_.size() != pendingBefore) tell(Field::pending);
+  if (pending_.size() != pendingBefore) {
+    view_.reset();
+    tell(Field::pending);
+  }
 
   const std::size_t removedBefore = removed_.size();
   std::erase_if(removed_, [&](const auto& entry) { return !(Proto::tunnelNamed(state.tunnels, entry.first) && young(entry.second)); });
-  if (removed_.size() != removedBefore) tell(Field::removed);
+  if (removed_.size() != removedBefore) {
+    view_.reset();
+    tell(Field::removed);
+  }
 
   const std::size_t renamedBefore = renamed_.size();
   std::erase_if(renamed_, [&](const auto& entry) {
     const auto* tunnel = Proto::tunnelNamed(state.tunnels, entry.first);
     return !(tunnel && tunnel->title() != entry.second.title && young(entry.second.since));
   });
-  if (renamed_.size() != renamedBefore) tell(Field::renamed);
+  if (renamed_.size() != renamedBefore) {
+    view_.reset();
+    tell(Field::renamed);
+  }
 }
 
 void Daemon::noteTrouble(std::optional<Trouble> trouble) {
@@ -182,6 +197,7 @@ void Daemon::showTrouble() {
 
 void Daemon::expect(const std::string& tunnel, bool up) {
   pending_[tunnel] = Pending{up, timeline_.wall()};
+  view_.reset();
   tell(Field::pending);
 }
 
@@ -217,19 +233,27 @@ void finish(const Daemon::Done<T>& done, T value) {
 
 void Daemon::removeTunnel(std::string tunnel, Done<std::optional<std::string>> done) {
   removed_[tunnel] = timeline_.wall();
+  view_.reset();
   tell(Field::removed);
   confirm(Proto::Requests::RemoveTunnel{tunnel}, [this, tunnel, done = std::move(done)](std::optional<std::string> words) {
-    if (words && removed_.erase(tunnel)) tell(Field::removed);
+    if (words && removed_.erase(tunnel)) {
+      view_.reset();
+      tell(Field::removed);
+    }
     finish(done, std::move(words));
   });
 }
 
 void Daemon::setLabel(std::string tunnel, std::optional<std::string> label, Done<std::optional<std::string>> done) {
   renamed_[tunnel] = Renamed{label.value_or(tunnel), timeline_.wall()};
+  view_.reset();
   tell(Field::renamed);
   confirm(Proto::Requests::SetLabel{tunnel, std::move(label)},
           [this, tunnel, done = std::move(done)](std::optional<std::string> words) {
-            if (words && renamed_.erase(tunnel)) tell(Field::renamed);
+            if (words && renamed_.erase(tunnel)) {
+              view_.reset();
+              tell(Field::renamed);
+            }
             finish(done, std::move(words));
           });
 }
@@ -239,7 +263,10 @@ void Daemon::force(std::string tunnel, std::optional<Proto::Force> direction, Do
                                      : Proto::Request(Proto::Requests::ClearOverride{tunnel});
   confirm(std::move(request), [this, tunnel, done = std::move(done)](std::optional<std::string> words) {
     if (words) {
-      if (pending_.erase(tunnel)) tell(Field::pending);
+      if (pending_.erase(tunnel)) {
+        view_.reset();
+        tell(Field::pending);
+      }
       return finish(done, false);
     }
     finish(done, true);

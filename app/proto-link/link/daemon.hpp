@@ -36,7 +36,7 @@ class Daemon final : public DaemonFace {
   const std::vector<Proto::TunnelState>& lastShown() const override { return lastShown_; }
   const std::map<std::string, std::vector<Proto::Sample>>& histories() const override { return histories_; }
   std::uint64_t historiesGeneration() const override { return historiesGeneration_; }
-  std::vector<Proto::TunnelState> tunnels() const override;
+  const std::vector<Proto::TunnelState>& tunnels() const override;
 
   // Private to the model in spirit; readable for screens that need them.
   bool watching() const { return watching_; }
@@ -89,6 +89,8 @@ class Daemon final : public DaemonFace {
                    std::function<void()> done);
 
   void setState(std::optional<Proto::State> state);
+  // The reported tunnels with the overlays applied, built afresh.
+  std::vector<Proto::TunnelState> build() const;
 
   seams::Executor executor_;
   seams::Timeline& timeline_;
@@ -106,6 +108,8 @@ class Daemon final : public DaemonFace {
   bool ticking_ = false;
   bool quitting_ = false;  // standDown has begun: the poll sends nothing more
   std::vector<Proto::TunnelState> lastShown_;
+  // What tunnels() last built; none once the status or an overlay changed.
+  mutable std::optional<std::vector<Proto::TunnelState>> view_;
   std::map<std::string, std::vector<Proto::Sample>> histories_;
   std::uint64_t historiesGeneration_ = 0;
 

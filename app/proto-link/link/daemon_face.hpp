@@ -112,8 +112,10 @@ class DaemonFace {
   // they work out from it until then.
   virtual std::uint64_t historiesGeneration() const = 0;
   // The reported tunnels with the overlays applied; empty while `state` is
-  // absent (show lastShown then). Built anew on every call.
-  virtual std::vector<Proto::TunnelState> tunnels() const = 0;
+  // absent (show lastShown then). Built once per status or change of an
+  // overlay, and held until the next call after such a change: copy it to
+  // keep it across a call that may change them.
+  virtual const std::vector<Proto::TunnelState>& tunnels() const = 0;
 
   // Shows `tunnel` switched to `up` at once; call just before force.
   virtual void expect(const std::string& tunnel, bool up) = 0;

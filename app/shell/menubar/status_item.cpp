@@ -111,7 +111,7 @@ bool StatusItem::timerRunning() const { return blink_->isActive(); }
 
 void StatusItem::refresh() {
   const auto& state = daemon_.state();
-  const auto seen = StatusLook::seen(state, state ? daemon_.tunnels() : std::vector<Proto::TunnelState>{});
+  const auto seen = state ? StatusLook::seen(state, daemon_.tunnels()) : StatusLook::Seen{};
   const auto steps = mark_.refresh(seen, hooks_.showing(), stillness(), darkMenuBar());
   // Asking costs a round trip to the display server: asked when there is
   // something to paint or a breath to start, else every few seconds.

@@ -129,8 +129,11 @@ class DaemonFake final : public DaemonFace {
   const std::vector<Proto::TunnelState>& lastShown() const override { return shownBefore; }
   const std::map<std::string, std::vector<Proto::Sample>>& histories() const override { return samples; }
   std::uint64_t historiesGeneration() const override { return samplesGeneration; }
-  std::vector<Proto::TunnelState> tunnels() const override {
-    std::vector<Proto::TunnelState> out;
+  // Built on every call (tests set `report` directly), into one vector the
+  // reference stays valid in until the next call.
+  const std::vector<Proto::TunnelState>& tunnels() const override {
+    std::vector<Proto::TunnelState>& out = built_;
+    out.clear();
     if (!report) return out;
     for (Proto::TunnelState tunnel : report->tunnels) {
       if (removing_.contains(tunnel.name)) continue;
@@ -227,4 +230,5 @@ class DaemonFake final : public DaemonFace {
  private:
   std::map<std::string, bool> switched_;
   std::set<std::string> removing_;
+  mutable std::vector<Proto::TunnelState> built_;
 };

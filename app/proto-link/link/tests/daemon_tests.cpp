@@ -427,8 +427,10 @@ TEST_F(DaemonTest, RefusedOverlaysFallBackAtOnce) {
 
   answer("set_override", R"({"result":"error","message":"clash"})");
   model().expect("wg0", true);
+  EXPECT_TRUE(model().tunnels()[0].desiredUp) << "shown switched at once";
   EXPECT_FALSE(call<bool>([&](auto done) { model().force("wg0", Proto::Force::on, done); }));
   EXPECT_TRUE(model().pending().empty());
+  EXPECT_FALSE(model().tunnels()[0].desiredUp) << "and back as soon as it is refused";
 
   answer("set_override", ok);
   model().expect("wg0", true);
@@ -441,7 +443,9 @@ TEST_F(DaemonTest, RefusedOverlaysFallBackAtOnce) {
   model().setLabel("wg0", std::nullopt, [](auto) {});
   title = model().renamed().at("wg0").title;
   EXPECT_EQ(title, "wg0");
+  EXPECT_EQ(model().tunnels()[0].label, "wg0");
   queue.runUntil([&] { return model().renamed().empty(); });
+  EXPECT_EQ(model().tunnels()[0].label, model().state()->tunnels[0].label) << "the report's own label again";
 
   // Removal with the daemon gone: the tunnel shows again, trouble recorded.
   const auto before = model().state();
