@@ -154,7 +154,6 @@ Plane::Plane(PlaneKeeper& keys, Defaults& defaults, seams::Timeline& timeline, P
 
 Plane::~Plane() { alive_.reset(); }
 
-
 void Plane::answer(const std::vector<Proto::TunnelState>& tunnels) {
   ++answered;
   if (!client_ || !parts_.daemon || keys_.accounts().empty()) return;

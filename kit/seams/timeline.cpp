@@ -47,7 +47,7 @@ class Repeating final : public Ticket {
     state->live = false;
     // Dropped after the flag, so a job running now that ends the ticket
     // finds nothing more to set.
-    auto waiting = std::move(state->waiting);
+    state->waiting.reset();
   }
 
  private:

@@ -42,8 +42,7 @@ Daemon::~Daemon() {
 
 void Daemon::setState(std::optional<Proto::State> state) {
   state_ = std::move(state);
-  view_.reset();
-  tell(Field::state);
+  viewChanged(Field::state);
 }
 
 // --- The poll.
@@ -91,8 +90,7 @@ void Daemon::endPoll() {
 
 void Daemon::watchWhileRaising(std::function<void()> then) {
   bool raising = false;
-  // Called right after a status, when the view just built is current.
-  for (const auto& tunnel : lastShown_) {
+  for (const auto& tunnel : tunnels()) {
     if (tunnel.raising()) {
       raising = true;
       break;
@@ -108,6 +106,11 @@ void Daemon::watchWhileRaising(std::function<void()> then) {
   }
   // The outcome is not trouble tracking's business: status decides that.
   link_->ask(Proto::Requests::Watching{raising}, [then = std::move(then)](Link::Outcome) { then(); });
+}
+
+void Daemon::viewChanged(Field field) {
+  view_.reset();
+  tell(field);
 }
 
 const std::vector<Proto::TunnelState>& Daemon::tunnels() const {
@@ -141,27 +144,18 @@ void Daemon::settle(const Proto::State& state) {
     const auto* tunnel = Proto::tunnelNamed(state.tunnels, entry.first);
     return !(tunnel && tunnel->wanted() != entry.second.up && young(entry.second.since));
   });
-  if (pending_.size() != pendingBefore) {
-    view_.reset();
-    tell(Field::pending);
-  }
+  if (pending_.size() != pendingBefore) viewChanged(Field::pending);
 
   const std::size_t removedBefore = removed_.size();
   std::erase_if(removed_, [&](const auto& entry) { return !(Proto::tunnelNamed(state.tunnels, entry.first) && young(entry.second)); });
-  if (removed_.size() != removedBefore) {
-    view_.reset();
-    tell(Field::removed);
-  }
+  if (removed_.size() != removedBefore) viewChanged(Field::removed);
 
   const std::size_t renamedBefore = renamed_.size();
   std::erase_if(renamed_, [&](const auto& entry) {
     const auto* tunnel = Proto::tunnelNamed(state.tunnels, entry.first);
     return !(tunnel && tunnel->title() != entry.second.title && young(entry.second.since));
   });
-  if (renamed_.size() != renamedBefore) {
-    view_.reset();
-    tell(Field::renamed);
-  }
+  if (renamed_.size() != renamedBefore) viewChanged(Field::renamed);
 }
 
 void Daemon::noteTrouble(std::optional<Trouble> trouble) {
@@ -197,8 +191,7 @@ void Daemon::showTrouble() {
 
 void Daemon::expect(const std::string& tunnel, bool up) {
   pending_[tunnel] = Pending{up, timeline_.wall()};
-  view_.reset();
-  tell(Field::pending);
+  viewChanged(Field::pending);
 }
 
 // --- Requests.
@@ -233,27 +226,19 @@ void finish(const Daemon::Done<T>& done, T value) {
 
 void Daemon::removeTunnel(std::string tunnel, Done<std::optional<std::string>> done) {
   removed_[tunnel] = timeline_.wall();
-  view_.reset();
-  tell(Field::removed);
+  viewChanged(Field::removed);
   confirm(Proto::Requests::RemoveTunnel{tunnel}, [this, tunnel, done = std::move(done)](std::optional<std::string> words) {
-    if (words && removed_.erase(tunnel)) {
-      view_.reset();
-      tell(Field::removed);
-    }
+    if (words && removed_.erase(tunnel)) viewChanged(Field::removed);
     finish(done, std::move(words));
   });
 }
 
 void Daemon::setLabel(std::string tunnel, std::optional<std::string> label, Done<std::optional<std::string>> done) {
   renamed_[tunnel] = Renamed{label.value_or(tunnel), timeline_.wall()};
-  view_.reset();
-  tell(Field::renamed);
+  viewChanged(Field::renamed);
   confirm(Proto::Requests::SetLabel{tunnel, std::move(label)},
           [this, tunnel, done = std::move(done)](std::optional<std::string> words) {
-            if (words && renamed_.erase(tunnel)) {
-              view_.reset();
-              tell(Field::renamed);
-            }
+            if (words && renamed_.erase(tunnel)) viewChanged(Field::renamed);
             finish(done, std::move(words));
           });
 }
@@ -263,10 +248,7 @@ void Daemon::force(std::string tunnel, std::optional<Proto::Force> direction, Do
                                      : Proto::Request(Proto::Requests::ClearOverride{tunnel});
   confirm(std::move(request), [this, tunnel, done = std::move(done)](std::optional<std::string> words) {
     if (words) {
-      if (pending_.erase(tunnel)) {
-        view_.reset();
-        tell(Field::pending);
-      }
+      if (pending_.erase(tunnel)) viewChanged(Field::pending);
       return finish(done, false);
     }
     finish(done, true);

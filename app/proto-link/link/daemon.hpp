@@ -91,6 +91,9 @@ class Daemon final : public DaemonFace {
   void setState(std::optional<Proto::State> state);
   // The reported tunnels with the overlays applied, built afresh.
   std::vector<Proto::TunnelState> build() const;
+  // The state or an overlay changed: the view is built again when next
+  // asked for, and the watchers of `field` are told.
+  void viewChanged(Field field);
 
   seams::Executor executor_;
   seams::Timeline& timeline_;

@@ -54,7 +54,8 @@ class StatusItem final : public QObject, public MenuBarItem {
     std::function<QRect()> iconGeometry;
     // The pointer, in screen coordinates. Default: the cursor's position.
     std::function<QPoint()> pointer;
-    // Whether a tray is there to show the icon, asked once a second.
+    // Whether a tray is there to show the icon, asked when the mark has
+    // something to paint or a breath to start, else every ten refreshes.
     // Without one the mark is neither painted nor breathes: nobody sees it.
     // Default: whether the desktop has a system tray.
     std::function<bool()> trayUp;
