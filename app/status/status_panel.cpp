@@ -62,6 +62,9 @@ void paintFigures(QPainter& painter, QPointF at, double width, const std::vector
 
 StatusSummaryView::StatusSummaryView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground);
+  // Its height is what its text needs: a long column of rows scrolls
+  // rather than squeezing the cards empty.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void StatusSummaryView::set(const StatusReading& reading, ColorScheme drawnIn) {
@@ -92,7 +95,10 @@ void StatusSummaryView::paintEvent(QPaintEvent*) {
 
 // ---- row --------------------------------------------------------------
 
-StatusRowView::StatusRowView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
+StatusRowView::StatusRowView(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
 
 void StatusRowView::set(const TunnelReading& reading, const QString& said, ColorScheme drawnIn) {
   const bool grew = bool(shown.flow) != bool(reading.flow);

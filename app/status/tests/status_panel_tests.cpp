@@ -1,4 +1,6 @@
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,23 @@ TEST_F(PanelTest, OneSpotPerLiveRow) {
   EXPECT_EQ(panel.field()->count(), 2u);
   panel.setReading(StatusReading{{reading("A", true, true, 10), reading("B", false, false, 30)}});
   EXPECT_EQ(panel.field()->count(), 1u);
+}
+
+// More rows than the panel's height holds scroll: none is squeezed below
+// what its content needs, which left empty cards with nothing drawn.
+TEST_F(PanelTest, ManyRowsScrollRatherThanSqueeze) {
+  std::vector<TunnelReading> many;
+  for (int i = 0; i < 30; ++i) many.push_back(reading("T" + std::to_string(i), true, true, 10));
+  open(StatusReading{many});
+  QApplication::processEvents();
+  ASSERT_EQ(panel.rowOrder().size(), 30u);
+  for (const std::string& id : panel.rowOrder()) {
+    const StatusRowView* row = panel.row(id);
+    EXPECT_GE(row->height(), row->sizeHint().height()) << id;
+  }
+  const auto* summary = panel.findChild<StatusSummaryView*>();
+  ASSERT_NE(summary, nullptr);
+  EXPECT_GE(summary->height(), summary->sizeHint().height());
 }
 
 TEST(PanelColour, SlotNineIsTheThirdColour) {
