@@ -89,6 +89,9 @@ void scaleUp(const QImage& from, QImage& out, QSize size, int block) {
 SpotsField::SpotsField(QWidget* parent, Motion::Timeline& timeline) : QWidget(parent), timeline(timeline) {
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The field moves under cards: each frame would repaint them, the glass
+  // and the blurred pane under it.
+  if (parent) layer = new FrameBetween(this, [this](QPainter& painter) { paintNow(painter); });
 }
 
 void SpotsField::setScheme(ColorScheme value) {
@@ -138,12 +141,19 @@ bool SpotsField::movedSincePainted(double t, double by) const {
 
 void SpotsField::frame() {
   const double now = timeline.now();
-  if (movedSincePainted(now)) update();
+  const auto paint = [this] {
+    if (layer) {
+      layer->frame();
+    } else {
+      update();
+    }
+  };
+  if (movedSincePainted(now)) paint();
   bool running = false;
   for (const Glide& g : glides) running = running || g.x.running(now) || g.y.running(now) || g.diameter.running(now);
   if (!running) {
     // Where the glides end is painted, however close to the last frame.
-    if (movedSincePainted(now, 0)) update();
+    if (movedSincePainted(now, 0)) paint();
     next.reset();
     return;
   }
@@ -211,7 +221,14 @@ void SpotsField::paint(QPainter& painter, QSizeF size, const std::vector<DrawnSp
 }
 
 void SpotsField::paintEvent(QPaintEvent*) {
+  // On the screen the layer over the cards composes the field between
+  // what lies under it and the cards.
+  if (layer && layer->composes(redirected(nullptr))) return;
   QPainter painter(this);
+  paintNow(painter);
+}
+
+void SpotsField::paintNow(QPainter& painter) {
   const double now = timeline.now();
   std::vector<DrawnSpot> spots;
   for (std::size_t i = 0; i < glides.size(); ++i) spots.push_back(drawn(i, now));

@@ -2,7 +2,9 @@
 // The summary card's background: a soft field of coloured spots, or a glow
 // when nothing is live. Each drawn spot glides 0.5 s (ease-in-out) from
 // where it is drawn now to the model's place; a new number of spots is
-// drawn at once. Only the field's rect repaints, at most 30 times a second.
+// drawn at once. Only the field's rect repaints, at most 30 times a second,
+// and in a parent a frame repaints neither the cards over the field nor
+// what lies under it (see FrameBetween).
 
 #include <QColor>
 #include <QPainter>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "status/plane_point.hpp"
+#include "visual/frame_layer.hpp"
 #include "visual/animation.hpp"
 #include "visual/theme.hpp"
 
@@ -48,6 +51,8 @@ class SpotsField : public QWidget {
   // The field in `size`: spots blurred and faded, or the glow. The blur
   // works on a small picture scaled up, as the field is soft anyway.
   static void paint(QPainter& painter, QSizeF size, const std::vector<DrawnSpot>& spots, ColorScheme scheme);
+  // What paints its frames, in a parent.
+  const FrameBetween* frameLayer() const { return layer; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -58,9 +63,12 @@ class SpotsField : public QWidget {
     Motion::Tween x, y, diameter;
   };
   void frame();
+  // Draws the field as it stands at the timeline's now.
+  void paintNow(QPainter& painter);
   Motion::Timeline& timeline;
   ColorScheme scheme = ColorScheme::light;
   std::vector<Glide> glides;
   std::vector<DrawnSpot> painted;  // as the last paint drew them
   std::unique_ptr<Motion::Ticket> next;
+  FrameBetween* layer = nullptr;
 };

@@ -1,9 +1,13 @@
 #include "visual/frame_layer.hpp"
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -12,6 +16,54 @@ namespace {
 void paintPending(QWidget* window) {
   QEvent request(QEvent::UpdateRequest);
   QCoreApplication::sendEvent(window, &request);
+}
+
+// Whether a widget outside `w` lies over what shows of it: siblings later
+// in a parent's list lie over the earlier ones, and so do those of every
+// parent up to the window. Each parent clips what shows of its children.
+bool overlaidFromOutside(const QWidget* w) {
+  QRect area = w->rect();
+  for (const QWidget* at = w; !at->isWindow(); at = at->parentWidget()) {
+    const QWidget* parent = at->parentWidget();
+    area = area.translated(at->pos()) & parent->rect();
+    if (area.isEmpty()) return false;
+    const QObjectList& siblings = parent->children();
+    for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(at)) + 1; i < siblings.size(); ++i) {
+      const auto* sibling = qobject_cast<const QWidget*>(siblings[i]);
+      if (!sibling || sibling->isWindow() || sibling->isHidden()) continue;
+      const QRegion mask = sibling->mask();
+      const QRegion there = mask.isEmpty() ? QRegion(sibling->geometry()) : mask.translated(sibling->pos());
+      if (there.intersects(area)) return true;
+    }
+  }
+  return false;
+}
+
+// The window as Qt paints it over `w`'s rect, in w's coordinates.
+QImage windowIn(const QWidget* w) {
+  QWidget* top = w->window();
+  const qreal scale = w->devicePixelRatioF();
+  QImage picture((QSizeF(w->size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+  picture.setDevicePixelRatio(scale);
+  picture.fill(Qt::transparent);
+  top->render(&picture, QPoint(), QRegion(QRect(w->mapTo(top, QPoint(0, 0)), w->size())),
+              QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  return picture;
+}
+
+// Four premultiplied channels, one in each 16-bit lane.
+quint64 lanes(quint32 p) { return (quint64(p) | (quint64(p) << 24)) & 0x00FF00FF00FF00FFull; }
+quint32 packed(quint64 l) { return quint32(l) | quint32(l >> 24); }
+// Each lane × a ÷ 255, rounded.
+quint64 times(quint64 l, quint32 a) {
+  l *= a;
+  l = (l + ((l >> 8) & 0x00FF00FF00FF00FFull) + 0x0080008000800080ull) >> 8;
+  return l & 0x00FF00FF00FF00FFull;
+}
+// Lanes above 255 held at 255.
+quint64 capped(quint64 l) {
+  const quint64 high = ((l >> 8) | (l >> 9)) & 0x0001000100010001ull;
+  return (l | (high * 0xFF)) & 0x00FF00FF00FF00FFull;
 }
 
 }  // namespace
@@ -48,34 +100,11 @@ void FrameLayer::frame() {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-bool FrameLayer::overlaid() const {
-  // Siblings later in a parent's list lie over the earlier ones; so do
-  // those of every parent up to the window.
-  QRect area = rect();
-  for (const QWidget* w = this; !w->isWindow(); w = w->parentWidget()) {
-    const QWidget* parent = w->parentWidget();
-    area.translate(w->pos());
-    const QObjectList& siblings = parent->children();
-    for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(w)) + 1; i < siblings.size(); ++i) {
-      const auto* sibling = qobject_cast<const QWidget*>(siblings[i]);
-      if (!sibling || sibling->isWindow() || sibling->isHidden()) continue;
-      const QRegion mask = sibling->mask();
-      const QRegion there = mask.isEmpty() ? QRegion(sibling->geometry()) : mask.translated(sibling->pos());
-      if (there.intersects(area)) return true;
-    }
-  }
-  return false;
-}
+bool FrameLayer::overlaid() const { return overlaidFromOutside(this); }
 
 void FrameLayer::take() {
-  QWidget* top = window();
-  const qreal scale = devicePixelRatioF();
-  QImage picture((QSizeF(size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-  picture.setDevicePixelRatio(scale);
-  picture.fill(Qt::transparent);
   taking = true;
-  top->render(&picture, QPoint(), QRegion(QRect(mapTo(top, QPoint(0, 0)), size())),
-              QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  QImage picture = windowIn(this);
   taking = false;
   under = std::move(picture);
 }
@@ -92,4 +121,170 @@ void FrameLayer::paintEvent(QPaintEvent*) {
     under = QImage();
   }
   draw(painter);
+}
+
+FrameBetween::FrameBetween(QWidget* moving, std::function<void(QPainter&)> picture)
+    : QWidget(moving->parentWidget()), moving(moving), picture(std::move(picture)) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+  setGeometry(moving->geometry());
+  setVisible(moving->isVisible());
+  moving->installEventFilter(this);
+}
+
+bool FrameBetween::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == moving) {
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+        setGeometry(moving->geometry());
+        break;
+      case QEvent::Show:
+        setGeometry(moving->geometry());
+        show();
+        break;
+      case QEvent::Hide:
+        hide();
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+bool FrameBetween::composes(const QPaintDevice* device) const {
+  if (!isVisible() || !device) return false;
+  QBackingStore* store = window()->backingStore();
+  return store && device == store->paintDevice() && dynamic_cast<const QImage*>(device);
+}
+
+bool FrameBetween::keeping() const {
+  return !below.isNull() && (visibleRegion() - known).isEmpty() && placed == mapTo(window(), QPoint(0, 0));
+}
+
+void FrameBetween::frame() {
+  QWidget* top = window();
+  const QWindow* handle = top->windowHandle();
+  // Widgets added to the parent since come after it: it stands over them
+  // again (which repaints its rect once).
+  if (isVisible() && parentWidget()->children().constLast() != this) raise();
+  if (!isVisible() || !handle || !handle->isExposed() || overlaidFromOutside(this)) {
+    update();
+    return;
+  }
+  // What waits is painted first; it reads the screen afresh.
+  paintPending(top);
+  if (!keeping()) {
+    known = QRegion();
+    update();
+    return;
+  }
+  framing = true;
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
+  repaint();
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  framing = false;
+}
+
+void FrameBetween::read(const QImage& screen, QPoint at, const QRegion& fresh) {
+  const qreal scale = screen.devicePixelRatio();
+  const QSize pixels = (QSizeF(size()) * scale).toSize();
+  if (below.size() != pixels) {
+    below = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    above = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    below.setDevicePixelRatio(scale);
+    above.setDevicePixelRatio(scale);
+    below.fill(Qt::transparent);
+    above.fill(Qt::transparent);
+    known = QRegion();
+  }
+  if (placed != mapTo(window(), QPoint(0, 0))) known = QRegion();
+  placed = mapTo(window(), QPoint(0, 0));
+  // The widgets over the moving one, alone, where the screen is fresh.
+  {
+    QPainter clear(&above);
+    clear.setClipRegion(fresh);
+    clear.setCompositionMode(QPainter::CompositionMode_Clear);
+    clear.fillRect(rect(), Qt::transparent);
+  }
+  const QObjectList& siblings = parentWidget()->children();
+  for (qsizetype i = siblings.indexOf(moving) + 1; i < siblings.size(); ++i) {
+    auto* sibling = qobject_cast<QWidget*>(siblings[i]);
+    if (!sibling || sibling == this || sibling->isWindow() || sibling->isHidden()) continue;
+    const QRegion there = fresh.translated(pos()) & sibling->geometry();
+    if (there.isEmpty()) continue;
+    sibling->render(&above, sibling->pos() - pos(), there.translated(-sibling->pos()), QWidget::DrawChildren);
+  }
+  // The screen there is what lies over the moving widget composed onto
+  // what lies under it, and opaque: what is left once `over` is taken
+  // away is under × (1 − over's alpha).
+  const QImage source = screen.format() == QImage::Format_ARGB32_Premultiplied || screen.format() == QImage::Format_RGB32
+                            ? screen
+                            : screen.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QRect bounds(QPoint(0, 0), pixels);
+  for (const QRect& logical : fresh) {
+    const QRect area = QRect((QRectF(logical).topLeft() * scale).toPoint(), (QSizeF(logical.size()) * scale).toSize()) & bounds;
+    const QPoint from = (QPointF(at) * scale).toPoint();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      const int sy = y + from.y();
+      if (sy < 0 || sy >= source.height()) continue;
+      const auto* line = reinterpret_cast<const quint32*>(source.constScanLine(sy));
+      const auto* on = reinterpret_cast<const quint32*>(above.constScanLine(y));
+      auto* out = reinterpret_cast<quint32*>(below.scanLine(y));
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const int sx = x + from.x();
+        if (sx < 0 || sx >= source.width()) continue;
+        const quint32 keep = 255 - (on[x] >> 24);
+        quint32 value = keep << 24;
+        for (int shift = 0; shift < 24; shift += 8) {
+          const int left = int((line[sx] >> shift) & 0xFF) - int((on[x] >> shift) & 0xFF);
+          value |= quint32(std::clamp(left, 0, int(keep))) << shift;
+        }
+        out[x] = value;
+      }
+    }
+  }
+  known += fresh;
+}
+
+void FrameBetween::paintEvent(QPaintEvent* event) {
+  QPoint offset;
+  QPaintDevice* device = redirected(&offset);
+  auto* screen = dynamic_cast<QImage*>(device);
+  // A grab or a render: the moving widget painted itself.
+  if (!screen || !composes(device)) return;
+  const QRegion region = event->region() & rect();
+  // Qt has just painted everything here but the moving picture.
+  if (!framing) read(*screen, -offset, region);
+  if (below.isNull()) return;
+  if (drawn.size() != below.size()) {
+    drawn = QImage(below.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.setDevicePixelRatio(below.devicePixelRatio());
+  }
+  drawn.fill(Qt::transparent);
+  {
+    QPainter moved(&drawn);
+    // Onto a clear picture a copy is the same as a blend, and cheaper.
+    moved.setCompositionMode(QPainter::CompositionMode_Source);
+    picture(moved);
+  }
+  const qreal scale = drawn.devicePixelRatio();
+  const QRect bounds = QRect((QRectF(region.boundingRect()).topLeft() * scale).toPoint(),
+                             (QSizeF(region.boundingRect().size()) * scale).toSize()) &
+                       drawn.rect();
+  for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
+    auto* line = reinterpret_cast<quint32*>(drawn.scanLine(y));
+    const auto* under = reinterpret_cast<const quint32*>(below.constScanLine(y));
+    const auto* over = reinterpret_cast<const quint32*>(above.constScanLine(y));
+    for (int x = bounds.left(); x <= bounds.right(); ++x) {
+      const quint32 s = line[x];
+      quint64 f = lanes(over[x]) + lanes(under[x]);
+      if (s != 0) f = lanes(over[x]) + times(lanes(s), 255 - (over[x] >> 24)) + times(lanes(under[x]), 255 - (s >> 24));
+      line[x] = packed(capped(f)) | 0xFF000000u;
+    }
+  }
+  QPainter painter(this);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(QPointF(0, 0), drawn);
 }

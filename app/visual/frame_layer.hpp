@@ -1,5 +1,5 @@
 #pragma once
-// A small widget whose animation frames repaint only itself.
+// Widgets whose animation frames repaint only themselves.
 
 #include <QImage>
 #include <QWidget>
@@ -32,4 +32,52 @@ class FrameLayer : public QWidget {
   std::function<void(QPainter&)> draw;
   QImage under;
   bool taking = false;
+};
+
+// The frames of a widget that other widgets lie over (those after it in its
+// parent, such as cards over a moving field), repainting none of them nor
+// what lies under it. It stands over all its siblings, the size and place
+// of `moving`. Whenever Qt paints the window's screen picture over its rect,
+// the moving widget paints nothing and this one reads what Qt painted there
+// (the window without the moving picture) and paints the widgets over the
+// moving one alone; it then composes the moving picture between the two as
+// Qt would. A frame composes the same from what it read, repainting only
+// this widget. Anything that changes in its rect is repainted by Qt and
+// read afresh. Painted into anything but the screen picture (a grab), it
+// draws nothing and the moving widget paints itself.
+class FrameBetween : public QWidget {
+  Q_OBJECT
+ public:
+  // `picture` paints the moving widget's frame into a transparent picture
+  // of its size, in its coordinates, through a painter that copies.
+  FrameBetween(QWidget* moving, std::function<void(QPainter&)> picture);
+
+  // Paints the next frame.
+  void frame();
+  // Whether a paint into `device` (the moving widget's redirected() while
+  // it paints) goes to the window's screen picture, which this layer
+  // composes; the moving widget then paints nothing.
+  bool composes(const QPaintDevice* device) const;
+  // Whether a frame can repaint this widget alone.
+  bool keeping() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void read(const QImage& screen, QPoint at, const QRegion& fresh);
+  QWidget* moving;
+  std::function<void(QPainter&)> picture;
+  // Premultiplied, per device pixel: what lies under the moving widget
+  // times (1 − over's alpha), and what lies over it alone. The frame is
+  // over + moving × (1 − over's alpha) + below × (1 − moving's alpha).
+  QImage below;
+  QImage above;
+  QImage drawn;
+  // Where `below` and `above` hold what the screen shows, and where this
+  // widget stood in the window when they were read.
+  QRegion known;
+  QPoint placed;
+  bool framing = false;
 };

@@ -7,7 +7,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPalette>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 
 #include "status/spots_field.hpp"
 #include "status/status_bubble_view.hpp"
@@ -109,6 +117,88 @@ TEST_F(PanelTest, ManyRowsScrollRatherThanSqueeze) {
   const auto* summary = panel.findChild<StatusSummaryView*>();
   ASSERT_NE(summary, nullptr);
   EXPECT_GE(summary->height(), summary->sizeHint().height());
+}
+
+// Paint events by the class of the widget painted.
+struct PaintsByClass final : QObject {
+  std::map<std::string, int> of;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) ++of[watched->metaObject()->className()];
+    return false;
+  }
+};
+
+// The largest difference of any channel between two pictures of one size.
+int farthest(const QImage& a, const QImage& b) {
+  int most = 0;
+  const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+  for (int row = 0; row < x.height(); ++row) {
+    const auto* p = reinterpret_cast<const quint32*>(x.constScanLine(row));
+    const auto* q = reinterpret_cast<const quint32*>(y.constScanLine(row));
+    for (int col = 0; col < x.width(); ++col) {
+      for (int shift = 0; shift < 32; shift += 8) {
+        most = std::max(most, std::abs(int((p[col] >> shift) & 0xFF) - int((q[col] >> shift) & 0xFF)));
+      }
+    }
+  }
+  return most;
+}
+
+// The spots move under the summary card and the first row, on the glass.
+// A frame repaints none of those: the layer over them composes the field
+// between what lies under it and the cards, as a fresh paint draws it, in
+// light and in dark (where the cards let the spots show through).
+TEST(SpotsFrames, RepaintOnlyTheirLayerAndDrawWhatAFreshPaintDraws) {
+  for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    Motion::SteppedTimeline timeline{0, 1'760'000'000 - 978'307'200};
+    QWidget window;
+    window.resize(560, 600);
+    // A ground that is not flat, so what lies under the field counts.
+    window.setAutoFillBackground(true);
+    QPalette ground = window.palette();
+    QLinearGradient wash(0, 0, 560, 600);
+    wash.setColorAt(0, QColor(30, 120, 200));
+    wash.setColorAt(1, QColor(240, 200, 90));
+    ground.setBrush(QPalette::Window, wash);
+    window.setPalette(ground);
+    StatusPanel panel([] {}, &window, timeline);
+    panel.setScheme(scheme);
+    panel.setReading(StatusReading{{reading("A", true, true, 50), reading("B", true, true, 30), reading("C", true, true, 10)}});
+    panel.resize(window.size());
+    window.show();
+    const auto settle = [] {
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    };
+    settle();
+    timeline.advance(1);
+    settle();
+    const FrameBetween* layer = panel.field()->frameLayer();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(layer->isVisible());
+    const QRect area(layer->mapTo(&window, QPoint(0, 0)), layer->size());
+    const auto onScreen = [&] { return window.screen()->grabWindow(window.winId()).toImage().copy(area); };
+    timeline.advance(1.0 / 30);
+    settle();
+    const QImage before = onScreen();
+    PaintsByClass paints;
+    qApp->installEventFilter(&paints);
+    const int frames = 30;
+    for (int i = 0; i < frames; ++i) {
+      timeline.advance(1.0 / 30);
+      settle();
+    }
+    qApp->removeEventFilter(&paints);
+    EXPECT_TRUE(layer->keeping());
+    EXPECT_GE(paints.of["FrameBetween"], frames / 2);
+    for (const char* beneath : {"CardView", "StatusSummaryView", "StatusRowView", "SpotsField"}) {
+      EXPECT_EQ(paints.of[beneath], 0) << beneath;
+    }
+    const QImage framed = onScreen();
+    EXPECT_GT(farthest(before, framed), 2) << "the spots moved";
+    // A grab is painted as Qt composes the widgets, the field under the
+    // cards; it draws the spots where they stand now, as the last frame did.
+    EXPECT_LE(farthest(framed, window.grab().toImage().copy(area)), 2) << "a frame drew what a fresh paint draws";
+  }
 }
 
 TEST(PanelColour, SlotNineIsTheThirdColour) {
