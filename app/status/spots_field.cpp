@@ -91,7 +91,10 @@ SpotsField::SpotsField(QWidget* parent, Motion::Timeline& timeline) : QWidget(pa
   setAttribute(Qt::WA_TransparentForMouseEvents);
   // The field moves under cards: each frame would repaint them, the glass
   // and the blurred pane under it.
-  if (parent) layer = new FrameBetween(this, [this](QPainter& painter) { paintNow(painter); });
+  if (parent) layer = new FrameBetween(this, [this](qreal scale) -> const QImage& {
+    picture(frameImage, fieldSize(), scale, drawnNow(), this->scheme);
+    return frameImage;
+  });
 }
 
 void SpotsField::setScheme(ColorScheme value) {
@@ -160,10 +163,20 @@ void SpotsField::frame() {
   next = timeline.after(1.0 / 30, [this] { frame(); });
 }
 
-void SpotsField::paint(QPainter& painter, QSizeF size, const std::vector<DrawnSpot>& spots, ColorScheme scheme) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
+void SpotsField::picture(QImage& out, QSizeF size, qreal scale, const std::vector<DrawnSpot>& spots,
+                         ColorScheme scheme, double opacity) {
+  const QRectF whole = QRectF(QPointF(), size).adjusted(-spread, -spread, spread, spread);
+  const QSize pixels(int(std::lround(whole.width() * scale)), int(std::lround(whole.height() * scale)));
   if (spots.empty()) {
+    if (out.size() != pixels || out.format() != QImage::Format_ARGB32_Premultiplied) {
+      out = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    }
+    out.setDevicePixelRatio(scale);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity);
+    painter.translate(spread, spread);
     // The glow, reaching a little past the card.
     const QRectF glow = QRectF(QPointF(), size).adjusted(6 - 2, 4 - 1, -6 + 2, -8 + 4);
     Blur::drawBlurred(painter, QRectF(QPointF(), size), 9, [&](QPainter& p) {
@@ -171,7 +184,6 @@ void SpotsField::paint(QPainter& painter, QSizeF size, const std::vector<DrawnSp
       p.setBrush(Theme::glow(scheme));
       p.drawRoundedRect(glow, Theme::cardRadius, Theme::cardRadius);
     });
-    painter.restore();
     return;
   }
   // The field is soft: draw it at an eighth of the screen's pixels each way,
@@ -179,8 +191,6 @@ void SpotsField::paint(QPainter& painter, QSizeF size, const std::vector<DrawnSp
   // never smaller than about 22 small pixels across (45 on a scale-2
   // screen), and the blur hides the rest; at full size the blur alone
   // would cost more than a frame may.
-  const QRectF whole = QRectF(QPointF(), size).adjusted(-spread, -spread, spread, spread);
-  const double scale = painter.device()->devicePixelRatioF();
   const double ratio = 0.125 * scale;
   QImage small(QSize(std::max(1, int(whole.width() * ratio)), std::max(1, int(whole.height() * ratio))),
                QImage::Format_ARGB32_Premultiplied);
@@ -208,15 +218,20 @@ void SpotsField::paint(QPainter& painter, QSizeF size, const std::vector<DrawnSp
     }
   }
   Blur::blur(small, 6 * ratio);
-  fade(small, painter.opacity() * 0.6);
-  // Scaled by hand into a picture of the screen's own pixels, drawn 1:1: the
-  // painter's own scaling of it costs several times more.
-  static QImage big;
+  fade(small, opacity * 0.6);
+  // Scaled by hand into a picture of the screen's own pixels: a painter's
+  // scaling of it costs several times more.
   const int block = scale >= 1 && scale == std::floor(scale) ? int(scale) : 1;
-  scaleUp(small, big, QSize(int(std::lround(whole.width() * scale)), int(std::lround(whole.height() * scale))), block);
-  big.setDevicePixelRatio(scale);
+  scaleUp(small, out, pixels, block);
+  out.setDevicePixelRatio(scale);
+}
+
+void SpotsField::paint(QPainter& painter, QSizeF size, const std::vector<DrawnSpot>& spots, ColorScheme scheme) {
+  static QImage big;
+  picture(big, size, painter.device()->devicePixelRatioF(), spots, scheme, painter.opacity());
+  painter.save();
   painter.setOpacity(1);
-  painter.drawImage(whole.topLeft(), big);
+  painter.drawImage(QPointF(-spread, -spread), big);
   painter.restore();
 }
 
@@ -228,11 +243,15 @@ void SpotsField::paintEvent(QPaintEvent*) {
   paintNow(painter);
 }
 
-void SpotsField::paintNow(QPainter& painter) {
+std::vector<DrawnSpot> SpotsField::drawnNow() {
   const double now = timeline.now();
   std::vector<DrawnSpot> spots;
   for (std::size_t i = 0; i < glides.size(); ++i) spots.push_back(drawn(i, now));
+  painted = spots;
+  return spots;
+}
+
+void SpotsField::paintNow(QPainter& painter) {
   painter.translate(spread, spread);
-  paint(painter, fieldSize(), spots, scheme);
-  painted = std::move(spots);
+  paint(painter, fieldSize(), drawnNow(), scheme);
 }

@@ -51,6 +51,10 @@ class SpotsField : public QWidget {
   // The field in `size`: spots blurred and faded, or the glow. The blur
   // works on a small picture scaled up, as the field is soft anyway.
   static void paint(QPainter& painter, QSizeF size, const std::vector<DrawnSpot>& spots, ColorScheme scheme);
+  // The same into `out`, a picture of the whole widget (the field and the
+  // spread around it) at `scale`, the field faded to `opacity`.
+  static void picture(QImage& out, QSizeF size, qreal scale, const std::vector<DrawnSpot>& spots, ColorScheme scheme,
+                      double opacity = 1);
   // What paints its frames, in a parent.
   const FrameBetween* frameLayer() const { return layer; }
 
@@ -63,6 +67,8 @@ class SpotsField : public QWidget {
     Motion::Tween x, y, diameter;
   };
   void frame();
+  // The spots as they stand at the timeline's now, noted as painted.
+  std::vector<DrawnSpot> drawnNow();
   // Draws the field as it stands at the timeline's now.
   void paintNow(QPainter& painter);
   Motion::Timeline& timeline;
@@ -71,4 +77,5 @@ class SpotsField : public QWidget {
   std::vector<DrawnSpot> painted;  // as the last paint drew them
   std::unique_ptr<Motion::Ticket> next;
   FrameBetween* layer = nullptr;
+  QImage frameImage;  // the layer's latest frame of the field
 };

@@ -60,6 +60,10 @@ quint64 times(quint64 l, quint32 a) {
   l = (l + ((l >> 8) & 0x00FF00FF00FF00FFull) + 0x0080008000800080ull) >> 8;
   return l & 0x00FF00FF00FF00FFull;
 }
+// Rows of device pixels the raster engine fills on its own thread (it
+// hands taller fills to its pool).
+constexpr double band = 64;
+
 // Lanes above 255 held at 255.
 quint64 capped(quint64 l) {
   const quint64 high = ((l >> 8) | (l >> 9)) & 0x0001000100010001ull;
@@ -123,7 +127,7 @@ void FrameLayer::paintEvent(QPaintEvent*) {
   draw(painter);
 }
 
-FrameBetween::FrameBetween(QWidget* moving, std::function<void(QPainter&)> picture)
+FrameBetween::FrameBetween(QWidget* moving, std::function<const QImage&(qreal scale)> picture)
     : QWidget(moving->parentWidget()), moving(moving), picture(std::move(picture)) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
@@ -156,7 +160,10 @@ bool FrameBetween::eventFilter(QObject* watched, QEvent* event) {
 bool FrameBetween::composes(const QPaintDevice* device) const {
   if (!isVisible() || !device) return false;
   QBackingStore* store = window()->backingStore();
-  return store && device == store->paintDevice() && dynamic_cast<const QImage*>(device);
+  const auto* screen = dynamic_cast<const QImage*>(device);
+  // Pixels it can read as premultiplied ones.
+  return store && device == store->paintDevice() && screen &&
+         (screen->format() == QImage::Format_RGB32 || screen->format() == QImage::Format_ARGB32_Premultiplied);
 }
 
 bool FrameBetween::keeping() const {
@@ -219,9 +226,7 @@ void FrameBetween::read(const QImage& screen, QPoint at, const QRegion& fresh) {
   // The screen there is what lies over the moving widget composed onto
   // what lies under it, and opaque: what is left once `over` is taken
   // away is under × (1 − over's alpha).
-  const QImage source = screen.format() == QImage::Format_ARGB32_Premultiplied || screen.format() == QImage::Format_RGB32
-                            ? screen
-                            : screen.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage& source = screen;
   const QRect bounds(QPoint(0, 0), pixels);
   for (const QRect& logical : fresh) {
     const QRect area = QRect((QRectF(logical).topLeft() * scale).toPoint(), (QSizeF(logical.size()) * scale).toSize()) & bounds;
@@ -258,33 +263,35 @@ void FrameBetween::paintEvent(QPaintEvent* event) {
   // Qt has just painted everything here but the moving picture.
   if (!framing) read(*screen, -offset, region);
   if (below.isNull()) return;
+  const qreal scale = below.devicePixelRatio();
+  const QImage& moved = picture(scale);
+  if (moved.size() != below.size() || moved.format() != QImage::Format_ARGB32_Premultiplied) return;
   if (drawn.size() != below.size()) {
     drawn = QImage(below.size(), QImage::Format_ARGB32_Premultiplied);
-    drawn.setDevicePixelRatio(below.devicePixelRatio());
+    drawn.setDevicePixelRatio(scale);
   }
-  drawn.fill(Qt::transparent);
-  {
-    QPainter moved(&drawn);
-    // Onto a clear picture a copy is the same as a blend, and cheaper.
-    moved.setCompositionMode(QPainter::CompositionMode_Source);
-    picture(moved);
-  }
-  const qreal scale = drawn.devicePixelRatio();
-  const QRect bounds = QRect((QRectF(region.boundingRect()).topLeft() * scale).toPoint(),
+  const QRect bounds = QRect((QPointF(region.boundingRect().topLeft()) * scale).toPoint(),
                              (QSizeF(region.boundingRect().size()) * scale).toSize()) &
                        drawn.rect();
   for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
-    auto* line = reinterpret_cast<quint32*>(drawn.scanLine(y));
+    const auto* s = reinterpret_cast<const quint32*>(moved.constScanLine(y));
     const auto* under = reinterpret_cast<const quint32*>(below.constScanLine(y));
     const auto* over = reinterpret_cast<const quint32*>(above.constScanLine(y));
+    auto* out = reinterpret_cast<quint32*>(drawn.scanLine(y));
     for (int x = bounds.left(); x <= bounds.right(); ++x) {
-      const quint32 s = line[x];
       quint64 f = lanes(over[x]) + lanes(under[x]);
-      if (s != 0) f = lanes(over[x]) + times(lanes(s), 255 - (over[x] >> 24)) + times(lanes(under[x]), 255 - (s >> 24));
-      line[x] = packed(capped(f)) | 0xFF000000u;
+      if (s[x] != 0) f = lanes(over[x]) + times(lanes(s[x]), 255 - (over[x] >> 24)) + times(lanes(under[x]), 255 - (s[x] >> 24));
+      out[x] = packed(capped(f)) | 0xFF000000u;
     }
   }
   QPainter painter(this);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.drawImage(QPointF(0, 0), drawn);
+  // In bands of fewer rows than the raster engine hands to its threads: a
+  // copy this small costs less than waking them.
+  const QRectF logical(QPointF(bounds.topLeft()) / scale, QSizeF(bounds.size()) / scale);
+  const double rows = band / scale;
+  for (double top = logical.top(); top < logical.bottom(); top += rows) {
+    const QRectF strip(logical.left(), top, logical.width(), std::min(rows, logical.bottom() - top));
+    painter.drawImage(strip, drawn, QRectF(strip.topLeft() * scale, strip.size() * scale));
+  }
 }

@@ -48,9 +48,9 @@ class FrameLayer : public QWidget {
 class FrameBetween : public QWidget {
   Q_OBJECT
  public:
-  // `picture` paints the moving widget's frame into a transparent picture
-  // of its size, in its coordinates, through a painter that copies.
-  FrameBetween(QWidget* moving, std::function<void(QPainter&)> picture);
+  // `picture` gives the moving widget's frame: a premultiplied picture of
+  // its size at the scale given.
+  FrameBetween(QWidget* moving, std::function<const QImage&(qreal scale)> picture);
 
   // Paints the next frame.
   void frame();
@@ -68,7 +68,7 @@ class FrameBetween : public QWidget {
  private:
   void read(const QImage& screen, QPoint at, const QRegion& fresh);
   QWidget* moving;
-  std::function<void(QPainter&)> picture;
+  std::function<const QImage&(qreal scale)> picture;
   // Premultiplied, per device pixel: what lies under the moving widget
   // times (1 − over's alpha), and what lies over it alone. The frame is
   // over + moving × (1 − over's alpha) + below × (1 − moving's alpha).
