@@ -1,5 +1,6 @@
 #include "status/spots_field.hpp"
 
+#include <QLineF>
 #include <QPainterPath>
 #include <QRadialGradient>
 
@@ -204,7 +205,25 @@ void SpotsField::picture(QImage& out, QSizeF size, qreal scale, const std::vecto
     QPainterPath clip;
     clip.addRoundedRect(QRectF(QPointF(), size), Theme::cardRadius + 8, Theme::cardRadius + 8);
     p.setClipPath(clip);
-    for (const DrawnSpot& spot : spots) {
+    // A spot drawn later covers the earlier ones wherever its core, solid
+    // to 0.45 of its radius, lies: those under a core that covers the whole
+    // field would not show, and with many tunnels there are many.
+    const QRectF field(QPointF(), size);
+    std::size_t first = 0;
+    for (std::size_t i = spots.size(); i-- > 0;) {
+      const DrawnSpot& spot = spots[i];
+      if (spot.colour.alpha() != 255) continue;
+      const double core = 0.45 * 1.6 * spot.diameter / 2;
+      const QPointF centre(spot.centre.x, spot.centre.y);
+      const auto inside = [&](QPointF corner) { return QLineF(centre, corner).length() <= core; };
+      if (inside(field.topLeft()) && inside(field.topRight()) && inside(field.bottomLeft()) &&
+          inside(field.bottomRight())) {
+        first = i;
+        break;
+      }
+    }
+    for (std::size_t i = first; i < spots.size(); ++i) {
+      const DrawnSpot& spot = spots[i];
       const double half = 1.6 * spot.diameter / 2;
       if (half <= 0) continue;
       QRadialGradient gradient(QPointF(spot.centre.x, spot.centre.y), half);

@@ -52,12 +52,17 @@ class GaussianEffect : public QGraphicsEffect {
     kept.reset();
     update();
   }
+  // Paints of the widget, or of what lies over it, drawn from the kept
+  // picture since it was taken: none, and nothing in the widget asked to be
+  // painted again.
+  int drawsSinceTaken() const { return keptDraws; }
 
  protected:
   void draw(QPainter* painter) override {
     const QRect area = sourceBoundingRect(Qt::DeviceCoordinates).toAlignedRect();
     const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     if (holding && kept && kept->area == area && kept->scale == scale && kept->radius == radius) {
+      ++keptDraws;
       painter->save();
       painter->setWorldTransform(QTransform());
       painter->drawImage(kept->layer.at, kept->layer.image);
@@ -65,6 +70,7 @@ class GaussianEffect : public QGraphicsEffect {
       return;
     }
     kept.reset();
+    keptDraws = 0;
     QPoint offset;
     const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
     if (source.isNull()) return;
@@ -91,6 +97,7 @@ class GaussianEffect : public QGraphicsEffect {
   double radius = 0;
   bool holding = false;
   std::optional<Kept> kept;
+  int keptDraws = 0;
 };
 
 }  // namespace
@@ -138,9 +145,11 @@ void Blurred::refresh() {
   if (effect) {
     static_cast<GaussianEffect*>(effect.data())->drop();
     // A change eases in over a few frames (a card's light, a switch): the
-    // held picture is taken once more when they have landed.
+    // held picture is taken once more when they have landed, if anything
+    // there was painted since (an ease asks for paints as it goes).
     if (held) eased = timeline.after(eases, [this] {
-      if (effect) static_cast<GaussianEffect*>(effect.data())->drop();
+      auto* gaussian = static_cast<GaussianEffect*>(effect.data());
+      if (gaussian && gaussian->drawsSinceTaken() > 0) gaussian->drop();
     });
     return;
   }

@@ -579,7 +579,7 @@ TEST(Blurred, TheNoticesRadiusSpreadsAsOneDeviationByEffectOrOverAPicture) {
 // A held blur paints the widget under it once per refresh, and again once
 // what the change started has eased in, not on every repaint of what lies
 // over it; what a refresh reports shows. Unheld, every repaint paints it.
-TEST(Blurred, AHeldBlurPaintsTheWidgetOncePerRefresh) {
+TEST(Blurred, AHeldBlurPaintsTheWidgetOncePerRefreshAndAgainAfterAnEase) {
   class Counted : public QWidget {
    public:
     using QWidget::QWidget;
@@ -614,9 +614,24 @@ TEST(Blurred, AHeldBlurPaintsTheWidgetOncePerRefresh) {
     const QImage shot = host.grab().toImage();
     EXPECT_EQ(under->paints, held ? settled + 1 : settled + 4);
     EXPECT_LT(qGray(shot.pixel(150, 40)), 40);
+    // Nothing there asked to be painted since: the picture stands.
     timeline.advance(Blurred::eases);
     (void)host.grab();
-    EXPECT_EQ(under->paints, held ? settled + 2 : settled + 5);
+    EXPECT_EQ(under->paints, held ? settled + 1 : settled + 5);
+    if (!held) continue;
+    // A change that eases in asks for paints as it goes: once it has
+    // landed the picture is taken again.
+    blurred.refresh();
+    (void)host.grab();
+    EXPECT_EQ(under->paints, settled + 2);
+    under->colour = Qt::gray;
+    under->update();
+    QApplication::processEvents();
+    EXPECT_EQ(under->paints, settled + 2);
+    timeline.advance(Blurred::eases);
+    const QImage eased = host.grab().toImage();
+    EXPECT_EQ(under->paints, settled + 3);
+    EXPECT_GT(qGray(eased.pixel(150, 40)), 60);
   }
 }
 
