@@ -93,7 +93,9 @@ SpotsField::SpotsField(QWidget* parent, Motion::Timeline& timeline) : QWidget(pa
   // The field moves under cards: each frame would repaint them, the glass
   // and the blurred pane under it.
   if (parent) layer = new FrameBetween(this, [this](qreal scale) -> const QImage& {
-    picture(frameImage, fieldSize(), scale, drawnNow(), this->scheme);
+    shownScale = scale;
+    shownOpacity = 1;
+    picture(frameImage, fieldSize(), scale, drawnNow(), this->scheme, 1, &shown);
     return frameImage;
   });
 }
@@ -152,7 +154,15 @@ void SpotsField::frame() {
       update();
     }
   };
-  if (movedSincePainted(now)) paint();
+  if (movedSincePainted(now)) {
+    if (looksAsShown(now)) {
+      // As good as painted: the next look waits for a further move.
+      painted.clear();
+      for (std::size_t i = 0; i < glides.size(); ++i) painted.push_back(drawn(i, now));
+    } else {
+      paint();
+    }
+  }
   bool running = false;
   for (const Glide& g : glides) running = running || g.x.running(now) || g.y.running(now) || g.diameter.running(now);
   if (!running) {
@@ -164,34 +174,13 @@ void SpotsField::frame() {
   next = timeline.after(1.0 / 30, [this] { frame(); });
 }
 
-void SpotsField::picture(QImage& out, QSizeF size, qreal scale, const std::vector<DrawnSpot>& spots,
-                         ColorScheme scheme, double opacity) {
-  const QRectF whole = QRectF(QPointF(), size).adjusted(-spread, -spread, spread, spread);
-  const QSize pixels(int(std::lround(whole.width() * scale)), int(std::lround(whole.height() * scale)));
-  if (spots.empty()) {
-    if (out.size() != pixels || out.format() != QImage::Format_ARGB32_Premultiplied) {
-      out = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    }
-    out.setDevicePixelRatio(scale);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(opacity);
-    painter.translate(spread, spread);
-    // The glow, reaching a little past the card.
-    const QRectF glow = QRectF(QPointF(), size).adjusted(6 - 2, 4 - 1, -6 + 2, -8 + 4);
-    Blur::drawBlurred(painter, QRectF(QPointF(), size), 9, [&](QPainter& p) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(Theme::glow(scheme));
-      p.drawRoundedRect(glow, Theme::cardRadius, Theme::cardRadius);
-    });
-    return;
-  }
+QImage SpotsField::softPicture(QSizeF size, qreal scale, const std::vector<DrawnSpot>& spots, double opacity) {
   // The field is soft: draw it at an eighth of the screen's pixels each way,
   // with room around it for the blur to spread, and scale it up. Spots are
   // never smaller than about 22 small pixels across (45 on a scale-2
   // screen), and the blur hides the rest; at full size the blur alone
   // would cost more than a frame may.
+  const QRectF whole = QRectF(QPointF(), size).adjusted(-spread, -spread, spread, spread);
   const double ratio = 0.125 * scale;
   QImage small(QSize(std::max(1, int(whole.width() * ratio)), std::max(1, int(whole.height() * ratio))),
                QImage::Format_ARGB32_Premultiplied);
@@ -238,11 +227,40 @@ void SpotsField::picture(QImage& out, QSizeF size, qreal scale, const std::vecto
   }
   Blur::blur(small, 6 * ratio);
   fade(small, opacity * 0.6);
+  return small;
+}
+
+void SpotsField::picture(QImage& out, QSizeF size, qreal scale, const std::vector<DrawnSpot>& spots,
+                         ColorScheme scheme, double opacity, QImage* small) {
+  const QRectF whole = QRectF(QPointF(), size).adjusted(-spread, -spread, spread, spread);
+  const QSize pixels(int(std::lround(whole.width() * scale)), int(std::lround(whole.height() * scale)));
+  if (small) *small = QImage();
+  if (spots.empty()) {
+    if (out.size() != pixels || out.format() != QImage::Format_ARGB32_Premultiplied) {
+      out = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    }
+    out.setDevicePixelRatio(scale);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity);
+    painter.translate(spread, spread);
+    // The glow, reaching a little past the card.
+    const QRectF glow = QRectF(QPointF(), size).adjusted(6 - 2, 4 - 1, -6 + 2, -8 + 4);
+    Blur::drawBlurred(painter, QRectF(QPointF(), size), 9, [&](QPainter& p) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(Theme::glow(scheme));
+      p.drawRoundedRect(glow, Theme::cardRadius, Theme::cardRadius);
+    });
+    return;
+  }
+  const QImage soft = softPicture(size, scale, spots, opacity);
   // Scaled by hand into a picture of the screen's own pixels: a painter's
   // scaling of it costs several times more.
   const int block = scale >= 1 && scale == std::floor(scale) ? int(scale) : 1;
-  scaleUp(small, out, pixels, block);
+  scaleUp(soft, out, pixels, block);
   out.setDevicePixelRatio(scale);
+  if (small) *small = soft;
 }
 
 void SpotsField::paint(QPainter& painter, QSizeF size, const std::vector<DrawnSpot>& spots, ColorScheme scheme) {
@@ -262,6 +280,24 @@ void SpotsField::paintEvent(QPaintEvent*) {
   paintNow(painter);
 }
 
+bool SpotsField::looksAsShown(double t) const {
+  if (shown.isNull() || glides.size() != painted.size()) return false;
+  std::vector<DrawnSpot> spots;
+  for (std::size_t i = 0; i < glides.size(); ++i) spots.push_back(drawn(i, t));
+  const QImage next = softPicture(fieldSize(), shownScale, spots, shownOpacity);
+  if (next.size() != shown.size()) return false;
+  for (int y = 0; y < next.height(); ++y) {
+    const auto* a = reinterpret_cast<const quint32*>(next.constScanLine(y));
+    const auto* b = reinterpret_cast<const quint32*>(shown.constScanLine(y));
+    for (int x = 0; x < next.width(); ++x) {
+      for (int shift = 0; shift < 32; shift += 8) {
+        if (std::abs(int((a[x] >> shift) & 0xFF) - int((b[x] >> shift) & 0xFF)) > unseenLevels) return false;
+      }
+    }
+  }
+  return true;
+}
+
 std::vector<DrawnSpot> SpotsField::drawnNow() {
   const double now = timeline.now();
   std::vector<DrawnSpot> spots;
@@ -271,6 +307,12 @@ std::vector<DrawnSpot> SpotsField::drawnNow() {
 }
 
 void SpotsField::paintNow(QPainter& painter) {
-  painter.translate(spread, spread);
-  paint(painter, fieldSize(), drawnNow(), scheme);
+  const qreal scale = painter.device()->devicePixelRatioF();
+  shownScale = scale;
+  shownOpacity = painter.opacity();
+  picture(frameImage, fieldSize(), scale, drawnNow(), scheme, shownOpacity, &shown);
+  painter.save();
+  painter.setOpacity(1);
+  painter.drawImage(QPointF(0, 0), frameImage);
+  painter.restore();
 }

@@ -53,8 +53,13 @@ class SpotsField : public QWidget {
   static void paint(QPainter& painter, QSizeF size, const std::vector<DrawnSpot>& spots, ColorScheme scheme);
   // The same into `out`, a picture of the whole widget (the field and the
   // spread around it) at `scale`, the field faded to `opacity`.
+  // With `small`, also the soft picture it was scaled up from (none for the
+  // glow).
   static void picture(QImage& out, QSizeF size, qreal scale, const std::vector<DrawnSpot>& spots, ColorScheme scheme,
-                      double opacity = 1);
+                      double opacity = 1, QImage* small = nullptr);
+  // A frame whose soft picture stays within this many levels of the one on
+  // screen in every channel is not painted: scaled up, it differs as little.
+  static constexpr int unseenLevels = 1;
   // What paints its frames, in a parent.
   const FrameBetween* frameLayer() const { return layer; }
 
@@ -67,6 +72,10 @@ class SpotsField : public QWidget {
     Motion::Tween x, y, diameter;
   };
   void frame();
+  // The field drawn small and soft (before it is scaled up to the screen).
+  static QImage softPicture(QSizeF size, qreal scale, const std::vector<DrawnSpot>& spots, double opacity);
+  // Whether the spots at `t` would look as the picture on screen does.
+  bool looksAsShown(double t) const;
   // The spots as they stand at the timeline's now, noted as painted.
   std::vector<DrawnSpot> drawnNow();
   // Draws the field as it stands at the timeline's now.
@@ -77,5 +86,8 @@ class SpotsField : public QWidget {
   std::vector<DrawnSpot> painted;  // as the last paint drew them
   std::unique_ptr<Motion::Ticket> next;
   FrameBetween* layer = nullptr;
-  QImage frameImage;  // the layer's latest frame of the field
+  QImage frameImage;  // the latest frame of the field
+  QImage shown;       // its soft picture
+  qreal shownScale = 1;
+  double shownOpacity = 1;
 };

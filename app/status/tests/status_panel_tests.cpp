@@ -189,7 +189,7 @@ TEST(SpotsFrames, RepaintOnlyTheirLayerAndDrawWhatAFreshPaintDraws) {
     }
     qApp->removeEventFilter(&paints);
     EXPECT_TRUE(layer->keeping());
-    EXPECT_GE(paints.of["FrameBetween"], frames / 2);
+    EXPECT_GT(paints.of["FrameBetween"], 0);
     for (const char* beneath : {"CardView", "StatusSummaryView", "StatusRowView", "SpotsField"}) {
       EXPECT_EQ(paints.of[beneath], 0) << beneath;
     }
@@ -251,6 +251,38 @@ TEST(SpotsGlide, PaintsOnlyOnceASpotHasVisiblyMoved) {
   field.repaint();
   field.setSpots({{Qt::blue, 40, {60, 50}}});
   EXPECT_TRUE(field.movedSincePainted(timeline.now()));
+}
+
+// Frames follow what shows: the same few points of glide repaint a small
+// spot, whose edge is sharp enough to see them, and not one so large and
+// soft that its picture stays within a level, until the glide ends.
+TEST(SpotsGlide, PaintsWhatWouldLookDifferent) {
+  struct Case {
+    double diameter;
+    bool seen;
+  };
+  for (const Case& c : {Case{40, true}, Case{4000, false}}) {
+    SCOPED_TRACE(c.diameter);
+    Motion::SteppedTimeline timeline;
+    SpotsField field(nullptr, timeline);
+    field.resize(200, 100);
+    field.setAttribute(Qt::WA_DontShowOnScreen);
+    field.show();
+    field.setSpots({{Qt::red, c.diameter, {100, 50}}});
+    field.repaint();
+    PaintsByClass paints;
+    field.installEventFilter(&paints);
+    field.setSpots({{Qt::red, c.diameter, {103, 50}}});
+    for (int i = 0; i < 12; ++i) {  // 0.4 s of the 0.5 s glide
+      timeline.advance(1.0 / 30);
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(paints.of["SpotsField"] > 0, c.seen);
+    timeline.advance(0.2);
+    QApplication::processEvents();
+    EXPECT_GT(paints.of["SpotsField"], 0) << "where the glide ends is painted";
+    field.removeEventFilter(&paints);
+  }
 }
 
 // The field drawn for a screen of `scale`, the field `size` points big.
