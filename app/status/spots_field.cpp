@@ -93,10 +93,7 @@ SpotsField::SpotsField(QWidget* parent, Motion::Timeline& timeline) : QWidget(pa
   // The field moves under cards: each frame would repaint them, the glass
   // and the blurred pane under it.
   if (parent) layer = new FrameBetween(this, [this](qreal scale) -> const QImage& {
-    shownScale = scale;
-    shownOpacity = 1;
-    picture(frameImage, fieldSize(), scale, drawnNow(), this->scheme, 1, &shown);
-    return frameImage;
+    return frameAt(scale, 1);
   });
 }
 
@@ -255,12 +252,18 @@ void SpotsField::picture(QImage& out, QSizeF size, qreal scale, const std::vecto
     return;
   }
   const QImage soft = softPicture(size, scale, spots, opacity);
+  scaledUp(soft, out, size, scale);
+  if (small) *small = soft;
+}
+
+void SpotsField::scaledUp(const QImage& soft, QImage& out, QSizeF size, qreal scale) {
+  const QRectF whole = QRectF(QPointF(), size).adjusted(-spread, -spread, spread, spread);
+  const QSize pixels(int(std::lround(whole.width() * scale)), int(std::lround(whole.height() * scale)));
   // Scaled by hand into a picture of the screen's own pixels: a painter's
   // scaling of it costs several times more.
   const int block = scale >= 1 && scale == std::floor(scale) ? int(scale) : 1;
   scaleUp(soft, out, pixels, block);
   out.setDevicePixelRatio(scale);
-  if (small) *small = soft;
 }
 
 void SpotsField::paint(QPainter& painter, QSizeF size, const std::vector<DrawnSpot>& spots, ColorScheme scheme) {
@@ -280,11 +283,13 @@ void SpotsField::paintEvent(QPaintEvent*) {
   paintNow(painter);
 }
 
-bool SpotsField::looksAsShown(double t) const {
+bool SpotsField::looksAsShown(double t) {
   if (shown.isNull() || glides.size() != painted.size()) return false;
   std::vector<DrawnSpot> spots;
   for (std::size_t i = 0; i < glides.size(); ++i) spots.push_back(drawn(i, t));
-  const QImage next = softPicture(fieldSize(), shownScale, spots, shownOpacity);
+  candidate = softPicture(fieldSize(), shownScale, spots, shownOpacity);
+  candidateAt = t;
+  const QImage& next = candidate;
   if (next.size() != shown.size()) return false;
   for (int y = 0; y < next.height(); ++y) {
     const auto* a = reinterpret_cast<const quint32*>(next.constScanLine(y));
@@ -298,6 +303,23 @@ bool SpotsField::looksAsShown(double t) const {
   return true;
 }
 
+const QImage& SpotsField::frameAt(qreal scale, double opacity) {
+  const std::vector<DrawnSpot> spots = drawnNow();
+  // The soft picture just looked at for this frame, if it is this one.
+  const bool looked = !candidate.isNull() && candidateAt == timeline.now() && shownScale == scale &&
+                      shownOpacity == opacity && !spots.empty();
+  shownScale = scale;
+  shownOpacity = opacity;
+  if (looked) {
+    shown = std::move(candidate);
+    scaledUp(shown, frameImage, fieldSize(), scale);
+  } else {
+    picture(frameImage, fieldSize(), scale, spots, scheme, opacity, &shown);
+  }
+  candidate = QImage();
+  return frameImage;
+}
+
 std::vector<DrawnSpot> SpotsField::drawnNow() {
   const double now = timeline.now();
   std::vector<DrawnSpot> spots;
@@ -307,10 +329,7 @@ std::vector<DrawnSpot> SpotsField::drawnNow() {
 }
 
 void SpotsField::paintNow(QPainter& painter) {
-  const qreal scale = painter.device()->devicePixelRatioF();
-  shownScale = scale;
-  shownOpacity = painter.opacity();
-  picture(frameImage, fieldSize(), scale, drawnNow(), scheme, shownOpacity, &shown);
+  frameAt(painter.device()->devicePixelRatioF(), painter.opacity());
   painter.save();
   painter.setOpacity(1);
   painter.drawImage(QPointF(0, 0), frameImage);

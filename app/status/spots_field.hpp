@@ -74,8 +74,12 @@ class SpotsField : public QWidget {
   void frame();
   // The field drawn small and soft (before it is scaled up to the screen).
   static QImage softPicture(QSizeF size, qreal scale, const std::vector<DrawnSpot>& spots, double opacity);
+  // A soft picture scaled up by hand to the whole widget at `scale`.
+  static void scaledUp(const QImage& soft, QImage& out, QSizeF size, qreal scale);
   // Whether the spots at `t` would look as the picture on screen does.
-  bool looksAsShown(double t) const;
+  bool looksAsShown(double t);
+  // The whole field now at `scale`, noted as shown.
+  const QImage& frameAt(qreal scale, double opacity);
   // The spots as they stand at the timeline's now, noted as painted.
   std::vector<DrawnSpot> drawnNow();
   // Draws the field as it stands at the timeline's now.
@@ -88,6 +92,8 @@ class SpotsField : public QWidget {
   FrameBetween* layer = nullptr;
   QImage frameImage;  // the latest frame of the field
   QImage shown;       // its soft picture
+  QImage candidate;   // the soft picture last looked at, at candidateAt
+  double candidateAt = -1;
   qreal shownScale = 1;
   double shownOpacity = 1;
 };
