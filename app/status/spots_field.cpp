@@ -142,6 +142,23 @@ bool SpotsField::movedSincePainted(double t, double by) const {
   return false;
 }
 
+bool SpotsField::creptIntoSight(double t) const {
+  if (painted.size() != glides.size()) return true;
+  for (std::size_t i = 0; i < glides.size(); ++i) {
+    const DrawnSpot now = drawn(i, t);
+    const DrawnSpot& then = painted[i];
+    // A spot fades out over 0.55 of its drawn radius (0.8 of its diameter),
+    // at most to 0.6 of its colour: a move shifts its picture by no more
+    // than 153 levels per width of that fade.
+    const double fade = 0.55 * 0.8 * std::max(now.diameter, then.diameter);
+    const double by = std::max(unseen, fade / 153);
+    if (now.colour != then.colour || std::abs(now.centre.x - then.centre.x) > by ||
+        std::abs(now.centre.y - then.centre.y) > by || std::abs(now.diameter - then.diameter) > by)
+      return true;
+  }
+  return false;
+}
+
 void SpotsField::frame() {
   const double now = timeline.now();
   const auto paint = [this] {
@@ -151,7 +168,7 @@ void SpotsField::frame() {
       update();
     }
   };
-  if (movedSincePainted(now)) {
+  if (creptIntoSight(now)) {
     if (looksAsShown(now)) {
       // As good as painted: the next look waits for a further move.
       painted.clear();

@@ -76,6 +76,9 @@ class SpotsField : public QWidget {
   static QImage softPicture(QSizeF size, qreal scale, const std::vector<DrawnSpot>& spots, double opacity);
   // A soft picture scaled up by hand to the whole widget at `scale`.
   static void scaledUp(const QImage& soft, QImage& out, QSizeF size, qreal scale);
+  // Whether a spot may have moved far enough from where it was painted to
+  // change its picture by a level: `unseen`, or more for a softer spot.
+  bool creptIntoSight(double t) const;
   // Whether the spots at `t` would look as the picture on screen does.
   bool looksAsShown(double t);
   // The whole field now at `scale`, noted as shown.
