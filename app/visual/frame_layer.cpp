@@ -60,15 +60,15 @@ quint64 times(quint64 l, quint32 a) {
   l = (l + ((l >> 8) & 0x00FF00FF00FF00FFull) + 0x0080008000800080ull) >> 8;
   return l & 0x00FF00FF00FF00FFull;
 }
-// Rows of device pixels the raster engine fills on its own thread (it
-// hands taller fills to its pool).
-constexpr double band = 64;
-
 // Lanes above 255 held at 255.
 quint64 capped(quint64 l) {
   const quint64 high = ((l >> 8) | (l >> 9)) & 0x0001000100010001ull;
   return (l | (high * 0xFF)) & 0x00FF00FF00FF00FFull;
 }
+
+// Rows of device pixels the raster engine fills on its own thread (it
+// hands taller fills to its pool).
+constexpr double band = 64;
 
 }  // namespace
 
@@ -175,7 +175,11 @@ void FrameBetween::frame() {
   const QWindow* handle = top->windowHandle();
   // Widgets added to the parent since come after it: it stands over them
   // again (which repaints its rect once).
-  if (isVisible() && parentWidget()->children().constLast() != this) raise();
+  if (isVisible()) {
+    const QObjectList& siblings = parentWidget()->children();
+    const auto last = std::find_if(siblings.crbegin(), siblings.crend(), [](const QObject* o) { return o->isWidgetType(); });
+    if (last != siblings.crend() && *last != this) raise();
+  }
   if (!isVisible() || !handle || !handle->isExposed() || overlaidFromOutside(this)) {
     update();
     return;
@@ -264,8 +268,15 @@ void FrameBetween::paintEvent(QPaintEvent* event) {
   if (!framing) read(*screen, -offset, region);
   if (below.isNull()) return;
   const qreal scale = below.devicePixelRatio();
-  const QImage& moved = picture(scale);
-  if (moved.size() != below.size() || moved.format() != QImage::Format_ARGB32_Premultiplied) return;
+  const QImage* moved = &picture(scale);
+  // The moving widget painted nothing here: its picture is composed, fitted
+  // to this widget's pixels if its own rounding differs.
+  QImage fitted;
+  if (moved->size() != below.size() || moved->format() != QImage::Format_ARGB32_Premultiplied) {
+    fitted = moved->convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                 .scaled(below.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    moved = &fitted;
+  }
   if (drawn.size() != below.size()) {
     drawn = QImage(below.size(), QImage::Format_ARGB32_Premultiplied);
     drawn.setDevicePixelRatio(scale);
@@ -274,7 +285,7 @@ void FrameBetween::paintEvent(QPaintEvent* event) {
                              (QSizeF(region.boundingRect().size()) * scale).toSize()) &
                        drawn.rect();
   for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
-    const auto* s = reinterpret_cast<const quint32*>(moved.constScanLine(y));
+    const auto* s = reinterpret_cast<const quint32*>(moved->constScanLine(y));
     const auto* under = reinterpret_cast<const quint32*>(below.constScanLine(y));
     const auto* over = reinterpret_cast<const quint32*>(above.constScanLine(y));
     auto* out = reinterpret_cast<quint32*>(drawn.scanLine(y));
