@@ -87,6 +87,10 @@ void scaleUp(const QImage& from, QImage& out, QSize size, int block) {
 
 }  // namespace
 
+QSize SpotsField::pixelsOf(QSizeF size, qreal scale) {
+  return {int(std::lround((size.width() + 2 * spread) * scale)), int(std::lround((size.height() + 2 * spread) * scale))};
+}
+
 SpotsField::SpotsField(QWidget* parent, Motion::Timeline& timeline) : QWidget(parent), timeline(timeline) {
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -130,33 +134,38 @@ DrawnSpot SpotsField::drawn(std::size_t i, double t) const {
   return {g.colour, g.diameter.value(t), {g.x.value(t), g.y.value(t)}};
 }
 
-bool SpotsField::movedSincePainted(double t, double by) const {
+std::vector<DrawnSpot> SpotsField::drawnAt(double t) const {
+  std::vector<DrawnSpot> spots;
+  for (std::size_t i = 0; i < glides.size(); ++i) spots.push_back(drawn(i, t));
+  return spots;
+}
+
+template <typename Bound>
+bool SpotsField::movedBeyond(double t, Bound by) const {
   if (painted.size() != glides.size()) return true;
   for (std::size_t i = 0; i < glides.size(); ++i) {
     const DrawnSpot now = drawn(i, t);
     const DrawnSpot& then = painted[i];
-    if (now.colour != then.colour || std::abs(now.centre.x - then.centre.x) > by ||
-        std::abs(now.centre.y - then.centre.y) > by || std::abs(now.diameter - then.diameter) > by)
+    const double most = by(now, then);
+    if (now.colour != then.colour || std::abs(now.centre.x - then.centre.x) > most ||
+        std::abs(now.centre.y - then.centre.y) > most || std::abs(now.diameter - then.diameter) > most)
       return true;
   }
   return false;
 }
 
+bool SpotsField::movedSincePainted(double t, double by) const {
+  return movedBeyond(t, [by](const DrawnSpot&, const DrawnSpot&) { return by; });
+}
+
 bool SpotsField::creptIntoSight(double t) const {
-  if (painted.size() != glides.size()) return true;
-  for (std::size_t i = 0; i < glides.size(); ++i) {
-    const DrawnSpot now = drawn(i, t);
-    const DrawnSpot& then = painted[i];
+  return movedBeyond(t, [](const DrawnSpot& now, const DrawnSpot& then) {
     // A spot fades out over 0.55 of its drawn radius (0.8 of its diameter),
     // at most to 0.6 of its colour: a move shifts its picture by no more
     // than 153 levels per width of that fade.
     const double fade = 0.55 * 0.8 * std::max(now.diameter, then.diameter);
-    const double by = std::max(unseen, fade / 153);
-    if (now.colour != then.colour || std::abs(now.centre.x - then.centre.x) > by ||
-        std::abs(now.centre.y - then.centre.y) > by || std::abs(now.diameter - then.diameter) > by)
-      return true;
-  }
-  return false;
+    return std::max(unseen, fade / 153);
+  });
 }
 
 void SpotsField::frame() {
@@ -171,8 +180,7 @@ void SpotsField::frame() {
   if (creptIntoSight(now)) {
     if (looksAsShown(now)) {
       // As good as painted: the next look waits for a further move.
-      painted.clear();
-      for (std::size_t i = 0; i < glides.size(); ++i) painted.push_back(drawn(i, now));
+      painted = drawnAt(now);
     } else {
       paint();
     }
@@ -245,11 +253,9 @@ QImage SpotsField::softPicture(QSizeF size, qreal scale, const std::vector<Drawn
 }
 
 void SpotsField::picture(QImage& out, QSizeF size, qreal scale, const std::vector<DrawnSpot>& spots,
-                         ColorScheme scheme, double opacity, QImage* small) {
-  const QRectF whole = QRectF(QPointF(), size).adjusted(-spread, -spread, spread, spread);
-  const QSize pixels(int(std::lround(whole.width() * scale)), int(std::lround(whole.height() * scale)));
-  if (small) *small = QImage();
+                         ColorScheme scheme, double opacity) {
   if (spots.empty()) {
+    const QSize pixels = pixelsOf(size, scale);
     if (out.size() != pixels || out.format() != QImage::Format_ARGB32_Premultiplied) {
       out = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     }
@@ -268,14 +274,11 @@ void SpotsField::picture(QImage& out, QSizeF size, qreal scale, const std::vecto
     });
     return;
   }
-  const QImage soft = softPicture(size, scale, spots, opacity);
-  scaledUp(soft, out, size, scale);
-  if (small) *small = soft;
+  scaledUp(softPicture(size, scale, spots, opacity), out, size, scale);
 }
 
 void SpotsField::scaledUp(const QImage& soft, QImage& out, QSizeF size, qreal scale) {
-  const QRectF whole = QRectF(QPointF(), size).adjusted(-spread, -spread, spread, spread);
-  const QSize pixels(int(std::lround(whole.width() * scale)), int(std::lround(whole.height() * scale)));
+  const QSize pixels = pixelsOf(size, scale);
   // Scaled by hand into a picture of the screen's own pixels: a painter's
   // scaling of it costs several times more.
   const int block = scale >= 1 && scale == std::floor(scale) ? int(scale) : 1;
@@ -302,9 +305,7 @@ void SpotsField::paintEvent(QPaintEvent*) {
 
 bool SpotsField::looksAsShown(double t) {
   if (shown.isNull() || glides.size() != painted.size()) return false;
-  std::vector<DrawnSpot> spots;
-  for (std::size_t i = 0; i < glides.size(); ++i) spots.push_back(drawn(i, t));
-  candidate = softPicture(fieldSize(), shownScale, spots, shownOpacity);
+  candidate = softPicture(fieldSize(), shownScale, drawnAt(t), shownOpacity);
   candidateAt = t;
   const QImage& next = candidate;
   if (next.size() != shown.size()) return false;
@@ -322,27 +323,25 @@ bool SpotsField::looksAsShown(double t) {
 
 const QImage& SpotsField::frameAt(qreal scale, double opacity) {
   const std::vector<DrawnSpot> spots = drawnNow();
+  if (spots.empty()) {
+    shown = QImage();
+    picture(frameImage, fieldSize(), scale, spots, scheme, opacity);
+    return frameImage;
+  }
   // The soft picture just looked at for this frame, if it is this one.
   const bool looked = !candidate.isNull() && candidateAt == timeline.now() && shownScale == scale &&
-                      shownOpacity == opacity && !spots.empty();
+                      shownOpacity == opacity;
   shownScale = scale;
   shownOpacity = opacity;
-  if (looked) {
-    shown = std::move(candidate);
-    scaledUp(shown, frameImage, fieldSize(), scale);
-  } else {
-    picture(frameImage, fieldSize(), scale, spots, scheme, opacity, &shown);
-  }
+  shown = looked ? std::move(candidate) : softPicture(fieldSize(), scale, spots, opacity);
   candidate = QImage();
+  scaledUp(shown, frameImage, fieldSize(), scale);
   return frameImage;
 }
 
 std::vector<DrawnSpot> SpotsField::drawnNow() {
-  const double now = timeline.now();
-  std::vector<DrawnSpot> spots;
-  for (std::size_t i = 0; i < glides.size(); ++i) spots.push_back(drawn(i, now));
-  painted = spots;
-  return spots;
+  painted = drawnAt(timeline.now());
+  return painted;
 }
 
 void SpotsField::paintNow(QPainter& painter) {

@@ -53,10 +53,8 @@ class SpotsField : public QWidget {
   static void paint(QPainter& painter, QSizeF size, const std::vector<DrawnSpot>& spots, ColorScheme scheme);
   // The same into `out`, a picture of the whole widget (the field and the
   // spread around it) at `scale`, the field faded to `opacity`.
-  // With `small`, also the soft picture it was scaled up from (none for the
-  // glow).
   static void picture(QImage& out, QSizeF size, qreal scale, const std::vector<DrawnSpot>& spots, ColorScheme scheme,
-                      double opacity = 1, QImage* small = nullptr);
+                      double opacity = 1);
   // A frame whose soft picture stays within this many levels of the one on
   // screen in every channel is not painted: scaled up, it differs as little.
   static constexpr int unseenLevels = 1;
@@ -76,6 +74,14 @@ class SpotsField : public QWidget {
   static QImage softPicture(QSizeF size, qreal scale, const std::vector<DrawnSpot>& spots, double opacity);
   // A soft picture scaled up by hand to the whole widget at `scale`.
   static void scaledUp(const QImage& soft, QImage& out, QSizeF size, qreal scale);
+  // The whole widget's device pixels for a field of `size`.
+  static QSize pixelsOf(QSizeF size, qreal scale);
+  // The spots as drawn at `t`.
+  std::vector<DrawnSpot> drawnAt(double t) const;
+  // Whether a spot stands further than `by(now, then)` from where it was
+  // painted, or differs in colour.
+  template <typename Bound>
+  bool movedBeyond(double t, Bound by) const;
   // Whether a spot may have moved far enough from where it was painted to
   // change its picture by a level: `unseen`, or more for a softer spot.
   bool creptIntoSight(double t) const;

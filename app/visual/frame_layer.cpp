@@ -39,16 +39,9 @@ bool overlaidFromOutside(const QWidget* w) {
   return false;
 }
 
-// The window as Qt paints it over `w`'s rect, in w's coordinates.
-QImage windowIn(const QWidget* w) {
-  QWidget* top = w->window();
-  const qreal scale = w->devicePixelRatioF();
-  QImage picture((QSizeF(w->size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-  picture.setDevicePixelRatio(scale);
-  picture.fill(Qt::transparent);
-  top->render(&picture, QPoint(), QRegion(QRect(w->mapTo(top, QPoint(0, 0)), w->size())),
-              QWidget::DrawWindowBackground | QWidget::DrawChildren);
-  return picture;
+// A rect of logical points in a picture's pixels at `scale`.
+QRect inPixels(const QRect& logical, qreal scale) {
+  return {(QPointF(logical.topLeft()) * scale).toPoint(), (QSizeF(logical.size()) * scale).toSize()};
 }
 
 // Four premultiplied channels, one in each 16-bit lane.
@@ -107,8 +100,14 @@ void FrameLayer::frame() {
 bool FrameLayer::overlaid() const { return overlaidFromOutside(this); }
 
 void FrameLayer::take() {
+  QWidget* top = window();
+  const qreal scale = devicePixelRatioF();
+  QImage picture((QSizeF(size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+  picture.setDevicePixelRatio(scale);
+  picture.fill(Qt::transparent);
   taking = true;
-  QImage picture = windowIn(this);
+  top->render(&picture, QPoint(), QRegion(QRect(mapTo(top, QPoint(0, 0)), size())),
+              QWidget::DrawWindowBackground | QWidget::DrawChildren);
   taking = false;
   under = std::move(picture);
 }
@@ -230,20 +229,19 @@ void FrameBetween::read(const QImage& screen, QPoint at, const QRegion& fresh) {
   // The screen there is what lies over the moving widget composed onto
   // what lies under it, and opaque: what is left once `over` is taken
   // away is under × (1 − over's alpha).
-  const QImage& source = screen;
   const QRect bounds(QPoint(0, 0), pixels);
+  const QPoint from = (QPointF(at) * scale).toPoint();
   for (const QRect& logical : fresh) {
-    const QRect area = QRect((QRectF(logical).topLeft() * scale).toPoint(), (QSizeF(logical.size()) * scale).toSize()) & bounds;
-    const QPoint from = (QPointF(at) * scale).toPoint();
+    const QRect area = inPixels(logical, scale) & bounds;
     for (int y = area.top(); y <= area.bottom(); ++y) {
       const int sy = y + from.y();
-      if (sy < 0 || sy >= source.height()) continue;
-      const auto* line = reinterpret_cast<const quint32*>(source.constScanLine(sy));
+      if (sy < 0 || sy >= screen.height()) continue;
+      const auto* line = reinterpret_cast<const quint32*>(screen.constScanLine(sy));
       const auto* on = reinterpret_cast<const quint32*>(above.constScanLine(y));
       auto* out = reinterpret_cast<quint32*>(below.scanLine(y));
       for (int x = area.left(); x <= area.right(); ++x) {
         const int sx = x + from.x();
-        if (sx < 0 || sx >= source.width()) continue;
+        if (sx < 0 || sx >= screen.width()) continue;
         const quint32 keep = 255 - (on[x] >> 24);
         quint32 value = keep << 24;
         for (int shift = 0; shift < 24; shift += 8) {
@@ -281,9 +279,7 @@ void FrameBetween::paintEvent(QPaintEvent* event) {
     drawn = QImage(below.size(), QImage::Format_ARGB32_Premultiplied);
     drawn.setDevicePixelRatio(scale);
   }
-  const QRect bounds = QRect((QPointF(region.boundingRect().topLeft()) * scale).toPoint(),
-                             (QSizeF(region.boundingRect().size()) * scale).toSize()) &
-                       drawn.rect();
+  const QRect bounds = inPixels(region.boundingRect(), scale) & drawn.rect();
   for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
     const auto* s = reinterpret_cast<const quint32*>(moved->constScanLine(y));
     const auto* under = reinterpret_cast<const quint32*>(below.constScanLine(y));
