@@ -184,6 +184,8 @@ void SpotsField::frame() {
     } else {
       paint();
     }
+    // Looked at for this frame alone: a later paint draws its own time.
+    candidate = QImage();
   }
   bool running = false;
   for (const Glide& g : glides) running = running || g.x.running(now) || g.y.running(now) || g.diameter.running(now);
@@ -322,26 +324,22 @@ bool SpotsField::looksAsShown(double t) {
 }
 
 const QImage& SpotsField::frameAt(qreal scale, double opacity) {
-  const std::vector<DrawnSpot> spots = drawnNow();
+  // The soft picture just looked at for this frame, if it is this one: the
+  // frame shows the spots as they stood when looked at, a moment ago.
+  const bool looked = !candidate.isNull() && shownScale == scale && shownOpacity == opacity;
+  painted = drawnAt(looked ? candidateAt : timeline.now());
+  const std::vector<DrawnSpot>& spots = painted;
   if (spots.empty()) {
     shown = QImage();
     picture(frameImage, fieldSize(), scale, spots, scheme, opacity);
     return frameImage;
   }
-  // The soft picture just looked at for this frame, if it is this one.
-  const bool looked = !candidate.isNull() && candidateAt == timeline.now() && shownScale == scale &&
-                      shownOpacity == opacity;
   shownScale = scale;
   shownOpacity = opacity;
   shown = looked ? std::move(candidate) : softPicture(fieldSize(), scale, spots, opacity);
   candidate = QImage();
   scaledUp(shown, frameImage, fieldSize(), scale);
   return frameImage;
-}
-
-std::vector<DrawnSpot> SpotsField::drawnNow() {
-  painted = drawnAt(timeline.now());
-  return painted;
 }
 
 void SpotsField::paintNow(QPainter& painter) {

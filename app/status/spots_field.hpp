@@ -89,8 +89,6 @@ class SpotsField : public QWidget {
   bool looksAsShown(double t);
   // The whole field now at `scale`, noted as shown.
   const QImage& frameAt(qreal scale, double opacity);
-  // The spots as they stand at the timeline's now, noted as painted.
-  std::vector<DrawnSpot> drawnNow();
   // Draws the field as it stands at the timeline's now.
   void paintNow(QPainter& painter);
   Motion::Timeline& timeline;

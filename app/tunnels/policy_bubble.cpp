@@ -39,11 +39,7 @@ void PolicyBubble::follow(TunnelsPane& followed, PolicyEntries& given) {
   pane = &followed;
   entries = &given;
   paneWatch = pane->watch([this](TunnelsPane::Field field) {
-    if (field == TunnelsPane::Field::showingPolicy) {
-      // The panel opens on the values as they are now.
-      if (pane->showingPolicy()) refresh();
-      setOpen(pane->showingPolicy());
-    }
+    if (field == TunnelsPane::Field::showingPolicy) setOpen(pane->showingPolicy());
   });
   connect(this, &PolicyBubble::openChanged, this, [this](bool value) { pane->setShowingPolicy(value); });
   refresh();
@@ -51,7 +47,9 @@ void PolicyBubble::follow(TunnelsPane& followed, PolicyEntries& given) {
 }
 
 void PolicyBubble::refresh() {
-  if (pane && entries) setValues(valuesOf(*pane, *entries));
+  // Closed, nothing shows them: the entries of every tunnel are worked out
+  // again when it opens.
+  if (pane && entries && (open || surface)) setValues(valuesOf(*pane, *entries));
 }
 
 void PolicyBubble::resizeEvent(QResizeEvent* event) {
@@ -83,6 +81,8 @@ void PolicyBubble::setOpen(bool value) {
   if (open == value) return;
   open = value;
   if (open) {
+    // It opens on the values as they are now.
+    if (pane && entries) values = valuesOf(*pane, *entries);
     dropping.reset();
     if (surface) surface->deleteLater();
     surface = new PolicyPanel(values, view, timeline);

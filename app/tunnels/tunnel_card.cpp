@@ -83,7 +83,14 @@ bool is(const QWidget* widget) { return widget->property(concealedKey).toBool();
 namespace {
 
 void inked(QLabel* label, const QColor& colour) {
-  QPalette palette = label->palette();
+  // Set again on every status: a palette change re-resolves the label's
+  // whole palette, which with hundreds of cards costs more than the rest.
+  const QPalette& now = label->palette();
+  const auto holds = [&](QPalette::ColorRole role) {
+    return now.isBrushSet(QPalette::Active, role) && now.color(role) == colour;
+  };
+  if (holds(QPalette::WindowText) && holds(QPalette::Text)) return;
+  QPalette palette = now;
   palette.setColor(QPalette::WindowText, colour);
   palette.setColor(QPalette::Text, colour);
   label->setPalette(palette);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <tuple>
 
 namespace Symbols {
 
@@ -472,7 +473,9 @@ QStringList known() {
   return names;
 }
 
-QPainterPath outline(const QString& name, qreal size, Weight weight) {
+namespace {
+
+QPainterPath combined(const QString& name, qreal size, Weight weight) {
   const auto found = table().find(name);
   if (found == table().end() || size <= 0) return {};
   Sketch sketch;
@@ -494,6 +497,21 @@ QPainterPath outline(const QString& name, qreal size, Weight weight) {
   QTransform toSize;
   toSize.scale(size / work, size / work);
   return toSize.map(shape);
+}
+
+}  // namespace
+
+QPainterPath outline(const QString& name, qreal size, Weight weight) {
+  // The set operations cost far more than the fill, and the same few
+  // symbols are painted again on every repaint of the cards that show them.
+  using Key = std::tuple<QString, qreal, Weight>;
+  thread_local std::map<Key, QPainterPath> made;
+  Key key{name, size, weight};
+  if (const auto found = made.find(key); found != made.end()) return found->second;
+  // Sizes come from layouts, so only a few ever occur; this bound is never
+  // reached in use and only keeps a caller that animates a size in check.
+  if (made.size() >= 512) made.clear();
+  return made.emplace(std::move(key), combined(name, size, weight)).first->second;
 }
 
 void paint(QPainter& painter, const QString& name, QPointF centre, qreal size,
