@@ -231,20 +231,26 @@ StatusPanel::StatusPanel(std::function<void()> closing, QWidget* parent, Motion:
   content->setAttribute(Qt::WA_TranslucentBackground);
   auto* centring = new QHBoxLayout(content);
   centring->setContentsMargins(0, 0, 0, 0);
-  column = new QWidget(content);
-  column->setMaximumWidth(int(Theme::sheetWidth));
+  // The spots lie beside the column of cards rather than in it, so all
+  // that lies over them is one widget, painted on its own in one pass.
+  auto* stage = new QWidget(content);
+  stage->setMaximumWidth(int(Theme::sheetWidth));
+  auto* filling = new QVBoxLayout(stage);
+  filling->setContentsMargins(0, 0, 0, 0);
+  column = new QWidget(stage);
+  filling->addWidget(column);
   auto* stack = new QVBoxLayout(column);
   // The scroll view sits 20 higher, so 30 on top leaves 10.
   stack->setContentsMargins(20, 10, 20, 32);
   stack->setSpacing(14 - int(CardView::glowRoom.top() + CardView::glowRoom.bottom()));
-  spots = new SpotsField(column, timeline);
+  spots = new SpotsField(stage, timeline);
   summaryCard = new CardView(column, timeline);
   summary = new StatusSummaryView(summaryCard);
   summaryCard->contentLayout()->addWidget(summary);
   summaryCard->installEventFilter(this);
   stack->addWidget(summaryCard);
   stack->addStretch();
-  centring->addWidget(column);
+  centring->addWidget(stage);
   scroll->setWidget(content);
   // Set after setWidget, which turns it on: a filled content counts as
   // opaque, so the bubble's glass under it was never drawn and the pane
@@ -356,8 +362,11 @@ void StatusPanel::resizeEvent(QResizeEvent* event) {
 
 bool StatusPanel::eventFilter(QObject* watched, QEvent* event) {
   if (watched == summaryCard && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-    spots->setGeometry(summaryCard->geometry().marginsRemoved(CardView::glowRoom.toMargins()).adjusted(-6, -4, 6, 8)
-                          .adjusted(-SpotsField::spread, -SpotsField::spread, SpotsField::spread, SpotsField::spread));
+    spots->setGeometry(summaryCard->geometry()
+                           .translated(column->pos())
+                           .marginsRemoved(CardView::glowRoom.toMargins())
+                           .adjusted(-6, -4, 6, 8)
+                           .adjusted(-SpotsField::spread, -SpotsField::spread, SpotsField::spread, SpotsField::spread));
     spots->lower();
     stepSpots();
   }

@@ -96,6 +96,12 @@ void inked(QLabel* label, const QColor& colour) {
   label->setPalette(palette);
 }
 
+// Said again on every status: each change is announced to assistive
+// technology, so only a change is made.
+void named(QWidget* widget, const QString& name) {
+  if (widget->accessibleName() != name) widget->setAccessibleName(name);
+}
+
 // Everything shown here comes from the daemon or the user: never markup.
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent, bool wraps = false) {
   auto* label = new QLabel(parent);
@@ -468,7 +474,7 @@ void TunnelCard::showHeader() {
   const QString line = QString::fromStdString(Tunnel::secondLine(shown));
   second->setFullText(line);
   inked(second, Theme::muted(scheme));
-  target->setAccessibleName(title->text());
+  named(target, title->text());
 
   // Badges change rarely; rebuilt only when they do.
   QStringList ids;
@@ -493,7 +499,7 @@ void TunnelCard::showHeader() {
   toggleSwitch->setOn(shown.wanted);
   toggleSwitch->setRaising(shown.raising);
   toggleSwitch->setEnabled(Tunnel::switchEnabled(shown));
-  toggleSwitch->setAccessibleName(title->text());
+  named(toggleSwitch, title->text());
   clickCatcher->setVisible(control == Tunnel::CardControl::toggle && !Tunnel::switchEnabled(shown));
   renew->setVisible(control == Tunnel::CardControl::renew);
   ended->setVisible(control == Tunnel::CardControl::endedWords);

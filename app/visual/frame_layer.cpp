@@ -224,7 +224,10 @@ void FrameBetween::read(const QImage& screen, QPoint at, const QRegion& fresh) {
     if (!sibling || sibling == this || sibling->isWindow() || sibling->isHidden()) continue;
     const QRegion there = fresh.translated(pos()) & sibling->geometry();
     if (there.isEmpty()) continue;
-    sibling->render(&above, sibling->pos() - pos(), there.translated(-sibling->pos()), QWidget::DrawChildren);
+    // A render places the top left of the region it paints, not of the
+    // widget, at the offset given.
+    sibling->render(&above, there.boundingRect().topLeft() - pos(), there.translated(-sibling->pos()),
+                    QWidget::DrawChildren);
   }
   // The screen there is what lies over the moving widget composed onto
   // what lies under it, and opaque: what is left once `over` is taken
