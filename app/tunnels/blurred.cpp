@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGraphicsEffect>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -71,6 +72,7 @@ class GaussianEffect : public QGraphicsEffect {
     }
     kept.reset();
     keptDraws = 0;
+    if (holding && radius > 0 && takeFromScreen(painter, area, scale)) return;
     QPoint offset;
     const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
     if (source.isNull()) return;
@@ -88,6 +90,44 @@ class GaussianEffect : public QGraphicsEffect {
   }
 
  private:
+  // Takes the picture to keep by painting the widget straight onto the
+  // window's screen picture and reading it back, then puts back what lay
+  // there and draws the blur over it. A source picture of the widget would
+  // be a render, and every render first walks all of the window's widgets,
+  // which with hundreds of cards costs more than the paint. Only where the
+  // screen is a picture it can read and this paint covers the whole widget:
+  // the widget must paint every pixel of its face (as the pane does), for
+  // what lies under it is blurred with it.
+  bool takeFromScreen(QPainter* painter, const QRect& area, qreal scale) {
+    auto* screen = dynamic_cast<QImage*>(painter->device());
+    if (!screen || (screen->format() != QImage::Format_RGB32 &&
+                    screen->format() != QImage::Format_ARGB32_Premultiplied)) {
+      return false;
+    }
+    const QRect pixels(QPoint(qRound(area.x() * scale), qRound(area.y() * scale)),
+                       QSize(qRound(area.width() * scale), qRound(area.height() * scale)));
+    if (pixels.isEmpty() || !screen->rect().contains(pixels)) return false;
+    const QRegion painting = painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
+    if (painting.isEmpty() || !(QRegion(pixels) - painting).isEmpty()) return false;
+    const QImage under = screen->copy(pixels);
+    drawSource(painter);
+    QImage face = screen->copy(pixels).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    face.setDevicePixelRatio(scale);
+    const QRectF bounds(area);
+    kept = Kept{area, scale, radius, Blur::blurredLayer(bounds, radius, scale, [&](QPainter& p) {
+                  p.drawImage(bounds.topLeft(), face);
+                })};
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    QImage back = under;
+    back.setDevicePixelRatio(scale);
+    painter->drawImage(bounds.topLeft(), back);
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!kept->layer.image.isNull()) painter->drawImage(kept->layer.at, kept->layer.image);
+    painter->restore();
+    return true;
+  }
   struct Kept {
     QRect area;
     qreal scale;

@@ -635,4 +635,56 @@ TEST(Blurred, AHeldBlurPaintsTheWidgetOncePerRefreshAndAgainAfterAnEase) {
   }
 }
 
+// A held blur on the window's screen takes the widget from the screen
+// itself rather than from a render of it: what shows is what a grab (which
+// renders it) draws, edges and all, over a ground that is not flat.
+TEST(Blurred, AHeldBlurOnTheScreenDrawsWhatAGrabDraws) {
+  class Stripes : public QWidget {
+   public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+   protected:
+    void paintEvent(QPaintEvent*) override {
+      ++paints;
+      QPainter p(this);
+      QLinearGradient wash(0, 0, width(), height());
+      wash.setColorAt(0, QColor(30, 120, 200));
+      wash.setColorAt(1, QColor(240, 200, 90));
+      p.fillRect(rect(), wash);
+      for (int x = 10; x < width(); x += 40) p.fillRect(QRect(x, 0, 6, height()), Qt::black);
+    }
+  };
+  testApp();
+  Motion::SteppedTimeline timeline;
+  QWidget host;
+  host.resize(300, 200);
+  auto* under = new Stripes(&host);
+  under->resize(host.size());
+  host.show();
+  Blurred blurred(under, timeline);
+  blurred.setHeld(true);
+  blurred.setOn(true);
+  timeline.advance(1);
+  QApplication::processEvents();
+  blurred.refresh();
+  const int before = under->paints;
+  QApplication::processEvents();
+  EXPECT_EQ(under->paints, before + 1) << "the screen's repaint took the widget once";
+  const QImage screen = host.screen()->grabWindow(host.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage grabbed = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(screen.size(), grabbed.size());
+  int farthest = 0;
+  for (int y = 0; y < screen.height(); ++y) {
+    for (int x = 0; x < screen.width(); ++x) {
+      const QRgb a = screen.pixel(x, y), b = grabbed.pixel(x, y);
+      farthest = std::max({farthest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                           std::abs(qBlue(a) - qBlue(b))});
+    }
+  }
+  EXPECT_LE(farthest, 2);
+  // Blurred, the stripes are gone: no pixel is near black.
+  EXPECT_GT(qGray(screen.pixel(13, 100)), 40);
+}
+
 }  // namespace
