@@ -437,7 +437,10 @@ TunnelCard::TunnelCard(Tunnel::CardValues values, CardActions acts, QWidget* par
   relook();
 }
 
-void TunnelCard::setValues(const Tunnel::CardValues& next) {
+bool TunnelCard::setValues(const Tunnel::CardValues& next) {
+  // Most statuses change nothing a card shows; with hundreds of cards,
+  // setting each label again costs more than the rest of a status.
+  if (next == shown) return false;
   const bool opening = next.open && !shown.open;
   const bool detailsChanged = next.findings != shown.findings || next.details != shown.details ||
                               next.footnote != shown.footnote || next.forgetLabel != shown.forgetLabel ||
@@ -450,6 +453,7 @@ void TunnelCard::setValues(const Tunnel::CardValues& next) {
   // would tap.
   if (opening) PlatformFeedback::landed();
   relook();
+  return true;
 }
 
 void TunnelCard::setActions(CardActions next) { actions = std::move(next); }

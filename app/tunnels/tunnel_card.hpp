@@ -81,8 +81,9 @@ class TunnelCard : public CardView {
              Motion::Timeline& timeline = Motion::eventLoop());
 
   // A new status: everything updates in place (the switch's pending
-  // turn-off, the hover and running animations live on).
-  void setValues(const Tunnel::CardValues& values);
+  // turn-off, the hover and running animations live on). Whether anything
+  // it shows changed.
+  bool setValues(const Tunnel::CardValues& values);
   void setActions(CardActions actions);
   void setScheme(ColorScheme scheme);
   const Tunnel::CardValues& values() const { return shown; }

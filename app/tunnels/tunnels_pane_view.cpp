@@ -299,8 +299,12 @@ void TunnelsPaneView::redraw() {
 
   const bool startsNow = services.startsItself(daemon.trouble());
   const std::optional<Synced>& synced = plane.synced();
-  ground->setWaiting(pane->loading() || (synced && synced->kind == Synced::Kind::syncing));
-  plateWidget->setValues(plateValues(*pane, daemon, plane, startsNow));
+  const bool waiting = pane->loading() || (synced && synced->kind == Synced::Kind::syncing);
+  ground->setWaiting(waiting);
+  // Whether anything in the content may look different from its last
+  // redraw: most statuses change nothing there.
+  bool changed = plateWidget->setValues(plateValues(*pane, daemon, plane, startsNow)) || waiting != shownWaiting;
+  shownWaiting = waiting;
   // A card that opens, from a click, a key or a new tunnel kept, comes into
   // view once its details have eased out.
   if (pane->opened() != shownOpen) {
@@ -315,11 +319,16 @@ void TunnelsPaneView::redraw() {
   const QMarginsF room = PlateView::shadowRoom;
   const QMargins margins(0, int(std::max(pane->topPadding() - room.top(), 0.0)), 0,
                          int(std::max(pane->bottomPadding(pane->status()) - room.bottom(), 0.0)));
-  if (holderLayout->contentsMargins() != margins) holderLayout->setContentsMargins(margins);
+  if (holderLayout->contentsMargins() != margins) {
+    holderLayout->setContentsMargins(margins);
+    changed = true;
+  }
 
   placeBubbles();
   behind->setOn(pane->showingStatus() || pane->showingPolicy());
-  behind->refresh();
+  // The held blur is taken afresh only when the content changed: a new
+  // take repaints the whole window, the bubble and all in it.
+  if (changed) behind->refresh();
   showTrouble(pane->visibleTrouble(startsNow));
 }
 

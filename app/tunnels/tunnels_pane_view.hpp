@@ -123,6 +123,7 @@ class TunnelsPaneView : public QWidget {
   // The card last seen open, and the wait for its details to ease out
   // before it is brought into view.
   std::optional<std::string> shownOpen;
+  bool shownWaiting = false;
   std::unique_ptr<Motion::Ticket> bringing;
   QPointer<QWidget> watched;
   std::optional<DaemonTrouble> noticed;

@@ -11,6 +11,8 @@
 #include <QStyleOptionMenuItem>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "controls/buttons.hpp"
 #include "controls/small_views.hpp"
 #include "controls/tinted_menu.hpp"
@@ -44,6 +46,16 @@ class Veil : public QWidget {
 };
 
 QString text(const std::string& words) { return QString::fromStdString(words); }
+
+// Whether two values show the same plate around its cards: all but the
+// tunnels themselves, whose cards are compared on what they show.
+bool sameAround(const PlateValues& a, const PlateValues& b) {
+  const auto around = [](const PlateValues& v) {
+    return std::tie(v.opened, v.loading, v.loadingWords, v.holding, v.order, v.syncing, v.arrived, v.synced, v.here,
+                    v.autoOn, v.fresh, v.privacy, v.bites, v.aim, v.behind, v.attentive);
+  };
+  return around(a) == around(b) && a.tunnels.size() == b.tunnels.size();
+}
 
 void inkedWindowText(QLabel* label, const QColor& colour) {
   QPalette palette = label->palette();
@@ -213,9 +225,10 @@ std::vector<std::string> namesOf(const std::vector<Proto::TunnelState>& tunnels)
 }
 }  // namespace
 
-void TunnelsPlate::setValues(PlateValues next) {
+bool TunnelsPlate::setValues(PlateValues next) {
   const bool loadingChanged = next.loading != shown.loading;
   const bool opening = first;
+  const bool around = opening || !sameAround(next, shown);
   const std::vector<std::string> before = namesOf(ordered);
   shown = std::move(next);
   ordered = Tunnel::ordered(shown.tunnels, shown.order, collator);
@@ -245,10 +258,11 @@ void TunnelsPlate::setValues(PlateValues next) {
     frames->kick();
 
   showHeader();
-  showCards();
+  const bool cardsChanged = showCards();
   flowHeader();
   if (regrouped) heightEase->follow(resizeEase);
   report();
+  return around || cardsChanged;
 }
 
 void TunnelsPlate::showHeader() {
@@ -280,7 +294,8 @@ CardActions TunnelsPlate::cardActions(const std::string& name) {
   return made;
 }
 
-void TunnelsPlate::showCards() {
+bool TunnelsPlate::showCards() {
+  bool changed = false;
   cardColumn->setVisible(!ordered.empty());
   std::optional<std::pair<Raised, std::string>> aim;
   if (shown.aim) aim = std::pair{shown.aim->tone, shown.aim->row};
@@ -296,8 +311,9 @@ void TunnelsPlate::showCards() {
     values.renews = values.ended.has_value() && bool(actions.renew);
     TunnelCard* made = card(each.name);
     if (made) {
-      made->setValues(values);
+      changed = made->setValues(values) || changed;
     } else {
+      changed = true;
       made = new TunnelCard(values, cardActions(each.name), cardColumn, timeline);
       made->setScheme(scheme);
       made->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -319,6 +335,7 @@ void TunnelsPlate::showCards() {
   bool same = cardLayout->count() == int(column.size());
   for (int i = 0; same && i < cardLayout->count(); ++i) same = cardLayout->itemAt(i)->widget() == column[std::size_t(i)];
   if (!same) {
+    changed = true;
     while (QLayoutItem* item = cardLayout->takeAt(0)) delete item;
     for (TunnelCard* made : column) cardLayout->addWidget(made);
   }
@@ -326,11 +343,15 @@ void TunnelsPlate::showCards() {
   // new height can be measured at once; once every card is back in the
   // column, as showing one lays the column out.
   for (auto& [name, made] : kept) made->setVisible(true);
-  for (auto& [name, made] : byName)
-    if (!kept.contains(name)) delete made;
+  for (auto& [name, made] : byName) {
+    if (kept.contains(name)) continue;
+    delete made;
+    changed = true;
+  }
   byName = std::move(kept);
   veil->raise();
   followTabs();
+  return changed;
 }
 
 void TunnelsPlate::followTabs() {

@@ -84,7 +84,8 @@ class TunnelsPlate : public QWidget {
   TunnelsPlate(PlateActions actions, const seams::Timeline& clock, QWidget* discs, QWidget* parent = nullptr,
                Motion::Timeline& timeline = Motion::eventLoop());
 
-  void setValues(PlateValues values);
+  // Whether anything the plate shows may have changed.
+  bool setValues(PlateValues values);
   void setScheme(ColorScheme scheme);
   const PlateValues& values() const { return shown; }
 
@@ -115,7 +116,8 @@ class TunnelsPlate : public QWidget {
 
  private:
   void showHeader();
-  void showCards();
+  // Whether a card changed, came or went.
+  bool showCards();
   void followTabs();
   void flowHeader();
   void report();

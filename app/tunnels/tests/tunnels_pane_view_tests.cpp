@@ -359,6 +359,41 @@ TEST_F(Page, AStatusThatChangesNothingPaintsNothing) {
   application.removeEventFilter(&paints);
 }
 
+// Under an open bubble the content is blurred from a picture held between
+// statuses: a status that changes nothing there takes no new picture (each
+// take paints the content and the whole window again), one that changes a
+// card does.
+TEST_F(Page, UnderAnOpenBubbleAStatusRepaintsTheContentOnlyWhenItChangesIt) {
+  report({own("wg0", "Home"), own("wg1", "Office"), purchased("wg2", "Amsterdam")});
+  TunnelsPaneView& p = shown();
+  p.model().setAppActive(false);  // the bars rest
+  p.model().setShowingStatus(true);
+  settle();
+  timeline.advance(2);  // the bubble has opened and the blur settled
+  settle();
+  Paints paints(QRect(QPoint(0, 0), window.size()));
+  const auto content = [&] {
+    int n = 0;
+    for (const auto& [painted, count] : paints.of) {
+      if (painted.first == "TunnelCard" || painted.first == "PlateView") n += count;
+    }
+    return n;
+  };
+  application.installEventFilter(&paints);
+  for (int beat = 0; beat < 3; ++beat) {
+    desk.changed();
+    settle();
+    timeline.advance(1);
+    settle();
+  }
+  EXPECT_EQ(content(), 0) << "statuses that change nothing";
+  report({own("wg0", "Home"), own("wg1", "Office"), purchased("wg2", "Rotterdam")});
+  desk.changed();
+  settle();
+  EXPECT_GT(content(), 0) << "a status that renames a card";
+  application.removeEventFilter(&paints);
+}
+
 TEST_F(Page, OneClickOnTheCatchingLayerClosesBothBubbles) {
   TunnelsPaneView& p = shown();
   EXPECT_FALSE(p.tapCatcher()->isVisible());
