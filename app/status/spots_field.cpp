@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -51,11 +52,20 @@ std::vector<Tap> taps(int from, int to) {
   return out;
 }
 
+// Each byte of `out` a mix of the bytes of `a` and `b`, (a × (256 − f) +
+// b × f) ÷ 256: premultiplied channels mix on their own, so a row is mixed
+// as bytes, which the compiler does many at a time.
+void mixRows(const uchar* a, const uchar* b, quint32 f, uchar* out, std::size_t bytes) {
+  const auto g = std::uint16_t(256 - f), h = std::uint16_t(f);
+  for (std::size_t i = 0; i < bytes; ++i) out[i] = uchar(std::uint16_t(a[i] * g + b[i] * h) >> 8);
+}
+
 // Bilinear scaling of a premultiplied picture to `size` ÷ `block`, each
 // pixel then filling a block × block square of `out`, whose pixels are
 // kept from one call to the next while the size stays. Blocks of the
 // screen's own scale cost a quarter of the filtering and look the same on
-// a picture this soft.
+// a picture this soft. Each row of the picture is widened once; the rows
+// of the result are then mixes of two widened rows.
 void scaleUp(const QImage& from, QImage& out, QSize size, int block) {
   if (out.size() != size || out.format() != QImage::Format_ARGB32_Premultiplied) {
     out = QImage(size, QImage::Format_ARGB32_Premultiplied);
@@ -63,25 +73,30 @@ void scaleUp(const QImage& from, QImage& out, QSize size, int block) {
   block = std::clamp(block, 1, std::max(1, std::min(size.width(), size.height())));
   const int w = size.width() / block, h = size.height() / block;
   const std::vector<Tap> across = taps(from.width(), w), down = taps(from.height(), h);
-  std::vector<quint32> line(static_cast<std::size_t>(from.width()));
-  const std::size_t rowBytes = std::size_t(size.width()) * sizeof(quint32);
+  const std::size_t width = std::size_t(size.width());
+  std::vector<quint32> wide(std::size_t(from.height()) * width);
+  for (int r = 0; r < from.height(); ++r) {
+    const auto* line = reinterpret_cast<const quint32*>(from.constScanLine(r));
+    quint32* target = wide.data() + std::size_t(r) * width;
+    std::size_t x = 0;
+    for (const Tap& column : across) {
+      const quint32 pixel = mix(line[column.first], line[column.second], column.weight);
+      for (int k = 0; k < block; ++k) target[x++] = pixel;
+    }
+    for (; x < width; ++x) target[x] = target[x - 1];
+  }
+  const std::size_t rowBytes = width * sizeof(quint32);
+  const auto* rows = reinterpret_cast<const uchar*>(wide.data());
   for (int y = 0; y < size.height(); ++y) {
-    auto* target = reinterpret_cast<quint32*>(out.scanLine(y));
+    uchar* target = out.scanLine(y);
     if (y % block != 0 || y / block >= h) {
       // The row above again, or the last one for rows the blocks leave over.
       std::memcpy(target, out.constScanLine(y - 1), rowBytes);
       continue;
     }
     const Tap& row = down[std::size_t(y / block)];
-    const auto* upper = reinterpret_cast<const quint32*>(from.constScanLine(row.first));
-    const auto* lower = reinterpret_cast<const quint32*>(from.constScanLine(row.second));
-    for (std::size_t x = 0; x < line.size(); ++x) line[x] = mix(upper[x], lower[x], row.weight);
-    int x = 0;
-    for (const Tap& column : across) {
-      const quint32 pixel = mix(line[std::size_t(column.first)], line[std::size_t(column.second)], column.weight);
-      for (int k = 0; k < block; ++k) target[x++] = pixel;
-    }
-    for (; x < size.width(); ++x) target[x] = target[x - 1];
+    mixRows(rows + std::size_t(row.first) * rowBytes, rows + std::size_t(row.second) * rowBytes, row.weight, target,
+            rowBytes);
   }
 }
 

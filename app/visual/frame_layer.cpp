@@ -44,21 +44,6 @@ QRect inPixels(const QRect& logical, qreal scale) {
   return {(QPointF(logical.topLeft()) * scale).toPoint(), (QSizeF(logical.size()) * scale).toSize()};
 }
 
-// Four premultiplied channels, one in each 16-bit lane.
-quint64 lanes(quint32 p) { return (quint64(p) | (quint64(p) << 24)) & 0x00FF00FF00FF00FFull; }
-quint32 packed(quint64 l) { return quint32(l) | quint32(l >> 24); }
-// Each lane × a ÷ 255, rounded.
-quint64 times(quint64 l, quint32 a) {
-  l *= a;
-  l = (l + ((l >> 8) & 0x00FF00FF00FF00FFull) + 0x0080008000800080ull) >> 8;
-  return l & 0x00FF00FF00FF00FFull;
-}
-// Lanes above 255 held at 255.
-quint64 capped(quint64 l) {
-  const quint64 high = ((l >> 8) | (l >> 9)) & 0x0001000100010001ull;
-  return (l | (high * 0xFF)) & 0x00FF00FF00FF00FFull;
-}
-
 // Rows of device pixels the raster engine fills on its own thread (it
 // hands taller fills to its pool).
 constexpr double band = 64;
@@ -231,7 +216,8 @@ void FrameBetween::read(const QImage& screen, QPoint at, const QRegion& fresh) {
   }
   // The screen there is what lies over the moving widget composed onto
   // what lies under it, and opaque: what is left once `over` is taken
-  // away is under × (1 − over's alpha).
+  // away is under × (1 − over's alpha), from which under is worked out
+  // (where over is opaque, under never shows and is left black).
   const QRect bounds(QPoint(0, 0), pixels);
   const QPoint from = (QPointF(at) * scale).toPoint();
   for (const QRect& logical : fresh) {
@@ -245,11 +231,11 @@ void FrameBetween::read(const QImage& screen, QPoint at, const QRegion& fresh) {
       for (int x = area.left(); x <= area.right(); ++x) {
         const int sx = x + from.x();
         if (sx < 0 || sx >= screen.width()) continue;
-        const quint32 keep = 255 - (on[x] >> 24);
-        quint32 value = keep << 24;
-        for (int shift = 0; shift < 24; shift += 8) {
-          const int left = int((line[sx] >> shift) & 0xFF) - int((on[x] >> shift) & 0xFF);
-          value |= quint32(std::clamp(left, 0, int(keep))) << shift;
+        const int keep = 255 - int(on[x] >> 24);
+        quint32 value = 0xFF000000u;
+        for (int shift = 0; keep > 0 && shift < 24; shift += 8) {
+          const int left = std::clamp(int((line[sx] >> shift) & 0xFF) - int((on[x] >> shift) & 0xFF), 0, keep);
+          value |= quint32((left * 255 + keep / 2) / keep) << shift;
         }
         out[x] = value;
       }
@@ -278,30 +264,21 @@ void FrameBetween::paintEvent(QPaintEvent* event) {
                  .scaled(below.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     moved = &fitted;
   }
-  if (drawn.size() != below.size()) {
-    drawn = QImage(below.size(), QImage::Format_ARGB32_Premultiplied);
-    drawn.setDevicePixelRatio(scale);
-  }
-  const QRect bounds = inPixels(region.boundingRect(), scale) & drawn.rect();
-  for (int y = bounds.top(); y <= bounds.bottom(); ++y) {
-    const auto* s = reinterpret_cast<const quint32*>(moved->constScanLine(y));
-    const auto* under = reinterpret_cast<const quint32*>(below.constScanLine(y));
-    const auto* over = reinterpret_cast<const quint32*>(above.constScanLine(y));
-    auto* out = reinterpret_cast<quint32*>(drawn.scanLine(y));
-    for (int x = bounds.left(); x <= bounds.right(); ++x) {
-      quint64 f = lanes(over[x]) + lanes(under[x]);
-      if (s[x] != 0) f = lanes(over[x]) + times(lanes(s[x]), 255 - (over[x] >> 24)) + times(lanes(under[x]), 255 - (s[x] >> 24));
-      out[x] = packed(capped(f)) | 0xFF000000u;
-    }
-  }
-  QPainter painter(this);
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
-  // In bands of fewer rows than the raster engine hands to its threads: a
-  // copy this small costs less than waking them.
+  // What lies under, the moving picture over it, and what lies over that:
+  // three of the raster engine's own blends, which beat any loop here. In
+  // bands of fewer rows than it hands to its threads: a band this small
+  // costs less than waking them.
+  const QRect bounds = inPixels(region.boundingRect(), scale) & below.rect();
   const QRectF logical(QPointF(bounds.topLeft()) / scale, QSizeF(bounds.size()) / scale);
   const double rows = band / scale;
+  QPainter painter(this);
   for (double top = logical.top(); top < logical.bottom(); top += rows) {
     const QRectF strip(logical.left(), top, logical.width(), std::min(rows, logical.bottom() - top));
-    painter.drawImage(strip, drawn, QRectF(strip.topLeft() * scale, strip.size() * scale));
+    const QRectF from(strip.topLeft() * scale, strip.size() * scale);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(strip, below, from);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(strip, *moved, from);
+    painter.drawImage(strip, above, from);
   }
 }

@@ -69,12 +69,10 @@ class FrameBetween : public QWidget {
   void read(const QImage& screen, QPoint at, const QRegion& fresh);
   QWidget* moving;
   std::function<const QImage&(qreal scale)> picture;
-  // Premultiplied, per device pixel: what lies under the moving widget
-  // times (1 − over's alpha), and what lies over it alone. The frame is
-  // over + moving × (1 − over's alpha) + below × (1 − moving's alpha).
+  // Premultiplied, per device pixel: what lies under the moving widget,
+  // and what lies over it alone. The frame is above over moving over below.
   QImage below;
   QImage above;
-  QImage drawn;
   // Where `below` and `above` hold what the screen shows, and where this
   // widget stood in the window when they were read.
   QRegion known;
