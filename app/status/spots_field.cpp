@@ -1,8 +1,6 @@
 #include "status/spots_field.hpp"
 
-#include <QLineF>
 #include <QPainterPath>
-#include <QRadialGradient>
 
 #include <algorithm>
 #include <cmath>
@@ -13,19 +11,6 @@
 #include "visual/blur.hpp"
 
 namespace {
-
-// Multiplies every premultiplied pixel by `opacity`.
-void fade(QImage& image, double opacity) {
-  const quint32 keep = quint32(std::clamp(std::lround(opacity * 256), 0L, 256L));
-  if (keep == 256) return;
-  for (int y = 0; y < image.height(); ++y) {
-    auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      const quint32 p = line[x];
-      line[x] = ((((p & 0x00FF00FFu) * keep) >> 8) & 0x00FF00FFu) | ((((p >> 8) & 0x00FF00FFu) * keep) & 0xFF00FF00u);
-    }
-  }
-}
 
 // a + (b − a) × f ÷ 256 on each channel of two premultiplied pixels, f in
 // [0, 256]; two channels at a time, each product fitting 16 bits.
@@ -223,49 +208,83 @@ QImage SpotsField::softPicture(QSizeF size, qreal scale, const std::vector<Drawn
   const double ratio = 0.125 * scale;
   QImage small(QSize(std::max(1, int(whole.width() * ratio)), std::max(1, int(whole.height() * ratio))),
                QImage::Format_ARGB32_Premultiplied);
-  small.fill(Qt::transparent);
-  {
-    QPainter p(&small);
+  // The picture's own ratio each way, as its size is rounded to whole pixels.
+  const double across = small.width() / whole.width(), down = small.height() / whole.height();
+  // The field is clipped to its rounded rectangle as a whole, once: how
+  // much of each small pixel lies inside it.
+  thread_local QImage clip;
+  thread_local QSizeF clipFor;
+  if (clip.size() != small.size() || clipFor != size) {
+    clip = QImage(small.size(), QImage::Format_Alpha8);
+    clip.fill(0);
+    QPainter p(&clip);
     p.setRenderHint(QPainter::Antialiasing);
-    // The picture's own ratio each way, as its size is rounded to whole pixels.
-    p.scale(small.width() / whole.width(), small.height() / whole.height());
+    p.scale(across, down);
     p.translate(spread, spread);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(QPointF(), size), Theme::cardRadius + 8, Theme::cardRadius + 8);
-    p.setClipPath(clip);
-    // A spot drawn later covers the earlier ones wherever its core, solid
-    // to 0.45 of its radius, lies: those under a core that covers the whole
-    // field would not show, and with many tunnels there are many.
-    const QRectF field(QPointF(), size);
-    std::size_t first = 0;
-    for (std::size_t i = spots.size(); i-- > 0;) {
-      const DrawnSpot& spot = spots[i];
-      if (spot.colour.alpha() != 255) continue;
-      const double core = 0.45 * 1.6 * spot.diameter / 2;
-      const QPointF centre(spot.centre.x, spot.centre.y);
-      const auto inside = [&](QPointF corner) { return QLineF(centre, corner).length() <= core; };
-      if (inside(field.topLeft()) && inside(field.topRight()) && inside(field.bottomLeft()) &&
-          inside(field.bottomRight())) {
-        first = i;
-        break;
-      }
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(QPointF(), size), Theme::cardRadius + 8, Theme::cardRadius + 8);
+    p.fillPath(rounded, Qt::black);
+    clipFor = size;
+  }
+  // Each spot a disc of its colour, solid to 0.45 of its radius (1.6 × its
+  // diameter ÷ 2), then fading linearly to clear at the radius; a later
+  // spot lies over the earlier ones. Each pixel takes the spots from the
+  // top down and stops once they hide what lies below: with many tunnels
+  // the discs pile up, and most of each pile never shows.
+  struct Disc {
+    double x, y, reach2, perReach;
+    float colour[4];  // premultiplied, in the picture's byte order
+    double top, bottom;
+  };
+  std::vector<Disc> discs;
+  discs.reserve(spots.size());
+  for (const DrawnSpot& spot : spots) {
+    const double reach = 1.6 * spot.diameter / 2;
+    if (reach <= 0) continue;
+    const float alpha = float(spot.colour.alphaF());
+    discs.push_back({spot.centre.x,
+                     spot.centre.y,
+                     reach * reach,
+                     1 / reach,
+                     {float(spot.colour.blueF()) * alpha, float(spot.colour.greenF()) * alpha,
+                      float(spot.colour.redF()) * alpha, alpha},
+                     spot.centre.y - reach,
+                     spot.centre.y + reach});
+  }
+  // Faded to 0.6 of the field's opacity, as the spots are drawn.
+  const float kept = float(0.6 * opacity);
+  std::vector<const Disc*> onRow;
+  for (int py = 0; py < small.height(); ++py) {
+    const double y = (py + 0.5) / down - spread;
+    onRow.clear();
+    for (std::size_t i = discs.size(); i-- > 0;) {
+      if (y > discs[i].top && y < discs[i].bottom) onRow.push_back(&discs[i]);
     }
-    for (std::size_t i = first; i < spots.size(); ++i) {
-      const DrawnSpot& spot = spots[i];
-      const double half = 1.6 * spot.diameter / 2;
-      if (half <= 0) continue;
-      QRadialGradient gradient(QPointF(spot.centre.x, spot.centre.y), half);
-      QColor clear = spot.colour;
-      clear.setAlphaF(0);
-      gradient.setColorAt(0, spot.colour);
-      gradient.setColorAt(0.45, spot.colour);
-      gradient.setColorAt(1, clear);
-      // Clear from the radius on, so the square is the disc.
-      p.fillRect(QRectF(spot.centre.x - half, spot.centre.y - half, 2 * half, 2 * half), gradient);
+    const uchar* inside = clip.constScanLine(py);
+    auto* out = reinterpret_cast<quint32*>(small.scanLine(py));
+    for (int px = 0; px < small.width(); ++px) {
+      float sum[4] = {0, 0, 0, 0};
+      float through = 1;  // how much of what lies below still shows
+      if (inside[px] != 0) {
+        const double x = (px + 0.5) / across - spread;
+        for (const Disc* disc : onRow) {
+          const double dx = x - disc->x, dy = y - disc->y, d2 = dx * dx + dy * dy;
+          if (d2 >= disc->reach2) continue;
+          const double t = std::sqrt(d2) * disc->perReach;
+          const float strength = t <= 0.45 ? 1.f : float((1 - t) / 0.55);
+          const float weight = through * strength;
+          for (int c = 0; c < 4; ++c) sum[c] += weight * disc->colour[c];
+          through *= 1 - strength * disc->colour[3];
+          if (through < 1.f / 1024) break;
+        }
+      }
+      const float k = kept * float(inside[px]);
+      quint32 pixel = 0;
+      for (int c = 0; c < 4; ++c) pixel |= quint32(std::lround(std::min(sum[c], 1.f) * k)) << (8 * c);
+      out[px] = pixel;
     }
   }
   Blur::blur(small, 6 * ratio);
-  fade(small, opacity * 0.6);
   return small;
 }
 

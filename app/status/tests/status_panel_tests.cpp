@@ -321,6 +321,21 @@ TEST(SpotsFieldPicture, SoftSpotWhereItStandsOnEveryScale) {
   EXPECT_GT(one.pixelColor(side + 150, side + 50).alpha(), one.pixelColor(side + 150 + 80, side + 50).alpha());
 }
 
+// The field is clipped to its rounded rectangle as a whole: where a spot's
+// solid middle crosses the field's edge, a pile of such spots, one per
+// tunnel, has the edge one of them has (clipped one by one, the pile's
+// half-covered edge pixels built up to opaque).
+TEST(SpotsFieldPicture, APileOfSpotsHasTheEdgeOfOne) {
+  const QSizeF size(300, 100);
+  const DrawnSpot one{QColor(0, 0, 255), 200, {150, 0}};
+  const std::vector<DrawnSpot> pile(40, one);
+  const int side = int(SpotsField::spread);
+  // Around the top edge over the spot's solid middle, as far as the blur
+  // reaches.
+  const QRect edge(side + 120, 0, 60, side + 10);
+  EXPECT_LE(farthest(paintedField(1, size, {one}).copy(edge), paintedField(1, size, pile).copy(edge)), 1);
+}
+
 TEST(StatusBubbleHost, NewPanelEveryOpeningAndHiddenWhileQuiet) {
   Motion::SteppedTimeline timeline;
   StatusBubbleView host(nullptr, timeline);
