@@ -29,6 +29,7 @@
 #include "tunnels/tunnel_card.hpp"
 #include "tunnels/share_source.hpp"
 #include "visual/backdrops.hpp"
+#include "visual/pipe_views.hpp"
 #include "visual/platform.hpp"
 #include "visual/bubble_view.hpp"
 #include "visual/plate_view.hpp"
@@ -443,6 +444,10 @@ void TunnelsPaneView::changeEvent(QEvent* event) {
     if (policies) policies->setScheme(now);
     presenceView->setScheme(now);
     if (noticeView) noticeView->setScheme(now);
+    // The content cross-fades to the new scheme: under an open bubble its
+    // held blur is taken now and again once every fade has ended.
+    behind->refresh();
+    schemeTaken = timeline.after(PipeGround::Fade::schemeEase, [this] { behind->refresh(); });
   }
 }
 

@@ -124,6 +124,7 @@ class TunnelsPaneView : public QWidget {
   // before it is brought into view.
   std::optional<std::string> shownOpen;
   bool shownWaiting = false;
+  std::unique_ptr<Motion::Ticket> schemeTaken;
   std::unique_ptr<Motion::Ticket> bringing;
   QPointer<QWidget> watched;
   std::optional<DaemonTrouble> noticed;

@@ -88,7 +88,7 @@ void Fade::schemeChanged(ColorScheme next, double now) {
   if (next == scheme) return;
   scheme = next;
   if (next == ColorScheme::dark) {
-    halos.set(1, now, Motion::Curve::easeOut(0.9).delayed(Theme::fade));
+    halos.set(1, now, Motion::Curve::easeOut(schemeEase - Theme::fade).delayed(Theme::fade));
   } else {
     halos.set(0, now, Motion::Curve::easeIn(0.2));
   }

@@ -43,6 +43,8 @@ class Fade {
   // A new scheme: halos come in (ease-out 0.9 s after Theme::fade) for dark
   // and go (ease-in 0.2 s) for light.
   void schemeChanged(ColorScheme scheme, double now);
+  // Seconds after a new scheme by which its halos have come in.
+  static constexpr double schemeEase = Theme::fade + 0.9;
   // Forgets a finished fade; call before drawing.
   void settle(double now);
 

@@ -391,6 +391,24 @@ TEST_F(Page, UnderAnOpenBubbleAStatusRepaintsTheContentOnlyWhenItChangesIt) {
   desk.changed();
   settle();
   EXPECT_GT(content(), 0) << "a status that renames a card";
+  // A new scheme fades the content in with no status to say so: it is
+  // taken at once and again once the fades have ended.
+  timeline.advance(2);
+  settle();
+  paints.of.clear();
+  const QPalette before = QApplication::palette();
+  QPalette dark = before;
+  dark.setColor(QPalette::Window, Theme::ground(ColorScheme::dark));
+  QApplication::setPalette(dark);
+  settle();
+  EXPECT_GT(content(), 0) << "the new scheme";
+  timeline.advance(1);
+  settle();
+  paints.of.clear();
+  timeline.advance(1);
+  settle();
+  EXPECT_GT(content(), 0) << "the new scheme's fades ended";
+  QApplication::setPalette(before);
   application.removeEventFilter(&paints);
 }
 
