@@ -169,9 +169,13 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
   connect(statusView, &StatusBubbleView::openChanged, this, [model](bool open) { model->setShowingStatus(open); });
 
   behind = new Blurred(live, timeline);
-  // Under an open bubble the pane's content is blurred once per redraw,
-  // not on every frame of the bubble's figures.
+  // Under an open bubble the pane's content is blurred once per change of
+  // it (a redraw that changes it, a scroll, a new scheme), not on every
+  // frame of the bubble's figures.
   behind->setHeld(true);
+  connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (behind->on()) behind->refresh();
+  });
   troubled = new Blurred(layers, timeline);
   presenceView = new PresenceCard(this->presence, this, timeline);
 
