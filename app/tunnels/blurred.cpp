@@ -109,7 +109,8 @@ class GaussianEffect : public QGraphicsEffect {
     if (pixels.isEmpty() || !screen->rect().contains(pixels)) return false;
     const QRegion painting = painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
     if (painting.isEmpty() || !(QRegion(pixels) - painting).isEmpty()) return false;
-    const QImage under = screen->copy(pixels);
+    QImage under = screen->copy(pixels);
+    under.setDevicePixelRatio(scale);
     drawSource(painter);
     QImage face = screen->copy(pixels).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     face.setDevicePixelRatio(scale);
@@ -120,9 +121,7 @@ class GaussianEffect : public QGraphicsEffect {
     painter->save();
     painter->setWorldTransform(QTransform());
     painter->setCompositionMode(QPainter::CompositionMode_Source);
-    QImage back = under;
-    back.setDevicePixelRatio(scale);
-    painter->drawImage(bounds.topLeft(), back);
+    painter->drawImage(bounds.topLeft(), under);
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (!kept->layer.image.isNull()) painter->drawImage(kept->layer.at, kept->layer.image);
     painter->restore();

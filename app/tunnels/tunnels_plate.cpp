@@ -313,7 +313,6 @@ bool TunnelsPlate::showCards() {
     if (made) {
       changed = made->setValues(values) || changed;
     } else {
-      changed = true;
       made = new TunnelCard(values, cardActions(each.name), cardColumn, timeline);
       made->setScheme(scheme);
       made->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -334,6 +333,7 @@ bool TunnelsPlate::showCards() {
   // with a long list cost more than the rest of a status.
   bool same = cardLayout->count() == int(column.size());
   for (int i = 0; same && i < cardLayout->count(); ++i) same = cardLayout->itemAt(i)->widget() == column[std::size_t(i)];
+  // A card that came or went changes the column too.
   if (!same) {
     changed = true;
     while (QLayoutItem* item = cardLayout->takeAt(0)) delete item;
@@ -343,11 +343,8 @@ bool TunnelsPlate::showCards() {
   // new height can be measured at once; once every card is back in the
   // column, as showing one lays the column out.
   for (auto& [name, made] : kept) made->setVisible(true);
-  for (auto& [name, made] : byName) {
-    if (kept.contains(name)) continue;
-    delete made;
-    changed = true;
-  }
+  for (auto& [name, made] : byName)
+    if (!kept.contains(name)) delete made;
   byName = std::move(kept);
   veil->raise();
   followTabs();

@@ -88,6 +88,15 @@ class Page : public ::testing::Test, protected panetest::PaneWorld {
   void settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }
+  // The daemon's status each second for `beats` seconds, saying what it said.
+  void sameStatuses(int beats) {
+    for (int beat = 0; beat < beats; ++beat) {
+      desk.changed();
+      settle();
+      timeline.advance(1);
+      settle();
+    }
+  }
   void troubled(DaemonTrouble trouble) {
     desk.troubleNow = std::move(trouble);
     desk.changed();
@@ -347,12 +356,7 @@ TEST_F(Page, AStatusThatChangesNothingPaintsNothing) {
   } layouts;
   application.installEventFilter(&paints);
   application.installEventFilter(&layouts);
-  for (int beat = 0; beat < 3; ++beat) {
-    desk.changed();
-    settle();
-    timeline.advance(1);
-    settle();
-  }
+  sameStatuses(3);
   for (const auto& [painted, count] : paints.of) ADD_FAILURE() << painted.first << " painted " << count << " times";
   EXPECT_EQ(layouts.asked, 0);
   application.removeEventFilter(&layouts);
@@ -380,12 +384,7 @@ TEST_F(Page, UnderAnOpenBubbleAStatusRepaintsTheContentOnlyWhenItChangesIt) {
     return n;
   };
   application.installEventFilter(&paints);
-  for (int beat = 0; beat < 3; ++beat) {
-    desk.changed();
-    settle();
-    timeline.advance(1);
-    settle();
-  }
+  sameStatuses(3);
   EXPECT_EQ(content(), 0) << "statuses that change nothing";
   report({own("wg0", "Home"), own("wg1", "Office"), purchased("wg2", "Rotterdam")});
   desk.changed();
