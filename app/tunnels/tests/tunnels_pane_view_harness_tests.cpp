@@ -1,6 +1,9 @@
 // The tunnels page on the offscreen platform over the real Daemon model and
 // the harness daemon, on a stepped clock: what it lists and what its keys send.
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,6 +11,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -20,7 +24,11 @@
 #include "pane_over_harness.hpp"
 #include "status/status_bubble_view.hpp"
 #include "tunnels/blurred.hpp"
+#include "tunnels/name_field.hpp"
 #include "tunnels/notice.hpp"
+#include "tunnels/policy_bubble.hpp"
+#include "tunnels/policy_panel.hpp"
+#include "tunnels/policy_row.hpp"
 #include "tunnels/tunnel_card.hpp"
 #include "tunnels/tunnel_switch.hpp"
 #include "shell/pane_sheet_bodies.hpp"
@@ -32,6 +40,29 @@ namespace {
 using looptest::testApp;
 
 using Json = nlohmann::json;
+
+// What the screen shows of `window` now: its backing store's picture, not a
+// render of its widgets.
+QImage onScreen(QWidget& window) {
+  return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The largest step in any channel between neighbouring pixels of `area`:
+// a few levels where it is blurred, tens across sharp text and edges.
+int sharpestStep(const QImage& picture, const QRect& area) {
+  int most = 0;
+  const QRect in = area & picture.rect().adjusted(0, 0, -1, -1);
+  for (int y = in.top(); y <= in.bottom(); ++y) {
+    for (int x = in.left(); x <= in.right(); ++x) {
+      const QRgb at = picture.pixel(x, y);
+      for (const QRgb next : {picture.pixel(x + 1, y), picture.pixel(x, y + 1)}) {
+        most = std::max({most, std::abs(qRed(at) - qRed(next)), std::abs(qGreen(at) - qGreen(next)),
+                         std::abs(qBlue(at) - qBlue(next))});
+      }
+    }
+  }
+  return most;
+}
 
 class PageOverHarness : public PaneOverHarnessBase {
  protected:
@@ -473,6 +504,86 @@ TEST_F(PageOverHarness, ACardOpenedFromTheKeyboardComesIntoView) {
   EXPECT_TRUE(viewport->rect().contains(shown) ||
               (shown.height() > viewport->height() && shown.top() <= viewport->rect().top() + 16))
       << shown.top() << ".." << shown.bottom() << " in " << viewport->height();
+}
+
+// Under the open "Edit tunnels" bubble the pane stays blurred on the screen
+// whatever changes what lies under it: a rename from outside the app, the
+// app's own write, a new theme, a scroll, and a bubble opened right after a
+// scroll. The strip measured lies above the bubble, over the pane's pipes.
+TEST_F(PageOverHarness, UnderTheOpenPolicyBubbleThePaneStaysBlurredAfterEveryChange) {
+  page->followPolicies(PaneSheetBodies::editors(model, defaults));
+  TunnelsPane& pane = page->model();
+  pane.setEditingTunnel("wg4");
+  const auto settle = [&] {
+    for (int step = 0; step < 8; ++step) {
+      timeline.advance(0.25);
+      laidOut();
+    }
+  };
+  // Blurred, the strip's steps stay under this (the blur's own edges over
+  // the window's ground reach 10 in dark); sharp, they pass 40.
+  const int blurred = 20;
+  const QRect strip(0, 0, window.width(), 40);
+  settle();
+  ASSERT_GT(sharpestStep(onScreen(window), strip), 2 * blurred) << "the strip must hold edges to blur";
+  pane.setShowingPolicy(true);
+  settle();
+  EXPECT_LE(sharpestStep(onScreen(window), strip), blurred) << "once open";
+
+  QScrollBar* bar = page->scroller()->verticalScrollBar();
+  const QPalette light = QApplication::palette();
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases{
+      {"a rename from the tool",
+       [&] {
+         daemon.request(R"({"command":"set_label","tunnel":"wg6","label":"Travel router B"})");
+         report();
+         EXPECT_NE(cardTitled("Travel router B"), nullptr);
+       }},
+      {"a rename in the panel",
+       [&] {
+         NameField* field = page->policyBubble()->panel()->row("wg4")->nameField();
+         ASSERT_NE(field, nullptr);
+         field->setFocus();
+         QTest::keyClick(field, Qt::Key_End);
+         QTest::keyClicks(field, " 2");
+         QTest::keyClick(field, Qt::Key_Return);
+         laidOut();
+         report();
+         EXPECT_NE(cardTitled("Pi at the cottage 2"), nullptr);
+       }},
+      {"a new theme",
+       [&] {
+         QApplication::setPalette(Theme::palette(ColorScheme::dark, light));
+       }},
+      {"a scroll", [&] { bar->setValue(bar->maximum()); }},
+      {"a bubble opened right after a scroll",
+       [&] {
+         pane.setShowingPolicy(false);
+         settle();
+         bar->setValue(0);
+         pane.setShowingPolicy(true);
+       }},
+  };
+  ASSERT_GT(bar->maximum(), 0) << "the list must overflow for this test";
+  // Measured at every step of four seconds, not only at the end: a later
+  // repaint may hide a sharp take for a while, or a late one end a blur that
+  // held until then. The first step is left out, where a bubble just opened
+  // still eases its blur in.
+  for (const Case& c : cases) {
+    c.make();
+    int sharpest = 0;
+    for (int step = 0; step < 16; ++step) {
+      timeline.advance(0.25);
+      laidOut();
+      if (step > 0) sharpest = std::max(sharpest, sharpestStep(onScreen(window), strip));
+    }
+    EXPECT_LE(sharpest, blurred) << c.change;
+  }
+  QApplication::setPalette(light);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QDropEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QLabel>
 #include <QLocale>
 #include <QMimeData>
 #include <QScreen>
@@ -689,7 +690,8 @@ TEST(Blurred, AHeldBlurPaintsTheWidgetOncePerRefreshAndAgainAfterAnEase) {
 
 // A held blur on the window's screen takes the widget from the screen
 // itself rather than from a render of it: what shows is what a grab (which
-// renders it) draws, edges and all, over a ground that is not flat.
+// renders it) draws, edges and all, over a ground that is not flat, the
+// widget's children (which paint on the screen too) with it.
 TEST(Blurred, AHeldBlurOnTheScreenDrawsWhatAGrabDraws) {
   class Stripes : public QWidget {
    public:
@@ -713,6 +715,8 @@ TEST(Blurred, AHeldBlurOnTheScreenDrawsWhatAGrabDraws) {
   host.resize(300, 200);
   auto* under = new Stripes(&host);
   under->resize(host.size());
+  auto* words = new QLabel(QStringLiteral("Bramblecot"), under);
+  words->setGeometry(150, 20, 120, 30);
   host.show();
   Blurred blurred(under, timeline);
   blurred.setHeld(true);
