@@ -111,6 +111,11 @@ class PolicyRowModel {
   bool seeded_ = false;
   double width_ = 0;
   std::optional<std::string> refused_;
+  // The name the entry took last, until its label changes (to that name, or
+  // back when the daemon refuses it). Offered again meanwhile, as when the
+  // box loses focus to the sheet's Save that commits it too, it is not sent
+  // twice; and it counts as kept, not moved.
+  std::optional<std::string> offered_;
   std::optional<std::string> stopped_;
   bool naming_ = false;
   bool showingCode_ = false;

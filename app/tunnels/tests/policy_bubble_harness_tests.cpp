@@ -433,6 +433,56 @@ void clickAt(QWidget& window, QPoint at) {
   QCoreApplication::processEvents();
 }
 
+// Typed at the end of an own tunnel's name, then Save clicked as a user
+// clicks it: the box loses its focus to the press, which commits the name,
+// and Save commits it as well. It is sent once, and the sheet then reads as
+// saved: "Save", disabled, the wash gone.
+TEST_F(PolicyPageOverHarness, ANameOnlySaveSendsTheNameOnceAndLeavesTheSheetSaved) {
+  page->model().setEditingTunnel("wg4");
+  PolicyPanel* panel = openPolicies();
+  ASSERT_NE(panel, nullptr);
+  PolicyRow* row = panel->row("wg4");
+  ASSERT_NE(row, nullptr);
+  auto* sheet = row->editorView() ? row->editorView()->findChild<ConfigEditingView*>() : nullptr;
+  if (!sheet) sheet = qobject_cast<ConfigEditingView*>(row->editorView());
+  ASSERT_NE(sheet, nullptr);
+  report();
+  NameField* field = row->nameField();
+  ASSERT_NE(field, nullptr);
+  ASSERT_EQ(field->text(), "Pi at the cottage");
+  // Focus moves only within the active window.
+  QApplication::setActiveWindow(&window);
+  clickAt(window, field->mapTo(&window, field->rect().center()));
+  ASSERT_TRUE(field->hasFocus());
+  QTest::keyClick(field, Qt::Key_End);
+  QTest::keyClicks(field, " 2");
+  QAbstractButton* save = sheet->saveButton();
+  ASSERT_EQ(save->text(), "Save\u2026");
+  ASSERT_TRUE(save->isEnabled());
+  // Where the panel shows it, for the click to land on it.
+  panel->ensureWidgetVisible(save);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(field->hasFocus());
+
+  const std::size_t from = daemon.log().size();
+  const auto labels = [&] {
+    std::vector<std::string> out;
+    for (const Json& line : paneRequestsFrom(from))
+      if (line.value("command", "") == "set_label") out.push_back(line.value("label", ""));
+    return out;
+  };
+  clickAt(window, save->mapTo(&window, save->rect().center()));
+  ASSERT_TRUE(queue.runUntil([&] { return !labels().empty(); }));
+  for (int second = 0; second < 3; ++second) report();
+  timeline.advance(1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(labels(), std::vector<std::string>{"Pi at the cottage 2"});
+  EXPECT_EQ(save->text(), "Save");
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_EQ(sheet->washLevel(), 0);
+  EXPECT_EQ(row->nameField()->text(), "Pi at the cottage 2");
+}
+
 TEST_F(PolicyPageOverHarness, AClickBesideAnOpenBubbleClosesItAndEscapeStillClosesItAfterAClickInside) {
   struct Case {
     const char* title;
