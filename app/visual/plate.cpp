@@ -154,7 +154,7 @@ QPainterPath PlateShape::edged(const QRectF& rect, double width) const {
   return winding(stroker.createStroke(outline)).intersected(outline);
 }
 
-std::optional<std::pair<double, double>> PlateShape::plainRows(const QRectF& rect) const {
+std::vector<std::pair<double, double>> PlateShape::plainRows(const QRectF& rect) const {
   // Busy spans of rows, each a corner's turn or a bite's reach with its
   // fillets (the same square the outline tests a bite against).
   const double turn = std::max(corner, 0.0) * continuousReach;
@@ -166,13 +166,13 @@ std::optional<std::pair<double, double>> PlateShape::plainRows(const QRectF& rec
     busy.emplace_back(bite.centre.y() - v, bite.centre.y() + v);
   }
   std::sort(busy.begin(), busy.end());
-  std::optional<std::pair<double, double>> longest;
+  std::vector<std::pair<double, double>> runs;
   double reached = busy.front().second;
   for (const auto& [from, to] : busy) {
-    if (from > reached && (!longest || from - reached > longest->second - longest->first)) longest = {{reached, from}};
+    if (from > reached) runs.emplace_back(reached, from);
     reached = std::max(reached, to);
   }
-  return longest;
+  return runs;
 }
 
 QMarginsF flowingAround(const std::vector<Bite>& bites, const QRectF& frame, bool stillness) {

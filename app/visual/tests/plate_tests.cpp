@@ -185,27 +185,30 @@ TEST(PlateState, CoverFollowsBehindOverAQuarterSecond) {
 TEST(PlateShape, PlainRowsLieClearOfTheCornersAndTheBites) {
   const QRectF rect(0, 0, 300, 1000);
   const double turn = 20 * 1.528;  // where a continuous corner starts to turn
+  using Runs = std::vector<std::pair<double, double>>;
   struct Case {
     const char* what;
     std::vector<Bite> bites;
     QRectF rect;
-    std::optional<std::pair<double, double>> rows;
+    Runs rows;
   };
   const std::vector<Case> cases = {
       {"no bites", {}, rect, {{turn, 1000 - turn}}},
       // r 30 with fillets of 10 reaches 40 either way from its centre.
       {"a bite on the top side", {{{150, 0}, 30}}, rect, {{40, 1000 - turn}}},
       {"a bite lower down", {{{150, 60}, 30}}, rect, {{100, 1000 - turn}}},
-      {"a hole, the longer stretch below", {{{150, 300}, 30}}, rect, {{340, 1000 - turn}}},
+      {"a hole: the runs above and below it", {{{150, 300}, 30}}, rect, {{turn, 260}, {340, 1000 - turn}}},
+      {"a bite in the side half-way down", {{{0, 500}, 36}}, rect, {{turn, 452}, {548, 1000 - turn}}},
       {"a bite outside the plate", {{{600, 500}, 30}}, rect, {{turn, 1000 - turn}}},
-      {"too short for a straight row", {}, QRectF(0, 0, 300, 2 * turn), std::nullopt},
+      {"too short for a straight row", {}, QRectF(0, 0, 300, 2 * turn), {}},
   };
   for (const Case& c : cases) {
-    const auto rows = PlateShape{20, c.bites, 1.0 / 3.0}.plainRows(c.rect);
-    ASSERT_EQ(rows.has_value(), c.rows.has_value()) << c.what;
-    if (!rows) continue;
-    EXPECT_NEAR(rows->first, c.rows->first, 1e-9) << c.what;
-    EXPECT_NEAR(rows->second, c.rows->second, 1e-9) << c.what;
+    const Runs rows = PlateShape{20, c.bites, 1.0 / 3.0}.plainRows(c.rect);
+    ASSERT_EQ(rows.size(), c.rows.size()) << c.what;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_NEAR(rows[i].first, c.rows[i].first, 1e-9) << c.what;
+      EXPECT_NEAR(rows[i].second, c.rows[i].second, 1e-9) << c.what;
+    }
   }
 }
 
