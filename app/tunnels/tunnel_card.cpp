@@ -607,6 +607,10 @@ void TunnelCard::enterEvent(QEnterEvent* event) {
 
 void TunnelCard::moveEvent(QMoveEvent* event) {
   CardView::moveEvent(event);
+  followPointer();
+}
+
+void TunnelCard::followPointer() {
   const bool under = isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
   if (under == isHovered) return;
   isHovered = under;

@@ -88,6 +88,9 @@ class TunnelCard : public CardView {
   void setScheme(ColorScheme scheme);
   const Tunnel::CardValues& values() const { return shown; }
   bool hovered() const { return isHovered; }
+  // Takes or drops the highlight by where the pointer lies now: the list
+  // moved under a still pointer, which tells no widget it entered or left.
+  void followPointer();
 
   // The parts tests and the plate reach.
   TunnelSwitch* tunnelSwitch() const { return toggleSwitch; }
@@ -102,8 +105,7 @@ class TunnelCard : public CardView {
  protected:
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
-  // The list reflows under a still pointer: the highlight follows the
-  // pointer, not the last enter or leave.
+  // The list reflows under a still pointer.
   void moveEvent(QMoveEvent*) override;
 
  private:

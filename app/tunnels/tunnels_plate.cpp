@@ -1,5 +1,6 @@
 #include "tunnels/tunnels_plate.hpp"
 
+#include <QCursor>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -181,6 +182,9 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, const seams::Timeline& clock, QWid
   for (QWidget* watched : {static_cast<QWidget*>(this), static_cast<QWidget*>(plateView), header,
                            static_cast<QWidget*>(pencilButton), cardColumn})
     watched->installEventFilter(this);
+  // What holds the plate moves it in the pane's space too: a scroll moves
+  // the holder, not the plate within it.
+  if (parent) parent->installEventFilter(this);
   setScheme(scheme);
 }
 
@@ -322,6 +326,12 @@ bool TunnelsPlate::showCards() {
         if (!found) return;
         QMenu* menu = rowMenu(*found, shown.opened == name, actions, scheme, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        // While the menu holds the pointer the card may hear no leave (X11
+        // tells the window under a grab nothing): once it has gone, the
+        // highlight follows where the pointer is.
+        connect(menu, &QMenu::aboutToHide, made, [made] {
+          QMetaObject::invokeMethod(made, [made] { made->followPointer(); }, Qt::QueuedConnection);
+        });
         menu->popup(made->mapToGlobal(at));
       });
     }
@@ -410,6 +420,20 @@ void TunnelsPlate::flowHeader() {
   headerRow->setContentsMargins(int(std::round(flow.left())), 0, int(std::round(flow.right())), 0);
 }
 
+void TunnelsPlate::followPointer() {
+  // Only the card lit now and the one under the pointer can change: a long
+  // list is not asked card by card where the pointer lies.
+  for (auto& [name, made] : byName)
+    if (made->hovered()) made->followPointer();
+  for (QWidget* at = cardColumn->childAt(cardColumn->mapFromGlobal(QCursor::pos())); at && at != cardColumn;
+       at = at->parentWidget()) {
+    if (auto* made = qobject_cast<TunnelCard*>(at)) {
+      made->followPointer();
+      break;
+    }
+  }
+}
+
 void TunnelsPlate::report() {
   if (!discs) return;
   const QRectF box = plateView->plateRect();
@@ -438,6 +462,7 @@ bool TunnelsPlate::eventFilter(QObject* watched, QEvent* event) {
         if (watched == header) flowHeader();
         report();
       }
+      if (event->type() == QEvent::Move) followPointer();
       break;
     default:
       break;

@@ -2,6 +2,7 @@
 // the harness daemon, on a stepped clock: what it lists and what its keys send.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCursor>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
@@ -33,6 +36,8 @@
 #include "tunnels/tunnel_switch.hpp"
 #include "shell/pane_sheet_bodies.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
+#include "visual/bubble.hpp"
+#include "visual/plate_view.hpp"
 #include "visual/testing/test_application.hpp"
 
 namespace {
@@ -584,6 +589,90 @@ TEST_F(PageOverHarness, UnderTheOpenPolicyBubbleThePaneStaysBlurredAfterEveryCha
     EXPECT_LE(sharpest, blurred) << c.change;
   }
   QApplication::setPalette(light);
+}
+
+
+// The list scrolled under the status disc and a still pointer, with no
+// status coming meanwhile: at every step the pane places the disc and the
+// plate's bite by where the plate stands now, so no card's title runs under
+// the disc; and the highlight leaves the card the pointer no longer lies over
+// and goes to the one it does.
+TEST_F(PageOverHarness, AScrollMovesTheBiteAndTheHighlightWithTheList) {
+  window.resize(640, 420);
+  // The disc settles by the plate; until then its bubble takes every click.
+  timeline.advance(2);
+  laidOut();
+  QScrollBar* bar = page->scroller()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 100) << "the list must overflow for this test";
+  TunnelsPane& pane = page->model();
+  ASSERT_TRUE(pane.bite(pane.status())) << "a tunnel up: the disc rests by the plate";
+  PlateView* plate = page->plate()->plate();
+  // Over the middle of the viewport, where the cards pass as the list moves.
+  QWidget* viewport = page->scroller()->viewport();
+  QCursor::setPos(viewport->mapToGlobal(viewport->rect().center()));
+  if (viewport->mapFromGlobal(QCursor::pos()) != viewport->rect().center()) GTEST_SKIP() << "no pointer to place here";
+  const auto under = [&]() -> TunnelCard* {
+    for (TunnelCard* card : page->plate()->cards())
+      if (card->rect().contains(card->mapFromGlobal(QCursor::pos()))) return card;
+    return nullptr;
+  };
+  QCoreApplication::processEvents();
+  TunnelCard* first = under();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(first->hovered()) << first->values().title;
+  for (int value = 0; value <= bar->maximum(); value += 13) {
+    bar->setValue(value);
+    laidOut();
+    const QRectF placed(QPointF(plate->mapTo(page, plate->plateRect().topLeft().toPoint())), plate->plateRect().size());
+    ASSERT_EQ(pane.plateFrame(), placed) << "scrolled to " << value;
+    const QPointF disc = pane.restingCentre() - QPointF(pane.push(), 0);
+    for (TunnelCard* card : page->plate()->cards()) {
+      const QRectF title(QPointF(card->titleLine()->mapTo(page, QPoint(0, 0))), QSizeF(card->titleLine()->size()));
+      const double dx = std::max({title.left() - disc.x(), 0.0, disc.x() - title.right()});
+      const double dy = std::max({title.top() - disc.y(), 0.0, disc.y() - title.bottom()});
+      EXPECT_GE(std::hypot(dx, dy), Bubbling::side / 2)
+          << card->values().title << " under the disc, scrolled to " << value;
+    }
+    for (TunnelCard* card : page->plate()->cards())
+      EXPECT_EQ(card->hovered(), card == under()) << card->values().title << ", scrolled to " << value;
+  }
+}
+
+// The row menu opened on a card and closed with Escape once the pointer has
+// moved off over the menu and beyond: the card is not left highlighted. Under
+// X11 the card hears no leave while the menu holds the pointer; here it is
+// kept from hearing one likewise.
+TEST_F(PageOverHarness, EscapeFromTheRowMenuLeavesNoHighlightWhereThePointerIsNot) {
+  timeline.advance(2);
+  laidOut();
+  TunnelCard* card = cardTitled("Lab");
+  ASSERT_NE(card, nullptr);
+  const QPoint on = card->rect().center();
+  QCursor::setPos(card->mapToGlobal(on));
+  if (card->mapFromGlobal(QCursor::pos()) != on) GTEST_SKIP() << "no pointer to place here";
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(card->hovered());
+  struct Grabbed : QObject {
+    bool held = true;
+    bool eventFilter(QObject*, QEvent* event) override {
+      return held && (event->type() == QEvent::Leave || event->type() == QEvent::Enter);
+    }
+  } grabbed;
+  card->installEventFilter(&grabbed);
+  QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, card->mapTo(&window, on));
+  QCoreApplication::processEvents();
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  for (const QPoint& to : {menu->mapToGlobal(menu->rect().center()), window.mapToGlobal(QPoint(8, 8))}) {
+    QCursor::setPos(to);
+    QTest::mouseMove(menu, menu->mapFromGlobal(to));
+    QCoreApplication::processEvents();
+  }
+  QTest::keyClick(menu, Qt::Key_Escape);
+  grabbed.held = false;
+  laidOut();
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_FALSE(card->hovered());
 }
 
 }  // namespace
