@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -481,6 +482,37 @@ TEST_F(PolicyPageOverHarness, ANameOnlySaveSendsTheNameOnceAndLeavesTheSheetSave
   EXPECT_FALSE(save->isEnabled());
   EXPECT_EQ(sheet->washLevel(), 0);
   EXPECT_EQ(row->nameField()->text(), "Pi at the cottage 2");
+}
+
+// A row renamed in the panel so that it sorts to the far end of the list:
+// the panel follows it there, and it shows once it has come to rest.
+TEST_F(PolicyPageOverHarness, ARowRenamedToTheEndOfTheListStaysInView) {
+  PolicyPanel* panel = openPolicies();
+  ASSERT_NE(panel, nullptr);
+  PolicyRow* row = panel->row("wg1");  // Home NAS, second
+  ASSERT_NE(row, nullptr);
+  // Its head, where its name is.
+  const auto inView = [&] {
+    const int top = row->mapTo(panel->viewport(), QPoint(0, 0)).y();
+    return top >= 0 && top + 40 <= panel->viewport()->height();
+  };
+  ASSERT_TRUE(inView());
+  QApplication::setActiveWindow(&window);
+  QTest::mouseClick(row->editPill(), Qt::LeftButton, {}, row->editPill()->rect().center());
+  QCoreApplication::processEvents();
+  NameField* field = row->nameField();
+  ASSERT_NE(field, nullptr);
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, "Zulu");
+  QTest::keyClick(field, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  report();
+  ASSERT_EQ(panel->ids().back(), "wg1");
+  ASSERT_GT(panel->verticalScrollBar()->maximum(), 0) << "the list must overflow for this test";
+  timeline.advance(1);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(inView());
 }
 
 TEST_F(PolicyPageOverHarness, AClickBesideAnOpenBubbleClosesItAndEscapeStillClosesItAfterAClickInside) {
