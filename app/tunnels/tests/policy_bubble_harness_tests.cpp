@@ -173,6 +173,25 @@ class PolicyPageOverHarness : public PaneOverHarnessBase {
     return page->policyBubble()->panel();
   }
 
+  // The panel opened on `tunnel`'s row in edit mode, and the config sheet
+  // in the row; nulls for what is missing.
+  struct Editing {
+    PolicyPanel* panel = nullptr;
+    PolicyRow* row = nullptr;
+    ConfigEditingView* sheet = nullptr;
+  };
+  Editing editing(const std::string& tunnel) {
+    page->model().setEditingTunnel(tunnel);
+    Editing out;
+    out.panel = openPolicies();
+    if (out.panel) out.row = out.panel->row(tunnel);
+    if (QWidget* editor = out.row ? out.row->editorView() : nullptr) {
+      out.sheet = editor->findChild<ConfigEditingView*>();
+      if (!out.sheet) out.sheet = qobject_cast<ConfigEditingView*>(editor);
+    }
+    return out;
+  }
+
   // A status report, and the page's redraw after it.
   void report() {
     beat();
@@ -338,14 +357,10 @@ TEST_F(PolicyPageOverHarness, ReportsThatChangeNothingMakeAndDeleteNoWidget) {
 // reports every second: the sheet's button turns "Save…", and pressing it
 // keeps the name and writes no config.
 TEST_F(PolicyPageOverHarness, ANameOnlyChangeEnablesSaveAndWritesNoConfig) {
-  page->model().setEditingTunnel("wg0");
-  PolicyPanel* panel = openPolicies();
-  ASSERT_NE(panel, nullptr);
-  PolicyRow* row = panel->row("wg0");
-  ASSERT_NE(row, nullptr);
-  auto* sheet = row->editorView() ? row->editorView()->findChild<ConfigEditingView*>() : nullptr;
-  if (!sheet) sheet = qobject_cast<ConfigEditingView*>(row->editorView());
-  ASSERT_NE(sheet, nullptr);
+  const Editing open = editing("wg0");
+  ASSERT_NE(open.sheet, nullptr);
+  PolicyRow* row = open.row;
+  ConfigEditingView* sheet = open.sheet;
   report();
   QAbstractButton* save = sheet->saveButton();
   EXPECT_EQ(save->text(), "Save");
@@ -439,14 +454,11 @@ void clickAt(QWidget& window, QPoint at) {
 // and Save commits it as well. It is sent once, and the sheet then reads as
 // saved: "Save", disabled, the wash gone.
 TEST_F(PolicyPageOverHarness, ANameOnlySaveSendsTheNameOnceAndLeavesTheSheetSaved) {
-  page->model().setEditingTunnel("wg4");
-  PolicyPanel* panel = openPolicies();
-  ASSERT_NE(panel, nullptr);
-  PolicyRow* row = panel->row("wg4");
-  ASSERT_NE(row, nullptr);
-  auto* sheet = row->editorView() ? row->editorView()->findChild<ConfigEditingView*>() : nullptr;
-  if (!sheet) sheet = qobject_cast<ConfigEditingView*>(row->editorView());
-  ASSERT_NE(sheet, nullptr);
+  const Editing open = editing("wg4");
+  ASSERT_NE(open.sheet, nullptr);
+  PolicyPanel* panel = open.panel;
+  PolicyRow* row = open.row;
+  ConfigEditingView* sheet = open.sheet;
   report();
   NameField* field = row->nameField();
   ASSERT_NE(field, nullptr);
