@@ -71,7 +71,8 @@ int sharpestStep(const QImage& picture, const QRect& area) {
 
 class PageOverHarness : public PaneOverHarnessBase {
  protected:
-  PageOverHarness() {
+  explicit PageOverHarness(const std::string& fixture = harness::readFixture("demo.json"))
+      : PaneOverHarnessBase(fixture) {
     window.resize(640, 720);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -106,6 +107,9 @@ class PageOverHarness : public PaneOverHarnessBase {
   static void laidOut() {
     for (int turn = 0; turn < 6; ++turn) QCoreApplication::processEvents();
   }
+
+  // Scrolls the list to each of `values` (given the scroll's most) in turn.
+  void scrollsUnderTheDisc(const std::function<std::vector<int>(int)>& values);
 
   void click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseClick(widget, button, {}, widget->rect().center());
@@ -593,11 +597,11 @@ TEST_F(PageOverHarness, UnderTheOpenPolicyBubbleThePaneStaysBlurredAfterEveryCha
 
 
 // The list scrolled under the status disc and a still pointer, with no
-// status coming meanwhile: at every step the pane places the disc and the
+// status coming meanwhile: at every scroll the pane places the disc and the
 // plate's bite by where the plate stands now, so no card's title runs under
-// the disc; and the highlight leaves the card the pointer no longer lies over
-// and goes to the one it does.
-TEST_F(PageOverHarness, AScrollMovesTheBiteAndTheHighlightWithTheList) {
+// the disc and no bite is left where the disc was; and the highlight leaves
+// the card the pointer no longer lies over and goes to the one it does.
+void PageOverHarness::scrollsUnderTheDisc(const std::function<std::vector<int>(int)>& values) {
   window.resize(640, 420);
   // The disc settles by the plate; until then its bubble takes every click.
   timeline.advance(2);
@@ -620,11 +624,12 @@ TEST_F(PageOverHarness, AScrollMovesTheBiteAndTheHighlightWithTheList) {
   TunnelCard* first = under();
   ASSERT_NE(first, nullptr);
   ASSERT_TRUE(first->hovered()) << first->values().title;
-  for (int value = 0; value <= bar->maximum(); value += 13) {
+  for (const int value : values(bar->maximum())) {
     bar->setValue(value);
     laidOut();
     const QRectF placed(QPointF(plate->mapTo(page, plate->plateRect().topLeft().toPoint())), plate->plateRect().size());
     ASSERT_EQ(pane.plateFrame(), placed) << "scrolled to " << value;
+    ASSERT_EQ(plate->context().plateBites, std::vector<Bite>{*pane.bite(pane.status())}) << "scrolled to " << value;
     const QPointF disc = pane.restingCentre() - QPointF(pane.push(), 0);
     for (TunnelCard* card : page->plate()->cards()) {
       const QRectF title(QPointF(card->titleLine()->mapTo(page, QPoint(0, 0))), QSizeF(card->titleLine()->size()));
@@ -636,6 +641,41 @@ TEST_F(PageOverHarness, AScrollMovesTheBiteAndTheHighlightWithTheList) {
     for (TunnelCard* card : page->plate()->cards())
       EXPECT_EQ(card->hovered(), card == under()) << card->values().title << ", scrolled to " << value;
   }
+}
+
+// The demo's list, a step at a time.
+TEST_F(PageOverHarness, AScrollMovesTheBiteAndTheHighlightWithTheList) {
+  scrollsUnderTheDisc([](int most) {
+    std::vector<int> out;
+    for (int value = 0; value <= most; value += 13) out.push_back(value);
+    return out;
+  });
+}
+
+// `count` tunnels, two in three up, each with a title of its own.
+std::string manyTunnels(int count) {
+  Json tunnels = Json::array();
+  for (int i = 0; i < count; ++i) {
+    const bool up = i % 3 != 0;
+    Json tunnel{{"name", "wg" + std::to_string(i)},
+                {"label", "Office " + std::to_string(i)},
+                {"config", "[Interface]\n"},
+                {"policy", {{"auto_on", up}, {"except", Json::array()}}}};
+    if (up) tunnel.update({{"up_since", -60}, {"handshake_age_secs", 5}});
+    tunnels.push_back(std::move(tunnel));
+  }
+  return Json{{"tunnels", tunnels}}.dump();
+}
+
+class ManyTunnelsOverHarness : public PageOverHarness {
+ protected:
+  ManyTunnelsOverHarness() : PageOverHarness(manyTunnels(200)) {}
+};
+
+// 200 tunnels, in long scrolls: to the end, half-way back, to the top and
+// to the end again.
+TEST_F(ManyTunnelsOverHarness, ALongScrollLeavesNoBiteWhereTheDiscWas) {
+  scrollsUnderTheDisc([](int most) { return std::vector<int>{most, most / 2, 0, most}; });
 }
 
 // The row menu opened on a card and closed with Escape once the pointer has
