@@ -760,7 +760,9 @@ bool socketsDownTo(pid_t pid, std::size_t most) {
 }
 
 // Connections left open hold only a few of the app's files, and an app out
-// of files keeps its socket: once they close, the next launch hands over.
+// of files keeps its socket. Once they close it is back in its loop though
+// still at its limit: it lets go of what it held, takes the next launch and
+// quits on SIGTERM.
 TEST(AppProcess, RunningOutOfFilesKeepsOneApp) {
   harness::HarnessProcess daemon(harness::readFixture("demo.json"));
   TempHome home;
@@ -798,11 +800,11 @@ TEST(AppProcess, RunningOutOfFilesKeepsOneApp) {
   closeAll();
   ASSERT_TRUE(socketsDownTo(first.pid(), before));
 
-  // Out of files: the app drops what it cannot take and keeps listening.
-  rlimit appLimit{};
-  ASSERT_EQ(::prlimit(first.pid(), RLIMIT_NOFILE, nullptr, &appLimit), 0);
-  rlimit tight = appLimit;
-  tight.rlim_cur = openFiles(first.pid()).all + 2;
+  // A few files above what it holds idle: the app drops what it cannot
+  // take and keeps listening.
+  rlimit tight{};
+  ASSERT_EQ(::prlimit(first.pid(), RLIMIT_NOFILE, nullptr, &tight), 0);
+  tight.rlim_cur = openFiles(first.pid()).all + 4;
   ASSERT_EQ(::prlimit(first.pid(), RLIMIT_NOFILE, &tight, nullptr), 0);
   connectSome(200);
   // Other parts of the app may say they ran out of files too.
@@ -810,8 +812,8 @@ TEST(AppProcess, RunningOutOfFilesKeepsOneApp) {
   const auto isFull = [&](const std::string& line) { return line == full; };
   EXPECT_TRUE(std::ranges::any_of(awaitLine(first, isFull), isFull));
   closeAll();
-  ASSERT_EQ(::prlimit(first.pid(), RLIMIT_NOFILE, &appLimit, nullptr), 0);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
+  ASSERT_TRUE(socketsDownTo(first.pid(), before)) << "the app let go of no connection: it never got back to its loop";
   EXPECT_TRUE(std::filesystem::is_socket(path)) << "the socket went with the failed accept";
 
   std::ofstream(home.path / "bad.conf") << "not a config\n";
