@@ -36,6 +36,7 @@
 
 #include "account/plane_endpoint.hpp"
 #include "link/daemon.hpp"
+#include "settings-update/updates.hpp"
 #include "support.hpp"
 #include "testing/child_process.hpp"
 #include "testing/harness_process.hpp"
@@ -1168,12 +1169,31 @@ TEST(AppProcess, AnImagePastItsSizeStopsWithWordsAndLeavesNothing) {
   expectEndedWithin(quit(*app), heldBound);
 }
 
+// A manifest that gives the image as larger than any image may be is
+// refused at the check, with words in its alert: not one byte of the image
+// is asked for, and nothing lands in the download folder.
+TEST(AppProcess, AnOversizeManifestIsRefusedBeforeAnyByteIsFetched) {
+  UpdateRun run;
+  run.plane_->control("offer_bytes 1000000000000000");
+  run.plane_->control("endless /download/Bramblecot-linux.tar.gz");
+  auto app = run.start("Download and Install|Not Now|OK");
+  const auto refused = run.awaitAlert("Couldn't check for updates.");
+  ASSERT_TRUE(refused) << app->errors();
+  EXPECT_EQ(refused->value("informative", ""),
+            "the manifest gives the image as 1000000000000000 bytes, more than the 2147483648 an update may be. Try "
+            "again later.");
+  EXPECT_EQ(run.imageRequests(), 0u);
+  expectEndedWithin(quit(*app), heldBound);
+  EXPECT_EQ(run.imageRequests(), 0u);
+  EXPECT_EQ(run.downloads(), std::vector<std::string>{});
+}
+
 // A download that streams without end, within a manifest that promises
 // that much: memory stays flat while it runs, a quit ends it at once, and
 // its temporary file goes with it.
 TEST(AppProcess, AQuitDuringAnEndlessDownloadEndsAtOnceAndLeavesNothing) {
   UpdateRun run;
-  run.plane_->control("offer_bytes 100000000000");
+  run.plane_->control("offer_bytes " + std::to_string(Updates::largestImage));
   run.plane_->control("endless /download/Bramblecot-linux.tar.gz");
   auto app = run.start("Download and Install|Not Now|OK");
   ASSERT_TRUE(run.awaitAlert("Bramblecot 99.0 is available.")) << app->errors();
