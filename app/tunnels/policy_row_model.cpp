@@ -52,6 +52,7 @@ void PolicyRowModel::take(PolicyEntry entry) {
 }
 
 void PolicyRowModel::type(std::string text) {
+  text = NameText::typeable(text);
   if (text == label_) return;
   label_ = std::move(text);
   refused_.reset();
