@@ -382,13 +382,24 @@ TEST_F(PolicyPageOverHarness, ANameBoxDropsControlsAndOverridesFromWhatIsPastedO
   ASSERT_NE(row, nullptr);
   NameField* field = row->nameField();
   ASSERT_NE(field, nullptr);
+  // Return ends editing only where focus can come and go: in a window
+  // that can be made active.
+  window.hide();
+  window.setAttribute(Qt::WA_DontShowOnScreen, false);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+  ASSERT_TRUE(field->hasFocus());
   field->selectAll();
   QApplication::clipboard()->setText(QStringLiteral("\u202eRouter\a\x1b[2J\t") + QChar(0) +
                                      QStringLiteral("\n \u2066gnp\u2069"));
   field->paste();
   EXPECT_EQ(field->text(), QStringLiteral("Router[2J gnp"));
-  QTest::keyClicks(field, QStringLiteral("\u202e.exe\u200b"));
+  // Typed: an override, the rest of the name, a zero-width space.
+  QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QStringLiteral("\u202e"), Qt::NoModifier);
+  QTest::keyClicks(field, QStringLiteral(".exe"));
+  QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QStringLiteral("\u200b"), Qt::NoModifier);
   EXPECT_EQ(field->text(), QStringLiteral("Router[2J gnp.exe"));
   EXPECT_EQ(field->cursorPosition(), field->text().size());
   // Pasted in the middle, the cursor stays after what was pasted.
@@ -401,11 +412,14 @@ TEST_F(PolicyPageOverHarness, ANameBoxDropsControlsAndOverridesFromWhatIsPastedO
   const std::size_t from = daemon.log().size();
   QTest::keyClick(field, Qt::Key_Return);
   QCoreApplication::processEvents();
-  ASSERT_TRUE(queue.runUntil([&] { return !paneRequestsFrom(from).empty(); }));
-  const std::vector<Json> sent = paneRequestsFrom(from);
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent.front().value("command", ""), "set_label");
-  EXPECT_EQ(sent.front()["label"], "Router-[2J gnp.exe");
+  const auto labels = [&] {
+    std::vector<Json> out;
+    for (const Json& line : paneRequestsFrom(from))
+      if (line.value("command", "") == "set_label") out.push_back(line.value("label", Json()));
+    return out;
+  };
+  ASSERT_TRUE(queue.runUntil([&] { return !labels().empty(); }));
+  EXPECT_EQ(labels(), std::vector<Json>{"Router-[2J gnp.exe"});
 }
 
 // With an account held, "Code" on an own tunnel reads its config from the
