@@ -853,6 +853,51 @@ TEST(AppProcess, TerminationSkipsTheStandDownOnlyWhileTheSessionCloses) {
   }
 }
 
+// A user who once chose a theme has a settings file, which an older build
+// left open to others: the launch's saves say nothing false, keep the
+// choice and leave the file the user's alone. Settings that cannot be
+// written at all are told once, however often the app saves.
+TEST(AppProcess, TheSettingsStoreSaysOnlyWhatHappened) {
+  const std::string unsaved = "bramblecot (settings): the settings could not be saved to ";
+  const auto isUnsaved = [&](const std::string& line) { return line.starts_with(unsaved); };
+  const auto modeOf = [](const std::filesystem::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+  };
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"));
+  {
+    TempHome home;
+    const std::filesystem::path file = home.path / "config" / "quillfern" / "Bramblecot.conf";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "[General]\ntheme=light\n";
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
+    AppProcess app(home.path, {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}});
+    // The launch's first save makes the file private; the false word came
+    // with that same save.
+    const auto start = Clock::now();
+    while (modeOf(file) != 0600 && !std::ranges::any_of(ownLines(app), isUnsaved) && secondsSince(start) < 20)
+      ::usleep(20'000);
+    expectQuitWithoutWaiting(app);
+    EXPECT_EQ(std::ranges::count_if(ownLines(app), isUnsaved), 0) << app.errors();
+    EXPECT_EQ(modeOf(file), 0600u);
+    std::ifstream in(file);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_NE(kept.str().find("theme=light\n"), std::string::npos) << kept.str();
+  }
+  {
+    // A plain file where the settings' folder belongs: no user, root
+    // included, can write the settings under it.
+    TempHome home;
+    std::filesystem::create_directories(home.path / "config");
+    std::ofstream(home.path / "config" / "quillfern") << "not a folder\n";
+    AppProcess app(home.path, {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}});
+    EXPECT_TRUE(std::ranges::any_of(awaitLine(app, isUnsaved), isUnsaved)) << app.errors();
+    expectQuitWithoutWaiting(app);
+    EXPECT_EQ(std::ranges::count_if(ownLines(app), isUnsaved), 1) << app.errors();
+  }
+}
+
 }  // namespace
 
 namespace {
