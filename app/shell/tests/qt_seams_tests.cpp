@@ -167,8 +167,8 @@ TEST(QtSeamsTest, ANewSettingsFileIsTheUsersAloneAndABurstOfWritesCostsOneRewrit
 // A user who once chose a theme has a settings file an older build left
 // open to others. Any settings object the app makes saves what is pending,
 // so the store's own save may find nothing left to write: that is no
-// failure, and the file ends the user's alone either way. A folder that
-// cannot be written is still told.
+// failure, and the file ends the user's alone either way. (A save that
+// really fails is told: see the next test.)
 TEST(QtSeamsTest, ASaveIsJudgedByWhatWasAskedAndWhatHappened) {
   QTemporaryDir dir;
   const QString folder = dir.filePath("quillfern");
@@ -210,29 +210,6 @@ TEST(QtSeamsTest, ASaveIsJudgedByWhatWasAskedAndWhatHappened) {
   }
   EXPECT_EQ(SettingsDefaults(file, {}).boolean("offered"), true);
   EXPECT_EQ(SettingsDefaults(file, {}).text("theme"), "dark");
-
-  // A folder the user cannot write; root writes into any, so for root a
-  // plain file stands where the folder was.
-  const QByteArray name = QFile::encodeName(folder);
-  const auto unwritable = [&](bool blocked) {
-    if (::geteuid() != 0) {
-      ASSERT_EQ(::chmod(name.constData(), blocked ? 0500 : 0700), 0);
-    } else if (blocked) {
-      ASSERT_TRUE(QDir(folder).removeRecursively());
-      QFile(folder).open(QIODevice::WriteOnly);
-    } else {
-      ASSERT_TRUE(QFile::remove(folder));
-    }
-  };
-  unwritable(true);
-  defaults.setText("theme", "light");
-  timers.runNext();
-  unwritable(false);
-  EXPECT_EQ(said, std::vector<std::string>{"bramblecot (settings): the settings could not be saved to " +
-                                           file.toStdString() + ": it cannot be written\n"});
-  defaults.save();
-  EXPECT_EQ(SettingsDefaults(file, {}).text("theme"), "light") << "what failed is saved by the next save";
-  EXPECT_EQ(mode(), 0600u);
 }
 
 TEST(QtSeamsTest, ALineThatCannotBeReadIsNoFailedSaveAndRealFailuresAreTold) {
