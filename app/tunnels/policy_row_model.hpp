@@ -70,7 +70,6 @@ class PolicyRowModel {
   bool naming() const { return naming_; }
   bool showingCode() const { return showingCode_; }
   const std::optional<std::string>& link() const { return link_; }
-  bool noLink() const { return noLink_; }
   bool editing() const { return editing_; }
 
   // --- Derived.
