@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "observers/observers.hpp"
+#include "observers/lifetime.hpp"
 #include "seams/seams.hpp"
 #include "settings-update/install.hpp"
 
@@ -215,5 +216,5 @@ class Updates {
   Changed changed_;
   // Replies and background results that come back after the model is gone
   // are dropped (see weakly).
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime alive_;
 };

@@ -47,7 +47,7 @@ AppDelegate::AppDelegate(Parts parts)
 
 AppDelegate::~AppDelegate() {
   beat_.reset();
-  alive_.reset();
+  alive_.end();
 }
 
 Keys& AppDelegate::keys() {

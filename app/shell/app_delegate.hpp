@@ -27,6 +27,7 @@
 #include "shell/update_alerts.hpp"
 #include "shell/windows.hpp"
 #include "tunnels/doors.hpp"
+#include "observers/lifetime.hpp"
 
 class AppDelegate {
  public:
@@ -217,5 +218,5 @@ class AppDelegate {
   PlaneParts planeParts_;
 
   // Hooks, timers and tasks hold this weakly and do nothing once it is gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime alive_;
 };

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "observers/observers.hpp"
+#include "observers/lifetime.hpp"
 #include "seams/timeline.hpp"
 #include "tunnels/policy_entry.hpp"
 
@@ -121,5 +122,5 @@ class PolicyRowModel {
   std::uint64_t stoppedRun_ = 0;
   Observers<> changed_;
   // Waits and drawn links hold this weakly and do nothing once it is gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime alive_;
 };
