@@ -108,8 +108,9 @@ class Updates {
   };
 
   // The running app's bundle, its identifier and team as `install` reads
-  // them, and its `prepare`; a refusal's reason is its `why`.
-  static Installer installing(Install install);
+  // them, and its `prepare`; a refusal's reason is its `why`. The app
+  // shares `install` with what hands the prepared copy over.
+  static Installer installing(std::shared_ptr<const Install> install);
 
   // The desktop: where downloads go, and showing a saved file's folder.
   struct Desktop {

@@ -19,7 +19,7 @@ double secondsBetween(seams::Instant later, seams::Instant earlier) {
 AppDelegate::AppDelegate(Parts parts)
     : daemon_(*parts.daemon),
       notify_(std::move(parts.notify)),
-      install_(parts.install ? std::move(*parts.install) : Install::system()),
+      install_(parts.install ? std::move(parts.install) : std::make_shared<const Install>()),
       defaults_(*parts.defaults),
       services_(*parts.defaults, *parts.jobs, parts.harness),
       windows_(*parts.windows),
@@ -332,7 +332,7 @@ int AppDelegate::ask(const Alert& alert) {
 void AppDelegate::checkForUpdates() {
   post_(weakly(alive_, [this] {
     updates_->check(running_, weakly(alive_, [this](Updates::Checked result) {
-      const auto reason = install_.blocked();
+      const auto reason = install_->blocked();
       const int answer = ask(UpdateAlerts::checked(result, reason, running_));
       if (result.kind != Updates::Checked::Kind::newer) return;
       if (!reason && answer == 0) updates_->download(Updates::Then::install);
@@ -348,11 +348,11 @@ void AppDelegate::installReady(const Updates::Prepared& prepared) {
     for (const auto& tunnel : state->tunnels) connected += tunnel.actuallyUp ? 1 : 0;
   }
   if (connected > 0 && ask(UpdateAlerts::installReady(prepared.version, connected)) != 0) {
-    install_.discard(prepared);
+    install_->discard(prepared);
     updates_->setAside();
     return;
   }
-  install_.handOver(prepared);
+  install_->handOver(prepared);
   quit();
 }
 

@@ -63,7 +63,7 @@ class Delegate : public ::testing::Test {
       handedOver.push_back(argv);
       return pid_t{-1};
     };
-    parts.install = std::move(install);
+    parts.install = std::make_shared<const Install>(std::move(install));
     delegate = std::make_unique<AppDelegate>(std::move(parts));
     delegate->hand([this] { ++opens; });
   }
