@@ -880,9 +880,11 @@ TEST_F(Delegate, UpdateAnswersStartTheDownloadTheButtonNames) {
 }
 
 TEST_F(Delegate, AnUpdateAnswerGivenWhileAQuitBeganStartsNoDownload) {
-  const auto refused = [](AppDelegate& d) { d.updates().installRefused()("the folder is read-only"); };
-  const auto check = [](AppDelegate& d) { d.checkForUpdates(); };
-  for (const auto& show : {refused, check}) {
+  const std::function<void(AppDelegate&)> shows[] = {
+      [](AppDelegate& d) { d.updates().installRefused()("the folder is read-only"); },
+      [](AppDelegate& d) { d.checkForUpdates(); },
+  };
+  for (const auto& show : shows) {
     launch();
     alerts = FakeAlerts{};
     alerts.answer = 0;
