@@ -13,6 +13,7 @@
 #include "link/daemon_face.hpp"
 #include "proto/status.hpp"
 #include "visual/theme.hpp"
+#include "observers/lifetime.hpp"
 
 #include <QString>
 
@@ -171,5 +172,5 @@ class ConfigEditing {
   std::uint32_t seed;
   // Answers hold this weakly: one that comes after the sheet has closed
   // changes nothing.
-  std::shared_ptr<int> alive = std::make_shared<int>(0);
+  Lifetime alive;
 };

@@ -24,8 +24,6 @@ class EditorMarks {
   // Hook mode is fixed for the editor's life.
   explicit EditorMarks(bool hook) : hook_(hook) {}
 
-  bool hook() const { return hook_; }
-
   // In hook mode, a sudo span over the body of every line whose body holds
   // "sudo"; otherwise Syntax::marked of the text and the clashes.
   const std::vector<Syntax::Span>& marked(const QString& text, int revision, const std::vector<Syntax::Clash>& clashes);

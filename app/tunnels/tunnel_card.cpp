@@ -74,8 +74,6 @@ void set(QWidget* widget, bool concealed) {
   QAccessible::updateAccessibility(&event);
 }
 
-bool is(const QWidget* widget) { return widget->property(concealedKey).toBool(); }
-
 }  // namespace Concealed
 
 // ---- small parts -------------------------------------------------------------
@@ -455,8 +453,6 @@ bool TunnelCard::setValues(const Tunnel::CardValues& next) {
   relook();
   return true;
 }
-
-void TunnelCard::setActions(CardActions next) { actions = std::move(next); }
 
 void TunnelCard::setScheme(ColorScheme next) {
   scheme = next;

@@ -26,7 +26,6 @@ namespace Concealed {
 // the widget tree (a closed card's details, a loading plate's cards).
 void allow(QWidget* widget);
 void set(QWidget* widget, bool concealed);
-bool is(const QWidget* widget);
 }  // namespace Concealed
 
 struct CardActions {
@@ -84,7 +83,6 @@ class TunnelCard : public CardView {
   // turn-off, the hover and running animations live on). Whether anything
   // it shows changed.
   bool setValues(const Tunnel::CardValues& values);
-  void setActions(CardActions actions);
   void setScheme(ColorScheme scheme);
   const Tunnel::CardValues& values() const { return shown; }
   bool hovered() const { return isHovered; }

@@ -22,6 +22,7 @@
 
 #include "account/privacy_state.hpp"
 #include "observers/observers.hpp"
+#include "observers/lifetime.hpp"
 #include "link/daemon_face.hpp"
 #include "seams/seams.hpp"
 #include "seams/timeline.hpp"
@@ -280,5 +281,5 @@ class TunnelsPane {
   mutable StatusReader statusReader_;
   Changed changed_;
   // Completions and timers hold this weakly and do nothing once it is gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime alive_;
 };

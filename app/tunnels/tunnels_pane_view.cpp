@@ -345,10 +345,15 @@ void TunnelsPaneView::bringIntoView(const std::string& name) {
       [this, name] {
         TunnelCard* card = plateWidget->card(name);
         if (!card) return;
-        // Each level of layout settles on a turn of its own (a wrapped
-        // title asks for one more): settled here, the card has its place
-        // and the scroll range its length before the scroll.
-        for (int level = 0; level < 8; ++level) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // A level of layout that settles asks its parent's to settle again,
+        // so the card's open height reaches the scroll range one level at
+        // a time. Settled from the card up to the scroll area (whose own
+        // request sets the range), each level's request is there when its
+        // turn comes; nothing else in the window is laid out early.
+        for (QWidget* level = card; level; level = level->parentWidget()) {
+          QCoreApplication::sendPostedEvents(level, QEvent::LayoutRequest);
+          if (level == scroll) break;
+        }
         scroll->ensureWidgetVisible(card, 0, 16);
       },
       Qt::QueuedConnection);

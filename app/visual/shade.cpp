@@ -13,11 +13,6 @@ Shade::Shade(QWidget* owner, QMargins room, std::function<void(QPainter&)> paint
   place();
 }
 
-void Shade::setRoom(QMargins room) {
-  around = room;
-  place();
-}
-
 bool Shade::eventFilter(QObject* watched, QEvent* event) {
   if (watched != owner) return false;
   switch (event->type()) {

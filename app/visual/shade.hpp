@@ -17,7 +17,6 @@ class Shade : public QWidget {
   // live: its place and size, whether it shows, its parent and its
   // stacking; it goes when the owner goes. It takes no clicks.
   Shade(QWidget* owner, QMargins room, std::function<void(QPainter&)> paint);
-  void setRoom(QMargins room);
   QMargins room() const { return around; }
 
  protected:

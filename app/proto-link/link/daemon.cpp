@@ -35,7 +35,7 @@ std::unique_ptr<Daemon> Daemon::make(seams::Executor executor, seams::Timeline& 
 }
 
 Daemon::~Daemon() {
-  alive_.reset();
+  alive_.end();
   // The link goes first: its worker may still hand completions over.
   link_.reset();
 }

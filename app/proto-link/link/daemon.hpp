@@ -18,6 +18,7 @@
 #include "link/daemon_face.hpp"
 #include "link/link.hpp"
 #include "link/wifi.hpp"
+#include "observers/lifetime.hpp"
 
 class Daemon final : public DaemonFace {
  public:
@@ -117,5 +118,5 @@ class Daemon final : public DaemonFace {
   std::uint64_t historiesGeneration_ = 0;
 
   // Callbacks hold this weakly, so none runs once the model is gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime alive_;
 };

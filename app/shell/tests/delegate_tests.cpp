@@ -53,6 +53,7 @@ class Delegate : public ::testing::Test {
     parts.offers = useKeys ? nullptr : &offers;
     parts.chooseFiles = [this] {
       ++chooserRuns;
+      if (whileChoosing) whileChoosing();
       return chosen;
     };
     Install::Steps install;
@@ -63,7 +64,7 @@ class Delegate : public ::testing::Test {
       handedOver.push_back(argv);
       return pid_t{-1};
     };
-    parts.install = std::move(install);
+    parts.install = std::make_shared<const Install>(std::move(install));
     delegate = std::make_unique<AppDelegate>(std::move(parts));
     delegate->hand([this] { ++opens; });
   }
@@ -145,6 +146,7 @@ class Delegate : public ::testing::Test {
   bool useKeys = false;
   std::vector<std::string> chosen;
   int chooserRuns = 0;
+  std::function<void()> whileChoosing;
   std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -779,6 +781,15 @@ TEST_F(Delegate, OpenDialogTakesWhatWasChosenAndNothingOnCancel) {
   EXPECT_TRUE(delegate->doors().importing());
 }
 
+TEST_F(Delegate, FilesChosenWhileAQuitBeganAreNotTaken) {
+  launch();
+  chosen = {"/a/one.conf"};
+  whileChoosing = [this] { delegate->quit(); };
+  delegate->openConfigFile();
+  EXPECT_TRUE(offers.files.empty());
+  EXPECT_FALSE(delegate->doors().importing()) << "the quit closed the doors; nothing opens them again";
+}
+
 Proto::TunnelState tunnel(std::string name, bool actuallyUp, bool desiredUp) {
   Proto::TunnelState state;
   state.name = std::move(name);
@@ -866,6 +877,29 @@ TEST_F(Delegate, UpdateAnswersStartTheDownloadTheButtonNames) {
   }
   EXPECT_EQ(alerts.shown[0], UpdateAlerts::checked({Updates::Checked::Kind::failed, "the server answered 404"},
                                                    std::nullopt, "1.2.0"));
+}
+
+TEST_F(Delegate, AnUpdateAnswerGivenWhileAQuitBeganStartsNoDownload) {
+  const std::function<void(AppDelegate&)> shows[] = {
+      [](AppDelegate& d) { d.updates().installRefused()("the folder is read-only"); },
+      [](AppDelegate& d) { d.checkForUpdates(); },
+  };
+  for (const auto& show : shows) {
+    launch();
+    alerts = FakeAlerts{};
+    alerts.answer = 0;
+    alerts.meanwhile = [this] { delegate->quit(); };
+    updatestest::makeKnown(delegate->updates(), *updateRequests, {"2.0", 1, "00"});
+    show(*delegate);
+    runPosted();
+    if (!updateRequests->waiting.empty() && !updateRequests->waiting.front().download) {
+      updateRequests->answer({200, {}, R"({"version":"2.0","bytes":1,"sha256":"00"})", {}});
+    }
+    runPosted();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_TRUE(delegate->quitting());
+    EXPECT_FALSE(imageAsked());
+  }
 }
 
 TEST_F(Delegate, UpdateHooksDoNothingOnceTheDelegateIsGone) {

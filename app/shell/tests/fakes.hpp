@@ -102,12 +102,15 @@ struct FakeOffers final : Offers {
   void offerLink(ImportLink link) override { links.push_back(std::move(link)); }
 };
 
-// Records every alert and answers each with `answer`.
+// Records every alert and answers each with `answer`, after `meanwhile`:
+// what the app's loop does while a real alert waits.
 struct FakeAlerts final : Alerts {
   int answer = -1;
   std::vector<Alert> shown;
+  std::function<void()> meanwhile;
   int run(const Alert& alert) override {
     shown.push_back(alert);
+    if (meanwhile) meanwhile();
     return answer;
   }
 };
