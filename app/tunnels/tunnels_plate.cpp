@@ -342,10 +342,14 @@ bool TunnelsPlate::showCards() {
   // new height can be measured at once. Showing a card in a shown column
   // lays out the column and every layout above it: the column's layout
   // holds still while the new cards show and lays them out together after.
+  bool shownNow = false;
   cardLayout->setEnabled(false);
-  for (auto& [name, made] : kept) made->setVisible(true);
+  for (auto& [name, made] : kept) {
+    shownNow = shownNow || made->isHidden();
+    made->setVisible(true);
+  }
   cardLayout->setEnabled(true);
-  if (cardColumn->isVisible()) {
+  if (shownNow && cardColumn->isVisible()) {
     for (QWidget* laid = cardColumn; laid && laid->layout(); laid = laid->parentWidget()) {
       laid->layout()->activate();
       if (laid->isWindow()) break;

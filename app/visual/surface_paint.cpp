@@ -122,7 +122,7 @@ const KeptOutline::Outline& KeptOutline::of(const PlateShape& shape, const QRect
 }
 
 void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& colour, double radius, QPointF offset,
-                      std::vector<double> key, std::optional<std::pair<double, double>> plainRows,
+                      std::vector<double> key, const std::vector<std::pair<double, double>>& plainRows,
                       const std::function<void(QPainter&)>& source) {
   if (colour.alphaF() <= 0) return;
   if (painter.worldTransform().type() > QTransform::TxTranslate) {
@@ -142,29 +142,30 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
 
   auto found = std::find_if(kept.begin(), kept.end(), [&](const Picture& p) { return p.key == key; });
   if (found == kept.end()) {
-    Picture made{std::move(key), {}, 0, 0};
-    if (plainRows) {
-      // The layer's rows wholly inside the plain stretch, a row short at
-      // each end for the anti-aliasing. The result is the same in every row
-      // whose blur reaches only plain rows: those past `cut` are dropped
-      // from the drawing and stand in as one row when drawn.
-      const int reach = Blur::reach(blur * scale);
-      const int first = int(std::ceil((plainRows->first + offset.y() - area.top()) * scale)) + 1;
-      const int last = int(std::floor((plainRows->second + offset.y() - area.top()) * scale)) - 2;
+    Picture made{std::move(key), {}, {}};
+    // Each stretch's rows wholly inside it, a row short at each end for the
+    // anti-aliasing. The result is the same in every row whose blur reaches
+    // only plain rows: those are dropped from the drawing and stand in as
+    // one row when drawn.
+    const int reach = Blur::reach(blur * scale);
+    int dropped = 0;
+    for (const auto& [top, bottom] : plainRows) {
+      const int first = int(std::ceil((top + offset.y() - area.top()) * scale)) + 1;
+      const int last = int(std::floor((bottom + offset.y() - area.top()) * scale)) - 2;
       // Worth it only when more than a few rows go.
       if (const int spare = last - first - 2 * reach; spare > 32) {
-        made.cut = first + reach;
-        made.dropped = spare;
+        made.cuts.push_back({first + reach, spare});
+        dropped += spare;
       }
     }
-    QImage layer(QSize(pixels.width(), pixels.height() - made.dropped), QImage::Format_ARGB32_Premultiplied);
+    QImage layer(QSize(pixels.width(), pixels.height() - dropped), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
-    // The source above the cut as it stands, below it lifted by the
-    // dropped rows: plain rows only meet at the cut.
-    const auto pass = [&](std::optional<QRect> clip, int lift) {
+    // The source in pieces between the cuts, each lifted by the rows
+    // dropped above it: plain rows only meet at the cuts.
+    const auto pass = [&](QRect clip, int lift) {
       QPainter p(&layer);
       p.setRenderHint(QPainter::Antialiasing);
-      if (clip) p.setClipRect(*clip);
+      p.setClipRect(clip);
       p.translate(0, -lift);
       p.scale(scale, scale);
       p.translate(-area.topLeft());
@@ -175,12 +176,13 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
       p.setCompositionMode(QPainter::CompositionMode_SourceIn);
       p.fillRect(moved.adjusted(-1, -1, 1, 1), colour);
     };
-    if (made.dropped == 0) {
-      pass(std::nullopt, 0);
-    } else {
-      pass(QRect(0, 0, layer.width(), made.cut), 0);
-      pass(QRect(0, made.cut, layer.width(), layer.height() - made.cut), made.dropped);
+    int from = 0, lift = 0;
+    for (const Cut& cut : made.cuts) {
+      pass(QRect(0, from - lift, layer.width(), cut.at - from), lift);
+      from = cut.at + cut.dropped;
+      lift += cut.dropped;
     }
+    pass(QRect(0, from - lift, layer.width(), layer.height() - (from - lift)), lift);
     Blur::blur(layer, blur * scale);
     layer.setDevicePixelRatio(scale);
     made.image = std::move(layer);
@@ -189,18 +191,23 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
     found = kept.begin();
   }
   const Picture& picture = *found;
-  if (picture.dropped == 0) {
-    painter.drawImage(area.topLeft(), picture.image);
-    return;
-  }
   const QImage& image = picture.image;
-  const int cut = picture.cut, dropped = picture.dropped, below = image.height() - cut;
   const double w = image.width() / scale;
-  painter.drawImage(QRectF(area.left(), area.top(), w, cut / scale), image, QRectF(0, 0, image.width(), cut));
-  painter.drawImage(QRectF(area.left(), area.top() + cut / scale, w, dropped / scale), image,
-                    QRectF(0, cut, image.width(), 1));
-  painter.drawImage(QRectF(area.left(), area.top() + (cut + dropped) / scale, w, below / scale), image,
-                    QRectF(0, cut, image.width(), below));
+  // Each piece of the picture where it stood in the whole layer, and after
+  // it the row that stands for the rows its cut dropped.
+  int from = 0, lift = 0;
+  const auto piece = [&](int to) {
+    painter.drawImage(QRectF(area.left(), area.top() + from / scale, w, (to - from) / scale), image,
+                      QRectF(0, from - lift, image.width(), to - from));
+  };
+  for (const Cut& cut : picture.cuts) {
+    piece(cut.at);
+    painter.drawImage(QRectF(area.left(), area.top() + cut.at / scale, w, cut.dropped / scale), image,
+                      QRectF(0, cut.at - lift, image.width(), 1));
+    from = cut.at + cut.dropped;
+    lift += cut.dropped;
+  }
+  piece(image.height() + lift);
 }
 
 namespace {

@@ -77,21 +77,28 @@ class KeptOutline {
 // the same, so a paint only copies what its region needs. `key` must name
 // everything `source` draws, apart from `bounds` (the source drawn over
 // bounds moved elsewhere must cast the same shadow moved likewise). Given
-// `plainRows` (rows of `bounds` over which every row of the source is the
-// same), a tall shadow keeps one row of that stretch in place of all of
-// them. Drawn through a painter that scales or turns, it is not kept.
+// `plainRows` (stretches of rows of `bounds`, from the top down, over each
+// of which every row of the source is the same), a tall shadow keeps one
+// row of each long stretch in place of all of them, so what it keeps and
+// blurs follows the shape's corners and bites, not its height. Drawn
+// through a painter that scales or turns, it is not kept.
 class KeptShadow {
  public:
   void draw(QPainter& painter, const QRectF& bounds, const QColor& colour, double radius, QPointF offset,
-            std::vector<double> key, std::optional<std::pair<double, double>> plainRows,
+            std::vector<double> key, const std::vector<std::pair<double, double>>& plainRows,
             const std::function<void(QPainter&)>& source);
 
  private:
+  // Rows of the whole layer left out of the picture: `dropped` of them from
+  // row `at`, all alike, drawn as the picture's next row stretched.
+  struct Cut {
+    int at = 0;
+    int dropped = 0;
+  };
   struct Picture {
     std::vector<double> key;
-    QImage image;  // the blurred layer, less `dropped` rows at `cut`
-    int cut = 0;
-    int dropped = 0;
+    QImage image;  // the blurred layer, less the cuts' rows
+    std::vector<Cut> cuts;
   };
   // The two latest: a scheme's cross-fade draws both schemes.
   std::vector<Picture> kept;
