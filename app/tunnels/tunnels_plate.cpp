@@ -349,6 +349,9 @@ bool TunnelsPlate::showCards() {
     made->setVisible(true);
   }
   cardLayout->setEnabled(true);
+  // What the held layout let pass is asked for again, so a column not yet
+  // on screen is laid out when it shows rather than left at its old size.
+  if (shownNow) cardLayout->invalidate();
   if (shownNow && cardColumn->isVisible()) {
     for (QWidget* laid = cardColumn; laid && laid->layout(); laid = laid->parentWidget()) {
       laid->layout()->activate();
