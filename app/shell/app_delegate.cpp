@@ -256,14 +256,17 @@ void AppDelegate::quit() {
 }
 
 void AppDelegate::waitForSheets(int pass) {
-  for (; pass < sheetPasses; ++pass) {
-    if (windows_.sheetUp()) {
+  // One look a pass: a look walks every widget of every window, thousands
+  // with a long list, and nothing can close a sheet between two looks on
+  // the same turn.
+  if (windows_.sheetUp()) {
+    if (pass < sheetPasses) {
       // The run loop keeps turning meanwhile, so the sheet can close.
       timeline_.later(seams::Seconds(sheetPause), weakly(alive_, [this, pass] { waitForSheets(pass + 1); }));
       return;
     }
+    windows_.endSheets();
   }
-  if (windows_.sheetUp()) windows_.endSheets();
   post_(weakly(alive_, [this] { terminate(); }));
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A tunnel's card: the header (warning sign, flag, title, second line,
 // badges, then the switch or the renew control) over the details, which are
-// always built and only revealed while the card is open. Every value comes
-// from Tunnel::CardValues and every effect goes back through CardActions.
+// revealed while the card is open. The details' box is always there; what
+// it holds is made when the card first opens and kept after, so a long list
+// of closed cards makes none. Every value comes from Tunnel::CardValues and
+// every effect goes back through CardActions.
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -77,7 +79,7 @@ class TunnelCard : public CardView {
   Q_OBJECT
  public:
   TunnelCard(Tunnel::CardValues values, CardActions actions, QWidget* parent = nullptr,
-             Motion::Timeline& timeline = Motion::eventLoop());
+             Motion::Timeline& timeline = Motion::eventLoop(), ColorScheme scheme = ColorScheme::light);
 
   // A new status: everything updates in place (the switch's pending
   // turn-off, the hover and running animations live on). Whether anything
@@ -108,6 +110,9 @@ class TunnelCard : public CardView {
 
  private:
   void showHeader();
+  // Makes the details anew when they show (or are easing) and do not match
+  // the values and scheme; closed, they wait until the card opens.
+  void followDetails();
   void buildDetails();
   void relook();
 
@@ -116,6 +121,7 @@ class TunnelCard : public CardView {
   CardActions actions;
   ColorScheme scheme = ColorScheme::light;
   bool isHovered = false;
+  // The details hold what the values and the scheme say.
   bool detailsBuilt = false;
 
   QAbstractButton* target;

@@ -39,6 +39,9 @@ struct Bite {
 
   // The same bite seen from a space whose origin lies at `origin`.
   Bite movedBy(QPointF offset) const { return {centre + offset, radius}; }
+  // Whether the bite, with fillets of `filleting` times its radius, comes
+  // near enough to touch the outline of a shape over `rect`.
+  bool reaches(const QRectF& rect, double filleting) const;
 
   bool operator==(const Bite&) const = default;
 };

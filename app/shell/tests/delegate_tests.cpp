@@ -627,6 +627,7 @@ TEST_F(Delegate, QuitWithNoSheetTerminatesOnTheNextTurnWithoutWaiting) {
   EXPECT_EQ(windows.terminations, 0) << "the quit task starts on a later turn";
   runPosted();
   EXPECT_FALSE(sheetWaitPending()) << "passes that find no sheet take no time";
+  EXPECT_EQ(windows.sheetLooks, 1) << "each look walks every window's widgets: one finds none up";
   EXPECT_EQ(windows.terminations, 0) << "termination waits for the next turn";
   runPosted();
   EXPECT_EQ(windows.terminations, 1);
@@ -641,10 +642,11 @@ TEST_F(Delegate, QuitWaitsForSheetsAtMostOneSecondThenEndsThem) {
     int closesAfterPasses;  // -1: never
     double waited;
     int sheetEnds;
+    int looks;
   };
   const Case cases[] = {
-      {"a stuck sheet", -1, 1.0, 1},
-      {"a sheet that closes on the fourth pass", 3, 0.075, 0},
+      {"a stuck sheet", -1, 1.0, 1, AppDelegate::sheetPasses + 1},
+      {"a sheet that closes on the fourth pass", 3, 0.075, 0, 4},
   };
   for (const auto& c : cases) {
     launch();
@@ -652,6 +654,7 @@ TEST_F(Delegate, QuitWaitsForSheetsAtMostOneSecondThenEndsThem) {
     windows.sheet = true;
     windows.terminations = 0;
     windows.sheetEnds = 0;
+    windows.sheetLooks = 0;
     delegate->quit();
     runPosted();
     int passes = 0;
@@ -659,6 +662,7 @@ TEST_F(Delegate, QuitWaitsForSheetsAtMostOneSecondThenEndsThem) {
       if (++passes == c.closesAfterPasses) windows.sheet = false;
     });
     EXPECT_NEAR(waited, c.waited, 1e-9) << c.what;
+    EXPECT_EQ(windows.sheetLooks, c.looks) << c.what << ": one look a pass";
     EXPECT_EQ(windows.sheetEnds, c.sheetEnds) << c.what;
     EXPECT_FALSE(windows.sheet) << c.what;
     EXPECT_EQ(windows.terminations, 0) << c.what;

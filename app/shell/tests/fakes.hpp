@@ -35,6 +35,7 @@ struct FakeWindows final : Windows {
   int terminations = 0;
   bool sheet = false;
   int sheetEnds = 0;
+  int sheetLooks = 0;
   void activate() override { ++activations; }
   Main main() override { return mainState; }
   void frontMain() override { ++fronts; }
@@ -59,7 +60,10 @@ struct FakeWindows final : Windows {
   }
   bool reduceMotion() override { return stillness; }
   void newPipes() override { ++pipes; }
-  bool sheetUp() override { return sheet; }
+  bool sheetUp() override {
+    ++sheetLooks;
+    return sheet;
+  }
   void endSheets() override {
     sheet = false;
     ++sheetEnds;

@@ -199,6 +199,7 @@ TEST(PlateShape, PlainRowsLieClearOfTheCornersAndTheBites) {
       {"a bite lower down", {{{150, 60}, 30}}, rect, {{100, 1000 - turn}}},
       {"a hole: the runs above and below it", {{{150, 300}, 30}}, rect, {{turn, 260}, {340, 1000 - turn}}},
       {"a bite in the side half-way down", {{{0, 500}, 36}}, rect, {{turn, 452}, {548, 1000 - turn}}},
+      {"two holes", {{{150, 700}, 30}, {{150, 300}, 30}}, rect, {{turn, 260}, {340, 660}, {740, 1000 - turn}}},
       {"a bite outside the plate", {{{600, 500}, 30}}, rect, {{turn, 1000 - turn}}},
       {"too short for a straight row", {}, QRectF(0, 0, 300, 2 * turn), {}},
   };
@@ -370,13 +371,15 @@ TEST_F(CardTest, FillEdgeAndGlowPerState) {
   EXPECT_TRUE(rewashed.animating(0.1));
 }
 
+// A bite far off the card (the plate's, scrolled past) leaves its shape
+// alone, so it neither repaints nor blurs its shadows again.
 TEST_F(CardTest, BitesAreMovedIntoTheCardsSettledFrame) {
   card.place(QRectF(10.26, 40.24, 300, 80));
-  const PlateShape shape = card.shape({{{100, 40}, 30}, {{0, 0}, 5}});
+  const PlateShape shape = card.shape({{{100, 40}, 30}, {{0, 0}, 5}, {{12, 34}, 5}});
   ASSERT_EQ(shape.bites.size(), 2u);
   EXPECT_EQ(shape.bites[0].centre, QPointF(89.5, 0));
   EXPECT_EQ(shape.bites[0].radius, 30);
-  EXPECT_EQ(shape.bites[1].centre, QPointF(-10.5, -40));
+  EXPECT_EQ(shape.bites[1].centre, QPointF(1.5, -6)) << "its fillets reach the card";
   EXPECT_EQ(shape.corner, 14);
   // Outside a plate: no bites, a plain rounded rectangle.
   EXPECT_TRUE(card.shape({}).bites.empty());

@@ -76,6 +76,9 @@ TEST(SurfacePaint, AKeptPlateDrawsWhatAFreshPlateDraws) {
       {"tall, bitten in the side part-way down", QRectF(30, 12, 400, 1600), {20, {{{0, 700}, 36}}, 1.0 / 3.0}},
       {"short, bitten at the side", QRectF(30, 12, 300, 200), {20, {{{300, 100}, 34}}, 1.0 / 3.0}},
       {"tall, a hole near the top", QRectF(31, 13, 300, 600), {20, {{{150, 120}, 30}}, 1.0 / 3.0}},
+      // A long list scrolled: the disc's bite far from either end, long
+      // plain stretches above and below it.
+      {"tall, bitten at the side far down", QRectF(30, 12, 400, 1600), {20, {{{30, 900}, 34}}, 1.0 / 3.0}},
   };
   for (const Case& c : cases) {
     for (const double scale : {1.0, 2.0}) {
