@@ -111,8 +111,8 @@ void StatusBubbleView::refresh() {
 }
 
 void StatusBubbleView::frame() {
-  // The bars alone, at most 30 times a second: on their own layer while
-  // the disc rests, so nothing under them is painted again.
+  // The bars alone, on their own layer while the disc rests, so nothing
+  // under them is painted again; and only once they show a change.
   view->controlFrame();
-  nextFrame = timeline.after(1.0 / 30, [this] { frame(); });
+  nextFrame = timeline.after(discBars().nextFrame(timeline.now(), devicePixelRatioF()), [this] { frame(); });
 }
