@@ -59,12 +59,13 @@ void StatusBubbleView::setOpen(bool value) {
     surface->setReading(reading);
     view->setSurface(surface);
   } else {
-    // Kept while the glass shrinks over it, then dropped.
+    // Kept while the glass shrinks over it, then dropped, at once, so what
+    // it held is free when the bubble says so.
     dropping = timeline.after(Bubbling::spring().total(), [this] {
       if (surface && !open) {
         view->setSurface(nullptr);
-        surface->deleteLater();
-        surface = nullptr;
+        delete surface.data();
+        emit panelGone();
       }
     });
   }
