@@ -74,9 +74,9 @@ class ConfigTextView::Editor final : public QTextEdit {
     QPainter painter(viewport());
     view_.paintOver(painter);
   }
-  bool canInsertFromMimeData(const QMimeData* source) const override {
-    return PlatformPasteboard::plain(source).has_value();
-  }
+  // Asked before a drop or to enable Paste: the formats alone, so a large
+  // clipboard is read only once, by the paste itself.
+  bool canInsertFromMimeData(const QMimeData* source) const override { return source && source->hasText(); }
   void insertFromMimeData(const QMimeData* source) override { view_.insertFrom(source); }
   QMimeData* createMimeDataFromSelection() const override { return view_.selectionData(); }
   void scrollContentsBy(int dx, int dy) override {

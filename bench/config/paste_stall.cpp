@@ -12,10 +12,11 @@
 //   bramblecot-paste-stall [BYTES...]
 //
 // BYTES defaults to 6000000 131000 65536 4096. Each line of the output:
-// bytes pasted, whether the editor took them, the longest step after the
-// paste (over two seconds), after an undo of it and after a keystroke in
-// the middle of the text, each in milliseconds, and the process's CPU time
-// over the three.
+// bytes pasted, whether the editor took them, how long reading the
+// clipboard alone takes (what any paste of it waits for), the longest step
+// after the paste (over two seconds), after an undo of it and after a
+// keystroke in the middle of the text, each in milliseconds, and the
+// process's CPU time over the last three.
 
 #include "config/config_editing_view.hpp"
 #include "config/config_text_view.hpp"
@@ -166,6 +167,14 @@ void measure(qsizetype bytes, const std::string& self) {
   editor->setTextCursor(caret);
   longestStep([] {}, 0.5);
 
+  // The clipboard alone: what any paste of it waits for before an editor
+  // sees a byte.
+  QElapsedTimer read;
+  read.start();
+  const qsizetype got = QGuiApplication::clipboard()->text().size();
+  const double fetched = double(read.nsecsElapsed()) / 1e6;
+  if (got != bytes) std::fprintf(stderr, "paste-stall: the clipboard held %lld units\n", static_cast<long long>(got));
+
   const double cpu0 = cpuMilliseconds();
   const double pasted = longestStep([&] { QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier); }, 2);
   ConfigTextView* view = sheet->fileEditor();
@@ -180,8 +189,8 @@ void measure(qsizetype bytes, const std::string& self) {
     QTest::keyClick(editor, Qt::Key_X);
   }, 2);
   const double cpu = cpuMilliseconds() - cpu0;
-  std::printf("%-10lld %-8s %-12.1f %-12.1f %-12.1f %.0f\n", static_cast<long long>(bytes),
-              taken ? "taken" : said ? "refused" : "lost", pasted, undone, typed, cpu);
+  std::printf("%-10lld %-8s %-14.1f %-12.1f %-12.1f %-12.1f %.0f\n", static_cast<long long>(bytes),
+              taken ? "taken" : said ? "refused" : "lost", fetched, pasted, undone, typed, cpu);
   std::fflush(stdout);
   stop(owner);
 }
@@ -221,7 +230,8 @@ int main(int argc, char** argv) {
   const std::string self = length > 0 ? std::string(path, std::size_t(length)) : std::string(argv[0]);
   {
     QApplication app(argc, argv);
-    std::printf("%-10s %-8s %-12s %-12s %-12s %s\n", "bytes", "editor", "paste ms", "undo ms", "key ms", "CPU ms");
+    std::printf("%-10s %-8s %-14s %-12s %-12s %-12s %s\n", "bytes", "editor", "clipboard ms", "paste ms", "undo ms",
+                "key ms", "CPU ms");
     for (qsizetype bytes : sizes) measure(bytes, self);
   }
   stop(server);
