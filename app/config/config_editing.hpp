@@ -107,6 +107,9 @@ class ConfigEditing {
   void setArmed(int index, bool armed);
   // The refusal card's dismiss.
   void dismiss();
+  // An editor would not take what was pasted or dropped: the refusal card
+  // says why, until the next edit, a dismissal or a save.
+  void refuse(const QString& words);
   // Commits a name typed in the row, then writes the face shown if it moved.
   void save();
   // Escape in an editor: the row folds the sheet away, drafts and all.

@@ -121,6 +121,7 @@ std::optional<QRect> BubbleView::controlArea() const {
 void BubbleView::setSurface(QWidget* next) {
   surface = next;
   if (surface) surface->setParent(this);
+  if (!surface) glass = {};
   arrange();
 }
 

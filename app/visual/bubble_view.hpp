@@ -39,6 +39,8 @@ class BubbleView : public QWidget {
   void controlFrame();
   // The layer the resting control is painted on.
   const FrameLayer* controlLayer() const { return layer; }
+  // Without a surface the bubble has closed: the open glass's kept
+  // shadow, as large as the panel, goes with it.
   void setSurface(QWidget* surface);
   void setPinned(QWidget* pinned);
   const BubbleState& bubble() const { return state; }

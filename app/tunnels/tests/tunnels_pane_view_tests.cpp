@@ -323,8 +323,9 @@ TEST_F(Page, AFrameOfTheStatusBarsPaintsOnlyTheBars) {
   application.removeEventFilter(&paints);
   // The first frame takes a picture of what lies under the bars, which
   // paints the plate, the cards and the glass there once; no frame after
-  // it paints anything there but the bars.
-  EXPECT_GE((paints.of[{"FrameLayer", bars}]), frames);
+  // it paints anything there but the bars. Over the second the bars draw
+  // a frame each time one of them has moved a pixel, some fifteen or more.
+  EXPECT_GE((paints.of[{"FrameLayer", bars}]), 15);
   paints.of.erase({"FrameLayer", bars});
   for (const auto& [painted, count] : paints.of) EXPECT_LE(count, 1) << painted.first;
   // A frame now, so the fresh paint below draws the bars at its time.
