@@ -24,8 +24,6 @@ class EditorMarks {
   // Hook mode is fixed for the editor's life.
   explicit EditorMarks(bool hook) : hook_(hook) {}
 
-  bool hook() const { return hook_; }
-
   // One clash span per clash whose line Syntax::clashLine finds, in the
   // order of `clashes`; none in hook mode.
   const std::vector<Syntax::Span>& clashed(const QString& text, int revision, const std::vector<Syntax::Clash>& clashes);
