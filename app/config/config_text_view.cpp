@@ -1,19 +1,24 @@
 #include "config/config_text_view.hpp"
 
 #include "config/editor_paint.hpp"
+#include "config/x_clipboard.hpp"
 #include "visual/scrolling.hpp"
 #include "visual/platform.hpp"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -21,6 +26,7 @@
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <utility>
@@ -532,6 +538,7 @@ bool ConfigTextView::keyPress(QKeyEvent* event) {
   const std::pair<QKeySequence::StandardKey, void (ConfigTextView::*)()> own[] = {
       {QKeySequence::Copy, &ConfigTextView::copy},
       {QKeySequence::Cut, &ConfigTextView::cut},
+      {QKeySequence::Paste, &ConfigTextView::paste},
       {QKeySequence::Undo, &ConfigTextView::undo},
       {QKeySequence::Redo, &ConfigTextView::redo},
   };
@@ -571,15 +578,62 @@ void ConfigTextView::cut() {
   applyEdit(*edit);
 }
 
-void ConfigTextView::paste() { editor_->paste(); }
+void ConfigTextView::paste() {
+  if (editor_->isReadOnly()) return;
+  // Qt reads another client's X clipboard whole on this thread before any
+  // of it can be looked at: megabytes would hold the window for a second
+  // or more. That read goes to a worker instead and stops past the bound.
+  // The app's own clipboard, and other platforms, need no X traffic.
+  if (QGuiApplication::platformName() != u"xcb" || QGuiApplication::clipboard()->ownsClipboard()) {
+    editor_->paste();
+    return;
+  }
+  const int ticket = ++pasteTicket_;
+  const int revision = text_.revision();
+  QPointer<ConfigTextView> self(this);
+  QThreadPool::globalInstance()->start(
+      [self, ticket, revision, display = qEnvironmentVariable("DISPLAY").toStdString()]() mutable {
+        XClipboard::Read read = XClipboard::read(display, EditorText::largest, pastePatience, lineType);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self = std::move(self), ticket, revision, read = std::move(read)] {
+              if (self) self->pasteRead(ticket, revision, read);
+            },
+            Qt::QueuedConnection);
+      });
+}
+
+void ConfigTextView::pasteRead(int ticket, int revision, const XClipboard::Read& read) {
+  // A later paste, an edit or a load since the paste was asked for makes
+  // the text it would go into another one: it is dropped.
+  if (ticket != pasteTicket_ || revision != text_.revision() || editor_->isReadOnly()) return;
+  switch (read.outcome) {
+    case XClipboard::Outcome::text:
+      takePasted(read.text, read.marked);
+      return;
+    case XClipboard::Outcome::tooLarge:
+      if (inputs_.refuse) inputs_.refuse(EditorText::tooLarge);
+      return;
+    case XClipboard::Outcome::failed:
+      // The display would not take a second connection: Qt's own read.
+      editor_->paste();
+      return;
+    case XClipboard::Outcome::none:
+    case XClipboard::Outcome::noAnswer:
+      return;
+  }
+}
 
 void ConfigTextView::insertFrom(const QMimeData* source) {
   // Plain text only, through the app's paste road, as the other editors.
   const auto text = PlatformPasteboard::plain(source);
   if (!text || editor_->isReadOnly()) return;
-  const bool line = source->hasFormat(lineType);
-  const WholeLine::Edit edit = line ? WholeLine::paste(text_.text(), selection(), *text)
-                                    : WholeLine::Edit{selection(), *text, 0};
+  takePasted(*text, source->hasFormat(lineType));
+}
+
+void ConfigTextView::takePasted(const QString& text, bool line) {
+  const WholeLine::Edit edit = line ? WholeLine::paste(text_.text(), selection(), text)
+                                    : WholeLine::Edit{selection(), text, 0};
   // Refused whole and at once, before the document has seen any of it.
   if (!text_.takes(edit.range.location, edit.range.length, edit.with)) {
     if (inputs_.refuse) inputs_.refuse(EditorText::tooLarge);
@@ -589,7 +643,7 @@ void ConfigTextView::insertFrom(const QMimeData* source) {
     applyEdit(edit);
     return;
   }
-  insertExact(*text);
+  insertExact(text);
 }
 
 QMimeData* ConfigTextView::selectionData() const {
@@ -654,6 +708,7 @@ std::unique_ptr<QMenu> ConfigTextView::contextMenu(QPoint position) {
   const std::pair<const char*, void (ConfigTextView::*)()> own[] = {
       {"edit-copy", &ConfigTextView::copy},
       {"edit-cut", &ConfigTextView::cut},
+      {"edit-paste", &ConfigTextView::paste},
       {"edit-undo", &ConfigTextView::undo},
       {"edit-redo", &ConfigTextView::redo},
   };

@@ -25,12 +25,16 @@
 #include <QTextCursor>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QMenu;
+namespace XClipboard {
+struct Read;
+}
 class QMimeData;
 class QTextEdit;
 
@@ -66,6 +70,10 @@ class ConfigTextView : public QWidget {
   static constexpr double railWidth = 3;
   // Marks a whole line copied by this editor.
   static inline const QString lineType = QStringLiteral("io.quillfern.bramblecot.line");
+  // How long a paste waits for the clipboard's owner at each step before
+  // it gives up; twice it bounds the whole read, and so how long
+  // quitting waits for one.
+  static constexpr std::chrono::milliseconds pastePatience{1000};
 
   // Monospaced, 12 points; bold for section headers; 11 points for notes.
   static const QFont& font();
@@ -120,6 +128,10 @@ class ConfigTextView : public QWidget {
   std::vector<DrawnNote> notesOf(int first, int end) const;
   void paintOver(QPainter& painter);
   void insertFrom(const QMimeData* source);
+  // The clipboard's text read off the window's thread for paste number
+  // `ticket`, asked for at text revision `revision`.
+  void pasteRead(int ticket, int revision, const XClipboard::Read& read);
+  void takePasted(const QString& text, bool line);
   QMimeData* selectionData() const;
   void contentsChanged(int position, int added);
   void editDone();
@@ -162,6 +174,9 @@ class ConfigTextView : public QWidget {
   bool painting_ = false;
   bool typing_ = false;
   std::vector<QString> incoming_;
+  // The last paste asked for; a read that comes back for an older one is
+  // dropped.
+  int pasteTicket_ = 0;
   // Cursors at the blocks painted with a clash; they move with the text.
   std::vector<QTextCursor> clashPainted_;
   // Blocks past an edit whose colours it changed, painted once the

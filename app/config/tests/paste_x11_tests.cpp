@@ -1,17 +1,21 @@
 // Multi-line text pasted from the X clipboard into each of the app's
-// editors. The offscreen platform has no X clipboard, so this program
-// starts an X server of its own (Xvfb, found at build time) and a second
-// copy of itself that owns the clipboard there, and stops both by pid.
+// editors, and the config editor's paste read off the window's thread.
+// The offscreen platform has no X clipboard, so this program starts an X
+// server of its own (Xvfb, found at build time) and second copies of itself
+// that own the clipboard there, and stops them by pid.
 
 #include "account/privacy_editing.hpp"
 #include "config/code_box.hpp"
 #include "config/config_text_view.hpp"
+#include "config/editor_text.hpp"
+#include "x_clipboard_owner.hpp"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
 #include <QTest>
 #include <QTextEdit>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -23,48 +27,12 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 // What the other client offers: plain text of three lines, and rich forms
 // that say something else, which no editor may take.
 const QString offered = QStringLiteral("one.example\ntwo.example\nthree.example\n");
-
-// Starts `argv` with its standard output on a pipe, and returns its pid once
-// it wrote its first line (or -1).
-pid_t startUntilLine(std::vector<std::string> args, std::string* line) {
-  int out[2];
-  if (::pipe(out) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::close(out[1]);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  char c;
-  while (::read(out[0], &c, 1) == 1 && c != '\n') *line += c;
-  ::close(out[0]);
-  return pid;
-}
-
-void stop(pid_t& pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  ::waitpid(pid, nullptr, 0);
-  pid = -1;
-}
-
-pid_t server = -1;
-pid_t owner = -1;
-std::string self;
 
 struct Editor {
   const char* name;
@@ -74,6 +42,7 @@ struct Editor {
 };
 
 TEST(PasteFromX, MultiLineTextLandsPlainInEveryEditor) {
+  XClipboardOwner::Owner owner({"--own-clipboard"});
   ASSERT_FALSE(QGuiApplication::clipboard()->ownsClipboard()) << "the paste must come from another client";
   const Editor editors[] = {
       {"the draft card's code box",
@@ -113,21 +82,100 @@ TEST(PasteFromX, MultiLineTextLandsPlainInEveryEditor) {
     field->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    // The config editor takes its paste once the text has been read.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !text().isEmpty(); }));
     EXPECT_EQ(text().toStdString(), offered.toStdString());
   }
 }
 
+// The config editor in a shown window, its caret after the first line.
+struct ConfigEditor {
+  QWidget window;
+  ConfigTextView* view = nullptr;
+  std::vector<QString> refusals;
+  QString start = QStringLiteral("[Interface]\nAddress = 10.0.0.2/32\n");
+
+  ConfigEditor() {
+    new QVBoxLayout(&window);
+    ConfigTextView::Inputs in;
+    in.text = start;
+    in.setText = [](const QString&) {};
+    in.tint = QColor(0x2563EB);
+    in.refuse = [this](const QString& words) { refusals.push_back(words); };
+    view = new ConfigTextView(in);
+    window.layout()->addWidget(view);
+    window.resize(480, 600);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    view->editor()->setFocus(Qt::OtherFocusReason);
+    QTextCursor caret = view->editor()->textCursor();
+    caret.setPosition(12);
+    view->editor()->setTextCursor(caret);
+  }
+};
+
+TEST(PasteFromX, ConfigEditorTakesTheReadTextAsOneUndoStep) {
+  XClipboardOwner::Owner owner({"--own-xcb", "70000", "4096", "plain"});
+  ConfigEditor editor;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor.window));
+  QTest::keyClick(editor.view->editor(), Qt::Key_V, Qt::ControlModifier);
+  const QString pasted = QString::fromUtf8(XClipboardOwner::configText(70000));
+  const QString expected = editor.start.left(12) + pasted + editor.start.mid(12);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor.view->text() != editor.start; }));
+  EXPECT_EQ(editor.view->text().size(), expected.size());
+  EXPECT_TRUE(editor.view->text() == expected);
+  EXPECT_TRUE(editor.refusals.empty());
+  QTest::keyClick(editor.view->editor(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(editor.view->text() == editor.start);
+  QTest::keyClick(editor.view->editor(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(editor.view->text() == expected);
+}
+
+TEST(PasteFromX, ConfigEditorPastesAnotherCopysWholeLineAboveTheCaretsLine) {
+  XClipboardOwner::Owner owner({"--own-clipboard-line"});
+  ConfigEditor editor;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor.window));
+  QTextCursor caret = editor.view->editor()->textCursor();
+  caret.setPosition(20);  // inside "Address = …"
+  editor.view->editor()->setTextCursor(caret);
+  QTest::keyClick(editor.view->editor(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor.view->text() != editor.start; }));
+  EXPECT_EQ(editor.view->text().toStdString(), "[Interface]\nDNS = 1.1.1.1\nAddress = 10.0.0.2/32\n");
+}
+
+TEST(PasteFromX, ConfigEditorRefusesALargeClipboardWithItsWords) {
+  XClipboardOwner::Owner owner({"--own-clipboard-bytes", "6000000"});
+  ConfigEditor editor;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor.window));
+  QTest::keyClick(editor.view->editor(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.refusals.empty(); }, 20000));
+  EXPECT_EQ(editor.refusals, std::vector<QString>{EditorText::tooLarge});
+  EXPECT_TRUE(editor.view->text() == editor.start);
+}
+
+TEST(PasteFromX, ConfigEditorDropsAReadTheTextChangedUnder) {
+  XClipboardOwner::Owner owner({"--own-xcb", "300", "1048576", "plain"});
+  ConfigEditor editor;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor.window));
+  QTest::keyClick(editor.view->editor(), Qt::Key_V, Qt::ControlModifier);
+  // Typed before the read came back: the paste never lands, and the
+  // typing stays.
+  QTest::keyClick(editor.view->editor(), Qt::Key_X);
+  const QString typed = editor.start.left(12) + u'x' + editor.start.mid(12);
+  EXPECT_TRUE(editor.view->text() == typed);
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(editor.view->text() == typed);
+  EXPECT_TRUE(editor.refusals.empty());
+}
+
 // The second copy: owns the clipboard with the offered text until stopped.
 int ownClipboard(int argc, char** argv) {
-  QApplication app(argc, argv);
   auto* data = new QMimeData;
   data->setText(offered);
   data->setHtml(QStringLiteral("<b>rich</b>"));
   data->setData(QStringLiteral("text/markdown"), QByteArray("**markdown**"));
-  QGuiApplication::clipboard()->setMimeData(data);
-  std::printf("ready\n");
-  std::fflush(stdout);
-  return app.exec();
+  return XClipboardOwner::ownWithQt(argc, argv, data);
 }
 
 }  // namespace
@@ -135,42 +183,25 @@ int ownClipboard(int argc, char** argv) {
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   if (argc > 1 && std::strcmp(argv[1], "--own-clipboard") == 0) return ownClipboard(argc, argv);
+  if (argc > 2 && std::strcmp(argv[1], "--own-clipboard-bytes") == 0) {
+    auto* data = new QMimeData;
+    data->setText(QString::fromUtf8(XClipboardOwner::configText(std::atoll(argv[2]))));
+    return XClipboardOwner::ownWithQt(argc, argv, data);
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--own-clipboard-line") == 0) {
+    auto* data = new QMimeData;
+    data->setText(QStringLiteral("DNS = 1.1.1.1\n"));
+    data->setData(ConfigTextView::lineType, QByteArray());
+    return XClipboardOwner::ownWithQt(argc, argv, data);
+  }
+  if (argc > 4 && std::strcmp(argv[1], "--own-xcb") == 0) {
+    const auto manner = std::strcmp(argv[4], "silent") == 0        ? XClipboardOwner::Manner::silent
+                        : std::strcmp(argv[4], "unannounced") == 0 ? XClipboardOwner::Manner::unannounced
+                                                                   : XClipboardOwner::Manner::plain;
+    return XClipboardOwner::ownWithXcb(XClipboardOwner::configText(std::atoll(argv[2])), std::size_t(std::atoll(argv[3])), manner);
+  }
   ::testing::InitGoogleTest(&argc, argv);
-  int ready[2];
-  if (::pipe(ready) != 0) return 1;
-  server = ::fork();
-  if (server == 0) {
-    ::close(ready[0]);
-    const std::string fd = std::to_string(ready[1]);
-    ::execl(BRAMBLECOT_XVFB, "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(ready[1]);
-  std::string number;
-  for (char c; ::read(ready[0], &c, 1) == 1 && c != '\n';) number += c;
-  ::close(ready[0]);
-  if (number.empty()) {
-    stop(server);
-    std::fprintf(stderr, "could not start Xvfb\n");
-    return 1;
-  }
-  ::setenv("DISPLAY", (":" + number).c_str(), 1);
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  std::string line;
-  owner = startUntilLine({"/proc/self/exe", "--own-clipboard"}, &line);
-  if (owner <= 0 || line != "ready") {
-    stop(owner);
-    stop(server);
-    std::fprintf(stderr, "the clipboard's owner did not start\n");
-    return 1;
-  }
-  int result;
-  {
-    QApplication app(argc, argv);
-    result = RUN_ALL_TESTS();
-  }
-  stop(owner);
-  stop(server);
-  return result;
+  XClipboardOwner::Server server(BRAMBLECOT_XVFB);
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
 }

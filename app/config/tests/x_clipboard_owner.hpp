@@ -1,0 +1,70 @@
+#pragma once
+// An X server of a test's or a benchmark's own, and a second copy of the
+// program that owns the clipboard there, so a paste crosses the X clipboard
+// as a user's would. Both are started as child processes and stopped by
+// their pids.
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+class QMimeData;
+
+namespace XClipboardOwner {
+
+// Config lines of exactly `bytes` bytes of UTF-8, some of whose
+// characters take two bytes.
+QByteArray configText(qsizetype bytes);
+
+// Xvfb (at `xvfb`) on a display it picks; DISPLAY names it and Qt is set to
+// use it. Throws std::runtime_error when it does not start.
+class Server {
+ public:
+  explicit Server(const char* xvfb);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// This program again, with `arguments`, which is to own the clipboard and
+// print "ready" once it does. Throws std::runtime_error when it does not.
+class Owner {
+ public:
+  explicit Owner(const std::vector<std::string>& arguments);
+  ~Owner();
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// In the second copy: owns the clipboard through Qt with `data`, as an
+// application would, until stopped.
+int ownWithQt(int argc, char** argv, QMimeData* data);
+
+// How the bare owner behaves.
+enum class Manner {
+  // Answers; an INCR transfer announces the text's size.
+  plain,
+  // An INCR transfer announces a size of 0, which only bounds it below.
+  unannounced,
+  // Never answers a request.
+  silent,
+};
+
+// In the second copy: owns the clipboard on a bare connection and offers
+// `text` as UTF-8 only, sent in INCR chunks of `chunk` bytes when it is
+// longer.
+int ownWithXcb(const QByteArray& text, std::size_t chunk, Manner manner);
+
+}  // namespace XClipboardOwner

@@ -1,0 +1,80 @@
+// The clipboard reader against a real X server, whose clipboard a second
+// copy of this program owns on a bare connection (see paste_x11_tests.cpp
+// for the program's main).
+
+#include "config/editor_text.hpp"
+#include "config/x_clipboard.hpp"
+#include "x_clipboard_owner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string display() { return std::getenv("DISPLAY"); }
+
+XClipboard::Read readOwnedBy(qsizetype bytes, std::size_t chunk, const char* manner,
+                             std::chrono::milliseconds patience = 5s) {
+  XClipboardOwner::Owner owner({"--own-xcb", std::to_string(bytes), std::to_string(chunk), manner});
+  return XClipboard::read(display(), EditorText::largest, patience);
+}
+
+TEST(XClipboardRead, SmallText) {
+  const auto read = readOwnedBy(300, 1 << 20, "plain");
+  ASSERT_EQ(read.outcome, XClipboard::Outcome::text);
+  EXPECT_EQ(read.text.toUtf8(), XClipboardOwner::configText(300));
+  EXPECT_FALSE(read.marked);
+}
+
+TEST(XClipboardRead, TextOfExactlyTheBoundIsTaken) {
+  const auto read = readOwnedBy(EditorText::largest, 1 << 20, "plain");
+  ASSERT_EQ(read.outcome, XClipboard::Outcome::text);
+  EXPECT_EQ(read.text.toUtf8(), XClipboardOwner::configText(EditorText::largest));
+}
+
+TEST(XClipboardRead, TextOneBytePastTheBoundIsRefused) {
+  const auto read = readOwnedBy(EditorText::largest + 1, 1 << 20, "plain");
+  EXPECT_EQ(read.outcome, XClipboard::Outcome::tooLarge);
+  EXPECT_TRUE(read.text.isEmpty());
+}
+
+TEST(XClipboardRead, IncrTextComesWhole) {
+  const auto read = readOwnedBy(100000, 4096, "plain");
+  ASSERT_EQ(read.outcome, XClipboard::Outcome::text);
+  EXPECT_EQ(read.text.toUtf8(), XClipboardOwner::configText(100000));
+}
+
+TEST(XClipboardRead, IncrTextOfExactlyTheBoundIsTaken) {
+  const auto read = readOwnedBy(EditorText::largest, 4000, "unannounced");
+  ASSERT_EQ(read.outcome, XClipboard::Outcome::text);
+  EXPECT_EQ(read.text.toUtf8(), XClipboardOwner::configText(EditorText::largest));
+}
+
+TEST(XClipboardRead, LargeIncrTextIsRefusedByItsAnnouncedSize) {
+  const auto read = readOwnedBy(6000000, 65536, "plain");
+  EXPECT_EQ(read.outcome, XClipboard::Outcome::tooLarge);
+}
+
+TEST(XClipboardRead, UnannouncedIncrTextIsCutOffPastTheBound) {
+  // The owner would send 6 MB; the reader stops after about 128 KiB of it,
+  // well within the patience a full transfer in these chunks would need.
+  const auto read = readOwnedBy(6000000, 4096, "unannounced");
+  EXPECT_EQ(read.outcome, XClipboard::Outcome::tooLarge);
+}
+
+TEST(XClipboardRead, OwnerThatNeverAnswersIsGivenUpOn) {
+  const auto read = readOwnedBy(300, 1 << 20, "silent", 300ms);
+  EXPECT_EQ(read.outcome, XClipboard::Outcome::noAnswer);
+}
+
+TEST(XClipboardRead, NoOwnerIsNoText) {
+  // The owners above have gone; the clipboard is left without one.
+  const auto read = XClipboard::read(display(), EditorText::largest, 5s);
+  EXPECT_EQ(read.outcome, XClipboard::Outcome::none);
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "config/x_clipboard.hpp"
+
+#include <QByteArray>
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <poll.h>
+#include <string_view>
+
+namespace XClipboard {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Free {
+  void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, Free>;
+
+// Closing the connection also destroys the reader's window: an owner still
+// sending INCR chunks then fails on its next write and stops.
+struct Connection {
+  xcb_connection_t* c = nullptr;
+  ~Connection() {
+    if (c) xcb_disconnect(c);
+  }
+};
+
+// The next event `wanted` takes, dropping the others; none once `deadline`
+// passes or the connection breaks.
+Reply<xcb_generic_event_t> next(xcb_connection_t* c, Clock::time_point deadline,
+                                const std::function<bool(const xcb_generic_event_t&)>& wanted) {
+  for (;;) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+      Reply<xcb_generic_event_t> held(event);
+      if (wanted(*held)) return held;
+    }
+    if (xcb_connection_has_error(c)) return nullptr;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return nullptr;
+    pollfd ready{xcb_get_file_descriptor(c), POLLIN, 0};
+    ::poll(&ready, 1, int(left));
+  }
+}
+
+Reply<xcb_get_property_reply_t> property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, bool remove,
+                                         std::uint32_t longs) {
+  return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(
+      c, xcb_get_property(c, remove, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, longs), nullptr));
+}
+
+}  // namespace
+
+Read read(const std::string& display, qsizetype largestBytes, std::chrono::milliseconds patience,
+          const QString& marker) {
+  Read out;
+  // However the owner trickles its chunks, the read ends within a few
+  // patiences: a worker waiting on it holds the app's quitting.
+  const auto last = Clock::now() + 2 * patience;
+  const auto until = [&] { return std::min(Clock::now() + patience, last); };
+  int screenNumber = 0;
+  Connection connection{xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber)};
+  xcb_connection_t* c = connection.c;
+  if (xcb_connection_has_error(c)) return out;
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
+  if (screens.rem == 0) return out;
+
+  const QByteArray markerName = marker.toUtf8();
+  const std::string_view names[] = {"CLIPBOARD", "UTF8_STRING", "INCR", "TARGETS", "_BRAMBLECOT_PASTE",
+                                    std::string_view(markerName.constData(), std::size_t(markerName.size()))};
+  xcb_intern_atom_cookie_t cookies[std::size(names)];
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    cookies[i] = xcb_intern_atom(c, 0, std::uint16_t(names[i].size()), names[i].data());
+  }
+  xcb_atom_t atoms[std::size(names)] = {};
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
+    if (!reply) return out;
+    atoms[i] = names[i].empty() ? xcb_atom_t(XCB_ATOM_NONE) : reply->atom;
+  }
+  const auto [clipboard, utf8, incr, targets, into, markerAtom] = atoms;
+
+  Reply<xcb_get_selection_owner_reply_t> owner(
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
+  if (!owner) return out;
+  if (owner->owner == XCB_WINDOW_NONE) {
+    out.outcome = Outcome::none;
+    return out;
+  }
+
+  const xcb_window_t window = xcb_generate_id(c);
+  const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+
+  // Whether the owner put `target` into the property; false when it said no
+  // or did not answer in time (`answered` tells which).
+  bool answered = true;
+  const auto convert = [&](xcb_atom_t target) {
+    xcb_convert_selection(c, window, clipboard, target, into, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    const auto notice = next(c, until(), [&](const xcb_generic_event_t& event) {
+      if ((event.response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
+      const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
+      return notify.requestor == window && notify.selection == clipboard && notify.target == target;
+    });
+    answered = bool(notice);
+    return notice && reinterpret_cast<const xcb_selection_notify_event_t&>(*notice).property == into;
+  };
+
+  // What the owner offers, to tell text from none, and the marker.
+  if (convert(targets)) {
+    const auto offered = property(c, window, into, true, 4096);
+    if (offered && offered->format == 32) {
+      const auto* list = static_cast<const xcb_atom_t*>(xcb_get_property_value(offered.get()));
+      const int count = xcb_get_property_value_length(offered.get()) / 4;
+      for (int i = 0; i < count; ++i) out.marked |= markerAtom != XCB_ATOM_NONE && list[i] == markerAtom;
+    }
+  } else if (!answered) {
+    out.outcome = Outcome::noAnswer;
+    return out;
+  }
+
+  if (!convert(utf8)) {
+    out.outcome = answered ? Outcome::none : Outcome::noAnswer;
+    return out;
+  }
+  // Its size and kind first, without its bytes.
+  const auto head = property(c, window, into, false, 0);
+  if (!head) return out;
+  QByteArray bytes;
+  if (head->type != incr) {
+    if (qsizetype(head->bytes_after) > largestBytes) {
+      xcb_delete_property(c, window, into);
+      xcb_flush(c);
+      out.outcome = Outcome::tooLarge;
+      return out;
+    }
+    const auto whole = property(c, window, into, true, (head->bytes_after + 3) / 4);
+    if (!whole) return out;
+    bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(whole.get())),
+                       xcb_get_property_value_length(whole.get()));
+  } else {
+    // The INCR value is at least the text's size; taking it away asks for
+    // the first chunk.
+    const auto announced = property(c, window, into, true, 1);
+    if (!announced) return out;
+    if (xcb_get_property_value_length(announced.get()) >= 4) {
+      std::uint32_t size = 0;
+      std::memcpy(&size, xcb_get_property_value(announced.get()), 4);
+      if (qsizetype(size) > largestBytes) {
+        out.outcome = Outcome::tooLarge;
+        return out;
+      }
+    }
+    xcb_flush(c);
+    for (;;) {
+      const auto chunk = next(c, until(), [&](const xcb_generic_event_t& event) {
+        if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        return notify.window == window && notify.atom == into && notify.state == XCB_PROPERTY_NEW_VALUE;
+      });
+      if (!chunk) {
+        out.outcome = xcb_connection_has_error(c) ? Outcome::failed : Outcome::noAnswer;
+        return out;
+      }
+      // Never more than one past the bound is read.
+      const std::uint32_t room = std::uint32_t((largestBytes - bytes.size()) / 4 + 1);
+      const auto piece = property(c, window, into, true, room);
+      if (!piece) return out;
+      const int length = xcb_get_property_value_length(piece.get());
+      if (piece->bytes_after > 0 || bytes.size() + length > largestBytes) {
+        out.outcome = Outcome::tooLarge;
+        return out;
+      }
+      if (length == 0) break;
+      bytes.append(static_cast<const char*>(xcb_get_property_value(piece.get())), length);
+      xcb_flush(c);
+    }
+  }
+  out.outcome = Outcome::text;
+  out.text = QString::fromUtf8(bytes);
+  return out;
+}
+
+}  // namespace XClipboard
