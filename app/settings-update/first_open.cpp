@@ -81,6 +81,7 @@ FirstOpen::FirstOpen(Keys& held, Defaults& defaults, std::function<void()> openS
   const GroundPage::Parts page = GroundPage::scrolling(this, timeline, padding, contentWidth);
   ground_ = page.ground;
   scroll_ = page.scroll;
+  indicators_ = page.indicators;
   column_ = page.column;
   stack_ = new TurnStack(column_, timeline);
   page.placing->addWidget(stack_);
@@ -223,10 +224,11 @@ void FirstOpen::follow(std::optional<double> ease) {
 }
 
 void FirstOpen::tellHeight() {
-  // The plate's own height, without its shadow's room, padded.
+  // The plate's own height, without its shadow's room, with the page's
+  // room around it.
   const QMarginsF room = PlateView::shadowRoom;
-  const double height =
-      stack_->contentHeight() - room.top() - room.bottom() + padding.top() + padding.bottom();
+  const QMarginsF around = GroundPage::around(padding);
+  const double height = stack_->contentHeight() - room.top() - room.bottom() + around.top() + around.bottom();
   if (height == wanted_) return;
   wanted_ = height;
   // Fitted to that height, the content does not scroll for the fringe.
@@ -247,7 +249,7 @@ void FirstOpen::showEvent(QShowEvent* event) {
 
 void FirstOpen::setScheme(ColorScheme scheme) {
   scheme_ = scheme;
-  Scrolling::inkBars(scroll_, scheme);
+  indicators_->setScheme(scheme);
   ground_->setScheme(scheme);
   setup_->setScheme(scheme);
   passphrase_->setScheme(scheme);

@@ -11,6 +11,7 @@
 #include "status/spots_field.hpp"
 #include "status/status_bars.hpp"
 #include "visual/controls/buttons.hpp"
+#include "visual/bubble.hpp"
 #include "visual/card_view.hpp"
 #include "visual/plate_view.hpp"
 
@@ -227,6 +228,8 @@ StatusPanel::StatusPanel(std::function<void()> closing, QWidget* parent, Motion:
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
   scroll->setStyleSheet("QScrollArea { background: transparent; }");
+  // Clear of the bubble's round corners.
+  indicators = new Scrolling::Indicators(scroll, scheme, {.ends = int(Shaped{}.corner)}, timeline);
   content = new QWidget;
   content->setAttribute(Qt::WA_TranslucentBackground);
   auto* centring = new QHBoxLayout(content);
@@ -285,6 +288,7 @@ void StatusPanel::setScheme(ColorScheme next) {
     setInk(l, l->objectName() == "quietTitle" ? Theme::ink(next) : Theme::muted(next));
   }
   quiet->findChild<CTA*>("back")->setScheme(next);
+  indicators->setScheme(next);
   refresh();
 }
 

@@ -18,6 +18,7 @@
 #include "status/status_panel_parts.hpp"
 #include "status/status_reading.hpp"
 #include "visual/animation.hpp"
+#include "visual/scrolling.hpp"
 #include "visual/theme.hpp"
 
 class CardView;
@@ -70,6 +71,7 @@ class StatusPanel : public QWidget {
   PlateView* quiet;
   QWidget* quietBars;
   QWidget* content;
+  Scrolling::Indicators* indicators;
   QWidget* column;
   CardView* summaryCard;
   StatusSummaryView* summary;

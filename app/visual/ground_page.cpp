@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace GroundPage {
 
 Ground* ground(QWidget* page, Motion::Timeline& timeline) {
@@ -18,7 +20,13 @@ Ground* ground(QWidget* page, Motion::Timeline& timeline) {
   return ground;
 }
 
-Parts scrolling(QWidget* page, Motion::Timeline& timeline, QMargins padding, int widest) {
+QMarginsF around(QMargins padding) {
+  QMarginsF room(padding);
+  room.setBottom(std::max(room.bottom(), PlateView::shadowReach().bottom()));
+  return room;
+}
+
+Parts scrolling(QWidget* page, Motion::Timeline& timeline, QMargins padding, std::optional<int> widest) {
   Ground* backdrop = ground(page, timeline);
   auto* groundLayout = new QVBoxLayout(backdrop);
   groundLayout->setContentsMargins(0, 0, 0, 0);
@@ -26,17 +34,20 @@ Parts scrolling(QWidget* page, Motion::Timeline& timeline, QMargins padding, int
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Over the column's edge, so the plate keeps its place whether the
+  // column scrolls or not.
+  auto* indicators = new Scrolling::Indicators(scroll, ColorScheme::light, {}, timeline);
   groundLayout->addWidget(scroll);
 
   // The padding is counted from the plate's own edge, so the widget reaches
   // past it by its shadow's room.
   auto* column = new QWidget();
   const QMarginsF room = PlateView::shadowRoom;
-  auto* placing =
-      new EdgeLayout(column, {QMarginsF(padding) - room, int(widest + room.left() + room.right()), false});
+  const std::optional<int> wide =
+      widest ? std::optional<int>(int(*widest + room.left() + room.right())) : std::nullopt;
+  auto* placing = new EdgeLayout(column, {around(padding) - room, wide, false});
   Scrolling::holdSeeThrough(scroll, column);
-  return {backdrop, scroll, column, placing};
+  return {backdrop, scroll, indicators, column, placing};
 }
 
 }  // namespace GroundPage

@@ -93,7 +93,7 @@ class SheetContent : public QWidget {
 
 WindowSheet::WindowSheet(QWidget* window, QWidget* body, int width, QMargins padding,
                          std::function<void(ColorScheme)> scheme)
-    : QDialog(window), host(window), width_(width), told(std::move(scheme)) {
+    : QDialog(window), host(window), padded(padding), width_(width), told(std::move(scheme)) {
   // A part of its window, not a window of its own.
   setWindowFlags(Qt::Widget);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -101,6 +101,7 @@ WindowSheet::WindowSheet(QWidget* window, QWidget* body, int width, QMargins pad
 
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(0, 0, 0, 0);
+  frame->setSpacing(0);
   area = new QScrollArea(this);
   area->setObjectName("sheetScroll");
   area->setFrameShape(QFrame::NoFrame);
@@ -116,7 +117,7 @@ WindowSheet::WindowSheet(QWidget* window, QWidget* body, int width, QMargins pad
   body->setParent(content);
   column->addWidget(body);
   Scrolling::holdSeeThrough(area, content);
-  bar = Scrolling::indicatorOver(area, worn);
+  indicators = new Scrolling::Indicators(area, worn, {.ends = int(SheetPlace::corner)});
   // The content grows and shrinks as its parts come and go; the sheet
   // follows it.
   content->installEventFilter(this);
@@ -134,11 +135,29 @@ WindowSheet::~WindowSheet() {
   delete veilView.data();
 }
 
+void WindowSheet::setFooter(QWidget* footer) {
+  delete footing;
+  footing = new QWidget(this);
+  footing->setObjectName("sheetFooter");
+  auto* holding = new QVBoxLayout(footing);
+  holding->setContentsMargins(padded.left(), 16, padded.right(), padded.bottom());
+  footer->setParent(footing);
+  holding->addWidget(footer);
+  layout()->addWidget(footing);
+  // The footer takes the body's bottom padding.
+  content->layout()->setContentsMargins(padded.left(), padded.top(), padded.right(), 0);
+  footing->installEventFilter(this);
+  place();
+}
+
 QRect WindowSheet::placed() const {
   if (!host) return geometry();
   const QSizeF room(host->size());
   const int wide = int(SheetPlace::frame(room, width_, 0).width());
-  const double tall = content->hasHeightForWidth() ? content->heightForWidth(wide) : content->sizeHint().height();
+  const auto tallness = [wide](const QWidget* part) {
+    return part->hasHeightForWidth() ? part->heightForWidth(wide) : part->sizeHint().height();
+  };
+  const double tall = tallness(content) + (footing ? tallness(footing) : 0);
   return SheetPlace::frame(room, width_, tall).toRect();
 }
 
@@ -211,7 +230,7 @@ void WindowSheet::hideEvent(QHideEvent* event) {
 void WindowSheet::wear(ColorScheme scheme) {
   if (scheme == worn) return;
   worn = scheme;
-  Scrolling::inkBar(bar, worn);
+  indicators->setScheme(worn);
   if (told) told(worn);
   if (isVisible()) takeGlass();
   update();
@@ -231,7 +250,7 @@ void WindowSheet::changeEvent(QEvent* event) {
 }
 
 bool WindowSheet::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == content && event->type() == QEvent::LayoutRequest) {
+  if ((watched == content || (footing && watched == footing)) && event->type() == QEvent::LayoutRequest) {
     place();
   } else if (watched == host && event->type() == QEvent::Resize) {
     place();

@@ -3,8 +3,9 @@
 // veil that dims the window and takes its clicks, on SheetGlass with round
 // corners and a shadow. It is as wide as asked and as tall as its content,
 // up to the window's height less a margin above and below; taller content
-// scrolls inside it under the thin ink indicator. It follows the window's
-// size and the application's colour scheme while it is up.
+// scrolls inside it under the kit's indicator, clear of its round corners,
+// while a footer (its closing buttons) stays in sight under it. It follows
+// the window's size and the application's colour scheme while it is up.
 
 #include <QDialog>
 #include <QImage>
@@ -13,6 +14,7 @@
 
 #include <functional>
 
+#include "visual/scrolling.hpp"
 #include "visual/theme.hpp"
 
 class QScrollArea;
@@ -48,7 +50,10 @@ class WindowSheet : public QDialog {
 
   ColorScheme scheme() const { return worn; }
   QScrollArea* scroller() const { return area; }
-  QScrollBar* indicator() const { return bar; }
+  QScrollBar* indicator() const { return indicators->vertical(); }
+  // Lays `footer` (taken) under the scrolled body, 16 below it, with the
+  // sheet's side and bottom padding: it never scrolls out of sight.
+  void setFooter(QWidget* footer);
   // The frame the sheet takes in its window as its content stands.
   QRect placed() const;
 
@@ -72,7 +77,9 @@ class WindowSheet : public QDialog {
   QPointer<QWidget> veilView;
   QWidget* content;
   QScrollArea* area;
-  QScrollBar* bar;
+  QWidget* footing = nullptr;
+  QMargins padded;
+  Scrolling::Indicators* indicators;
   int width_;
   std::function<void(ColorScheme)> told;
   ColorScheme worn;
