@@ -11,6 +11,7 @@
 #include "visual/backdrops.hpp"
 #include "visual/edge_layout.hpp"
 #include "visual/platform.hpp"
+#include "visual/scrolling.hpp"
 
 #include <QApplication>
 #include <QEvent>
@@ -52,16 +53,18 @@ SettingsPane::SettingsPane(Keys& keys, DaemonFace& daemon, Defaults& defaults, S
       timeline_(timeline),
       keys_(keys) {
   setFixedWidth(paneWidth);
-  ground_ = GroundPage::ground(this, timeline);
   // The plate is laid 476 wide over the 452 pane: its edge 12 past each of
-  // the pane's, and its shadow's room past that.
-  const QMarginsF room = PlateView::shadowRoom;
-  auto* groundLayout =
-      new EdgeLayout(ground_, {QMarginsF(-12 - room.left(), -12 - room.top(), -12 - room.right(), -12 - room.bottom())});
-  plate_ = new PlateView(ground_, timeline);
+  // the pane's. Where the screen leaves the window less room than the
+  // plate needs, the plate scrolls over the ground.
+  const GroundPage::Parts page = GroundPage::scrolling(this, timeline, QMargins(-12, -12, -12, -12), std::nullopt);
+  ground_ = page.ground;
+  indicators_ = page.indicators;
+  column_ = page.column;
+  column_->installEventFilter(this);
+  plate_ = new PlateView(column_, timeline);
   plate_->setVeil(plateVeil(ColorScheme::light));
   plate_->setSpacing(16);
-  groundLayout->addWidget(plate_);
+  page.placing->addWidget(plate_);
   auto* content = plate_->contentLayout();
   content->addSpacing(22 - 16);  // room for the window's title bar
   auto* holder = new QWidget(plate_);
@@ -176,9 +179,16 @@ std::vector<CTA*> SettingsPane::removeButtons() const {
   return out;
 }
 
+bool SettingsPane::hasHeightForWidth() const { return true; }
+
+int SettingsPane::heightForWidth(int width) const { return column_->layout()->heightForWidth(width); }
+
+QSize SettingsPane::sizeHint() const { return QSize(paneWidth, heightForWidth(paneWidth)); }
+
 void SettingsPane::setScheme(ColorScheme scheme) {
   scheme_ = scheme;
   ground_->setScheme(scheme);
+  indicators_->setScheme(scheme);
   plate_->setScheme(scheme);
   plate_->setVeil(plateVeil(scheme));
   for (auto* label : headings_) recolourHeading(label, scheme);
@@ -327,6 +337,9 @@ void SettingsPane::changeEvent(QEvent* event) {
 }
 
 bool SettingsPane::eventFilter(QObject* watched, QEvent* event) {
+  // The scroll area keeps the column's changes to itself; the window
+  // that fits the pane hears of them here.
+  if (watched == column_ && event->type() == QEvent::LayoutRequest) updateGeometry();
   if (event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->isWindow())
     model_->windowBecameKey();

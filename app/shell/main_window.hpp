@@ -56,6 +56,10 @@ class MainWindow : public QWidget {
   MainWindow(AppDelegate& delegate, const QList<QAction*>& commands, QWidget* parent = nullptr);
   RootView& root() { return *root_; }
 
+ protected:
+  // It opens inside the screen's room, as every window does.
+  void showEvent(QShowEvent* event) override;
+
  private:
   RootView* root_ = nullptr;
 };

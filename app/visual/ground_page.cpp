@@ -22,7 +22,9 @@ Ground* ground(QWidget* page, Motion::Timeline& timeline) {
 
 QMarginsF around(QMargins padding) {
   QMarginsF room(padding);
-  room.setBottom(std::max(room.bottom(), PlateView::shadowReach().bottom()));
+  // A plate that reaches past the page's bottom edge has no shadow there
+  // to keep.
+  if (room.bottom() >= 0) room.setBottom(std::max(room.bottom(), PlateView::shadowReach().bottom()));
   return room;
 }
 

@@ -34,8 +34,9 @@ struct Parts {
 };
 
 // The room a page keeps around its plate's own edges: `padding`, and below
-// the plate at least as far as the plate's shadow reaches, so the shadow
-// fades out fully above the page's bottom edge rather than being cut by it.
+// a plate that ends inside the page at least as far as the plate's shadow
+// reaches, so the shadow fades out fully above the page's bottom edge
+// rather than being cut by it.
 QMarginsF around(QMargins padding);
 
 // The ground and the scroll area of `page`, and the column they scroll. A

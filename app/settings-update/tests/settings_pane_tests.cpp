@@ -140,7 +140,7 @@ TEST_F(SettingsPaneTest, EachAccountIsRemovedByMouseAndByKeyboardAtTheWindowsSiz
       keys.reset();
       shelf = std::make_shared<MemoryShelf>();
       open(held);
-      pane->resize(452, 745);
+      pane->resize(pane->sizeHint());
       // Laid through: each layout's request reaches the next one down.
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
       const QRect inside = pane->rect();
