@@ -53,6 +53,9 @@ SettingsPane::SettingsPane(Keys& keys, DaemonFace& daemon, Defaults& defaults, S
       timeline_(timeline),
       keys_(keys) {
   setFixedWidth(paneWidth);
+  // The pane holds the focus when no control has it (the window just
+  // opened, a control was clicked), so its keys (Escape) still reach it.
+  setFocusPolicy(Qt::ClickFocus);
   // The plate is laid 476 wide over the 452 pane: its edge 12 past each of
   // the pane's. Where the screen leaves the window less room than the
   // plate needs, the plate scrolls over the ground.
