@@ -140,7 +140,8 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, const seams::Timeline& clock, QWid
   add->setCursor(Qt::PointingHandCursor);
   plusDisc = new Plus(false, add, timeline);
   add->setFixedSize(plusDisc->sizeHint());
-  popped = new PoppedMenu(add);
+  // The menu hangs from the disc, not from the room it keeps to dip into.
+  popped = new PoppedMenu(add, QMargins(0, 0, 0, add->height() - int(Plus::frame().height())));
   connect(add, &QAbstractButton::clicked, this, [this] {
     poppingAdd = true;
     std::vector<PoppedMenu::Entry> entries{
