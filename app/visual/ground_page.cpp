@@ -10,6 +10,23 @@
 
 #include <algorithm>
 
+namespace {
+
+// What the page scrolls. The area gives it no less than its least height;
+// at the column's width that is the height its plate takes there, not the
+// taller height its wrapped words ask at the narrowest width (which would
+// scroll a page that fits).
+class PageColumn : public QWidget {
+ public:
+  QSize minimumSizeHint() const override {
+    QSize least = QWidget::minimumSizeHint();
+    if (layout() && layout()->hasHeightForWidth() && width() > 0) least.setHeight(layout()->heightForWidth(width()));
+    return least;
+  }
+};
+
+}  // namespace
+
 namespace GroundPage {
 
 Ground* ground(QWidget* page, Motion::Timeline& timeline) {
@@ -43,7 +60,7 @@ Parts scrolling(QWidget* page, Motion::Timeline& timeline, QMargins padding, std
 
   // The padding is counted from the plate's own edge, so the widget reaches
   // past it by its shadow's room.
-  auto* column = new QWidget();
+  auto* column = new PageColumn();
   const QMarginsF room = PlateView::shadowRoom;
   const std::optional<int> wide =
       widest ? std::optional<int>(int(*widest + room.left() + room.right())) : std::nullopt;
