@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/fitted_labels.hpp"
 #include "controls/small_views.hpp"
 #include "controls/symbols.hpp"
 #include "settings-update/back_button.hpp"
@@ -21,12 +22,7 @@
 namespace {
 
 QLabel* words(const QString& text, const QFont& font, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(font);
-  label->setAlignment(Qt::AlignHCenter);
-  label->setWordWrap(true);
-  return label;
+  return WrappedLabel::balanced(text, font, Qt::AlignHCenter, parent);
 }
 
 // The Settings note's runs, one line centred: words in the muted colour,

@@ -4,6 +4,7 @@
 #include "settings-update/back_button.hpp"
 
 #include "controls/elide.hpp"
+#include "controls/fitted_labels.hpp"
 #include "controls/presence_views.hpp"
 #include "passphrase/account_code_body.hpp"
 #include "controls/symbols.hpp"
@@ -98,8 +99,7 @@ SettingsPane::SettingsPane(Keys& keys, DaemonFace& daemon, Defaults& defaults, S
   auto* greyWords = new QVBoxLayout();
   greyWords->setSpacing(2);
   greyTitle_ = words(SettingsWords::greyscaleTitle, Theme::cardTitle(), greyCard_);
-  greyNote_ = words(SettingsWords::greyscaleNote, Theme::cardNote(), greyCard_);
-  greyNote_->setWordWrap(true);
+  greyNote_ = WrappedLabel::balanced(SettingsWords::greyscaleNote, Theme::cardNote(), Qt::AlignLeft, greyCard_);
   greyWords->addWidget(greyTitle_);
   greyWords->addWidget(greyNote_);
   greyRow->addLayout(greyWords, 1);
@@ -128,8 +128,7 @@ SettingsPane::SettingsPane(Keys& keys, DaemonFace& daemon, Defaults& defaults, S
 
   passCard_ = new CardView(sections_, timeline);
   passTitle_ = words(SettingsWords::passphraseTitle, Theme::cardTitle(), passCard_);
-  note_ = words({}, Theme::cardNote(), passCard_);
-  note_->setWordWrap(true);
+  note_ = WrappedLabel::balanced({}, Theme::cardNote(), Qt::AlignLeft, passCard_);
   removals_ = new QWidget(passCard_);
   auto* removalColumn = new QVBoxLayout(removals_);
   removalColumn->setContentsMargins(0, 0, 0, 0);
