@@ -34,6 +34,8 @@
 #include "account/privacy_gallery_pages.hpp"
 #endif
 
+#include "visual/window_fit.hpp"
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -50,27 +52,25 @@ const QPalette& startPalette() {
 
 QImage render(const GalleryPage& page, ColorScheme scheme) {
   constexpr qreal scale = 2;
-  QImage image(page.size * scale, QImage::Format_ARGB32_Premultiplied);
+  std::unique_ptr<QWidget> widget;
+  if (!page.paint && page.widget) {
+    // Widgets the page does not colour itself (menus, fields) wear the
+    // scheme as the app wears its theme.
+    QApplication::setPalette(Theme::palette(scheme, startPalette()));
+    widget = shownPage(page, scheme);
+  }
+  const QSize size = widget ? widget->size() : page.size;
+  QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(scale);
   image.fill(Qt::transparent);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   if (page.onGround) {
-    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(page.size)), Theme::ground(scheme));
+    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), Theme::ground(scheme));
   }
   if (page.paint) {
     page.paint(painter, scheme);
-  } else if (page.widget) {
-    // Widgets the page does not colour itself (menus, fields) wear the
-    // scheme as the app wears its theme.
-    QApplication::setPalette(Theme::palette(scheme, startPalette()));
-    auto widget = page.widget(scheme);
-    widget->setAttribute(Qt::WA_DontShowOnScreen);
-    widget->resize(page.size);
-    widget->show();
-    // Laid through: each layout's request reaches the one inside it on the
-    // next turn of the loop.
-    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+  } else if (widget) {
     widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
   }
   painter.end();
@@ -78,6 +78,22 @@ QImage render(const GalleryPage& page, ColorScheme scheme) {
 }
 
 }  // namespace
+
+std::unique_ptr<QWidget> shownPage(const GalleryPage& page, ColorScheme scheme) {
+  auto widget = page.widget(scheme);
+  widget->setAttribute(Qt::WA_DontShowOnScreen);
+  widget->resize(page.size.isEmpty() ? WindowFit::fitted(widget.get()) : page.size);
+  widget->show();
+  // Laid through: each layout's request reaches the one inside it on the
+  // next turn of the loop.
+  for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+  // A window follows its content as it settles, as the app's windows do.
+  if (page.size.isEmpty() && WindowFit::fitted(widget.get()) != widget->size()) {
+    widget->resize(WindowFit::fitted(widget.get()));
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+  }
+  return widget;
+}
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

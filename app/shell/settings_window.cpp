@@ -1,7 +1,5 @@
 #include "shell/settings_window.hpp"
 
-#include <algorithm>
-
 #include <QAction>
 #include <QEvent>
 #include <QLayout>
@@ -11,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "visual/theme.hpp"
+#include "visual/window_fit.hpp"
 
 SettingsWindow::SettingsWindow(QWidget* content, const QList<QAction*>& commands, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
@@ -31,13 +30,7 @@ SettingsWindow::SettingsWindow(QWidget* content, const QList<QAction*>& commands
   }
 }
 
-QSize SettingsWindow::fitted() const {
-  // Wrapped notes take their height at the window's own width, not at the
-  // narrower width a size hint reads them at.
-  const QSize hint = sizeHint();
-  if (!layout()->hasHeightForWidth()) return hint;
-  return QSize(hint.width(), std::max(hint.height(), layout()->totalHeightForWidth(hint.width())));
-}
+QSize SettingsWindow::fitted() const { return WindowFit::fitted(this); }
 
 void SettingsWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "visual/animation.hpp"
 #include "visual/backdrops.hpp"
@@ -138,8 +139,16 @@ QRect WindowSheet::placed() const {
   if (!host) return geometry();
   const QSizeF room(host->size());
   const int wide = int(SheetPlace::frame(room, width_, 0).width());
-  const double tall = content->hasHeightForWidth() ? content->heightForWidth(wide) : content->sizeHint().height();
-  return SheetPlace::frame(room, width_, tall).toRect();
+  return SheetPlace::frame(room, width_, contentHeight(wide)).toRect();
+}
+
+double WindowSheet::contentHeight(int wide) const {
+  return content->hasHeightForWidth() ? content->heightForWidth(wide) : content->sizeHint().height();
+}
+
+QSize WindowSheet::wanted() const {
+  const double margins = 2 * SheetPlace::margin;
+  return QSize(int(std::ceil(width_ + margins)), int(std::ceil(contentHeight(width_) + margins)));
 }
 
 void WindowSheet::place() {
