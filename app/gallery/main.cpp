@@ -71,7 +71,10 @@ QImage render(const GalleryPage& page, ColorScheme scheme) {
   if (page.paint) {
     page.paint(painter, scheme);
   } else if (widget) {
-    widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    // Grabbed at the screen's own scale, not drawn through a scaled
+    // painter: a child drawn through an effect of its own (a tile faded by
+    // an opacity effect) would land at twice its place.
+    painter.drawImage(QPoint(), widget->grab().toImage());
   }
   painter.end();
   return image;
@@ -97,6 +100,8 @@ std::unique_ptr<QWidget> shownPage(const GalleryPage& page, ColorScheme scheme) 
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Widget pages are grabbed at the pictures' scale.
+  qputenv("QT_SCALE_FACTOR", "2");
   QApplication app(argc, argv);
   (void)startPalette();
   const bool checking = argc > 1 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("--check-layouts");

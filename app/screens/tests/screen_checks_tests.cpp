@@ -162,9 +162,9 @@ TEST(ScreenChecks, ShadowsCutByAStraightEdgeAreFound) {
 TEST(ScreenChecks, SurfacesOverAShadowOrOnTheGroundAreNoShadowsCut) {
   // A card lying on the shadow of the plate above it: the shadow stops at
   // the card's top edge, outside its frame.
-  const QRectF plate(30, 20, 140, 40);
-  QImage stacked = shadowed(QSize(200, 160), plate, 1);
-  const QRect card(30, 70, 140, 50);
+  const QRectF plate(40, 50, 140, 40);
+  QImage stacked = shadowed(QSize(220, 200), plate, 1);
+  const QRect card(40, 100, 140, 50);
   for (int y = card.top(); y <= card.bottom(); ++y)
     for (int x = card.left(); x <= card.right(); ++x) stacked.setPixel(x, y, QColor(252, 252, 253).rgb());
   const QStringList onShadow = Screens::checkShadows(stacked, QStringLiteral("stacked"), {plate.toRect(), card});
