@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -322,6 +323,15 @@ constexpr int edgeReach = 2;
 constexpr int edgeRun = 24;
 }  // namespace Cut
 
+// The mean shade of each of `lines` over [from, end) along them.
+std::array<double, 3> means(const Shades& shades, int from, int end, std::array<int, 3> lines) {
+  std::array<double, 3> sums{};
+  for (int i = from; i < end; ++i)
+    for (std::size_t k = 0; k < lines.size(); ++k) sums[k] += shades.at(i, lines[k]);
+  for (double& sum : sums) sum /= end - from;
+  return sums;
+}
+
 struct Run {
   int line;   // across: the line after which the step lies (or the edge)
   int from;   // along
@@ -348,15 +358,7 @@ void stepsAt(const Shades& shades, int c, int scale, std::vector<Run>& found) {
     const int dk = darkFirst ? c - reach : c + 1 + reach;
     const int l0 = darkFirst ? c + 1 : c;
     if (dk < 0 || dk >= shades.depth()) return;
-    double near = 0, far = 0, light = 0;
-    for (int i = from; i < end; ++i) {
-      near += shades.at(i, d0);
-      far += shades.at(i, dk);
-      light += shades.at(i, l0);
-    }
-    near /= length;
-    far /= length;
-    light /= length;
+    const auto [near, far, light] = means(shades, from, end, {d0, dk, l0});
     if (near - far < Cut::fading || light - near > Cut::most) return;
     found.push_back({c, from, end - 1, darkFirst, near, light});
   };
@@ -416,15 +418,7 @@ void fadingAtEdge(const Shades& shades, int edge, int scale, std::vector<Run>& f
     const int from = std::exchange(start, -1);
     const int length = end - from;
     if (length < minimum) return;
-    double at = 0, in = 0, deep = 0;
-    for (int i = from; i < end; ++i) {
-      at += shades.at(i, edge);
-      in += shades.at(i, one);
-      deep += shades.at(i, two);
-    }
-    at /= length;
-    in /= length;
-    deep /= length;
+    const auto [at, in, deep] = means(shades, from, end, {edge, one, two});
     if (at - deep >= Cut::edgeFading && in - deep >= Cut::fading / 2 && at - in >= Cut::fading / 2)
       found.push_back({edge, from, end - 1, false, deep, at});
   };
@@ -676,6 +670,18 @@ QStringList checkShadows(const QImage& picture, const QString& name, const std::
       edges.push_back({near - 1, from, to, false});
       edges.push_back({far, from, to, true});
     }
+    // Where a run lies, and its shades, for a finding.
+    const auto along = [&](const Run& run) {
+      const QPoint from = shades.point(run.from, run.line);
+      const QPoint to = shades.point(run.to, run.line);
+      return QStringLiteral("%1 -> %2 along %3,%4-%5,%6 (device pixels)")
+          .arg(int(std::lround(run.dark)))
+          .arg(int(std::lround(run.light)))
+          .arg(from.x())
+          .arg(from.y())
+          .arg(to.x())
+          .arg(to.y());
+    };
     std::vector<Run> runs;
     for (int c = 0; c + 1 < shades.depth(); ++c) stepsAt(shades, c, scale, runs);
     for (const Run& run : runs) {
@@ -684,36 +690,16 @@ QStringList checkShadows(const QImage& picture, const QString& name, const std::
                run.to <= edge.to + 1;
       });
       if (!drawnInside) continue;
-      const QPoint from = shades.point(run.from, run.line);
-      const QPoint to = shades.point(run.to, run.line);
-      found << QStringLiteral("%1 has a shadow cut by a straight line: the shade jumps %2 -> %3 between %4 %5 and %6 "
-                              "along %7,%8-%9,%10 (device pixels)")
-                   .arg(name)
-                   .arg(int(std::lround(run.dark)))
-                   .arg(int(std::lround(run.light)))
-                   .arg(columns ? QStringLiteral("columns") : QStringLiteral("rows"))
+      found << QStringLiteral("%1 has a shadow cut by a straight line between %2 %3 and %4: the shade jumps %5")
+                   .arg(name, columns ? QStringLiteral("columns") : QStringLiteral("rows"))
                    .arg(run.line)
                    .arg(run.line + 1)
-                   .arg(from.x())
-                   .arg(from.y())
-                   .arg(to.x())
-                   .arg(to.y());
+                   .arg(along(run));
     }
     runs.clear();
     for (const int edge : {0, shades.depth() - 1}) fadingAtEdge(shades, edge, scale, runs);
-    for (const Run& run : runs) {
-      const QPoint from = shades.point(run.from, run.line);
-      const QPoint to = shades.point(run.to, run.line);
-      found << QStringLiteral("%1 has a shadow cut by its own edge: the shade still fades %2 -> %3 at %4,%5-%6,%7 "
-                              "(device pixels)")
-                   .arg(name)
-                   .arg(int(std::lround(run.dark)))
-                   .arg(int(std::lround(run.light)))
-                   .arg(from.x())
-                   .arg(from.y())
-                   .arg(to.x())
-                   .arg(to.y());
-    }
+    for (const Run& run : runs)
+      found << QStringLiteral("%1 has a shadow cut by its own edge: the shade still fades %2").arg(name, along(run));
   }
   return found;
 }
