@@ -674,8 +674,10 @@ int main(int argc, char** argv) {
       {BRAMBLECOT_POLKIT_PROGRAM, "--mode", "grant", "--action", "io.quillfern.bramblecot.menubar.read-key", "--log",
        (system.folder() / "polkit.log").string()},
       10'000, "bramblecot-polkit", {"DBUS_SESSION_BUS_ADDRESS=" + system.address()});
-  const std::unique_ptr<const pid_t, void (*)(const pid_t*)> stopPolkit(&polkit.pid,
-                                                                         [](const pid_t* pid) { harness::stopChild(*pid, 5000); });
+  struct Stopping {
+    pid_t pid;
+    ~Stopping() { harness::stopChild(pid, 5000); }
+  } stopping{polkit.pid};
   ::setenv("DBUS_SYSTEM_BUS_ADDRESS", system.address().c_str(), 1);
 
   harness::HarnessProcess daemon(harness::readFixture("demo.json"));

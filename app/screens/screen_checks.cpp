@@ -271,7 +271,7 @@ void checkContrast(const Control& control, const QImage& picture, QStringList& f
 // its rows or, turned, along its columns, so one walk finds lines of both.
 class Shades {
  public:
-  explicit Shades(const QImage& picture) : wide(picture.width()), high(picture.height()) {
+  explicit Shades(const QImage& picture) : image(picture), wide(picture.width()), high(picture.height()) {
     values.resize(std::size_t(wide) * std::size_t(high));
     for (int y = 0; y < high; ++y) {
       const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
@@ -290,8 +290,13 @@ class Shades {
   }
   // Where a point along and across lies in the picture.
   QPoint point(int along, int across) const { return turned ? QPoint(across, along) : QPoint(along, across); }
+  QRgb pixel(int along, int across) const {
+    const QPoint at = point(along, across);
+    return reinterpret_cast<const QRgb*>(image.constScanLine(at.y()))[at.x()];
+  }
 
  private:
+  const QImage& image;
   int wide;
   int high;
   bool turned = false;
@@ -314,6 +319,9 @@ constexpr int smooth = 5;
 // over `reach` pixels: it was still fading where it stops.
 constexpr double fading = 1.0;
 constexpr int reach = 3;
+// A shadow darkens what lies under it alike in every channel: the dark
+// side's colour is the light side's scaled, each channel within this.
+constexpr double hue = 6;
 // Runs shorter than this are a glyph or a corner, not a line.
 constexpr int run = 12;
 // At the picture's own edge: how much lighter the edge is than `reach` *
@@ -330,6 +338,23 @@ std::array<double, 3> means(const Shades& shades, int from, int end, std::array<
     for (std::size_t k = 0; k < lines.size(); ++k) sums[k] += shades.at(i, lines[k]);
   for (double& sum : sums) sum /= end - from;
   return sums;
+}
+
+// Whether line `dark` is line `light` darkened, over [from, end) along
+// them: each channel's mean the light side's scaled alike, as a shadow's
+// black does and a coloured surface (a tinted button, a glow) does not.
+bool darkened(const Shades& shades, int from, int end, int dark, int light) {
+  double d[3] = {}, l[3] = {};
+  for (int i = from; i < end; ++i) {
+    const QRgb a = shades.pixel(i, dark);
+    const QRgb b = shades.pixel(i, light);
+    d[0] += qRed(a), d[1] += qGreen(a), d[2] += qBlue(a);
+    l[0] += qRed(b), l[1] += qGreen(b), l[2] += qBlue(b);
+  }
+  const double scale = (d[0] + d[1] + d[2]) / std::max(1.0, l[0] + l[1] + l[2]);
+  for (int k = 0; k < 3; ++k)
+    if (std::abs(d[k] - l[k] * scale) / (end - from) > Cut::hue) return false;
+  return true;
 }
 
 struct Run {
@@ -359,7 +384,7 @@ void stepsAt(const Shades& shades, int c, int scale, std::vector<Run>& found) {
     const int l0 = darkFirst ? c + 1 : c;
     if (dk < 0 || dk >= shades.depth()) return;
     const auto [near, far, light] = means(shades, from, end, {d0, dk, l0});
-    if (near - far < Cut::fading || light - near > Cut::most) return;
+    if (near - far < Cut::fading || light - near > Cut::most || !darkened(shades, from, end, d0, l0)) return;
     found.push_back({c, from, end - 1, darkFirst, near, light});
   };
   for (int i = 1; i < shades.length(); ++i) {

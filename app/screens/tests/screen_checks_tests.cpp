@@ -180,6 +180,19 @@ TEST(ScreenChecks, SurfacesOverAShadowOrOnTheGroundAreNoShadowsCut) {
   const QStringList onFlat = Screens::checkShadows(flat, QStringLiteral("flat"), {panel});
   EXPECT_TRUE(onFlat.isEmpty()) << onFlat.join("; ").toStdString();
 
+  // A tinted button whose fill lightens towards its straight top edge, as
+  // a glassy fill does: a colour, not the ground darkened.
+  QImage tinted(200, 160, QImage::Format_RGB32);
+  tinted.fill(QColor(232, 236, 240));
+  const QRect button(40, 60, 120, 40);
+  for (int y = button.top(); y <= button.bottom(); ++y) {
+    const int lift = std::max(0, 12 - 2 * (y - button.top()));
+    for (int x = button.left(); x <= button.right(); ++x)
+      tinted.setPixel(x, y, QColor(120 + lift, 170 + lift, 210 + lift).rgb());
+  }
+  const QStringList onTint = Screens::checkShadows(tinted, QStringLiteral("tinted"), {button});
+  EXPECT_TRUE(onTint.isEmpty()) << onTint.join("; ").toStdString();
+
   // A ground that lightens steadily towards the bottom, to the picture's
   // edge: a backdrop's gradient, not a shadow cut short.
   QImage gradient(200, 160, QImage::Format_RGB32);
