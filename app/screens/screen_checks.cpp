@@ -316,8 +316,9 @@ constexpr int calm = 2;
 // the next: a surface's edge line beside its shadow is no shadow.
 constexpr int smooth = 5;
 // The shadow's side grows lighter towards the line by at least this much
-// over `reach` pixels: it was still fading where it stops.
-constexpr double fading = 1.0;
+// over `reach` pixels: it was still fading where it stops. A level is what
+// rounding alone moves a flat band (a pipe's) by.
+constexpr double fading = 2.0;
 constexpr int reach = 3;
 // A shadow darkens what lies under it alike in every channel: the dark
 // side's colour is the light side's scaled, each channel within this.
@@ -444,7 +445,7 @@ void fadingAtEdge(const Shades& shades, int edge, int scale, std::vector<Run>& f
     const int length = end - from;
     if (length < minimum) return;
     const auto [at, in, deep] = means(shades, from, end, {edge, one, two});
-    if (at - deep >= Cut::edgeFading && in - deep >= Cut::fading / 2 && at - in >= Cut::fading / 2)
+    if (at - deep >= Cut::edgeFading && in > deep && at > in)
       found.push_back({edge, from, end - 1, false, deep, at});
   };
   for (int i = 1; i < shades.length(); ++i) {

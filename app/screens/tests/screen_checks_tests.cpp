@@ -193,6 +193,15 @@ TEST(ScreenChecks, SurfacesOverAShadowOrOnTheGroundAreNoShadowsCut) {
   const QStringList onTint = Screens::checkShadows(tinted, QStringLiteral("tinted"), {button});
   EXPECT_TRUE(onTint.isEmpty()) << onTint.join("; ").toStdString();
 
+  // A pale pipe whose edge lies along a frame's: a flat band, the level its
+  // rounding moves it by no fading.
+  QImage piped(200, 160, QImage::Format_RGB32);
+  piped.fill(QColor(232, 232, 232));
+  for (int y = 20; y < 140; ++y)
+    for (int x = 36; x < 48; ++x) piped.setPixel(x, y, (x < 39 ? QColor(221, 223, 216) : QColor(221, 223, 215)).rgb());
+  const QStringList onPipe = Screens::checkShadows(piped, QStringLiteral("piped"), {QRect(36, 20, 120, 120)});
+  EXPECT_TRUE(onPipe.isEmpty()) << onPipe.join("; ").toStdString();
+
   // A ground that lightens steadily towards the bottom, to the picture's
   // edge: a backdrop's gradient, not a shadow cut short.
   QImage gradient(200, 160, QImage::Format_RGB32);
