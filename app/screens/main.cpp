@@ -2,7 +2,7 @@
 // screens in light and dark at the window's real size, one PNG per screen
 // and scheme:
 //
-//   bramblecot-screens [--check] [--scale 2] DIR
+//   bramblecot-screens [--check] [--scale 1|2] DIR
 //
 // It runs on the offscreen platform with a 1280x900 screen (with --scale 2,
 // one of twice the pixels, the pictures named NAME-SCHEME@2x.png), starts
@@ -191,9 +191,10 @@ class Tour {
     note(screen, Screens::checkPlace(window, room));
     note(screen, Screens::checkScrollers(window));
     std::vector<QRect> surfaces = Screens::surfaces(window);
-    for (QWidget* each : over(window))
-      for (const QRect& frame : Screens::surfaces(each, each->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0))))
-        surfaces.push_back(frame);
+    for (QWidget* each : over(window)) {
+      const QPoint offset = each->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0));
+      for (const QRect& frame : Screens::surfaces(each, offset)) surfaces.push_back(frame);
+    }
     note(screen, Screens::checkShadows(image, screen, surfaces));
     // An open bubble's glass is its ground at full strength below its band
     // too: a strip just inside its edge, beside the content, is one colour,
@@ -517,7 +518,8 @@ void screensOfLongTitles(Tour& tour, BramblecotApp& app, harness::HarnessProcess
       {"wg3", "The long way round to the cottage by the sea, past the harbour wall"},
       {"wg5", "Außenstellenverbindungsgeschwindigkeitsmessungsstudio"}};
   const auto label = [&](const char* name, std::optional<std::string> title) {
-    daemon.request(nlohmann::json{{"command", "set_label"}, {"tunnel", name}, {"label", title ? nlohmann::json(*title) : nlohmann::json()}}.dump());
+    const nlohmann::json given = title ? nlohmann::json(*title) : nlohmann::json();
+    daemon.request(nlohmann::json{{"command", "set_label"}, {"tunnel", name}, {"label", given}}.dump());
   };
   for (const auto& [name, title] : titles) label(name, title);
   const auto shows = [&] {
