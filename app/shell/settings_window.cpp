@@ -1,7 +1,5 @@
 #include "shell/settings_window.hpp"
 
-#include <algorithm>
-
 #include <QAction>
 #include <QEvent>
 #include <QLayout>
@@ -28,15 +26,8 @@ SettingsWindow::SettingsWindow(QWidget* content, const QList<QAction*>& commands
   ScreenRoom::place(this, WindowFit::centred(QSizeF(size()), QRectF(ScreenRoom::of(this))).toRect());
 }
 
-QSize SettingsWindow::fitted() const {
-  // Asked of the content itself, which may scroll inside and so tell its
-  // own needs rather than its layout's. Wrapped notes take their height at
-  // the window's own width, not at the narrower width a size hint reads
-  // them at.
-  const QSize hint = content_->sizeHint();
-  if (!content_->hasHeightForWidth()) return hint;
-  return QSize(hint.width(), std::max(hint.height(), content_->heightForWidth(hint.width())));
-}
+// Asked of the content, which may scroll inside and so tell its own needs.
+QSize SettingsWindow::fitted() const { return ScreenRoom::fitted(content_); }
 
 void SettingsWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

@@ -51,7 +51,7 @@ void PaneSheets::followDoors(ColorScheme scheme) {
           if (self) self->doors.setImporting(false);
         },
         scheme);
-    importing = sheet("importSheet", body.widget, 480, QMargins(0, 22, 0, 0), std::move(body.wear),
+    importing = sheet("importSheet", body.widget, makers.importingWidth, makers.importingPadding, std::move(body.wear),
                       [this] { doors.setImporting(false); });
     importing->open();
   } else if (!doors.importing() && importing) {

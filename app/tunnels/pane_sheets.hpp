@@ -32,6 +32,9 @@ struct PaneSheetMakers {
   std::function<SheetBody(std::function<void(const std::string&)> kept, std::function<void()> close,
                           ColorScheme scheme)>
       importing;
+  // The add-tunnel sheet's width, and its room around the panel.
+  int importingWidth = 0;
+  QMargins importingPadding;
   // The account-code view in `scheme`.
   std::function<SheetBody(ColorScheme scheme)> code;
 };

@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace ScreenRoom {
 
 QRect of(const QWidget* window) {
@@ -22,6 +24,12 @@ void place(QWidget* window, const QRect& frame) {
   const QRect fitted = WindowFit::inside(QRectF(frame), QRectF(of(window))).toRect();
   if (window->minimumSize() == window->maximumSize()) window->setFixedSize(fitted.size());
   if (fitted != window->geometry()) window->setGeometry(fitted);
+}
+
+QSize fitted(const QWidget* window) {
+  const QSize hint = window->sizeHint();
+  if (!window->hasHeightForWidth()) return hint;
+  return QSize(hint.width(), std::max(hint.height(), window->heightForWidth(hint.width())));
 }
 
 }  // namespace ScreenRoom

@@ -3,6 +3,7 @@
 // window's frame, and windows placed to fit it (window_fit.hpp).
 
 #include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -17,5 +18,12 @@ QRect of(const QWidget* window);
 // Sets `window`'s geometry to `frame` fitted to its room. A window whose
 // size is fixed takes the fitted size as its fixed size.
 void place(QWidget* window, const QRect& frame);
+
+// The size `window` gives the content laid in it: its hint's width and,
+// where its height follows its width (wrapped notes), the height it takes
+// at that width, not at the narrower width the hint reads them at. Asked
+// of the widget itself, which asks its layout unless it knows better (as
+// one that scrolls inside does).
+QSize fitted(const QWidget* window);
 
 }  // namespace ScreenRoom

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "visual/animation.hpp"
 #include "visual/backdrops.hpp"
@@ -154,11 +155,19 @@ QRect WindowSheet::placed() const {
   if (!host) return geometry();
   const QSizeF room(host->size());
   const int wide = int(SheetPlace::frame(room, width_, 0).width());
+  return SheetPlace::frame(room, width_, contentHeight(wide)).toRect();
+}
+
+double WindowSheet::contentHeight(int wide) const {
   const auto tallness = [wide](const QWidget* part) {
     return part->hasHeightForWidth() ? part->heightForWidth(wide) : part->sizeHint().height();
   };
-  const double tall = tallness(content) + (footing ? tallness(footing) : 0);
-  return SheetPlace::frame(room, width_, tall).toRect();
+  return tallness(content) + (footing ? tallness(footing) : 0);
+}
+
+QSize WindowSheet::wanted() const {
+  const double margins = 2 * SheetPlace::margin;
+  return QSize(int(std::ceil(width_ + margins)), int(std::ceil(contentHeight(width_) + margins)));
 }
 
 void WindowSheet::place() {

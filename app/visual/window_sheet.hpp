@@ -56,6 +56,9 @@ class WindowSheet : public QDialog {
   void setFooter(QWidget* footer);
   // The frame the sheet takes in its window as its content stands.
   QRect placed() const;
+  // The window size that shows the sheet whole: its width and its
+  // content's height, with the margins around them.
+  QSize wanted() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -67,6 +70,8 @@ class WindowSheet : public QDialog {
 
  private:
   void place();
+  // The height of the sheet's content and footer at `wide`.
+  double contentHeight(int wide) const;
   // What lies under the sheet in its window, blurred and tinted: the
   // window holds still under the veil, so it is taken when the sheet
   // shows, moves or changes scheme rather than on every paint.
