@@ -372,7 +372,7 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
     tour.missed("an \"Except on\" pill with places on offer");
   }
   auto rowOf = [&](const QString& name) {
-    return shown<PolicyRow>(window, std::function<bool(PolicyRow*)>([&](PolicyRow* row) { return row->nameLabel() && row->nameLabel()->text() == name; }));
+    return shown<PolicyRow>(window, std::function<bool(PolicyRow*)>([&](PolicyRow* row) { return row->nameLabel() && row->nameLabel()->fullText() == name; }));
   };
   if (PolicyRow* row = rowOf("Home NAS"); row && row->editPill()) {
     QTest::mouseClick(row->editPill(), Qt::LeftButton);
