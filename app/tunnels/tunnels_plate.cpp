@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "controls/buttons.hpp"
+#include "controls/fitted_labels.hpp"
 #include "controls/small_views.hpp"
 #include "controls/tinted_menu.hpp"
 #include "tunnels/tunnel_order.hpp"
@@ -108,21 +109,16 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, const seams::Timeline& clock, QWid
   cell->setContentsMargins(0, 0, 0, 0);
   // The tagline is laid out unseen under the status line, so the line never
   // takes less room than the tagline and the header does not jump.
-  ghost = new QLabel(text(Tunnel::PlateWords::tagline), statusBox);
-  ghost->setFont(Theme::tag());
   // Where the header has less room than the tagline wants (wider fonts
   // than the design's), both lines wrap rather than lose their ends.
-  ghost->setWordWrap(true);
+  ghost = WrappedLabel::balanced(text(Tunnel::PlateWords::tagline), Theme::tag(), Qt::AlignLeft, statusBox);
   Concealed::set(ghost, true);
   {
     QPalette clear = ghost->palette();
     clear.setColor(QPalette::WindowText, Qt::transparent);
     ghost->setPalette(clear);
   }
-  status = new QLabel(statusBox);
-  status->setTextFormat(Qt::PlainText);
-  status->setFont(Theme::tag());
-  status->setWordWrap(true);
+  status = WrappedLabel::balanced({}, Theme::tag(), Qt::AlignLeft, statusBox);
   // Both take the cell's whole width, so they wrap only where it runs out.
   cell->addWidget(ghost, 0, 0, Qt::AlignTop);
   cell->addWidget(status, 0, 0, Qt::AlignTop);
