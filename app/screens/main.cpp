@@ -14,6 +14,8 @@
 // well (screen_checks.hpp) and the run fails on any finding not in the list
 // of known ones below.
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -26,6 +28,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -64,6 +67,7 @@
 #include "visual/backdrops.hpp"
 #include "visual/bubble_view.hpp"
 #include "visual/platform.hpp"
+#include "visual/scroller_rest.hpp"
 #include "visual/testing/event_loop_waits.hpp"
 
 namespace {
@@ -396,6 +400,15 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
     }));
     if (typed && save) {
       if (auto* panel = shown<PolicyPanel>(window)) panel->ensureWidgetVisible(save, 0, 48);
+      // Moved by the tour, the list's scroll indicator shows a moment and
+      // then goes, as it would for a user who has stopped scrolling.
+      spinUntil([&] {
+        const auto bars = window->findChildren<QScrollBar*>();
+        return std::none_of(bars.begin(), bars.end(), [](QScrollBar* bar) {
+          return bar->objectName().startsWith(QLatin1String("scrollIndicator")) && bar->isVisible();
+        });
+      }, int(ScrollerRest::linger * 1000) + 2000);
+      settle(window);
       tour.shoot("config-sheet", window);
     } else if (typed) {
       tour.missed("the config sheet's Save button");

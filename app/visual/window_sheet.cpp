@@ -26,6 +26,12 @@ QRectF SheetPlace::frame(QSizeF room, double width, double content) {
   return QRectF((room.width() - wide) / 2, margin, wide, tall);
 }
 
+QRectF SheetPlace::cast(QRectF sheet, QSizeF room) {
+  // As far as the blur reaches past what casts it.
+  const QMarginsF reach = SurfacePaint::shadowRoom(shadowRadius, QPointF());
+  return sheet.translated(0, shadowY).intersected(QRectF(QPointF(), room).marginsRemoved(reach));
+}
+
 QColor SheetPlace::veil(ColorScheme scheme) {
   return QColor::fromRgbF(0, 0, 0, scheme == ColorScheme::dark ? 0.4f : 0.18f);
 }
@@ -59,8 +65,8 @@ class SheetVeil : public QWidget {
     const ColorScheme scheme = sheet->scheme();
     painter.fillRect(rect(), SheetPlace::veil(scheme));
     if (sheet->isVisible())
-      SurfacePaint::shadow(painter, rounded(QRectF(sheet->geometry())), SheetPlace::shadow(scheme),
-                           SheetPlace::shadowRadius, QPointF(0, SheetPlace::shadowY));
+      SurfacePaint::shadow(painter, rounded(SheetPlace::cast(QRectF(sheet->geometry()), QSizeF(size()))),
+                           SheetPlace::shadow(scheme), SheetPlace::shadowRadius, QPointF());
   }
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }

@@ -33,6 +33,13 @@ inline constexpr double shadowY = 10;
 // and as tall as `content`, no taller than the room less both margins.
 QRectF frame(QSizeF room, double width, double content);
 
+// The shape that casts the shadow of a sheet at `sheet` in a window of
+// size `room`: the sheet moved down by shadowY, kept far enough inside the
+// window that its blur has faded out before the window's edge. A sheet as
+// tall as its window casts less above and below rather than a shadow cut
+// off in a straight line there.
+QRectF cast(QRectF sheet, QSizeF room);
+
 // The veil over the window under a sheet.
 QColor veil(ColorScheme scheme);
 QColor shadow(ColorScheme scheme);

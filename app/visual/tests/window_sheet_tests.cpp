@@ -37,6 +37,23 @@ TEST(SheetPlace, TheSheetStandsInsideItsWindow) {
   }
 }
 
+TEST(SheetPlace, TheShadowFadesOutInsideTheWindow) {
+  // The blur of radius 30 reaches 45 past what casts it.
+  struct Case {
+    const char* what;
+    QRectF sheet, cast;
+  };
+  const Case cases[] = {
+      {"short: moved down, kept off the top edge", {60, 16, 480, 300}, {60, 45, 480, 281}},
+      {"as tall as the window: kept off both edges", {60, 16, 480, 588}, {60, 45, 480, 530}},
+      {"as wide as the window: kept off the sides", {16, 16, 568, 300}, {45, 45, 510, 281}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SheetPlace::cast(c.sheet, {600, 620}), c.cast);
+  }
+}
+
 // A body of a fixed height.
 QWidget* bodyOf(int height) {
   auto* body = new QWidget;
