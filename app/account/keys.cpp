@@ -67,7 +67,7 @@ Keys::Keys(DaemonFace* daemon, std::unique_ptr<SecretStore> store, seams::Execut
     if (evaluating_)
       presenceParts_.authority->cancel(context);
     else
-      decided(context, PresenceAuthority::Verdict::cancelled, false);
+      decided(context, {PresenceAuthority::Verdict::cancelled, {}}, false);
   });
 }
 
@@ -213,7 +213,7 @@ void Keys::probed(PresenceAuthority::Probe answer) {
   }
   // Anything else keeps the check on: the reads now waiting fail, and the
   // next read asks the authority again.
-  errors_("bramblecot: " + answer.error() + ", so account keys cannot be read\n");
+  errors_(unaskedLine(answer.error()));
   // A read's caller may let the store go.
   auto here = weakly(alive_, [] { return true; });
   for (KeyRead& read : std::exchange(reads_, {})) {
@@ -221,6 +221,10 @@ void Keys::probed(PresenceAuthority::Probe answer) {
     if (!here()) return;
   }
   nextRead();
+}
+
+std::string Keys::unaskedLine(std::string_view why) {
+  return "bramblecot: " + std::string(why) + ", so account keys cannot be read\n";
 }
 
 void Keys::readKey(std::function<void(std::optional<SecretText>)> then) {
@@ -254,14 +258,15 @@ void Keys::askPresence() {
   asked_ = pending_.ask(reason, false, weakly(alive_, [this, reason, wasActive](std::shared_ptr<Presence::Context> context) {
     evaluating_ = true;
     presenceParts_.authority->evaluate(
-        context, reason, weakly(alive_, [this, context, wasActive](PresenceAuthority::Verdict verdict) {
-          decided(context, verdict, wasActive);
+        context, reason, weakly(alive_, [this, context, wasActive](PresenceAuthority::Checked checked) {
+          decided(context, checked, wasActive);
         }));
   }));
 }
 
-void Keys::decided(const std::shared_ptr<Presence::Context>& context, PresenceAuthority::Verdict verdict,
+void Keys::decided(const std::shared_ptr<Presence::Context>& context, const PresenceAuthority::Checked& checked,
                    bool wasActive) {
+  using Verdict = PresenceAuthority::Verdict;
   if (context != asked_) return;
   asked_.reset();
   evaluating_ = false;
@@ -269,11 +274,19 @@ void Keys::decided(const std::shared_ptr<Presence::Context>& context, PresenceAu
   // The authority's dialog took the focus; give it back where it was.
   if (wasActive && presenceParts_.active && !presenceParts_.active() && presenceParts_.activate)
     presenceParts_.activate();
-  if (verdict == PresenceAuthority::Verdict::noAgent && !toldNoAgent_) {
-    toldNoAgent_ = true;
-    errors_(noAgentLine);
+  // Callers retry a key that could not be read every few seconds; each
+  // refusal is said once, not on every retry.
+  std::string refusal;
+  if (checked.verdict == Verdict::noAgent) refusal = noAgentLine;
+  if (checked.verdict == Verdict::refused) refusal = refusedLine;
+  if (checked.verdict == Verdict::failed)
+    refusal = unaskedLine(checked.why.empty() ? std::string_view("polkit's check failed") : checked.why);
+  if (checked.verdict == Verdict::granted) toldRefusal_.clear();
+  if (!refusal.empty() && refusal != toldRefusal_) {
+    toldRefusal_ = refusal;
+    errors_(refusal);
   }
-  if (verdict != PresenceAuthority::Verdict::granted || context->invalidated) return answer(std::nullopt);
+  if (checked.verdict != Verdict::granted || context->invalidated) return answer(std::nullopt);
   presence_ = context;
   presenceAt_ = presenceParts_.timeline->wall();
   readKey([this, context](std::optional<SecretText> key) {

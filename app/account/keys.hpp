@@ -72,6 +72,12 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
       "installed), so account keys are read without asking who is there\n";
   static constexpr const char* noAgentLine =
       "bramblecot: no polkit authentication agent runs in this session, so account keys cannot be read\n";
+  static constexpr const char* refusedLine =
+      "bramblecot: polkit answered that this user is not authorised for io.quillfern.bramblecot.menubar.read-key, "
+      "so account keys cannot be read\n";
+  // The line for a check or a probe that could not be made: `why`, then
+  // what it means.
+  static std::string unaskedLine(std::string_view why);
 
   // The largest file `offer` reads: no longer config could reach the daemon.
   static constexpr std::uintmax_t offerLimit = 16u << 20;
@@ -169,7 +175,7 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   void probed(PresenceAuthority::Probe answer);
   bool heldPresence();
   void askPresence();
-  void decided(const std::shared_ptr<Presence::Context>& context, PresenceAuthority::Verdict verdict,
+  void decided(const std::shared_ptr<Presence::Context>& context, const PresenceAuthority::Checked& checked,
                bool wasActive);
   void answer(std::optional<SecretText> key);
 
@@ -194,7 +200,9 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   // The context of the prompt now up, and whether its check has started.
   std::shared_ptr<Presence::Context> asked_;
   bool evaluating_ = false;
-  bool toldNoAgent_ = false;
+  // The refusal last said on standard error; a check that refuses again
+  // the same way says nothing more, until a check is granted.
+  std::string toldRefusal_;
   std::deque<KeyRead> reads_;
   bool reading_ = false;
   // Callbacks of the authority and the slot waits hold this weakly.

@@ -58,22 +58,25 @@ std::string printable(const QString& text) {
   return out;
 }
 
+// Why polkit could not be asked, from the error that came back instead of
+// its answer.
+std::string errorWords(const QDBusMessage& reply) {
+  const QString name = reply.errorName();
+  if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+      name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+    return std::string("nobody owns ") + PolkitAuthority::service + " on the system bus";
+  if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+      name == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+    return "polkit did not answer";
+  if (name == QLatin1String("org.freedesktop.DBus.Error.Disconnected")) return "the system bus cannot be reached";
+  return "polkit answered " + printable(name);
+}
+
 // EnumerateActions answers a(ssssssuuua{ss}); the action id comes first.
 // Only a readable list says anything about the action: an error, whoever
 // sent it, leaves the question open.
 PresenceAuthority::Probe probeAnswer(const QDBusMessage& reply) {
-  if (reply.type() == QDBusMessage::ErrorMessage) {
-    const QString name = reply.errorName();
-    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-        name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
-      return std::unexpected(std::string("nobody owns ") + PolkitAuthority::service + " on the system bus");
-    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
-        name == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
-      return std::unexpected(std::string("polkit did not answer"));
-    if (name == QLatin1String("org.freedesktop.DBus.Error.Disconnected"))
-      return std::unexpected(std::string("the system bus cannot be reached"));
-    return std::unexpected("polkit answered " + printable(name));
-  }
+  if (reply.type() == QDBusMessage::ErrorMessage) return std::unexpected(errorWords(reply));
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
     return std::unexpected(std::string("polkit's list of actions could not be read"));
   const auto actions = reply.arguments().at(0).value<QDBusArgument>();
@@ -95,24 +98,26 @@ PresenceAuthority::Probe probeAnswer(const QDBusMessage& reply) {
 }
 
 // CheckAuthorization answers (bba{ss}): authorised, challenge, details.
-PresenceAuthority::Verdict verdictOf(const QDBusMessage& reply) {
+PresenceAuthority::Checked checkedOf(const QDBusMessage& reply) {
   using Verdict = PresenceAuthority::Verdict;
-  if (reply.type() == QDBusMessage::ErrorMessage)
-    return reply.errorName() == QLatin1String("org.freedesktop.PolicyKit1.Error.Cancelled") ? Verdict::cancelled
-                                                                                            : Verdict::failed;
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) return Verdict::failed;
+  if (reply.type() == QDBusMessage::ErrorMessage) {
+    if (reply.errorName() == QLatin1String("org.freedesktop.PolicyKit1.Error.Cancelled")) return {Verdict::cancelled, {}};
+    return {Verdict::failed, errorWords(reply)};
+  }
+  const PresenceAuthority::Checked unreadable{Verdict::failed, "polkit's answer could not be read"};
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) return unreadable;
   const auto result = reply.arguments().at(0).value<QDBusArgument>();
-  if (result.currentType() != QDBusArgument::StructureType) return Verdict::failed;
+  if (result.currentType() != QDBusArgument::StructureType) return unreadable;
   bool authorised = false, challenge = false;
   QMap<QString, QString> details;
   result.beginStructure();
   result >> authorised >> challenge >> details;
   result.endStructure();
-  if (authorised) return Verdict::granted;
+  if (authorised) return {Verdict::granted, {}};
   // Interaction was allowed, so a challenge coming back means polkit found
   // no authentication agent to ask the user through.
-  if (challenge) return Verdict::noAgent;
-  return Verdict::refused;
+  if (challenge) return {Verdict::noAgent, {}};
+  return {Verdict::refused, {}};
 }
 
 }  // namespace
@@ -166,12 +171,14 @@ void PolkitAuthority::probe(std::function<void(Probe)> done) {
 }
 
 void PolkitAuthority::evaluate(const std::shared_ptr<Presence::Context>& context, const std::string&,
-                               std::function<void(Verdict)> done) {
+                               std::function<void(Checked)> done) {
   // The reason is not passed on: polkit shows the action's own message and
   // takes none from an unprivileged caller.
   const Presence::Context* key = context.get();
-  if (!bus.isConnected() || checks.contains(key))
-    return later([done = std::move(done)] { done(Verdict::failed); });
+  if (!bus.isConnected())
+    return later([done = std::move(done)] { done({Verdict::failed, "the system bus cannot be reached"}); });
+  if (checks.contains(key))
+    return later([done = std::move(done)] { done({Verdict::failed, "this prompt is already being checked"}); });
   const QString cancellation =
       QStringLiteral("bramblecot-%1-%2").arg(qint64(::getpid())).arg(qulonglong(++serial));
   checks[key] = Check{cancellation, std::move(done)};
@@ -181,7 +188,7 @@ void PolkitAuthority::evaluate(const std::shared_ptr<Presence::Context>& context
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, noTimeout), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, key, cancellation](QDBusPendingCallWatcher* w) {
     w->deleteLater();
-    settle(key, cancellation, verdictOf(w->reply()));
+    settle(key, cancellation, checkedOf(w->reply()));
   });
 }
 
@@ -197,15 +204,15 @@ void PolkitAuthority::cancel(const std::shared_ptr<Presence::Context>& context) 
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, key, cancellation](QDBusPendingCallWatcher* w) {
     w->deleteLater();
-    settle(key, cancellation, Verdict::cancelled);
+    settle(key, cancellation, {Verdict::cancelled, {}});
   });
 }
 
-void PolkitAuthority::settle(const Presence::Context* context, const QString& cancellation, Verdict verdict) {
+void PolkitAuthority::settle(const Presence::Context* context, const QString& cancellation, Checked checked) {
   const auto found = checks.find(context);
   // Another check may have reused the context's address since.
   if (found == checks.end() || found->second.cancellation != cancellation) return;
   auto done = std::move(found->second.done);
   checks.erase(found);
-  if (done) done(verdict);
+  if (done) done(std::move(checked));
 }

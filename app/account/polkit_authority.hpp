@@ -39,16 +39,16 @@ class PolkitAuthority final : public QObject, public PresenceAuthority {
 
   void probe(std::function<void(Probe)> done) override;
   void evaluate(const std::shared_ptr<Presence::Context>& context, const std::string& reason,
-                std::function<void(Verdict)> done) override;
+                std::function<void(Checked)> done) override;
   void cancel(const std::shared_ptr<Presence::Context>& context) override;
 
  private:
   struct Check {
     QString cancellation;
-    std::function<void(Verdict)> done;
+    std::function<void(Checked)> done;
   };
   // Answers the check once, whichever reply comes first.
-  void settle(const Presence::Context* context, const QString& cancellation, Verdict verdict);
+  void settle(const Presence::Context* context, const QString& cancellation, Checked checked);
   void later(std::function<void()> job);
 
   seams::Timeline* timeline;

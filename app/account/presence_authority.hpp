@@ -29,6 +29,13 @@ class PresenceAuthority {
     failed,
   };
 
+  // How a check ended; for `failed`, `why` says what went wrong in words
+  // for standard error (empty otherwise).
+  struct Checked {
+    Verdict verdict = Verdict::failed;
+    std::string why;
+  };
+
   // What the authority said of this app's action: true when it knows it,
   // false when it answered without it (its policy file is not installed);
   // the error is why it could not be asked at all, in words for standard
@@ -45,7 +52,7 @@ class PresenceAuthority {
   // thread, never inside the call, however the check ends. One check per
   // context at a time.
   virtual void evaluate(const std::shared_ptr<Presence::Context>& context, const std::string& reason,
-                        std::function<void(Verdict)> done) = 0;
+                        std::function<void(Checked)> done) = 0;
   // Ends the check of `context` soon; its `done` then answers cancelled,
   // unless another verdict was already on its way. Unknown contexts are
   // ignored.

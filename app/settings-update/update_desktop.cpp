@@ -56,8 +56,20 @@ void revealInFolder(const std::filesystem::path& file, QDBusConnection bus) {
 
 void revealInFolder(const std::filesystem::path& file) { revealInFolder(file, QDBusConnection::sessionBus()); }
 
+std::optional<std::uint64_t> freeSpace(const std::filesystem::path& folder) {
+  // A folder not made yet will be made on the file system of the nearest
+  // one that is.
+  for (std::filesystem::path at = folder; !at.empty(); at = at.parent_path()) {
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(at, error);
+    if (!error) return space.available;
+    if (at == at.parent_path()) break;
+  }
+  return std::nullopt;
+}
+
 Updates::Desktop updateDesktop() {
-  return {downloadFolder, [](const std::filesystem::path& file) { revealInFolder(file); }};
+  return {downloadFolder, [](const std::filesystem::path& file) { revealInFolder(file); }, freeSpace};
 }
 
 std::unique_ptr<Updates> desktopUpdates(const PlaneEndpoint& endpoint, Updates::Installer installer,

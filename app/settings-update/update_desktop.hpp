@@ -5,7 +5,9 @@
 // signature when a file first opens, and the image was checked only
 // against the manifest.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <memory>
 
 #include <QDBusConnection>
@@ -25,7 +27,12 @@ void revealInFolder(const std::filesystem::path& file, QDBusConnection bus);
 // The same on the session bus.
 void revealInFolder(const std::filesystem::path& file);
 
-// The two together, as the model's desktop.
+// The bytes this user may still write in `folder` (statvfs's available
+// blocks), or in the nearest folder above it when it is not made yet; none
+// when neither can be asked.
+std::optional<std::uint64_t> freeSpace(const std::filesystem::path& folder);
+
+// The three together, as the model's desktop.
 Updates::Desktop updateDesktop();
 
 // The app's model: HTTP to the control plane at `endpoint`, this desktop,

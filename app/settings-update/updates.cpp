@@ -199,6 +199,9 @@ void Updates::check(std::string running, std::function<void(Checked)> done) {
     if (const auto why = refusal(reply)) return done({Checked::Kind::failed, *why});
     auto manifest = Manifest::decode(reply.body);
     if (!manifest) return done({Checked::Kind::failed, "the answer could not be read"});
+    // The download would stop only at this size, so a manifest that
+    // overstates it could fill the disk.
+    if (manifest->bytes > largestImage) return done({Checked::Kind::failed, tooLarge(manifest->bytes)});
     const bool isNewer = newer(manifest->version, running);
     std::string version = manifest->version;
     change(latest_, std::optional<Manifest>(std::move(*manifest)), Field::latest);
@@ -254,6 +257,11 @@ void Updates::start(Manifest manifest, int attempt, Then then) {
   // The version becomes part of a file name: nothing is sent or touched
   // for one that could name a file elsewhere.
   if (!namesFile(manifest.version)) return failed(manifest, attempt, then, std::string(versionRefused));
+  // A download that cannot fit would fill the disk before it failed.
+  if (desktop_.downloads && desktop_.room) {
+    const auto free = desktop_.room(desktop_.downloads());
+    if (free && *free < manifest.bytes) return failed(manifest, attempt, then, noRoom(manifest.bytes, *free));
+  }
   auto take = weakly(alive_, [this, manifest, attempt, then](Reply& reply) {
     downloaded(manifest, attempt, then, std::move(reply));
     return true;
@@ -379,6 +387,16 @@ std::expected<fs::path, std::string> Updates::keep(const fs::path& temporary, co
   if (copying) return std::unexpected("could not save the image: " + copying.message());
   fs::remove(temporary, ignored);
   return destination;
+}
+
+std::string Updates::tooLarge(std::uint64_t bytes) {
+  return "the manifest gives the image as " + std::to_string(bytes) + " bytes, more than the " +
+         std::to_string(largestImage) + " an update may be";
+}
+
+std::string Updates::noRoom(std::uint64_t bytes, std::uint64_t free) {
+  return "there is no room for the image: it is " + std::to_string(bytes) + " bytes, and the download folder has " +
+         std::to_string(free) + " free";
 }
 
 std::string Updates::cannotMatch(std::string_view arrived, std::uint64_t bytes) {

@@ -110,16 +110,24 @@ class Updates {
   // them, and its `prepare`; a refusal's reason is its `why`.
   static Installer installing(Install install);
 
-  // The desktop: where downloads go, and showing a saved file's folder.
+  // The desktop: where downloads go, showing a saved file's folder, and
+  // the bytes this user may still write in a folder (none when that cannot
+  // be told).
   struct Desktop {
     std::function<std::filesystem::path()> downloads;
     std::function<void(const std::filesystem::path&)> reveal;
+    std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> room;
   };
 
   // Runs a job on a thread other than the main one.
   using Background = std::function<void(std::function<void()>)>;
 
   static constexpr std::size_t readSize = 0x100000;  // bytes per digest read
+  // The most a manifest may give as the image's size: what the installer
+  // lets an image unpack to. A gzip-compressed tar is no larger than the
+  // files it holds but for its headers, and an app image is a small part
+  // of this; a manifest past it is refused before anything is fetched.
+  static constexpr std::uint64_t largestImage = ImageLimits{}.bytes;
   // Why a version cannot name a saved file.
   static constexpr std::string_view versionRefused = "the manifest's version is not dot-separated numbers";
 
@@ -174,6 +182,11 @@ class Updates {
   static std::expected<std::filesystem::path, std::string> keep(const std::filesystem::path& temporary,
                                                                 const Manifest& manifest,
                                                                 const std::filesystem::path& folder);
+  // Why a manifest giving the image as `bytes` is refused (past
+  // `largestImage`), and why a download of that many is not started where
+  // only `free` bytes may be written.
+  static std::string tooLarge(std::uint64_t bytes);
+  static std::string noRoom(std::uint64_t bytes, std::uint64_t free);
   // Why `arrived` bytes (a count, or words such as "more than 10") cannot
   // be the image whose size the manifest gives as `bytes`.
   static std::string cannotMatch(std::string_view arrived, std::uint64_t bytes);

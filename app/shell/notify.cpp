@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "observers/weakly.hpp"
+#include "unicode/unicode.hpp"
 
 CentreNotify::CentreNotify(std::unique_ptr<Centre> centre, Defaults& defaults, ErrorSink errors)
     : centre_(std::move(centre)), defaults_(defaults), errors_(std::move(errors)) {
@@ -88,7 +89,7 @@ void CentreNotify::announceRenewals(const Proto::State& state) {
   for (const auto& e : ending) {
     if (isTold(e.id)) continue;
     const std::uint64_t left = e.tunnel->issued->termEndsAt - now;
-    const Centre::Notice notice{e.id, e.tunnel->name + "'s term ends " + when(left),
+    const Centre::Notice notice{e.id, unicode::isolated(e.tunnel->name) + "'s term ends " + when(left),
                                 "Renew it to keep this tunnel carrying traffic.", renewalCategory, e.tunnel->name};
     if (post(notice)) {
       told.push_back(e.id);
@@ -120,7 +121,8 @@ void CentreNotify::announceDns(const Proto::State& state) {
     const bool unanswering = *tunnel->dnsHeld == Proto::DnsHeld::unanswering;
     const Centre::Notice notice{
         id,
-        tunnel->name + (unanswering ? "'s DNS servers aren't answering" : "'s DNS servers can't resolve names"),
+        unicode::isolated(tunnel->name) +
+            (unanswering ? "'s DNS servers aren't answering" : "'s DNS servers can't resolve names"),
         unanswering ? "This Mac is using its own DNS instead."
                     : "They answer, but every lookup fails. This Mac is using its own DNS instead.",
         "", tunnel->name};

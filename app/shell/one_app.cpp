@@ -177,18 +177,27 @@ bool OneApp::listen() {
 }
 
 void OneApp::accept() {
+  // Another thread may have taken the spare's number when it was last let go.
+  if (spare_ < 0) spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   for (;;) {
     const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       if ((errno == EMFILE || errno == ENFILE) && spare_ >= 0) {
-        // Out of files: the waiting connection would wake this again and
+        // Out of files: a waiting connection would wake this again and
         // again. Take it with the spare's place and drop it; the socket
-        // itself stays, so later launches still find this app.
+        // itself stays, so later launches still find this app. Linux says
+        // EMFILE before it looks at the queue, so only this accept can
+        // tell that nothing is waiting: then it is back to the event loop.
         ::close(spare_);
         const int dropped = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int acceptError = errno;
         if (dropped >= 0) ::close(dropped);
         spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (dropped < 0) {
+          if (acceptError == EINTR || acceptError == ECONNABORTED) continue;
+          return;
+        }
         if (!toldFull_) {
           toldFull_ = true;
           say("bramblecot (port): dropped a hand-over: the app has no file left to read it with\n");

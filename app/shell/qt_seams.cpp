@@ -62,25 +62,48 @@ SettingsDefaults::~SettingsDefaults() {
   save();
 }
 
+namespace {
+
+// Makes the settings file the user's alone, empty when missing: QSettings
+// keeps the mode of the file it replaces, and one made by an older build,
+// or by another settings object, may be open to others. True when it made
+// the file.
+bool makePrivate(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  if (const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  struct stat status {};
+  if (::lstat(name.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::getuid() &&
+      (status.st_mode & 07777) != 0600)
+    (void)::chmod(name.constData(), 0600);
+  return false;
+}
+
+}  // namespace
+
+std::optional<SettingsDefaults::Written> SettingsDefaults::written() const {
+  struct stat status {};
+  if (::stat(QFile::encodeName(settings_.fileName()).constData(), &status) != 0) return std::nullopt;
+  return Written{status.st_dev, status.st_ino, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+}
+
 void SettingsDefaults::save() {
   if (!unsaved_) return;
   unsaved_ = false;
   const QString path = settings_.fileName();
-  const QByteArray name = QFile::encodeName(path);
-  // Made empty and the user's alone when missing: QSettings keeps the mode
-  // of the file it replaces.
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  if (const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0)
-    ::close(fd);
-  struct stat before {};
-  const bool existed = ::stat(name.constData(), &before) == 0;
+  // A file made just now is no save.
+  if (makePrivate(path)) writtenOver_ = written();
   settings_.sync();
   // QSettings' status keeps the first trouble it met for good, a line it
-  // could not read included, so it cannot tell a save that worked. Each
-  // save puts a new file in place: a file that is still the old one, or
-  // none, was not written.
-  struct stat after {};
-  if (::stat(name.constData(), &after) == 0 && (!existed || after.st_ino != before.st_ino)) {
+  // could not read included, so it cannot tell a save that worked. Every
+  // save puts a new file in place, and any settings object of the app
+  // saves what is pending when it starts, this one's writes included: the
+  // writes were saved when the file was replaced after the last of them,
+  // whoever replaced it.
+  if (const auto now = written(); now && now != writtenOver_) {
     complained_ = false;
     return;
   }
@@ -95,6 +118,7 @@ void SettingsDefaults::save() {
 
 void SettingsDefaults::later(std::string_view key) {
   unsaved_ = true;
+  writtenOver_ = written();
   const unsigned long mark = ++writes_;
   if (timeline_) {
     timeline_->later(seams::Seconds(idleSecs), weakly(alive_, [this, mark] {

@@ -8,6 +8,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+
+#include <sys/types.h>
 
 #include "link/link.hpp"
 #include "seams/seams.hpp"
@@ -27,9 +30,10 @@ seams::Executor executor();
 // The user's settings in QSettings (the application's organisation and
 // name pick the file). A write is seen at once and saved after `idleSecs`
 // without further writes (and at the latest when this object goes), so a
-// burst of writes costs one rewrite. A missing file is made the user's
+// burst of writes costs one rewrite. Each save makes the file the user's
 // alone (0600). A save that fails is told to `errors` once, until a save
-// succeeds again; what could not be read of the file is no failed save.
+// succeeds again; what could not be read of the file is no failed save,
+// nor are writes another settings object saved first.
 class SettingsDefaults final : public Defaults {
  public:
   static constexpr double idleSecs = 1.0;
@@ -65,12 +69,26 @@ class SettingsDefaults final : public Defaults {
   // After each write: the save waits for a pause.
   void later(std::string_view key);
 
+  // Which file stands at the settings' path: its device, number and time
+  // of last change.
+  struct Written {
+    dev_t device;
+    ino_t number;
+    time_t seconds;
+    long nanoseconds;
+    bool operator==(const Written&) const = default;
+  };
+  std::optional<Written> written() const;
+
   std::unique_ptr<QObject> held_;
   mutable QSettings settings_;
   AppDelegate::ErrorSink errors_;
   seams::Timeline* timeline_;
   bool complained_ = false;
   bool unsaved_ = false;
+  // The file as it stood at the last write; the writes are saved once
+  // another file stands in its place.
+  std::optional<Written> writtenOver_;
   // Each write's timer carries the count of writes so far; only the one
   // of the last write saves.
   unsigned long writes_ = 0;

@@ -29,9 +29,12 @@ void NameField::refresh(Owner next) {
   owner = std::move(next);
   const QString wanted = owner.text.get ? owner.text.get() : QString();
   if (text() != wanted) {
+    // Characters the owner dropped from a paste lay before the cursor: it
+    // stays before what followed it.
     const int cursor = cursorPosition();
+    const QString after = text().mid(cursor);
     setText(wanted);
-    setCursorPosition(std::min<int>(cursor, int(wanted.size())));
+    setCursorPosition(wanted.endsWith(after) ? int(wanted.size() - after.size()) : std::min<int>(cursor, int(wanted.size())));
   }
   setPlaceholderText(owner.placeholder);
   QPalette colours = palette();

@@ -45,6 +45,28 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
+std::string typeable(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    char32_t scalar = 0;
+    std::size_t length = unicode::sequence_at(text, at, &scalar);
+    if (length == 0) {
+      length = 1;
+    } else {
+      const bool joiner = scalar == U'\u200C' || scalar == U'\u200D';
+      if (unicode::is_control(scalar) || (unicode::is_invisible_format(scalar) && !joiner)) {
+        at += length;
+        continue;
+      }
+    }
+    kept.append(text.substr(at, length));
+    at += length;
+  }
+  return kept;
+}
+
 std::size_t characters(std::string_view text) { return unicode::grapheme_starts(text).size() - 1; }
 
 std::string cut(std::string_view text, std::size_t limit) {

@@ -8,6 +8,7 @@
 #include "tunnels/finding.hpp"
 #include "tunnels/name_text.hpp"
 #include "tunnels/tunnel_words.hpp"
+#include "unicode/unicode.hpp"
 #include "visual/symbol_names.hpp"
 
 PolicyEntries::PolicyEntries(Parts parts)
@@ -119,7 +120,7 @@ PolicyEntries::Refusal PolicyEntries::rename(const Proto::TunnelState& tunnel, c
     for (const Proto::TunnelState& other : pane_.tunnels()) {
       if (other.name == tunnel.name) continue;
       if (Proto::sameText(other.title(), title) || Proto::sameText(other.name, title)) {
-        return "Another tunnel is already called " + title + ".";
+        return "Another tunnel is already called " + unicode::isolated(title) + ".";
       }
     }
   }
@@ -135,7 +136,8 @@ PolicyEntries::Refusal PolicyEntries::setAutoOn(const Proto::TunnelState& tunnel
   if (on && tunnel.defaultRoute) {
     for (const Proto::TunnelState& other : pane_.tunnels()) {
       if (other.name == tunnel.name || !other.defaultRoute || !effective(other).autoOn) continue;
-      return "Only one tunnel carrying everything can be automatic, and " + other.title() + " already is.";
+      return "Only one tunnel carrying everything can be automatic, and " + unicode::isolated(other.title()) +
+             " already is.";
     }
   }
   write(tunnel.name, Proto::TunnelPolicy(on, captured.except));
@@ -238,7 +240,7 @@ std::vector<PolicyEntries::ClashMark> PolicyEntries::clashMarks(const Proto::Tun
     // A clash seen from another tunnel names this one as its other party.
     const std::string& other =
         clash.collision.against == tunnel.name ? clash.seenFrom : clash.collision.against;
-    out.push_back({clash.collision.range, "# Collides with " + other});
+    out.push_back({clash.collision.range, "# Collides with " + unicode::isolated(other)});
   }
   return out;
 }

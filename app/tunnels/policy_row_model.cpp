@@ -52,8 +52,13 @@ void PolicyRowModel::take(PolicyEntry entry) {
 }
 
 void PolicyRowModel::type(std::string text) {
-  if (text == label_) return;
-  label_ = std::move(text);
+  std::string kept = NameText::typeable(text);
+  if (kept == label_) {
+    // The box shows what was dropped until it is told the name again.
+    if (kept != text) tell();
+    return;
+  }
+  label_ = std::move(kept);
   refused_.reset();
   if (NameText::characters(label_) > nameChars) label_ = NameText::cut(label_, nameChars);
   tell();

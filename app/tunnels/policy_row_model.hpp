@@ -44,8 +44,9 @@ class PolicyRowModel {
   void take(PolicyEntry entry);
 
   // --- Input.
-  // The name box's text after a keystroke or paste: clears the refusal, and
-  // cuts the text to `nameChars` characters.
+  // The name box's text after a keystroke or paste: clears the refusal,
+  // drops what a name must not carry (NameText::typeable), and cuts the
+  // text to `nameChars` characters.
   void type(std::string text);
   void setNaming(bool naming);
   // A tap anywhere on the row takes focus from the name box.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "account/term.hpp"
+#include "unicode/unicode.hpp"
 #include "visual/symbol_names.hpp"
 
 namespace Tunnel {
@@ -39,9 +40,9 @@ std::string asIs(const std::string& name) { return name; }
 Titled titled(const std::vector<Proto::TunnelState>& among) {
   return [&among](const std::string& name) {
     for (const Proto::TunnelState& tunnel : among) {
-      if (tunnel.name == name) return tunnel.title();
+      if (tunnel.name == name) return unicode::isolated(tunnel.title());
     }
-    return name;
+    return unicode::isolated(name);
   };
 }
 
@@ -92,7 +93,7 @@ std::optional<std::string> footnote(const Proto::TunnelState& tunnel, const std:
     }
   }
   if (tunnel.dnsHeld || tunnel.dnsOverriddenBy) {
-    const std::string title = tunnel.title();
+    const std::string title = unicode::isolated(tunnel.title());
     if (tunnel.dnsHeld) lines.push_back(says(*tunnel.dnsHeld, title) + ".");
     if (tunnel.dnsOverriddenBy) lines.push_back(says(*tunnel.dnsOverriddenBy, title, titled(among)) + ".");
   }
@@ -206,8 +207,9 @@ std::string says(Proto::DnsHeld held, const std::string& reporter) {
 
 }  // namespace Tunnel
 
-std::string RouteHeld::title(const std::string& holder) { return holder + " is carrying everything"; }
+std::string RouteHeld::title(const std::string& holder) { return unicode::isolated(holder) + " is carrying everything"; }
 
 std::string RouteHeld::says(const std::string& holder, const std::string& wanted) {
-  return "Only one tunnel can carry everything at a time. Turn off " + holder + " before turning on " + wanted + ".";
+  return "Only one tunnel can carry everything at a time. Turn off " + unicode::isolated(holder) +
+         " before turning on " + unicode::isolated(wanted) + ".";
 }

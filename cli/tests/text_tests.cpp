@@ -2,9 +2,11 @@
 
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "text.hpp"
+#include "unicode/unicode.hpp"
 
 namespace {
 
@@ -39,7 +41,7 @@ TEST(Visible, EscapesOnlyWhatCanSteerATerminal) {
       {"", ""},
       {"say \"hi\" C:\\dir", "say \"hi\" C:\\dir"},
       {"Caf\u00e9 \u00b7 \u2026 \u4e2d \U0001F600", "Caf\u00e9 \u00b7 \u2026 \u4e2d \U0001F600"},
-      {"zero\u200bwidth \u2028 \u2065\u206a", "zero\u200bwidth \u2028 \u2065\u206a"},  // outside the set
+      {"unassigned \u2065 and a joiner \u034f", "unassigned \u2065 and a joiner \u034f"},  // outside the set
       // C0 controls, with the quoted form's short escapes where it has them.
       {"a\x1b[2Jb", "a\\u{1b}[2Jb"},
       {"\x1b]0;title\x07", "\\u{1b}]0;title\\u{7}"},
@@ -59,6 +61,34 @@ TEST(Visible, EscapesOnlyWhatCanSteerATerminal) {
       {"bad\xff\x9b", "bad\\xff\\x9b"},
   };
   for (const auto& c : cases) EXPECT_EQ(cli::visible(c.text), c.expected) << c.text;
+}
+
+// Characters that are not drawn but hide, join, break or reorder what is
+// around them, each between two letters: both forms write them out.
+TEST(ShownForms, EscapeEveryInvisibleFormatCharacter) {
+  const char32_t invisible[] = {
+      U'\u00ad',                                                        // soft hyphen
+      U'\u061c', U'\u200e', U'\u200f',                                  // the bidi marks
+      U'\u202a', U'\u202b', U'\u202c', U'\u202d', U'\u202e',             // embeddings and overrides
+      U'\u2066', U'\u2067', U'\u2068', U'\u2069',                        // isolates
+      U'\u2028', U'\u2029',                                             // line and paragraph separators
+      U'\u180e', U'\u200b', U'\u200c', U'\u200d',                        // zero-width characters
+      U'\u2060', U'\u2061', U'\u2062', U'\u2063', U'\u2064', U'\ufeff',  // joiners, operators, BOM
+      U'\u206a', U'\u206f',                                             // deprecated format characters
+      U'\ufff9', U'\ufffa', U'\ufffb',                                   // interlinear annotation
+      U'\U000110bd', U'\U0001d173',                                     // format characters beyond the BMP
+      U'\U000e0001', U'\U000e0020', U'\U000e0041', U'\U000e007f',        // tags
+  };
+  for (const char32_t scalar : invisible) {
+    std::string text = "a";
+    unicode::append(text, scalar);
+    text += "b";
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%x", unsigned(scalar));
+    const std::string escaped = std::string("a\\u{") + hex + "}b";
+    EXPECT_EQ(cli::visible(text), escaped) << hex;
+    EXPECT_EQ(cli::quoted(text), "\"" + escaped + "\"") << hex;
+  }
 }
 
 // A limit counts the characters shown, escapes included; a cut keeps

@@ -3,11 +3,12 @@
 // session bus it is started on, writes one tab-separated line per call to
 // its log, and answers every check as its mode says:
 //
-//   bramblecot-polkit --mode grant|refuse|no-agent|hold|hang [--action ID]... --log FILE
+//   bramblecot-polkit --mode grant|refuse|no-agent|fail|hold|hang [--action ID]... --log FILE
 //
-// "hold" keeps a check open until CancelCheckAuthorization names it, then
-// answers it with polkit's Cancelled error. "hang" logs every call and
-// answers none, as a polkit stuck on something else would. EnumerateActions lists the
+// "fail" answers every check with polkit's Failed error. "hold" keeps a
+// check open until CancelCheckAuthorization names it, then answers it with
+// polkit's Cancelled error. "hang" logs every call and answers none, as a
+// polkit stuck on something else would. EnumerateActions lists the
 // --action ids. "ready" goes to standard output once the name is owned.
 // Log lines:
 //   CheckAuthorization <sender> <subject kind> <subject name> <action> <flags> <cancellation id>
@@ -128,6 +129,11 @@ class Authority final : public QDBusVirtualObject {
       held.emplace(cancellation, message);
       return true;
     }
+    if (mode == QLatin1String("fail")) {
+      connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.PolicyKit1.Error.Failed"),
+                                               QStringLiteral("the check could not be made")));
+      return true;
+    }
     const bool granted = mode == QLatin1String("grant");
     const bool challenge = mode == QLatin1String("no-agent");
     QDBusArgument result;
@@ -177,9 +183,10 @@ int main(int argc, char** argv) {
     else if (args[i] == QLatin1String("--action")) actions << args[i + 1];
     else if (args[i] == QLatin1String("--log")) logPath = args[i + 1];
   }
-  const QStringList modes{"grant", "refuse", "no-agent", "hold", "hang"};
+  const QStringList modes{"grant", "refuse", "no-agent", "fail", "hold", "hang"};
   if (!modes.contains(mode) || logPath.isEmpty()) {
-    std::fprintf(stderr, "usage: bramblecot-polkit --mode grant|refuse|no-agent|hold|hang [--action ID]... --log FILE\n");
+    std::fprintf(stderr,
+                 "usage: bramblecot-polkit --mode grant|refuse|no-agent|fail|hold|hang [--action ID]... --log FILE\n");
     return 2;
   }
   QDBusConnection bus = QDBusConnection::sessionBus();

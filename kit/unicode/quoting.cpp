@@ -24,10 +24,7 @@ void appendHex(std::string& out, std::uint32_t value) {
 
 enum class Escapes { quoted, visible };
 
-bool terminalControl(char32_t scalar) {
-  return scalar < 0x20 || (scalar >= 0x7F && scalar <= 0x9F) || (scalar >= 0x202A && scalar <= 0x202E) ||
-         (scalar >= 0x2066 && scalar <= 0x2069);
-}
+bool terminalControl(char32_t scalar) { return is_control(scalar) || is_invisible_format(scalar); }
 
 // The shown form of one character, or empty when it shows as itself.
 std::string escapeOf(char32_t scalar, Escapes escapes) {

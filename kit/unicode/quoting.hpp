@@ -24,12 +24,13 @@ inline constexpr std::size_t whole = std::string_view::npos;
 std::string quoted(std::string_view text, std::size_t limit = whole);
 
 // Outside text made safe for a terminal: C0 and C1 controls, DEL, the
-// bidirectional formatting characters (U+202A..U+202E, U+2066..U+2069) and
-// bytes that are not UTF-8 take the quoted form's escapes, so a label or a
-// daemon's words cannot move the cursor, retitle the window or forge a line.
-// Everything else, quotes and backslashes included, is left as it is: a
-// text without those characters comes back byte for byte. `limit` cuts as
-// for quoted().
+// invisible format characters and separators (is_invisible_format: every
+// bidirectional control, the zero-width characters, tags, U+2028 and
+// U+2029) and bytes that are not UTF-8 take the quoted form's escapes, so a
+// label or a daemon's words cannot move the cursor, retitle the window,
+// forge a line, or hide or reorder what is printed. Everything else, quotes
+// and backslashes included, is left as it is: a text without those
+// characters comes back byte for byte. `limit` cuts as for quoted().
 std::string visible(std::string_view text, std::size_t limit = whole);
 
 }  // namespace unicode

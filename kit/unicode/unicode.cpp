@@ -232,6 +232,19 @@ bool is_white_space(char32_t scalar) {
   }
 }
 
+bool is_control(char32_t scalar) { return scalar < 0x20 || (scalar >= 0x7F && scalar <= 0x9F); }
+
+bool is_invisible_format(char32_t scalar) {
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(scalar))) {
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool is_printable(char32_t scalar) {
   if (scalar == U' ') return true;
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(scalar))) {
@@ -247,6 +260,49 @@ bool is_printable(char32_t scalar) {
     default:
       return true;
   }
+}
+
+std::string isolated(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size() + 6);
+  bool reorders = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    char32_t scalar = 0;
+    const std::size_t length = sequence_at(text, at, &scalar);
+    if (length == 0) {
+      kept.push_back(text[at++]);
+      continue;
+    }
+    switch (utf8proc_get_property(static_cast<utf8proc_int32_t>(scalar))->bidi_class) {
+      case UTF8PROC_BIDI_CLASS_LRI:
+      case UTF8PROC_BIDI_CLASS_RLI:
+      case UTF8PROC_BIDI_CLASS_FSI:
+      case UTF8PROC_BIDI_CLASS_PDI:
+        at += length;
+        continue;
+      case UTF8PROC_BIDI_CLASS_B:
+        kept.push_back(' ');
+        at += length;
+        continue;
+      case UTF8PROC_BIDI_CLASS_R:
+      case UTF8PROC_BIDI_CLASS_AL:
+      case UTF8PROC_BIDI_CLASS_AN:
+      case UTF8PROC_BIDI_CLASS_LRE:
+      case UTF8PROC_BIDI_CLASS_LRO:
+      case UTF8PROC_BIDI_CLASS_RLE:
+      case UTF8PROC_BIDI_CLASS_RLO:
+      case UTF8PROC_BIDI_CLASS_PDF:
+        reorders = true;
+        break;
+      default:
+        break;
+    }
+    kept.append(text.substr(at, length));
+    at += length;
+  }
+  if (!reorders) return kept;
+  return "\u2068" + kept + "\u2069";
 }
 
 std::size_t scalar_count(std::string_view text) {

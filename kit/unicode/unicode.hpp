@@ -59,9 +59,26 @@ bool is_mark(char32_t scalar);
 bool is_space_separator(char32_t scalar);
 // The White_Space property: Zs, Zl, Zp, and U+0009..U+000D, U+0085.
 bool is_white_space(char32_t scalar);
+// General category Cc: the C0 controls, DEL and the C1 controls.
+bool is_control(char32_t scalar);
+// Not drawn, yet able to hide, join, break or reorder the text around it:
+// general category Cf (the bidirectional controls, zero-width characters,
+// tags and other format characters), Zl and Zp (the line and paragraph
+// separators).
+bool is_invisible_format(char32_t scalar);
 // Printable in a terminal's sense: not a control, format, surrogate,
 // private-use, unassigned, or separator other than the plain space.
 bool is_printable(char32_t scalar);
+
+// Outside text, such as a name, made fit to stand inside a sentence without
+// reordering the words around it: when it holds a right-to-left letter or
+// digit or a directional embedding or override, it comes wrapped in U+2068
+// FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL ISOLATE, which also end
+// any embedding it leaves open. Isolate controls of its own, which could
+// close the wrapping early or keep it open past the end, are dropped, and a
+// paragraph break, which would end the wrapping, becomes a space. Other
+// text comes back as it is.
+std::string isolated(std::string_view text);
 
 // Count of scalar values; an undecodable byte counts as one.
 std::size_t scalar_count(std::string_view text);

@@ -93,10 +93,10 @@ class GrantingAuthority final : public PresenceAuthority {
     post([done = std::move(done)] { done(true); });
   }
   void evaluate(const std::shared_ptr<Presence::Context>&, const std::string& reason,
-                std::function<void(Verdict)> done) override {
+                std::function<void(Checked)> done) override {
     ++evaluations;
     reasons.push_back(reason);
-    post([done = std::move(done), verdict = verdict] { done(verdict); });
+    post([done = std::move(done), verdict = verdict] { done({verdict, {}}); });
   }
   void cancel(const std::shared_ptr<Presence::Context>&) override {}
   Verdict verdict = Verdict::granted;

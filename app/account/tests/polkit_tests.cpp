@@ -224,7 +224,8 @@ TEST(PolkitAuthority, ChecksThisConnectionForTheActionWithInteractionAllowed) {
     ASSERT_TRUE(standIn.ready()) << c.mode;
     PolkitAuthority authority(busAddress());
     std::optional<Verdict> verdict;
-    authority.evaluate(std::make_shared<Presence::Context>(), "show the code", [&](Verdict v) { verdict = v; });
+    authority.evaluate(std::make_shared<Presence::Context>(), "show the code",
+                       [&](PresenceAuthority::Checked checked) { verdict = checked.verdict; });
     ASSERT_TRUE(spinUntil([&] { return verdict.has_value(); })) << c.mode;
     EXPECT_EQ(*verdict, c.verdict) << c.mode;
 
@@ -247,8 +248,8 @@ TEST(PolkitAuthority, EachContextHasItsOwnCancellationId) {
   const auto first = std::make_shared<Presence::Context>();
   const auto second = std::make_shared<Presence::Context>();
   std::optional<Verdict> firstVerdict, secondVerdict;
-  authority.evaluate(first, "show the code", [&](Verdict v) { firstVerdict = v; });
-  authority.evaluate(second, "show the code", [&](Verdict v) { secondVerdict = v; });
+  authority.evaluate(first, "show the code", [&](PresenceAuthority::Checked c) { firstVerdict = c.verdict; });
+  authority.evaluate(second, "show the code", [&](PresenceAuthority::Checked c) { secondVerdict = c.verdict; });
   ASSERT_TRUE(spinUntil([&] { return standIn.calls().size() == 2; }));
   const auto calls = standIn.calls();
   EXPECT_NE(calls[0][6], calls[1][6]);
@@ -262,6 +263,38 @@ TEST(PolkitAuthority, EachContextHasItsOwnCancellationId) {
   EXPECT_EQ((*cancel)[2], calls[1][6]);
   authority.cancel(first);
   ASSERT_TRUE(spinUntil([&] { return firstVerdict.has_value(); }));
+}
+
+// A check polkit refuses, or fails with an error, says why on standard
+// error: once, however often the key is asked for again.
+TEST(PolkitAuthority, ARefusedOrFailedCheckSaysWhyOnce) {
+  const struct {
+    const char* mode;
+    std::string line;
+  } cases[] = {
+      {"refuse", Keys::refusedLine},
+      {"fail", "bramblecot: polkit answered org.freedesktop.PolicyKit1.Error.Failed, so account keys cannot be read\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    StandIn standIn(c.mode, {PolkitAuthority::action});
+    ASSERT_TRUE(standIn.ready());
+    HeldWaits waits;
+    PolkitKeys keys(busAddress(), waits);
+    for (int retry = 0; retry < 3; ++retry) {
+      keys.answered = false;
+      keys.read();
+      ASSERT_TRUE(spinUntil([&] { return keys.keys->pending().asking().has_value(); }));
+      waits.runAll();
+      ASSERT_TRUE(spinUntil([&] { return keys.answered; }));
+      EXPECT_EQ(keys.key, std::nullopt);
+    }
+    std::size_t checks = 0;
+    for (const auto& call : standIn.calls()) checks += !call.empty() && call[0] == "CheckAuthorization";
+    EXPECT_EQ(checks, 3u);
+    EXPECT_FALSE(keys.keyWasRead());
+    EXPECT_EQ(keys.errors, std::vector<std::string>{c.line});
+  }
 }
 
 // The whole road through the store: the prompt's view goes away while polkit

@@ -27,7 +27,7 @@ class FakeAuthority final : public PresenceAuthority {
   struct Check {
     std::shared_ptr<Presence::Context> context;
     std::string reason;
-    std::function<void(Verdict)> done;
+    std::function<void(Checked)> done;
   };
 
   void probe(std::function<void(Probe)> done) override {
@@ -35,7 +35,7 @@ class FakeAuthority final : public PresenceAuthority {
     post_([done = std::move(done), usable = usable] { done(usable); });
   }
   void evaluate(const std::shared_ptr<Presence::Context>& context, const std::string& reason,
-                std::function<void(Verdict)> done) override {
+                std::function<void(Checked)> done) override {
     ++evaluations;
     checks.push_back({context, reason, std::move(done)});
   }
@@ -43,17 +43,17 @@ class FakeAuthority final : public PresenceAuthority {
     cancelled.push_back(context);
     for (auto it = checks.begin(); it != checks.end(); ++it)
       if (it->context == context) {
-        post_([done = std::move(it->done)] { done(Verdict::cancelled); });
+        post_([done = std::move(it->done)] { done({Verdict::cancelled, {}}); });
         checks.erase(it);
         return;
       }
   }
-  // Answers the oldest check.
-  void answer(Verdict verdict) {
+  // Answers the oldest check; `why` goes with a failure.
+  void answer(Verdict verdict, std::string why = {}) {
     ASSERT_FALSE(checks.empty()) << "no check is waiting";
     Check check = std::move(checks.front());
     checks.erase(checks.begin());
-    post_([done = std::move(check.done), verdict] { done(verdict); });
+    post_([done = std::move(check.done), verdict, why = std::move(why)] { done({verdict, why}); });
   }
 
   Probe usable = true;
@@ -245,7 +245,7 @@ TEST_F(PresenceTest, EveryVerdictButGrantedGivesNoneAndClearsTheRequest) {
     auto answer = read("A");
     settle(answer);
     throughSlots();
-    authority->answer(verdict);
+    authority->answer(verdict, "polkit answered org.example.Error");
     ASSERT_TRUE(queue.runUntil([&] { return answer->came; }));
     EXPECT_EQ(answer->key, std::nullopt) << int(verdict);
     EXPECT_FALSE(asking()) << int(verdict);
@@ -254,19 +254,42 @@ TEST_F(PresenceTest, EveryVerdictButGrantedGivesNoneAndClearsTheRequest) {
   auto answer = read("A");
   settle(answer);
   EXPECT_TRUE(asking());
-  EXPECT_EQ(errors, std::vector<std::string>{Keys::noAgentLine});
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        Keys::refusedLine,
+                        Keys::noAgentLine,
+                        "bramblecot: polkit answered org.example.Error, so account keys cannot be read\n",
+                    }));
 }
 
-TEST_F(PresenceTest, NoAgentIsToldOncePerRun) {
+// Whoever reads the key retries every few seconds; each refusal is said
+// once, however often it comes, and again only after a grant or another
+// refusal between.
+TEST_F(PresenceTest, EachRefusalIsToldOnceNotOnEveryRetry) {
+  shelf->put(items::key("A"), keyA);
   open();
-  for (int i = 0; i < 2; ++i) {
+  const auto check = [&](Verdict verdict, std::string why = {}) {
     auto answer = read("A");
     settle(answer);
+    if (!asking()) return;  // a granted presence held: no check
     throughSlots();
-    authority->answer(Verdict::noAgent);
+    authority->answer(verdict, std::move(why));
     ASSERT_TRUE(queue.runUntil([&] { return answer->came; }));
-  }
-  EXPECT_EQ(errors, std::vector<std::string>{Keys::noAgentLine});
+  };
+  const std::string failed = "bramblecot: polkit answered org.example.Error, so account keys cannot be read\n";
+  for (int retry = 0; retry < 3; ++retry) check(Verdict::refused);
+  EXPECT_EQ(errors, std::vector<std::string>{Keys::refusedLine});
+  for (int retry = 0; retry < 3; ++retry) check(Verdict::noAgent);
+  for (int retry = 0; retry < 3; ++retry) check(Verdict::failed, "polkit answered org.example.Error");
+  check(Verdict::cancelled);
+  check(Verdict::failed, "polkit answered org.example.Error");
+  EXPECT_EQ(errors, (std::vector<std::string>{Keys::refusedLine, Keys::noAgentLine, failed}));
+  check(Verdict::refused);
+  check(Verdict::granted);
+  // Past the window the granted presence is not reused: the next refusal
+  // is said again.
+  clock.advance(Keys::presenceReuse + 1);
+  check(Verdict::failed, "polkit answered org.example.Error");
+  EXPECT_EQ(errors, (std::vector<std::string>{Keys::refusedLine, Keys::noAgentLine, failed, Keys::refusedLine, failed}));
 }
 
 TEST_F(PresenceTest, AGrantedContextWhoseReadFailsIsDropped) {

@@ -21,6 +21,7 @@
 
 #include "install_fixture.hpp"
 #include "settings-update/app_bundle.hpp"
+#include "settings-update/update_desktop.hpp"
 #include "settings-update/update_http.hpp"
 #include "settings-update/update_names.hpp"
 #include "settings-update/updates.hpp"
@@ -94,7 +95,8 @@ class UpdateHttpTest : public testing::Test {
     network = http.get();
     updates = std::make_unique<Updates>(
         std::move(http), std::move(installer),
-        Updates::Desktop{[this] { return downloads(); }, [this](const fs::path& p) { revealed.push_back(p); }},
+        Updates::Desktop{[this] { return downloads(); }, [this](const fs::path& p) { revealed.push_back(p); },
+                         freeSpace},
         [](seams::Job job) { QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection); },
         [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); });
     updates->setInstallReady([this](const Updates::Prepared& p) { ready.push_back(p); });
@@ -179,6 +181,8 @@ TEST_F(UpdateHttpTest, CheckTexts) {
       {{"offer 2.0", "oversize /download/Bramblecot-linux.json"}, {Checked::Kind::failed, "the answer could not be read"}},
       {{"offer 2.0", "nested /download/Bramblecot-linux.json 200000"},
        {Checked::Kind::failed, "the answer could not be read"}},
+      {{"offer 2.0", "offer_bytes 1000000000000000"},
+       {Checked::Kind::failed, Updates::tooLarge(1000000000000000)}},
   };
   for (const auto& c : cases) {
     for (const auto& line : c.control) plane->control(line);

@@ -98,7 +98,11 @@ class UpdatesTest : public testing::Test {
       if (refusal) return std::unexpected(*refusal);
       return Updates::Prepared{"/apps/.Bramblecot.app.incoming", target, version};
     };
-    Updates::Desktop desktop{[this] { return downloads(); }, [this](const fs::path& p) { revealed.push_back(p); }};
+    Updates::Desktop desktop{[this] { return downloads(); }, [this](const fs::path& p) { revealed.push_back(p); },
+                             [this](const fs::path& p) {
+                               roomAsked.push_back(p);
+                               return room;
+                             }};
     updates = std::make_unique<Updates>(std::make_unique<FakeNetwork>(requests), std::move(installer),
                                         std::move(desktop), [this](seams::Job job) { main.push_back(std::move(job)); },
                                         [this](std::function<void()> job) { background.push_back(std::move(job)); });
@@ -171,6 +175,8 @@ class UpdatesTest : public testing::Test {
   std::vector<Updates::Prepared> ready;
   std::vector<std::string> refused;
   std::vector<fs::path> revealed;
+  std::optional<std::uint64_t> room;  // none: the room cannot be told
+  std::vector<fs::path> roomAsked;
   std::optional<std::string> team = "ab12";
   std::optional<std::string> refusal;
   std::vector<std::string> asked;
@@ -284,6 +290,13 @@ TEST_F(UpdatesTest, CheckAnswersTable) {
       {"nothing", {std::nullopt, {}, {}, {}}, {Checked::Kind::failed, "no answer"}},
       {"not json", answer(200, "{\"version\": "), {Checked::Kind::failed, "the answer could not be read"}},
       {"negative bytes", answer(200, manifestFor("2.0", "-5", "ab")), {Checked::Kind::failed, "the answer could not be read"}},
+      // No image is larger than it may unpack to.
+      {"largest image", answer(200, manifestFor("2.0", "2147483648", "ab")), {Checked::Kind::newer, "2.0"}},
+      {"one byte more", answer(200, manifestFor("2.0", "2147483649", "ab")),
+       {Checked::Kind::failed, "the manifest gives the image as 2147483649 bytes, more than the 2147483648 an update may be"}},
+      {"a petabyte", answer(200, manifestFor("2.0", "1000000000000000", "ab")),
+       {Checked::Kind::failed,
+        "the manifest gives the image as 1000000000000000 bytes, more than the 2147483648 an update may be"}},
   };
   for (const auto& c : cases) {
     std::optional<Checked> got;
@@ -539,6 +552,31 @@ TEST_F(UpdatesTest, HostileVersionsAreRefusedBeforeAnythingIsSent) {
   EXPECT_TRUE(fs::is_empty(downloads()));
 }
 
+// A download the download folder has no room for would fill the disk
+// before it failed: it is refused before anything is asked for.
+TEST_F(UpdatesTest, ADownloadWithoutRoomIsRefusedBeforeAnythingIsSent) {
+  knowImage();
+  room = image.size() - 1;
+  for (Then then : {Then::open, Then::install}) {
+    refused.clear();
+    const std::size_t sent = requests->sent.size();
+    updates->download(then);
+    settle();
+    EXPECT_EQ(requests->sent.size(), sent);
+    const std::string why = "there is no room for the image: it is " + std::to_string(image.size()) +
+                            " bytes, and the download folder has " + std::to_string(image.size() - 1) + " free";
+    EXPECT_EQ(updates->fetch(), Fetch::failed(why));
+    EXPECT_EQ(refused, then == Then::install ? std::vector<std::string>{why} : std::vector<std::string>{});
+  }
+  EXPECT_EQ(roomAsked, (std::vector<fs::path>{downloads(), downloads()}));
+  // Just room enough: the download goes ahead.
+  room = image.size();
+  updates->download(Then::open);
+  settle();
+  ASSERT_EQ(requests->waiting.size(), 1u);
+  EXPECT_TRUE(requests->waiting.front().download);
+}
+
 TEST_F(UpdatesTest, InstallReadsOnTheMainThreadAndPreparesInTheBackground) {
   knowImage("2.0");
   updates->download(Then::install);
@@ -713,7 +751,7 @@ TEST(UpdatesThreads, TheDigestRunsOffTheMainThread) {
   std::vector<Updates::Prepared> ready;
   {
     Updates updates(
-        std::make_unique<FakeNetwork>(requests), installer, {[&] { return folder.path(); }, {}},
+        std::make_unique<FakeNetwork>(requests), installer, {[&] { return folder.path(); }, {}, {}},
         [&](seams::Job job) {
           std::lock_guard lock(mutex);
           queue.push_back(std::move(job));

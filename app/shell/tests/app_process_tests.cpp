@@ -36,6 +36,7 @@
 
 #include "account/plane_endpoint.hpp"
 #include "link/daemon.hpp"
+#include "settings-update/updates.hpp"
 #include "support.hpp"
 #include "testing/child_process.hpp"
 #include "testing/harness_process.hpp"
@@ -760,7 +761,9 @@ bool socketsDownTo(pid_t pid, std::size_t most) {
 }
 
 // Connections left open hold only a few of the app's files, and an app out
-// of files keeps its socket: once they close, the next launch hands over.
+// of files keeps its socket. Once they close it is back in its loop though
+// still at its limit: it lets go of what it held, takes the next launch and
+// quits on SIGTERM.
 TEST(AppProcess, RunningOutOfFilesKeepsOneApp) {
   harness::HarnessProcess daemon(harness::readFixture("demo.json"));
   TempHome home;
@@ -798,11 +801,11 @@ TEST(AppProcess, RunningOutOfFilesKeepsOneApp) {
   closeAll();
   ASSERT_TRUE(socketsDownTo(first.pid(), before));
 
-  // Out of files: the app drops what it cannot take and keeps listening.
-  rlimit appLimit{};
-  ASSERT_EQ(::prlimit(first.pid(), RLIMIT_NOFILE, nullptr, &appLimit), 0);
-  rlimit tight = appLimit;
-  tight.rlim_cur = openFiles(first.pid()).all + 2;
+  // A few files above what it holds idle: the app drops what it cannot
+  // take and keeps listening.
+  rlimit tight{};
+  ASSERT_EQ(::prlimit(first.pid(), RLIMIT_NOFILE, nullptr, &tight), 0);
+  tight.rlim_cur = openFiles(first.pid()).all + 4;
   ASSERT_EQ(::prlimit(first.pid(), RLIMIT_NOFILE, &tight, nullptr), 0);
   connectSome(200);
   // Other parts of the app may say they ran out of files too.
@@ -810,8 +813,8 @@ TEST(AppProcess, RunningOutOfFilesKeepsOneApp) {
   const auto isFull = [&](const std::string& line) { return line == full; };
   EXPECT_TRUE(std::ranges::any_of(awaitLine(first, isFull), isFull));
   closeAll();
-  ASSERT_EQ(::prlimit(first.pid(), RLIMIT_NOFILE, &appLimit, nullptr), 0);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
+  ASSERT_TRUE(socketsDownTo(first.pid(), before)) << "the app let go of no connection: it never got back to its loop";
   EXPECT_TRUE(std::filesystem::is_socket(path)) << "the socket went with the failed accept";
 
   std::ofstream(home.path / "bad.conf") << "not a config\n";
@@ -847,6 +850,51 @@ TEST(AppProcess, TerminationSkipsTheStandDownOnlyWhileTheSessionCloses) {
                                   {"member", "Get"},
                                   {"args", {"org.freedesktop.login1.Session", "State"}}};
     EXPECT_GE(std::ranges::count(logind.log(), asked), 1) << c.state;
+  }
+}
+
+// A user who once chose a theme has a settings file, which an older build
+// left open to others: the launch's saves say nothing false, keep the
+// choice and leave the file the user's alone. Settings that cannot be
+// written at all are told once, however often the app saves.
+TEST(AppProcess, TheSettingsStoreSaysOnlyWhatHappened) {
+  const std::string unsaved = "bramblecot (settings): the settings could not be saved to ";
+  const auto isUnsaved = [&](const std::string& line) { return line.starts_with(unsaved); };
+  const auto modeOf = [](const std::filesystem::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+  };
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"));
+  {
+    TempHome home;
+    const std::filesystem::path file = home.path / "config" / "quillfern" / "Bramblecot.conf";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "[General]\ntheme=light\n";
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
+    AppProcess app(home.path, {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}});
+    // The launch's first save makes the file private; the false word came
+    // with that same save.
+    const auto start = Clock::now();
+    while (modeOf(file) != 0600 && !std::ranges::any_of(ownLines(app), isUnsaved) && secondsSince(start) < 20)
+      ::usleep(20'000);
+    expectQuitWithoutWaiting(app);
+    EXPECT_EQ(std::ranges::count_if(ownLines(app), isUnsaved), 0) << app.errors();
+    EXPECT_EQ(modeOf(file), 0600u);
+    std::ifstream in(file);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_NE(kept.str().find("theme=light\n"), std::string::npos) << kept.str();
+  }
+  {
+    // A plain file where the settings' folder belongs: no user, root
+    // included, can write the settings under it.
+    TempHome home;
+    std::filesystem::create_directories(home.path / "config");
+    std::ofstream(home.path / "config" / "quillfern") << "not a folder\n";
+    AppProcess app(home.path, {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}});
+    EXPECT_TRUE(std::ranges::any_of(awaitLine(app, isUnsaved), isUnsaved)) << app.errors();
+    expectQuitWithoutWaiting(app);
+    EXPECT_EQ(std::ranges::count_if(ownLines(app), isUnsaved), 1) << app.errors();
   }
 }
 
@@ -1166,12 +1214,31 @@ TEST(AppProcess, AnImagePastItsSizeStopsWithWordsAndLeavesNothing) {
   expectEndedWithin(quit(*app), heldBound);
 }
 
+// A manifest that gives the image as larger than any image may be is
+// refused at the check, with words in its alert: not one byte of the image
+// is asked for, and nothing lands in the download folder.
+TEST(AppProcess, AnOversizeManifestIsRefusedBeforeAnyByteIsFetched) {
+  UpdateRun run;
+  run.plane_->control("offer_bytes 1000000000000000");
+  run.plane_->control("endless /download/Bramblecot-linux.tar.gz");
+  auto app = run.start("Download and Install|Not Now|OK");
+  const auto refused = run.awaitAlert("Couldn't check for updates.");
+  ASSERT_TRUE(refused) << app->errors();
+  EXPECT_EQ(refused->value("informative", ""),
+            "the manifest gives the image as 1000000000000000 bytes, more than the 2147483648 an update may be. Try "
+            "again later.");
+  EXPECT_EQ(run.imageRequests(), 0u);
+  expectEndedWithin(quit(*app), heldBound);
+  EXPECT_EQ(run.imageRequests(), 0u);
+  EXPECT_EQ(run.downloads(), std::vector<std::string>{});
+}
+
 // A download that streams without end, within a manifest that promises
 // that much: memory stays flat while it runs, a quit ends it at once, and
 // its temporary file goes with it.
 TEST(AppProcess, AQuitDuringAnEndlessDownloadEndsAtOnceAndLeavesNothing) {
   UpdateRun run;
-  run.plane_->control("offer_bytes 100000000000");
+  run.plane_->control("offer_bytes " + std::to_string(Updates::largestImage));
   run.plane_->control("endless /download/Bramblecot-linux.tar.gz");
   auto app = run.start("Download and Install|Not Now|OK");
   ASSERT_TRUE(run.awaitAlert("Bramblecot 99.0 is available.")) << app->errors();

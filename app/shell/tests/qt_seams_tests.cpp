@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
 
 #include <sys/stat.h>
@@ -160,6 +162,54 @@ TEST(QtSeamsTest, ANewSettingsFileIsTheUsersAloneAndABurstOfWritesCostsOneRewrit
     last.setBoolean("greyscaleMenuBarIcon", true);
   }
   EXPECT_EQ(SettingsDefaults(file, {}).boolean("greyscaleMenuBarIcon"), true);
+}
+
+// A user who once chose a theme has a settings file an older build left
+// open to others. Any settings object the app makes saves what is pending,
+// so the store's own save may find nothing left to write: that is no
+// failure, and the file ends the user's alone either way. (A save that
+// really fails is told: see the next test.)
+TEST(QtSeamsTest, ASaveIsJudgedByWhatWasAskedAndWhatHappened) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("quillfern");
+  const QString file = folder + "/Bramblecot.conf";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  {
+    QFile chosen(file);
+    ASSERT_TRUE(chosen.open(QIODevice::WriteOnly));
+    chosen.write("[General]\ntheme=light\n");
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+  const auto mode = [&] {
+    struct stat info {};
+    ::stat(QFile::encodeName(file).constData(), &info);
+    return info.st_mode & 07777;
+  };
+  std::vector<std::string> said;
+  seams::SteppedTimeline timers;
+  SettingsDefaults defaults(file, [&](std::string_view line) { said.emplace_back(line); }, &timers);
+
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"another settings object saved first", [&] {
+         defaults.setBoolean("offered", true);
+         QSettings(file, QSettings::NativeFormat).value("theme");
+       }},
+      {"the same value again", [&] { defaults.setText("theme", "light"); }},
+      {"a new value", [&] { defaults.setText("theme", "dark"); }},
+  };
+  for (const Case& c : cases) {
+    c.write();
+    ASSERT_EQ(timers.pending(), 1u) << c.what;
+    timers.runNext();
+    EXPECT_EQ(said, std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(mode(), 0600u) << c.what;
+  }
+  EXPECT_EQ(SettingsDefaults(file, {}).boolean("offered"), true);
+  EXPECT_EQ(SettingsDefaults(file, {}).text("theme"), "dark");
 }
 
 TEST(QtSeamsTest, ALineThatCannotBeReadIsNoFailedSaveAndRealFailuresAreTold) {

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -367,6 +368,58 @@ TEST_F(PolicyPageOverHarness, ANameOnlyChangeEnablesSaveAndWritesNoConfig) {
   for (const Json& line : paneRequestsFrom(from)) commands.push_back(line.value("command", ""));
   EXPECT_EQ(commands, std::vector<std::string>{"set_label"});
   EXPECT_EQ(paneRequestsFrom(from).front()["label"], "Desk");
+}
+
+// Whatever is pasted or typed into a row's name box, the name shows and is
+// sent without control characters and direction overrides: a bell, an
+// escape, a tab, a line break, a NUL or an override never reach the daemon,
+// and "Router gnp.exe" cannot be made to read "exe.png retuoR".
+TEST_F(PolicyPageOverHarness, ANameBoxDropsControlsAndOverridesFromWhatIsPastedOrTyped) {
+  page->model().setEditingTunnel("wg0");
+  PolicyPanel* panel = openPolicies();
+  ASSERT_NE(panel, nullptr);
+  PolicyRow* row = panel->row("wg0");
+  ASSERT_NE(row, nullptr);
+  NameField* field = row->nameField();
+  ASSERT_NE(field, nullptr);
+  // Return ends editing only where focus can come and go: in a window
+  // that can be made active.
+  window.hide();
+  window.setAttribute(Qt::WA_DontShowOnScreen, false);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+  ASSERT_TRUE(field->hasFocus());
+  field->selectAll();
+  QApplication::clipboard()->setText(QStringLiteral("\u202eRouter\a\x1b[2J\t") + QChar(0) +
+                                     QStringLiteral("\n \u2066gnp\u2069"));
+  field->paste();
+  EXPECT_EQ(field->text(), QStringLiteral("Router[2J gnp"));
+  // Typed: an override, the rest of the name, a zero-width space.
+  QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QStringLiteral("\u202e"), Qt::NoModifier);
+  QTest::keyClicks(field, QStringLiteral(".exe"));
+  QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QStringLiteral("\u200b"), Qt::NoModifier);
+  EXPECT_EQ(field->text(), QStringLiteral("Router[2J gnp.exe"));
+  EXPECT_EQ(field->cursorPosition(), field->text().size());
+  // Pasted in the middle, the cursor stays after what was pasted.
+  field->setCursorPosition(6);
+  QApplication::clipboard()->setText(QStringLiteral("\t-\t"));
+  field->paste();
+  EXPECT_EQ(field->text(), QStringLiteral("Router-[2J gnp.exe"));
+  EXPECT_EQ(field->cursorPosition(), 7);
+
+  const std::size_t from = daemon.log().size();
+  QTest::keyClick(field, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  const auto labels = [&] {
+    std::vector<Json> out;
+    for (const Json& line : paneRequestsFrom(from))
+      if (line.value("command", "") == "set_label") out.push_back(line.value("label", Json()));
+    return out;
+  };
+  ASSERT_TRUE(queue.runUntil([&] { return !labels().empty(); }));
+  EXPECT_EQ(labels(), std::vector<Json>{"Router-[2J gnp.exe"});
 }
 
 // With an account held, "Code" on an own tunnel reads its config from the

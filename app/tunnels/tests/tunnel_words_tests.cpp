@@ -333,4 +333,19 @@ TEST(RouteHeldWords, TitleAndMessage) {
             "Only one tunnel can carry everything at a time. Turn off Amsterdam before turning on Office.");
 }
 
+// A name the daemon gave stands isolated in a sentence: a right-to-left
+// name or an override in it cannot reorder the words around it.
+TEST(NamesInSentences, StandIsolated) {
+  const std::string hebrew = "\u05d1\u05d9\u05ea";
+  const std::string override = "Router \u202egnp.exe";
+  EXPECT_EQ(RouteHeld::title(override), "\u2068" + override + "\u2069 is carrying everything");
+  EXPECT_EQ(RouteHeld::says(hebrew, "Office"), "Only one tunnel can carry everything at a time. Turn off \u2068" +
+                                                   hebrew + "\u2069 before turning on Office.");
+  Proto::TunnelState held = own("wg0");
+  held.reason = Reason::defaultRouteHeld;
+  held.defaultRouteHeldBy = "wg1";
+  EXPECT_EQ(Tunnel::footnote(held, {held, own("wg1", hebrew)}),
+            "Everything is already carried by \u2068" + hebrew + "\u2069.");
+}
+
 }  // namespace

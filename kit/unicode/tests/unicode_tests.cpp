@@ -57,6 +57,35 @@ TEST(Unicode, CategoriesAndCase) {
   EXPECT_EQ(unicode::upper("wg\xFF"), "WG\xFF");
 }
 
+// A name set inside a sentence: what could reorder the words around it is
+// wrapped in an isolate the name cannot break out of.
+TEST(Unicode, IsolatedKeepsANameFromReorderingItsSentence) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain", "Office", "Office"},
+      {"accents and emoji", "Caf\u00e9 \U0001F600", "Caf\u00e9 \U0001F600"},
+      {"digits and neutrals", "wg0 (10.0.0.1)", "wg0 (10.0.0.1)"},
+      {"hebrew", "\u05d1\u05d9\u05ea", "\u2068\u05d1\u05d9\u05ea\u2069"},
+      {"arabic with its digits", "\u0645\u0646\u0632\u0644 \u0663", "\u2068\u0645\u0646\u0632\u0644 \u0663\u2069"},
+      {"a right-to-left mark", "a\u200fb", "\u2068a\u200fb\u2069"},
+      {"an override left open", "Router \u202egnp.exe", "\u2068Router \u202egnp.exe\u2069"},
+      {"an embedding", "\u202ax\u202c", "\u2068\u202ax\u202c\u2069"},
+      // Its own isolates could close the wrapping or keep it open.
+      {"a stray pop", "x\u2069\u202eevil", "\u2068x\u202eevil\u2069"},
+      {"an isolate left open", "\u2067\u05d0", "\u2068\u05d0\u2069"},
+      {"isolates alone", "a\u2066b\u2069", "ab"},
+      // A paragraph break would end the wrapping.
+      {"a line break", "\u05d0\nb", "\u2068\u05d0 b\u2069"},
+      {"a paragraph separator", "a\u2029b", "a b"},
+      {"not UTF-8", "bad\xff", "bad\xff"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(unicode::isolated(c.text), c.shown) << c.what;
+}
+
 TEST(Unicode, CountsScalarsAndGraphemes) {
   EXPECT_EQ(unicode::scalar_count("h\xC3\xA9"), 2u);
   EXPECT_EQ(unicode::scalar_count("\xFF" "a"), 2u);
