@@ -57,7 +57,7 @@ void StatusBubbleView::setOpen(bool value) {
     surface->setAccess(access);
     surface->setAttentive(attentive);
     surface->setReading(reading);
-    view->setSurface(surface);
+    view->setSurface(surface, StatusPanel::rise);
   } else {
     // Kept while the glass shrinks over it, then dropped.
     dropping = timeline.after(Bubbling::spring().total(), [this] {

@@ -190,7 +190,8 @@ StatusPanel::StatusPanel(std::function<void()> closing, QWidget* parent, Motion:
   // The quiet view: a plate in the middle.
   auto* quietPage = new QWidget(this);
   auto* quietColumn = new QVBoxLayout(quietPage);
-  quietColumn->setContentsMargins(24, 0, 24, 0);
+  // Centred below the band, as if the panel did not rise into it.
+  quietColumn->setContentsMargins(24, rise, 24, 0);
   quietColumn->addStretch();
   quiet = new PlateView(quietPage, timeline);
   // The plate's own spacing leaves room for the glow of cards; these are
@@ -243,8 +244,7 @@ StatusPanel::StatusPanel(std::function<void()> closing, QWidget* parent, Motion:
   column = new QWidget(stage);
   filling->addWidget(column);
   auto* stack = new QVBoxLayout(column);
-  // The scroll view sits 20 higher, so 30 on top leaves 10.
-  stack->setContentsMargins(20, 10, 20, 32);
+  stack->setContentsMargins(20, 30, 20, 32);
   stack->setSpacing(14 - int(CardView::glowRoom.top() + CardView::glowRoom.bottom()));
   spots = new SpotsField(stage, timeline);
   summaryCard = new CardView(column, timeline);

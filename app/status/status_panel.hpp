@@ -33,6 +33,10 @@ class StatusPanel : public QWidget {
   explicit StatusPanel(std::function<void()> close, QWidget* parent = nullptr,
                        Motion::Timeline& timeline = Motion::eventLoop());
   ~StatusPanel() override;
+  // How far the panel reaches up into the bubble's band above it: the
+  // figures' scroll view starts this much higher, so the summary card's
+  // glow fades out inside it.
+  static constexpr int rise = 20;
 
   void setReading(const StatusReading& reading);
   void setScheme(ColorScheme scheme);
