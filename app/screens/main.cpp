@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -66,6 +67,7 @@
 #include "tunnels/tunnels_pane_view.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/bubble_view.hpp"
+#include "visual/pipes.hpp"
 #include "visual/platform.hpp"
 #include "visual/scroller_rest.hpp"
 #include "visual/testing/event_loop_waits.hpp"
@@ -699,6 +701,10 @@ int main(int argc, char** argv) {
   ::setenv("BRAMBLECOT_SOCKET", daemon.socketPath().c_str(), 1);
   QApplication application(argc, argv);
   BramblecotApp::identify();
+  // The same pipes on every run, so a run's pictures and findings are
+  // those of the last one, whatever a window's edge happens to meet.
+  static QRandomGenerator pipes(75);
+  PipeSeed::shared().drawWith([] { return pipes.generate(); });
   Tour tour(dir, checking, scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale));
   {
     BramblecotApp app([] { return std::make_unique<SecretServiceStore>(); }, {}, nullptr, BRAMBLECOT_HARNESS_PROGRAM,
