@@ -33,6 +33,7 @@ function(bramblecot_check_core_layers)
       add_test(NAME no_widgets.${t}
         COMMAND ${CMAKE_COMMAND}
           -DCOMPILER=${CMAKE_CXX_COMPILER}
+          -DSTANDARD=${CMAKE_CXX23_STANDARD_COMPILE_OPTION}
           "-DINCLUDES=$<TARGET_PROPERTY:${t},INCLUDE_DIRECTORIES>"
           "-DDEFINITIONS=$<TARGET_PROPERTY:${t},COMPILE_DEFINITIONS>"
           -DWORK=${CMAKE_BINARY_DIR}/no_widgets/${t}

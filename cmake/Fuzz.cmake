@@ -10,6 +10,4 @@ endif()
 add_compile_options(-O1 -gline-tables-only -fno-omit-frame-pointer
   -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
 add_link_options(-fsanitize=address,undefined)
-# clang with libstdc++ 12 needs this to see std::expected; see the header.
-add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-include${CMAKE_SOURCE_DIR}/fuzz/expected.hpp>)
 file(WRITE ${CMAKE_BINARY_DIR}/fuzz/targets "")

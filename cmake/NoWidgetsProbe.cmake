@@ -1,4 +1,4 @@
-# cmake -DCOMPILER=... -DINCLUDES=a;b -DDEFINITIONS=X;Y -DWORK=dir -P NoWidgetsProbe.cmake
+# cmake -DCOMPILER=... -DSTANDARD=-std=... -DINCLUDES=a;b -DDEFINITIONS=X;Y -DWORK=dir -P NoWidgetsProbe.cmake
 # Compiles small probes with one core's include path and definitions: Qt
 # Core's headers (and Gui's, where the core links it) must build, so the
 # flags are the core's own and work, and every way of naming a widget
@@ -7,7 +7,7 @@
 cmake_minimum_required(VERSION 3.25)
 file(MAKE_DIRECTORY ${WORK})
 # The first error ends a probe: what follows it would be parsed for nothing.
-set(flags -std=c++23 -fPIC -fsyntax-only -Wfatal-errors)
+set(flags ${STANDARD} -fPIC -fsyntax-only -Wfatal-errors)
 foreach(dir ${INCLUDES})
   list(APPEND flags -I${dir})
 endforeach()
@@ -39,7 +39,7 @@ foreach(header QWidget QtWidgets/QWidget QtWidgets/QPushButton)
   if(result EQUAL 0)
     message(FATAL_ERROR "a core can include <${header}>")
   endif()
-  if(NOT errors MATCHES "No such file or directory|a core target holds no widget")
+  if(NOT errors MATCHES "No such file or directory|file not found|a core target holds no widget")
     message(FATAL_ERROR "<${header}> failed for another reason than its being a widget header:\n${errors}")
   endif()
 endforeach()

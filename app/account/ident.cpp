@@ -283,9 +283,7 @@ std::optional<std::string> link(std::span<const std::uint8_t> secret, std::strin
   if (!key) return std::nullopt;
   const auto sealed = Seal::seal(*key, account, text);
   if (!sealed) return std::nullopt;
-  std::string out(ImportLink::scheme);
-  out.append("/").append(account).append("/").append(*sealed);
-  return out;
+  return ImportLink{std::string(account), std::move(*sealed)}.text();
 }
 
 }  // namespace Ident

@@ -72,7 +72,7 @@ Keys::Keys(DaemonFace* daemon, std::unique_ptr<SecretStore> store, seams::Execut
 }
 
 Keys::~Keys() {
-  alive_.reset();
+  alive_.end();
   pending_.invalidated = nullptr;
   if (asked_ && evaluating_) presenceParts_.authority->cancel(asked_);
 }

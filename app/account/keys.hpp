@@ -26,6 +26,7 @@
 #include "seams/seams.hpp"
 #include "seams/timeline.hpp"
 #include "presence/pending.hpp"
+#include "observers/lifetime.hpp"
 
 // Where each kind of secret lives. The names are fixed for good: items kept
 // by earlier runs are found by them.
@@ -205,8 +206,9 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   std::string toldRefusal_;
   std::deque<KeyRead> reads_;
   bool reading_ = false;
-  // Callbacks of the authority and the slot waits hold this weakly.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // Callbacks of the authority and the slot waits hold this weakly. Not
+  // last, as the worker must be: the destructor ends it first instead.
+  Lifetime alive_;
   // Last, so it stops before the fields its completions touch go away.
   StoreWorker worker_;
 };

@@ -152,8 +152,6 @@ Plane::Plane(PlaneKeeper& keys, Defaults& defaults, seams::Timeline& timeline, P
   if (parts_.transport) client_ = std::make_unique<PlaneClient>(parts_.origin, keys_, *parts_.transport, parts_.log);
 }
 
-Plane::~Plane() { alive_.reset(); }
-
 void Plane::answer(const std::vector<Proto::TunnelState>& tunnels) {
   ++answered;
   if (!client_ || !parts_.daemon || keys_.accounts().empty()) return;

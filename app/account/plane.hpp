@@ -27,6 +27,7 @@
 #include "defaults/defaults.hpp"
 #include "link/daemon_face.hpp"
 #include "observers/observers.hpp"
+#include "observers/lifetime.hpp"
 #include "seams/seams.hpp"
 #include "seams/timeline.hpp"
 #include "proto/status.hpp"
@@ -92,7 +93,6 @@ class Plane {
   // keeps the wall clock of the holds and the sync, and times the sync's
   // waits for its showing.
   Plane(PlaneKeeper& keys, Defaults& defaults, seams::Timeline& timeline, Parts parts = {});
-  ~Plane();
   Plane(const Plane&) = delete;
   Plane& operator=(const Plane&) = delete;
 
@@ -176,5 +176,5 @@ class Plane {
   std::map<std::string, Hold> holds_;
   std::map<std::string, std::string> owners_;
   Observers<> changed_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime alive_;
 };

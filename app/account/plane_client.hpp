@@ -18,6 +18,7 @@
 
 #include "account/keepers.hpp"
 #include "account/plane_transport.hpp"
+#include "observers/lifetime.hpp"
 
 // Why a control-plane request failed.
 struct Missed {
@@ -84,5 +85,5 @@ class PlaneClient {
   PlaneKeeper& keeper_;
   PlaneTransport& transport_;
   const Log log_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime alive_;
 };

@@ -10,7 +10,7 @@ StoreWorker::~StoreWorker() {
   // A call waiting on an unlock prompt would otherwise hold the join.
   store_->interrupt();
   loop_.join();
-  alive_.reset();
+  alive_.end();
 }
 
 void StoreWorker::hand(std::function<void()> completion) {

@@ -11,6 +11,7 @@
 #include "account/secret_store.hpp"
 #include "seams/seams.hpp"
 #include "seams/worker_loop.hpp"
+#include "observers/lifetime.hpp"
 
 class StoreWorker {
  public:
@@ -38,9 +39,10 @@ class StoreWorker {
 
   const std::unique_ptr<SecretStore> store_;
   const seams::Executor executor_;
-  // Ended on the model's thread once the worker is joined: completions
-  // already queued on the executor do nothing once the worker is gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // Ended on the model's thread once the worker is joined (so not last,
+  // where the loop must be): completions already queued on the executor
+  // do nothing once the worker is gone.
+  Lifetime alive_;
 
   // Last, so it starts once everything its jobs touch is in place.
   WorkerLoop loop_;

@@ -190,6 +190,12 @@ void ConfigEditing::dismiss() {
   tell();
 }
 
+void ConfigEditing::refuse(const QString& words) {
+  if (refusal == words) return;
+  refusal = words;
+  tell();
+}
+
 void ConfigEditing::close() {
   if (row.close) row.close();
 }

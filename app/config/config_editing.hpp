@@ -13,6 +13,7 @@
 #include "link/daemon_face.hpp"
 #include "proto/status.hpp"
 #include "visual/theme.hpp"
+#include "observers/lifetime.hpp"
 
 #include <QString>
 
@@ -106,6 +107,9 @@ class ConfigEditing {
   void setArmed(int index, bool armed);
   // The refusal card's dismiss.
   void dismiss();
+  // An editor would not take what was pasted or dropped: the refusal card
+  // says why, until the next edit, a dismissal or a save.
+  void refuse(const QString& words);
   // Commits a name typed in the row, then writes the face shown if it moved.
   void save();
   // Escape in an editor: the row folds the sheet away, drafts and all.
@@ -171,5 +175,5 @@ class ConfigEditing {
   std::uint32_t seed;
   // Answers hold this weakly: one that comes after the sheet has closed
   // changes nothing.
-  std::shared_ptr<int> alive = std::make_shared<int>(0);
+  Lifetime alive;
 };

@@ -277,9 +277,10 @@ QWidget* ConfigEditingView::loading(double height) {
   return sparkle;
 }
 
-ConfigTextView* ConfigEditingView::makeEditor(const QString& text, const QString& disk, bool hook,
-                                              std::function<void(const QString&)> set,
-                                              std::vector<Syntax::Clash> clashes, std::optional<QString> placeholderText) {
+ConfigTextView::Inputs ConfigEditingView::editorInputs(const QString& text, const QString& disk,
+                                                       std::function<void(const QString&)> set,
+                                                       std::vector<Syntax::Clash> clashes,
+                                                       std::optional<QString> placeholderText) {
   ConfigTextView::Inputs in;
   in.text = text;
   in.setText = std::move(set);
@@ -289,9 +290,17 @@ ConfigTextView* ConfigEditingView::makeEditor(const QString& text, const QString
   in.clashes = std::move(clashes);
   in.placeholder = std::move(placeholderText);
   in.escape = [this] { sheet->close(); };
+  in.refuse = [this](const QString& words) { sheet->refuse(words); };
   in.save = [this] { sheet->save(); };
   in.scheme = scheme;
-  return new ConfigTextView(std::move(in), hook);
+  return in;
+}
+
+ConfigTextView* ConfigEditingView::makeEditor(const QString& text, const QString& disk, bool hook,
+                                              std::function<void(const QString&)> set,
+                                              std::vector<Syntax::Clash> clashes, std::optional<QString> placeholderText) {
+  return new ConfigTextView(editorInputs(text, disk, std::move(set), std::move(clashes), std::move(placeholderText)),
+                            hook);
 }
 
 void ConfigEditingView::refresh() {
@@ -328,16 +337,9 @@ void ConfigEditingView::refreshFileFace() {
     return;
   }
   if (fileView && fileSide == side) {
-    ConfigTextView::Inputs in;
-    in.text = draft->text;
-    in.setText = [this, side](const QString& text) { sheet->edit(side, text); };
-    in.disk = draft->disk;
-    in.tint = sheet->tint(scheme);
-    in.ground = Theme::card(scheme);
-    in.clashes = sheet->clashes(side);
-    in.escape = [this] { sheet->close(); };
-    in.save = [this] { sheet->save(); };
-    in.scheme = scheme;
+    ConfigTextView::Inputs in = editorInputs(draft->text, draft->disk,
+                                             [this, side](const QString& text) { sheet->edit(side, text); },
+                                             sheet->clashes(side), std::nullopt);
     fileView->setInputs(std::move(in));
     return;
   }
@@ -405,16 +407,9 @@ void ConfigEditingView::refreshHooksFace() {
     row.toggle->setOn(armed);
     row.dim->setGeometry(row.frame->rect());
     row.dim->setLook(ConfigEditing::hookOpacity(armed), scheme);
-    ConfigTextView::Inputs in;
-    in.text = hooks->values[std::size_t(index)];
-    in.setText = [this, index](const QString& text) { sheet->editHook(index, text); };
-    in.disk = disk[std::size_t(index)];
-    in.tint = sheet->tint(scheme);
-    in.ground = Theme::card(scheme);
-    in.placeholder = ConfigEditing::hookPlaceholder(index);
-    in.escape = [this] { sheet->close(); };
-    in.save = [this] { sheet->save(); };
-    in.scheme = scheme;
+    ConfigTextView::Inputs in = editorInputs(hooks->values[std::size_t(index)], disk[std::size_t(index)],
+                                             [this, index](const QString& text) { sheet->editHook(index, text); }, {},
+                                             ConfigEditing::hookPlaceholder(index));
     row.editor->setInputs(std::move(in));
   }
 }

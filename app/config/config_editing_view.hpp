@@ -8,6 +8,7 @@
 // room: the host lays the sheet out that far beyond its content box.
 
 #include "config/config_editing.hpp"
+#include "config/config_text_view.hpp"
 #include "config/small_switch.hpp"
 #include "controls/copy_confirmation.hpp"
 #include "visual/animation.hpp"
@@ -22,7 +23,6 @@
 #include <optional>
 #include <vector>
 
-class ConfigTextView;
 class CopyDisc;
 class QLabel;
 class QVBoxLayout;
@@ -95,6 +95,10 @@ class ConfigEditingView : public QWidget {
   void refreshFileFace();
   void refreshHooksFace();
   void refreshRefusal();
+  // What an editor of the sheet is given: its text, disk, edits and marks,
+  // and the sheet's looks, escape and refusals.
+  ConfigTextView::Inputs editorInputs(const QString& text, const QString& disk, std::function<void(const QString&)> set,
+                                      std::vector<Syntax::Clash> clashes, std::optional<QString> placeholderText);
   ConfigTextView* makeEditor(const QString& text, const QString& disk, bool hook, std::function<void(const QString&)> set,
                              std::vector<Syntax::Clash> clashes, std::optional<QString> placeholder);
   QWidget* framed(QWidget* content, double radius, double height, QWidget* parent);

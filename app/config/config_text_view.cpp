@@ -74,9 +74,9 @@ class ConfigTextView::Editor final : public QTextEdit {
     QPainter painter(viewport());
     view_.paintOver(painter);
   }
-  bool canInsertFromMimeData(const QMimeData* source) const override {
-    return PlatformPasteboard::plain(source).has_value();
-  }
+  // Asked before a drop or to enable Paste: the formats alone, so a large
+  // clipboard is read only once, by the paste itself.
+  bool canInsertFromMimeData(const QMimeData* source) const override { return source && source->hasText(); }
   void insertFromMimeData(const QMimeData* source) override { view_.insertFrom(source); }
   QMimeData* createMimeDataFromSelection() const override { return view_.selectionData(); }
   void scrollContentsBy(int dx, int dy) override {
@@ -136,6 +136,7 @@ ConfigTextView::ConfigTextView(Inputs inputs, bool hook, QWidget* parent)
     : QWidget(parent),
       inputs_(inputs),
       marks_(hook),
+      inks_(hook),
       editor_(new Editor(*this)),
       // Up and down only: long lines show their fades instead.
       indicators_(new Scrolling::Indicators(editor_, inputs.scheme)),
@@ -165,7 +166,8 @@ ConfigTextView::ConfigTextView(Inputs inputs, bool hook, QWidget* parent)
   editor_->setTabStopDistance(4 * QFontMetricsF(font()).horizontalAdvance(u' '));
 
   QObject::connect(document, &QTextDocument::contentsChange, this,
-                   [this](int position, int, int) { contentsChanged(position); });
+                   [this](int position, int, int added) { contentsChanged(position, added); });
+  QObject::connect(document, &QTextDocument::contentsChanged, this, [this] { editDone(); });
   QObject::connect(editor_, &QTextEdit::cursorPositionChanged, this, [this] { cursorMoved(); });
   QObject::connect(editor_, &QTextEdit::selectionChanged, this, [this] { cursorMoved(); });
   for (QScrollBar* bar : {editor_->horizontalScrollBar(), editor_->verticalScrollBar()}) {
@@ -230,45 +232,84 @@ void ConfigTextView::replaceWholeText(const QString& text) {
   const int vertical = editor_->verticalScrollBar()->value();
   loading_ = true;
   QTextDocument* document = editor_->document();
+  // Colours and insets go on inside the load's own change (see
+  // contentsChanged), so the document lays the text out once, a screenful
+  // at a time.
   document->setPlainText(text);
-  // Loading makes a fresh root frame; the insets live on it, so they
-  // scroll with the text as the gutter's content.
-  QTextFrameFormat frame = document->rootFrame()->frameFormat();
-  frame.setLeftMargin(insetX);
-  frame.setRightMargin(insetX);
-  frame.setTopMargin(insetY);
-  frame.setBottomMargin(insetY);
-  document->rootFrame()->setFrameFormat(frame);
   text_.load(text, document->toRawText());
   // Loading leaves the caret after the text; a fresh text starts at its top.
   editor_->setTextCursor(QTextCursor(document));
   loading_ = false;
   lastAnchor_ = lastPosition_ = 0;
-  paint();
+  // The clash lines are found in the exact text, which exists only now.
+  for (int block : clashBlocks()) paint(block, block + 1);
   editor_->horizontalScrollBar()->setValue(horizontal);
   editor_->verticalScrollBar()->setValue(vertical);
   placeFades();
   editor_->viewport()->update();
 }
 
-void ConfigTextView::contentsChanged(int position) {
-  if (loading_ || painting_) return;
+BlockInks::Body ConfigTextView::bodies() const {
+  // Asked in ascending order, so each step is the next block.
+  return [block = QTextBlock(), document = editor_->document()](int number) mutable {
+    block = block.isValid() && block.blockNumber() + 1 == number ? block.next() : document->findBlockByNumber(number);
+    return block.text();
+  };
+}
+
+void ConfigTextView::contentsChanged(int position, int added) {
+  if (painting_) return;
+  QTextDocument* document = editor_->document();
+  if (loading_) {
+    // A load makes every block anew, and the root frame that holds the
+    // insets.
+    painting_ = true;
+    QTextFrameFormat frame = document->rootFrame()->frameFormat();
+    frame.setLeftMargin(insetX);
+    frame.setRightMargin(insetX);
+    frame.setTopMargin(insetY);
+    frame.setBottomMargin(insetY);
+    document->rootFrame()->setFrameFormat(frame);
+    painting_ = false;
+    clashPainted_.clear();
+    later_.clear();
+    inks_.load(document->blockCount(), bodies());
+    paint(0, document->blockCount());
+    return;
+  }
   const TextUndo::Snapshot before{text_.text(), lastAnchor_, lastPosition_};
-  const QString raw = editor_->document()->toRawText();
+  const QString raw = document->toRawText();
   std::vector<QString> incoming = std::exchange(incoming_, {});
-  if (!text_.change(raw, position, incoming)) return;
+  const bool changed = text_.change(raw, position, incoming);
+
+  // The blocks the edit left in place of the ones it took; they are made
+  // anew, and take their colours again, even where the text came back the
+  // same.
+  const int first = document->findBlock(position).blockNumber();
+  const int last = document->findBlock(std::min(position + added, document->characterCount() - 1)).blockNumber();
+  const int made = last - first + 1;
+  const int worked = inks_.edited(first, made - (document->blockCount() - inks_.count()), made, bodies());
+  paint(first, last + 1);
+  // Past the edit: blocks whose context moved, and the clash lines that
+  // moved, left or came.
+  for (int block = last + 1; block < worked; ++block) later_.push_back(block);
+  for (int block : clashBlocks()) later_.push_back(block);
+  std::erase_if(later_, [&](int block) { return block >= first && block <= last; });
+  std::sort(later_.begin(), later_.end());
+  later_.erase(std::unique(later_.begin(), later_.end()), later_.end());
+  if (!changed) return;
+
   const int at = text_.toText(position);
   // Typing is a run of small insertions with no break; a run joins one
   // undo step.
   std::optional<int> typed;
-  const int added = int(text_.text().size()) - int(before.text.size());
-  if (typing_ && added >= 1 && added <= 2 &&
-      before.text.left(at) == text_.text().left(at) &&
-      QStringView(before.text).sliced(at) == QStringView(text_.text()).sliced(at + added)) {
-    typed = added;
+  const int grown = int(text_.text().size()) - int(before.text.size());
+  if (typing_ && grown >= 1 && grown <= 2 && QStringView(before.text).first(at) == QStringView(text_.text()).first(at) &&
+      QStringView(before.text).sliced(at) == QStringView(text_.text()).sliced(at + grown)) {
+    typed = grown;
   }
   undo_.edited(before, at, typed);
-  paint();
+
   if (inputs_.setText) inputs_.setText(text_.text());
   placeFades();
   editor_->viewport()->update();
@@ -286,52 +327,82 @@ void ConfigTextView::cursorMoved() {
   }
 }
 
-void ConfigTextView::paint() {
+void ConfigTextView::editDone() {
+  if (painting_ || loading_ || later_.empty()) return;
+  // One block at a time: each is laid out again alone.
+  for (int block : std::exchange(later_, {})) paint(block, block + 1);
+}
+
+const std::vector<Syntax::Span>& ConfigTextView::clashSpans() {
+  static const std::vector<Syntax::Span> none;
+  // While loading, the exact text is not there yet.
+  if (loading_) return none;
+  return marks_.clashed(text_.text(), text_.revision(), inputs_.clashes);
+}
+
+std::vector<int> ConfigTextView::clashBlocks() {
+  std::vector<int> blocks;
+  for (const QTextCursor& cursor : clashPainted_) blocks.push_back(cursor.block().blockNumber());
+  for (const Syntax::Span& clash : clashSpans()) {
+    blocks.push_back(editor_->document()->findBlock(text_.toDocument(clash.range.location)).blockNumber());
+  }
+  std::sort(blocks.begin(), blocks.end());
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  return blocks;
+}
+
+void ConfigTextView::paint(int first, int end) {
   painting_ = true;
   QTextDocument* document = editor_->document();
-  const QString& text = text_.text();
-  const std::vector<Syntax::Span>& spans = marks_.marked(text, text_.revision(), inputs_.clashes);
-  const std::vector<PaintRun> runs = paintRuns(int(text.size()), spans, EditorPalette::of(scheme_, tint_));
-  // A marked line's block gets the gap for its note.
-  std::vector<int> gapBlocks;
-  for (int start : gapLineStarts(text, spans)) gapBlocks.push_back(document->findBlock(text_.toDocument(start)).blockNumber());
-
-  std::size_t run = 0;
-  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-    const int start = text_.toText(block.position());
+  const EditorPalette palette = EditorPalette::of(scheme_, tint_);
+  // The clash spans by block, counted from the block's start.
+  std::vector<std::pair<int, Syntax::Span>> clashes;
+  for (const Syntax::Span& clash : clashSpans()) {
+    const int at = text_.toDocument(clash.range.location);
+    const QTextBlock block = document->findBlock(at);
+    clashes.push_back({block.blockNumber(), {{at - block.position(), clash.range.length}, clash.ink}});
+  }
+  int number = first;
+  for (QTextBlock block = document->findBlockByNumber(first); block.isValid() && number < end;
+       block = block.next(), ++number) {
+    std::vector<Syntax::Span> spans = inks_.spans(number);
+    bool clashed = false;
+    for (const auto& [at, clash] : clashes) {
+      if (at != number) continue;
+      spans.push_back(clash);
+      clashed = true;
+    }
     const int length = block.length() - 1;
     QList<QTextLayout::FormatRange> formats;
-    while (run < runs.size() && runs[run].range.end() <= start) ++run;
-    for (std::size_t r = run; r < runs.size() && runs[r].range.location < start + length; ++r) {
-      const int from = std::max(runs[r].range.location, start);
-      const int to = std::min(runs[r].range.end(), start + length);
+    for (const PaintRun& run : paintRuns(length, spans, palette)) {
       QTextLayout::FormatRange range;
-      range.start = from - start;
-      range.length = to - from;
-      range.format.setForeground(runs[r].style.foreground);
-      if (runs[r].style.heading) range.format.setFontWeight(QFont::Bold);
-      if (runs[r].style.struck) range.format.setFontStrikeOut(true);
+      range.start = run.range.location;
+      range.length = run.range.length;
+      range.format.setForeground(run.style.foreground);
+      if (run.style.heading) range.format.setFontWeight(QFont::Bold);
+      if (run.style.struck) range.format.setFontStrikeOut(true);
       formats.append(range);
     }
     QTextLayout* layout = block.layout();
     if (layout && layout->formats() != formats) {
       layout->setFormats(formats);
-      document->markContentsDirty(block.position(), block.length());
+      document->markContentsDirty(block.position(), length);
     }
-    const bool opened = std::binary_search(gapBlocks.begin(), gapBlocks.end(), block.blockNumber());
     // The layout drops the first block's top margin: its gap goes on the frame.
-    const double margin = opened && block.blockNumber() > 0 ? Syntax::noteHeight : 0;
-    if (block.blockFormat().topMargin() != margin) {
+    const bool opened = opensGap(length, spans);
+    if (number == 0) {
+      const double top = insetY + (opened ? Syntax::noteHeight : 0);
+      if (QTextFrameFormat frame = document->rootFrame()->frameFormat(); frame.topMargin() != top) {
+        frame.setTopMargin(top);
+        document->rootFrame()->setFrameFormat(frame);
+      }
+    } else if (const double margin = opened ? Syntax::noteHeight : 0; block.blockFormat().topMargin() != margin) {
       QTextBlockFormat format = block.blockFormat();
       format.setTopMargin(margin);
       QTextCursor(block).setBlockFormat(format);
     }
-  }
-  const bool firstOpened = !gapBlocks.empty() && gapBlocks.front() == 0;
-  const double top = insetY + (firstOpened ? Syntax::noteHeight : 0);
-  if (QTextFrameFormat frame = document->rootFrame()->frameFormat(); frame.topMargin() != top) {
-    frame.setTopMargin(top);
-    document->rootFrame()->setFrameFormat(frame);
+    std::erase_if(clashPainted_, [&](const QTextCursor& cursor) { return cursor.block() == block; });
+    if (clashed) clashPainted_.emplace_back(block);
   }
   document->setModified(false);
   painting_ = false;
@@ -385,20 +456,39 @@ std::vector<QRectF> ConfigTextView::railBars() const {
 }
 
 std::vector<ConfigTextView::DrawnNote> ConfigTextView::drawnNotes() const {
+  return notesOf(0, editor_->document()->blockCount());
+}
+
+std::vector<ConfigTextView::DrawnNote> ConfigTextView::notesOf(int first, int end) const {
   std::vector<DrawnNote> drawn;
-  auto& marks = const_cast<EditorMarks&>(marks_);
   const QPointF scroll(editor_->horizontalScrollBar()->value(), editor_->verticalScrollBar()->value());
   const QPointF viewport = editor_->viewport()->mapTo(this, QPoint(0, 0));
   const QTextDocument* document = editor_->document();
-  for (const EditorMarks::Note& note : marks.notes(text_.text(), text_.revision(), inputs_.clashes)) {
+  const auto place = [&](const QTextBlock& block, int position, const QString& text) {
+    const QTextLayout* layout = block.layout();
+    if (!layout) return;
+    const QTextLine line = layout->lineForTextPosition(position - block.position());
+    if (!line.isValid()) return;
+    const QPointF top = layout->position() + QPointF(line.x(), line.y());
+    drawn.push_back({viewport + top + QPointF(0, 1 - Syntax::noteHeight) - scroll, text});
+  };
+  int number = first;
+  for (QTextBlock block = document->findBlockByNumber(first); block.isValid() && number < end;
+       block = block.next(), ++number) {
+    const std::vector<Syntax::Span>& spans = inks_.spans(number);
+    if (std::none_of(spans.begin(), spans.end(), [](const Syntax::Span& span) { return span.ink.marked(); })) continue;
+    for (const EditorMarks::Note& note : EditorMarks::notes(block.text(), spans)) {
+      place(block, block.position() + note.lineStart, note.text);
+    }
+  }
+  // The clashes' notes follow the clashes given last, whatever the colours
+  // were painted with.
+  auto& marks = const_cast<EditorMarks&>(marks_);
+  const std::vector<Syntax::Span>& clashes = marks.clashed(text_.text(), text_.revision(), inputs_.clashes);
+  for (const EditorMarks::Note& note : EditorMarks::notes(text_.text(), clashes)) {
     const int position = text_.toDocument(note.lineStart);
     const QTextBlock block = document->findBlock(position);
-    const QTextLayout* layout = block.layout();
-    if (!layout) continue;
-    const QTextLine line = layout->lineForTextPosition(position - block.position());
-    if (!line.isValid()) continue;
-    const QPointF top = layout->position() + QPointF(line.x(), line.y());
-    drawn.push_back({viewport + top + QPointF(0, 1 - Syntax::noteHeight) - scroll, note.text});
+    if (block.blockNumber() >= first && block.blockNumber() < end) place(block, position, note.text);
   }
   return drawn;
 }
@@ -415,7 +505,10 @@ void ConfigTextView::paintOver(QPainter& painter) {
   ink.setAlphaF(0.85f);
   painter.setFont(noteFont());
   painter.setPen(ink);
-  for (const DrawnNote& note : drawnNotes()) {
+  // The blocks in view, and the one under it, whose note may reach up.
+  const int first = editor_->cursorForPosition(QPoint(0, 0)).blockNumber();
+  const int last = editor_->cursorForPosition(QPoint(0, editor_->viewport()->height())).blockNumber();
+  for (const DrawnNote& note : notesOf(first, last + 2)) {
     painter.drawText(QRectF(note.at - viewport, QSizeF(4000, Syntax::noteHeight)),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, note.text);
   }
@@ -483,8 +576,16 @@ void ConfigTextView::insertFrom(const QMimeData* source) {
   // Plain text only, through the app's paste road, as the other editors.
   const auto text = PlatformPasteboard::plain(source);
   if (!text || editor_->isReadOnly()) return;
-  if (source->hasFormat(lineType)) {
-    applyEdit(WholeLine::paste(text_.text(), selection(), *text));
+  const bool line = source->hasFormat(lineType);
+  const WholeLine::Edit edit = line ? WholeLine::paste(text_.text(), selection(), *text)
+                                    : WholeLine::Edit{selection(), *text, 0};
+  // Refused whole and at once, before the document has seen any of it.
+  if (!text_.takes(edit.range.location, edit.range.length, edit.with)) {
+    if (inputs_.refuse) inputs_.refuse(EditorText::tooLarge);
+    return;
+  }
+  if (line) {
+    applyEdit(edit);
     return;
   }
   insertExact(*text);

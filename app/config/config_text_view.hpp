@@ -9,6 +9,7 @@
 // The editor keeps the text byte for byte (line terminators, no-break
 // spaces, separators) and keeps its own undo; colouring is never an edit.
 
+#include "config/block_inks.hpp"
 #include "config/editor_marks.hpp"
 #include "config/editor_text.hpp"
 #include "config/syntax.hpp"
@@ -22,6 +23,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QTextCursor>
 #include <QWidget>
 
 #include <functional>
@@ -51,6 +53,9 @@ class ConfigTextView : public QWidget {
     std::vector<Syntax::Clash> clashes;
     std::optional<QString> placeholder;
     std::function<void()> escape;
+    // Shows why a paste or a drop was not taken, where the editor's host
+    // shows its refusals.
+    std::function<void(const QString& words)> refuse;
     // Kept, never called: the sheet saves through its own button.
     std::function<void()> save;
     ColorScheme scheme = ColorScheme::light;
@@ -112,10 +117,13 @@ class ConfigTextView : public QWidget {
   friend class Editor;
 
   bool keyPress(QKeyEvent* event);
+  // The notes of blocks [first, end).
+  std::vector<DrawnNote> notesOf(int first, int end) const;
   void paintOver(QPainter& painter);
   void insertFrom(const QMimeData* source);
   QMimeData* selectionData() const;
-  void contentsChanged(int position);
+  void contentsChanged(int position, int added);
+  void editDone();
   void cursorMoved();
   bool editorFocused() const;
   void replaceWholeText(const QString& text);
@@ -123,7 +131,14 @@ class ConfigTextView : public QWidget {
   TextUndo::Snapshot snapshot() const;
   void applyEdit(const WholeLine::Edit& edit);
   void insertExact(const QString& text);
-  void paint();
+  // Colours blocks [first, end) from their inks and the clashes, and opens
+  // or closes their gaps. Inside the document's change signal the layout
+  // takes them with the change; after it, each block is laid out alone.
+  void paint(int first, int end);
+  // The clash spans, and the blocks now painted with one or to be.
+  const std::vector<Syntax::Span>& clashSpans();
+  std::vector<int> clashBlocks();
+  BlockInks::Body bodies() const;
   void placeFades();
   Syntax::Range selection() const;
   // The top and bottom of the text between two document positions, in
@@ -132,6 +147,7 @@ class ConfigTextView : public QWidget {
 
   Inputs inputs_;
   EditorMarks marks_;
+  BlockInks inks_;
   EditorText text_;
   TextUndo undo_;
   Editor* editor_;
@@ -148,6 +164,11 @@ class ConfigTextView : public QWidget {
   bool painting_ = false;
   bool typing_ = false;
   std::vector<QString> incoming_;
+  // Cursors at the blocks painted with a clash; they move with the text.
+  std::vector<QTextCursor> clashPainted_;
+  // Blocks past an edit whose colours it changed, painted once the
+  // document has taken the edit.
+  std::vector<int> later_;
   int lastAnchor_ = 0;
   int lastPosition_ = 0;
 };

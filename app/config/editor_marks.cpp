@@ -2,29 +2,42 @@
 
 #include <algorithm>
 
-const std::vector<Syntax::Span>& EditorMarks::marked(const QString& text, int revision,
-                                                      const std::vector<Syntax::Clash>& clashes) {
-  // Hook mode ignores clashes, so they do not key its results.
-  if (markedRevision_ == revision && (hook_ || markedClashes_ == clashes)) return marked_;
-  marked_ = hook_ ? hookMarked(text) : Syntax::marked(text, clashes);
-  markedRevision_ = revision;
-  markedClashes_ = clashes;
-  notes_.clear();
-  const std::vector<Syntax::Line> lines = Syntax::lines(text);
-  for (const Syntax::Span& span : marked_) {
-    auto note = span.ink.note();
-    if (!note) continue;
-    const auto line = std::upper_bound(lines.begin(), lines.end(), span.range.location,
-                                       [](int at, const Syntax::Line& l) { return at < l.range.end(); });
-    notes_.push_back({span.range, *note, line == lines.end() ? int(text.size()) : line->range.location});
-  }
-  return marked_;
+namespace {
+
+// The units after which a line ends (see Syntax::lines).
+bool endsLine(QChar unit) {
+  const char16_t c = unit.unicode();
+  return c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-const std::vector<EditorMarks::Note>& EditorMarks::notes(const QString& text, int revision,
-                                                         const std::vector<Syntax::Clash>& clashes) {
-  marked(text, revision, clashes);
-  return notes_;
+}  // namespace
+
+const std::vector<Syntax::Span>& EditorMarks::clashed(const QString& text, int revision,
+                                                       const std::vector<Syntax::Clash>& clashes) {
+  if (clashedRevision_ == revision && clashedBy_ == clashes) return clashed_;
+  clashed_.clear();
+  if (!hook_) {
+    for (const Syntax::Clash& clash : clashes) {
+      if (auto line = Syntax::clashLine(text, clash.range)) clashed_.push_back({*line, Syntax::Ink::clash(clash.note)});
+    }
+  }
+  clashedRevision_ = revision;
+  clashedBy_ = clashes;
+  return clashed_;
+}
+
+std::vector<EditorMarks::Note> EditorMarks::notes(QStringView text, const std::vector<Syntax::Span>& spans) {
+  std::vector<Note> out;
+  for (const Syntax::Span& span : spans) {
+    auto note = span.ink.note();
+    if (!note) continue;
+    // The line holding the span starts after the last terminator before it;
+    // looking back along that one line costs its length, not the text's.
+    int start = std::clamp(span.range.location, 0, int(text.size()));
+    while (start > 0 && !endsLine(text[start - 1])) --start;
+    out.push_back({span.range, *note, start});
+  }
+  return out;
 }
 
 const std::vector<Syntax::Range>& EditorMarks::changedLines(const QString& text, int revision, const QString& disk,

@@ -1,8 +1,8 @@
 #pragma once
-// What the config editor paints, notes and marks on its rail, worked out
-// from Syntax and kept until its inputs change: the marked spans per (text
-// revision, clashes) and the changed lines per (text revision, disk
-// revision), so scrolling and redraws recompute nothing.
+// What the config editor notes and marks on its rail beyond the spans of
+// its lines (see block_inks.hpp): the clash spans per (text revision,
+// clashes) and the changed lines per (text revision, disk revision), kept
+// until their inputs change, so scrolling and redraws recompute nothing.
 
 #include "config/syntax.hpp"
 
@@ -26,26 +26,26 @@ class EditorMarks {
 
   bool hook() const { return hook_; }
 
-  // In hook mode, a sudo span over the body of every line whose body holds
-  // "sudo"; otherwise Syntax::marked of the text and the clashes.
-  const std::vector<Syntax::Span>& marked(const QString& text, int revision, const std::vector<Syntax::Clash>& clashes);
-
-  // One note per marked span whose ink has one, in span order.
-  const std::vector<Note>& notes(const QString& text, int revision, const std::vector<Syntax::Clash>& clashes);
+  // One clash span per clash whose line Syntax::clashLine finds, in the
+  // order of `clashes`; none in hook mode.
+  const std::vector<Syntax::Span>& clashed(const QString& text, int revision, const std::vector<Syntax::Clash>& clashes);
 
   // The full ranges (terminators included) of the editor's lines whose
   // numbers the diff against `disk` reports, in line order.
   const std::vector<Syntax::Range>& changedLines(const QString& text, int revision, const QString& disk, int diskRevision);
 
-  // The hook-mode spans of a text.
+  // One note per span of `text` whose ink has one, in span order.
+  static std::vector<Note> notes(QStringView text, const std::vector<Syntax::Span>& spans);
+
+  // The hook-mode spans of a text: a sudo span over the body of every line
+  // whose body holds "sudo".
   static std::vector<Syntax::Span> hookMarked(QStringView text);
 
  private:
   bool hook_;
-  std::optional<int> markedRevision_;
-  std::vector<Syntax::Clash> markedClashes_;
-  std::vector<Syntax::Span> marked_;
-  std::vector<Note> notes_;
+  std::optional<int> clashedRevision_;
+  std::vector<Syntax::Clash> clashedBy_;
+  std::vector<Syntax::Span> clashed_;
   std::optional<std::pair<int, int>> changedKey_;
   std::vector<Syntax::Range> changed_;
 };

@@ -59,16 +59,8 @@ std::vector<PaintRun> paintRuns(int textLength, const std::vector<Syntax::Span>&
   return runs;
 }
 
-std::vector<int> gapLineStarts(QStringView text, const std::vector<Syntax::Span>& spans) {
-  std::vector<int> starts;
-  const std::vector<Syntax::Line> lines = Syntax::lines(text);
-  for (const Syntax::Span& span : spans) {
-    if (!span.ink.marked() || span.range.length <= 0 || span.range.end() > int(text.size())) continue;
-    const auto line = std::upper_bound(lines.begin(), lines.end(), span.range.location,
-                                       [](int at, const Syntax::Line& l) { return at < l.range.end(); });
-    if (line != lines.end()) starts.push_back(line->range.location);
-  }
-  std::sort(starts.begin(), starts.end());
-  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-  return starts;
+bool opensGap(int length, const std::vector<Syntax::Span>& spans) {
+  return std::any_of(spans.begin(), spans.end(), [length](const Syntax::Span& span) {
+    return span.ink.marked() && span.range.length > 0 && span.range.location >= 0 && span.range.end() <= length;
+  });
 }

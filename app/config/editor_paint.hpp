@@ -46,6 +46,7 @@ struct PaintRun {
 // of a later span replace the earlier ones; strike-through only adds.
 std::vector<PaintRun> paintRuns(int textLength, const std::vector<Syntax::Span>& spans, const EditorPalette& palette);
 
-// The start of each line (Syntax::lines) that holds the start of a marked
-// span, ascending and once each: these lines get the gap for their note.
-std::vector<int> gapLineStarts(QStringView text, const std::vector<Syntax::Span>& spans);
+// Whether a block of `length` units with these spans (counted from its
+// start) gets the gap for a note above it: one of them is marked and lies
+// within the block.
+bool opensGap(int length, const std::vector<Syntax::Span>& spans);

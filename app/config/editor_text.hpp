@@ -15,6 +15,15 @@ class EditorText {
   // How the document writes a block break in its raw text.
   static constexpr char16_t blockBreak = 0x2029;
 
+  // The most text a paste or a drop may leave in the editor, in UTF-8
+  // bytes. The document under the editor lays out and draws the whole text,
+  // so a paste, a load and an undo cost in proportion to it; up to this
+  // they stay well inside a frame, and a config this long is already far
+  // past any a tunnel needs.
+  static constexpr qsizetype largest = qsizetype(128) << 10;
+  // Why a paste or a drop that would go past `largest` was not taken.
+  static const QString tooLarge;
+
   // The terminators the document makes block breaks of, in order: CR LF
   // (one), CR, LF, U+2029, and the two frame marks U+FDD0 and U+FDD1.
   static std::vector<QString> terminators(QStringView text);
@@ -33,6 +42,9 @@ class EditorText {
   bool change(const QString& documentRaw, int at, const std::vector<QString>& incoming = {});
 
   const QString& text() const { return text_; }
+  // Whether the text with `incoming` in place of `replaced` stays within
+  // `largest`.
+  bool takes(int replacedFrom, int replacedLength, QStringView incoming) const;
   // Grows by one with every load and every change of the text.
   int revision() const { return revision_; }
 

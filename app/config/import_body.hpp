@@ -75,13 +75,10 @@ class ImportBody : public QWidget {
   QLabel* failureLine() const { return failureText; }
   QWidget* rowsBlock() const { return rows; }
   QWidget* unlockingBox() const { return unlockBox; }
-  QWidget* scannerBlock() const { return scanner; }
   QWidget* choicesBlock() const { return choices; }
   const Fade& scannerFade() const { return *scannerShown; }
-  const Fade& rowsFade() const { return *rowsShown; }
   const Fade& choicesFade() const { return *choicesShown; }
   const Fade& readFade() const { return *readShown; }
-  const Fade& draftFade() const { return *draftShown; }
 
   // Return: the read card's or the draft card's Save, as its default action.
   void pressDefault();

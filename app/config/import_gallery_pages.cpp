@@ -27,7 +27,7 @@ std::string configText(const std::string& id, const std::string& name) {
 }
 
 std::string sealedLink(const std::string& text) {
-  return std::string(ImportLink::scheme) + "/" + account + "/" + *Seal::seal(*Seal::key(heldKey), account, text);
+  return ImportLink{account, *Seal::seal(*Seal::key(heldKey), account, text)}.text();
 }
 
 // A store that keeps every request until the page answers it.

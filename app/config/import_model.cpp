@@ -179,14 +179,12 @@ void ImportModel::open(const ImportLink& link,
 
 // ---- links and files in hand -----------------------------------------------
 
-std::optional<ImportLink> ImportModel::linkRead() const { return ImportLink::read(linkText, ImportLink::scheme); }
-
 void ImportModel::takePasted() {
   failed.reset();
   const std::optional<std::string> board = parts.pasteboard ? parts.pasteboard() : std::nullopt;
   const std::string text = QString::fromStdString(board.value_or("")).trimmed().toStdString();
   if (text.empty()) return setRefused("Nothing to paste");
-  if (ImportLink::read(text, ImportLink::scheme)) return setLink(text);
+  if (auto link = ImportLink::read(text, ImportLink::scheme)) return hold(text, std::move(link));
   setRefused("That is not a tunnel link");
 }
 
@@ -208,11 +206,17 @@ void ImportModel::dropRefused() {
 }
 
 void ImportModel::setLink(std::string text) {
+  std::optional<ImportLink> link = ImportLink::read(text, ImportLink::scheme);
+  hold(std::move(text), std::move(link));
+}
+
+void ImportModel::hold(std::string text, std::optional<ImportLink> link) {
   if (text == linkText) return tell();
   linkText = std::move(text);
+  linkHeld = std::move(link);
   openedConfig.reset();
   failed.reset();
-  if (linkRead()) return unseal();
+  if (linkHeld) return unseal();
   tell();
 }
 
@@ -277,12 +281,11 @@ void ImportModel::takeOffered() {
     openedConfig = std::move(config);
     isFromFile = true;
   } else if (parts.store.offered()) {
-    const ImportLink link = *parts.store.offered();
+    ImportLink link = *parts.store.offered();
     isFromFile = false;
     parts.store.setOffered(std::nullopt);
-    std::string text(ImportLink::scheme);
-    text.append("/").append(link.account).append("/").append(link.sealed);
-    setLink(std::move(text));
+    std::string text = link.text();
+    hold(std::move(text), std::move(link));
   }
   // A link left waiting behind a file is no new arrival.
   offeredLink = parts.store.offered().has_value();

@@ -158,7 +158,7 @@ class ImportModel : public std::enable_shared_from_this<ImportModel> {
 
   // --- Derived.
   // The link in hand, when its text reads as an import link.
-  std::optional<ImportLink> linkRead() const;
+  const std::optional<ImportLink>& linkRead() const { return linkHeld; }
   bool held() const;
   Showing showing() const;
   std::vector<Added> shownRows() const;
@@ -198,6 +198,8 @@ class ImportModel : public std::enable_shared_from_this<ImportModel> {
   void append(Added row);
   void setRefused(std::string words);
   void dropRefused();
+  // Puts `text` in hand, `link` being what it reads as (none: no link).
+  void hold(std::string text, std::optional<ImportLink> link);
   std::optional<std::string> minted() const;
   std::uint32_t drawn() const;
 
@@ -215,6 +217,8 @@ class ImportModel : public std::enable_shared_from_this<ImportModel> {
   std::uint64_t unlockSerial = 0;
   std::uint32_t unlockWalk = 1;
   std::string linkText;
+  // linkText read once, when it is put in hand.
+  std::optional<ImportLink> linkHeld;
   std::optional<TunnelConfig> openedConfig;
   bool isFromFile = false;
   bool isOpening = false;

@@ -32,7 +32,7 @@ std::optional<QString> firstMatch(QStringView key, const auto& list) {
 
 // Slot 0 is the interface and 1 the peer; any other name takes 2 plus its
 // place among the names met so far, so equal names share a colour.
-int sectionSlot(QStringView header, std::vector<QString>& others) {
+int sectionSlot(QStringView header, Context& context) {
   auto stripped = [](QChar c) { return c == u'[' || c == u']' || c == u' '; };
   qsizetype from = 0, to = header.size();
   while (from < to && stripped(header[from])) ++from;
@@ -40,10 +40,17 @@ int sectionSlot(QStringView header, std::vector<QString>& others) {
   const QString name = header.mid(from, to - from).toString().toLower();
   if (name == u"interface") return 0;
   if (name == u"peer") return 1;
-  const auto found = std::find(others.begin(), others.end(), name);
-  if (found != others.end()) return 2 + int(found - others.begin());
-  others.push_back(name);
-  return 2 + int(others.size()) - 1;
+  if (context.otherSections) {
+    const std::vector<QString>& others = *context.otherSections;
+    const auto found = std::find(others.begin(), others.end(), name);
+    if (found != others.end()) return 2 + int(found - others.begin());
+  }
+  // A new name: the lines before keep the list they share.
+  auto grown = context.otherSections ? std::make_shared<std::vector<QString>>(*context.otherSections)
+                                     : std::make_shared<std::vector<QString>>();
+  grown->push_back(name);
+  context.otherSections = std::move(grown);
+  return 2 + int(context.otherSections->size()) - 1;
 }
 
 // Pieces between breaks: every newline-set unit is one break, and CR LF is
@@ -149,52 +156,61 @@ std::vector<Line> lines(QStringView text) {
   return out;
 }
 
+bool Context::operator==(const Context& other) const {
+  if (inInterface != other.inInterface) return false;
+  if (otherSections == other.otherSections) return true;
+  const auto size = [](const auto& names) { return names ? names->size() : std::size_t(0); };
+  if (size(otherSections) != size(other.otherSections)) return false;
+  return size(otherSections) == 0 || *otherSections == *other.otherSections;
+}
+
+void lineSpans(QStringView text, Range body, Context& context, std::vector<Span>& out) {
+  const Range kept = trimmed(text, body);
+  if (kept.length == 0) return;
+  const int start = kept.location;
+  const QStringView s = slice(text, kept);
+  if (s.startsWith(u'#') || s.startsWith(u';')) {
+    out.push_back({kept, Ink::comment()});
+    return;
+  }
+  if (s.startsWith(u'[')) {
+    const int slot = sectionSlot(s, context);
+    context.inInterface = slot == 0;
+    out.push_back({kept, Ink::section(slot)});
+    return;
+  }
+  const qsizetype equals = s.indexOf(u'=');
+  if (equals < 0) return;
+  const QStringView keyText = trimmedView(s.first(equals));
+  if (auto name = ignoredKey(keyText)) {
+    out.push_back({kept, Ink::dead(*name)});
+    return;
+  }
+  if (context.inInterface && keyText.compare(u"PublicKey", Qt::CaseInsensitive) == 0) {
+    out.push_back({kept, Ink::reference()});
+    return;
+  }
+  out.push_back({{start, int(keyText.size())}, Ink::key()});
+  const QStringView rest = s.sliced(equals + 1);
+  const QStringView valueText = trimmedView(rest);
+  const int afterEquals = start + int(equals) + 1;
+  if (!valueText.isEmpty()) {
+    // Only spaces and tabs count as the value's lead, so a value after a
+    // no-break space starts one unit early.
+    int lead = 0;
+    while (lead < rest.size() && (rest[lead] == u' ' || rest[lead] == u'\t')) ++lead;
+    out.push_back({{afterEquals + lead, int(valueText.size())}, Ink::value()});
+    const qsizetype open = rest.indexOf(u'{');
+    const qsizetype close = open < 0 ? -1 : rest.indexOf(u'}', open);
+    if (close >= 0) out.push_back({{afterEquals + int(open), int(close - open) + 1}, Ink::placeholder()});
+  }
+  if (hookKey(keyText) && valueText.contains(u"sudo", Qt::CaseSensitive)) out.push_back({kept, Ink::sudo()});
+}
+
 std::vector<Span> spans(QStringView text) {
   std::vector<Span> out;
-  bool inInterface = false;
-  std::vector<QString> otherSections;
-  for (const Line& line : lines(text)) {
-    const Range kept = trimmed(text, line.body);
-    if (kept.length == 0) continue;
-    const int start = kept.location;
-    const QStringView s = slice(text, kept);
-    if (s.startsWith(u'#') || s.startsWith(u';')) {
-      out.push_back({kept, Ink::comment()});
-      continue;
-    }
-    if (s.startsWith(u'[')) {
-      const int slot = sectionSlot(s, otherSections);
-      inInterface = slot == 0;
-      out.push_back({kept, Ink::section(slot)});
-      continue;
-    }
-    const qsizetype equals = s.indexOf(u'=');
-    if (equals < 0) continue;
-    const QStringView keyText = trimmedView(s.first(equals));
-    if (auto name = ignoredKey(keyText)) {
-      out.push_back({kept, Ink::dead(*name)});
-      continue;
-    }
-    if (inInterface && keyText.compare(u"PublicKey", Qt::CaseInsensitive) == 0) {
-      out.push_back({kept, Ink::reference()});
-      continue;
-    }
-    out.push_back({{start, int(keyText.size())}, Ink::key()});
-    const QStringView rest = s.sliced(equals + 1);
-    const QStringView valueText = trimmedView(rest);
-    const int afterEquals = start + int(equals) + 1;
-    if (!valueText.isEmpty()) {
-      // Only spaces and tabs count as the value's lead, so a value after a
-      // no-break space starts one unit early.
-      int lead = 0;
-      while (lead < rest.size() && (rest[lead] == u' ' || rest[lead] == u'\t')) ++lead;
-      out.push_back({{afterEquals + lead, int(valueText.size())}, Ink::value()});
-      const qsizetype open = rest.indexOf(u'{');
-      const qsizetype close = open < 0 ? -1 : rest.indexOf(u'}', open);
-      if (close >= 0) out.push_back({{afterEquals + int(open), int(close - open) + 1}, Ink::placeholder()});
-    }
-    if (hookKey(keyText) && valueText.contains(u"sudo", Qt::CaseSensitive)) out.push_back({kept, Ink::sudo()});
-  }
+  Context context;
+  for (const Line& line : lines(text)) lineSpans(text, line.body, context, out);
   return out;
 }
 
@@ -223,11 +239,21 @@ std::vector<Span> marked(QStringView text, const std::vector<Clash>& clashes) {
 
 std::vector<int> changedLines(QStringView now, QStringView was) {
   // CR LF is one break here so that the numbers match the editor's lines
-  // for CR LF files; the cap counts these same pieces.
+  // for CR LF files; the cap counts these same pieces, before any is made,
+  // so a text far past it costs one look at its units.
+  const auto tooMany = [](QStringView text) {
+    std::size_t count = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (!isNewline(text[i])) continue;
+      if (text[i] == QChar(carriageReturn) && i + 1 < text.size() && text[i + 1] == QChar(lineFeed)) ++i;
+      if (++count > std::size_t(lineCap)) return true;
+    }
+    return false;
+  };
+  if (tooMany(now) || tooMany(was)) return {};
   const std::vector<QStringView> nowPieces = pieces(now, true);
   const std::vector<QStringView> wasPieces = pieces(was, true);
   const std::size_t n = nowPieces.size(), m = wasPieces.size();
-  if (n > std::size_t(lineCap) || m > std::size_t(lineCap)) return {};
 
   // One integer per distinct piece, so the table compares numbers.
   QHash<QStringView, int> ids;

@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -109,6 +110,21 @@ std::vector<Line> lines(QStringView text);
 // The coloured spans of a config text, in the order the editor applies
 // them (a later colour wins where spans overlap).
 std::vector<Span> spans(QStringView text);
+
+// What the spans of a line take from the lines before it: whether they
+// stand in the interface section, and the other sections' names met so
+// far, in order (each gets its own slot). The names are shared, so a
+// context kept for every line costs little.
+struct Context {
+  bool inInterface = false;
+  std::shared_ptr<const std::vector<QString>> otherSections;
+  bool operator==(const Context& other) const;
+};
+
+// Appends the spans of the line whose body is `body` of `text`, as `spans`
+// gives them, and moves `context` past that line. `spans` is this, line by
+// line, from an empty context.
+void lineSpans(QStringView text, Range body, Context& context, std::vector<Span>& out);
 
 // The trimmed range of the first key = value line whose value part holds
 // `range` (itself trimmed first); none for a blank range or no such line.

@@ -18,6 +18,7 @@
 #include "shell/menubar/status_item.hpp"
 #include "shell/one_app.hpp"
 #include "shell/bramblecot_app.hpp"
+#include "shell/stall_probe.hpp"
 
 int main(int argc, char** argv) {
   // A new copy's check run before it replaces this one: the program starts
@@ -42,6 +43,13 @@ int main(int argc, char** argv) {
   // scan can be shown on a machine without one.
   if (const char* folder = std::getenv("BRAMBLECOT_CAMERA_FOLDER"); harnessMode() && folder && *folder) {
     Cameras::use(Cameras::folder(QString::fromLocal8Bit(folder)));
+  }
+
+  // In harness mode a benchmark can have the app note how long each step
+  // of its event loop holds the main thread, from launch on.
+  std::unique_ptr<StallProbe> stalls;
+  if (const char* log = std::getenv("BRAMBLECOT_STALL_LOG"); harnessMode() && log && *log) {
+    stalls = std::make_unique<StallProbe>(QString::fromLocal8Bit(log), nullptr);
   }
 
   // The scene builds the delegate, which makes the menu-bar item at launch.

@@ -53,9 +53,6 @@ class AccountCodeBody : public QWidget {
   // What shows now, for tests and the gallery.
   std::vector<TileButton*> tiles() const { return tileButtons; }
   CodeSquare* square() const { return codeSquare; }
-  CopyCard* copyCard() const { return copy; }
-  CTA* tryAgain() const { return retry; }
-  QWidget* waitingView() const { return waiting; }
   // The three parts that come and go with an answer; the drawn one is
   // none while no code is drawn.
   const Fade* drawnFade() const { return drawnFading; }

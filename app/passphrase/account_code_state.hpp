@@ -8,6 +8,7 @@
 // are never cancelled.
 
 #include "core/secret.hpp"
+#include "observers/lifetime.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -69,5 +70,5 @@ class AccountCodeState {
   bool asking = false;
   std::size_t drawCount = 0;
   // Answers hold this weakly: one that outlives the panel does nothing.
-  std::shared_ptr<int> alive = std::make_shared<int>(0);
+  Lifetime alive;
 };

@@ -81,7 +81,7 @@ class CameraFrames final : public FrameSource {
 
   void stop() override {
     // Reports and pictures still on their way are dropped.
-    token = std::make_shared<int>(0);
+    token.renew();
     QMetaObject::invokeMethod(&worker, [this] {
       if (camera) camera->stop();
       delete sink;
@@ -100,8 +100,9 @@ class CameraFrames final : public FrameSource {
   QCamera* camera = nullptr;
   QMediaCaptureSession* session = nullptr;
   QVideoSink* sink = nullptr;
-  std::shared_ptr<int> token = std::make_shared<int>(0);
   std::shared_ptr<std::atomic<bool>> previewPending = std::make_shared<std::atomic<bool>>(false);
+  // Renewed at every stop.
+  Lifetime token;
 };
 
 class DesktopCameras final : public CameraSystem {

@@ -89,7 +89,7 @@ CameraSystem& Cameras::system() {
 
 void Cameras::use(std::unique_ptr<CameraSystem> cameras) { chosen() = std::move(cameras); }
 
-seams::Executor Cameras::mainWhile(const std::shared_ptr<int>& alive) {
+seams::Executor Cameras::mainWhile(const Lifetime& alive) {
   return [run = weakly(alive, [](const seams::Job& job) { job(); })](seams::Job job) {
     QMetaObject::invokeMethod(
         qApp, [run, job = std::move(job)]() mutable { run(job); }, Qt::QueuedConnection);

@@ -5,6 +5,7 @@
 // in harness mode a folder of pictures can stand in for it, and tests give
 // their own.
 
+#include "observers/lifetime.hpp"
 #include "passphrase/code_reader.hpp"
 #include "seams/seams.hpp"
 
@@ -81,7 +82,7 @@ std::unique_ptr<CameraSystem> desktop(std::function<bool(const QString&)> refuse
 std::unique_ptr<CameraSystem> folder(const QString& path, int interval = 500);
 
 // Hands jobs from any thread to the main thread, where each runs only if
-// `alive` still lives by then. Made on the thread that owns `alive`.
-seams::Executor mainWhile(const std::shared_ptr<int>& alive);
+// `alive` still lasts by then. Made on the thread that owns `alive`.
+seams::Executor mainWhile(const Lifetime& alive);
 
 }  // namespace Cameras

@@ -13,6 +13,7 @@
 #include "passphrase/screen_awake.hpp"
 #include "visual/animation.hpp"
 #include "visual/theme.hpp"
+#include "observers/lifetime.hpp"
 
 #include <QImage>
 #include <QString>
@@ -114,5 +115,5 @@ class Lens : public QWidget {
   CTA* backCta = nullptr;
   Shade* shade = nullptr;
   // Reports of this viewfinder's reader hold it weakly.
-  std::shared_ptr<int> alive = std::make_shared<int>(0);
+  Lifetime alive;
 };

@@ -12,6 +12,7 @@
 #include "account/keepers.hpp"
 #include "core/secret.hpp"
 #include "observers/observers.hpp"
+#include "observers/lifetime.hpp"
 #include "passphrase/passphrase_library.hpp"
 #include "passphrase/passphrase_step.hpp"
 #include "passphrase/word_grid.hpp"
@@ -214,5 +215,5 @@ class PassphraseFlow {
   int copyTimed = 0;
   Observers<std::optional<double>> observers;
   // Keeper answers that arrive after the flow went are dropped.
-  std::shared_ptr<int> alive = std::make_shared<int>(0);
+  Lifetime alive;
 };

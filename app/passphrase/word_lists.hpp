@@ -119,7 +119,6 @@ class Confirmation : public QWidget {
   Confirmation(PassphraseFlow& flow, QWidget* parent, Motion::Timeline& timeline, Motion::Access access);
   void draw(ColorScheme scheme);
   AskedCell* asked(int index) const { return askedCells[std::size_t(index)]; }
-  UnaskedCell* unasked(int position) const { return unaskedCells[std::size_t(position)]; }
   TextButton* reveal() const { return revealing; }
   CTA* confirm() const { return confirming; }
 

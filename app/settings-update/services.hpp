@@ -205,7 +205,6 @@ class DesktopJobs final : public Services::Jobs {
   std::optional<std::string> openAtLogin() override;
   bool opensAtLogin() override;
 
-  const std::string& autostart() const { return autostart_; }
   // The entry's Exec value that runs `program` (a path without line breaks).
   static std::string exec(const std::string& program);
 

@@ -13,6 +13,7 @@
 #include "defaults/defaults.hpp"
 #include "link/daemon_face.hpp"
 #include "observers/observers.hpp"
+#include "observers/lifetime.hpp"
 
 namespace SettingsWords {
 inline constexpr const char* codeTile = "Add passphrase to another device";
@@ -98,5 +99,5 @@ class SettingsModel {
   bool showingCode_ = false;
   Observers<>::Watch keysWatch_;
   Observers<>::Watch greyWatch_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime alive_;
 };

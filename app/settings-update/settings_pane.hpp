@@ -59,8 +59,6 @@ class SettingsPane : public QWidget {
   // For tests: the parts as drawn.
   TileButton* codeTile() const { return codeTile_; }
   TileButton* cliTile() const { return cliTile_; }
-  SwitchToggle* greyscaleSwitch() const { return greySwitch_; }
-  CardView* greyscaleCard() const { return greyCard_; }
   QLabel* passphraseNote() const { return note_; }
   std::vector<CTA*> removeButtons() const;
   QAbstractButton* backButton() const { return back_; }

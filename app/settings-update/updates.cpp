@@ -143,8 +143,7 @@ std::optional<Updates::Manifest> Updates::Manifest::decode(std::string_view body
   return Manifest{version->get<std::string>(), bytes->get<std::uint64_t>(), sha256->get<std::string>()};
 }
 
-Updates::Installer Updates::installing(Install install) {
-  auto shared = std::make_shared<const Install>(std::move(install));
+Updates::Installer Updates::installing(std::shared_ptr<const Install> shared) {
   Installer installer;
   installer.target = [shared] { return shared->running().value_or(std::string()); };
   installer.bundleId = [shared] {

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "observers/observers.hpp"
+#include "observers/lifetime.hpp"
 #include "seams/seams.hpp"
 #include "settings-update/install.hpp"
 
@@ -107,8 +108,9 @@ class Updates {
   };
 
   // The running app's bundle, its identifier and team as `install` reads
-  // them, and its `prepare`; a refusal's reason is its `why`.
-  static Installer installing(Install install);
+  // them, and its `prepare`; a refusal's reason is its `why`. The app
+  // shares `install` with what hands the prepared copy over.
+  static Installer installing(std::shared_ptr<const Install> install);
 
   // The desktop: where downloads go, showing a saved file's folder, and
   // the bytes this user may still write in a folder (none when that cannot
@@ -228,5 +230,5 @@ class Updates {
   Changed changed_;
   // Replies and background results that come back after the model is gone
   // are dropped (see weakly).
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime alive_;
 };

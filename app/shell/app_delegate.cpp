@@ -19,7 +19,7 @@ double secondsBetween(seams::Instant later, seams::Instant earlier) {
 AppDelegate::AppDelegate(Parts parts)
     : daemon_(*parts.daemon),
       notify_(std::move(parts.notify)),
-      install_(parts.install ? std::move(*parts.install) : Install::system()),
+      install_(parts.install ? std::move(parts.install) : std::make_shared<const Install>()),
       defaults_(*parts.defaults),
       services_(*parts.defaults, *parts.jobs, parts.harness),
       windows_(*parts.windows),
@@ -47,7 +47,7 @@ AppDelegate::AppDelegate(Parts parts)
 
 AppDelegate::~AppDelegate() {
   beat_.reset();
-  alive_.reset();
+  alive_.end();
 }
 
 Keys& AppDelegate::keys() {
@@ -256,14 +256,17 @@ void AppDelegate::quit() {
 }
 
 void AppDelegate::waitForSheets(int pass) {
-  for (; pass < sheetPasses; ++pass) {
-    if (windows_.sheetUp()) {
+  // One look a pass: a look walks every widget of every window, thousands
+  // with a long list, and nothing can close a sheet between two looks on
+  // the same turn.
+  if (windows_.sheetUp()) {
+    if (pass < sheetPasses) {
       // The run loop keeps turning meanwhile, so the sheet can close.
       timeline_.later(seams::Seconds(sheetPause), weakly(alive_, [this, pass] { waitForSheets(pass + 1); }));
       return;
     }
+    windows_.endSheets();
   }
-  if (windows_.sheetUp()) windows_.endSheets();
   post_(weakly(alive_, [this] { terminate(); }));
 }
 
@@ -320,7 +323,12 @@ void AppDelegate::openConfigFile() {
   if (!chooseFiles_) return;
   windows_.activate();
   auto chosen = chooseFiles_();
-  if (!chosen.empty()) take(chosen);
+  // The dialog ran a loop of its own, and the beat with it: a quit may have
+  // begun meanwhile (its doors closed, which taking files would open again).
+  // The files are read only now, by take(), so one gone meanwhile is
+  // refused there.
+  if (quitting_ || chosen.empty()) return;
+  take(chosen);
 }
 
 int AppDelegate::ask(const Alert& alert) {
@@ -332,9 +340,13 @@ int AppDelegate::ask(const Alert& alert) {
 void AppDelegate::checkForUpdates() {
   post_(weakly(alive_, [this] {
     updates_->check(running_, weakly(alive_, [this](Updates::Checked result) {
-      const auto reason = install_.blocked();
+      const auto reason = install_->blocked();
       const int answer = ask(UpdateAlerts::checked(result, reason, running_));
-      if (result.kind != Updates::Checked::Kind::newer) return;
+      // The alert ran a loop of its own, and the beat with it. `result` and
+      // `reason` are what the alert showed, so the answer maps onto them;
+      // download() itself refuses while a fetch runs; a quit begun
+      // meanwhile wins.
+      if (quitting_ || result.kind != Updates::Checked::Kind::newer) return;
       if (!reason && answer == 0) updates_->download(Updates::Then::install);
       if (!reason && answer == 1) updates_->download(Updates::Then::open);
       if (reason && answer == 0) updates_->download(Updates::Then::open);
@@ -347,15 +359,24 @@ void AppDelegate::installReady(const Updates::Prepared& prepared) {
   if (const auto& state = daemon_.state()) {
     for (const auto& tunnel : state->tunnels) connected += tunnel.actuallyUp ? 1 : 0;
   }
+  // The alert runs a loop of its own, and the beat with it: tunnels may
+  // come or go meanwhile, but the answer is about the copy the alert named,
+  // which lives in the update model's frame below this one and which only
+  // this delegate discards or hands over. A quit begun meanwhile does not
+  // undo an install the user asked for: the hand-over waits for this
+  // process to end.
   if (connected > 0 && ask(UpdateAlerts::installReady(prepared.version, connected)) != 0) {
-    install_.discard(prepared);
+    install_->discard(prepared);
     updates_->setAside();
     return;
   }
-  install_.handOver(prepared);
+  install_->handOver(prepared);
   quit();
 }
 
 void AppDelegate::installRefused(const std::string& words) {
-  if (ask(UpdateAlerts::installRefused(words)) == 0) updates_->download(Updates::Then::open);
+  const int answer = ask(UpdateAlerts::installRefused(words));
+  // The alert ran a loop of its own, and the beat with it: download()
+  // itself refuses while a fetch runs; a quit begun meanwhile wins.
+  if (answer == 0 && !quitting_) updates_->download(Updates::Then::open);
 }

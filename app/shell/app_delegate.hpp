@@ -27,6 +27,7 @@
 #include "shell/update_alerts.hpp"
 #include "shell/windows.hpp"
 #include "tunnels/doors.hpp"
+#include "observers/lifetime.hpp"
 
 class AppDelegate {
  public:
@@ -63,7 +64,9 @@ class AppDelegate {
     FileChooser chooseFiles;
     bool harness = false;               // BRAMBLECOT_SOCKET is set
     std::string running;                // this app's version
-    std::optional<Install::Steps> install;  // none: Linux's own
+    // Shared with `updates`' installer (see Updates::installing). None:
+    // Linux's own.
+    std::shared_ptr<const Install> install;
     std::unique_ptr<Updates> updates;   // the self-update model; never empty
     // The control plane: where it is, the way there (none: purchased
     // tunnels are neither fetched nor synced; outlives the delegate) and
@@ -145,7 +148,6 @@ class AppDelegate {
   Doors& doors() { return doors_; }
   Notify& notify() { return *notify_; }
   Updates& updates() { return *updates_; }
-  Install& install() { return install_; }
   Services& services() { return services_; }
   Defaults& defaults() { return defaults_; }
   // Made on first read.
@@ -184,7 +186,9 @@ class AppDelegate {
   Doors doors_;
   std::unique_ptr<Notify> notify_;
   std::unique_ptr<Updates> updates_;
-  Install install_;
+  // The one the update model prepares with: blocked, discard and hand
+  // over here are about the copy it prepared.
+  std::shared_ptr<const Install> install_;
   Defaults& defaults_;
   Services services_;
   std::unique_ptr<Keys> keys_;
@@ -217,5 +221,5 @@ class AppDelegate {
   PlaneParts planeParts_;
 
   // Hooks, timers and tasks hold this weakly and do nothing once it is gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime alive_;
 };

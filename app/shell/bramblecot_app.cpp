@@ -161,7 +161,8 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   pressing_ = pressingAlerts(alerts_, parts.running);
   parts.alerts = pressing_ ? static_cast<Alerts*>(pressing_.get()) : &alerts_;
   parts.chooseFiles = QtDialogs::chooseConfigs;
-  parts.updates = desktopUpdates(endpoint, Updates::installing(Install(Install::system())), executor);
+  parts.install = std::make_shared<const Install>();
+  parts.updates = desktopUpdates(endpoint, Updates::installing(parts.install), executor);
   delegate_ = std::make_unique<AppDelegate>(std::move(parts));
 
   for (const auto& entry : Root::commands) {

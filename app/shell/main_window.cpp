@@ -157,6 +157,14 @@ void MainWindow::showEvent(QShowEvent* event) {
   ScreenRoom::place(this, geometry());
 }
 
+MainWindow::~MainWindow() {
+  // The window lets go of its screen first: while it holds one, each widget
+  // deleted takes itself and every widget inside it off the window's lists
+  // to repaint, so the teardown went over a long list's thousands of
+  // widgets once for each level they lie under.
+  if (isWindow()) destroy();
+}
+
 QWidget* Shell::mainWindow() {
   QWidget* window = madeMain();
   return window && window->isWindow() ? window : nullptr;

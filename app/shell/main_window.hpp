@@ -54,6 +54,7 @@ class MainWindow : public QWidget {
  public:
   // `commands`: the app's four commands, shared with the Settings window.
   MainWindow(AppDelegate& delegate, const QList<QAction*>& commands, QWidget* parent = nullptr);
+  ~MainWindow() override;
   RootView& root() { return *root_; }
 
  protected:

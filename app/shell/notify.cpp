@@ -23,8 +23,6 @@ CentreNotify::CentreNotify(std::unique_ptr<Centre> centre, Defaults& defaults, E
   centre_->start(std::move(hooks));
 }
 
-CentreNotify::~CentreNotify() { alive_.reset(); }
-
 std::string CentreNotify::updateNote(std::string_view version) { return "update:" + std::string(version); }
 
 std::string CentreNotify::renewalId(std::string_view tunnel, std::uint64_t termEndsAt) {

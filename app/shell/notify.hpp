@@ -19,6 +19,7 @@
 #include "proto/status.hpp"
 #include "defaults/defaults.hpp"
 #include "settings-update/services.hpp"
+#include "observers/lifetime.hpp"
 
 class Notify {
  public:
@@ -94,7 +95,6 @@ class CentreNotify final : public Notify {
   // `centre` may be none: nothing is then asked or posted. `defaults`
   // outlives this.
   CentreNotify(std::unique_ptr<Centre> centre, Defaults& defaults, ErrorSink errors);
-  ~CentreNotify() override;
 
   static std::string updateNote(std::string_view version);
   static std::string renewalId(std::string_view tunnel, std::uint64_t termEndsAt);
@@ -127,5 +127,5 @@ class CentreNotify final : public Notify {
   std::set<std::string> dnsSaid_;
   bool setupNudged_ = false;
   // Answers that arrive after this is gone are dropped.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime alive_;
 };

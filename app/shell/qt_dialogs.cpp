@@ -5,9 +5,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QPushButton>
-
-#include <memory>
 
 #include "controls/alert_box.hpp"
 #include "shell/app_delegate.hpp"
@@ -32,15 +31,20 @@ QMessageBox* QtAlerts::make(const Alert& alert) {
 }
 
 int QtAlerts::run(const Alert& alert) {
-  std::unique_ptr<QMessageBox> box(make(alert));
+  // Watched, not owned: the main window, its parent, may go while the box's
+  // own loop runs, and take the box with it. That is no answer.
+  const QPointer<QMessageBox> box(make(alert));
   box->exec();
+  if (!box) return -1;
   const auto buttons = box->buttons();
   QAbstractButton* clicked = box->clickedButton();
+  int answer = -1;
   // The box lists its buttons in the order they were added.
   for (qsizetype i = 0; i < buttons.size(); ++i) {
-    if (buttons[i] == clicked) return int(i);
+    if (buttons[i] == clicked) answer = int(i);
   }
-  return -1;
+  delete box.data();
+  return answer;
 }
 
 std::vector<std::string> QtDialogs::chooseConfigs() {

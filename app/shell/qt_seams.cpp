@@ -58,7 +58,7 @@ SettingsDefaults::SettingsDefaults(const QString& file, AppDelegate::ErrorSink e
 }
 
 SettingsDefaults::~SettingsDefaults() {
-  alive_.reset();
+  alive_.end();
   save();
 }
 

@@ -18,6 +18,7 @@
 #include "shell/app_delegate.hpp"
 #include "visual/animation.hpp"
 #include "defaults/defaults.hpp"
+#include "observers/lifetime.hpp"
 
 namespace QtSeams {
 
@@ -92,5 +93,5 @@ class SettingsDefaults final : public Defaults {
   // Each write's timer carries the count of writes so far; only the one
   // of the last write saves.
   unsigned long writes_ = 0;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime alive_;
 };

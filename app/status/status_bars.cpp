@@ -1,5 +1,6 @@
 #include "status/status_bars.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 BarMetrics BarMetrics::of(double box) { return {4, box / 6, box / 9, box * 2 / 9, box, 2.4}; }
@@ -16,6 +17,19 @@ double BarMetrics::height(int i, double t, bool moving) const {
 QRectF BarMetrics::bar(int i, double height, QPointF origin) const {
   const double left = origin.x() + (width + gap) * i;
   return QRectF(left, origin.y() + box - height, width, height);
+}
+
+double BarMetrics::nextFrame(double t, double scale) const {
+  const double pixel = 1 / std::max(scale, 1e-6);
+  const auto moved = [&](double later) {
+    for (int i = 0; i < count; ++i) {
+      if (std::abs(height(i, later, true) - height(i, t, true)) >= pixel) return true;
+    }
+    return false;
+  };
+  double wait = soonest;
+  while (wait < latest && !moved(t + wait)) wait += step;
+  return std::min(wait, latest);
 }
 
 StatusBarsView::StatusBarsView(double box, QWidget* parent, Motion::Timeline& timeline)
@@ -47,8 +61,7 @@ void StatusBarsView::setMoving(bool value) {
 
 void StatusBarsView::frame() {
   update();
-  // At most 30 repaints a second, and only while moving.
-  next = timeline.after(1.0 / 30, [this] { frame(); });
+  next = timeline.after(measured.nextFrame(timeline.now(), devicePixelRatioF()), [this] { frame(); });
 }
 
 void StatusBarsView::paint(QPainter& painter, const QRectF& square, const BarMetrics& metrics, const QColor& ink,

@@ -3,6 +3,8 @@
 // each bar's height at a moment, and the widget that draws them. Bars stand
 // on the bottom edge (y grows downward here) and, while moving, rise and
 // fall in a staggered wave; still, they rest at `least` and run no timer.
+// Moving, a frame is drawn only once a bar has moved a device pixel, so no
+// frame is spent on motion too small to see.
 
 #include <QColor>
 #include <QPainter>
@@ -28,6 +30,15 @@ struct BarMetrics {
   double height(int i, double t, bool moving) const;
   // Bar i's rect in a square whose top left is `origin`.
   QRectF bar(int i, double height, QPointF origin) const;
+
+  // Seconds from `t` to the next frame that shows something new: the first
+  // moment one bar's top stands a whole device pixel (1 / scale points) from
+  // where the frame at `t` drew it, looked for in steps of `step`. Never
+  // sooner than `soonest` nor later than `latest`.
+  double nextFrame(double t, double scale) const;
+  static constexpr double soonest = 1.0 / 20;
+  static constexpr double latest = 0.25;
+  static constexpr double step = 1.0 / 240;
   bool operator==(const BarMetrics&) const = default;
 };
 

@@ -59,12 +59,13 @@ void StatusBubbleView::setOpen(bool value) {
     surface->setReading(reading);
     view->setSurface(surface, StatusPanel::rise);
   } else {
-    // Kept while the glass shrinks over it, then dropped.
+    // Kept while the glass shrinks over it, then dropped, at once, so what
+    // it held is free when the bubble says so.
     dropping = timeline.after(Bubbling::spring().total(), [this] {
       if (surface && !open) {
         view->setSurface(nullptr);
-        surface->deleteLater();
-        surface = nullptr;
+        delete surface.data();
+        emit panelGone();
       }
     });
   }
@@ -111,8 +112,8 @@ void StatusBubbleView::refresh() {
 }
 
 void StatusBubbleView::frame() {
-  // The bars alone, at most 30 times a second: on their own layer while
-  // the disc rests, so nothing under them is painted again.
+  // The bars alone, on their own layer while the disc rests, so nothing
+  // under them is painted again; and only once they show a change.
   view->controlFrame();
-  nextFrame = timeline.after(1.0 / 30, [this] { frame(); });
+  nextFrame = timeline.after(discBars().nextFrame(timeline.now(), devicePixelRatioF()), [this] { frame(); });
 }

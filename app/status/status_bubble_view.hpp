@@ -41,6 +41,9 @@ class StatusBubbleView : public QWidget {
  signals:
   // The user opened or closed the bubble.
   void openChanged(bool open);
+  // The panel of the last opening is gone, its glass shrunk back to the
+  // disc: what it alone needed can go too.
+  void panelGone();
 
  protected:
   void resizeEvent(QResizeEvent*) override;

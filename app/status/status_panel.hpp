@@ -92,7 +92,6 @@ class StatusSummaryView : public QWidget {
   void set(const StatusReading& reading, ColorScheme scheme);
   QSize sizeHint() const override;
   QString header() const { return count; }
-  const std::vector<std::pair<QString, QString>>& figures() const { return values; }
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstring>
 #include <optional>
 
 #include "visual/blur.hpp"
@@ -92,12 +93,16 @@ class GaussianEffect : public QGraphicsEffect {
  private:
   // Takes the picture to keep by painting the widget straight onto the
   // window's screen picture and reading it back, then puts back what lay
-  // there and draws the blur over it. A source picture of the widget would
-  // be a render, and every render first walks all of the window's widgets,
-  // which with hundreds of cards costs more than the paint. Only where the
-  // screen is a picture it can read and this paint covers the whole widget:
-  // the widget must paint every pixel of its face (as the pane does), for
-  // what lies under it is blurred with it.
+  // there with the blur over it. A source picture of the widget would be a
+  // render, and every render first walks all of the window's widgets, which
+  // with hundreds of cards costs more than the paint. Only where the screen
+  // is a picture it can read and this paint covers the whole widget: the
+  // widget must paint every pixel of its face (as the pane does), for what
+  // lies under it is blurred with it.
+  //
+  // The widget's children paint with painters of their own on the same
+  // screen picture, and once they have, this painter draws nothing more in
+  // this paint: the result is written into the picture's pixels instead.
   bool takeFromScreen(QPainter* painter, const QRect& area, qreal scale) {
     auto* screen = dynamic_cast<QImage*>(painter->device());
     if (!screen || (screen->format() != QImage::Format_RGB32 &&
@@ -109,8 +114,7 @@ class GaussianEffect : public QGraphicsEffect {
     if (pixels.isEmpty() || !screen->rect().contains(pixels)) return false;
     const QRegion painting = painter->paintEngine() ? painter->paintEngine()->systemClip() : QRegion();
     if (painting.isEmpty() || !(QRegion(pixels) - painting).isEmpty()) return false;
-    QImage under = screen->copy(pixels);
-    under.setDevicePixelRatio(scale);
+    QImage shown = screen->copy(pixels);
     drawSource(painter);
     QImage face = screen->copy(pixels).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     face.setDevicePixelRatio(scale);
@@ -118,13 +122,19 @@ class GaussianEffect : public QGraphicsEffect {
     kept = Kept{area, scale, radius, Blur::blurredLayer(bounds, radius, scale, [&](QPainter& p) {
                   p.drawImage(bounds.topLeft(), face);
                 })};
-    painter->save();
-    painter->setWorldTransform(QTransform());
-    painter->setCompositionMode(QPainter::CompositionMode_Source);
-    painter->drawImage(bounds.topLeft(), under);
-    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (!kept->layer.image.isNull()) painter->drawImage(kept->layer.at, kept->layer.image);
-    painter->restore();
+    // What lay under, with the blur over it, in the screen's own format.
+    if (!kept->layer.image.isNull()) {
+      shown.setDevicePixelRatio(scale);
+      QPainter over(&shown);
+      over.drawImage(kept->layer.at - bounds.topLeft(), kept->layer.image);
+    }
+    // Through the constant view: the screen picture is the one its paint
+    // engine draws into, never a copy of it.
+    const qsizetype row = qsizetype(pixels.width()) * 4;
+    for (int y = 0; y < pixels.height(); ++y) {
+      auto* line = const_cast<uchar*>(screen->constScanLine(pixels.top() + y)) + qsizetype(pixels.left()) * 4;
+      std::memcpy(line, shown.constScanLine(y), std::size_t(row));
+    }
     return true;
   }
   struct Kept {

@@ -47,7 +47,6 @@ class PolicyBubble : public QWidget {
   bool isOpen() const { return open; }
   PolicyPanel* panel() const { return surface; }
   BubbleView* bubble() const { return view; }
-  ThemeCycleButton* themeCycle() const { return cycle; }
 
  signals:
   // The user closed the bubble.

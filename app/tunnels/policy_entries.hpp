@@ -24,6 +24,7 @@
 #include "tunnels/policy_entry.hpp"
 #include "tunnels/share_source.hpp"
 #include "tunnels/tunnels_pane.hpp"
+#include "observers/lifetime.hpp"
 
 class PolicyEntries {
  public:
@@ -134,5 +135,5 @@ class PolicyEntries {
   Views views_;
   TunnelsPane::Changed::Watch paneWatch_;
   // Completions hold this weakly and do nothing once it is gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime alive_;
 };

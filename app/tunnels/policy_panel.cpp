@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -200,9 +201,15 @@ PolicyPanel::PolicyPanel(Values given, QWidget* parent, Motion::Timeline& timeli
   setScheme(scheme);
   refreshHead();
   refreshRows();
+  focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    for (const auto& [id, shown] : rows) {
+      if (now && shown.card->isAncestorOf(now)) worked = id;
+    }
+  });
 }
 
-PolicyPanel::~PolicyPanel() = default;
+// The focus moves as the widget is taken down, after its rows are gone.
+PolicyPanel::~PolicyPanel() { disconnect(focusWatch); }
 
 std::vector<std::string> PolicyPanel::ids() const {
   std::vector<std::string> out;
@@ -264,6 +271,7 @@ void PolicyPanel::refreshRows(bool reordered) {
       continue;
     }
     drag.frames.erase(it->first);
+    if (worked == it->first) worked.reset();
     if (drag.held == it->first) {
       drag.held.reset();
       drag.translation = 0;
@@ -304,6 +312,7 @@ void PolicyPanel::refreshRows(bool reordered) {
     rows.emplace(entry.id, shown);
   }
   place(reordered ? std::optional(Motion::Curve::easeOut(settleEase)) : std::nullopt);
+  if (reordered && worked) keepInView(*worked);
 }
 
 void PolicyPanel::place(std::optional<Motion::Curve> glide) {
@@ -423,9 +432,22 @@ void PolicyPanel::showEvent(QShowEvent* event) {
 void PolicyPanel::scrollToEditing() {
   if (!values.editing || !drag.frames.contains(*values.editing)) return;
   QScrollBar* bar = verticalScrollBar();
-  scrollFrom = bar->value();
-  scrollTo = std::clamp(drag.frames.at(*values.editing).top() - CardView::glowRoom.top(), double(bar->minimum()),
-                        double(bar->maximum()));
+  glideTo(std::clamp(drag.frames.at(*values.editing).top() - CardView::glowRoom.top(), double(bar->minimum()),
+                     double(bar->maximum())));
+}
+
+void PolicyPanel::keepInView(const std::string& id) {
+  const QRectF frame = drag.frames.at(id);
+  const QScrollBar* bar = verticalScrollBar();
+  const double to = PolicyPanelLook::shown(frame.top() - CardView::glowRoom.top(),
+                                           frame.bottom() + CardView::glowRoom.bottom(), bar->value(),
+                                           viewport()->height(), bar->minimum(), bar->maximum());
+  if (to != bar->value()) glideTo(to);
+}
+
+void PolicyPanel::glideTo(double scroll) {
+  scrollFrom = verticalScrollBar()->value();
+  scrollTo = scroll;
   scrollStart = timeline.now();
   scrollTick();
 }
@@ -434,7 +456,8 @@ void PolicyPanel::scrollTick() {
   const double t = std::clamp((timeline.now() - scrollStart) / scrollTime, 0.0, 1.0);
   const double eased = 1 - (1 - t) * (1 - t);
   verticalScrollBar()->setValue(int(std::lround(scrollFrom + (scrollTo - scrollFrom) * eased)));
-  if (t < 1) tickets.push_back(timeline.after(scrollStep, [this] { scrollTick(); }));
+  // One glide at a time: a new one takes over from where this one stands.
+  scrolling = t < 1 ? timeline.after(scrollStep, [this] { scrollTick(); }) : nullptr;
 }
 
 bool PolicyPanel::viewportEvent(QEvent* event) {

@@ -144,6 +144,9 @@ class PolicyPanel : public QScrollArea {
   void showRows();
   void moved(const std::string& id, double translation);
   void scrollToEditing();
+  // Scrolls, if need be, so the row shows once it has come to rest.
+  void keepInView(const std::string& id);
+  void glideTo(double scroll);
   void scrollTick();
   bool animating() const;
 
@@ -160,8 +163,13 @@ class PolicyPanel : public QScrollArea {
   QWidget* divider;
   bool placing = false;
   bool scrolled = false;
+  // The row the user last worked in (a control in it took the focus): a new
+  // order, such as its rename's, keeps it in view.
+  std::optional<std::string> worked;
+  QMetaObject::Connection focusWatch;
   bool shownOnce = false;
   std::unique_ptr<Motion::Ticket> frame;
   double scrollFrom = 0, scrollTo = 0, scrollStart = 0;
+  std::unique_ptr<Motion::Ticket> scrolling;
   std::vector<std::unique_ptr<Motion::Ticket>> tickets;
 };

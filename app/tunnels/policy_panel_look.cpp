@@ -34,6 +34,16 @@ Placed place(double width, double headHeight, const std::vector<double>& rowHeig
   return out;
 }
 
+double shown(double top, double bottom, double scrolled, double height, double lowest, double highest) {
+  double to = scrolled;
+  if (bottom - top > height || top < scrolled) {
+    to = top;
+  } else if (bottom > scrolled + height) {
+    to = bottom - height;
+  }
+  return std::clamp(to, lowest, highest);
+}
+
 double offset(const Reorder& reorder, const std::string& id, const std::vector<std::string>& ids) {
   if (reorder.held == id) return reorder.translation;
   return reorder.shift(id, ids);

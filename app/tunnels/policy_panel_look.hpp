@@ -62,6 +62,11 @@ struct Placed {
 };
 Placed place(double width, double headHeight, const std::vector<double>& rowHeights);
 
+// Where to scroll so the rows `top` to `bottom` show in a view `height`
+// tall now scrolled to `scrolled`, moving as little as it can: no move when
+// they show already, their top at the view's top when they are taller than
+// it. Kept between `lowest` and `highest`.
+double shown(double top, double bottom, double scrolled, double height, double lowest, double highest);
 // How far a row is moved from its resting frame: the held row follows the
 // drag, the others step aside.
 double offset(const Reorder& reorder, const std::string& id, const std::vector<std::string>& ids);

@@ -18,18 +18,22 @@ std::string PolicyRowModel::shownName(const std::string& label) const {
 
 std::string PolicyRowModel::typed() const { return NameText::trimmed(label_); }
 
-bool PolicyRowModel::nameMoved() const { return typed() != shownName(entry_.label); }
+bool PolicyRowModel::nameMoved() const {
+  const std::string name = typed();
+  return name != shownName(entry_.label) && name != offered_;
+}
 
 RowName PolicyRowModel::rowName() {
   // The editor may outlive this model: then nothing moved and nothing is kept.
   RowName out{weakly(alive_, [this] { return nameMoved(); }), weakly(alive_, [this] { commit(); })};
   out.follow = weakly(alive_, [this](std::function<void()> heard) -> std::shared_ptr<void> {
-    return std::make_shared<Observers<>::Watch>(
-        changed_.watch([this, heard = std::move(heard), was = nameMoved()]() mutable {
-          if (nameMoved() == was) return;
-          was = !was;
-          heard();
-        }));
+    // Beside the callback, not in it: each telling runs a copy of it.
+    auto was = std::make_shared<bool>(nameMoved());
+    return std::make_shared<Observers<>::Watch>(changed_.watch([this, heard = std::move(heard), was] {
+      if (nameMoved() == *was) return;
+      *was = !*was;
+      heard();
+    }));
   });
   return out;
 }
@@ -47,7 +51,10 @@ void PolicyRowModel::appear() {
 void PolicyRowModel::take(PolicyEntry entry) {
   const bool relabelled = entry.label != entry_.label;
   entry_ = std::move(entry);
-  if (relabelled && !naming_) label_ = shownName(entry_.label);
+  if (relabelled) {
+    offered_.reset();
+    if (!naming_) label_ = shownName(entry_.label);
+  }
   tell();
 }
 
@@ -78,9 +85,11 @@ void PolicyRowModel::setWidth(double width) {
 
 void PolicyRowModel::commit() {
   const std::string name = typed();
-  if (name == shownName(entry_.label)) return;
+  if (name == shownName(entry_.label) || name == offered_) return;
   if (NameText::characters(name) > nameChars) return say(std::string(tooLong));
-  say(entry_.rename(name));
+  std::optional<std::string> refusal = entry_.rename(name);
+  if (!refusal) offered_ = name;
+  say(std::move(refusal));
 }
 
 void PolicyRowModel::say(std::optional<std::string> words) {

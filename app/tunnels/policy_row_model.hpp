@@ -16,6 +16,7 @@
 #include <string>
 
 #include "observers/observers.hpp"
+#include "observers/lifetime.hpp"
 #include "seams/timeline.hpp"
 #include "tunnels/policy_entry.hpp"
 
@@ -71,7 +72,6 @@ class PolicyRowModel {
   bool naming() const { return naming_; }
   bool showingCode() const { return showingCode_; }
   const std::optional<std::string>& link() const { return link_; }
-  bool noLink() const { return noLink_; }
   bool editing() const { return editing_; }
 
   // --- Derived.
@@ -112,6 +112,11 @@ class PolicyRowModel {
   bool seeded_ = false;
   double width_ = 0;
   std::optional<std::string> refused_;
+  // The name the entry took last, until its label changes (to that name, or
+  // back when the daemon refuses it). Offered again meanwhile, as when the
+  // box loses focus to the sheet's Save that commits it too, it is not sent
+  // twice; and it counts as kept, not moved.
+  std::optional<std::string> offered_;
   std::optional<std::string> stopped_;
   bool naming_ = false;
   bool showingCode_ = false;
@@ -123,5 +128,5 @@ class PolicyRowModel {
   std::uint64_t stoppedRun_ = 0;
   Observers<> changed_;
   // Waits and drawn links hold this weakly and do nothing once it is gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime alive_;
 };

@@ -74,8 +74,6 @@ void set(QWidget* widget, bool concealed) {
   QAccessible::updateAccessibility(&event);
 }
 
-bool is(const QWidget* widget) { return widget->property(concealedKey).toBool(); }
-
 }  // namespace Concealed
 
 // ---- small parts -------------------------------------------------------------
@@ -293,7 +291,10 @@ int CardDetails::fullHeight(int width) const {
 }
 
 int CardDetails::heightForWidth(int width) const {
-  return int(std::round(std::clamp(level(), 0.0, 1.0) * fullHeight(width)));
+  // Closed, the content is not measured: laying out its wrapped lines for
+  // every closed card of a long list is most of each layout pass.
+  const double shown = std::clamp(level(), 0.0, 1.0);
+  return shown == 0 ? 0 : int(std::round(shown * fullHeight(width)));
 }
 
 QSize CardDetails::sizeHint() const {
@@ -346,9 +347,11 @@ void CardDetails::resizeEvent(QResizeEvent* event) {
 
 // ---- TunnelCard --------------------------------------------------------------
 
-TunnelCard::TunnelCard(Tunnel::CardValues values, CardActions acts, QWidget* parent, Motion::Timeline& timeline)
-    : CardView(parent, timeline), timeline(timeline), shown(std::move(values)), actions(std::move(acts)) {
+TunnelCard::TunnelCard(Tunnel::CardValues values, CardActions acts, QWidget* parent, Motion::Timeline& timeline,
+                       ColorScheme look)
+    : CardView(parent, timeline), timeline(timeline), shown(std::move(values)), actions(std::move(acts)), scheme(look) {
   setAttribute(Qt::WA_Hover);
+  CardView::setScheme(scheme);
   auto* column = contentLayout();
   column->setSpacing(0);
 
@@ -400,6 +403,7 @@ TunnelCard::TunnelCard(Tunnel::CardValues values, CardActions acts, QWidget* par
   cell->setContentsMargins(0, 0, 0, 0);
   toggleSwitch = new TunnelSwitch(
       shown.wanted, [this](bool on) { if (actions.toggle) actions.toggle(on); }, shown.raising, control, timeline);
+  toggleSwitch->setScheme(scheme);
   clickCatcher = new Catcher([this] { if (actions.toggle) actions.toggle(true); }, control);
   cell->addWidget(toggleSwitch, 0, 0, Qt::AlignCenter);
   cell->addWidget(clickCatcher, 0, 0);
@@ -432,7 +436,7 @@ TunnelCard::TunnelCard(Tunnel::CardValues values, CardActions acts, QWidget* par
   column->addWidget(detailsBox);
 
   showHeader();
-  buildDetails();
+  followDetails();
   detailsBox->setOpen(shown.open, false);
   relook();
 }
@@ -447,7 +451,8 @@ bool TunnelCard::setValues(const Tunnel::CardValues& next) {
                               next.editable != shown.editable;
   shown = next;
   showHeader();
-  if (detailsChanged) buildDetails();
+  if (detailsChanged) detailsBuilt = false;
+  followDetails();
   detailsBox->setOpen(shown.open, true);
   // Desktops have no haptics; the feedback seam stands where an opening
   // would tap.
@@ -456,14 +461,15 @@ bool TunnelCard::setValues(const Tunnel::CardValues& next) {
   return true;
 }
 
-void TunnelCard::setActions(CardActions next) { actions = std::move(next); }
-
 void TunnelCard::setScheme(ColorScheme next) {
+  // The details are built anew for a scheme: none for the one they have.
+  if (next == scheme) return;
   scheme = next;
   CardView::setScheme(next);
   toggleSwitch->setScheme(next);
   showHeader();
-  buildDetails();
+  detailsBuilt = false;
+  followDetails();
   relook();
 }
 
@@ -518,7 +524,13 @@ void TunnelCard::showHeader() {
   }
 }
 
+void TunnelCard::followDetails() {
+  if (detailsBuilt || (!shown.open && detailsBox->level() == 0)) return;
+  buildDetails();
+}
+
 void TunnelCard::buildDetails() {
+  detailsBuilt = true;
   QWidget* inner = detailsBox->content();
   // The buttons sit in a nested row, so the widgets go by parent, not by
   // layout item.
@@ -607,6 +619,10 @@ void TunnelCard::enterEvent(QEnterEvent* event) {
 
 void TunnelCard::moveEvent(QMoveEvent* event) {
   CardView::moveEvent(event);
+  followPointer();
+}
+
+void TunnelCard::followPointer() {
   const bool under = isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
   if (under == isHovered) return;
   isHovered = under;

@@ -1,8 +1,10 @@
 #pragma once
 // A tunnel's card: the header (warning sign, flag, title, second line,
 // badges, then the switch or the renew control) over the details, which are
-// always built and only revealed while the card is open. Every value comes
-// from Tunnel::CardValues and every effect goes back through CardActions.
+// revealed while the card is open. The details' box is always there; what
+// it holds is made when the card first opens and kept after, so a long list
+// of closed cards makes none. Every value comes from Tunnel::CardValues and
+// every effect goes back through CardActions.
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -26,7 +28,6 @@ namespace Concealed {
 // the widget tree (a closed card's details, a loading plate's cards).
 void allow(QWidget* widget);
 void set(QWidget* widget, bool concealed);
-bool is(const QWidget* widget);
 }  // namespace Concealed
 
 struct CardActions {
@@ -78,16 +79,18 @@ class TunnelCard : public CardView {
   Q_OBJECT
  public:
   TunnelCard(Tunnel::CardValues values, CardActions actions, QWidget* parent = nullptr,
-             Motion::Timeline& timeline = Motion::eventLoop());
+             Motion::Timeline& timeline = Motion::eventLoop(), ColorScheme scheme = ColorScheme::light);
 
   // A new status: everything updates in place (the switch's pending
   // turn-off, the hover and running animations live on). Whether anything
   // it shows changed.
   bool setValues(const Tunnel::CardValues& values);
-  void setActions(CardActions actions);
   void setScheme(ColorScheme scheme);
   const Tunnel::CardValues& values() const { return shown; }
   bool hovered() const { return isHovered; }
+  // Takes or drops the highlight by where the pointer lies now: the list
+  // moved under a still pointer, which tells no widget it entered or left.
+  void followPointer();
 
   // The parts tests and the plate reach.
   TunnelSwitch* tunnelSwitch() const { return toggleSwitch; }
@@ -102,12 +105,14 @@ class TunnelCard : public CardView {
  protected:
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
-  // The list reflows under a still pointer: the highlight follows the
-  // pointer, not the last enter or leave.
+  // The list reflows under a still pointer.
   void moveEvent(QMoveEvent*) override;
 
  private:
   void showHeader();
+  // Makes the details anew when they show (or are easing) and do not match
+  // the values and scheme; closed, they wait until the card opens.
+  void followDetails();
   void buildDetails();
   void relook();
 
@@ -116,6 +121,7 @@ class TunnelCard : public CardView {
   CardActions actions;
   ColorScheme scheme = ColorScheme::light;
   bool isHovered = false;
+  // The details hold what the values and the scheme say.
   bool detailsBuilt = false;
 
   QAbstractButton* target;

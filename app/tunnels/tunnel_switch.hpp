@@ -27,7 +27,6 @@ class TunnelSwitch : public QAbstractButton {
   // The card's latest values; `goingOff` ends once `on` turns false.
   void setOn(bool on);
   void setRaising(bool raising);
-  void setToggle(std::function<void(bool)> toggle) { this->toggle = std::move(toggle); }
   void setScheme(ColorScheme scheme);
 
   bool on() const { return isOn; }

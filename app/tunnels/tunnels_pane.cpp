@@ -47,6 +47,7 @@ void TunnelsPane::setShowingStatus(bool value) {
   const std::uint64_t run = ++historyRun_;
   tell(Field::showingStatus);
   if (!value || run != historyRun_) return;
+  statusPanel_ = true;
   std::vector<std::string> names;
   for (const TunnelReading& reading : status().asked()) names.push_back(reading.id);
   historyPass(run, std::move(names));
@@ -54,13 +55,23 @@ void TunnelsPane::setShowingStatus(bool value) {
 
 void TunnelsPane::historyPass(std::uint64_t run, std::vector<std::string> names) {
   daemon_.readHistories(names, weakly(alive_, [this, run, names]() mutable {
-    if (run != historyRun_) return;
+    if (run != historyRun_) {
+      // A pass that outlived its panel filled the histories again.
+      if (!statusPanel_) daemon_.readHistories({});
+      return;
+    }
     // The pause counts from the end of this pass, so a slow reply delays the next.
     timeline_.later(seams::Seconds(historyPause), weakly(alive_, [this, run, names = std::move(names)]() mutable {
       if (run != historyRun_) return;
       historyPass(run, std::move(names));
     }));
   }));
+}
+
+void TunnelsPane::statusGone() {
+  if (showingStatus_) return;
+  statusPanel_ = false;
+  daemon_.readHistories({});
 }
 
 void TunnelsPane::setShowingPolicy(bool value) {

@@ -22,6 +22,7 @@
 
 #include "account/privacy_state.hpp"
 #include "observers/observers.hpp"
+#include "observers/lifetime.hpp"
 #include "link/daemon_face.hpp"
 #include "seams/seams.hpp"
 #include "seams/timeline.hpp"
@@ -140,6 +141,10 @@ class TunnelsPane {
   void setKeyboard(bool value) { change(keyboard_, value, Field::keyboard); }
   // Opening starts the history poll; closing ends it.
   void setShowingStatus(bool value);
+  // The status panel has gone, its bubble closed and shrunk back to the
+  // disc: the transfer histories it read go with it, to be read afresh at
+  // its next opening. An hour of samples for each tunnel is large.
+  void statusGone();
   // Closing forgets the tunnel the panel was opened on.
   void setShowingPolicy(bool value);
   void setEditingTunnel(std::optional<std::string> value) { change(editingTunnel_, std::move(value), Field::editingTunnel); }
@@ -275,10 +280,12 @@ class TunnelsPane {
   // Each opening of the status bubble starts a new poll run; a pass of an
   // older run stops where it is.
   std::uint64_t historyRun_ = 0;
+  // A status panel is up: opened and not yet gone.
+  bool statusPanel_ = false;
   // Keeps each tunnel's rates from one reading of the histories to the next,
   // as status() is asked on every redraw.
   mutable StatusReader statusReader_;
   Changed changed_;
   // Completions and timers hold this weakly and do nothing once it is gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime alive_;
 };

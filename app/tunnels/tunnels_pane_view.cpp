@@ -28,7 +28,9 @@
 #include "tunnels/policy_views.hpp"
 #include "tunnels/tunnel_card.hpp"
 #include "tunnels/share_source.hpp"
+#include "pages/large_pages.hpp"
 #include "visual/backdrops.hpp"
+#include "visual/blur.hpp"
 #include "visual/pipe_views.hpp"
 #include "visual/platform.hpp"
 #include "visual/bubble_view.hpp"
@@ -167,6 +169,15 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
   statusView = new StatusBubbleView(layers, timeline);
   statusView->setObjectName("statusBubble");
   connect(statusView, &StatusBubbleView::openChanged, this, [model](bool open) { model->setShowingStatus(open); });
+  connect(statusView, &StatusBubbleView::panelGone, this, [this, model] {
+    model->statusGone();
+    // The large blurred layers of the glass and of the pane under it were
+    // kept for the panel's frames; none is on screen now.
+    Blur::forgetKept();
+    // Once the redraw that the emptied histories ask for has let go of the
+    // rates worked out from them, the heap gives back what the panel freed.
+    QMetaObject::invokeMethod(this, [] { pages::giveBackFreed(); }, Qt::QueuedConnection);
+  });
 
   behind = new Blurred(live, timeline);
   // Under an open bubble the pane's content is blurred once per change of
@@ -345,10 +356,15 @@ void TunnelsPaneView::bringIntoView(const std::string& name) {
       [this, name] {
         TunnelCard* card = plateWidget->card(name);
         if (!card) return;
-        // Each level of layout settles on a turn of its own (a wrapped
-        // title asks for one more): settled here, the card has its place
-        // and the scroll range its length before the scroll.
-        for (int level = 0; level < 8; ++level) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // A level of layout that settles asks its parent's to settle again,
+        // so the card's open height reaches the scroll range one level at
+        // a time. Settled from the card up to the scroll area (whose own
+        // request sets the range), each level's request is there when its
+        // turn comes; nothing else in the window is laid out early.
+        for (QWidget* level = card; level; level = level->parentWidget()) {
+          QCoreApplication::sendPostedEvents(level, QEvent::LayoutRequest);
+          if (level == scroll) break;
+        }
         scroll->ensureWidgetVisible(card, 0, 16);
       },
       Qt::QueuedConnection);

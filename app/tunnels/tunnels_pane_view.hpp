@@ -77,7 +77,6 @@ class TunnelsPaneView : public QWidget {
   QDialog* importSheet() const { return sheets->importSheet(); }
   QDialog* codeSheet() const { return sheets->codeSheet(); }
   AlertBox* alertBox() const { return sheets->alertBox(); }
-  PresenceCard* presenceCard() const { return presenceView; }
 
  protected:
   void showEvent(QShowEvent* event) override;

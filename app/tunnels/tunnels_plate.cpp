@@ -1,5 +1,6 @@
 #include "tunnels/tunnels_plate.hpp"
 
+#include <QCursor>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -178,6 +179,9 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, const seams::Timeline& clock, QWid
   for (QWidget* watched : {static_cast<QWidget*>(this), static_cast<QWidget*>(plateView), header,
                            static_cast<QWidget*>(pencilButton), cardColumn})
     watched->installEventFilter(this);
+  // What holds the plate moves it in the pane's space too: a scroll moves
+  // the holder, not the plate within it.
+  if (parent) parent->installEventFilter(this);
   setScheme(scheme);
 }
 
@@ -310,8 +314,7 @@ bool TunnelsPlate::showCards() {
     if (made) {
       changed = made->setValues(values) || changed;
     } else {
-      made = new TunnelCard(values, cardActions(each.name), cardColumn, timeline);
-      made->setScheme(scheme);
+      made = new TunnelCard(values, cardActions(each.name), cardColumn, timeline, scheme);
       made->setContextMenuPolicy(Qt::CustomContextMenu);
       const std::string name = each.name;
       connect(made, &QWidget::customContextMenuRequested, this, [this, made, name](const QPoint& at) {
@@ -319,6 +322,12 @@ bool TunnelsPlate::showCards() {
         if (!found) return;
         QMenu* menu = rowMenu(*found, shown.opened == name, actions, scheme, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        // While the menu holds the pointer the card may hear no leave (X11
+        // tells the window under a grab nothing): once it has gone, the
+        // highlight follows where the pointer is.
+        connect(menu, &QMenu::aboutToHide, made, [made] {
+          QMetaObject::invokeMethod(made, [made] { made->followPointer(); }, Qt::QueuedConnection);
+        });
         menu->popup(made->mapToGlobal(at));
       });
     }
@@ -337,9 +346,25 @@ bool TunnelsPlate::showCards() {
     for (TunnelCard* made : column) cardLayout->addWidget(made);
   }
   // Shown now rather than when the layout gets round to it, so the plate's
-  // new height can be measured at once; once every card is back in the
-  // column, as showing one lays the column out.
-  for (auto& [name, made] : kept) made->setVisible(true);
+  // new height can be measured at once. Showing a card in a shown column
+  // lays out the column and every layout above it: the column's layout
+  // holds still while the new cards show and lays them out together after.
+  bool shownNow = false;
+  cardLayout->setEnabled(false);
+  for (auto& [name, made] : kept) {
+    shownNow = shownNow || made->isHidden();
+    made->setVisible(true);
+  }
+  cardLayout->setEnabled(true);
+  // What the held layout let pass is asked for again, so a column not yet
+  // on screen is laid out when it shows rather than left at its old size.
+  if (shownNow) cardLayout->invalidate();
+  if (shownNow && cardColumn->isVisible()) {
+    for (QWidget* laid = cardColumn; laid && laid->layout(); laid = laid->parentWidget()) {
+      laid->layout()->activate();
+      if (laid->isWindow()) break;
+    }
+  }
   for (auto& [name, made] : byName)
     if (!kept.contains(name)) delete made;
   byName = std::move(kept);
@@ -357,11 +382,16 @@ void TunnelsPlate::followTabs() {
   // Tab walks the cards as they stand on the plate, not in the order they
   // were made: a tunnel gained later sits among the others. Each card's own
   // controls go in the order they stand in it.
-  std::vector<QWidget*> chain{add};
+  std::vector<QWidget*> chain;
   for (const Proto::TunnelState& each : ordered)
     for (QWidget* w : card(each.name)->findChildren<QWidget*>())
       if (w->focusPolicy() & Qt::TabFocus) chain.push_back(w);
-  for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+  // Each control is put straight after the Add disc, the last first. Qt
+  // looks back from the control it moves for the focusable widget before
+  // it, over every widget that takes no focus; put first to last, each
+  // control had left its card for that search to cross, so every search
+  // crossed all the cards placed before it.
+  for (auto control = chain.rbegin(); control != chain.rend(); ++control) QWidget::setTabOrder(add, *control);
 }
 
 QMenu* TunnelsPlate::rowMenu(const Proto::TunnelState& tunnel, bool open, const PlateActions& actions,
@@ -407,6 +437,20 @@ void TunnelsPlate::flowHeader() {
   headerRow->setContentsMargins(int(std::round(flow.left())), 0, int(std::round(flow.right())), 0);
 }
 
+void TunnelsPlate::followPointer() {
+  // Only the card lit now and the one under the pointer can change: a long
+  // list is not asked card by card where the pointer lies.
+  for (auto& [name, made] : byName)
+    if (made->hovered()) made->followPointer();
+  for (QWidget* at = cardColumn->childAt(cardColumn->mapFromGlobal(QCursor::pos())); at && at != cardColumn;
+       at = at->parentWidget()) {
+    if (auto* made = qobject_cast<TunnelCard*>(at)) {
+      made->followPointer();
+      break;
+    }
+  }
+}
+
 void TunnelsPlate::report() {
   if (!discs) return;
   const QRectF box = plateView->plateRect();
@@ -435,6 +479,7 @@ bool TunnelsPlate::eventFilter(QObject* watched, QEvent* event) {
         if (watched == header) flowHeader();
         report();
       }
+      if (event->type() == QEvent::Move) followPointer();
       break;
     default:
       break;

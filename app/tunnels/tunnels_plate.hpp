@@ -121,6 +121,8 @@ class TunnelsPlate : public QWidget {
   void followTabs();
   void flowHeader();
   void report();
+  // The cards moved under a still pointer: the highlight goes with it.
+  void followPointer();
   CardActions cardActions(const std::string& name);
   const Proto::TunnelState* tunnel(const std::string& name) const;
 

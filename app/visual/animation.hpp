@@ -71,8 +71,6 @@ class Curve {
   // Seconds from start to done, delay included.
   double total() const;
 
-  double delay() const { return wait; }
-
  private:
   Curve(Bezier b, double duration) : timed(b), length(duration) {}
   explicit Curve(Spring s) : springy(s) {}

@@ -138,15 +138,10 @@ void SheetGlassView::setScheme(ColorScheme next) {
   update();
 }
 
-void SheetGlassView::setPlain(bool next) {
-  plain = next;
-  update();
-}
-
 void SheetGlassView::paintEvent(QPaintEvent*) {
   if (capturing) return;  // drawing the parent for our own glass
   QImage behind;
-  if (!plain && parentWidget()) {
+  if (parentWidget()) {
     capturing = true;
     const qreal scale = devicePixelRatioF();
     behind = QImage((size() * scale), QImage::Format_ARGB32_Premultiplied);
@@ -156,5 +151,5 @@ void SheetGlassView::paintEvent(QPaintEvent*) {
     capturing = false;
   }
   QPainter painter(this);
-  SheetGlass::paint(painter, rect(), scheme, plain, behind);
+  SheetGlass::paint(painter, rect(), scheme, false, behind);
 }

@@ -115,13 +115,11 @@ class SheetGlassView : public QWidget {
  public:
   explicit SheetGlassView(QWidget* parent = nullptr);
   void setScheme(ColorScheme scheme);
-  void setPlain(bool plain);
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
   ColorScheme scheme = ColorScheme::light;
-  bool plain = false;
   bool capturing = false;
 };

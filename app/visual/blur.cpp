@@ -63,8 +63,13 @@ struct Blurred {
 };
 constexpr qsizetype keptBytes = qsizetype(24) << 20;
 
-QImage blurredOnce(QImage layer, double radius) {
+std::deque<Blurred>& keptLayers() {
   thread_local std::deque<Blurred> kept;
+  return kept;
+}
+
+QImage blurredOnce(QImage layer, double radius) {
+  std::deque<Blurred>& kept = keptLayers();
   for (auto it = kept.begin(); it != kept.end(); ++it) {
     if (it->radius == radius && it->source == layer) {
       std::rotate(kept.begin(), it, it + 1);
@@ -125,6 +130,8 @@ int reach(double radius) {
   const auto radii = boxRadii(radius);
   return radii[0] + radii[1] + radii[2];
 }
+
+void forgetKept() { keptLayers().clear(); }
 
 void drawBlurred(QPainter& painter, const QRectF& bounds, double radius,
                  const std::function<void(QPainter&)>& draw) {

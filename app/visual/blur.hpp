@@ -34,4 +34,10 @@ struct Layer {
 };
 Layer blurredLayer(const QRectF& bounds, double radius, qreal scale, const std::function<void(QPainter&)>& draw);
 
+// Lets go of the blurred layers this thread keeps for drawing again (see
+// blur.cpp); the next draw of each blurs it anew. For when the large
+// layers of an open panel, its glass and what lay under it, are no longer
+// on screen.
+void forgetKept();
+
 }  // namespace Blur

@@ -124,6 +124,7 @@ void BubbleView::setSurface(QWidget* next, int rise) {
   surface = next;
   surfaceRise = std::clamp(rise, 0, int(Bubbling::band));
   if (surface) surface->setParent(this);
+  if (!surface) glass = {};
   arrange();
 }
 

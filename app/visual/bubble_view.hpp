@@ -39,9 +39,11 @@ class BubbleView : public QWidget {
   void controlFrame();
   // The layer the resting control is painted on.
   const FrameLayer* controlLayer() const { return layer; }
-  // `rise` lifts the surface's top into the band, under the close button,
-  // which stays above it: room for what the surface draws past its
-  // content's top edge, a glow, to fade out inside it.
+  // Without a surface the bubble has closed: the open glass's kept
+  // shadow, as large as the panel, goes with it. `rise` lifts the
+  // surface's top into the band, under the close button, which stays
+  // above it: room for what the surface draws past its content's top
+  // edge, a glow, to fade out inside it.
   void setSurface(QWidget* surface, int rise = 0);
   void setPinned(QWidget* pinned);
   const BubbleState& bubble() const { return state; }

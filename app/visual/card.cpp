@@ -46,8 +46,13 @@ void CardState::update(const CardLook& look) {
 
 PlateShape CardState::shape(const std::vector<Bite>& plateBites) const {
   PlateShape shape{corner, {}, 1.0 / 3.0};
-  shape.bites.reserve(plateBites.size());
-  for (const auto& bite : plateBites) shape.bites.push_back(bite.movedBy(-placed.topLeft()));
+  // Only the bites that reach the card shape it: one far off leaves its
+  // outline, and the shadows kept for it, as they are.
+  const QRectF own(QPointF(0, 0), placed.size());
+  for (const auto& bite : plateBites) {
+    const Bite moved = bite.movedBy(-placed.topLeft());
+    if (moved.reaches(own, shape.filleting)) shape.bites.push_back(moved);
+  }
   return shape;
 }
 

@@ -35,14 +35,18 @@ void CardView::setAccess(Motion::Access value) {
 }
 
 void CardView::setPlate(const PlateContext& context, const QRectF& frameInPlate, const PlateView* plateView) {
-  // The plate hands its context down again with every status: the same
-  // place repaints nothing.
-  const bool same = placed && *placed == frameInPlate && context == plate;
+  // The plate hands its context down again with every status and as it
+  // scrolls under the status disc's bite: the same place and shape repaint
+  // nothing, and a bite that moves far from the card leaves its shape.
+  const PlateShape was = state.shape(plate.plateBites);
+  const bool stays = placed && *placed == frameInPlate && context.plateBehind == plate.plateBehind &&
+                     context.attentive == plate.attentive;
   placed = frameInPlate;
   plate = context;
   owner = plateView;
   // The card's outline lies room() inside the widget.
   state.place(frameInPlate.marginsRemoved(room()));
+  const bool same = stays && state.shape(plate.plateBites) == was;
   // Step the content sideways around the bites it lies under.
   const QRectF content = settled(frameInPlate.marginsRemoved(room() + CardState::padding));
   const QMarginsF flow = flowingAround(plate.plateBites, content, access.reduceMotion);

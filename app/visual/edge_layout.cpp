@@ -13,11 +13,6 @@ EdgeLayout::EdgeLayout(QWidget* holder, Placing placing) : QLayout(holder), plac
 
 EdgeLayout::~EdgeLayout() { delete item_; }
 
-void EdgeLayout::setPlacing(Placing placing) {
-  placing_ = placing;
-  invalidate();
-}
-
 QRect EdgeLayout::place(const QRect& rect, const Placing& placing, int heightForWidth) {
   const QMarginsF& e = placing.edges;
   int left = rect.left() + int(std::lround(e.left()));

@@ -27,7 +27,6 @@ class EdgeLayout : public QLayout {
   EdgeLayout(QWidget* holder, Placing placing);
   ~EdgeLayout() override;
 
-  void setPlacing(Placing placing);
   const Placing& placing() const { return placing_; }
 
   // Where the widget goes in `rect`: plain arithmetic the layout and its

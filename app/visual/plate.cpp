@@ -154,25 +154,31 @@ QPainterPath PlateShape::edged(const QRectF& rect, double width) const {
   return winding(stroker.createStroke(outline)).intersected(outline);
 }
 
-std::optional<std::pair<double, double>> PlateShape::plainRows(const QRectF& rect) const {
+bool Bite::reaches(const QRectF& rect, double filleting) const {
+  // The square the outline tests a bite against: its radius with fillets.
+  const double v = radius * (1 + filleting);
+  return rect.intersects(QRectF(centre.x() - v, centre.y() - v, 2 * v, 2 * v));
+}
+
+std::vector<std::pair<double, double>> PlateShape::plainRows(const QRectF& rect) const {
   // Busy spans of rows, each a corner's turn or a bite's reach with its
   // fillets (the same square the outline tests a bite against).
   const double turn = std::max(corner, 0.0) * continuousReach;
   std::vector<std::pair<double, double>> busy{{rect.top(), rect.top() + turn},
                                               {rect.bottom() - turn, rect.bottom()}};
   for (const auto& bite : bites) {
+    if (!bite.reaches(rect, filleting)) continue;
     const double v = bite.radius * (1 + filleting);
-    if (!rect.intersects(QRectF(bite.centre.x() - v, bite.centre.y() - v, 2 * v, 2 * v))) continue;
     busy.emplace_back(bite.centre.y() - v, bite.centre.y() + v);
   }
   std::sort(busy.begin(), busy.end());
-  std::optional<std::pair<double, double>> longest;
+  std::vector<std::pair<double, double>> runs;
   double reached = busy.front().second;
   for (const auto& [from, to] : busy) {
-    if (from > reached && (!longest || from - reached > longest->second - longest->first)) longest = {{reached, from}};
+    if (from > reached) runs.emplace_back(reached, from);
     reached = std::max(reached, to);
   }
-  return longest;
+  return runs;
 }
 
 QMarginsF flowingAround(const std::vector<Bite>& bites, const QRectF& frame, bool stillness) {

@@ -39,6 +39,9 @@ struct Bite {
 
   // The same bite seen from a space whose origin lies at `origin`.
   Bite movedBy(QPointF offset) const { return {centre + offset, radius}; }
+  // Whether the bite, with fillets of `filleting` times its radius, comes
+  // near enough to touch the outline of a shape over `rect`.
+  bool reaches(const QRectF& rect, double filleting) const;
 
   bool operator==(const Bite&) const = default;
 };
@@ -63,11 +66,11 @@ struct PlateShape {
   // A band `width` wide just inside the outline: the outline stroked at
   // twice the width and clipped to the shape.
   QPainterPath edged(const QRectF& rect, double width) const;
-  // The longest run of rows (top and bottom y) over which the outline for
-  // `rect` is only its two straight sides, clear of the corners' turns and
-  // of every bite and its fillets: each such row of the filled shape is
-  // the same. None when no row is.
-  std::optional<std::pair<double, double>> plainRows(const QRectF& rect) const;
+  // The runs of rows (top and bottom y), top to bottom, over which the
+  // outline for `rect` is only its two straight sides, clear of the
+  // corners' turns and of every bite and its fillets: each such row of the
+  // filled shape is the same. Empty when no row is.
+  std::vector<std::pair<double, double>> plainRows(const QRectF& rect) const;
 
   bool operator==(const PlateShape&) const = default;
 };

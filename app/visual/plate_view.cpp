@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "visual/card_view.hpp"
+
 PlateView::PlateView(QWidget* parent, Motion::Timeline& timeline)
     : QWidget(parent),
       timeline(timeline),
@@ -167,7 +169,9 @@ void PlateView::handDown() {
 }
 
 void PlateView::tellInside(const PlateEvent::Told& told) {
-  for (auto* child : findChildren<QWidget*>()) {
+  // Only cards take it: with a long list, sending it to every widget inside
+  // cost more than the cards' own work.
+  for (auto* child : findChildren<CardView*>()) {
     PlateEvent event(told);
     QCoreApplication::sendEvent(child, &event);
   }

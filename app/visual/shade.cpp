@@ -12,11 +12,6 @@ Shade::Shade(QWidget* owner, QMargins room, std::function<void(QPainter&)> paint
   place();
 }
 
-void Shade::setRoom(QMargins room) {
-  around = room;
-  place();
-}
-
 bool Shade::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::ParentChange:

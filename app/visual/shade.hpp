@@ -21,7 +21,6 @@ class Shade : public QWidget {
   // and size, whether it shows, its parents and their stacking; it goes
   // when the owner goes. It takes no clicks.
   Shade(QWidget* owner, QMargins room, std::function<void(QPainter&)> paint);
-  void setRoom(QMargins room);
   QMargins room() const { return around; }
 
  protected:

@@ -124,7 +124,7 @@ const KeptOutline::Outline& KeptOutline::of(const PlateShape& shape, const QRect
 }
 
 void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& colour, double radius, QPointF offset,
-                      std::vector<double> key, std::optional<std::pair<double, double>> plainRows,
+                      std::vector<double> key, const std::vector<std::pair<double, double>>& plainRows,
                       const std::function<void(QPainter&)>& source) {
   if (colour.alphaF() <= 0) return;
   if (painter.worldTransform().type() > QTransform::TxTranslate) {
@@ -144,29 +144,30 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
 
   auto found = std::find_if(kept.begin(), kept.end(), [&](const Picture& p) { return p.key == key; });
   if (found == kept.end()) {
-    Picture made{std::move(key), {}, 0, 0};
-    if (plainRows) {
-      // The layer's rows wholly inside the plain stretch, a row short at
-      // each end for the anti-aliasing. The result is the same in every row
-      // whose blur reaches only plain rows: those past `cut` are dropped
-      // from the drawing and stand in as one row when drawn.
-      const int reach = Blur::reach(blur * scale);
-      const int first = int(std::ceil((plainRows->first + offset.y() - area.top()) * scale)) + 1;
-      const int last = int(std::floor((plainRows->second + offset.y() - area.top()) * scale)) - 2;
+    Picture made{std::move(key), {}, {}};
+    // Each run's rows of the layer wholly inside it, a row short at each end
+    // for the anti-aliasing. The result is the same in every row whose blur
+    // reaches only plain rows: those past a cut's row are dropped from the
+    // drawing and stand in as that one row when drawn.
+    const int reach = Blur::reach(blur * scale);
+    int dropped = 0;
+    for (const auto& [top, bottom] : plainRows) {
+      const int first = int(std::ceil((top + offset.y() - area.top()) * scale)) + 1;
+      const int last = int(std::floor((bottom + offset.y() - area.top()) * scale)) - 2;
       // Worth it only when more than a few rows go.
       if (const int spare = last - first - 2 * reach; spare > 32) {
-        made.cut = first + reach;
-        made.dropped = spare;
+        made.cuts.push_back({first + reach - dropped, spare});
+        dropped += spare;
       }
     }
-    QImage layer(QSize(pixels.width(), pixels.height() - made.dropped), QImage::Format_ARGB32_Premultiplied);
+    QImage layer(QSize(pixels.width(), pixels.height() - dropped), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
-    // The source above the cut as it stands, below it lifted by the
-    // dropped rows: plain rows only meet at the cut.
-    const auto pass = [&](std::optional<QRect> clip, int lift) {
+    // The source between two cuts, lifted by the rows dropped above it:
+    // plain rows only meet at a cut.
+    const auto pass = [&](int from, int to, int lift) {
       QPainter p(&layer);
       p.setRenderHint(QPainter::Antialiasing);
-      if (clip) p.setClipRect(*clip);
+      p.setClipRect(QRect(0, from, layer.width(), to - from));
       p.translate(0, -lift);
       p.scale(scale, scale);
       p.translate(-area.topLeft());
@@ -177,12 +178,13 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
       p.setCompositionMode(QPainter::CompositionMode_SourceIn);
       p.fillRect(moved.adjusted(-1, -1, 1, 1), colour);
     };
-    if (made.dropped == 0) {
-      pass(std::nullopt, 0);
-    } else {
-      pass(QRect(0, 0, layer.width(), made.cut), 0);
-      pass(QRect(0, made.cut, layer.width(), layer.height() - made.cut), made.dropped);
+    int from = 0, lift = 0;
+    for (const Cut& cut : made.cuts) {
+      pass(from, cut.at, lift);
+      from = cut.at;
+      lift += cut.count;
     }
+    pass(from, layer.height(), lift);
     Blur::blur(layer, blur * scale);
     layer.setDevicePixelRatio(scale);
     made.image = std::move(layer);
@@ -191,18 +193,28 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
     found = kept.begin();
   }
   const Picture& picture = *found;
-  if (picture.dropped == 0) {
+  if (picture.cuts.empty()) {
     painter.drawImage(area.topLeft(), picture.image);
     return;
   }
   const QImage& image = picture.image;
-  const int cut = picture.cut, dropped = picture.dropped, below = image.height() - cut;
   const double w = image.width() / scale;
-  painter.drawImage(QRectF(area.left(), area.top(), w, cut / scale), image, QRectF(0, 0, image.width(), cut));
-  painter.drawImage(QRectF(area.left(), area.top() + cut / scale, w, dropped / scale), image,
-                    QRectF(0, cut, image.width(), 1));
-  painter.drawImage(QRectF(area.left(), area.top() + (cut + dropped) / scale, w, below / scale), image,
-                    QRectF(0, cut, image.width(), below));
+  // The picture's rows from `from` to `to`, `full` rows down the layer.
+  const auto rows = [&](int from, int to, int full) {
+    if (to > from)
+      painter.drawImage(QRectF(area.left(), area.top() + full / scale, w, (to - from) / scale), image,
+                        QRectF(0, from, image.width(), to - from));
+  };
+  int from = 0, full = 0;
+  for (const Cut& cut : picture.cuts) {
+    rows(from, cut.at, full);
+    full += cut.at - from;
+    painter.drawImage(QRectF(area.left(), area.top() + full / scale, w, cut.count / scale), image,
+                      QRectF(0, cut.at, image.width(), 1));
+    full += cut.count;
+    from = cut.at;
+  }
+  rows(from, image.height(), full);
 }
 
 namespace {

@@ -77,21 +77,28 @@ class KeptOutline {
 // the same, so a paint only copies what its region needs. `key` must name
 // everything `source` draws, apart from `bounds` (the source drawn over
 // bounds moved elsewhere must cast the same shadow moved likewise). Given
-// `plainRows` (rows of `bounds` over which every row of the source is the
-// same), a tall shadow keeps one row of that stretch in place of all of
-// them. Drawn through a painter that scales or turns, it is not kept.
+// `plainRows` (runs of rows of `bounds`, top to bottom, over each of which
+// every row of the source is the same), a tall shadow keeps one row of each
+// long run in place of all of them, so a bite part-way down a tall plate
+// costs a picture of its own rows and the corners', not of the plate. Drawn
+// through a painter that scales or turns, it is not kept.
 class KeptShadow {
  public:
   void draw(QPainter& painter, const QRectF& bounds, const QColor& colour, double radius, QPointF offset,
-            std::vector<double> key, std::optional<std::pair<double, double>> plainRows,
+            std::vector<double> key, const std::vector<std::pair<double, double>>& plainRows,
             const std::function<void(QPainter&)>& source);
 
  private:
+  // Rows of the full layer left out of the picture: `count` rows after the
+  // picture's row `at`, each the same as that row.
+  struct Cut {
+    int at = 0;
+    int count = 0;
+  };
   struct Picture {
     std::vector<double> key;
-    QImage image;  // the blurred layer, less `dropped` rows at `cut`
-    int cut = 0;
-    int dropped = 0;
+    QImage image;  // the blurred layer, less the rows of `cuts`
+    std::vector<Cut> cuts;  // top to bottom
   };
   // The two latest: a scheme's cross-fade draws both schemes.
   std::vector<Picture> kept;

@@ -5,5 +5,3 @@
 void typingWord(QLineEdit* field) {
   field->setInputMethodHints(field->inputMethodHints() | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
 }
-
-void typingRaw(QLineEdit* field) { typingWord(field); }

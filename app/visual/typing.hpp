@@ -1,8 +1,6 @@
 #pragma once
-// Turns prediction and autocorrection off for a field that takes words or
-// raw text.
+// Turns prediction and autocorrection off for a field that takes words.
 
 class QLineEdit;
 
 void typingWord(QLineEdit* field);
-void typingRaw(QLineEdit* field);

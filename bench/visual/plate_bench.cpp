@@ -52,14 +52,3 @@ void OneCardRepaint(benchmark::State& state) {
 BENCHMARK(OneCardRepaint)->Arg(10)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // No display: the widgets paint into the offscreen platform's windows.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

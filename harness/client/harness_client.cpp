@@ -55,10 +55,6 @@ void LineConnection::close() {
   fd_ = -1;
 }
 
-void LineConnection::shutdownWrite() {
-  if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
-}
-
 void LineConnection::send(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {

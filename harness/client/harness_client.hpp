@@ -44,8 +44,6 @@ class LineConnection {
   const std::string& leftover() const { return buffer_; }
   // How many separate reads the last readLine took to complete its line.
   std::size_t readsForLastLine() const { return readsForLastLine_; }
-  // Shuts down the writing side only; replies can still be read.
-  void shutdownWrite();
   void close();
   int fd() const { return fd_; }
 

@@ -267,17 +267,26 @@ std::expected<World, std::string> World::fromFixture(std::string_view text, Worl
   }
   if (fixture.contains("tunnels")) {
     if (!fixture["tunnels"].is_array()) return std::unexpected("tunnels: expected a list");
+    // Names and slots taken so far, kept as the list grows: looking each
+    // new tunnel up in the list made a large fixture's start grow with the
+    // square of its tunnels.
+    std::set<std::string, std::less<>> names;
     std::set<std::uint32_t> slots;
+    // Slots are only ever taken, so the lowest free one only moves up.
+    std::uint32_t lowestFree = 0;
+    world.tunnels_.reserve(fixture["tunnels"].size());
     for (const auto& entry : fixture["tunnels"]) {
       if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string())
         return std::unexpected("every tunnel needs a name");
       Tunnel t;
       t.name = entry["name"].get<std::string>();
-      if (world.find(t.name)) return std::unexpected("two tunnels are named " + t.name);
-      t.slot = world.freeSlot();
+      if (!names.insert(t.name).second) return std::unexpected("two tunnels are named " + t.name);
+      while (slots.contains(lowestFree)) ++lowestFree;
+      t.slot = lowestFree;
       auto applied = world.applyTunnelKeys(t, entry, start);
       if (!applied) return std::unexpected(applied.error());
       if (t.config.empty() && !t.awaitingConfig) return std::unexpected(t.name + ": a tunnel needs a config unless it is awaiting one");
+      slots.insert(t.slot);
       world.tunnels_.push_back(std::move(t));
     }
   }

@@ -419,8 +419,8 @@ TEST_F(WorldTest, GeneratedKeysAreRealAndThePortIsFree) {
   for (const char* key : {"local_private", "local_public", "remote_private", "remote_public", "preshared"}) {
     EXPECT_EQ(unbase64(m[key].get<std::string>()).size(), 32u) << key;
   }
-  EXPECT_EQ(publicOf(m["local_private"]), m["local_public"]);
-  EXPECT_EQ(publicOf(m["remote_private"]), m["remote_public"]);
+  EXPECT_EQ(publicOf(m["local_private"]), m["local_public"].get<std::string>());
+  EXPECT_EQ(publicOf(m["remote_private"]), m["remote_public"].get<std::string>());
   EXPECT_NE(m["local_private"], m["remote_private"]);
   // wg0 talks to 51820 and wg1's far side listens on 51821.
   EXPECT_EQ(m["remote_port"], 51822);

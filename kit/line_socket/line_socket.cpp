@@ -149,6 +149,12 @@ std::expected<LineSocket::Line, Failure> LineSocket::readLine(std::size_t cap, D
   return line;
 }
 
+void LineSocket::recycle(std::string spent) {
+  if (spent.capacity() <= held_.capacity()) return;
+  spent.assign(held_);
+  held_ = std::move(spent);
+}
+
 Failure LineSocket::awaitClose() {
   held_.clear();
   char chunk[chunkBytes];

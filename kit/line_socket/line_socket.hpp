@@ -66,6 +66,11 @@ class LineSocket {
   // parser's padding, say), so the reader need not copy it to get them.
   std::expected<Line, Failure> readLine(std::size_t cap, Deadline until = {}, std::size_t slack = 0);
 
+  // Takes back the text of a line read here once its reader is done with
+  // it, so the next long line goes into memory already touched instead of
+  // fresh pages, line after line.
+  void recycle(std::string spent);
+
   // Reads and drops everything until the peer closes the stream: closed
   // then, or the failure that came first.
   Failure awaitClose();

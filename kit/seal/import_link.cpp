@@ -53,6 +53,12 @@ std::optional<ImportLink> ImportLink::read(std::string_view text, std::string_vi
   return ImportLink{std::string(account), std::string(sealed)};
 }
 
+std::string ImportLink::text() const {
+  std::string out(scheme);
+  out.append("/").append(account).append("/").append(sealed);
+  return out;
+}
+
 std::optional<ImportLink> ImportLink::scanned(std::string_view text) {
   for (std::string_view each : schemes) {
     if (std::optional<ImportLink> link = read(text, each)) return link;

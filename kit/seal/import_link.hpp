@@ -25,5 +25,8 @@ struct ImportLink {
   // Reads a scanned code under the main scheme, then the harness scheme.
   static std::optional<ImportLink> scanned(std::string_view text);
 
+  // The link written under the main scheme; read() gives it back.
+  std::string text() const;
+
   friend bool operator==(const ImportLink&, const ImportLink&) = default;
 };

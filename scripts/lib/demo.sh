@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What scripts/demo, scripts/demo-app and scripts/demo-update share: the
 # build of what a demo runs, its folder, the harness daemon, the control
 # plane, signed app folders, the app's private buses, and their stopping.
@@ -186,6 +187,7 @@ demo_built_version() {
 # fresh demo account, so the app opens on the tunnels rather than on its
 # first-run page, and the user's own keyring is left alone.
 demo_private_keyring() {
+  # shellcheck disable=SC2034 # set for the script that sourced this one
   private_keyring=("$root/harness/keys/private-keyring" "$dir/keyring" "$build/bin/bramblecot-keys" --)
 }
 

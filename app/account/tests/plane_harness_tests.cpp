@@ -247,7 +247,7 @@ class PlaneWorld : public ::testing::Test {
 const Json awaitingOne = Json::array({{{"name", "wg0"}, {"awaiting_config", true}, {"issued", issuedRecord("t-one")}}});
 
 TEST_F(PlaneWorld, IssuedConfigIsInstalledWithTheKeyWhosePublicHalfWasSent) {
-  start({planeTunnel("t-one", {"10.70.0.1/32"})}, Json::array(), awaitingOne, {first});
+  start(Json::array({planeTunnel("t-one", {"10.70.0.1/32"})}), Json::array(), awaitingOne, {first});
   const PrivacyState privacy{false, {"ads"}, {"ok.example"}, {"bad.example"}};
   purchased().keepPrivacy("T-ONE", privacy);
   plane->control("app_version 2.0.0");
@@ -265,7 +265,8 @@ TEST_F(PlaneWorld, IssuedConfigIsInstalledWithTheKeyWhosePublicHalfWasSent) {
   const std::size_t at = config->find("PrivateKey = ");
   ASSERT_NE(at, std::string::npos) << *config;
   const std::string privateKey = config->substr(at + 13, config->find('\n', at) - at - 13);
-  EXPECT_EQ(publicOf(privateKey), body["key"]) << "the key sent is the public half of the one installed";
+  EXPECT_EQ(publicOf(privateKey), body["key"].get<std::string>())
+      << "the key sent is the public half of the one installed";
   EXPECT_NE(config->find("Address = 10.70.0.1/32"), std::string::npos);
 
   EXPECT_EQ(purchased().newest, "2.0.0");
@@ -288,7 +289,7 @@ TEST_F(PlaneWorld, IssuedConfigIsInstalledWithTheKeyWhosePublicHalfWasSent) {
 // What the server sends is installed keyed, whatever its line ends or its
 // header's case; hook lines never reach the daemon.
 TEST_F(PlaneWorld, ConfigsAreKeyedAndStrippedOfHooksBeforeInstalling) {
-  start({planeTunnel("t-one", {"10.70.0.1/32"})}, Json::array(), awaitingOne, {first});
+  start(Json::array({planeTunnel("t-one", {"10.70.0.1/32"})}), Json::array(), awaitingOne, {first});
   struct Case {
     const char* nextConfig;
     bool hooks;
@@ -312,8 +313,8 @@ TEST_F(PlaneWorld, ConfigsAreKeyedAndStrippedOfHooksBeforeInstalling) {
 }
 
 TEST_F(PlaneWorld, ThreeClashesAvoidMoreEachTimeThenBackOff) {
-  start({planeTunnel("t-one", {"10.70.0.1/32", "10.70.0.2/32", "10.70.0.3/32", "10.70.0.4/32"})}, Json::array(),
-        awaitingOne, {first});
+  start(Json::array({planeTunnel("t-one", {"10.70.0.1/32", "10.70.0.2/32", "10.70.0.3/32", "10.70.0.4/32"})}),
+        Json::array(), awaitingOne, {first});
   daemon->control(R"(clashes [{"range":"10.70.0.0/24","against":"wg9","kind":"range_shared"}])");
   answerAndWait({awaiting("wg0", "t-one")});
   const auto issued = issueRequests();
@@ -332,7 +333,7 @@ TEST_F(PlaneWorld, ThreeClashesAvoidMoreEachTimeThenBackOff) {
 }
 
 TEST_F(PlaneWorld, RefusedInstallIsNamedAndBacksOff) {
-  start({planeTunnel("t-one", {"10.70.0.1/32"})}, Json::array(), awaitingOne, {first});
+  start(Json::array({planeTunnel("t-one", {"10.70.0.1/32"})}), Json::array(), awaitingOne, {first});
   daemon->control("fault refuse 1 install_issued not today");
   answerAndWait({awaiting("wg0", "t-one")});
   EXPECT_EQ(errors, std::vector<std::string>{"bramblecot: a purchased config was refused: not today\n"});
@@ -340,7 +341,7 @@ TEST_F(PlaneWorld, RefusedInstallIsNamedAndBacksOff) {
 }
 
 TEST_F(PlaneWorld, AnIssueAnswerNestedWithoutEndIsRefusedAndHeld) {
-  start({planeTunnel("t-one", {"10.70.0.1/32"})}, Json::array(), awaitingOne, {first});
+  start(Json::array({planeTunnel("t-one", {"10.70.0.1/32"})}), Json::array(), awaitingOne, {first});
   plane->control("nested /api/issue 200000");
   answerAndWait({awaiting("wg0", "t-one")});
   EXPECT_EQ(logged, std::vector<std::string>{"raise a purchased tunnel: the answer could not be read"});
@@ -351,8 +352,8 @@ TEST_F(PlaneWorld, AnIssueAnswerNestedWithoutEndIsRefusedAndHeld) {
 TEST_F(PlaneWorld, NotFoundMovesToTheNextAccountWhichBecomesTheOwner) {
   const Json awaitingTwo =
       Json::array({{{"name", "wg0"}, {"awaiting_config", true}, {"issued", issuedRecord("t-two")}}});
-  start(Json::array(), {planeTunnel("t-two", {"10.71.0.1/32", "10.71.0.2/32", "10.71.0.3/32"})}, awaitingTwo,
-        {first, second});
+  start(Json::array(), Json::array({planeTunnel("t-two", {"10.71.0.1/32", "10.71.0.2/32", "10.71.0.3/32"})}),
+        awaitingTwo, {first, second});
   daemon->control(R"(clashes [{"range":"10.71.0.0/24","against":"wg9","kind":"range_shared"}])");
   plane->control("status /api/issue 404");
   // A 404, then the second account: a clash, so `avoid` fills there only.
@@ -374,7 +375,7 @@ TEST_F(PlaneWorld, NotFoundMovesToTheNextAccountWhichBecomesTheOwner) {
 }
 
 TEST_F(PlaneWorld, LongHoldsAfterConflictAndWhenNoAccountHasTheTunnel) {
-  start({planeTunnel("t-one", {"10.70.0.1/32"})}, Json::array(), awaitingOne, {first, second});
+  start(Json::array({planeTunnel("t-one", {"10.70.0.1/32"})}), Json::array(), awaitingOne, {first, second});
   struct Case {
     const char* name;
     const char* fault;
@@ -403,7 +404,7 @@ TEST_F(PlaneWorld, LongHoldsAfterConflictAndWhenNoAccountHasTheTunnel) {
 }
 
 TEST_F(PlaneWorld, OnlyAwaitingTunnelsWithARecordAreFetched) {
-  start({planeTunnel("t-one", {"10.70.0.1/32"})}, Json::array(), awaitingOne, {first});
+  start(Json::array({planeTunnel("t-one", {"10.70.0.1/32"})}), Json::array(), awaitingOne, {first});
   Proto::TunnelState up = awaiting("wg0", "t-one");
   up.reason = Proto::Reason::auto_;
   Proto::TunnelState bare = awaiting("wg1", "t-one");
@@ -416,7 +417,7 @@ TEST_F(PlaneWorld, TwoAwaitingTunnelsWithoutSessionCostOnePresencePrompt) {
   const Json daemonTunnels =
       Json::array({{{"name", "wg0"}, {"awaiting_config", true}, {"issued", issuedRecord("t-one")}},
                    {{"name", "wg1"}, {"awaiting_config", true}, {"issued", issuedRecord("t-two")}}});
-  start({planeTunnel("t-one", {"10.70.0.1/32"}), planeTunnel("t-two", {"10.72.0.1/32"})}, Json::array(),
+  start(Json::array({planeTunnel("t-one", {"10.70.0.1/32"}), planeTunnel("t-two", {"10.72.0.1/32"})}), Json::array(),
         daemonTunnels, {first});
   answerAndWait({awaiting("wg0", "t-one"), awaiting("wg1", "t-two")});
   EXPECT_EQ(authority->evaluations, 1);
@@ -427,9 +428,9 @@ TEST_F(PlaneWorld, TwoAwaitingTunnelsWithoutSessionCostOnePresencePrompt) {
 // A sync asks every account, keeps each record, counts those the daemon
 // did not know and that it took, and shows its outcome on the fake clock.
 TEST_F(PlaneWorld, SyncCountsOnlyNewRecordsTheDaemonTook) {
-  start({planeTunnel("T-ONE", {"10.70.0.1/32"}), planeTunnel("t-three", {"10.73.0.1/32"}),
-         planeTunnel("t-four", {"10.74.0.1/32"})},
-        {planeTunnel("t-five", {"10.75.0.1/32"})}, awaitingOne, {first, second});
+  start(Json::array({planeTunnel("T-ONE", {"10.70.0.1/32"}), planeTunnel("t-three", {"10.73.0.1/32"}),
+                     planeTunnel("t-four", {"10.74.0.1/32"})}),
+        Json::array({planeTunnel("t-five", {"10.75.0.1/32"})}), awaitingOne, {first, second});
   daemon->control("fault refuse 1 keep_issued no room");  // the first record, a known one
   daemon->control("fault refuse 1 keep_issued no room");  // the second: t-three
   purchased().sync();
@@ -465,7 +466,7 @@ TEST_F(PlaneWorld, SyncWithoutTheKeyAsksToConfirm) {
 }
 
 TEST_F(PlaneWorld, SyncOfKnownRecordsOrRefusedListings) {
-  start({planeTunnel("t-one", {"10.70.0.1/32"})}, Json::array(), awaitingOne, {first});
+  start(Json::array({planeTunnel("t-one", {"10.70.0.1/32"})}), Json::array(), awaitingOne, {first});
   struct Case {
     const char* fault;
     Synced outcome;

@@ -30,6 +30,7 @@ struct Window {
   ConfigTextView* view;
   QLineEdit* other;
   std::vector<QString> written;
+  std::vector<QString> refusals;
   int escapes = 0;
 
   explicit Window(const QString& text, const QString& disk = {}, bool hook = false) {
@@ -52,6 +53,7 @@ struct Window {
     in.ground = Theme::ground(ColorScheme::light);
     in.placeholder = QStringLiteral("Endpoint = host:port");
     in.escape = [this] { ++escapes; };
+    in.refuse = [this](const QString& words) { refusals.push_back(words); };
     return in;
   }
 
@@ -199,6 +201,110 @@ TEST(ConfigTextView, WholeLineCopyCutAndPaste) {
   w.view->paste();
   EXPECT_EQ(w.view->text(), "DNS = 1.1.1.1\n" + text);
   EXPECT_EQ(w.caret(), 14);
+}
+
+// A paste that would take the text past what the editor holds is refused
+// whole, at once, with the words; one up to it is taken.
+TEST(ConfigTextView, APastePastItsBoundIsRefusedWhole) {
+  const QString text = "[Interface]\nAddress = 10.0.0.2/32\n";
+  Window w(text, text);
+  w.focus();
+  w.caret(12);
+  const QString line = "AllowedIPs = 10.0.0.0/24\n";
+  const qsizetype room = EditorText::largest - text.size();
+  struct Case {
+    const char* what;
+    QString pasted;
+    bool line;
+  };
+  const Case refused[] = {
+      {"six megabytes", line.repeated(int((6 << 20) / line.size())), false},
+      {"one byte past the bound", QString(room + 1, u'x'), false},
+      {"a whole line one past", QString(room, u'x'), true},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    auto* data = new QMimeData();
+    data->setText(c.pasted);
+    if (c.line) data->setData(ConfigTextView::lineType, {});
+    QGuiApplication::clipboard()->setMimeData(data);
+    w.refusals.clear();
+    EXPECT_TRUE(w.key(Qt::Key_V, Qt::ControlModifier));
+    EXPECT_EQ(w.view->text(), text);
+    EXPECT_TRUE(w.written.empty());
+    EXPECT_EQ(w.refusals, std::vector<QString>{EditorText::tooLarge});
+    EXPECT_EQ(w.editor()->document()->blockCount(), 3);
+  }
+  EXPECT_EQ(EditorText::tooLarge, "That paste would make the config larger than 128 KiB");
+
+  // Up to the bound, in place of a selection, it goes in.
+  QTextCursor all = w.editor()->textCursor();
+  all.select(QTextCursor::Document);
+  w.editor()->setTextCursor(all);
+  const QString fits = line.repeated(int(EditorText::largest / line.size()));
+  setClipboard(fits);
+  w.refusals.clear();
+  w.key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(w.view->text(), fits);
+  EXPECT_TRUE(w.refusals.empty());
+  EXPECT_EQ(w.written.back(), fits);
+}
+
+// Colours are worked out only where an edit reaches, so after any edit
+// every block must look as it does in an editor freshly given the text.
+TEST(ConfigTextView, ColoursAfterEditsAreThoseOfAFreshLoad) {
+  const QString text = "[Interface]\nPublicKey = a\nAddress = 10.0.0.2/32\n[Foo]\nA = {x}\n[Bar]\n"
+                       "[foo]\nSaveConfig = true\n[Peer]\nPublicKey = b\nPostUp = sudo x\n";
+  struct Case {
+    const char* what;
+    int from, to;  // document positions replaced
+    QString with;
+  };
+  const Case cases[] = {
+      {"typing in a value", 59, 59, "y"},
+      {"a section renamed", 49, 52, "Baz"},
+      {"the interface header commented out", 0, 0, "# "},
+      {"a header above the interface's key", 12, 12, "[Peer]\n"},
+      {"a paste of lines over three", 26, 62, "[Interface]\nPublicKey = c\n\nTable = off\n[Peer]\n"},
+      {"everything but the first line", 12, 129, ""},
+      {"a break joining two lines", 25, 26, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window w(text, text, false);
+    auto in = w.inputs(text, text);
+    in.clashes = {{"10.0.0.2", "clash"}};
+    w.view->setInputs(in);
+    w.focus();
+    QTextCursor cursor = w.editor()->textCursor();
+    cursor.setPosition(c.from);
+    cursor.setPosition(std::min(c.to, w.editor()->document()->characterCount() - 1), QTextCursor::KeepAnchor);
+    w.editor()->setTextCursor(cursor);
+    setClipboard(c.with);
+    if (c.with.isEmpty()) {
+      w.key(Qt::Key_Delete);
+    } else {
+      w.key(Qt::Key_V, Qt::ControlModifier);
+    }
+    QApplication::processEvents();
+    // An update that changes only the clashes paints nothing; a load does.
+    QTextDocument* ours = w.editor()->document();
+    ConfigTextView::Inputs withClash = w.inputs(w.view->text(), text);
+    withClash.clashes = in.clashes;
+    auto* reference = new ConfigTextView(withClash);
+    reference->resize(420, 200);
+    QTextDocument* theirs = reference->editor()->document();
+    ASSERT_EQ(ours->blockCount(), theirs->blockCount());
+    for (int i = 0; i < ours->blockCount(); ++i) {
+      const QTextBlock a = ours->findBlockByNumber(i), b = theirs->findBlockByNumber(i);
+      EXPECT_EQ(a.text(), b.text());
+      EXPECT_TRUE(a.layout()->formats() == b.layout()->formats()) << "block " << i << ": " << a.text().toStdString();
+      EXPECT_EQ(a.blockFormat().topMargin(), b.blockFormat().topMargin()) << "block " << i;
+    }
+    EXPECT_EQ(ours->rootFrame()->frameFormat().topMargin(), theirs->rootFrame()->frameFormat().topMargin());
+    EXPECT_EQ(w.view->drawnNotes().size(), reference->drawnNotes().size());
+    delete reference;
+  }
 }
 
 TEST(ConfigTextView, PastingALineLeavesTheSelectionInPlace) {

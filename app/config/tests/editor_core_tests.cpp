@@ -1,6 +1,7 @@
 // The editor's plain state: exact text beside the document, whole-line
 // clipboard edits, snapshot undo, memoised marks and the paint runs.
 
+#include "config/block_inks.hpp"
 #include "config/editor_marks.hpp"
 #include "config/editor_paint.hpp"
 #include "config/editor_text.hpp"
@@ -183,23 +184,24 @@ TEST(EditorMarks, HookModeMarksOnlySudoBodies) {
   const QString hooks = "[Peer]\nsudo -n true\r\n# x\nSudo y";
   EXPECT_EQ(EditorMarks::hookMarked(hooks), (std::vector<Syntax::Span>{{{7, 12}, Syntax::Ink::sudo()}}));
   EditorMarks marks(true);
-  EXPECT_EQ(marks.marked(hooks, 1, {{"x", "ignored"}}), EditorMarks::hookMarked(hooks));
+  EXPECT_TRUE(marks.clashed("Address = 10.0.0.2", 1, {{"10.0.0.2", "ignored"}}).empty());
 }
 
-TEST(EditorMarks, MarkedIsKeptPerRevisionAndClashes) {
+TEST(EditorMarks, ClashesAreKeptPerRevisionAndClashes) {
   EditorMarks marks(false);
-  const QString config = "Address = 10.0.0.2/32";
-  const std::vector<Syntax::Clash> clashes = {{"10.0.0.2", "clash"}};
-  const auto* first = &marks.marked(config, 1, {});
-  EXPECT_EQ(marks.marked(config, 1, {}).size(), 2u);
+  const QString config = "[Peer]\r\n  Address = 10.0.0.2/32";
+  const std::vector<Syntax::Clash> clashes = {{"10.0.0.2", "clash"}, {"10.9.9.9", "nowhere"}};
+  EXPECT_TRUE(marks.clashed(config, 1, {}).empty());
   // The same revision with other clashes is worked out again.
-  EXPECT_EQ(marks.marked(config, 1, clashes).size(), 3u);
+  const std::vector<Syntax::Span> clashed = marks.clashed(config, 1, clashes);
+  EXPECT_EQ(clashed, (std::vector<Syntax::Span>{{{10, 21}, Syntax::Ink::clash("clash")}}));
   // The memo answers for its key, whatever text is passed.
-  EXPECT_EQ(marks.marked("", 1, clashes).size(), 3u);
-  EXPECT_EQ(&marks.marked(config, 1, clashes), first);
-  EXPECT_EQ(marks.notes(config, 1, clashes), (std::vector<EditorMarks::Note>{{{0, 21}, "clash", 0}}));
-  const QString second = "[Peer]\r\nEndpoint = {x}";
-  EXPECT_EQ(marks.notes(second, 2, {}), (std::vector<EditorMarks::Note>{{{19, 3}, Syntax::replaceNote, 8}}));
+  EXPECT_EQ(marks.clashed("", 1, clashes), clashed);
+  // A note sits above the line holding its span, after a CR LF too.
+  EXPECT_EQ(EditorMarks::notes(config, clashed), (std::vector<EditorMarks::Note>{{{10, 21}, "clash", 8}}));
+  const QString second = "[Peer]\u2028Endpoint = {x}";
+  EXPECT_EQ(EditorMarks::notes(second, Syntax::spans(second)),
+            (std::vector<EditorMarks::Note>{{{18, 3}, Syntax::replaceNote, 7}}));
 }
 
 TEST(EditorMarks, ChangedLinesAreTheEditorsLineRanges) {
@@ -237,11 +239,141 @@ TEST(EditorPaint, LaterSpansWinAndStrikesAdd) {
                                          {{17, 1}, {palette.label, false, false}}}));
 }
 
-TEST(EditorPaint, GapLinesHoldMarkedSpans) {
-  const QString config = "[Interface]\nPublicKey = a\nSaveConfig = true\nEndpoint = {x}\n";
-  EXPECT_EQ(gapLineStarts(config, Syntax::marked(config, {})), (std::vector<int>{12, 26, 44}));
-  EXPECT_EQ(gapLineStarts(config, {{{15, 2}, Syntax::Ink::sudo()}, {{13, 1}, Syntax::Ink::clash("x")}}),
-            (std::vector<int>{12}));
+TEST(EditorPaint, MarkedSpansInsideTheBlockOpenItsGap) {
+  struct Case {
+    const char* what;
+    int length;
+    std::vector<Syntax::Span> spans;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"no spans", 10, {}, false},
+      {"plain key and value", 10, {{{0, 3}, Syntax::Ink::key()}, {{6, 4}, Syntax::Ink::value()}}, false},
+      {"a sudo hook", 10, {{{0, 10}, Syntax::Ink::sudo()}}, true},
+      {"a clash", 10, {{{2, 3}, Syntax::Ink::clash("x")}}, true},
+      {"an empty marked span", 10, {{{2, 0}, Syntax::Ink::clash("x")}}, false},
+      {"a marked span past the end", 4, {{{2, 3}, Syntax::Ink::reference()}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(opensGap(c.length, c.spans), c.opens) << c.what;
+}
+
+// The document's blocks of a text: it breaks at CR LF, CR, LF and U+2029.
+std::vector<QString> blocksOf(const QString& text) {
+  std::vector<QString> blocks{QString()};
+  for (QChar c : documentRaw(text)) {
+    if (c == blockBreak) {
+      blocks.emplace_back();
+    } else {
+      blocks.back() += c;
+    }
+  }
+  return blocks;
+}
+
+// What a fresh look at the whole text gives each block, counted from the
+// block's start.
+std::vector<std::vector<Syntax::Span>> freshBlocks(const QString& text) {
+  const std::vector<QString> blocks = blocksOf(text);
+  QString joined;
+  for (std::size_t i = 0; i < blocks.size(); ++i) joined += (i ? "\n" : "") + blocks[i];
+  std::vector<std::vector<Syntax::Span>> out(blocks.size());
+  std::size_t block = 0;
+  int start = 0;
+  for (Syntax::Span span : Syntax::spans(joined)) {
+    while (span.range.location > start + int(blocks[block].size())) start += int(blocks[block++].size()) + 1;
+    span.range.location -= start;
+    out[block].push_back(span);
+  }
+  return out;
+}
+
+std::vector<std::vector<Syntax::Span>> keptBlocks(const BlockInks& inks) {
+  std::vector<std::vector<Syntax::Span>> out;
+  for (int i = 0; i < inks.count(); ++i) out.push_back(inks.spans(i));
+  return out;
+}
+
+BlockInks::Body bodiesOf(const std::vector<QString>& blocks) {
+  return [&blocks](int i) { return blocks[std::size_t(i)]; };
+}
+
+// An edit of the text's blocks, as the document reports one: `removed`
+// blocks from `first` became the ones of `with`.
+TEST(BlockInks, AnEditWorksOutOnlyWhatItChanged) {
+  struct Case {
+    const char* what;
+    QString before;
+    int first, removed;
+    std::vector<QString> with;
+    // Blocks worked out, from `first`: the edit's and those whose context
+    // it changed.
+    int worked;
+  };
+  const QString config = "[Interface]\nPublicKey = a\n[Foo]\nA = {x}\n[Bar]\nB = 1\n[foo]\n[Peer]\nPublicKey = b\n";
+  const Case cases[] = {
+      {"typing in a value", config, 3, 1, {"A = {xy}"}, 1},
+      {"a new line of a known key", config, 5, 1, {"B = 1", "C = sudo"}, 2},
+      {"a section renamed early: the names met move on to the end", config, 2, 1, {"[Baz]"}, 8},
+      {"the interface header gone: its public key is a key again", config, 0, 1, {"# [Interface]"}, 3},
+      {"a header above the interface's key: the same", config, 1, 0, {"[Peer]"}, 3},
+      {"a paste of lines", config, 8, 1, {"PublicKey = b", "[Interface]", "PublicKey = c", "SaveConfig = 1"}, 5},
+      {"sections removed", config, 1, 4, {"B = 2"}, 6},
+      {"lines inside one block", "[Interface]\nA = 1\n", 1, 1, {"PublicKey = a\u2028[Foo]\u0085PublicKey = b"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<QString> blocks = blocksOf(c.before);
+    BlockInks inks(false);
+    inks.load(int(blocks.size()), bodiesOf(blocks));
+    ASSERT_EQ(keptBlocks(inks), freshBlocks(c.before));
+    blocks.erase(blocks.begin() + c.first, blocks.begin() + c.first + c.removed);
+    blocks.insert(blocks.begin() + c.first, c.with.begin(), c.with.end());
+    QString after;
+    for (std::size_t i = 0; i < blocks.size(); ++i) after += (i ? "\n" : "") + blocks[i];
+    std::vector<int> asked;
+    const int end = inks.edited(c.first, c.removed, int(c.with.size()), [&](int i) {
+      asked.push_back(i);
+      return blocks[std::size_t(i)];
+    });
+    EXPECT_EQ(keptBlocks(inks), freshBlocks(after));
+    EXPECT_EQ(end, c.first + c.worked);
+    EXPECT_EQ(int(asked.size()), c.worked);
+  }
+}
+
+TEST(BlockInks, HookModeMarksSudoLinesAlone) {
+  const std::vector<QString> blocks{"[Peer]", "sudo -n true\u2028logger sudo", "# sudo"};
+  BlockInks inks(true);
+  inks.load(3, bodiesOf(blocks));
+  EXPECT_TRUE(inks.spans(0).empty());
+  // A line ended by U+2028 keeps it in its body, as Syntax::lines has it.
+  EXPECT_EQ(inks.spans(1), (std::vector<Syntax::Span>{{{0, 13}, Syntax::Ink::sudo()}, {{13, 11}, Syntax::Ink::sudo()}}));
+  EXPECT_EQ(inks.spans(2), (std::vector<Syntax::Span>{{{0, 6}, Syntax::Ink::sudo()}}));
+  std::vector<QString> edited{"[Peer]", "PostUp = sudo x", "# sudo"};
+  EXPECT_EQ(inks.edited(1, 1, 1, bodiesOf(edited)), 2);
+  EXPECT_EQ(inks.spans(1), (std::vector<Syntax::Span>{{{0, 15}, Syntax::Ink::sudo()}}));
+}
+
+TEST(EditorText, APasteIsTakenWhileTheTextStaysWithinItsBound) {
+  const qsizetype largest = EditorText::largest;
+  const EditorText half = loaded(QString(largest / 2, u'a'));
+  struct Case {
+    const char* what;
+    int from, length;
+    QString incoming;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"up to the bound exactly", 0, 0, QString(largest / 2, u'b'), true},
+      {"one byte past it", 0, 0, QString(largest / 2 + 1, u'b'), false},
+      {"in place of a selection that makes room", 0, int(largest / 2), QString(largest, u'b'), true},
+      {"two bytes a unit", 10, 0, QString(largest / 4, QChar(0xE9)), true},
+      {"two bytes a unit, one past", 10, 0, QString(largest / 4, QChar(0xE9)) + "x", false},
+      {"four bytes a pair", 0, 0, QString::fromUcs4(U"\U0001F600").repeated(int(largest / 8)), true},
+      {"three bytes a unit", 0, 0, QString(int(largest / 6) + 1, QChar(0x20AC)), false},
+      {"far past it", 0, 0, QString(6 << 20, u'x'), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(half.takes(c.from, c.length, c.incoming), c.taken) << c.what;
 }
 
 }  // namespace

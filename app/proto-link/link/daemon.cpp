@@ -35,12 +35,14 @@ std::unique_ptr<Daemon> Daemon::make(seams::Executor executor, seams::Timeline& 
 }
 
 Daemon::~Daemon() {
-  alive_.reset();
+  alive_.end();
   // The link goes first: its worker may still hand completions over.
   link_.reset();
 }
 
 void Daemon::setState(std::optional<Proto::State> state) {
+  // The last list shown outlives the status it came from.
+  if (!lastShown_ && state_) lastShown_ = std::make_shared<const std::vector<Proto::TunnelState>>(std::move(state_->tunnels));
   state_ = std::move(state);
   viewChanged(Field::state);
 }
@@ -70,10 +72,12 @@ void Daemon::afterStatus(Link::Outcome outcome) {
     endPoll();
     return;
   }
-  if (const auto* status = as<Proto::Responses::Status>(*outcome)) {
-    setState(status->state);
+  if (auto* status = std::get_if<Proto::Responses::Status>(&static_cast<Proto::Response::variant&>(*outcome))) {
+    // Read once on the link's thread, and moved from there on.
+    setState(std::move(status->state));
     settle(*state_);
-    lastShown_ = tunnels();
+    tunnels();
+    lastShown_ = view_;
     noteTrouble(std::nullopt);
     watchWhileRaising(weakly(alive_, [this] { endPoll(); }));
     return;
@@ -109,13 +113,25 @@ void Daemon::watchWhileRaising(std::function<void()> then) {
 }
 
 void Daemon::viewChanged(Field field) {
+  viewStale_ = true;
   view_.reset();
   tell(field);
 }
 
 const std::vector<Proto::TunnelState>& Daemon::tunnels() const {
-  if (!view_) view_ = build();
-  return *view_;
+  static const std::vector<Proto::TunnelState> none;
+  if (!state_) return none;
+  if (viewStale_) {
+    if (overlaid()) view_ = std::make_shared<const std::vector<Proto::TunnelState>>(build());
+    viewStale_ = false;
+  }
+  return view_ ? *view_ : state_->tunnels;
+}
+
+const std::vector<Proto::TunnelState>& Daemon::lastShown() const {
+  static const std::vector<Proto::TunnelState> none;
+  if (lastShown_) return *lastShown_;
+  return state_ ? state_->tunnels : none;
 }
 
 std::vector<Proto::TunnelState> Daemon::build() const {

@@ -18,6 +18,7 @@
 #include "link/daemon_face.hpp"
 #include "link/link.hpp"
 #include "link/wifi.hpp"
+#include "observers/lifetime.hpp"
 
 class Daemon final : public DaemonFace {
  public:
@@ -33,7 +34,7 @@ class Daemon final : public DaemonFace {
   const std::optional<Proto::State>& state() const override { return state_; }
   const std::optional<Trouble>& trouble() const override { return trouble_; }
   const std::optional<Trouble>& faltering() const override { return faltering_; }
-  const std::vector<Proto::TunnelState>& lastShown() const override { return lastShown_; }
+  const std::vector<Proto::TunnelState>& lastShown() const override;
   const std::map<std::string, std::vector<Proto::Sample>>& histories() const override { return histories_; }
   std::uint64_t historiesGeneration() const override { return historiesGeneration_; }
   const std::vector<Proto::TunnelState>& tunnels() const override;
@@ -89,6 +90,8 @@ class Daemon final : public DaemonFace {
                    std::function<void()> done);
 
   void setState(std::optional<Proto::State> state);
+  // Whether an overlay may change the view: else it is the reported list.
+  bool overlaid() const { return !pending_.empty() || !removed_.empty() || !renamed_.empty(); }
   // The reported tunnels with the overlays applied, built afresh.
   std::vector<Proto::TunnelState> build() const;
   // The state or an overlay changed: the view is built again when next
@@ -110,12 +113,18 @@ class Daemon final : public DaemonFace {
   std::unique_ptr<WiFi> wifi_;
   bool ticking_ = false;
   bool quitting_ = false;  // standDown has begun: the poll sends nothing more
-  std::vector<Proto::TunnelState> lastShown_;
-  // What tunnels() last built; none once the status or an overlay changed.
-  mutable std::optional<std::vector<Proto::TunnelState>> view_;
+  // The view after the last good status: none while that is the reported
+  // list of the status that stands (no overlay applied then); the list
+  // goes here, moved, when that status goes.
+  std::shared_ptr<const std::vector<Proto::TunnelState>> lastShown_;
+  // Whether tunnels() is to be worked out again, and what it last built
+  // with overlays; none while the view is the reported list itself, which
+  // is then handed out as it is, uncopied.
+  mutable bool viewStale_ = true;
+  mutable std::shared_ptr<const std::vector<Proto::TunnelState>> view_;
   std::map<std::string, std::vector<Proto::Sample>> histories_;
   std::uint64_t historiesGeneration_ = 0;
 
   // Callbacks hold this weakly, so none runs once the model is gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime alive_;
 };

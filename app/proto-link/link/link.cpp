@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "link/wire.hpp"
+#include "proto/status_read.hpp"
 
 namespace {
 
@@ -243,7 +244,9 @@ std::expected<void, DaemonTrouble> Link::writeLine(const Proto::Request& request
 }
 
 std::expected<std::string, DaemonTrouble> Link::readLine(const Bound& bound) {
-  auto line = socket_->readLine(maxReplyBytes, bound.until);
+  // With room past the line for the reader's padding, so a status is read
+  // where it lies.
+  auto line = socket_->readLine(maxReplyBytes, bound.until, Proto::readPadding);
   if (!line) return std::unexpected(trouble(line.error(), bound));
   // A line the daemon never ended is as good as none.
   if (!line->ended) return std::unexpected(trouble({LineSocket::Failure::Kind::closed, 0}, bound));
@@ -260,6 +263,8 @@ Link::Outcome Link::send(const Proto::Request& request, const Bound& bound) {
   auto reply = readLine(bound);
   if (!reply) return std::unexpected(reply.error());
   auto decoded = wire::decode(*reply);
+  // The next reply, as long as this one, goes where this one lay.
+  socket_->recycle(std::move(*reply));
   if (!decoded) return std::unexpected(DaemonTrouble::silent("the daemon's answer could not be read: " + decoded.error()));
   return std::move(*decoded);
 }

@@ -36,7 +36,7 @@ std::expected<std::string, std::string> encode(const Proto::Request& request) {
   return std::unexpected(std::string(request.wireName()) + " request (a text in it is not valid UTF-8)");
 }
 
-std::expected<Proto::Response, std::string> decode(std::string_view line) {
+std::expected<Proto::Response, std::string> decode(std::string& line) {
   auto decoded = Proto::decodeResponse(line);
   if (!decoded) return std::unexpected(decoded.error().describe());
   return std::move(*decoded);

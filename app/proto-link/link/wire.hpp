@@ -17,7 +17,9 @@ namespace wire {
 std::expected<std::string, std::string> encode(const Proto::Request& request);
 
 // The reply, or the reader's description of what was wrong with the line.
-std::expected<Proto::Response, std::string> decode(std::string_view line);
+// A status reply is read where it lies, padding and all (see
+// Proto::decodeResponse).
+std::expected<Proto::Response, std::string> decode(std::string& line);
 
 // The same request with every secret it carries replaced by "<redacted>".
 Proto::Request redacted(Proto::Request request);

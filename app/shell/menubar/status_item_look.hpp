@@ -90,7 +90,6 @@ class Mark {
 
   const Drawn& drawn() const { return drawn_; }
   bool breathing() const { return breathing_; }
-  bool anyUp() const { return anyUp_; }
   // Seconds of breathing shown so far, while breathing.
   std::optional<double> blink() const;
   double blinkAt() const { return blinkAt_; }

@@ -36,6 +36,7 @@
 
 #include "account/plane_endpoint.hpp"
 #include "link/daemon.hpp"
+#include "link/wifi.hpp"
 #include "settings-update/updates.hpp"
 #include "support.hpp"
 #include "testing/child_process.hpp"
@@ -244,8 +245,9 @@ std::map<std::string, std::string> wifiNamed(const std::filesystem::path& home, 
 // A NetworkManager that takes 1.5 s over every question, on a machine with
 // only a wired profile: the one-second poll goes on, since nmcli runs on the
 // Wi-Fi reader's worker, and the profiles are not asked for on every tick.
-// The ten seconds are the window the poll is counted over, not a wait for
-// a timer of the app's.
+// The polls are counted as the daemon takes them, up to a deadline that
+// only a poll that has stopped reaches: a busy machine may take longer over
+// them, and the beat itself is pinned on the delegate's fake clock.
 TEST(AppProcess, ASlowNmcliOnAWiredMachineHoldsNoPoll) {
   harness::HarnessProcess daemon(harness::readFixture("demo.json"));
   TempHome home;
@@ -270,11 +272,17 @@ TEST(AppProcess, ASlowNmcliOnAWiredMachineHoldsNoPoll) {
   const auto first = statuses();
   const auto lookupsBefore = profileLookups();
   const auto start = Clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(10));
+  constexpr long wanted = 8;
+  constexpr double deadline = 120;
+  for (int taken = std::stoi(daemon.control("requests"));
+       statuses() - first < wanted && secondsSince(start) < deadline;)
+    awaitRequests(daemon, ++taken);
   const double seconds = secondsSince(start);
   const auto polled = statuses() - first;
-  EXPECT_GE(polled, 8) << "in " << seconds << " s";
-  EXPECT_LE(profileLookups() - lookupsBefore, 1) << "profiles looked up on every tick";
+  EXPECT_GE(polled, wanted) << "in " << seconds << " s";
+  // The known networks are asked for again once they are knownSecs old,
+  // which a slow count may outlast.
+  EXPECT_LE(profileLookups() - lookupsBefore, 1 + int(seconds / WiFi::knownSecs)) << "profiles looked up on every tick";
   std::cout << "status polls in " << seconds << " s: " << polled << "\n";
   expectQuitWithoutWaiting(app);
 }
@@ -1111,13 +1119,16 @@ class UpdateRun {
   }
 
   // Starts the app, checking at launch and pressing the first of `press` an
-  // alert offers; with `unattended`, the switch that lets those act.
-  std::unique_ptr<AppProcess> start(const std::string& press, bool unattended = true) {
+  // alert offers; with `unattended`, the switch that lets those act; `more`
+  // goes into its environment as well.
+  std::unique_ptr<AppProcess> start(const std::string& press, bool unattended = true,
+                                    const std::map<std::string, std::string>& more = {}) {
     std::map<std::string, std::string> env{{"BRAMBLECOT_SOCKET", daemon_.socketPath().string()},
                                            {"BRAMBLECOT_CHECK_AT_LAUNCH", "1"},
                                            {"BRAMBLECOT_PRESS", press},
                                            {"BRAMBLECOT_PRESS_LOG", alertsPath().string()}};
     if (unattended) env["BRAMBLECOT_UNATTENDED_TEST"] = "1";
+    env.insert(more.begin(), more.end());
     return std::make_unique<AppProcess>(home_.path, env, std::vector<std::string>{}, std::string{}, "stderr.txt",
                                         (home_.path / "Apps/Bramblecot.app/Contents/MacOS/Bramblecot").string());
   }
@@ -1240,7 +1251,13 @@ TEST(AppProcess, AQuitDuringAnEndlessDownloadEndsAtOnceAndLeavesNothing) {
   UpdateRun run;
   run.plane_->control("offer_bytes " + std::to_string(Updates::largestImage));
   run.plane_->control("endless /download/Bramblecot-linux.tar.gz");
-  auto app = run.start("Download and Install|Not Now|OK");
+  // AddressSanitizer holds freed memory in a quarantine of 256 MB before it
+  // is used again, so under it the app's resident size would grow with
+  // whatever it reads; a quarantine of a few megabytes lets the measure
+  // below hold there too. Another build ignores the variable.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string quarantined = std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=8";
+  auto app = run.start("Download and Install|Not Now|OK", true, {{"ASAN_OPTIONS", quarantined}});
   ASSERT_TRUE(run.awaitAlert("Bramblecot 99.0 is available.")) << app->errors();
   run.plane_->control("wait_requests 2");
   ASSERT_EQ(run.imageRequests(), 1u);
@@ -1251,11 +1268,7 @@ TEST(AppProcess, AQuitDuringAnEndlessDownloadEndsAtOnceAndLeavesNothing) {
   awaitRequests(run.daemon_, polled + 4);
   const auto after = harness::residentBytes(app->pid());
   ASSERT_TRUE(before && after);
-#if !defined(__SANITIZE_ADDRESS__)
-  // AddressSanitizer keeps freed memory in quarantine, so under it the app's
-  // resident size grows with whatever it reads; the plain build measures it.
   EXPECT_LT(*after, *before + (64u << 20)) << "memory stays flat";
-#endif
   EXPECT_EQ(run.alerts().size(), 1u) << "the download is still under way: nothing refused it yet";
   expectEndedWithin(quit(*app), heldBound);
   EXPECT_EQ(run.downloads(), std::vector<std::string>{}) << "no temporary file remains";

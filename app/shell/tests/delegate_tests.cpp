@@ -53,6 +53,7 @@ class Delegate : public ::testing::Test {
     parts.offers = useKeys ? nullptr : &offers;
     parts.chooseFiles = [this] {
       ++chooserRuns;
+      if (whileChoosing) whileChoosing();
       return chosen;
     };
     Install::Steps install;
@@ -63,7 +64,7 @@ class Delegate : public ::testing::Test {
       handedOver.push_back(argv);
       return pid_t{-1};
     };
-    parts.install = std::move(install);
+    parts.install = std::make_shared<const Install>(std::move(install));
     delegate = std::make_unique<AppDelegate>(std::move(parts));
     delegate->hand([this] { ++opens; });
   }
@@ -145,6 +146,7 @@ class Delegate : public ::testing::Test {
   bool useKeys = false;
   std::vector<std::string> chosen;
   int chooserRuns = 0;
+  std::function<void()> whileChoosing;
   std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -625,6 +627,7 @@ TEST_F(Delegate, QuitWithNoSheetTerminatesOnTheNextTurnWithoutWaiting) {
   EXPECT_EQ(windows.terminations, 0) << "the quit task starts on a later turn";
   runPosted();
   EXPECT_FALSE(sheetWaitPending()) << "passes that find no sheet take no time";
+  EXPECT_EQ(windows.sheetLooks, 1) << "each look walks every window's widgets: one finds none up";
   EXPECT_EQ(windows.terminations, 0) << "termination waits for the next turn";
   runPosted();
   EXPECT_EQ(windows.terminations, 1);
@@ -639,10 +642,11 @@ TEST_F(Delegate, QuitWaitsForSheetsAtMostOneSecondThenEndsThem) {
     int closesAfterPasses;  // -1: never
     double waited;
     int sheetEnds;
+    int looks;
   };
   const Case cases[] = {
-      {"a stuck sheet", -1, 1.0, 1},
-      {"a sheet that closes on the fourth pass", 3, 0.075, 0},
+      {"a stuck sheet", -1, 1.0, 1, AppDelegate::sheetPasses + 1},
+      {"a sheet that closes on the fourth pass", 3, 0.075, 0, 4},
   };
   for (const auto& c : cases) {
     launch();
@@ -650,6 +654,7 @@ TEST_F(Delegate, QuitWaitsForSheetsAtMostOneSecondThenEndsThem) {
     windows.sheet = true;
     windows.terminations = 0;
     windows.sheetEnds = 0;
+    windows.sheetLooks = 0;
     delegate->quit();
     runPosted();
     int passes = 0;
@@ -657,6 +662,7 @@ TEST_F(Delegate, QuitWaitsForSheetsAtMostOneSecondThenEndsThem) {
       if (++passes == c.closesAfterPasses) windows.sheet = false;
     });
     EXPECT_NEAR(waited, c.waited, 1e-9) << c.what;
+    EXPECT_EQ(windows.sheetLooks, c.looks) << c.what << ": one look a pass";
     EXPECT_EQ(windows.sheetEnds, c.sheetEnds) << c.what;
     EXPECT_FALSE(windows.sheet) << c.what;
     EXPECT_EQ(windows.terminations, 0) << c.what;
@@ -779,6 +785,15 @@ TEST_F(Delegate, OpenDialogTakesWhatWasChosenAndNothingOnCancel) {
   EXPECT_TRUE(delegate->doors().importing());
 }
 
+TEST_F(Delegate, FilesChosenWhileAQuitBeganAreNotTaken) {
+  launch();
+  chosen = {"/a/one.conf"};
+  whileChoosing = [this] { delegate->quit(); };
+  delegate->openConfigFile();
+  EXPECT_TRUE(offers.files.empty());
+  EXPECT_FALSE(delegate->doors().importing()) << "the quit closed the doors; nothing opens them again";
+}
+
 Proto::TunnelState tunnel(std::string name, bool actuallyUp, bool desiredUp) {
   Proto::TunnelState state;
   state.name = std::move(name);
@@ -866,6 +881,29 @@ TEST_F(Delegate, UpdateAnswersStartTheDownloadTheButtonNames) {
   }
   EXPECT_EQ(alerts.shown[0], UpdateAlerts::checked({Updates::Checked::Kind::failed, "the server answered 404"},
                                                    std::nullopt, "1.2.0"));
+}
+
+TEST_F(Delegate, AnUpdateAnswerGivenWhileAQuitBeganStartsNoDownload) {
+  const std::function<void(AppDelegate&)> shows[] = {
+      [](AppDelegate& d) { d.updates().installRefused()("the folder is read-only"); },
+      [](AppDelegate& d) { d.checkForUpdates(); },
+  };
+  for (const auto& show : shows) {
+    launch();
+    alerts = FakeAlerts{};
+    alerts.answer = 0;
+    alerts.meanwhile = [this] { delegate->quit(); };
+    updatestest::makeKnown(delegate->updates(), *updateRequests, {"2.0", 1, "00"});
+    show(*delegate);
+    runPosted();
+    if (!updateRequests->waiting.empty() && !updateRequests->waiting.front().download) {
+      updateRequests->answer({200, {}, R"({"version":"2.0","bytes":1,"sha256":"00"})", {}});
+    }
+    runPosted();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_TRUE(delegate->quitting());
+    EXPECT_FALSE(imageAsked());
+  }
 }
 
 TEST_F(Delegate, UpdateHooksDoNothingOnceTheDelegateIsGone) {

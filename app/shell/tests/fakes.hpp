@@ -35,6 +35,7 @@ struct FakeWindows final : Windows {
   int terminations = 0;
   bool sheet = false;
   int sheetEnds = 0;
+  int sheetLooks = 0;
   void activate() override { ++activations; }
   Main main() override { return mainState; }
   void frontMain() override { ++fronts; }
@@ -59,7 +60,10 @@ struct FakeWindows final : Windows {
   }
   bool reduceMotion() override { return stillness; }
   void newPipes() override { ++pipes; }
-  bool sheetUp() override { return sheet; }
+  bool sheetUp() override {
+    ++sheetLooks;
+    return sheet;
+  }
   void endSheets() override {
     sheet = false;
     ++sheetEnds;
@@ -102,12 +106,15 @@ struct FakeOffers final : Offers {
   void offerLink(ImportLink link) override { links.push_back(std::move(link)); }
 };
 
-// Records every alert and answers each with `answer`.
+// Records every alert and answers each with `answer`, after `meanwhile`:
+// what the app's loop does while a real alert waits.
 struct FakeAlerts final : Alerts {
   int answer = -1;
   std::vector<Alert> shown;
+  std::function<void()> meanwhile;
   int run(const Alert& alert) override {
     shown.push_back(alert);
+    if (meanwhile) meanwhile();
     return answer;
   }
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
 
 #include "status/status_bars.hpp"
@@ -55,10 +58,43 @@ TEST(StatusBarsTimer, RunsOnlyWhileMoving) {
   EXPECT_EQ(timeline.pending(), 0u);
   bars.setMoving(true);
   EXPECT_EQ(timeline.pending(), 1u);
-  timeline.advance(1);  // thirty frames, one timer waiting at a time
+  timeline.advance(1);  // a run of frames, one timer waiting at a time
   EXPECT_EQ(timeline.pending(), 1u);
   bars.setMoving(false);
   EXPECT_EQ(timeline.pending(), 0u);
+}
+
+// A frame comes once some bar has moved a whole device pixel, so none is
+// spent on motion too small to show: over a whole cycle every frame shows
+// such a move, none shows more than a pixel and a half, and the bars of
+// the disc need about twenty a second on a plain screen, half again as
+// many on a doubled one.
+TEST(BarMetricsNextFrame, AFrameForEachPixelOfMotion) {
+  const BarMetrics disc = BarMetrics::of(56 * 0.42);
+  for (const double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    int frames = 0;
+    for (double t = 0; t < disc.cycle;) {
+      const double wait = disc.nextFrame(t, scale);
+      EXPECT_GE(wait, BarMetrics::soonest);
+      EXPECT_LE(wait, BarMetrics::latest);
+      double farthest = 0;
+      for (int i = 0; i < disc.count; ++i) {
+        farthest = std::max(farthest, std::abs(disc.height(i, t + wait, true) - disc.height(i, t, true)) * scale);
+      }
+      if (wait > BarMetrics::soonest) {
+        EXPECT_GE(farthest, 1.0) << t;
+      }
+      if (wait > BarMetrics::soonest + BarMetrics::step) {
+        EXPECT_LT(farthest, 1.5) << t;
+      }
+      t += wait;
+      ++frames;
+    }
+    const double perSecond = frames / disc.cycle;
+    EXPECT_LT(perSecond, 20.5);
+    EXPECT_GT(perSecond, scale > 1 ? 19.5 : 15.0);
+  }
 }
 
 }  // namespace

@@ -26,8 +26,9 @@ class PaneOverHarnessBase : public linktest::LinkFixture {
  protected:
   using Json = nlohmann::json;
 
-  PaneOverHarnessBase()
-      : daemon(harness::readFixture("demo.json")),
+  // Over the demo's tunnels unless given a fixture of its own.
+  explicit PaneOverHarnessBase(const std::string& fixture = harness::readFixture("demo.json"))
+      : daemon(fixture),
         model(queue.executor(), clock, linkTo(daemon.socketPath()),
               std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), clock, queue.executor())) {}
 

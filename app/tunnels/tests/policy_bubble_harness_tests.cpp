@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -171,6 +172,25 @@ class PolicyPageOverHarness : public PaneOverHarnessBase {
     timeline.advance(1);
     QCoreApplication::processEvents();
     return page->policyBubble()->panel();
+  }
+
+  // The panel opened on `tunnel`'s row in edit mode, and the config sheet
+  // in the row; nulls for what is missing.
+  struct Editing {
+    PolicyPanel* panel = nullptr;
+    PolicyRow* row = nullptr;
+    ConfigEditingView* sheet = nullptr;
+  };
+  Editing editing(const std::string& tunnel) {
+    page->model().setEditingTunnel(tunnel);
+    Editing out;
+    out.panel = openPolicies();
+    if (out.panel) out.row = out.panel->row(tunnel);
+    if (QWidget* editor = out.row ? out.row->editorView() : nullptr) {
+      out.sheet = editor->findChild<ConfigEditingView*>();
+      if (!out.sheet) out.sheet = qobject_cast<ConfigEditingView*>(editor);
+    }
+    return out;
   }
 
   // A status report, and the page's redraw after it.
@@ -338,14 +358,10 @@ TEST_F(PolicyPageOverHarness, ReportsThatChangeNothingMakeAndDeleteNoWidget) {
 // reports every second: the sheet's button turns "Save…", and pressing it
 // keeps the name and writes no config.
 TEST_F(PolicyPageOverHarness, ANameOnlyChangeEnablesSaveAndWritesNoConfig) {
-  page->model().setEditingTunnel("wg0");
-  PolicyPanel* panel = openPolicies();
-  ASSERT_NE(panel, nullptr);
-  PolicyRow* row = panel->row("wg0");
-  ASSERT_NE(row, nullptr);
-  auto* sheet = row->editorView() ? row->editorView()->findChild<ConfigEditingView*>() : nullptr;
-  if (!sheet) sheet = qobject_cast<ConfigEditingView*>(row->editorView());
-  ASSERT_NE(sheet, nullptr);
+  const Editing open = editing("wg0");
+  ASSERT_NE(open.sheet, nullptr);
+  PolicyRow* row = open.row;
+  ConfigEditingView* sheet = open.sheet;
   report();
   QAbstractButton* save = sheet->saveButton();
   EXPECT_EQ(save->text(), "Save");
@@ -484,6 +500,84 @@ TEST_F(PolicyPageOverHarness, AnOwnTunnelsCodeScansBackToItsConfigUnderTheHeldAc
 void clickAt(QWidget& window, QPoint at) {
   QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
   QCoreApplication::processEvents();
+}
+
+// Typed at the end of an own tunnel's name, then Save clicked as a user
+// clicks it: the box loses its focus to the press, which commits the name,
+// and Save commits it as well. It is sent once, and the sheet then reads as
+// saved: "Save", disabled, the wash gone.
+TEST_F(PolicyPageOverHarness, ANameOnlySaveSendsTheNameOnceAndLeavesTheSheetSaved) {
+  const Editing open = editing("wg4");
+  ASSERT_NE(open.sheet, nullptr);
+  PolicyPanel* panel = open.panel;
+  PolicyRow* row = open.row;
+  ConfigEditingView* sheet = open.sheet;
+  report();
+  NameField* field = row->nameField();
+  ASSERT_NE(field, nullptr);
+  ASSERT_EQ(field->text(), "Pi at the cottage");
+  // Focus moves only within the active window.
+  QApplication::setActiveWindow(&window);
+  clickAt(window, field->mapTo(&window, field->rect().center()));
+  ASSERT_TRUE(field->hasFocus());
+  QTest::keyClick(field, Qt::Key_End);
+  QTest::keyClicks(field, " 2");
+  QAbstractButton* save = sheet->saveButton();
+  ASSERT_EQ(save->text(), "Save\u2026");
+  ASSERT_TRUE(save->isEnabled());
+  // Where the panel shows it, for the click to land on it.
+  panel->ensureWidgetVisible(save);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(field->hasFocus());
+
+  const std::size_t from = daemon.log().size();
+  const auto labels = [&] {
+    std::vector<std::string> out;
+    for (const Json& line : paneRequestsFrom(from))
+      if (line.value("command", "") == "set_label") out.push_back(line.value("label", ""));
+    return out;
+  };
+  clickAt(window, save->mapTo(&window, save->rect().center()));
+  ASSERT_TRUE(queue.runUntil([&] { return !labels().empty(); }));
+  for (int second = 0; second < 3; ++second) report();
+  timeline.advance(1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(labels(), std::vector<std::string>{"Pi at the cottage 2"});
+  EXPECT_EQ(save->text(), "Save");
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_EQ(sheet->washLevel(), 0);
+  EXPECT_EQ(row->nameField()->text(), "Pi at the cottage 2");
+}
+
+// A row renamed in the panel so that it sorts to the far end of the list:
+// the panel follows it there, and it shows once it has come to rest.
+TEST_F(PolicyPageOverHarness, ARowRenamedToTheEndOfTheListStaysInView) {
+  PolicyPanel* panel = openPolicies();
+  ASSERT_NE(panel, nullptr);
+  PolicyRow* row = panel->row("wg1");  // Home NAS, second
+  ASSERT_NE(row, nullptr);
+  // Its head, where its name is.
+  const auto inView = [&] {
+    const int top = row->mapTo(panel->viewport(), QPoint(0, 0)).y();
+    return top >= 0 && top + 40 <= panel->viewport()->height();
+  };
+  ASSERT_TRUE(inView());
+  QApplication::setActiveWindow(&window);
+  QTest::mouseClick(row->editPill(), Qt::LeftButton, {}, row->editPill()->rect().center());
+  QCoreApplication::processEvents();
+  NameField* field = row->nameField();
+  ASSERT_NE(field, nullptr);
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, "Zulu");
+  QTest::keyClick(field, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  report();
+  ASSERT_EQ(panel->ids().back(), "wg1");
+  ASSERT_GT(panel->verticalScrollBar()->maximum(), 0) << "the list must overflow for this test";
+  timeline.advance(1);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(inView());
 }
 
 TEST_F(PolicyPageOverHarness, AClickBesideAnOpenBubbleClosesItAndEscapeStillClosesItAfterAClickInside) {

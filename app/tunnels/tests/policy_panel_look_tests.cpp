@@ -1,5 +1,6 @@
 // The panel's head words, its column in the width given, the rows' resting
-// frames and how far rows move during a drag.
+// frames, how far rows move during a drag and how far the panel scrolls to
+// show a row.
 
 #include <optional>
 #include <string>
@@ -87,6 +88,23 @@ TEST(PolicyPanelLook, TheHeldRowFollowsTheDragAndTheOthersStepAside) {
   // Held but not yet moved: still, and nothing else moves.
   reorder.drag("A", 0);
   for (const std::string& id : ids) EXPECT_EQ(offset(reorder, id, ids), 0) << "held still " << id;
+}
+
+// A view 300 tall over 0 to 1000, scrolled to 200.
+TEST(PolicyPanelLook, ARowIsBroughtIntoViewMovingAsLittleAsItCan) {
+  struct Case {
+    const char* what;
+    double top, bottom;
+    double to;
+  };
+  const std::vector<Case> cases{
+      {"shown already", 250, 400, 200},
+      {"below: its bottom at the view's bottom", 600, 700, 400},
+      {"above: its top at the view's top", 50, 150, 50},
+      {"taller than the view: its top at the top", 600, 1000, 600},
+      {"past the end: as far as the view goes", 1300, 1400, 1000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shown(c.top, c.bottom, 200, 300, 0, 1000), c.to) << c.what;
 }
 
 TEST(PolicyPanelLook, TheBubbleRestsCentredOnThePencil) {

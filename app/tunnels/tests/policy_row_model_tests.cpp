@@ -2,6 +2,7 @@
 // auto-on refusal's 4 s and the share code, on a stepped scheduler.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -162,6 +163,37 @@ TEST_F(RowModelTest, RowNameReportsTheMoveAtTheTimeItIsAskedAndKeepsIt) {
   EXPECT_FALSE(name.moved());
   name.keep();
   EXPECT_EQ(renames.size(), 1u);
+}
+
+// A name committed twice before the tunnel's label changes (the box losing
+// focus to the sheet's Save, which commits it too) goes to the entry once,
+// and reads as kept from the first commit on; the sheet following the row's
+// name hears each turn, back to kept as well.
+TEST_F(RowModelTest, ACommittedNameGoesOnceAndCountsAsKept) {
+  PolicyRowModel& r = row();
+  const RowName name = r.rowName();
+  int heard = 0;
+  const std::shared_ptr<void> following = name.follow([&] { ++heard; });
+  r.type("Office 2");
+  EXPECT_TRUE(name.moved());
+  EXPECT_EQ(heard, 1);
+  r.commit();
+  name.keep();
+  EXPECT_EQ(renames, (std::vector<std::string>{"Office 2"}));
+  EXPECT_FALSE(name.moved());
+  EXPECT_EQ(heard, 2);
+  r.take(entry("Office 2"));
+  EXPECT_FALSE(name.moved());
+  r.commit();
+  EXPECT_EQ(renames.size(), 1u);
+  // Typed again and refused by the entry: still moved, and offered again.
+  renameRefusal = "no";
+  r.type("Office 3");
+  r.commit();
+  EXPECT_TRUE(name.moved());
+  r.commit();
+  EXPECT_EQ(renames, (std::vector<std::string>{"Office 2", "Office 3", "Office 3"}));
+  EXPECT_EQ(heard, 3);
 }
 
 // --- Modes.

@@ -148,6 +148,10 @@ TEST(TunnelCard, AStoppingFindingDisablesTheSwitchAndAClickStillAsksToTurnOn) {
   EXPECT_FALSE(shown.card.catcher()->isVisible());
 }
 
+// The details' box is in the card at zero height while closed, hidden from
+// accessibility; what it holds is made when the card first opens (a long
+// list of closed cards makes none) and kept, and what changes while it is
+// closed is made anew when it opens again.
 TEST(TunnelCard, ClosedDetailsAreLaidOutButHiddenFromAccessibility) {
   ShownCard shown(values());
   CardDetails* details = shown.card.details();
@@ -156,7 +160,7 @@ TEST(TunnelCard, ClosedDetailsAreLaidOutButHiddenFromAccessibility) {
   EXPECT_TRUE(read->state().invisible);
   EXPECT_EQ(read->childCount(), 0);
   EXPECT_EQ(details->height(), 0);
-  EXPECT_NE(details->content()->layout(), nullptr) << "the details are built while closed";
+  EXPECT_EQ(details->content()->layout(), nullptr) << "nothing made for a card never opened";
 
   CardValues open = values();
   open.open = true;
@@ -174,6 +178,20 @@ TEST(TunnelCard, ClosedDetailsAreLaidOutButHiddenFromAccessibility) {
   shown.timeline.advance(CardDetails::ease);
   QCoreApplication::processEvents();
   EXPECT_EQ(details->heightForWidth(400), 0);
+  EXPECT_NE(details->content()->layout(), nullptr) << "kept once made";
+
+  const auto footnotes = [&] {
+    QStringList texts;
+    for (QLabel* label : details->content()->findChildren<QLabel*>())
+      if (label->text().startsWith("Turned")) texts << label->text();
+    return texts;
+  };
+  CardValues changed = values();
+  changed.footnote = "Turned off by you";
+  shown.card.setValues(changed);
+  changed.open = true;
+  shown.card.setValues(changed);
+  EXPECT_EQ(footnotes(), QStringList{"Turned off by you"}) << "made anew for what changed while closed";
 }
 
 // Too long for the card: the title wraps onto more lines, breaking inside

@@ -493,6 +493,26 @@ TEST_F(PaneTest, ClosingEndsThePollAndALateReplyStartsNoPass) {
   EXPECT_EQ(desk.historyAsks.size(), 2u);
 }
 
+// An hour of samples per tunnel is held only while a panel shows them: once
+// its glass has shrunk back they are let go, and a pass that was still under
+// way lets go of what it read too. A bubble opened again before that keeps
+// them.
+TEST_F(PaneTest, TheHistoriesGoWithTheStatusPanel) {
+  TunnelsPane& p = pane({up(own("wg0"))});
+  p.setShowingStatus(true);
+  p.setShowingStatus(false);
+  p.setShowingStatus(true);
+  p.statusGone();  // the first opening's panel, while the second is up
+  EXPECT_EQ(desk.historyAsks, (std::vector<Names>{{"wg0"}, {"wg0"}}));
+
+  p.setShowingStatus(false);
+  p.statusGone();
+  EXPECT_EQ(desk.historyAsks.back(), Names{});
+  desk.historyDone[1]();  // the pass under way ends after the panel went
+  EXPECT_EQ(desk.historyAsks, (std::vector<Names>{{"wg0"}, {"wg0"}, {}, {}}));
+  EXPECT_EQ(clock.pending(), 0u);
+}
+
 TEST_F(PaneTest, APollGoesOnWhenTheWindowClosesWithTheBubbleOpen) {
   TunnelsPane& p = pane({up(own("wg0"))});
   p.setShowingStatus(true);

@@ -1,13 +1,20 @@
 // The tunnels page on the offscreen platform over the real Daemon model and
 // the harness daemon, on a stepped clock: what it lists and what its keys send.
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QCursor>
+#include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -20,11 +27,17 @@
 #include "pane_over_harness.hpp"
 #include "status/status_bubble_view.hpp"
 #include "tunnels/blurred.hpp"
+#include "tunnels/name_field.hpp"
 #include "tunnels/notice.hpp"
+#include "tunnels/policy_bubble.hpp"
+#include "tunnels/policy_panel.hpp"
+#include "tunnels/policy_row.hpp"
 #include "tunnels/tunnel_card.hpp"
 #include "tunnels/tunnel_switch.hpp"
 #include "shell/pane_sheet_bodies.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
+#include "visual/bubble.hpp"
+#include "visual/plate_view.hpp"
 #include "visual/testing/test_application.hpp"
 
 namespace {
@@ -33,9 +46,33 @@ using looptest::testApp;
 
 using Json = nlohmann::json;
 
+// What the screen shows of `window` now: its backing store's picture, not a
+// render of its widgets.
+QImage onScreen(QWidget& window) {
+  return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The largest step in any channel between neighbouring pixels of `area`:
+// a few levels where it is blurred, tens across sharp text and edges.
+int sharpestStep(const QImage& picture, const QRect& area) {
+  int most = 0;
+  const QRect in = area & picture.rect().adjusted(0, 0, -1, -1);
+  for (int y = in.top(); y <= in.bottom(); ++y) {
+    for (int x = in.left(); x <= in.right(); ++x) {
+      const QRgb at = picture.pixel(x, y);
+      for (const QRgb next : {picture.pixel(x + 1, y), picture.pixel(x, y + 1)}) {
+        most = std::max({most, std::abs(qRed(at) - qRed(next)), std::abs(qGreen(at) - qGreen(next)),
+                         std::abs(qBlue(at) - qBlue(next))});
+      }
+    }
+  }
+  return most;
+}
+
 class PageOverHarness : public PaneOverHarnessBase {
  protected:
-  PageOverHarness() {
+  explicit PageOverHarness(const std::string& fixture = harness::readFixture("demo.json"))
+      : PaneOverHarnessBase(fixture) {
     window.resize(640, 720);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -70,6 +107,9 @@ class PageOverHarness : public PaneOverHarnessBase {
   static void laidOut() {
     for (int turn = 0; turn < 6; ++turn) QCoreApplication::processEvents();
   }
+
+  // Scrolls the list to each of `values` (given the scroll's most) in turn.
+  void scrollsUnderTheDisc(const std::function<std::vector<int>(int)>& values);
 
   void click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseClick(widget, button, {}, widget->rect().center());
@@ -473,6 +513,206 @@ TEST_F(PageOverHarness, ACardOpenedFromTheKeyboardComesIntoView) {
   EXPECT_TRUE(viewport->rect().contains(shown) ||
               (shown.height() > viewport->height() && shown.top() <= viewport->rect().top() + 16))
       << shown.top() << ".." << shown.bottom() << " in " << viewport->height();
+}
+
+// Under the open "Edit tunnels" bubble the pane stays blurred on the screen
+// whatever changes what lies under it: a rename from outside the app, the
+// app's own write, a new theme, a scroll, and a bubble opened right after a
+// scroll. The strip measured lies above the bubble, over the pane's pipes.
+TEST_F(PageOverHarness, UnderTheOpenPolicyBubbleThePaneStaysBlurredAfterEveryChange) {
+  page->followPolicies(PaneSheetBodies::editors(model, defaults));
+  TunnelsPane& pane = page->model();
+  pane.setEditingTunnel("wg4");
+  const auto settle = [&] {
+    for (int step = 0; step < 8; ++step) {
+      timeline.advance(0.25);
+      laidOut();
+    }
+  };
+  // Blurred, the strip's steps stay under this (the blur's own edges over
+  // the window's ground reach 10 in dark); sharp, they pass 40.
+  const int blurred = 20;
+  const QRect strip(0, 0, window.width(), 40);
+  settle();
+  ASSERT_GT(sharpestStep(onScreen(window), strip), 2 * blurred) << "the strip must hold edges to blur";
+  pane.setShowingPolicy(true);
+  settle();
+  EXPECT_LE(sharpestStep(onScreen(window), strip), blurred) << "once open";
+
+  QScrollBar* bar = page->scroller()->verticalScrollBar();
+  const QPalette light = QApplication::palette();
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases{
+      {"a rename from the tool",
+       [&] {
+         daemon.request(R"({"command":"set_label","tunnel":"wg6","label":"Travel router B"})");
+         report();
+         EXPECT_NE(cardTitled("Travel router B"), nullptr);
+       }},
+      {"a rename in the panel",
+       [&] {
+         NameField* field = page->policyBubble()->panel()->row("wg4")->nameField();
+         ASSERT_NE(field, nullptr);
+         field->setFocus();
+         QTest::keyClick(field, Qt::Key_End);
+         QTest::keyClicks(field, " 2");
+         QTest::keyClick(field, Qt::Key_Return);
+         laidOut();
+         report();
+         EXPECT_NE(cardTitled("Pi at the cottage 2"), nullptr);
+       }},
+      {"a new theme",
+       [&] {
+         QApplication::setPalette(Theme::palette(ColorScheme::dark, light));
+       }},
+      {"a scroll", [&] { bar->setValue(bar->maximum()); }},
+      {"a bubble opened right after a scroll",
+       [&] {
+         pane.setShowingPolicy(false);
+         settle();
+         bar->setValue(0);
+         pane.setShowingPolicy(true);
+       }},
+  };
+  ASSERT_GT(bar->maximum(), 0) << "the list must overflow for this test";
+  // Measured at every step of four seconds, not only at the end: a later
+  // repaint may hide a sharp take for a while, or a late one end a blur that
+  // held until then. The first step is left out, where a bubble just opened
+  // still eases its blur in.
+  for (const Case& c : cases) {
+    c.make();
+    int sharpest = 0;
+    for (int step = 0; step < 16; ++step) {
+      timeline.advance(0.25);
+      laidOut();
+      if (step > 0) sharpest = std::max(sharpest, sharpestStep(onScreen(window), strip));
+    }
+    EXPECT_LE(sharpest, blurred) << c.change;
+  }
+  QApplication::setPalette(light);
+}
+
+
+// The list scrolled under the status disc and a still pointer, with no
+// status coming meanwhile: at every scroll the pane places the disc and the
+// plate's bite by where the plate stands now, so no card's title runs under
+// the disc and no bite is left where the disc was; and the highlight leaves
+// the card the pointer no longer lies over and goes to the one it does.
+void PageOverHarness::scrollsUnderTheDisc(const std::function<std::vector<int>(int)>& values) {
+  window.resize(640, 420);
+  // The disc settles by the plate; until then its bubble takes every click.
+  timeline.advance(2);
+  laidOut();
+  QScrollBar* bar = page->scroller()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 100) << "the list must overflow for this test";
+  TunnelsPane& pane = page->model();
+  ASSERT_TRUE(pane.bite(pane.status())) << "a tunnel up: the disc rests by the plate";
+  PlateView* plate = page->plate()->plate();
+  // Over the middle of the viewport, where the cards pass as the list moves.
+  QWidget* viewport = page->scroller()->viewport();
+  QCursor::setPos(viewport->mapToGlobal(viewport->rect().center()));
+  if (viewport->mapFromGlobal(QCursor::pos()) != viewport->rect().center()) GTEST_SKIP() << "no pointer to place here";
+  const auto under = [&]() -> TunnelCard* {
+    for (TunnelCard* card : page->plate()->cards())
+      if (card->rect().contains(card->mapFromGlobal(QCursor::pos()))) return card;
+    return nullptr;
+  };
+  QCoreApplication::processEvents();
+  TunnelCard* first = under();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(first->hovered()) << first->values().title;
+  for (const int value : values(bar->maximum())) {
+    bar->setValue(value);
+    laidOut();
+    const QRectF placed(QPointF(plate->mapTo(page, plate->plateRect().topLeft().toPoint())), plate->plateRect().size());
+    ASSERT_EQ(pane.plateFrame(), placed) << "scrolled to " << value;
+    ASSERT_EQ(plate->context().plateBites, std::vector<Bite>{*pane.bite(pane.status())}) << "scrolled to " << value;
+    const QPointF disc = pane.restingCentre() - QPointF(pane.push(), 0);
+    for (TunnelCard* card : page->plate()->cards()) {
+      const QRectF title(QPointF(card->titleLine()->mapTo(page, QPoint(0, 0))), QSizeF(card->titleLine()->size()));
+      const double dx = std::max({title.left() - disc.x(), 0.0, disc.x() - title.right()});
+      const double dy = std::max({title.top() - disc.y(), 0.0, disc.y() - title.bottom()});
+      EXPECT_GE(std::hypot(dx, dy), Bubbling::side / 2)
+          << card->values().title << " under the disc, scrolled to " << value;
+    }
+    for (TunnelCard* card : page->plate()->cards())
+      EXPECT_EQ(card->hovered(), card == under()) << card->values().title << ", scrolled to " << value;
+  }
+}
+
+// The demo's list, a step at a time.
+TEST_F(PageOverHarness, AScrollMovesTheBiteAndTheHighlightWithTheList) {
+  scrollsUnderTheDisc([](int most) {
+    std::vector<int> out;
+    for (int value = 0; value <= most; value += 13) out.push_back(value);
+    return out;
+  });
+}
+
+// `count` tunnels, two in three up, each with a title of its own.
+std::string manyTunnels(int count) {
+  Json tunnels = Json::array();
+  for (int i = 0; i < count; ++i) {
+    const bool up = i % 3 != 0;
+    Json tunnel{{"name", "wg" + std::to_string(i)},
+                {"label", "Office " + std::to_string(i)},
+                {"config", "[Interface]\n"},
+                {"policy", {{"auto_on", up}, {"except", Json::array()}}}};
+    if (up) tunnel.update({{"up_since", -60}, {"handshake_age_secs", 5}});
+    tunnels.push_back(std::move(tunnel));
+  }
+  return Json{{"tunnels", tunnels}}.dump();
+}
+
+class ManyTunnelsOverHarness : public PageOverHarness {
+ protected:
+  ManyTunnelsOverHarness() : PageOverHarness(manyTunnels(200)) {}
+};
+
+// 200 tunnels, in long scrolls: to the end, half-way back, to the top and
+// to the end again.
+TEST_F(ManyTunnelsOverHarness, ALongScrollLeavesNoBiteWhereTheDiscWas) {
+  scrollsUnderTheDisc([](int most) { return std::vector<int>{most, most / 2, 0, most}; });
+}
+
+// The row menu opened on a card and closed with Escape once the pointer has
+// moved off over the menu and beyond: the card is not left highlighted. Under
+// X11 the card hears no leave while the menu holds the pointer; here it is
+// kept from hearing one likewise.
+TEST_F(PageOverHarness, EscapeFromTheRowMenuLeavesNoHighlightWhereThePointerIsNot) {
+  timeline.advance(2);
+  laidOut();
+  TunnelCard* card = cardTitled("Lab");
+  ASSERT_NE(card, nullptr);
+  const QPoint on = card->rect().center();
+  QCursor::setPos(card->mapToGlobal(on));
+  if (card->mapFromGlobal(QCursor::pos()) != on) GTEST_SKIP() << "no pointer to place here";
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(card->hovered());
+  struct Grabbed : QObject {
+    bool held = true;
+    bool eventFilter(QObject*, QEvent* event) override {
+      return held && (event->type() == QEvent::Leave || event->type() == QEvent::Enter);
+    }
+  } grabbed;
+  card->installEventFilter(&grabbed);
+  QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, card->mapTo(&window, on));
+  QCoreApplication::processEvents();
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  for (const QPoint& to : {menu->mapToGlobal(menu->rect().center()), window.mapToGlobal(QPoint(8, 8))}) {
+    QCursor::setPos(to);
+    QTest::mouseMove(menu, menu->mapFromGlobal(to));
+    QCoreApplication::processEvents();
+  }
+  QTest::keyClick(menu, Qt::Key_Escape);
+  grabbed.held = false;
+  laidOut();
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_FALSE(card->hovered());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QDropEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QLabel>
 #include <QLocale>
 #include <QMimeData>
 #include <QScreen>
@@ -325,8 +326,9 @@ TEST_F(Page, AFrameOfTheStatusBarsPaintsOnlyTheBars) {
   application.removeEventFilter(&paints);
   // The first frame takes a picture of what lies under the bars, which
   // paints the plate, the cards and the glass there once; no frame after
-  // it paints anything there but the bars.
-  EXPECT_GE((paints.of[{"FrameLayer", bars}]), frames);
+  // it paints anything there but the bars. Over the second the bars draw
+  // a frame each time one of them has moved a pixel, some fifteen or more.
+  EXPECT_GE((paints.of[{"FrameLayer", bars}]), 15);
   paints.of.erase({"FrameLayer", bars});
   for (const auto& [painted, count] : paints.of) EXPECT_LE(count, 1) << painted.first;
   // A frame now, so the fresh paint below draws the bars at its time.
@@ -692,7 +694,8 @@ TEST(Blurred, AHeldBlurPaintsTheWidgetOncePerRefreshAndAgainAfterAnEase) {
 
 // A held blur on the window's screen takes the widget from the screen
 // itself rather than from a render of it: what shows is what a grab (which
-// renders it) draws, edges and all, over a ground that is not flat.
+// renders it) draws, edges and all, over a ground that is not flat, the
+// widget's children (which paint on the screen too) with it.
 TEST(Blurred, AHeldBlurOnTheScreenDrawsWhatAGrabDraws) {
   class Stripes : public QWidget {
    public:
@@ -716,6 +719,8 @@ TEST(Blurred, AHeldBlurOnTheScreenDrawsWhatAGrabDraws) {
   host.resize(300, 200);
   auto* under = new Stripes(&host);
   under->resize(host.size());
+  auto* words = new QLabel(QStringLiteral("Bramblecot"), under);
+  words->setGeometry(150, 20, 120, 30);
   host.show();
   Blurred blurred(under, timeline);
   blurred.setHeld(true);

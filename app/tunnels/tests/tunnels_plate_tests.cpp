@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,42 @@ TEST(TunnelsPlate, ItsHeightEasesWhenCardsComeAndGoButNotForAStatus) {
   EXPECT_EQ(shown.plate->height(), int(std::lround(shown.plate->sizing().natural())));
 }
 
+// Counts the moves and resizes the cards are given, as each pass of the
+// column's layout places every card anew.
+struct CardsPlaced : QObject {
+  int count = 0;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && qobject_cast<TunnelCard*>(watched))
+      ++count;
+    return false;
+  }
+};
+
+std::vector<Proto::TunnelState> ownTunnels(int count) {
+  std::vector<Proto::TunnelState> tunnels;
+  for (int i = 0; i < count; ++i) tunnels.push_back(own("wg" + std::to_string(i)));
+  return tunnels;
+}
+
+// A long list arriving at a shown plate in one status: the cards are laid
+// out together, not the whole column again for each card shown, so the
+// work grows with the cards rather than with their square.
+TEST(TunnelsPlate, ALongListArrivingAtOnceIsLaidOutTogether) {
+  std::map<int, int> placed;
+  for (const int count : {100, 200}) {
+    ShownPlate shown;
+    shown.show(withTunnels(ownTunnels(1)));
+    CardsPlaced cards;
+    shown.application.installEventFilter(&cards);
+    shown.plate->setValues(withTunnels(ownTunnels(count)));
+    shown.application.removeEventFilter(&cards);
+    ASSERT_EQ(shown.plate->cards().size(), std::size_t(count));
+    placed[count] = cards.count;
+  }
+  EXPECT_LE(placed[200], placed[100] * 5 / 2) << placed[100] << " placings for 100 cards, " << placed[200]
+                                               << " for 200";
+}
+
 TEST(TunnelsPlate, FramesAreReportedInThePanesSpace) {
   ShownPlate shown;
   shown.show(withTunnels({own("wg0")}));
@@ -289,3 +326,4 @@ TEST(RowMenu, ActionsCopySwitchOpenAndRemoveAtOnce) {
 }
 
 }  // namespace
+

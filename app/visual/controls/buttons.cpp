@@ -120,16 +120,11 @@ void Plus::setBeckons(bool value) {
   keyChanged();
 }
 
-void Plus::setStillness(bool value) {
-  stillness = value;
-  keyChanged();
-}
-
 void Plus::keyChanged() {
-  if (isVisible()) beckon.set(beckons, stillness);
+  if (isVisible()) beckon.set(beckons, false);
 }
 
-void Plus::showEvent(QShowEvent*) { beckon.set(beckons, stillness); }
+void Plus::showEvent(QShowEvent*) { beckon.set(beckons, false); }
 
 void Plus::hideEvent(QHideEvent*) { beckon.stop(); }
 

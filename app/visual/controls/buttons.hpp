@@ -27,7 +27,6 @@ class CTA : public QAbstractButton {
   // Stretched to the width its layout gives it (its natural width unless
   // set); narrower than its title, the title ends in "…".
   void setStretched(bool stretched);
-  bool stretched() const { return isStretched; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -58,8 +57,6 @@ class Plus : public QWidget {
   void setScheme(ColorScheme scheme);
   void setBeckons(bool beckons);
   bool isBeckoning() const { return beckons; }
-  // Reduce Motion: the disc holds still.
-  void setStillness(bool stillness);
   bool hovered() const { return isHovered; }
   void setHovered(bool hovered);
   const Beckon& beckoning() const { return beckon; }
@@ -86,7 +83,6 @@ class Plus : public QWidget {
   Motion::Timeline& timeline;
   ColorScheme drawnIn = ColorScheme::light;
   bool beckons = false;
-  bool stillness = false;
   bool isHovered = false;
   Motion::Tween hover;
   Beckon beckon;

@@ -74,7 +74,6 @@ class PoppedMenu : public QWidget {
   // menu is built and popped under this overlay.
   void refresh(Binding popping, std::vector<Entry> entries);
 
-  const Coordinator& coordinator() const { return coordinating; }
   // The menu popped last, while it exists.
   QMenu* shown() const { return current; }
 

@@ -10,7 +10,7 @@ Pending::Pending(seams::Timeline* timeline) : timeline(timeline) {}
 
 Pending::~Pending() {
   invalidated = nullptr;
-  alive.reset();
+  alive.end();
 }
 
 std::shared_ptr<Context> Pending::ask(std::string reason, bool biometric,

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "observers/observers.hpp"
+#include "observers/lifetime.hpp"
 #include "seams/seams.hpp"
 #include "seams/timeline.hpp"
 
@@ -88,7 +89,7 @@ class Pending {
   std::function<void(std::shared_ptr<Context>)> evaluating;
   Observers<> observers;
   // Slot waits that end after the holder went find this gone.
-  std::shared_ptr<int> alive = std::make_shared<int>(0);
+  Lifetime alive;
 };
 
 }  // namespace Presence

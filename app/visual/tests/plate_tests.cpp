@@ -185,27 +185,31 @@ TEST(PlateState, CoverFollowsBehindOverAQuarterSecond) {
 TEST(PlateShape, PlainRowsLieClearOfTheCornersAndTheBites) {
   const QRectF rect(0, 0, 300, 1000);
   const double turn = 20 * 1.528;  // where a continuous corner starts to turn
+  using Runs = std::vector<std::pair<double, double>>;
   struct Case {
     const char* what;
     std::vector<Bite> bites;
     QRectF rect;
-    std::optional<std::pair<double, double>> rows;
+    Runs rows;
   };
   const std::vector<Case> cases = {
       {"no bites", {}, rect, {{turn, 1000 - turn}}},
       // r 30 with fillets of 10 reaches 40 either way from its centre.
       {"a bite on the top side", {{{150, 0}, 30}}, rect, {{40, 1000 - turn}}},
       {"a bite lower down", {{{150, 60}, 30}}, rect, {{100, 1000 - turn}}},
-      {"a hole, the longer stretch below", {{{150, 300}, 30}}, rect, {{340, 1000 - turn}}},
+      {"a hole: the runs above and below it", {{{150, 300}, 30}}, rect, {{turn, 260}, {340, 1000 - turn}}},
+      {"a bite in the side half-way down", {{{0, 500}, 36}}, rect, {{turn, 452}, {548, 1000 - turn}}},
+      {"two holes", {{{150, 700}, 30}, {{150, 300}, 30}}, rect, {{turn, 260}, {340, 660}, {740, 1000 - turn}}},
       {"a bite outside the plate", {{{600, 500}, 30}}, rect, {{turn, 1000 - turn}}},
-      {"too short for a straight row", {}, QRectF(0, 0, 300, 2 * turn), std::nullopt},
+      {"too short for a straight row", {}, QRectF(0, 0, 300, 2 * turn), {}},
   };
   for (const Case& c : cases) {
-    const auto rows = PlateShape{20, c.bites, 1.0 / 3.0}.plainRows(c.rect);
-    ASSERT_EQ(rows.has_value(), c.rows.has_value()) << c.what;
-    if (!rows) continue;
-    EXPECT_NEAR(rows->first, c.rows->first, 1e-9) << c.what;
-    EXPECT_NEAR(rows->second, c.rows->second, 1e-9) << c.what;
+    const Runs rows = PlateShape{20, c.bites, 1.0 / 3.0}.plainRows(c.rect);
+    ASSERT_EQ(rows.size(), c.rows.size()) << c.what;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_NEAR(rows[i].first, c.rows[i].first, 1e-9) << c.what;
+      EXPECT_NEAR(rows[i].second, c.rows[i].second, 1e-9) << c.what;
+    }
   }
 }
 
@@ -367,13 +371,15 @@ TEST_F(CardTest, FillEdgeAndGlowPerState) {
   EXPECT_TRUE(rewashed.animating(0.1));
 }
 
+// A bite far off the card (the plate's, scrolled past) leaves its shape
+// alone, so it neither repaints nor blurs its shadows again.
 TEST_F(CardTest, BitesAreMovedIntoTheCardsSettledFrame) {
   card.place(QRectF(10.26, 40.24, 300, 80));
-  const PlateShape shape = card.shape({{{100, 40}, 30}, {{0, 0}, 5}});
+  const PlateShape shape = card.shape({{{100, 40}, 30}, {{0, 0}, 5}, {{12, 34}, 5}});
   ASSERT_EQ(shape.bites.size(), 2u);
   EXPECT_EQ(shape.bites[0].centre, QPointF(89.5, 0));
   EXPECT_EQ(shape.bites[0].radius, 30);
-  EXPECT_EQ(shape.bites[1].centre, QPointF(-10.5, -40));
+  EXPECT_EQ(shape.bites[1].centre, QPointF(1.5, -6)) << "its fillets reach the card";
   EXPECT_EQ(shape.corner, 14);
   // Outside a plate: no bites, a plain rounded rectangle.
   EXPECT_TRUE(card.shape({}).bites.empty());

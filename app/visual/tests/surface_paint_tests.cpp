@@ -62,8 +62,10 @@ QImage plateImage(double scale, const QRectF& rect, const PlateShape& shape, Col
 
 TEST(SurfacePaint, AKeptPlateDrawsWhatAFreshPlateDraws) {
   qtApp();
-  // The tunnels plate's kind: tall, a bite in its bottom edge; a short one
-  // with the bite at its middle; one with a hole, each at both scales.
+  // The tunnels plate's kind: tall, a bite in its bottom edge, or in its
+  // side part-way down (a long list scrolled under the status disc); a
+  // short one with the bite at its middle; one with a hole, each at both
+  // scales.
   struct Case {
     const char* what;
     QRectF rect;
@@ -71,8 +73,12 @@ TEST(SurfacePaint, AKeptPlateDrawsWhatAFreshPlateDraws) {
   };
   const std::vector<Case> cases = {
       {"tall, bitten at the bottom", QRectF(30, 12, 400, 1200), {20, {{{330, 1200}, 34}}, 1.0 / 3.0}},
+      {"tall, bitten in the side part-way down", QRectF(30, 12, 400, 1600), {20, {{{0, 700}, 36}}, 1.0 / 3.0}},
       {"short, bitten at the side", QRectF(30, 12, 300, 200), {20, {{{300, 100}, 34}}, 1.0 / 3.0}},
       {"tall, a hole near the top", QRectF(31, 13, 300, 600), {20, {{{150, 120}, 30}}, 1.0 / 3.0}},
+      // A long list scrolled: the disc's bite far from either end, long
+      // plain stretches above and below it.
+      {"tall, bitten at the side far down", QRectF(30, 12, 400, 1600), {20, {{{30, 900}, 34}}, 1.0 / 3.0}},
   };
   for (const Case& c : cases) {
     for (const double scale : {1.0, 2.0}) {

@@ -425,9 +425,4 @@ bool Plane::stopAsked() const {
   return stopping_;
 }
 
-std::size_t Plane::requestCount() const {
-  Lock lock(mutex_);
-  return requests_;
-}
-
 }  // namespace plane

@@ -65,7 +65,6 @@ class Plane {
   // once stopAsked() holds.
   void stop();
   bool stopAsked() const;
-  std::size_t requestCount() const;
 
  private:
   enum class FaultKind { status, hang, malformed, endless, drip, oversize, nested };

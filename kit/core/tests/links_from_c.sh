@@ -13,6 +13,8 @@ cp "$libdir/libbramblecot_core.a" "$work/lib/"
 # The copy's .pc file points at the copy, so the build's own folder is out of reach.
 sed "s|^libdir=.*|libdir=$work/lib|" "$libdir/bramblecot_core.pc" >"$work/lib/bramblecot_core.pc"
 export PKG_CONFIG_PATH="$work/lib"
+# pkg-config's answer is a list of flags, split into words on purpose.
+# shellcheck disable=SC2046
 set -- "$@" $("$pkg_config" --cflags --libs --static bramblecot_core)
 echo "$cc -std=c11 -Wall -Wextra -Werror -o $work/prog $*"
 "$cc" -std=c11 -Wall -Wextra -Werror -o "$work/prog" "$@"

@@ -145,6 +145,26 @@ TEST(LineSocket, ALineOfManyChunksComesWholeWithTheSlackAsked) {
   }
 }
 
+// A line handed back goes on to hold the next one, and what had already
+// come after it is kept: the next line lands in memory already touched.
+TEST(LineSocket, ALineHandedBackHoldsTheNextWithWhatFollowedIt) {
+  const std::string longLine(3 * LineSocket::chunkBytes + 5, 'x');
+  Peer peer;
+  auto near = peer.connect();
+  std::thread far([&] { peer.say(longLine + "\nne"); });
+  auto first = near.readLine(longLine.size(), guard(), 64);
+  far.join();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_TRUE(first->text == longLine);
+  const char* memory = first->text.data();
+  near.recycle(std::move(first->text));
+  peer.say("xt\n");
+  auto next = near.readLine(longLine.size(), guard(), 64);
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(next->text, "next");
+  EXPECT_EQ(next->text.data(), memory);
+}
+
 TEST(LineSocket, ALineRunningPastTheCapFailsWithoutWaitingForItsEnd) {
   struct Case {
     std::string bytes;

@@ -35,6 +35,11 @@ TEST(ImportLink, ReadsTheLinkHoweverItIsWrappedOrCased) {
   }
 }
 
+TEST(ImportLink, WritesTheLinkItReads) {
+  EXPECT_EQ(expected.text(), link);
+  EXPECT_EQ(ImportLink::read(expected.text(), ImportLink::scheme), expected);
+}
+
 TEST(ImportLink, RefusesWhatIsNotALink) {
   const std::string harness = "BRAMBLECOT-HARNESS://IMPORT/V2/" + account + "/" + sealed;
   const std::string refused[] = {

@@ -197,6 +197,39 @@ TEST_F(DaemonTest, SilentDaemonEmptiesTheViewButKeepsTheLastList) {
   EXPECT_TRUE(model().pending().contains("wg1"));
 }
 
+// The status is read once, on the link's thread: from there the model hands
+// out the reported list itself while no overlay changes it, and the last
+// list shown is that same list, kept when the status goes.
+TEST_F(DaemonTest, TheReportedListIsHandedOutUncopied) {
+  daemon().tunnels({tunnel("wg0", true, true), tunnel("wg1", false, false)});
+  poll();
+  ASSERT_TRUE(model().state());
+  const Proto::TunnelState* reported = model().state()->tunnels.data();
+  EXPECT_EQ(model().tunnels().data(), reported);
+  EXPECT_EQ(model().lastShown().data(), reported);
+
+  // An overlay gives a view of its own, and the last list shown stays the
+  // report's.
+  model().expect("wg1", true);
+  EXPECT_NE(model().tunnels().data(), reported);
+  EXPECT_TRUE(model().tunnels()[1].desiredUp);
+  EXPECT_EQ(model().lastShown().data(), reported);
+
+  // Settled at the next status with an overlay still standing: the last
+  // list shown is the view then, overlay and all.
+  poll();
+  EXPECT_TRUE(model().pending().contains("wg1"));
+  EXPECT_EQ(model().lastShown().data(), model().tunnels().data());
+  EXPECT_TRUE(model().lastShown()[1].desiredUp);
+
+  // Gone quiet: the view empties and the last list stays as it stood.
+  stopDaemon();
+  poll();
+  EXPECT_TRUE(model().tunnels().empty());
+  EXPECT_EQ(names(model().lastShown()), (std::vector<std::string>{"wg0", "wg1"}));
+  EXPECT_TRUE(model().lastShown()[1].desiredUp);
+}
+
 TEST_F(DaemonTest, PollReassertsTheWiFiNameOnlyWhenItChanges) {
   wifiPlatform->setSsid("Home");
   daemon();

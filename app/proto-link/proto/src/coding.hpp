@@ -30,7 +30,6 @@ class Reader {
  public:
   explicit Reader(Rules rules) : rules_(rules) {}
 
-  Rules rules() const { return rules_; }
   bool tool() const { return rules_ == Rules::tool; }
   const Failure& failure() const { return failure_; }
 
@@ -167,11 +166,6 @@ class Writer {
   }
   void optionalText(const std::optional<std::string>& value) {
     if (value) text(*value);
-    else null();
-  }
-  template <class T>
-  void optionalNumber(const std::optional<T>& value) {
-    if (value) number(*value);
     else null();
   }
 

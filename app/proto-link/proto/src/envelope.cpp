@@ -296,6 +296,14 @@ Result<Response> decodeResponse(std::string_view line) {
   return decodeResponseGenerally(line, Rules::app);
 }
 
+Result<Response> decodeResponse(std::string& line) {
+  Responses::Status status;
+  std::vector<TunnelState>& tunnels = status.state.tunnels;
+  if (readStatusReply(line, Rules::app, status.state, [&](TunnelState& tunnel) { tunnels.push_back(std::move(tunnel)); }))
+    return Response(std::move(status));
+  return decodeResponseGenerally(line, Rules::app);
+}
+
 Result<Response> decodeResponseGenerally(std::string_view line, Rules rules) {
   if (rules == Rules::tool) return coding::decodeTool(line);
   return coding::decodeApp<Response>(line, "result", "Response",

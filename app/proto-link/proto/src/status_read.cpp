@@ -484,7 +484,9 @@ const Field<Reply> replyFields[] = {
 
 bool readPadded(simdjson::padded_string_view padded, Rules rules, State& head, const TunnelSink& each,
                 const Pieces* pieces = nullptr) {
-  od::parser parser;
+  // Kept with the thread for its next reply, as the pieces' parser is: a
+  // fresh one takes its index anew on every read, fresh pages each second.
+  thread_local od::parser parser;
   od::document document;
   if (parser.iterate(padded).get(document)) return false;
   od::value root;

@@ -132,6 +132,10 @@ Result<std::string> encodeRequest(const Request& request);
 // Fails with "unknown Response: X" (path "result") for an unknown kind, else
 // with the reader's description and the key path; never a partial reply.
 Result<Response> decodeResponse(std::string_view line);
+// The same, a status reply read where it lies rather than from a copy: the
+// line's capacity may grow for the reader's padding (see status_read.hpp),
+// never its content.
+Result<Response> decodeResponse(std::string& line);
 
 // Reads one request line by the app's rules. Fails with "unknown Request: X"
 // (path "command") for an unknown command; every argument is required and not

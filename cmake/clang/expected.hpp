@@ -1,4 +1,4 @@
-// Forced into every C++ file of the fuzz build, ahead of everything else.
+// Forced into every C++ file that clang compiles, ahead of everything else.
 //
 // libstdc++ 12 offers <expected> only when __cpp_concepts is at least
 // 202002, and clang 16 still reports 201907: it implements the
