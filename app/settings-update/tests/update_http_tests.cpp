@@ -324,7 +324,7 @@ TEST_F(UpdateHttpTest, InstallEndsReadyWithThePreparedCopy) {
   installtest::sign(fresh, key);
   installtest::pack({fresh}, folder / "image.tar.gz");
 
-  Updates::Installer installer = Updates::installing(Install(Install::system((scratch / "cache").string())));
+  Updates::Installer installer = Updates::installing(std::make_shared<const Install>(Install::system((scratch / "cache").string())));
   // This test runs outside any app folder: the running copy is the one made above.
   installer.target = [target] { return target.string(); };
   installer.bundleId = [] { return std::string(AppBundle::identifier); };
