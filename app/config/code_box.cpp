@@ -14,8 +14,7 @@ CodeBox::CodeBox(std::function<void(const QString&)> edited, std::function<void(
   setFont(Theme::mono());
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  indicating = new Scrolling::Indicators(this, ColorScheme::light, {.along = Qt::Vertical | Qt::Horizontal});
   setUndoRedoEnabled(true);
   setTabChangesFocus(false);
   viewport()->setAutoFillBackground(false);

@@ -2,9 +2,11 @@
 // The draft card's plain monospaced text box: no wrapping (it scrolls
 // sideways), no substitutions, undo on. Cut with nothing selected cuts the
 // caret's whole line with its line end, so a line can be moved with Cut
-// and Paste as in the config editor. Pastes come in as plain text.
+// and Paste as in the config editor. Pastes come in as plain text. It
+// scrolls both ways under the kit's indicators, hidden at rest.
 
 #include "controls/plain_text_box.hpp"
+#include "visual/scrolling.hpp"
 
 #include <functional>
 
@@ -21,6 +23,7 @@ class CodeBox : public PlainTextBox {
   // caret and the undo history survive a redraw with the same text.
   void setText(const QString& text);
   void setInk(const QColor& ink);
+  Scrolling::Indicators& indicators() { return *indicating; }
 
   // Cut, of the caret's line when nothing is selected.
   void cutLine();
@@ -36,4 +39,5 @@ class CodeBox : public PlainTextBox {
   std::function<void(const QString&)> edited;
   std::function<void()> began;
   bool outside = false;
+  Scrolling::Indicators* indicating;
 };

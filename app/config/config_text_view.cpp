@@ -144,6 +144,8 @@ ConfigTextView::ConfigTextView(Inputs inputs, bool hook, QWidget* parent)
       marks_(hook),
       inks_(hook),
       editor_(new Editor(*this)),
+      // Up and down only: long lines show their fades instead.
+      indicators_(new Scrolling::Indicators(editor_, inputs.scheme)),
       rail_(new Rail(*this)),
       lead_(new Fade(this, true)),
       trail_(new Fade(this, false)),
@@ -163,7 +165,6 @@ ConfigTextView::ConfigTextView(Inputs inputs, bool hook, QWidget* parent)
   editor_->setLineWrapMode(QTextEdit::NoWrap);
   editor_->setWordWrapMode(QTextOption::NoWrap);
   editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   editor_->viewport()->setAutoFillBackground(false);
   editor_->setAutoFillBackground(false);
   editor_->setFont(font());
@@ -208,9 +209,7 @@ void ConfigTextView::setInputs(Inputs inputs) {
   palette.setColor(QPalette::Text, inputs_.tint);
   palette.setColor(QPalette::Base, Qt::transparent);
   editor_->setPalette(palette);
-  // A slim scroller over the text's own ground, in place of the desktop's
-  // full scroll bar.
-  Scrolling::inkBar(editor_->verticalScrollBar(), inputs_.scheme);
+  indicators_->setScheme(inputs_.scheme);
   if (inputs_.disk != disk_) {
     disk_ = inputs_.disk;
     ++diskRevision_;

@@ -15,6 +15,7 @@
 #include "config/syntax.hpp"
 #include "config/text_undo.hpp"
 #include "config/whole_line.hpp"
+#include "visual/scrolling.hpp"
 #include "visual/theme.hpp"
 
 #include <QColor>
@@ -162,6 +163,7 @@ class ConfigTextView : public QWidget {
   EditorText text_;
   TextUndo undo_;
   Editor* editor_;
+  Scrolling::Indicators* indicators_;
   Rail* rail_;
   Fade* lead_;
   Fade* trail_;

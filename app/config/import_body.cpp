@@ -552,7 +552,7 @@ void ImportBody::drawDraft() {
   if (box) {
     box->setText(q(m.shownHalf()));
     box->setInk(Theme::ink(scheme));
-    Scrolling::inkBars(box, scheme);
+    box->indicators().setScheme(scheme);
   }
   copier->setLabel(q(ImportModel::copyLabel(side)));
   draftSaver->setEnabled(!m.keeping());

@@ -10,6 +10,7 @@
 #include "visual/fade.hpp"
 #include "visual/theme.hpp"
 
+#include <QMargins>
 #include <QWidget>
 
 #include <memory>
@@ -40,6 +41,10 @@ class ImportBody : public QWidget {
   // scanner opens or closes.
   static constexpr double dimEase = 0.2;
   static constexpr double transitionEase = 0.25;
+  // The sheet the tunnels pane shows the panel in: its width, and the room
+  // above the panel inside it.
+  static constexpr int sheetWidth = 480;
+  static constexpr QMargins sheetPadding{0, 22, 0, 0};
 
   // `waiting` (may be none) is shown while a key is read: in the unlocking
   // box, and in the read card in place of "Opening…". The body takes it.

@@ -1,15 +1,17 @@
 // The add-tunnel panel in the gallery: the choices, a refused paste, the
 // unlocking box, the camera with its rows (with and without the panel's
 // own Cancel/Done), a link opening, read and failed, a file read, a new
-// tunnel being made and drafted, and a draft refused. The store answers
+// tunnel being made and drafted, and a draft refused. Each stands in the
+// sheet the tunnels pane shows it in, in a window just large enough for
+// it, so the page is the app's sheet at its own height. The store answers
 // from memory, when the page says.
 
 #include "config/gallery_pages.hpp"
 #include "config/import_body.hpp"
 #include "passphrase/lens.hpp"
 #include "seal/seal.hpp"
+#include "visual/window_sheet.hpp"
 
-#include <QBoxLayout>
 
 #include <deque>
 
@@ -75,25 +77,28 @@ class StillKeeper final : public TunnelKeeper {
   }
 };
 
-// The panel over its still store; the panel goes first, then the tasks it
-// left waiting.
+// The panel in its sheet over its still store; the sheet and the panel go
+// first, then the tasks it left waiting.
 class Page : public QWidget {
  public:
   Page(ColorScheme scheme, bool cancels, std::optional<std::string> board,
        const std::function<void(StillKeeper&, ImportModel&, ImportBody&)>& act) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 22, 0, 0);
     model = ImportModel::make({store, "this Mac", {}, {}, cancels, timeline, [board] { return board; },
                                [] { return 0x5eed1e55u; }, [] { return std::optional<std::string>("Q8WZ3KCF0D5M2TRV7XNB6HJ4PA"); }});
-    body = new ImportBody(model, nullptr, this, timeline);
+    body = new ImportBody(model, nullptr, nullptr, timeline);
     body->setScheme(scheme);
-    layout->addWidget(body);
+    sheet = new WindowSheet(this, body, ImportBody::sheetWidth, ImportBody::sheetPadding);
     if (act) act(store, *model, *body);
+    sheet->show();
   }
   ~Page() override {
-    delete body;
+    delete sheet;
     model.reset();
     store.drop();
+  }
+  // Room for the sheet and for its shadow to fade below it.
+  QSize sizeHint() const override {
+    return sheet->wanted() + QSize(0, int(SheetPlace::shadowRadius + SheetPlace::shadowY));
   }
 
  private:
@@ -101,13 +106,13 @@ class Page : public QWidget {
   Motion::SteppedTimeline timeline;
   std::shared_ptr<ImportModel> model;
   ImportBody* body;
+  WindowSheet* sheet;
 };
 
 using Act = std::function<void(StillKeeper&, ImportModel&, ImportBody&)>;
 
-GalleryPage page(const char* name, int height, Act act, bool cancels = true,
-                 std::optional<std::string> board = std::nullopt) {
-  return {name, QSize(480, height), {}, [act, cancels, board](ColorScheme s) -> std::unique_ptr<QWidget> {
+GalleryPage page(const char* name, Act act, bool cancels = true, std::optional<std::string> board = std::nullopt) {
+  return {name, QSize(), {}, [act, cancels, board](ColorScheme s) -> std::unique_ptr<QWidget> {
             return std::make_unique<Page>(s, cancels, board, act);
           }};
 }
@@ -138,50 +143,50 @@ void scannedRows(StillKeeper& store, ImportModel& model) {
 }  // namespace
 
 void registerImportGallery(std::vector<GalleryPage>& pages) {
-  pages.push_back(page("import-choices", 520, {}));
-  pages.push_back(page("import-paste-refused", 520, [](StillKeeper&, ImportModel& m, ImportBody&) {
+  pages.push_back(page("import-choices", {}));
+  pages.push_back(page("import-paste-refused", [](StillKeeper&, ImportModel& m, ImportBody&) {
     m.takePasted();
   }, true, "https://example.com/not-a-link"));
-  pages.push_back(page("import-unlocking", 720, [](StillKeeper&, ImportModel& m, ImportBody&) { m.openScanner(); }));
-  pages.push_back(page("import-camera", 720, [](StillKeeper& s, ImportModel& m, ImportBody&) {
+  pages.push_back(page("import-unlocking", [](StillKeeper&, ImportModel& m, ImportBody&) { m.openScanner(); }));
+  pages.push_back(page("import-camera", [](StillKeeper& s, ImportModel& m, ImportBody&) {
     m.openScanner();
     s.giveKey();
   }));
-  pages.push_back(page("import-camera-rows", 1000, [](StillKeeper& s, ImportModel& m, ImportBody& b) {
+  pages.push_back(page("import-camera-rows", [](StillKeeper& s, ImportModel& m, ImportBody& b) {
     scannedRows(s, m);
     b.lens()->saw({QStringLiteral("https://example.com")});
   }));
-  pages.push_back(page("import-camera-rows-done", 1000, [](StillKeeper& s, ImportModel& m, ImportBody&) {
+  pages.push_back(page("import-camera-rows-done", [](StillKeeper& s, ImportModel& m, ImportBody&) {
     scannedRows(s, m);
   }, false));
-  pages.push_back(page("import-key-refused", 520, [](StillKeeper& s, ImportModel& m, ImportBody&) {
+  pages.push_back(page("import-key-refused", [](StillKeeper& s, ImportModel& m, ImportBody&) {
     m.openScanner();
     s.giveKey(false);
   }));
-  pages.push_back(page("import-link-opening", 420, [](StillKeeper&, ImportModel& m, ImportBody&) {
+  pages.push_back(page("import-link-opening", [](StillKeeper&, ImportModel& m, ImportBody&) {
     m.takePasted();
   }, true, sealedLink(configText("Q8WZ3KCF0D5M2TRV7XNB6HJ4PA", "Office"))));
-  pages.push_back(page("import-link-read", 420, [](StillKeeper& s, ImportModel& m, ImportBody&) {
+  pages.push_back(page("import-link-read", [](StillKeeper& s, ImportModel& m, ImportBody&) {
     m.takePasted();
     s.giveKey();
   }, true, sealedLink(configText("Q8WZ3KCF0D5M2TRV7XNB6HJ4PA", "Office"))));
-  pages.push_back(page("import-link-older", 420, [](StillKeeper& s, ImportModel& m, ImportBody&) {
+  pages.push_back(page("import-link-older", [](StillKeeper& s, ImportModel& m, ImportBody&) {
     m.takePasted();
     s.giveKey();
   }, true, sealedLink("[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\n[Peer]\n"
                        "PublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\n")));
-  pages.push_back(page("import-file-read", 420, [](StillKeeper& s, ImportModel& m, ImportBody&) {
+  pages.push_back(page("import-file-read", [](StillKeeper& s, ImportModel& m, ImportBody&) {
     s.file = *TunnelConfig::read(configText("F2K9M3N4P5Q6R7S8T9V0W1X2Y3", "Home router"));
     m.appear();
   }));
-  pages.push_back(page("import-file-refused", 460, [](StillKeeper& s, ImportModel& m, ImportBody&) {
+  pages.push_back(page("import-file-refused", [](StillKeeper& s, ImportModel& m, ImportBody&) {
     s.file = *TunnelConfig::read(configText("F2K9M3N4P5Q6R7S8T9V0W1X2Y3", "Home router"));
     m.appear();
     m.save();
     s.answerKeep("wg3 is already in use");
   }));
-  pages.push_back(page("import-making", 520, [](StillKeeper&, ImportModel& m, ImportBody&) { m.makeTunnel(); }));
-  pages.push_back(page("import-make-failed", 560, [](StillKeeper& s, ImportModel& m, ImportBody&) {
+  pages.push_back(page("import-making", [](StillKeeper&, ImportModel& m, ImportBody&) { m.makeTunnel(); }));
+  pages.push_back(page("import-make-failed", [](StillKeeper& s, ImportModel& m, ImportBody&) {
     m.makeTunnel();
     auto done = std::move(s.materials.front());
     s.materials.pop_front();
@@ -193,10 +198,10 @@ void registerImportGallery(std::vector<GalleryPage>& pages) {
     s.materials.pop_front();
     done(material());
   };
-  pages.push_back(page("import-draft-local", 760, [drafted](StillKeeper& s, ImportModel& m, ImportBody&) {
+  pages.push_back(page("import-draft-local", [drafted](StillKeeper& s, ImportModel& m, ImportBody&) {
     drafted(s, m);
   }));
-  pages.push_back(page("import-draft-remote-refused", 860, [drafted](StillKeeper& s, ImportModel& m, ImportBody&) {
+  pages.push_back(page("import-draft-remote-refused", [drafted](StillKeeper& s, ImportModel& m, ImportBody&) {
     drafted(s, m);
     m.pickSide(ImportModel::Side::remote);
     m.saveDraft();

@@ -10,3 +10,8 @@
 
 // The visual kit's own pages (ground, sparkle, plates, cards, bubble).
 void registerVisualGallery(std::vector<GalleryPage>& pages);
+
+// A widget page's widget for `scheme`, shown offscreen at the page's size
+// (or, for a page without one, at the widget's fitted size) and laid
+// through.
+std::unique_ptr<QWidget> shownPage(const GalleryPage& page, ColorScheme scheme);

@@ -1,5 +1,7 @@
 #include "layout_check.hpp"
 
+#include "gallery.hpp"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QLayout>
@@ -106,11 +108,7 @@ int checkLayouts(const std::vector<GalleryPage>& pages) {
   for (const auto& page : pages) {
     if (!page.widget) continue;
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-      auto widget = page.widget(scheme);
-      widget->setAttribute(Qt::WA_DontShowOnScreen);
-      widget->resize(page.size);
-      widget->show();
-      for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+      const auto widget = shownPage(page, scheme);
       for (const QLayout* layout : widget->findChildren<QLayout*>()) {
         const QString what = fault(layout);
         if (what.isEmpty()) continue;

@@ -34,6 +34,8 @@
 #include "account/privacy_gallery_pages.hpp"
 #endif
 
+#include "visual/screen_room.hpp"
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -50,28 +52,29 @@ const QPalette& startPalette() {
 
 QImage render(const GalleryPage& page, ColorScheme scheme) {
   constexpr qreal scale = 2;
-  QImage image(page.size * scale, QImage::Format_ARGB32_Premultiplied);
+  std::unique_ptr<QWidget> widget;
+  if (!page.paint && page.widget) {
+    // Widgets the page does not colour itself (menus, fields) wear the
+    // scheme as the app wears its theme.
+    QApplication::setPalette(Theme::palette(scheme, startPalette()));
+    widget = shownPage(page, scheme);
+  }
+  const QSize size = widget ? widget->size() : page.size;
+  QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(scale);
   image.fill(Qt::transparent);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   if (page.onGround) {
-    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(page.size)), Theme::ground(scheme));
+    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), Theme::ground(scheme));
   }
   if (page.paint) {
     page.paint(painter, scheme);
-  } else if (page.widget) {
-    // Widgets the page does not colour itself (menus, fields) wear the
-    // scheme as the app wears its theme.
-    QApplication::setPalette(Theme::palette(scheme, startPalette()));
-    auto widget = page.widget(scheme);
-    widget->setAttribute(Qt::WA_DontShowOnScreen);
-    widget->resize(page.size);
-    widget->show();
-    // Laid through: each layout's request reaches the one inside it on the
-    // next turn of the loop.
-    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
-    widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+  } else if (widget) {
+    // Grabbed at the screen's own scale, not drawn through a scaled
+    // painter: a child drawn through an effect of its own (a tile faded by
+    // an opacity effect) would land at twice its place.
+    painter.drawImage(QPoint(), widget->grab().toImage());
   }
   painter.end();
   return image;
@@ -79,8 +82,26 @@ QImage render(const GalleryPage& page, ColorScheme scheme) {
 
 }  // namespace
 
+std::unique_ptr<QWidget> shownPage(const GalleryPage& page, ColorScheme scheme) {
+  auto widget = page.widget(scheme);
+  widget->setAttribute(Qt::WA_DontShowOnScreen);
+  widget->resize(page.size.isEmpty() ? ScreenRoom::fitted(widget.get()) : page.size);
+  widget->show();
+  // Laid through: each layout's request reaches the one inside it on the
+  // next turn of the loop.
+  for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+  // A window follows its content as it settles, as the app's windows do.
+  if (page.size.isEmpty() && ScreenRoom::fitted(widget.get()) != widget->size()) {
+    widget->resize(ScreenRoom::fitted(widget.get()));
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+  }
+  return widget;
+}
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Widget pages are grabbed at the pictures' scale.
+  qputenv("QT_SCALE_FACTOR", "2");
   QApplication app(argc, argv);
   (void)startPalette();
   const bool checking = argc > 1 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("--check-layouts");

@@ -160,7 +160,9 @@ void registerVisualGallery(std::vector<GalleryPage>& pages) {
 
   // A plate with three bites: one across the top edge (two fillets), one
   // across the left edge, one near the top-right corner (a sharp edge on
-  // the corner side); the cards inside are cut by the same bites.
+  // the corner side); the cards inside are cut by the same bites. How a
+  // card's content steps around a bite is the card view's: plate-widget
+  // shows it.
   pages.push_back({"plate-bites", QSize(620, 420),
                    [](QPainter& p, ColorScheme s) {
                      paintGround(p, s, QSizeF(620, 420), 0);
@@ -182,8 +184,7 @@ void registerVisualGallery(std::vector<GalleryPage>& pages) {
                      paintCard(p, s, card1, {}, {}, 0, bites, plate.topLeft());
                      title(p, s, card1, "A card under no bite");
                      paintCard(p, s, card2, {}, {}, 0, bites, plate.topLeft());
-                     const QMarginsF flow = flowingAround(bites, card2.translated(-plate.topLeft()).marginsRemoved({16, 14, 16, 14}), false);
-                     title(p, s, card2.adjusted(flow.left(), 0, 0, 0), "Cut by the left bite", "content flows around it");
+                     title(p, s, card2, "Cut by the left bite");
                      CardLook lit;
                      lit.lit = true;
                      paintCard(p, s, card3, {}, lit, 1.0, bites, plate.topLeft());

@@ -3,6 +3,7 @@
 #include "controls/copy_buttons.hpp"
 #include "controls/buttons.hpp"
 #include "controls/elide.hpp"
+#include "controls/fitted_labels.hpp"
 #include "controls/small_views.hpp"
 #include "controls/symbols.hpp"
 #include "passphrase/code_square.hpp"
@@ -16,10 +17,10 @@
 namespace {
 
 QLabel* words(const QString& text, const QFont& font, bool wraps, QWidget* parent) {
+  if (wraps) return WrappedLabel::balanced(text, font, Qt::AlignLeft, parent);
   auto* label = new QLabel(text, parent);
   label->setFont(font);
   label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(wraps);
   return label;
 }
 

@@ -5,6 +5,7 @@
 #include "passphrase/cameras.hpp"
 #include "observers/weakly.hpp"
 #include "passphrase/qr_guide.hpp"
+#include "visual/balanced_lines.hpp"
 #include "visual/shade.hpp"
 #include "visual/surface_paint.hpp"
 
@@ -176,11 +177,8 @@ void Lens::refuse(const QString& words) {
 QString Lens::caption() const { return refusal.value_or(QString::fromUtf8(hint)); }
 
 QString Lens::shownCaption() const {
-  // A hyphenated word ("qr-code.") stays whole on its line: a word joiner
-  // after each hyphen takes away the break the hyphen would offer.
-  QString shown = caption();
-  shown.replace(QChar('-'), QStringLiteral("-\u2060"));
-  return shown;
+  // A hyphenated word ("qr-code.") stays whole on its line.
+  return BalancedLines::kept(caption());
 }
 
 double Lens::captionWash() const { return refusedWash * refusedLook.value(timeline.now()); }

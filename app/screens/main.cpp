@@ -2,14 +2,19 @@
 // screens in light and dark at the window's real size, one PNG per screen
 // and scheme:
 //
-//   bramblecot-screens [--check] DIR
+//   bramblecot-screens [--check] [--scale 1|2] DIR
 //
-// It runs on the offscreen platform with a 1280x900 screen, starts the
-// harness daemon on the demo fixture itself, and keeps accounts in the
+// It runs on the offscreen platform with a 1280x900 screen (with --scale 2,
+// one of twice the pixels, the pictures named NAME-SCHEME@2x.png), starts
+// the harness daemon on the demo fixture itself, and keeps accounts in the
 // keyring of the session bus it is given (harness/keys/private-keyring, as
-// scripts/screens runs it). With --check each screen is measured as well
-// (screen_checks.hpp) and the run fails on any finding not in the list of
-// known ones below.
+// scripts/screens runs it). The system bus is a private one of its own,
+// where the stand-in polkit grants every presence check, so the account's
+// key is read and its codes drawn. With --check each screen is measured as
+// well (screen_checks.hpp) and the run fails on any finding not in the list
+// of known ones below.
+
+#include <algorithm>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,7 +27,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -39,21 +46,30 @@
 #include <string>
 #include <vector>
 
+#include "account/ident.hpp"
 #include "account/secret_service_store.hpp"
 #include "core/account.hpp"
 #include "screen_checks.hpp"
 #include "settings-update/first_open.hpp"
 #include "shell/bramblecot_app.hpp"
+#include "settings-update/settings_pane.hpp"
+#include "testing/child_process.hpp"
 #include "testing/harness_process.hpp"
+#include "testing/private_bus.hpp"
+#include "tunnels/add_exception_button.hpp"
 #include "tunnels/notice.hpp"
 #include "controls/buttons.hpp"
 #include "tunnels/pills.hpp"
+#include "tunnels/policy_panel.hpp"
 #include "tunnels/policy_row.hpp"
 #include "tunnels/tunnel_card.hpp"
+#include "tunnels/tunnels_plate.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/bubble_view.hpp"
+#include "visual/pipes.hpp"
 #include "visual/platform.hpp"
+#include "visual/scroller_rest.hpp"
 #include "visual/testing/event_loop_waits.hpp"
 
 namespace {
@@ -109,6 +125,24 @@ QImage picture(QWidget* window) {
   return image;
 }
 
+// `inside` (the picture of `window`) widened to hold whatever stands over
+// the window whole, a menu that runs past its edge too, on the screen's
+// grey: the picture saved for people to look at.
+QImage pictureOverall(QWidget* window, const QImage& inside) {
+  const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+  QRect all(origin, window->size());
+  for (QWidget* each : over(window)) all |= QRect(each->mapToGlobal(QPoint(0, 0)), each->size());
+  if (all.size() == window->size()) return inside;
+  QImage image(all.size() * inside.devicePixelRatio(), QImage::Format_RGB32);
+  image.setDevicePixelRatio(inside.devicePixelRatio());
+  image.fill(QColor(128, 128, 128));
+  QPainter painter(&image);
+  painter.drawImage(origin - all.topLeft(), inside);
+  for (QWidget* each : over(window))
+    painter.drawImage(each->mapToGlobal(QPoint(0, 0)) - all.topLeft(), each->grab().toImage());
+  return image;
+}
+
 // Runs the event loop until every motion has ended and the window's
 // picture holds still (answers arrive), a few seconds at most. Two pictures
 // alike do not prove stillness alone: a motion that starts late or runs
@@ -129,7 +163,8 @@ void settle(QWidget* window) {
 
 class Tour {
  public:
-  Tour(QString dir, bool checking) : dir_(std::move(dir)), checking_(checking) {}
+  // `suffix` ends every picture's name: "@2x" for a run at twice the pixels.
+  Tour(QString dir, bool checking, QString suffix) : dir_(std::move(dir)), checking_(checking), suffix_(std::move(suffix)) {}
 
   // Wears a scheme for the screens shot from now on.
   void wear(const char* name, ThemeChoice choice) {
@@ -149,15 +184,24 @@ class Tour {
   // Saves the screen in the scheme worn and, checking, measures it.
   void shoot(const QString& name, QWidget* window, bool backdrop = false) {
     settle(window);
-    const QString screen = name + "-" + scheme_;
+    const QString screen = name + "-" + scheme_ + suffix_;
     const QImage image = picture(window);
-    image.save(dir_ + "/" + screen + ".png");
+    pictureOverall(window, image).save(dir_ + "/" + screen + ".png");
     std::printf("%s (%.1f s of CPU so far)\n", qPrintable(screen), double(std::clock()) / CLOCKS_PER_SEC);
     if (!checking_) return;
     Screens::Look look;
     look.backdrop = backdrop;
-    look.availableHeight = window->screen()->availableGeometry().height();
+    const QRect room = window->screen()->availableGeometry();
+    look.availableHeight = room.height();
     note(screen, Screens::check(window, image, look));
+    note(screen, Screens::checkPlace(window, room));
+    note(screen, Screens::checkScrollers(window));
+    std::vector<QRect> surfaces = Screens::surfaces(window);
+    for (QWidget* each : over(window)) {
+      const QPoint offset = each->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0));
+      for (const QRect& frame : Screens::surfaces(each, offset)) surfaces.push_back(frame);
+    }
+    note(screen, Screens::checkShadows(image, screen, surfaces));
     // An open bubble's glass is its ground at full strength below its band
     // too: a strip just inside its edge, beside the content, is one colour,
     // where a glass cut back shows the cards and pipes under it.
@@ -177,6 +221,8 @@ class Tour {
       own.availableHeight = look.availableHeight;
       const QImage alone = each->grab().toImage().convertToFormat(QImage::Format_RGB32);
       note(screen, Screens::check(each, alone, own));
+      note(screen, Screens::checkPlace(each, room));
+      note(screen, Screens::checkScrollers(each));
       // A sheet belongs inside the window it stands on.
       if (qobject_cast<QDialog*>(each)) {
         const QRect sheet(each->mapToGlobal(QPoint(0, 0)), each->size());
@@ -216,6 +262,7 @@ class Tour {
 
   QString dir_;
   bool checking_;
+  QString suffix_;
   QString scheme_ = "light";
   int failed_ = 0;
   int knownSeen_ = 0;
@@ -241,6 +288,50 @@ std::string keep(AppDelegate& delegate, std::uint8_t seed) {
   return *id;
 }
 
+// The config the add-tunnel sheet reads, as scripts/demo-app offers it.
+constexpr const char* demoImport =
+    "[Interface]\n# Name = Demo import\nPrivateKey = 6Hx9UJy0lm0800H+TJC8Ne5h126AYdk2eSJ1WCAiVmU=\n"
+    "Address = 10.77.0.2/32\n\n[Peer]\nPublicKey = F9lIZ+rFBcA59Ix9EqUZtlcvKi/7X5ZUQ+8qUlWdBgY=\n"
+    "AllowedIPs = 10.77.0.0/24\nEndpoint = 192.0.2.7:51820\n";
+
+// The import link another device of the account would share for `config`:
+// sealed now, with the kit, for the first account the app holds. None when
+// no key could be read.
+std::optional<QString> importLink(Keys& keys, std::string config) {
+  if (keys.accounts().empty()) return std::nullopt;
+  const std::string id = keys.accounts().front();
+  if (!Ident::read(config)) {
+    if (const std::optional<std::string> minted = Ident::mint()) config = Ident::written(config, *minted);
+  }
+  // The answer may come after the wait has given up: it finds its room still there.
+  struct Answer {
+    bool given = false;
+    std::optional<std::string> link;
+  };
+  auto answer = std::make_shared<Answer>();
+  keys.accountKey(id, "share a tunnel", [answer, id, config](std::optional<SecretText> key) {
+    answer->given = true;
+    if (!key) return;
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(key->view().data()), key->view().size());
+    answer->link = Ident::link(bytes, id, config, "", TunnelConfig::Policy{});
+  });
+  spinUntil([&] { return answer->given; }, 10'000);
+  if (!answer->link) return std::nullopt;
+  return QString::fromStdString(*answer->link);
+}
+
+// Shoots the menu `menu` gives once it is up, over `window`, and closes it.
+void shootMenu(Tour& tour, const QString& name, QWidget* window, const std::function<QMenu*()>& menu,
+               const QString& what, bool backdrop) {
+  if (spinUntil([&] { QMenu* up = menu(); return up && up->isVisible(); }, 5000)) {
+    tour.shoot(name, window, backdrop);
+    menu()->close();
+  } else {
+    tour.missed(what);
+  }
+  settle(window);
+}
+
 void screensOfThePane(Tour& tour, BramblecotApp& app) {
   MainWindow* window = app.window();
   auto* pane = window->findChild<TunnelsPaneView*>();
@@ -264,6 +355,13 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
     }
   }
 
+  if (TunnelsPlate* plate = shown<TunnelsPlate>(window); plate && plate->addButton()) {
+    QTest::mouseClick(plate->addButton(), Qt::LeftButton);
+    shootMenu(tour, "add-menu", window, [plate] { return plate->addMenu()->shown(); }, "the Add menu", true);
+  } else {
+    tour.missed("the plate's Add button");
+  }
+
   model.setShowingStatus(true);
   tour.shoot("status-bubble", window);
   model.closeBubbles();
@@ -271,23 +369,51 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
 
   model.setShowingPolicy(true);
   tour.shoot("edit-tunnels", window);
+  if (auto* except = shown<AddExceptionButton>(
+          window, std::function<bool(AddExceptionButton*)>([](AddExceptionButton* b) { return b->isEnabled(); }))) {
+    QTest::mouseClick(except, Qt::LeftButton);
+    shootMenu(tour, "edit-tunnels-except-on", window, [except] { return except->menu()->shown(); },
+              "the \"Except on\" menu", false);
+  } else {
+    tour.missed("an \"Except on\" pill with places on offer");
+  }
   auto rowOf = [&](const QString& name) {
-    return shown<PolicyRow>(window, std::function<bool(PolicyRow*)>([&](PolicyRow* row) { return row->nameLabel() && row->nameLabel()->text() == name; }));
+    return shown<PolicyRow>(window, std::function<bool(PolicyRow*)>([&](PolicyRow* row) { return row->nameLabel() && row->nameLabel()->fullText() == name; }));
   };
   if (PolicyRow* row = rowOf("Home NAS"); row && row->editPill()) {
     QTest::mouseClick(row->editPill(), Qt::LeftButton);
     tour.shoot("edit-tunnels-edit", window);
-    // Typed into, the sheet has something to save.
+    // Typed into, the sheet has something to save; scrolled down as a user
+    // would, its Save button shows under the editor.
+    bool typed = true;
     if (auto* editor = shown<QPlainTextEdit>(row)) {
       editor->moveCursor(QTextCursor::End);
       editor->insertPlainText("\n# changed\n");
-      tour.shoot("config-sheet", window);
     } else if (auto* text = shown<QTextEdit>(row)) {
       text->moveCursor(QTextCursor::End);
       text->insertPlainText("\n# changed\n");
-      tour.shoot("config-sheet", window);
     } else {
+      typed = false;
       tour.missed("the config editor of Home NAS");
+    }
+    settle(window);
+    auto* save = shown<QAbstractButton>(row, std::function<bool(QAbstractButton*)>([](QAbstractButton* b) {
+      return b->text().startsWith(QLatin1String("Save")) && b->isEnabled();
+    }));
+    if (typed && save) {
+      if (auto* panel = shown<PolicyPanel>(window)) panel->ensureWidgetVisible(save, 0, 48);
+      // Moved by the tour, the list's scroll indicator shows a moment and
+      // then goes, as it would for a user who has stopped scrolling.
+      spinUntil([&] {
+        const auto bars = window->findChildren<QScrollBar*>();
+        return std::none_of(bars.begin(), bars.end(), [](QScrollBar* bar) {
+          return bar->objectName().startsWith(QLatin1String("scrollIndicator")) && bar->isVisible();
+        });
+      }, int(ScrollerRest::linger * 1000) + 2000);
+      settle(window);
+      tour.shoot("config-sheet", window);
+    } else if (typed) {
+      tour.missed("the config sheet's Save button");
     }
     if (row->editPill()) QTest::mouseClick(row->editPill(), Qt::LeftButton);
     settle(window);
@@ -327,12 +453,13 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
       tour.missed("the add-tunnel sheet's new-tunnel card");
     }
     if (QWidget* paste = sheet->findChild<QWidget*>("pasteCard")) {
-      PlatformPasteboard::copy(QStringLiteral("[Interface]\n# Name = Demo import\nPrivateKey = "
-                                              "6Hx9UJy0lm0800H+TJC8Ne5h126AYdk2eSJ1WCAiVmU=\nAddress = 10.77.0.2/32\n\n"
-                                              "[Peer]\nPublicKey = F9lIZ+rFBcA59Ix9EqUZtlcvKi/7X5ZUQ+8qUlWdBgY=\n"
-                                              "AllowedIPs = 10.77.0.0/24\nEndpoint = 192.0.2.7:51820\n"));
-      QTest::mouseClick(paste, Qt::LeftButton, {}, QPoint(paste->width() / 2, paste->height() / 2));
-      tour.shoot("add-tunnel-read", window);
+      if (const std::optional<QString> link = importLink(app.delegate().keys(), demoImport)) {
+        PlatformPasteboard::copy(*link);
+        QTest::mouseClick(paste, Qt::LeftButton, {}, QPoint(paste->width() / 2, paste->height() / 2));
+        tour.shoot("add-tunnel-read", window);
+      } else {
+        tour.missed("an import link sealed for the app's account (was its key read?)");
+      }
       if (QWidget* close = sheet->findChild<QWidget*>("readClose"); close && close->isVisible())
         QTest::mouseClick(close, Qt::LeftButton);
       settle(window);
@@ -395,6 +522,40 @@ void screensOfTrouble(Tour& tour, BramblecotApp& app, harness::HarnessProcess& d
   spinUntil([&] { return !pane->notice() || !pane->notice()->isVisible(); });
 }
 
+// Two tunnels renamed with titles longer than a card's line, one of words
+// and one a single word, on the pane and in the "Edit tunnels" panel; their
+// names are given back afterwards.
+void screensOfLongTitles(Tour& tour, BramblecotApp& app, harness::HarnessProcess& daemon) {
+  MainWindow* window = app.window();
+  auto* pane = window->findChild<TunnelsPaneView*>();
+  if (!pane) return tour.missed("the tunnels pane");
+  const std::pair<const char*, const char*> titles[] = {
+      {"wg3", "The long way round to the cottage by the sea, past the harbour wall"},
+      {"wg5", "Außenstellenverbindungsgeschwindigkeitsmessungsstudio"}};
+  const auto label = [&](const char* name, std::optional<std::string> title) {
+    const nlohmann::json given = title ? nlohmann::json(*title) : nlohmann::json();
+    daemon.request(nlohmann::json{{"command", "set_label"}, {"tunnel", name}, {"label", given}}.dump());
+  };
+  for (const auto& [name, title] : titles) label(name, title);
+  const auto shows = [&] {
+    for (TunnelCard* card : window->findChildren<TunnelCard*>())
+      if (card->isVisible() && card->values().title == titles[0].second) return true;
+    return false;
+  };
+  if (spinUntil(shows, 10'000)) {
+    tour.inBoth([&] {
+      tour.shoot("pane-long-titles", window, true);
+      pane->model().setShowingPolicy(true);
+      tour.shoot("edit-tunnels-long-titles", window);
+      pane->model().closeBubbles();
+      settle(window);
+    });
+  } else {
+    tour.missed("the long titles on the cards");
+  }
+  for (const auto& each : titles) label(each.first, std::nullopt);
+}
+
 void screensOfSettings(Tour& tour, BramblecotApp& app) {
   const auto settings = [&]() -> QWidget* {
     app.delegate().showSettingsWindow();
@@ -419,6 +580,35 @@ void screensOfSettings(Tour& tour, BramblecotApp& app) {
   keep(app.delegate(), 71);
   if (!spinUntil([&] { return app.delegate().keys().accounts().size() >= 3; })) tour.missed("three accounts kept");
   tour.inBoth([&] { shoot("settings-three-accounts"); });
+  tour.inBoth([&] {
+    QWidget* window = settings();
+    auto* pane = window ? window->findChild<SettingsPane*>() : nullptr;
+    if (!pane) return tour.missed("the Settings pane");
+    if (pane->codeTile()) {
+      QTest::mouseClick(pane->codeTile(), Qt::LeftButton);
+      if (spinUntil([&] { return pane->code() && pane->code()->isVisible(); }, 5000))
+        tour.shoot("settings-account-code", window);
+      else
+        tour.missed("Settings' account code");
+      if (pane->backButton() && pane->backButton()->isVisible()) QTest::mouseClick(pane->backButton(), Qt::LeftButton);
+      settle(window);
+    } else {
+      tour.missed("Settings' account-code tile");
+    }
+    if (const std::vector<CTA*> removes = pane->removeButtons(); !removes.empty()) {
+      QTest::mouseClick(removes.front(), Qt::LeftButton);
+      if (spinUntil([&] { return pane->alert() && pane->alert()->isVisible(); }, 5000)) {
+        tour.shoot("settings-removal-alert", window);
+        pane->alert()->reject();
+      } else {
+        tour.missed("the removal alert");
+      }
+      settle(window);
+    } else {
+      tour.missed("Settings' Remove buttons");
+    }
+    window->close();
+  });
 }
 
 void firstOpenPages(Tour& tour, MainWindow* window, FirstOpen* first);
@@ -460,14 +650,19 @@ void firstOpenPages(Tour& tour, MainWindow* window, FirstOpen* first) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   bool checking = false;
+  int scale = 1;
   QString dir;
+  bool understood = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    const std::string next = i + 1 < argc ? argv[i + 1] : "";
     if (arg == "--check") checking = true;
+    else if (arg == "--scale" && (next == "1" || next == "2")) scale = std::stoi(argv[++i]);
+    else if (arg.starts_with("-")) understood = false;
     else dir = QString::fromLocal8Bit(argv[i]);
   }
-  if (dir.isEmpty()) {
-    std::fprintf(stderr, "usage: bramblecot-screens [--check] DIR\n");
+  if (!understood || dir.isEmpty()) {
+    std::fprintf(stderr, "usage: bramblecot-screens [--check] [--scale 1|2] DIR\n");
     return 2;
   }
   QDir().mkpath(dir);
@@ -477,17 +672,40 @@ int main(int argc, char** argv) {
   {
     QFile file(screen);
     if (!file.open(QIODevice::WriteOnly)) return 1;
-    file.write(R"({"screens":[{"name":"screen","x":0,"y":0,"width":1280,"height":900,"logicalDpi":96,)"
-               R"("logicalBaseDpi":96,"dpr":1}]})");
+    // The screen's size in device pixels: 1280x900 points at any scale.
+    file.write(QStringLiteral(R"({"screens":[{"name":"screen","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":96,)"
+                              R"("logicalBaseDpi":96,"dpr":%3}]})")
+                   .arg(1280 * scale)
+                   .arg(900 * scale)
+                   .arg(scale)
+                   .toUtf8());
   }
   ::setenv("QT_QPA_PLATFORM", qPrintable("offscreen:configfile=" + screen), 1);
   ::setenv("XDG_CONFIG_HOME", qPrintable(scratch.filePath("config")), 1);
+
+  // The system bus is the tour's own, where the stand-in polkit answers for
+  // the app's action as the user who is there would: the account's key is
+  // read, the codes drawn. Both are stopped by their pids as the tour ends.
+  harness::PrivateBus system;
+  const harness::StartedChild polkit = harness::startUntilFirstLine(
+      {BRAMBLECOT_POLKIT_PROGRAM, "--mode", "grant", "--action", "io.quillfern.bramblecot.menubar.read-key", "--log",
+       (system.folder() / "polkit.log").string()},
+      10'000, "bramblecot-polkit", {"DBUS_SESSION_BUS_ADDRESS=" + system.address()});
+  struct Stopping {
+    pid_t pid;
+    ~Stopping() { harness::stopChild(pid, 5000); }
+  } stopping{polkit.pid};
+  ::setenv("DBUS_SYSTEM_BUS_ADDRESS", system.address().c_str(), 1);
 
   harness::HarnessProcess daemon(harness::readFixture("demo.json"));
   ::setenv("BRAMBLECOT_SOCKET", daemon.socketPath().c_str(), 1);
   QApplication application(argc, argv);
   BramblecotApp::identify();
-  Tour tour(dir, checking);
+  // The same pipes on every run, so a run's pictures and findings are
+  // those of the last one, whatever a window's edge happens to meet.
+  static QRandomGenerator pipes(75);
+  PipeSeed::shared().drawWith([] { return pipes.generate(); });
+  Tour tour(dir, checking, scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale));
   {
     BramblecotApp app([] { return std::make_unique<SecretServiceStore>(); }, {}, nullptr, BRAMBLECOT_HARNESS_PROGRAM,
                       &appTime);
@@ -498,6 +716,7 @@ int main(int argc, char** argv) {
       return tour.finish();
     }
     tour.inBoth([&] { screensOfThePane(tour, app); });
+    screensOfLongTitles(tour, app, daemon);
     screensOfTrouble(tour, app, daemon);
     screensOfSettings(tour, app);
     screensOfFirstOpen(tour, app);

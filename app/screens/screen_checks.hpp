@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class QWidget;
 
 namespace Screens {
@@ -50,5 +52,28 @@ QStringList check(QWidget* window, const QImage& picture, const Look& look);
 
 // A name for a widget in findings: its class, its id and its text.
 QString describe(const QWidget* widget);
+
+// A window whose frame runs past `room`, the screen's available area (in
+// screen coordinates): placed past an edge of it, or larger than it.
+QStringList checkPlace(const QWidget* window, const QRect& room);
+
+// Scroll bars of `window` that draw something while nothing scrolls: a
+// desktop bar beside its content, or the thin indicator left standing.
+QStringList checkScrollers(QWidget* window);
+
+// The frames of `window` and of every widget seen in it, in the window's
+// coordinates moved by `offset`: where a widget may have cut what it drew.
+std::vector<QRect> surfaces(QWidget* window, QPoint offset = {});
+
+// A straight line where a shadow stops short instead of fading out,
+// measured on the picture's device pixels: along the edge of one of
+// `surfaces` (logical, the picture's coordinates) the ground steps by more
+// than a few levels from one row (or column) to the next, the shadow on
+// the side inside that frame still growing lighter towards the line and
+// the ground beyond it flat: a shadow drawn by a widget too small for it.
+// A surface that lies over a shadow cuts it too, with the shadow outside
+// its frame: that is no fault. Also the picture's own edge where a shadow
+// meets it still fading. `name` begins each finding.
+QStringList checkShadows(const QImage& picture, const QString& name, const std::vector<QRect>& surfaces);
 
 }  // namespace Screens

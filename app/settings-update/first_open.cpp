@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/fitted_labels.hpp"
 #include "controls/small_views.hpp"
 #include "controls/symbols.hpp"
 #include "settings-update/back_button.hpp"
@@ -21,12 +22,7 @@
 namespace {
 
 QLabel* words(const QString& text, const QFont& font, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(font);
-  label->setAlignment(Qt::AlignHCenter);
-  label->setWordWrap(true);
-  return label;
+  return WrappedLabel::balanced(text, font, Qt::AlignHCenter, parent);
 }
 
 // The Settings note's runs, one line centred: words in the muted colour,
@@ -81,6 +77,7 @@ FirstOpen::FirstOpen(Keys& held, Defaults& defaults, std::function<void()> openS
   const GroundPage::Parts page = GroundPage::scrolling(this, timeline, padding, contentWidth);
   ground_ = page.ground;
   scroll_ = page.scroll;
+  indicators_ = page.indicators;
   column_ = page.column;
   stack_ = new TurnStack(column_, timeline);
   page.placing->addWidget(stack_);
@@ -223,10 +220,11 @@ void FirstOpen::follow(std::optional<double> ease) {
 }
 
 void FirstOpen::tellHeight() {
-  // The plate's own height, without its shadow's room, padded.
+  // The plate's own height, without its shadow's room, with the page's
+  // room around it.
   const QMarginsF room = PlateView::shadowRoom;
-  const double height =
-      stack_->contentHeight() - room.top() - room.bottom() + padding.top() + padding.bottom();
+  const QMarginsF around = GroundPage::around(padding);
+  const double height = stack_->contentHeight() - room.top() - room.bottom() + around.top() + around.bottom();
   if (height == wanted_) return;
   wanted_ = height;
   // Fitted to that height, the content does not scroll for the fringe.
@@ -247,7 +245,7 @@ void FirstOpen::showEvent(QShowEvent* event) {
 
 void FirstOpen::setScheme(ColorScheme scheme) {
   scheme_ = scheme;
-  Scrolling::inkBars(scroll_, scheme);
+  indicators_->setScheme(scheme);
   ground_->setScheme(scheme);
   setup_->setScheme(scheme);
   passphrase_->setScheme(scheme);

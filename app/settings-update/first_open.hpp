@@ -23,6 +23,9 @@
 #include <functional>
 #include <optional>
 
+namespace Scrolling {
+class Indicators;
+}
 class Mark;
 class Rule;
 
@@ -76,6 +79,7 @@ class FirstOpen : public QWidget {
   double wanted_ = -1;
   Ground* ground_ = nullptr;
   QScrollArea* scroll_ = nullptr;
+  Scrolling::Indicators* indicators_ = nullptr;
   QWidget* column_ = nullptr;
   TurnStack* stack_ = nullptr;
   PlateView* setup_ = nullptr;

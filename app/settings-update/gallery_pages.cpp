@@ -111,11 +111,11 @@ void promotionalAlertsPage(std::vector<GalleryPage>& pages) {
                    }});
 }
 
-// The Settings pane with `ids` held; `installed` reads the tool as on disk;
-// `code` shows the account code view.
+// The Settings pane with `ids` held, at the size its window fits it to;
+// `installed` reads the tool as on disk; `code` shows the account code view.
 void settingsPage(std::vector<GalleryPage>& pages, const QString& name, std::vector<std::string> ids, bool installed,
-                  bool code, int height) {
-  pages.push_back({name, QSize(SettingsPane::paneWidth, height), {},
+                  bool code) {
+  pages.push_back({name, QSize(), {},
                    [ids, installed, code](ColorScheme s) -> std::unique_ptr<QWidget> {
                      SettingsModel::Seams seams;
                      seams.cliLinked = [installed] { return installed; };
@@ -151,13 +151,11 @@ void firstOpenPage(std::vector<GalleryPage>& pages, const QString& name, std::op
 void registerSettingsGallery(std::vector<GalleryPage>& pages) {
   themePage(pages);
   promotionalAlertsPage(pages);
-  settingsPage(pages, "settings-pane-no-accounts", {}, false, false, 880);
-  settingsPage(pages, "settings-pane-one-account-cli-installed", {"0123456789ABCDEFGHIJKLMNOPQRSTUV"}, true, false,
-               940);
+  settingsPage(pages, "settings-pane-no-accounts", {}, false, false);
+  settingsPage(pages, "settings-pane-one-account-cli-installed", {"0123456789ABCDEFGHIJKLMNOPQRSTUV"}, true, false);
   settingsPage(pages, "settings-pane-three-accounts",
-               {"0123456789ABCDEFGHIJKLMNOPQRSTUV", "ABCDEFGHIJKL", "ZYXWVUTSRQPONMLKJIHGFEDCBA987654"}, false, false,
-               1060);
-  settingsPage(pages, "settings-pane-code", {"ABCDEFGHIJKL"}, false, true, 300);
+               {"0123456789ABCDEFGHIJKLMNOPQRSTUV", "ABCDEFGHIJKL", "ZYXWVUTSRQPONMLKJIHGFEDCBA987654"}, false, false);
+  settingsPage(pages, "settings-pane-code", {"ABCDEFGHIJKL"}, false, true);
   firstOpenPage(pages, "first-open-setup", std::nullopt, 900);
   firstOpenPage(pages, "first-open-passphrase", PassphraseStep::entering, 1000);
 }

@@ -53,10 +53,12 @@ ServicesGateView::ServicesGateView(std::shared_ptr<ServicesGate> gate, std::func
                                    QWidget* parent, Motion::Timeline& timeline)
     : QWidget(parent), gate_(std::move(gate)), wants_(std::move(wants)), timeline_(timeline) {
   // The plate's own edge lies 24 in from the sides, 52 from the top and 28
-  // from the bottom, at most 520 wide.
+  // from the bottom (more where its shadow reaches further), at most 520
+  // wide.
   const GroundPage::Parts page = GroundPage::scrolling(this, timeline, QMargins(24, 52, 24, 28), 520);
   ground_ = page.ground;
   scroll_ = page.scroll;
+  indicators_ = page.indicators;
   scroll_->setObjectName("gateScroll");
   content_ = page.column;
   content_->setObjectName("gateContent");
@@ -155,7 +157,7 @@ void ServicesGateView::follow() {
 
 void ServicesGateView::setScheme(ColorScheme scheme) {
   scheme_ = scheme;
-  Scrolling::inkBars(scroll_, scheme);
+  indicators_->setScheme(scheme);
   ground_->setScheme(scheme);
   plate_->setScheme(scheme);
   mark_->setScheme(scheme);

@@ -12,6 +12,9 @@
 #include "visual/animation.hpp"
 #include "visual/theme.hpp"
 
+namespace Scrolling {
+class Indicators;
+}
 class CardView;
 class CTA;
 class Ground;
@@ -61,6 +64,7 @@ class ServicesGateView : public QWidget {
   Ground* ground_ = nullptr;
   QWidget* content_ = nullptr;
   QScrollArea* scroll_ = nullptr;
+  Scrolling::Indicators* indicators_ = nullptr;
   PlateView* plate_ = nullptr;
   Mark* mark_ = nullptr;
   QLabel* title_ = nullptr;

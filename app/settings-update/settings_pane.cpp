@@ -4,6 +4,7 @@
 #include "settings-update/back_button.hpp"
 
 #include "controls/elide.hpp"
+#include "controls/fitted_labels.hpp"
 #include "controls/presence_views.hpp"
 #include "passphrase/account_code_body.hpp"
 #include "controls/symbols.hpp"
@@ -11,6 +12,7 @@
 #include "visual/backdrops.hpp"
 #include "visual/edge_layout.hpp"
 #include "visual/platform.hpp"
+#include "visual/scrolling.hpp"
 
 #include <QApplication>
 #include <QEvent>
@@ -52,16 +54,21 @@ SettingsPane::SettingsPane(Keys& keys, DaemonFace& daemon, Defaults& defaults, S
       timeline_(timeline),
       keys_(keys) {
   setFixedWidth(paneWidth);
-  ground_ = GroundPage::ground(this, timeline);
+  // The pane holds the focus when no control has it (the window just
+  // opened, a control was clicked), so its keys (Escape) still reach it.
+  setFocusPolicy(Qt::ClickFocus);
   // The plate is laid 476 wide over the 452 pane: its edge 12 past each of
-  // the pane's, and its shadow's room past that.
-  const QMarginsF room = PlateView::shadowRoom;
-  auto* groundLayout =
-      new EdgeLayout(ground_, {QMarginsF(-12 - room.left(), -12 - room.top(), -12 - room.right(), -12 - room.bottom())});
-  plate_ = new PlateView(ground_, timeline);
+  // the pane's. Where the screen leaves the window less room than the
+  // plate needs, the plate scrolls over the ground.
+  const GroundPage::Parts page = GroundPage::scrolling(this, timeline, QMargins(-12, -12, -12, -12), std::nullopt);
+  ground_ = page.ground;
+  indicators_ = page.indicators;
+  column_ = page.column;
+  column_->installEventFilter(this);
+  plate_ = new PlateView(column_, timeline);
   plate_->setVeil(plateVeil(ColorScheme::light));
   plate_->setSpacing(16);
-  groundLayout->addWidget(plate_);
+  page.placing->addWidget(plate_);
   auto* content = plate_->contentLayout();
   content->addSpacing(22 - 16);  // room for the window's title bar
   auto* holder = new QWidget(plate_);
@@ -92,8 +99,7 @@ SettingsPane::SettingsPane(Keys& keys, DaemonFace& daemon, Defaults& defaults, S
   auto* greyWords = new QVBoxLayout();
   greyWords->setSpacing(2);
   greyTitle_ = words(SettingsWords::greyscaleTitle, Theme::cardTitle(), greyCard_);
-  greyNote_ = words(SettingsWords::greyscaleNote, Theme::cardNote(), greyCard_);
-  greyNote_->setWordWrap(true);
+  greyNote_ = WrappedLabel::balanced(SettingsWords::greyscaleNote, Theme::cardNote(), Qt::AlignLeft, greyCard_);
   greyWords->addWidget(greyTitle_);
   greyWords->addWidget(greyNote_);
   greyRow->addLayout(greyWords, 1);
@@ -122,8 +128,7 @@ SettingsPane::SettingsPane(Keys& keys, DaemonFace& daemon, Defaults& defaults, S
 
   passCard_ = new CardView(sections_, timeline);
   passTitle_ = words(SettingsWords::passphraseTitle, Theme::cardTitle(), passCard_);
-  note_ = words({}, Theme::cardNote(), passCard_);
-  note_->setWordWrap(true);
+  note_ = WrappedLabel::balanced({}, Theme::cardNote(), Qt::AlignLeft, passCard_);
   removals_ = new QWidget(passCard_);
   auto* removalColumn = new QVBoxLayout(removals_);
   removalColumn->setContentsMargins(0, 0, 0, 0);
@@ -176,9 +181,16 @@ std::vector<CTA*> SettingsPane::removeButtons() const {
   return out;
 }
 
+bool SettingsPane::hasHeightForWidth() const { return true; }
+
+int SettingsPane::heightForWidth(int width) const { return column_->layout()->heightForWidth(width); }
+
+QSize SettingsPane::sizeHint() const { return QSize(paneWidth, heightForWidth(paneWidth)); }
+
 void SettingsPane::setScheme(ColorScheme scheme) {
   scheme_ = scheme;
   ground_->setScheme(scheme);
+  indicators_->setScheme(scheme);
   plate_->setScheme(scheme);
   plate_->setVeil(plateVeil(scheme));
   for (auto* label : headings_) recolourHeading(label, scheme);
@@ -327,6 +339,9 @@ void SettingsPane::changeEvent(QEvent* event) {
 }
 
 bool SettingsPane::eventFilter(QObject* watched, QEvent* event) {
+  // The scroll area keeps the column's changes to itself; the window
+  // that fits the pane hears of them here.
+  if (watched == column_ && event->type() == QEvent::LayoutRequest) updateGeometry();
   if (event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->isWindow())
     model_->windowBecameKey();

@@ -24,6 +24,9 @@
 #include "visual/plate_view.hpp"
 #include "visual/tile_button.hpp"
 
+namespace Scrolling {
+class Indicators;
+}
 class AccountCodeBody;
 
 class SettingsPane : public QWidget {
@@ -46,6 +49,12 @@ class SettingsPane : public QWidget {
 
   void setScheme(ColorScheme scheme);
   SettingsModel& model() { return *model_; }
+
+  // What the pane needs to show all of its plate, whatever room the window
+  // has (less, and the plate scrolls).
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
 
   // For tests: the parts as drawn.
   TileButton* codeTile() const { return codeTile_; }
@@ -75,6 +84,8 @@ class SettingsPane : public QWidget {
   Motion::Timeline& timeline_;
   ColorScheme scheme_ = ColorScheme::light;
   Ground* ground_ = nullptr;
+  Scrolling::Indicators* indicators_ = nullptr;
+  QWidget* column_ = nullptr;
   PlateView* plate_ = nullptr;
   TurnStack* stack_ = nullptr;
   QWidget* sections_ = nullptr;

@@ -136,7 +136,10 @@ int TurnStack::contentHeight() const { return heightForWidth(width() > 0 ? width
 QSize TurnStack::sizeHint() const {
   int widest = 0;
   for (const Page& page : pages_) widest = std::max(widest, page.widget->sizeHint().width());
-  return QSize(widest, heightForWidth(widest));
+  // Its height is fixed to the hint, so the hint is the height at the width
+  // it has once laid: at the pages' widest width a wrapped page would be
+  // shorter, and its foot cut off.
+  return QSize(widest, heightForWidth(width() > 0 ? width() : widest));
 }
 
 QSize TurnStack::minimumSizeHint() const { return QSize(0, sizeHint().height()); }

@@ -1,7 +1,5 @@
 #include "shell/main_window.hpp"
 
-#include <QScreen>
-
 #include <QAction>
 #include <QApplication>
 #include <QEasingCurve>
@@ -15,6 +13,7 @@
 #include "settings-update/services_gate_view.hpp"
 #include "tunnels/tunnel_order.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
+#include "visual/screen_room.hpp"
 
 RootView::RootView(AppDelegate& delegate, QWidget* parent) : QWidget(parent), delegate_(delegate) {
   stack_ = new QStackedLayout(this);
@@ -122,21 +121,10 @@ void RootView::fit(double height) {
   QWidget* window = Shell::mainWindow();
   if (!window || !page_) return;
   const QRect g = window->geometry();
-  // The screen's room for the window's content: its available area less
-  // the window's own frame (the title bar).
-  std::optional<Root::Frame> room;
-  if (QScreen* screen = window->screen()) {
-    const QRect free = screen->availableGeometry();
-    const QRect frame = window->frameGeometry();
-    const int above = g.y() - frame.y();
-    const int below = frame.bottom() - g.bottom();
-    room = Root::Frame{double(free.x()), double(free.y() + above), double(free.width()),
-                       double(free.height() - above - below)};
-  }
   const auto fitted = Root::fit(*page_, Root::Frame{double(g.x()), double(g.y()), double(g.width()), double(g.height())},
-                                height, room);
+                                height);
   if (!fitted) return;
-  window->setGeometry(QRect(int(fitted->x), int(fitted->y), int(fitted->width), int(fitted->height)));
+  ScreenRoom::place(window, QRect(int(fitted->x), int(fitted->y), int(fitted->width), int(fitted->height)));
 }
 
 namespace {
@@ -162,6 +150,11 @@ MainWindow::MainWindow(AppDelegate& delegate, const QList<QAction*>& commands, Q
   root_ = new RootView(delegate, this);
   layout->addWidget(root_);
   addActions(commands);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  ScreenRoom::place(this, geometry());
 }
 
 MainWindow::~MainWindow() {

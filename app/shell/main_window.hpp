@@ -57,6 +57,10 @@ class MainWindow : public QWidget {
   ~MainWindow() override;
   RootView& root() { return *root_; }
 
+ protected:
+  // It opens inside the screen's room, as every window does.
+  void showEvent(QShowEvent* event) override;
+
  private:
   RootView* root_ = nullptr;
 };

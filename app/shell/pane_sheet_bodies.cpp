@@ -25,6 +25,8 @@ PaneSheetMakers PaneSheetBodies::over(Keys& keys, Motion::Timeline& timeline) {
                        waiting->setScheme(now);
                      }};
   };
+  makers.importingWidth = ImportBody::sheetWidth;
+  makers.importingPadding = ImportBody::sheetPadding;
   makers.code = [&keys, &timeline](ColorScheme scheme) {
     auto* waiting = new PresenceView(keys.pending(), "show the code");
     waiting->setScheme(scheme);

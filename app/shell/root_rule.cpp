@@ -17,19 +17,13 @@ std::optional<Page> page(const Services& services, const std::optional<DaemonTro
   return page(services.wantsSetup(faltering), accountsHeld);
 }
 
-std::optional<Frame> fit(Page page, const Frame& current, double wanted, std::optional<Frame> room) {
+std::optional<Frame> fit(Page page, const Frame& current, double wanted) {
   if (page == Page::tunnels) return std::nullopt;
   // A height that is not a number asks for nothing; the least height holds.
-  double height = std::isfinite(wanted) ? std::max(std::ceil(wanted), fitLeastHeight) : fitLeastHeight;
+  const double height = std::isfinite(wanted) ? std::max(std::ceil(wanted), fitLeastHeight) : fitLeastHeight;
   const double width = current.width <= fitLeastWidth ? fitLeastWidth : current.width;
-  double y = current.y;
-  if (room && room->height > 0) {
-    height = std::min(height, std::floor(room->height));
-    y = std::max(std::min(y, room->y + room->height - height), room->y);
-  }
-  if (std::abs(current.height - height) <= fitSlack && current.width >= fitLeastWidth && y == current.y)
-    return std::nullopt;
-  return Frame{current.x, y, width, height};
+  if (std::abs(current.height - height) <= fitSlack && current.width >= fitLeastWidth) return std::nullopt;
+  return Frame{current.x, current.y, width, height};
 }
 
 bool isMainWindow(std::string_view id) { return id.starts_with(windowId); }

@@ -42,11 +42,10 @@ inline constexpr double fitLeastWidth = 600;   // wider than the 560 minimum
 inline constexpr double fitSlack = 1;          // height differences up to this are left alone
 
 // The frame `fit` gives a window with frame `current` when the page asks
-// for `wanted`; nothing when it stays as it is. The top edge stays put,
-// unless the window would then reach past `room` (the screen's available
-// area for the window's content): it is at most as tall as the room and
-// moves up to end inside it; the page scrolls for the rest.
-std::optional<Frame> fit(Page page, const Frame& current, double wanted, std::optional<Frame> room = std::nullopt);
+// for `wanted`; nothing when it stays as it is. The top edge stays put.
+// (The window then fits the screen's room as every window does, and the
+// page scrolls for what the room cannot hold.)
+std::optional<Frame> fit(Page page, const Frame& current, double wanted);
 
 // The main window's fixed figures.
 inline constexpr const char* windowId = "tunnels";

@@ -1,16 +1,14 @@
 #include "shell/settings_window.hpp"
 
-#include <algorithm>
-
 #include <QAction>
 #include <QEvent>
 #include <QLayout>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "visual/screen_room.hpp"
 #include "visual/theme.hpp"
+#include "visual/window_fit.hpp"
 
 SettingsWindow::SettingsWindow(QWidget* content, const QList<QAction*>& commands, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
@@ -23,40 +21,27 @@ SettingsWindow::SettingsWindow(QWidget* content, const QList<QAction*>& commands
   layout->addWidget(content_);
   addActions(commands);
 
+  // First placed in the middle of the screen's room.
   setFixedSize(fitted());
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = geometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  ScreenRoom::place(this, WindowFit::centred(QSizeF(size()), QRectF(ScreenRoom::of(this))).toRect());
 }
 
-QSize SettingsWindow::fitted() const {
-  // Wrapped notes take their height at the window's own width, not at the
-  // narrower width a size hint reads them at.
-  const QSize hint = sizeHint();
-  if (!layout()->hasHeightForWidth()) return hint;
-  return QSize(hint.width(), std::max(hint.height(), layout()->totalHeightForWidth(hint.width())));
-}
+// Asked of the content, which may scroll inside and so tell its own needs.
+QSize SettingsWindow::fitted() const { return ScreenRoom::fitted(content_); }
 
 void SettingsWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Once the content's layouts have run for the open window.
-  QTimer::singleShot(0, this, [this] {
-    if (fitted() != size()) resized();
-  });
+  QTimer::singleShot(0, this, [this] { resized(); });
 }
 
 bool SettingsWindow::event(QEvent* event) {
   const bool taken = QWidget::event(event);
-  if (event->type() == QEvent::LayoutRequest && isVisible() && fitted() != size()) resized();
+  if (event->type() == QEvent::LayoutRequest && isVisible()) resized();
   return taken;
 }
 
 void SettingsWindow::resized() {
-  const QSize wanted = fitted();
-  const QRect old = geometry();
-  // The top edge stays where it is; only width and height change.
-  setFixedSize(wanted);
-  setGeometry(QRect(old.topLeft(), wanted));
+  // The top edge stays where it is unless the room moves it.
+  ScreenRoom::place(this, QRect(geometry().topLeft(), fitted()));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The Settings window: made once by the delegate and kept, closable, neither
 // resizable by the user nor miniaturisable. It follows its content's size
-// with its top edge kept, whenever the content's layouts settle.
+// with its top edge kept, whenever the content's layouts settle, within the
+// room its screen leaves it (where the content scrolls for the rest).
 
 #include <QList>
 #include <QWidget>
@@ -17,7 +18,8 @@ class SettingsWindow : public QWidget {
   // Hosts `content` (owned from here on), sized to its fitting size.
   SettingsWindow(QWidget* content, const QList<QAction*>& commands, QWidget* parent = nullptr);
 
-  // Fits the window to its content's size, keeping the top edge.
+  // Fits the window to its content's size, keeping the top edge, and to
+  // the screen's room.
   void resized();
 
  protected:
@@ -30,7 +32,7 @@ class SettingsWindow : public QWidget {
   bool event(QEvent* event) override;
 
  private:
-  // The size that holds the content at the window's width.
+  // The size that holds all of the content at the window's width.
   QSize fitted() const;
   QWidget* content_ = nullptr;
 };

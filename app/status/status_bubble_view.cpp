@@ -57,7 +57,7 @@ void StatusBubbleView::setOpen(bool value) {
     surface->setAccess(access);
     surface->setAttentive(attentive);
     surface->setReading(reading);
-    view->setSurface(surface);
+    view->setSurface(surface, StatusPanel::rise);
   } else {
     // Kept while the glass shrinks over it, then dropped, at once, so what
     // it held is free when the bubble says so.

@@ -11,6 +11,7 @@
 #include "status/spots_field.hpp"
 #include "status/status_bars.hpp"
 #include "visual/controls/buttons.hpp"
+#include "visual/bubble.hpp"
 #include "visual/card_view.hpp"
 #include "visual/plate_view.hpp"
 
@@ -189,7 +190,8 @@ StatusPanel::StatusPanel(std::function<void()> closing, QWidget* parent, Motion:
   // The quiet view: a plate in the middle.
   auto* quietPage = new QWidget(this);
   auto* quietColumn = new QVBoxLayout(quietPage);
-  quietColumn->setContentsMargins(24, 0, 24, 0);
+  // Centred below the band, as if the panel did not rise into it.
+  quietColumn->setContentsMargins(24, rise, 24, 0);
   quietColumn->addStretch();
   quiet = new PlateView(quietPage, timeline);
   // The plate's own spacing leaves room for the glow of cards; these are
@@ -227,6 +229,8 @@ StatusPanel::StatusPanel(std::function<void()> closing, QWidget* parent, Motion:
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
   scroll->setStyleSheet("QScrollArea { background: transparent; }");
+  // Clear of the bubble's round corners.
+  indicators = new Scrolling::Indicators(scroll, scheme, {.ends = int(Shaped{}.corner)}, timeline);
   content = new QWidget;
   content->setAttribute(Qt::WA_TranslucentBackground);
   auto* centring = new QHBoxLayout(content);
@@ -240,8 +244,7 @@ StatusPanel::StatusPanel(std::function<void()> closing, QWidget* parent, Motion:
   column = new QWidget(stage);
   filling->addWidget(column);
   auto* stack = new QVBoxLayout(column);
-  // The scroll view sits 20 higher, so 30 on top leaves 10.
-  stack->setContentsMargins(20, 10, 20, 32);
+  stack->setContentsMargins(20, 30, 20, 32);
   stack->setSpacing(14 - int(CardView::glowRoom.top() + CardView::glowRoom.bottom()));
   spots = new SpotsField(stage, timeline);
   summaryCard = new CardView(column, timeline);
@@ -285,6 +288,7 @@ void StatusPanel::setScheme(ColorScheme next) {
     setInk(l, l->objectName() == "quietTitle" ? Theme::ink(next) : Theme::muted(next));
   }
   quiet->findChild<CTA*>("back")->setScheme(next);
+  indicators->setScheme(next);
   refresh();
 }
 

@@ -18,6 +18,7 @@
 #include "status/status_panel_parts.hpp"
 #include "status/status_reading.hpp"
 #include "visual/animation.hpp"
+#include "visual/scrolling.hpp"
 #include "visual/theme.hpp"
 
 class CardView;
@@ -32,6 +33,10 @@ class StatusPanel : public QWidget {
   explicit StatusPanel(std::function<void()> close, QWidget* parent = nullptr,
                        Motion::Timeline& timeline = Motion::eventLoop());
   ~StatusPanel() override;
+  // How far the panel reaches up into the bubble's band above it: the
+  // figures' scroll view starts this much higher, so the summary card's
+  // glow fades out inside it.
+  static constexpr int rise = 20;
 
   void setReading(const StatusReading& reading);
   void setScheme(ColorScheme scheme);
@@ -70,6 +75,7 @@ class StatusPanel : public QWidget {
   PlateView* quiet;
   QWidget* quietBars;
   QWidget* content;
+  Scrolling::Indicators* indicators;
   QWidget* column;
   CardView* summaryCard;
   StatusSummaryView* summary;

@@ -353,7 +353,8 @@ void registerTunnelsGallery(std::vector<GalleryPage>& pages) {
   syncing.synced = "Looking for purchased tunnels…";
   platePage(pages, "tunnels-plate-syncing", 220, syncing);
 
-  pages.push_back({"tunnels-row-menu", QSize(240, 200), {}, [](ColorScheme scheme) {
+  // At its own size, as it pops.
+  pages.push_back({"tunnels-row-menu", QSize(), {}, [](ColorScheme scheme) {
                      Proto::TunnelState home = ownTunnel("wg0", "Home", {"10.0.0.0/8"});
                      home.desiredUp = true;
                      return std::unique_ptr<QWidget>(TunnelsPlate::rowMenu(home, true, {}, scheme));

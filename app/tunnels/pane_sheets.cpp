@@ -29,8 +29,8 @@ PaneSheets::~PaneSheets() {
   }
 }
 
-QDialog* PaneSheets::sheet(const char* name, QWidget* body, int width, QMargins padding,
-                           std::function<void(ColorScheme)> wear, std::function<void()> closed) {
+WindowSheet* PaneSheets::sheet(const char* name, QWidget* body, int width, QMargins padding,
+                               std::function<void(ColorScheme)> wear, std::function<void()> closed) {
   auto* dialog = new WindowSheet(view->window(), body, width, padding, std::move(wear));
   dialog->setObjectName(name);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -51,7 +51,7 @@ void PaneSheets::followDoors(ColorScheme scheme) {
           if (self) self->doors.setImporting(false);
         },
         scheme);
-    importing = sheet("importSheet", body.widget, 480, QMargins(0, 22, 0, 0), std::move(body.wear),
+    importing = sheet("importSheet", body.widget, makers.importingWidth, makers.importingPadding, std::move(body.wear),
                       [this] { doors.setImporting(false); });
     importing->open();
   } else if (!doors.importing() && importing) {
@@ -60,27 +60,26 @@ void PaneSheets::followDoors(ColorScheme scheme) {
   }
 
   if (doors.showingCode() && !showingCode && makers.code) {
-    auto* stack = new QWidget;
-    auto* column = new QVBoxLayout(stack);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
     SheetBody code = makers.code(scheme);
-    code.widget->setParent(stack);
-    column->addWidget(code.widget);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    auto* done = new CTA("Done", true, [this] { doors.setShowingCode(false); }, stack);
+    // The Done row is the sheet's footer: a code taller than the window
+    // scrolls, and Done stays in sight under it.
+    auto* row = new QWidget;
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addStretch(1);
+    auto* done = new CTA("Done", true, [this] { doors.setShowingCode(false); }, row);
     done->setObjectName("done");
     done->setScheme(scheme);
-    row->addWidget(done);
-    column->addLayout(row);
-    showingCode = sheet(
-        "codeSheet", stack, 440, QMargins(24, 24, 24, 24),
+    rowLayout->addWidget(done);
+    WindowSheet* codeSheet = sheet(
+        "codeSheet", code.widget, 440, QMargins(24, 24, 24, 24),
         [wear = std::move(code.wear), done](ColorScheme now) {
           if (wear) wear(now);
           done->setScheme(now);
         },
         [this] { doors.setShowingCode(false); });
+    codeSheet->setFooter(row);
+    showingCode = codeSheet;
     // "Done" is the default: Return presses it. Escape ends the sheet as any dialog's.
     showingCode->installEventFilter(this);
     showingCode->open();

@@ -17,6 +17,7 @@
 #include "visual/theme.hpp"
 
 class QWidget;
+class WindowSheet;
 
 // A sheet's body as a maker gives it: the widget (the sheet takes it) and
 // what follows a change of scheme while the sheet is up.
@@ -31,6 +32,9 @@ struct PaneSheetMakers {
   std::function<SheetBody(std::function<void(const std::string&)> kept, std::function<void()> close,
                           ColorScheme scheme)>
       importing;
+  // The add-tunnel sheet's width, and its room around the panel.
+  int importingWidth = 0;
+  QMargins importingPadding;
   // The account-code view in `scheme`.
   std::function<SheetBody(ColorScheme scheme)> code;
 };
@@ -59,7 +63,7 @@ class PaneSheets : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QDialog* sheet(const char* name, QWidget* body, int width, QMargins padding, std::function<void(ColorScheme)> wear,
+  WindowSheet* sheet(const char* name, QWidget* body, int width, QMargins padding, std::function<void(ColorScheme)> wear,
                  std::function<void()> closed);
 
   QWidget* view;

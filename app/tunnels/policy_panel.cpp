@@ -17,6 +17,7 @@
 #include "tunnels/pill_look.hpp"
 #include "tunnels/policy_panel_look.hpp"
 #include "tunnels/policy_row.hpp"
+#include "visual/bubble.hpp"
 #include "visual/scrolling.hpp"
 #include "visual/controls/symbols.hpp"
 #include "visual/bare_button.hpp"
@@ -141,7 +142,7 @@ PolicyPanel::PolicyPanel(Values given, QWidget* parent, Motion::Timeline& timeli
   setObjectName("policyPanel");
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  indicators = new Scrolling::Indicators(this, ColorScheme::light, {.ends = int(Shaped{}.corner)}, timeline);
   setWidgetResizable(false);
   setAutoFillBackground(false);
   viewport()->setAutoFillBackground(false);
@@ -242,7 +243,7 @@ void PolicyPanel::setValues(Values given) {
 
 void PolicyPanel::setScheme(ColorScheme next) {
   scheme = next;
-  Scrolling::inkBars(this, scheme);
+  indicators->setScheme(scheme);
   colour(title, QPalette::WindowText, Theme::ink(scheme));
   colour(count, QPalette::WindowText, Theme::muted(scheme));
   colour(subtitle, QPalette::WindowText, Theme::muted(scheme));

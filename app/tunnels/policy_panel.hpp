@@ -20,6 +20,7 @@
 #include "tunnels/policy_entry.hpp"
 #include "tunnels/reorder.hpp"
 #include "visual/animation.hpp"
+#include "visual/scrolling.hpp"
 #include "visual/theme.hpp"
 
 class CardView;
@@ -119,6 +120,8 @@ class PolicyPanel : public QScrollArea {
   bool viewportEvent(QEvent* event) override;
 
  private:
+  // Over the list's right edge, clear of the bubble's round corners.
+  Scrolling::Indicators* indicators;
   struct Shown {
     CardView* card = nullptr;
     PolicyRow* row = nullptr;

@@ -242,9 +242,10 @@ PolicyRow::PolicyRow(PolicyEntry entry, bool startsEditing, QWidget* gripView, Q
   flag = new QLabel(this);
   flag->setFont(Theme::sized(QApplication::font(), 22));
   flag->setAccessibleName(QString());
-  name = new QLabel(this);
+  // A name longer than the row (one long word) ends in "…" rather than
+  // being cut at the row's edge.
+  name = new OneLineLabel(this);
   name->setFont(Theme::cardTitle());
-  name->setTextFormat(Qt::PlainText);
   nameBox = new NameBox(
       NameField::Owner{
           {[this] { return qs(state->label()); }, [this](QString text) { state->type(text.toStdString()); }},
@@ -460,7 +461,7 @@ void PolicyRow::refresh() {
   const PolicyEntry& entry = state->entry();
   flag->setVisible(entry.flag.has_value());
   flag->setText(qs(entry.flag.value_or("")));
-  name->setText(qs(entry.label));
+  name->setFullText(qs(entry.label));
   name->setVisible(!state->showsNameBox());
   nameBox->setVisible(state->showsNameBox());
   note->setText(qs(entry.note));

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "controls/fitted_labels.hpp"
 #include "passphrase/code_square.hpp"
 #include "tunnels/policy_row_model.hpp"
 #include "visual/animation.hpp"
@@ -62,7 +63,7 @@ class PolicyRow : public QWidget {
 
   // Parts a test presses or reads; null while not shown.
   NameField* nameField() const;
-  QLabel* nameLabel() const { return name; }
+  OneLineLabel* nameLabel() const { return name; }
   QLabel* noteLabel() const { return note; }
   SmallSwitch* autoSwitch() const { return toggle; }
   QLabel* autoCaption() const;
@@ -115,7 +116,7 @@ class PolicyRow : public QWidget {
   QVBoxLayout* column;
   QWidget* grip;
   QLabel* flag;
-  QLabel* name;
+  OneLineLabel* name;
   class NameBox* nameBox;
   QLabel* note;
   QWidget* ended = nullptr;

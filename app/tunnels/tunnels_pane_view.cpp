@@ -122,7 +122,7 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
   scroll->setWidgetResizable(true);
   // The area's own bar would take its width from the content; it keeps the
   // range and the wheel, and the indicator over the edge mirrors it.
-  scrollIndicator = Scrolling::indicatorOver(scroll, scheme());
+  scrollIndicators = new Scrolling::Indicators(scroll, scheme(), {}, timeline);
   scroll->setFocusPolicy(Qt::NoFocus);
   scroll->viewport()->installEventFilter(this);
   groundLayout->addWidget(scroll);
@@ -221,7 +221,7 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
 
   const ColorScheme now = scheme();
   ground->setScheme(now);
-  Scrolling::inkBar(scrollIndicator, now);
+  scrollIndicators->setScheme(now);
   plateWidget->setScheme(now);
   statusView->setScheme(now);
   presenceView->setScheme(now);
@@ -458,7 +458,7 @@ void TunnelsPaneView::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) {
     const ColorScheme now = scheme();
     ground->setScheme(now);
-    Scrolling::inkBar(scrollIndicator, now);
+    scrollIndicators->setScheme(now);
     plateWidget->setScheme(now);
     statusView->setScheme(now);
     if (policies) policies->setScheme(now);

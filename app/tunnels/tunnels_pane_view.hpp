@@ -22,6 +22,7 @@
 #include "tunnels/trouble_notice.hpp"
 #include "tunnels/tunnels_plate.hpp"
 #include "visual/animation.hpp"
+#include "visual/scrolling.hpp"
 
 class Blurred;
 class PolicyBubble;
@@ -64,7 +65,7 @@ class TunnelsPaneView : public QWidget {
   QScrollArea* scroller() const { return scroll; }
   // The scroll indicator, drawn over the content's right edge rather than
   // beside it, so the plate stays centred in the whole width.
-  QScrollBar* indicator() const { return scrollIndicator; }
+  QScrollBar* indicator() const { return scrollIndicators->vertical(); }
   StatusBubbleView* statusBubble() const { return statusView; }
   QWidget* tapCatcher() const { return catcher; }
   // The trouble notice while it shows.
@@ -132,7 +133,7 @@ class TunnelsPaneView : public QWidget {
   QWidget* live;
   Ground* ground;
   QScrollArea* scroll;
-  QScrollBar* scrollIndicator;
+  Scrolling::Indicators* scrollIndicators;
   QWidget* holder;
   QVBoxLayout* holderLayout;
   TunnelsPlate* plateWidget;

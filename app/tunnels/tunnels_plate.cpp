@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "controls/buttons.hpp"
+#include "controls/fitted_labels.hpp"
 #include "controls/small_views.hpp"
 #include "controls/tinted_menu.hpp"
 #include "tunnels/tunnel_order.hpp"
@@ -109,21 +110,16 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, const seams::Timeline& clock, QWid
   cell->setContentsMargins(0, 0, 0, 0);
   // The tagline is laid out unseen under the status line, so the line never
   // takes less room than the tagline and the header does not jump.
-  ghost = new QLabel(text(Tunnel::PlateWords::tagline), statusBox);
-  ghost->setFont(Theme::tag());
   // Where the header has less room than the tagline wants (wider fonts
   // than the design's), both lines wrap rather than lose their ends.
-  ghost->setWordWrap(true);
+  ghost = WrappedLabel::balanced(text(Tunnel::PlateWords::tagline), Theme::tag(), Qt::AlignLeft, statusBox);
   Concealed::set(ghost, true);
   {
     QPalette clear = ghost->palette();
     clear.setColor(QPalette::WindowText, Qt::transparent);
     ghost->setPalette(clear);
   }
-  status = new QLabel(statusBox);
-  status->setTextFormat(Qt::PlainText);
-  status->setFont(Theme::tag());
-  status->setWordWrap(true);
+  status = WrappedLabel::balanced({}, Theme::tag(), Qt::AlignLeft, statusBox);
   // Both take the cell's whole width, so they wrap only where it runs out.
   cell->addWidget(ghost, 0, 0, Qt::AlignTop);
   cell->addWidget(status, 0, 0, Qt::AlignTop);
@@ -141,7 +137,8 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, const seams::Timeline& clock, QWid
   add->setCursor(Qt::PointingHandCursor);
   plusDisc = new Plus(false, add, timeline);
   add->setFixedSize(plusDisc->sizeHint());
-  popped = new PoppedMenu(add);
+  // The menu hangs from the disc, not from the room it keeps to dip into.
+  popped = new PoppedMenu(add, QMargins(0, 0, 0, add->height() - int(Plus::frame().height())));
   connect(add, &QAbstractButton::clicked, this, [this] {
     poppingAdd = true;
     std::vector<PoppedMenu::Entry> entries{

@@ -1,5 +1,7 @@
 #include "visual/bubble_view.hpp"
 
+#include <algorithm>
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -118,8 +120,9 @@ std::optional<QRect> BubbleView::controlArea() const {
   return std::nullopt;
 }
 
-void BubbleView::setSurface(QWidget* next) {
+void BubbleView::setSurface(QWidget* next, int rise) {
   surface = next;
+  surfaceRise = std::clamp(rise, 0, int(Bubbling::band));
   if (surface) surface->setParent(this);
   if (!surface) glass = {};
   arrange();
@@ -131,6 +134,10 @@ void BubbleView::setPinned(QWidget* next) {
   arrange();
 }
 
+QRect BubbleView::surfaceArea(const Shaped& s) const {
+  return s.panel.toAlignedRect().adjusted(0, int(Bubbling::band) - surfaceRise, 0, 0);
+}
+
 Shaped BubbleView::shape() const { return BubbleGeometry::shape(placement, size()); }
 
 void BubbleView::arrange() {
@@ -138,7 +145,6 @@ void BubbleView::arrange() {
   const Shaped s = shape();
   const bool present = state.contentPresent(now);
   const bool settledOpen = state.isOpen() && !state.animating(now);
-  const QRect panel = s.panel.toAlignedRect();
   const QRectF closeBox(s.panel.right() - 16 - Bubbling::closeSize, s.panel.top() + 12, Bubbling::closeSize,
                         Bubbling::closeSize);
   // The resting control goes on its own layer once the disc has settled.
@@ -159,7 +165,7 @@ void BubbleView::arrange() {
     pinned->setVisible(present);
   }
   if (surface) {
-    surface->setGeometry(panel.adjusted(0, int(Bubbling::band), 0, 0));
+    surface->setGeometry(surfaceArea(s));
     // Only once the panel has grown is the surface shown; it is painted
     // through the growing window while the glass moves.
     surface->setVisible(settledOpen);
@@ -245,7 +251,7 @@ void BubbleView::paintEvent(QPaintEvent*) {
     if (surface) {
       // The surface widget waits hidden until the panel settles; meanwhile
       // its picture grows in through the window.
-      const QRect area = s.panel.toAlignedRect().adjusted(0, int(Bubbling::band), 0, 0);
+      const QRect area = surfaceArea(s);
       if (surface->size() != area.size()) surface->resize(area.size());
       painter.drawPixmap(area.topLeft(), surface->grab());
     }

@@ -15,7 +15,7 @@
 
 // The bubble widget: lay it over the whole area the panel may float in.
 // The surface widget is shown inside the open panel below its 56-high
-// band; the control is painted in the resting disc.
+// band (or risen into it); the control is painted in the resting disc.
 class BubbleView : public QWidget {
   Q_OBJECT
  public:
@@ -40,8 +40,11 @@ class BubbleView : public QWidget {
   // The layer the resting control is painted on.
   const FrameLayer* controlLayer() const { return layer; }
   // Without a surface the bubble has closed: the open glass's kept
-  // shadow, as large as the panel, goes with it.
-  void setSurface(QWidget* surface);
+  // shadow, as large as the panel, goes with it. `rise` lifts the
+  // surface's top into the band, under the close button, which stays
+  // above it: room for what the surface draws past its content's top
+  // edge, a glow, to fade out inside it.
+  void setSurface(QWidget* surface, int rise = 0);
   void setPinned(QWidget* pinned);
   const BubbleState& bubble() const { return state; }
   Shaped shape() const;
@@ -65,6 +68,8 @@ class BubbleView : public QWidget {
   QPointF anchor(const Shaped& shape) const;
   // Where the resting control draws, if the disc rests.
   std::optional<QRect> controlArea() const;
+  // Where the surface lies in the panel of `shape`.
+  QRect surfaceArea(const Shaped& shape) const;
   Motion::Timeline& timeline;
   BubbleState state;
   BubblePlacement placement;
@@ -78,6 +83,7 @@ class BubbleView : public QWidget {
   QSizeF controlBox;
   FrameLayer* layer;
   QPointer<QWidget> surface;
+  int surfaceRise = 0;
   QPointer<QWidget> pinned;
   BareButton* close;
   QRegion taken;

@@ -57,9 +57,7 @@ QSize EdgeLayout::outer(QSize inner) const {
 void EdgeLayout::setGeometry(const QRect& rect) {
   QLayout::setGeometry(rect);
   if (!item_) return;
-  const int inner = innerWidth(rect.width());
-  const int natural = item_->hasHeightForWidth() ? item_->heightForWidth(inner) : item_->sizeHint().height();
-  const QRect placed = place(rect, placing_, natural);
+  const QRect placed = place(rect, placing_, natural(innerWidth(rect.width())));
   // QWidgetItem keeps a widget inside its holder's rect; this one is meant
   // to reach past it.
   if (QWidget* widget = item_->widget())
@@ -76,7 +74,11 @@ bool EdgeLayout::hasHeightForWidth() const { return item_ && item_->hasHeightFor
 
 int EdgeLayout::heightForWidth(int width) const {
   if (!item_) return -1;
-  return item_->heightForWidth(innerWidth(width)) + int(std::lround(placing_.edges.top() + placing_.edges.bottom()));
+  return natural(innerWidth(width)) + int(std::lround(placing_.edges.top() + placing_.edges.bottom()));
+}
+
+int EdgeLayout::natural(int inner) const {
+  return item_->hasHeightForWidth() ? item_->heightForWidth(inner) : item_->sizeHint().height();
 }
 
 Qt::Orientations EdgeLayout::expandingDirections() const { return Qt::Horizontal | Qt::Vertical; }

@@ -46,6 +46,8 @@ class EdgeLayout : public QLayout {
 
  private:
   int innerWidth(int width) const;
+  // The widget's own height at `inner` width.
+  int natural(int inner) const;
   QSize outer(QSize inner) const;
   QLayoutItem* item_ = nullptr;
   Placing placing_;

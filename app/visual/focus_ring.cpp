@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cmath>
 
@@ -46,11 +47,6 @@ class RingOverlay : public QWidget {
 FocusRing::FocusRing(std::function<ColorScheme()> scheme, QObject* parent)
     : QObject(parent), scheme_(std::move(scheme)) {
   qApp->installEventFilter(this);
-  // Focus moved by the keyboard (Tab, Backtab, a shortcut) shows the ring;
-  // a click takes it away.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    follow(rings(now) ? now : nullptr, byKeyboard_);
-  });
 }
 
 FocusRing::~FocusRing() {
@@ -71,10 +67,51 @@ bool FocusRing::rings(const QWidget* widget) {
   return !widget->property("ownFocusRing").toBool();
 }
 
+namespace {
+
+FocusRule::Came came(Qt::FocusReason reason) {
+  switch (reason) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+      return FocusRule::Came::keyboard;
+    case Qt::MouseFocusReason:
+      return FocusRule::Came::pointer;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+      return FocusRule::Came::returned;
+    default:
+      return FocusRule::Came::other;
+  }
+}
+
+// Where focus that a button may not keep goes: the nearest widget around
+// it that takes focus at all (a pane that handles keys of its own), else
+// its window.
+QWidget* holderAround(QWidget* widget) {
+  QWidget* holder = widget->parentWidget();
+  while (holder && !holder->isWindow() && !(holder->focusPolicy() & Qt::ClickFocus)) holder = holder->parentWidget();
+  return holder;
+}
+
+}  // namespace
+
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       byKeyboard_ = false;
+      break;
+    case QEvent::Polish:
+      // A click presses a button without taking the focus to it.
+      if (auto* widget = qobject_cast<QWidget*>(watched); widget && rings(widget) && (widget->focusPolicy() & Qt::ClickFocus))
+        widget->setFocusPolicy(Qt::TabFocus);
+      break;
+    case QEvent::FocusIn:
+      if (auto* widget = qobject_cast<QWidget*>(watched))
+        arrived(widget, static_cast<QFocusEvent*>(event)->reason());
+      break;
+    case QEvent::Destroy:
+      if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) rule_.forget(watched);
       break;
     case QEvent::KeyPress: {
       byKeyboard_ = true;
@@ -101,8 +138,29 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-void FocusRing::follow(QWidget* widget, bool byKeyboard) {
-  target_ = byKeyboard ? widget : nullptr;
+void FocusRing::arrived(QWidget* widget, Qt::FocusReason reason) {
+  QWidget* window = widget->window();
+  if (!rings(widget)) {
+    rule_.elsewhere(window);
+    follow(nullptr);
+    return;
+  }
+  const FocusRule::Verdict verdict = rule_.arrived(window, widget, came(reason), byKeyboard_);
+  follow(verdict.ring ? widget : nullptr);
+  if (verdict.keep) return;
+  // Not inside its own focus-in: Qt is still giving the focus there.
+  QPointer<QWidget> dropped(widget);
+  QTimer::singleShot(0, this, [dropped] {
+    if (!dropped || !dropped->hasFocus()) return;
+    if (QWidget* holder = holderAround(dropped))
+      holder->setFocus(Qt::OtherFocusReason);
+    else
+      dropped->clearFocus();
+  });
+}
+
+void FocusRing::follow(QWidget* widget) {
+  target_ = widget;
   place();
 }
 

@@ -4,9 +4,14 @@
 // The app's buttons draw no focus of their own, and a ring drawn inside a
 // widget is cut at its edges; so one overlay, above the focused button in
 // its window, draws a ring in the theme's accent just outside the button's
-// shape, while the focus came from the keyboard. Return and Enter press the
-// focused button as Space does.
+// shape. It shows as FocusRule says: for focus the keyboard brought, and
+// then always. So a button takes the focus by the keyboard only (a click
+// presses it and leaves the focus where it was), and focus that reaches a
+// button any other way (a window's first focus) goes on to the nearest
+// holder around it that wears no ring. Return and Enter press the focused
+// button as Space does.
 
+#include "visual/focus_rule.hpp"
 #include "visual/theme.hpp"
 
 #include <QObject>
@@ -40,9 +45,11 @@ class FocusRing : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void follow(QWidget* widget, bool byKeyboard);
+  void arrived(QWidget* widget, Qt::FocusReason reason);
+  void follow(QWidget* widget);
   void place();
   std::function<ColorScheme()> scheme_;
+  FocusRule rule_;
   QPointer<QWidget> target_;
   QPointer<QWidget> overlay_;
   bool byKeyboard_ = false;

@@ -21,7 +21,8 @@
 struct GalleryPage {
   // File stem; letters, digits and '-' only.
   QString name;
-  // Logical size of the picture.
+  // Logical size of the picture. Empty for a widget page drawn at the size
+  // the app gives the widget: a window's fitted size, a menu's own.
   QSize size;
   // Either paints the picture directly (the painter starts cleared to
   // transparent, at logical scale, over `size`)...

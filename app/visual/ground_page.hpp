@@ -6,11 +6,17 @@
 #include "visual/animation.hpp"
 
 #include <QMargins>
+#include <QMarginsF>
+
+#include <optional>
 
 class EdgeLayout;
 class Ground;
 class QScrollArea;
 class QWidget;
+namespace Scrolling {
+class Indicators;
+}
 
 namespace GroundPage {
 
@@ -21,15 +27,23 @@ Ground* ground(QWidget* page, Motion::Timeline& timeline);
 struct Parts {
   Ground* ground;
   QScrollArea* scroll;
+  Scrolling::Indicators* indicators;
   // The scrolled column; its layout is `placing`.
   QWidget* column;
   EdgeLayout* placing;
 };
 
+// The room a page keeps around its plate's own edges: `padding`, and below
+// a plate that ends inside the page at least as far as the plate's shadow
+// reaches, so the shadow fades out fully above the page's bottom edge
+// rather than being cut by it.
+QMarginsF around(QMargins padding);
+
 // The ground and the scroll area of `page`, and the column they scroll. A
-// plate added to `placing` has its own edge `padding` in from the column's
-// sides, its shadow's room reaching past that, at most `widest` wide and
-// centred, at its own height for its width at the top.
-Parts scrolling(QWidget* page, Motion::Timeline& timeline, QMargins padding, int widest);
+// plate added to `placing` has its own edge `around(padding)` in from the
+// column's sides, its shadow's room reaching past that, at most `widest`
+// wide and centred, at its own height for its width at the top. The column
+// scrolls under the kit's indicator.
+Parts scrolling(QWidget* page, Motion::Timeline& timeline, QMargins padding, std::optional<int> widest);
 
 }  // namespace GroundPage

@@ -150,6 +150,11 @@ std::uint32_t PipeSeed::fresh() {
   }
 }
 
+void PipeSeed::drawWith(std::function<std::uint32_t()> next) {
+  draw = std::move(next);
+  again();
+}
+
 void PipeSeed::again() {
   const auto old = current;
   current = fresh();

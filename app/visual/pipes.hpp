@@ -60,6 +60,10 @@ class PipeSeed : public QObject {
   // Draws a new seed, uniform in 1…4294967295, and announces it when it
   // differs from the old one.
   void again();
+  // Draws from `draw` from now on, and a first seed from it at once: a
+  // run that must draw the same pipes every time (pictures to compare)
+  // gives a generator of a fixed seed.
+  void drawWith(std::function<std::uint32_t()> draw);
 
  signals:
   void changed(std::uint32_t from, std::uint32_t to);

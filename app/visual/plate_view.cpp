@@ -35,12 +35,16 @@ PlateView::PlateView(QWidget* parent, Motion::Timeline& timeline)
   // The shadow reaches past the room the widget keeps for it: a sibling
   // draws it, so it fades out fully rather than stopping at the widget's
   // edges.
-  const QMarginsF reach = SurfacePaint::shadowRoom(PlateLayout::shadowRadius, QPointF(0, PlateLayout::shadowY));
+  const QMarginsF reach = shadowReach();
   const auto past = [](double needed, double kept) { return int(std::ceil(std::max(needed - kept, 0.0))); };
   shade = new Shade(this,
                     QMargins(past(reach.left(), shadowRoom.left()), past(reach.top(), shadowRoom.top()),
                              past(reach.right(), shadowRoom.right()), past(reach.bottom(), shadowRoom.bottom())),
                     [this](QPainter& painter) { paintShadow(painter); });
+}
+
+QMarginsF PlateView::shadowReach() {
+  return SurfacePaint::shadowRoom(PlateLayout::shadowRadius, QPointF(0, PlateLayout::shadowY));
 }
 
 void PlateView::paintShadow(QPainter& painter) {

@@ -70,6 +70,9 @@ class PlateView : public QWidget {
   // Room kept around the plate for its shadow; the rest of the shadow
   // falls outside the widget, drawn by its shade.
   static constexpr QMarginsF shadowRoom{30, 12, 30, 56};
+  // How far past the plate's edges its shadow reaches before it has faded
+  // out fully.
+  static QMarginsF shadowReach();
 
  protected:
   void paintEvent(QPaintEvent*) override;

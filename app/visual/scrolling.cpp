@@ -1,8 +1,13 @@
 #include "visual/scrolling.hpp"
 
+#include "visual/scroller_rest.hpp"
+
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace Scrolling {
 
@@ -34,57 +39,124 @@ void inkBar(QScrollBar* bar, ColorScheme scheme) {
   }
 }
 
-void inkBars(QAbstractScrollArea* area, ColorScheme scheme) {
-  inkBar(area->verticalScrollBar(), scheme);
-  inkBar(area->horizontalScrollBar(), scheme);
-}
-
-namespace {
-
-// Keeps the indicator along the viewport's right edge.
-class IndicatorPlace : public QObject {
+// One indicator: a bar of its own over the viewport's edge, mirroring the
+// area's bar of the same direction.
+class Indicators::One : public QObject {
  public:
-  IndicatorPlace(QScrollArea* area, QScrollBar* bar) : QObject(bar), area(area), bar(bar) {}
-
-  void place() {
-    const int width = bar->sizeHint().width();
-    const QRect view = area->viewport()->geometry();
-    bar->setGeometry(view.right() + 1 - width, view.top(), width, view.height());
-    bar->setPageStep(area->verticalScrollBar()->pageStep());
+  One(QAbstractScrollArea* area, Qt::Orientation direction, ColorScheme scheme, Motion::Timeline& timeline)
+      : own(direction == Qt::Vertical ? area->verticalScrollBar() : area->horizontalScrollBar()),
+        bar(new QScrollBar(direction, area)),
+        timeline(timeline) {
+    if (direction == Qt::Vertical)
+      area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    else
+      area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bar->setObjectName(direction == Qt::Vertical ? "scrollIndicator" : "scrollIndicatorAcross");
+    bar->setFocusPolicy(Qt::NoFocus);
+    bar->hide();
+    inkBar(bar, scheme);
+    bar->setRange(own->minimum(), own->maximum());
+    bar->setPageStep(own->pageStep());
+    bar->setValue(own->value());
+    rest.setScrollable(own->maximum() > own->minimum());
+    bar->installEventFilter(this);
+    connect(own, &QScrollBar::rangeChanged, this, [this](int min, int max) {
+      // A value outside the new range is pulled into it: that is no move
+      // of the content's own doing, and shows nothing.
+      const int was = own->value();
+      if (was < min || was > max) clamped = std::clamp(was, min, max);
+      bar->setRange(min, max);
+      bar->setPageStep(own->pageStep());
+      rest.setScrollable(max > min);
+      follow();
+    });
+    connect(own, &QScrollBar::valueChanged, this, [this](int value) {
+      bar->setValue(value);
+      if (clamped == value) {
+        clamped.reset();
+        return;
+      }
+      clamped.reset();
+      rest.moved(this->timeline.now());
+      follow();
+    });
+    connect(bar, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
+    connect(bar, &QScrollBar::sliderPressed, this, [this] { hold(true); });
+    connect(bar, &QScrollBar::sliderReleased, this, [this] { hold(bar->underMouse()); });
   }
+
+  void follow() {
+    const double now = timeline.now();
+    const bool showing = rest.shown(now);
+    if (showing != bar->isVisible()) bar->setVisible(showing);
+    if (showing) bar->raise();
+    hiding.reset();
+    if (const auto at = rest.hidesAt(now)) hiding = timeline.after(*at - now, [this] { follow(); });
+  }
+
+  void hold(bool held) {
+    rest.setHeld(held || bar->isSliderDown(), timeline.now());
+    follow();
+  }
+
+  QScrollBar* own;
+  QScrollBar* bar;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Resize) place();
+    if (event->type() == QEvent::Enter) hold(true);
+    if (event->type() == QEvent::Leave) hold(false);
     return false;
   }
 
  private:
-  QScrollArea* area;
-  QScrollBar* bar;
+  Motion::Timeline& timeline;
+  ScrollerRest rest;
+  std::optional<int> clamped;
+  std::unique_ptr<Motion::Ticket> hiding;
 };
 
-}  // namespace
+Indicators::Indicators(QAbstractScrollArea* area, ColorScheme scheme, Placing placing, Motion::Timeline& timeline)
+    : QObject(area), area(area), placing(placing) {
+  if (placing.along & Qt::Vertical) down = std::make_unique<One>(area, Qt::Vertical, scheme, timeline);
+  if (placing.along & Qt::Horizontal) across = std::make_unique<One>(area, Qt::Horizontal, scheme, timeline);
+  area->viewport()->installEventFilter(this);
+  place();
+}
 
-QScrollBar* indicatorOver(QScrollArea* area, ColorScheme scheme) {
-  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* bar = new QScrollBar(Qt::Vertical, area);
-  bar->setObjectName("scrollIndicator");
-  bar->hide();
-  inkBar(bar, scheme);
-  QScrollBar* own = area->verticalScrollBar();
-  QObject::connect(own, &QScrollBar::rangeChanged, bar, [area, bar](int min, int max) {
-    bar->setRange(min, max);
-    bar->setPageStep(area->verticalScrollBar()->pageStep());
-    bar->setVisible(max > min);
-    bar->raise();
-  });
-  QObject::connect(own, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
-  QObject::connect(bar, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
-  auto* place = new IndicatorPlace(area, bar);
-  area->viewport()->installEventFilter(place);
-  place->place();
-  return bar;
+Indicators::~Indicators() = default;
+
+void Indicators::setScheme(ColorScheme scheme) {
+  for (One* one : {down.get(), across.get()})
+    if (one) inkBar(one->bar, scheme);
+}
+
+QScrollBar* Indicators::vertical() const { return down ? down->bar : nullptr; }
+
+QScrollBar* Indicators::horizontal() const { return across ? across->bar : nullptr; }
+
+bool Indicators::eventFilter(QObject*, QEvent* event) {
+  if (event->type() == QEvent::Resize) place();
+  return false;
+}
+
+void Indicators::place() {
+  if (!area) return;
+  const QRect view = area->viewport()->geometry();
+  const int ends = placing.ends;
+  const int downWidth = down ? down->bar->sizeHint().width() : 0;
+  if (down) {
+    down->bar->setGeometry(view.right() + 1 - downWidth, view.top() + ends, downWidth,
+                           std::max(view.height() - 2 * ends, 0));
+    down->bar->setPageStep(down->own->pageStep());
+  }
+  if (across) {
+    const int height = across->bar->sizeHint().height();
+    // Short of the vertical indicator's lane, so the two never cross.
+    across->bar->setGeometry(view.left() + ends, view.bottom() + 1 - height,
+                             std::max(view.width() - 2 * ends - downWidth, 0), height);
+    across->bar->setPageStep(across->own->pageStep());
+  }
 }
 
 }  // namespace Scrolling

@@ -1,7 +1,14 @@
 #pragma once
-// Scroll areas over the window's backdrop.
+// Scroll areas over the window's backdrop, and the one scroll indicator
+// every area of the app shows.
 
+#include "visual/animation.hpp"
 #include "visual/theme.hpp"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
 
 class QAbstractScrollArea;
 class QScrollArea;
@@ -18,17 +25,43 @@ void holdSeeThrough(QScrollArea* area, QWidget* content);
 
 // Draws `bar` as a thin indicator in the scheme's ink, rather than the
 // desktop style's trough and arrows (which stay light in the dark scheme).
-// A bar left "as needed" then shows only while the content does not fit.
 void inkBar(QScrollBar* bar, ColorScheme scheme);
 
-// Both bars of `area` drawn as ink indicators, shown only while the
-// content does not fit.
-void inkBars(QAbstractScrollArea* area, ColorScheme scheme);
+// Thin ink indicators laid over the edges of an area's viewport in place
+// of its own scroll bars: the content keeps the area's whole width and
+// height, and no desktop scroll bar or corner box shows. Each mirrors the
+// area's own bar (which the area keeps off), so moving it scrolls the
+// content; it shows as ScrollerRest says, hidden at rest. It lives as long
+// as the area.
+struct Placing {
+  Qt::Orientations along = Qt::Vertical;
+  // Kept clear at both ends of each indicator: the round corners of the
+  // surface the area lies in.
+  int ends = 0;
+};
 
-// An ink indicator drawn over the right edge of `area`'s viewport rather
-// than beside it, so the content keeps the area's whole width. It mirrors
-// the area's own vertical bar (which the area keeps off), shows only while
-// the content does not fit, and follows the viewport's size.
-QScrollBar* indicatorOver(QScrollArea* area, ColorScheme scheme);
+class Indicators : public QObject {
+  Q_OBJECT
+ public:
+  Indicators(QAbstractScrollArea* area, ColorScheme scheme, Placing placing = {},
+             Motion::Timeline& timeline = Motion::eventLoop());
+  ~Indicators() override;
+
+  void setScheme(ColorScheme scheme);
+  // The indicator along each edge; none where the area is not indicated.
+  QScrollBar* vertical() const;
+  QScrollBar* horizontal() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  class One;
+  void place();
+  QPointer<QAbstractScrollArea> area;
+  Placing placing;
+  std::unique_ptr<One> down;
+  std::unique_ptr<One> across;
+};
 
 }  // namespace Scrolling

@@ -8,19 +8,13 @@ Shade::Shade(QWidget* owner, QMargins room, std::function<void(QPainter&)> paint
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
   hide();
-  owner->installEventFilter(this);
   connect(owner, &QObject::destroyed, this, [this] { delete this; });
   place();
 }
 
 bool Shade::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != owner) return false;
   switch (event->type()) {
     case QEvent::ParentChange:
-      // A parentless shade is never shown: it would be a window.
-      setParent(owner->parentWidget());
-      place();
-      break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
@@ -31,17 +25,42 @@ bool Shade::eventFilter(QObject* watched, QEvent* event) {
     default:
       break;
   }
+  (void)watched;
   return false;
 }
 
+void Shade::watch(std::vector<QPointer<QWidget>> chain) {
+  for (const QPointer<QWidget>& each : watched)
+    if (each) each->removeEventFilter(this);
+  watched = std::move(chain);
+  for (const QPointer<QWidget>& each : watched)
+    if (each) each->installEventFilter(this);
+}
+
 void Shade::place() {
-  if (!owner || !parentWidget()) {
+  if (!owner || !owner->parentWidget()) {
+    // A parentless shade is never shown: it would be a window.
+    watch(owner ? std::vector<QPointer<QWidget>>{owner} : std::vector<QPointer<QWidget>>{});
     hide();
     return;
   }
-  setGeometry(owner->geometry().marginsAdded(around));
+  // Climb from the owner's parent until a widget holds the whole shade (or
+  // the window is reached); `under` is the owner's side of that widget.
+  std::vector<QPointer<QWidget>> chain{owner};
+  QWidget* under = owner;
+  QWidget* holder = owner->parentWidget();
+  QRect extent = owner->geometry().marginsAdded(around);
+  while (!holder->rect().contains(extent) && !holder->isWindow() && holder->parentWidget()) {
+    extent.translate(holder->pos());
+    under = holder;
+    chain.push_back(holder);
+    holder = holder->parentWidget();
+  }
+  watch(std::move(chain));
+  if (parentWidget() != holder) setParent(holder);
+  setGeometry(extent);
   setVisible(owner->isVisible());
-  if (isVisible()) stackUnder(owner);
+  if (isVisible()) stackUnder(under);
   update();
 }
 

@@ -1,5 +1,7 @@
 #include "visual/surface_paint.hpp"
 
+#include "visual/balanced_lines.hpp"
+
 #include "visual/blur.hpp"
 #include "visual/pipe_views.hpp"
 
@@ -312,10 +314,8 @@ TileTitle tileTitle(const QRectF& rect, const QString& title) {
   const QRectF body = tileBody(rect);
   const QRectF room(body.left(), body.top() + TileLook::symbolFrame + TileLook::spacing, body.width(),
                     std::max(body.height() - TileLook::symbolFrame - TileLook::spacing, 0.0));
-  const QFontMetricsF metrics(Theme::cardNote());
-  const QRectF box =
-      metrics.boundingRect(QRectF(0, 0, body.width(), 1e6), Qt::AlignHCenter | Qt::TextWordWrap, title);
-  return {room, box.size()};
+  const BalancedLines lines(title, Theme::cardNote(), body.width());
+  return {room, QSizeF(lines.width(), lines.height())};
 }
 
 void tile(QPainter& painter, const QRectF& rect, const QString& title, const SymbolPainter& symbol, bool filled,
@@ -335,10 +335,10 @@ void tile(QPainter& painter, const QRectF& rect, const QString& title, const Sym
                          TileLook::symbolFrame);
   if (symbol) symbol(painter, symbolBox.adjusted(2.5, 2.5, -2.5, -2.5), look.ink);
   painter.save();
-  painter.setFont(Theme::cardNote());
   painter.setPen(look.ink);
-  painter.drawText(QRectF(body.left(), top + TileLook::symbolFrame + TileLook::spacing, body.width(), text.needed.height()),
-                   Qt::AlignHCenter | Qt::TextWordWrap, title);
+  BalancedLines(title, Theme::cardNote(), body.width())
+      .draw(painter, QRectF(body.left(), top + TileLook::symbolFrame + TileLook::spacing, body.width(), text.needed.height()),
+            Qt::AlignHCenter);
   painter.restore();
   if (seal && sealLevel > 0) {
     const double s = TileLook::sealSize;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "visual/animation.hpp"
 #include "visual/backdrops.hpp"
@@ -23,6 +24,12 @@ QRectF SheetPlace::frame(QSizeF room, double width, double content) {
   const double wide = std::max(0.0, std::min(width, room.width() - 2 * margin));
   const double tall = std::max(0.0, std::min(content, room.height() - 2 * margin));
   return QRectF((room.width() - wide) / 2, margin, wide, tall);
+}
+
+QRectF SheetPlace::cast(QRectF sheet, QSizeF room) {
+  // As far as the blur reaches past what casts it.
+  const QMarginsF reach = SurfacePaint::shadowRoom(shadowRadius, QPointF());
+  return sheet.translated(0, shadowY).intersected(QRectF(QPointF(), room).marginsRemoved(reach));
 }
 
 QColor SheetPlace::veil(ColorScheme scheme) {
@@ -58,8 +65,8 @@ class SheetVeil : public QWidget {
     const ColorScheme scheme = sheet->scheme();
     painter.fillRect(rect(), SheetPlace::veil(scheme));
     if (sheet->isVisible())
-      SurfacePaint::shadow(painter, rounded(QRectF(sheet->geometry())), SheetPlace::shadow(scheme),
-                           SheetPlace::shadowRadius, QPointF(0, SheetPlace::shadowY));
+      SurfacePaint::shadow(painter, rounded(SheetPlace::cast(QRectF(sheet->geometry()), QSizeF(size()))),
+                           SheetPlace::shadow(scheme), SheetPlace::shadowRadius, QPointF());
   }
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
@@ -93,7 +100,7 @@ class SheetContent : public QWidget {
 
 WindowSheet::WindowSheet(QWidget* window, QWidget* body, int width, QMargins padding,
                          std::function<void(ColorScheme)> scheme)
-    : QDialog(window), host(window), width_(width), told(std::move(scheme)) {
+    : QDialog(window), host(window), padded(padding), width_(width), told(std::move(scheme)) {
   // A part of its window, not a window of its own.
   setWindowFlags(Qt::Widget);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -101,6 +108,7 @@ WindowSheet::WindowSheet(QWidget* window, QWidget* body, int width, QMargins pad
 
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(0, 0, 0, 0);
+  frame->setSpacing(0);
   area = new QScrollArea(this);
   area->setObjectName("sheetScroll");
   area->setFrameShape(QFrame::NoFrame);
@@ -116,7 +124,7 @@ WindowSheet::WindowSheet(QWidget* window, QWidget* body, int width, QMargins pad
   body->setParent(content);
   column->addWidget(body);
   Scrolling::holdSeeThrough(area, content);
-  bar = Scrolling::indicatorOver(area, worn);
+  indicators = new Scrolling::Indicators(area, worn, {.ends = int(SheetPlace::corner)});
   // The content grows and shrinks as its parts come and go; the sheet
   // follows it.
   content->installEventFilter(this);
@@ -134,12 +142,38 @@ WindowSheet::~WindowSheet() {
   delete veilView.data();
 }
 
+void WindowSheet::setFooter(QWidget* footer) {
+  delete footing;
+  footing = new QWidget(this);
+  footing->setObjectName("sheetFooter");
+  auto* holding = new QVBoxLayout(footing);
+  holding->setContentsMargins(padded.left(), 16, padded.right(), padded.bottom());
+  footer->setParent(footing);
+  holding->addWidget(footer);
+  layout()->addWidget(footing);
+  // The footer takes the body's bottom padding.
+  content->layout()->setContentsMargins(padded.left(), padded.top(), padded.right(), 0);
+  footing->installEventFilter(this);
+  place();
+}
+
 QRect WindowSheet::placed() const {
   if (!host) return geometry();
   const QSizeF room(host->size());
   const int wide = int(SheetPlace::frame(room, width_, 0).width());
-  const double tall = content->hasHeightForWidth() ? content->heightForWidth(wide) : content->sizeHint().height();
-  return SheetPlace::frame(room, width_, tall).toRect();
+  return SheetPlace::frame(room, width_, contentHeight(wide)).toRect();
+}
+
+double WindowSheet::contentHeight(int wide) const {
+  const auto tallness = [wide](const QWidget* part) {
+    return part->hasHeightForWidth() ? part->heightForWidth(wide) : part->sizeHint().height();
+  };
+  return tallness(content) + (footing ? tallness(footing) : 0);
+}
+
+QSize WindowSheet::wanted() const {
+  const double margins = 2 * SheetPlace::margin;
+  return QSize(int(std::ceil(width_ + margins)), int(std::ceil(contentHeight(width_) + margins)));
 }
 
 void WindowSheet::place() {
@@ -211,7 +245,7 @@ void WindowSheet::hideEvent(QHideEvent* event) {
 void WindowSheet::wear(ColorScheme scheme) {
   if (scheme == worn) return;
   worn = scheme;
-  Scrolling::inkBar(bar, worn);
+  indicators->setScheme(worn);
   if (told) told(worn);
   if (isVisible()) takeGlass();
   update();
@@ -231,7 +265,7 @@ void WindowSheet::changeEvent(QEvent* event) {
 }
 
 bool WindowSheet::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == content && event->type() == QEvent::LayoutRequest) {
+  if ((watched == content || (footing && watched == footing)) && event->type() == QEvent::LayoutRequest) {
     place();
   } else if (watched == host && event->type() == QEvent::Resize) {
     place();

@@ -3,8 +3,9 @@
 // veil that dims the window and takes its clicks, on SheetGlass with round
 // corners and a shadow. It is as wide as asked and as tall as its content,
 // up to the window's height less a margin above and below; taller content
-// scrolls inside it under the thin ink indicator. It follows the window's
-// size and the application's colour scheme while it is up.
+// scrolls inside it under the kit's indicator, clear of its round corners,
+// while a footer (its closing buttons) stays in sight under it. It follows
+// the window's size and the application's colour scheme while it is up.
 
 #include <QDialog>
 #include <QImage>
@@ -13,6 +14,7 @@
 
 #include <functional>
 
+#include "visual/scrolling.hpp"
 #include "visual/theme.hpp"
 
 class QScrollArea;
@@ -31,6 +33,13 @@ inline constexpr double shadowY = 10;
 // and as tall as `content`, no taller than the room less both margins.
 QRectF frame(QSizeF room, double width, double content);
 
+// The shape that casts the shadow of a sheet at `sheet` in a window of
+// size `room`: the sheet moved down by shadowY, kept far enough inside the
+// window that its blur has faded out before the window's edge. A sheet as
+// tall as its window casts less above and below rather than a shadow cut
+// off in a straight line there.
+QRectF cast(QRectF sheet, QSizeF room);
+
 // The veil over the window under a sheet.
 QColor veil(ColorScheme scheme);
 QColor shadow(ColorScheme scheme);
@@ -48,9 +57,15 @@ class WindowSheet : public QDialog {
 
   ColorScheme scheme() const { return worn; }
   QScrollArea* scroller() const { return area; }
-  QScrollBar* indicator() const { return bar; }
+  QScrollBar* indicator() const { return indicators->vertical(); }
+  // Lays `footer` (taken) under the scrolled body, 16 below it, with the
+  // sheet's side and bottom padding: it never scrolls out of sight.
+  void setFooter(QWidget* footer);
   // The frame the sheet takes in its window as its content stands.
   QRect placed() const;
+  // The window size that shows the sheet whole: its width and its
+  // content's height, with the margins around them.
+  QSize wanted() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -62,6 +77,8 @@ class WindowSheet : public QDialog {
 
  private:
   void place();
+  // The height of the sheet's content and footer at `wide`.
+  double contentHeight(int wide) const;
   // What lies under the sheet in its window, blurred and tinted: the
   // window holds still under the veil, so it is taken when the sheet
   // shows, moves or changes scheme rather than on every paint.
@@ -72,7 +89,9 @@ class WindowSheet : public QDialog {
   QPointer<QWidget> veilView;
   QWidget* content;
   QScrollArea* area;
-  QScrollBar* bar;
+  QWidget* footing = nullptr;
+  QMargins padded;
+  Scrolling::Indicators* indicators;
   int width_;
   std::function<void(ColorScheme)> told;
   ColorScheme worn;

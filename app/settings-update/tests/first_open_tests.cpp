@@ -366,9 +366,12 @@ TEST_F(FirstOpenPage, WantsTheSetupHeightUntilThePassphrasePageIsLaid) {
   const QMargins pad = FirstOpen::padding;
   const QMarginsF room = PlateView::shadowRoom;
   // The plate's own height (its shadow's room counts in neither padding),
-  // padded 52 above and 28 below.
+  // padded 52 above and, below, as far as its shadow reaches: the window
+  // fitted to it does not cut the shadow off.
   const QWidget* setup = host.page->setupPage();
-  EXPECT_DOUBLE_EQ(setupAlone, setup->height() - room.top() - room.bottom() + pad.top() + pad.bottom());
+  const double below = PlateView::shadowReach().bottom();
+  ASSERT_GT(below, pad.bottom());
+  EXPECT_DOUBLE_EQ(setupAlone, setup->height() - room.top() - room.bottom() + pad.top() + below);
   // The plate itself stands 52 below the top of the content.
   EXPECT_EQ(setup->mapTo(host.page->pages()->parentWidget(), QPoint(0, 0)).y() + room.top(), pad.top());
   // The entering screen is taller than the setup page: laying it grows the

@@ -140,7 +140,7 @@ TEST_F(SettingsPaneTest, EachAccountIsRemovedByMouseAndByKeyboardAtTheWindowsSiz
       keys.reset();
       shelf = std::make_shared<MemoryShelf>();
       open(held);
-      pane->resize(452, 745);
+      pane->resize(pane->sizeHint());
       // Laid through: each layout's request reaches the next one down.
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
       const QRect inside = pane->rect();
@@ -225,6 +225,28 @@ TEST_F(SettingsPaneTest, TabWalksTheVisibleControlsWithARingAndReturnPresses) {
   pane->codeTile()->setFocus(Qt::TabFocusReason);
   QTest::keyClick(pane->codeTile(), Qt::Key_Return);
   EXPECT_TRUE(pane->model().showingCode());
+}
+
+// The account code with its wrapped paragraph, laid at the pane's own
+// size: the stack that holds it is as tall as the code at the stack's
+// width, and nothing of the code lies past the pane.
+TEST_F(SettingsPaneTest, TheAccountCodeIsLaidWholeAtThePanesSize) {
+  open({"ABCDEFGHIJKL", "0123456789ABCDEFGHIJKLMNOPQRSTUV", "ZYXWVUTSRQPONMLK"});
+  pane->codeTile()->click();
+  ASSERT_TRUE(pane->model().showingCode());
+  timeline.advance(1);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  pane->resize(pane->sizeHint());
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  QWidget* code = pane->code();
+  QWidget* stack = code->parentWidget();
+  EXPECT_GE(stack->height(), code->heightForWidth(stack->width()));
+  for (QWidget* each : code->findChildren<QWidget*>()) {
+    if (!each->isVisibleTo(pane.get()) || each->size().isEmpty()) continue;
+    const QRect frame(each->mapTo(pane.get(), QPoint(0, 0)), each->size());
+    EXPECT_TRUE(pane->rect().contains(frame)) << each->metaObject()->className() << " at " << frame.y() << "+"
+                                              << frame.height() << " in " << pane->height();
+  }
 }
 
 TEST_F(SettingsPaneTest, ARefusalShowsItsAlertAndTheTileStays) {

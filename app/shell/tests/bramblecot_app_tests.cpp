@@ -35,6 +35,7 @@
 #include "shell/menubar/status_item.hpp"
 #include "shell/bramblecot_app.hpp"
 #include "shell/settings_window.hpp"
+#include "visual/screen_room.hpp"
 #include "tunnels/tunnels_plate.hpp"
 #include "visual/theme.hpp"
 
@@ -214,15 +215,14 @@ TEST(BramblecotAppTest, SettingsPaneKeepsItsStateAndRemovingTheLastAccountReturn
   ASSERT_NE(settings, nullptr);
   auto* pane = settings->findChild<SettingsPane*>();
   ASSERT_NE(pane, nullptr);
-  // The sections stand taller than the offscreen screen, which centres the
-  // window above its top edge and pulls it back in on a resize: start
-  // where the whole top edge is on the screen.
+  // The code view is shorter than the sections: the window shrinks to it
+  // with its top edge where it was.
   settings->setGeometry(QRect(QPoint(40, 40), settings->size()));
   QCoreApplication::processEvents();
   const QPoint top = settings->geometry().topLeft();
   pane->codeTile()->click();
   ASSERT_TRUE(pane->model().showingCode());
-  ASSERT_TRUE(spinUntil([&] { return settings->size() == settings->sizeHint(); }));
+  ASSERT_TRUE(spinUntil([&] { return settings->size() == pane->sizeHint(); }));
   EXPECT_EQ(settings->geometry().topLeft(), top) << "the top edge stays";
   settings->close();
   app.delegate().showSettingsWindow();
@@ -264,6 +264,34 @@ TEST(BramblecotAppTest, SettingsWindowFollowsItsContentWhenItsLayoutsSettle) {
   ASSERT_TRUE(spinUntil([&] { return window.height() >= before + 300; })) << window.height() << " from " << before;
   EXPECT_GE(content->height(), inner->geometry().bottom());
   EXPECT_EQ(window.geometry().topLeft(), top);
+}
+
+TEST(BramblecotAppTest, SettingsWindowStaysInsideTheScreensRoom) {
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  auto* body = new QWidget(content);
+  body->setFixedHeight(200);
+  column->addWidget(body);
+  SettingsWindow window(content, {});
+  const QRect screen = window.screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(window.geometry())) << "it opens in the middle of the screen";
+  EXPECT_EQ(window.geometry().center().y(), screen.center().y());
+  window.show();
+  QCoreApplication::processEvents();
+  // The window's frame (its title bar) counts: the whole frame stays on
+  // the screen.
+  const QRect room = ScreenRoom::of(&window);
+  ASSERT_LE(room.height(), screen.height());
+
+  // Grown past the room, it moves up to end inside it; grown taller than
+  // the room, it is as tall as the room and its content scrolls.
+  body->setFixedHeight(room.height() - 100);
+  ASSERT_TRUE(spinUntil([&] { return window.height() > 200; }));
+  EXPECT_TRUE(screen.contains(window.frameGeometry())) << window.y() << " " << window.height();
+  body->setFixedHeight(room.height() + 300);
+  ASSERT_TRUE(spinUntil([&] { return window.height() == room.height(); })) << window.height();
+  EXPECT_TRUE(screen.contains(window.frameGeometry())) << window.y() << " " << window.height();
+  EXPECT_EQ(window.geometry(), QRect(window.geometry().x(), room.y(), window.width(), room.height()));
 }
 
 TEST(BramblecotAppTest, WearingAThemeAndGoingBackToTheSystem) {

@@ -77,23 +77,6 @@ TEST(RootFit, KeepsTheTopEdgeAndTheLeastSize) {
   for (const auto& c : cases) EXPECT_EQ(Root::fit(c.page, c.current, c.wanted), c.fitted) << c.what;
 }
 
-TEST(RootFit, StaysInsideTheScreensRoom) {
-  const Frame room{0, 30, 1280, 840};
-  struct Case {
-    const char* what;
-    Frame current;
-    double wanted;
-    std::optional<Frame> fitted;
-  };
-  const std::vector<Case> cases{
-      {"taller than the room stops at its height, at its top", {100, 50, 640, 700}, 982, Frame{100, 30, 640, 840}},
-      {"moves up to end inside the room", {100, 300, 640, 620}, 700, Frame{100, 170, 640, 700}},
-      {"fits where it stands and stays", {100, 60, 640, 620}, 700, Frame{100, 60, 640, 700}},
-      {"already as tall as the room, asking more, stays", {100, 30, 640, 840}, 982, std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Root::fit(Page::firstOpen, c.current, c.wanted, room), c.fitted) << c.what;
-}
-
 TEST(RootWindow, IdsAndCommands) {
   EXPECT_TRUE(Root::isMainWindow("tunnels"));
   EXPECT_TRUE(Root::isMainWindow("tunnels-2"));

@@ -18,6 +18,8 @@
 #include <map>
 
 #include "status/spots_field.hpp"
+#include "visual/bare_button.hpp"
+#include "visual/card_view.hpp"
 #include "status/status_bubble_view.hpp"
 #include "status/status_panel.hpp"
 #include "readings.hpp"
@@ -358,6 +360,42 @@ TEST(StatusBubbleHost, NewPanelEveryOpeningAndHiddenWhileQuiet) {
   EXPECT_FALSE(first);  // dropped once closed
   host.setOpen(true);
   EXPECT_TRUE(host.panel());
+}
+
+// The summary card's glow reaches up past the card; the panel rises into
+// the bubble's band so that glow fades out inside it rather than being cut
+// by the panel's top edge, while the close button stays above the panel,
+// drawn over it and taking its clicks.
+TEST(StatusBubbleHost, TheSummaryGlowFadesInsideThePanelUnderTheCloseButton) {
+  Motion::SteppedTimeline timeline;
+  StatusBubbleView host(nullptr, timeline);
+  host.resize(600, 700);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  host.setReading(StatusReading{{reading("A", true, true)}});
+  host.show();
+  host.setOpen(true);
+  timeline.advance(5);
+  QApplication::processEvents();
+  StatusPanel* panel = host.panel();
+  ASSERT_TRUE(panel && panel->isVisible());
+  BubbleView* bubble = host.bubble();
+  const QRect glass = bubble->shape().panel.toAlignedRect();
+  EXPECT_EQ(panel->geometry().top(), glass.top() + int(Bubbling::band) - StatusPanel::rise);
+
+  CardView* summary = panel->findChild<CardView*>();
+  ASSERT_NE(summary, nullptr);
+  // The card's face, where its glow starts, and the spots' reach past it.
+  const int face = summary->mapTo(panel, QPoint(0, 0)).y() + int(CardView::glowRoom.top());
+  EXPECT_GE(face, int(SpotsField::spread) + 6) << "the glow above the card has room to fade";
+
+  auto* close = bubble->findChild<BareButton*>();
+  ASSERT_NE(close, nullptr);
+  const QPoint middle = close->geometry().center();
+  EXPECT_TRUE(panel->geometry().intersects(close->geometry()));
+  EXPECT_EQ(bubble->childAt(middle), close) << "the close button lies over the panel";
+  EXPECT_LT(bubble->children().indexOf(panel), bubble->children().indexOf(close));
+  EXPECT_LE(close->geometry().bottom() - panel->geometry().top(), face - 12)
+      << "the card stays clear of the close button";
 }
 
 TEST(StatusBubbleHost, StillBarsRunNoTimer) {

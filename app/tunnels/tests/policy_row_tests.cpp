@@ -5,6 +5,7 @@
 #include "tunnels/policy_row.hpp"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPointer>
 #include <QTest>
 
@@ -91,6 +92,18 @@ TEST(PolicyRows, APlainRowShowsTheNameNoteSwitchPillsAndExceptions) {
   EXPECT_TRUE(row.exceptionRows()[0]->enforced());
   EXPECT_FALSE(row.exceptionRows()[1]->enforced());
   EXPECT_EQ(row.endedWords(), nullptr);
+}
+
+TEST(PolicyRows, ANameLongerThanTheRowEndsInAnEllipsis) {
+  Usual shown;
+  PolicyRow& row = *shown.row;
+  const std::string longName = "Au\u00DFenstellenverbindungsgeschwindigkeitsmessungsprotokoll";
+  row.setEntry(shown.entry(longName));
+  QApplication::processEvents();
+  const QString shownName = row.nameLabel()->text();
+  EXPECT_TRUE(shownName.endsWith(QChar(0x2026))) << shownName.toStdString();
+  EXPECT_LE(QFontMetricsF(row.nameLabel()->font()).horizontalAdvance(shownName), row.nameLabel()->width());
+  EXPECT_EQ(row.nameLabel()->toolTip().toStdString(), longName);
 }
 
 TEST(PolicyRows, EditModeShowsTheNameBoxAndTheEditorWhichSurvivesFreshEntries) {

@@ -179,7 +179,10 @@ TEST_F(Page, TheScrollIndicatorLiesOverTheEdgeAndThePlateStaysCentred) {
   window.resize(640, 420);
   TunnelsPaneView& page = shown();
   QScrollBar* indicator = page.indicator();
-  ASSERT_TRUE(indicator->isVisible()) << "more than fits: the indicator shows";
+  ASSERT_GT(page.scroller()->verticalScrollBar()->maximum(), 0) << "more than fits";
+  EXPECT_FALSE(indicator->isVisible()) << "at rest the indicator is hidden";
+  page.scroller()->verticalScrollBar()->setValue(10);
+  EXPECT_TRUE(indicator->isVisible()) << "the content moves: the indicator shows";
   EXPECT_EQ(indicator->geometry().right(), page.scroller()->width() - 1);
   EXPECT_EQ(page.scroller()->viewport()->width(), page.scroller()->width()) << "the content keeps the whole width";
   const QRectF plate = page.model().plateFrame();

@@ -254,6 +254,10 @@ TEST(TunnelsPlate, TheAddDiscPopsSyncAddTunnelAndPassphrase) {
   QStringList titles;
   for (QAction* action : menu->actions()) titles << (action->isSeparator() ? QStringLiteral("—") : action->text());
   EXPECT_EQ(titles, (QStringList{"Sync purchased tunnels", "—", "Add tunnel…", "Add passphrase to another device…"}));
+  // It hangs 4 below the disc itself, not below the room the disc keeps to
+  // dip into.
+  QWidget* add = shown.plate->addButton();
+  EXPECT_EQ(shown.plate->addMenu()->shownAt(), add->mapToGlobal(QPoint(0, int(Plus::frame().height()) + 4)));
   menu->actions().front()->trigger();
   EXPECT_EQ(shown.syncs, 1);
   menu->close();

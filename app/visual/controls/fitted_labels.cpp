@@ -1,5 +1,7 @@
 #include "controls/fitted_labels.hpp"
 
+#include "visual/balanced_lines.hpp"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -49,23 +51,6 @@ void OneLineLabel::fit() {
   setToolTip(shown == full ? QString() : full);
 }
 
-double wrapLines(QTextLayout& layout, double width) {
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  double y = 0;
-  for (;;) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(std::max(1.0, width));
-    line.setPosition(QPointF(0, y));
-    y += line.height();
-  }
-  layout.endLayout();
-  return y;
-}
-
 WrappedLabel::WrappedLabel(QWidget* parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
   setWordWrap(true);
@@ -74,10 +59,33 @@ WrappedLabel::WrappedLabel(QWidget* parent) : QLabel(parent) {
   setSizePolicy(policy);
 }
 
+WrappedLabel* WrappedLabel::balanced(const QString& text, const QFont& font, Qt::Alignment alignment,
+                                     QWidget* parent) {
+  auto* label = new WrappedLabel(parent);
+  label->setBalanced(true);
+  label->setFont(font);
+  label->setAlignment(alignment);
+  label->setText(text);
+  return label;
+}
+
+void WrappedLabel::setBalanced(bool balanced) {
+  isBalanced = balanced;
+  updateGeometry();
+  update();
+}
+
 int WrappedLabel::heightForWidth(int width) const {
   const QMargins m = contentsMargins();
-  QTextLayout layout(text(), font());
-  return int(std::ceil(wrapLines(layout, width - m.left() - m.right()))) + m.top() + m.bottom();
+  const double room = width - m.left() - m.right();
+  double tall = 0;
+  if (isBalanced) {
+    tall = BalancedLines(text(), font(), room).height();
+  } else {
+    QTextLayout layout(text(), font());
+    tall = BalancedLines::wrap(layout, room);
+  }
+  return int(std::ceil(tall)) + m.top() + m.bottom();
 }
 
 QSize WrappedLabel::sizeHint() const {
@@ -93,12 +101,20 @@ void WrappedLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setPen(palette().color(foregroundRole()));
   const QRect room = contentsRect();
+  const auto standing = [&](double tall) {
+    // Given more height than its lines take, the text stands as a label's
+    // does: centred unless aligned otherwise.
+    QPointF at = room.topLeft();
+    if (alignment() & Qt::AlignVCenter) at.ry() += std::max((room.height() - tall) / 2, 0.0);
+    if (alignment() & Qt::AlignBottom) at.ry() += std::max(room.height() - tall, 0.0);
+    return at;
+  };
+  if (isBalanced) {
+    const BalancedLines lines(text(), font(), room.width());
+    lines.draw(painter, QRectF(standing(lines.height()), QSizeF(room.width(), lines.height())), alignment());
+    return;
+  }
   QTextLayout layout(text(), font());
-  const double tall = wrapLines(layout, room.width());
-  // Given more height than its lines take, the text stands as a label's
-  // does: centred unless aligned otherwise.
-  QPointF at = room.topLeft();
-  if (alignment() & Qt::AlignVCenter) at.ry() += std::max((room.height() - tall) / 2, 0.0);
-  if (alignment() & Qt::AlignBottom) at.ry() += std::max(room.height() - tall, 0.0);
-  layout.draw(&painter, at);
+  const double tall = BalancedLines::wrap(layout, room.width());
+  layout.draw(&painter, standing(tall));
 }

@@ -7,12 +7,6 @@
 #include <QLabel>
 #include <QString>
 
-class QTextLayout;
-
-// Lays `layout`'s text out in lines `width` wide, breaking inside a word
-// only when the word is wider than the line; returns the height taken.
-double wrapLines(QTextLayout& layout, double width);
-
 // One line; when the text does not fit, as much as fits followed by "…"
 // (U+2026). text() is what shows; fullText() what was given, which is also
 // the tooltip while shortened.
@@ -35,11 +29,17 @@ class OneLineLabel : public QLabel {
 };
 
 // Plain text wrapped to the label's width: at word boundaries, and inside a
-// word only when the word alone is wider than the line.
+// word only when the word alone is wider than the line. Balanced, it lays
+// the text on balanced lines (BalancedLines: a title, a tagline, a note or
+// a paragraph ends in a line as full as the others, and a hyphenated word
+// stays whole), each line placed as the label's alignment says.
 class WrappedLabel : public QLabel {
   Q_OBJECT
  public:
   explicit WrappedLabel(QWidget* parent = nullptr);
+  // Made balanced: `text` in `font`, aligned as given.
+  static WrappedLabel* balanced(const QString& text, const QFont& font, Qt::Alignment alignment, QWidget* parent);
+  void setBalanced(bool balanced);
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
@@ -47,4 +47,7 @@ class WrappedLabel : public QLabel {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool isBalanced = false;
 };

@@ -1,6 +1,7 @@
 #include "popped_menu.hpp"
 
 #include "symbols.hpp"
+#include "tinted_menu.hpp"
 
 #include <QAction>
 #include <QEvent>
@@ -34,6 +35,8 @@ QString PoppedMenu::plain(const QString& text) {
 QMenu* PoppedMenu::build(const std::vector<Entry>& entries, const Coordinator& coordinator,
                          QWidget* parent) {
   auto* menu = new QMenu(parent);
+  // Its section headers as rows of their own.
+  menu->setStyle(&TintedMenu::style());
   const QColor glyph = menu->palette().color(QPalette::Active, QPalette::Text);
   for (qsizetype i = 0; i < static_cast<qsizetype>(entries.size()); ++i) {
     const auto& entry = entries[static_cast<std::size_t>(i)];
@@ -57,21 +60,25 @@ QMenu* PoppedMenu::build(const std::vector<Entry>& entries, const Coordinator& c
   return menu;
 }
 
-PoppedMenu::PoppedMenu(QWidget* button) : QWidget(button) {
+PoppedMenu::PoppedMenu(QWidget* button, QMargins beyond) : QWidget(button), beyond(beyond) {
   // Clicks fall through to the button underneath.
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);
   if (button) {
-    setGeometry(button->rect());
+    cover();
     button->installEventFilter(this);
   }
 }
 
+void PoppedMenu::cover() { setGeometry(parentWidget()->rect().marginsRemoved(beyond)); }
+
 bool PoppedMenu::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  if (watched == parentWidget() && event->type() == QEvent::Resize) cover();
   return QWidget::eventFilter(watched, event);
 }
+
+QPoint PoppedMenu::shownAt() const { return mapToGlobal(anchor()); }
 
 PoppedMenu::~PoppedMenu() { delete current.data(); }
 
@@ -89,5 +96,5 @@ void PoppedMenu::pop() {
   if (binding.set) binding.set(false);
   delete current.data();
   current = build(entries, coordinating, this);
-  current->popup(mapToGlobal(anchor()));
+  current->popup(shownAt());
 }

@@ -1,9 +1,9 @@
 #pragma once
 // A native context menu popped right under a button. The owner lays a
-// PoppedMenu over its button (it takes no clicks: they fall through) and
-// binds it to a flag; when the button raises the flag, the menu pops 4
-// points below the overlay's bottom-left corner on the next event-loop
-// turn, and the flag is lowered again before the menu shows.
+// PoppedMenu over its button's face (it takes no clicks: they fall
+// through) and binds it to a flag; when the button raises the flag, the
+// menu pops 4 points below the overlay's bottom-left corner on the next
+// event-loop turn, and the flag is lowered again before the menu shows.
 
 #include <QPointer>
 #include <QString>
@@ -63,8 +63,10 @@ class PoppedMenu : public QWidget {
   static QMenu* build(const std::vector<Entry>& entries, const Coordinator& coordinator,
                       QWidget* parent = nullptr);
 
-  // Laid over `button` (its parent), covering it as it resizes.
-  explicit PoppedMenu(QWidget* button = nullptr);
+  // Laid over `button` (its parent), covering its face as it resizes: its
+  // rect less `beyond`, the room the button keeps around what it draws (a
+  // disc's room to dip into), which the menu does not count.
+  explicit PoppedMenu(QWidget* button = nullptr, QMargins beyond = {});
   ~PoppedMenu() override;
 
   // Takes the latest binding and entries. When the flag is up, queues the
@@ -77,14 +79,18 @@ class PoppedMenu : public QWidget {
 
   // Where the menu's top-left corner goes, in this overlay's coordinates.
   QPoint anchor() const { return QPoint(0, height() + 4); }
+  // Where the menu's top-left corner lies on the screen once popped.
+  QPoint shownAt() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void pop();
+  void cover();
 
   Binding binding;
+  QMargins beyond;
   std::vector<Entry> entries;
   Coordinator coordinating;
   QPointer<QMenu> current;

@@ -1,13 +1,12 @@
 #include "refusal_card.hpp"
 
-#include "fitted_labels.hpp"
 
 #include "symbols.hpp"
+#include "visual/balanced_lines.hpp"
 #include "visual/plate.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -94,8 +93,8 @@ void RefusalCard::setScheme(ColorScheme scheme) {
 
 RefusalLook::Layout RefusalCard::layout(double width) const {
   return RefusalLook::layout(width, signBox, [this](double textWidth) {
-    QTextLayout laid(text, Theme::cardNote());
-    return std::max(wrapLines(laid, textWidth), QFontMetricsF(Theme::cardNote()).height());
+    return std::max(BalancedLines(text, Theme::cardNote(), textWidth).height(),
+                    QFontMetricsF(Theme::cardNote()).height());
   });
 }
 
@@ -133,8 +132,6 @@ void RefusalCard::paintEvent(QPaintEvent*) {
                  Symbols::Weight::semibold, Theme::bad(drawnIn));
   Symbols::paint(p, Symbols::xmark, laid.close.center(), RefusalLook::closeGlyph,
                  Symbols::Weight::semibold, Theme::muted(drawnIn));
-  QTextLayout words(text, Theme::cardNote());
-  wrapLines(words, laid.text.width());
   p.setPen(Theme::ink(drawnIn));
-  words.draw(&p, laid.text.topLeft());
+  BalancedLines(text, Theme::cardNote(), laid.text.width()).draw(p, laid.text, Qt::AlignLeft);
 }

@@ -1,7 +1,10 @@
 #pragma once
 // Menu items drawn in a colour of their own: the platform menus have no
 // destructive role or coloured item, so an item's words take the colour its
-// action carries. A menu shows them once it wears `style()`.
+// action carries. A menu shows them once it wears `style()`, which also
+// gives a section header a row of an item's height with its words in the
+// muted colour, rather than a hairline squeezed against the item above (or
+// the menu's top edge).
 
 #include <optional>
 

@@ -81,4 +81,62 @@ TEST(FocusRing, RingsTheButtonTheKeyboardReachedAndReturnPressesIt) {
   EXPECT_FALSE(ring.overlay()->isVisible());
 }
 
+// A window opened (by a key or not) rings nothing and leaves no button
+// holding the focus unseen; a click presses a button without taking the
+// focus; focus given back after another window (an alert) was in front
+// wears the ring again when it wore it before.
+TEST(FocusRing, OnlyTheKeyboardsFocusAndAlwaysItsOwnRing) {
+  qtApp();
+  FocusRing ring([] { return ColorScheme::light; });
+  Motion::SteppedTimeline timeline;
+  QWidget window;
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* row = new QHBoxLayout(&window);
+  auto* system = new TileButton("System", {}, &window, timeline);
+  auto* light = new TileButton("Light", {}, &window, timeline);
+  row->addWidget(system);
+  row->addWidget(light);
+  window.resize(400, 120);
+  QKeyEvent shortcut(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier);
+  QApplication::sendEvent(&window, &shortcut);  // opened from the keyboard
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ring.ringed(), nullptr) << "the first tile is not the chosen one";
+  EXPECT_FALSE(system->hasFocus()) << "nor does it hold the focus unseen";
+  EXPECT_FALSE(light->hasFocus());
+
+  const auto click = [](QWidget* on) {
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, QPointF(10, 10), on->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(on, &event);
+    }
+  };
+  click(light);
+  EXPECT_FALSE(light->hasFocus()) << "a click presses without taking the focus";
+  EXPECT_EQ(ring.ringed(), nullptr);
+
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &window, &tab);
+  ASSERT_TRUE(system->hasFocus());
+  EXPECT_EQ(ring.ringed(), system);
+
+  // An alert comes and goes; the focus comes back to the tile, ringed.
+  QWidget alert;
+  alert.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* ok = new TileButton("OK", {}, &alert, timeline);
+  (new QHBoxLayout(&alert))->addWidget(ok);
+  alert.show();
+  QApplication::setActiveWindow(&alert);
+  QCoreApplication::processEvents();
+  click(ok);
+  alert.hide();
+  QApplication::setActiveWindow(&window);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(system->hasFocus());
+  EXPECT_EQ(ring.ringed(), system) << "focus given back wears its ring";
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QImage>
 #include <QPainter>
 
@@ -149,6 +151,21 @@ TEST(PipeSeed, NeverZeroAndAnnouncesRealChanges) {
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_EQ(changes[0], (std::pair<std::uint32_t, std::uint32_t>{5, 9}));
   EXPECT_NE(PipeSeed::shared().seed(), 0u);
+}
+
+// Two runs given generators of one seed draw the same pipes throughout.
+TEST(PipeSeed, AFixedDrawGivesTheSameSeedsEveryRun) {
+  const auto run = [] {
+    PipeSeed seed;
+    auto fixed = std::make_shared<std::uint32_t>(40);
+    seed.drawWith([fixed] { return ++*fixed; });
+    std::vector<std::uint32_t> seen{seed.seed()};
+    seed.again();
+    seen.push_back(seed.seed());
+    return seen;
+  };
+  EXPECT_EQ(run(), (std::vector<std::uint32_t>{41, 42}));
+  EXPECT_EQ(run(), run());
 }
 
 TEST(PipeGroundFade, CrossFadesAndRestartsOnAnotherSeed) {

@@ -1,15 +1,23 @@
-// Scroll areas over a backdrop: what lies behind shows through.
+// Scroll areas over a backdrop: what lies behind shows through, and the
+// indicators show only while the content moves.
 
+#include "visual/scroller_rest.hpp"
 #include "visual/scrolling.hpp"
 
 #include "qt_app.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -36,6 +44,124 @@ TEST(Scrolling, TheBackdropShowsThroughTheHeldContent) {
   const QImage picture = backdrop.grab().toImage();
   for (const QPoint at : {QPoint(4, 4), QPoint(60, 30), QPoint(90, 70)})
     EXPECT_EQ(picture.pixelColor(at), QColor(200, 0, 200)) << at.x() << "," << at.y();
+}
+
+TEST(ScrollerRest, ShowsWhileTheContentMovesAndWhileHeldHiddenAtRest) {
+  const double linger = ScrollerRest::linger;
+  struct Case {
+    const char* what;
+    bool scrollable;
+    std::optional<double> moved;  // at
+    std::optional<double> letGo;  // held from 0 until then
+    double at;
+    bool shown;
+    std::optional<double> hides;
+  };
+  const Case cases[] = {
+      {"never moved: at rest", true, std::nullopt, std::nullopt, 5, false, std::nullopt},
+      {"just moved", true, 2, std::nullopt, 2, true, 2 + linger},
+      {"lingering", true, 2, std::nullopt, 2 + linger - 0.01, true, 2 + linger},
+      {"the linger is over", true, 2, std::nullopt, 2 + linger, false, std::nullopt},
+      {"content that fits shows nothing, moved or not", false, 2, std::nullopt, 2, false, std::nullopt},
+      {"held: stays however long", true, std::nullopt, 100, 50, true, std::nullopt},
+      {"let go: a moment more", true, std::nullopt, 3, 3 + linger / 2, true, 3 + linger},
+      {"let go long ago", true, std::nullopt, 3, 3 + linger, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScrollerRest rest;
+    rest.setScrollable(c.scrollable);
+    if (c.moved) rest.moved(*c.moved);
+    if (c.letGo) {
+      rest.setHeld(true, 0);
+      if (*c.letGo <= c.at) rest.setHeld(false, *c.letGo);
+    }
+    EXPECT_EQ(rest.shown(c.at), c.shown);
+    EXPECT_EQ(rest.hidesAt(c.at), c.hides);
+  }
+}
+
+// A text box of 200 lines, ten lines high, with the kit's indicators on
+// both edges and time stepped by hand.
+struct Indicated {
+  Motion::SteppedTimeline timeline;
+  QPlainTextEdit box;
+  Scrolling::Indicators* indicators;
+
+  Indicated() {
+    qtApp();
+    QString text;
+    for (int i = 0; i < 200; ++i) text += QString("line %1 ").arg(i).repeated(i % 7 + 1) + "\n";
+    box.setPlainText(text);
+    box.setLineWrapMode(QPlainTextEdit::NoWrap);
+    box.resize(160, 120);
+    indicators = new Scrolling::Indicators(&box, ColorScheme::light, {.along = Qt::Vertical | Qt::Horizontal}, timeline);
+    box.setAttribute(Qt::WA_DontShowOnScreen);
+    box.show();
+    QCoreApplication::processEvents();
+  }
+};
+
+TEST(Indicators, HiddenAtRestShownWhileTheContentMovesNeverTheDesktopBars) {
+  Indicated it;
+  QScrollBar* down = it.indicators->vertical();
+  QScrollBar* across = it.indicators->horizontal();
+  ASSERT_GT(it.box.verticalScrollBar()->maximum(), 0);
+  ASSERT_GT(it.box.horizontalScrollBar()->maximum(), 0);
+  // Neither the desktop's bars nor the box between them (its corner) show.
+  EXPECT_FALSE(it.box.verticalScrollBar()->isVisible());
+  EXPECT_FALSE(it.box.horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(down->isVisible()) << "at rest";
+  EXPECT_FALSE(across->isVisible()) << "at rest";
+
+  it.box.verticalScrollBar()->setValue(30);
+  EXPECT_TRUE(down->isVisible());
+  EXPECT_FALSE(across->isVisible()) << "only the direction that moved";
+  EXPECT_EQ(down->value(), 30);
+  it.timeline.advance(ScrollerRest::linger - 0.1);
+  EXPECT_TRUE(down->isVisible());
+  it.timeline.advance(0.1);
+  EXPECT_FALSE(down->isVisible()) << "at rest again once the moment is over";
+
+  // Dragged, it stays while held, and scrolls the content.
+  it.box.verticalScrollBar()->setValue(31);
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(down, &enter);
+  it.timeline.advance(5);
+  EXPECT_TRUE(down->isVisible()) << "the pointer rests on it";
+  down->setValue(50);
+  EXPECT_EQ(it.box.verticalScrollBar()->value(), 50);
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(down, &leave);
+  it.timeline.advance(ScrollerRest::linger);
+  EXPECT_FALSE(down->isVisible());
+
+  // Content that shrinks pulls the view back into range: no move of the
+  // user's, nothing shows.
+  it.box.setPlainText("short");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(it.box.verticalScrollBar()->maximum(), 0);
+  EXPECT_FALSE(down->isVisible());
+}
+
+TEST(Indicators, LieOverTheEdgesClearOfTheEnds) {
+  qtApp();
+  QScrollArea area;
+  area.setFrameShape(QFrame::NoFrame);
+  auto* tall = new QWidget;
+  tall->setFixedSize(200, 1000);
+  area.setWidget(tall);
+  area.resize(200, 300);
+  Scrolling::Indicators indicators(&area, ColorScheme::dark, {.ends = 20});
+  area.setAttribute(Qt::WA_DontShowOnScreen);
+  area.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(area.viewport()->width(), 200) << "the content keeps the whole width";
+  const QRect bar = indicators.vertical()->geometry();
+  EXPECT_EQ(bar.right(), 199);
+  EXPECT_EQ(bar.top(), 20);
+  EXPECT_EQ(bar.bottom(), 299 - 20);
+  EXPECT_EQ(indicators.horizontal(), nullptr);
 }
 
 }  // namespace

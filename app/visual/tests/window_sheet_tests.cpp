@@ -37,6 +37,23 @@ TEST(SheetPlace, TheSheetStandsInsideItsWindow) {
   }
 }
 
+TEST(SheetPlace, TheShadowFadesOutInsideTheWindow) {
+  // The blur of radius 30 reaches 45 past what casts it.
+  struct Case {
+    const char* what;
+    QRectF sheet, cast;
+  };
+  const Case cases[] = {
+      {"short: moved down, kept off the top edge", {60, 16, 480, 300}, {60, 45, 480, 281}},
+      {"as tall as the window: kept off both edges", {60, 16, 480, 588}, {60, 45, 480, 530}},
+      {"as wide as the window: kept off the sides", {16, 16, 568, 300}, {45, 45, 510, 281}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SheetPlace::cast(c.sheet, {600, 620}), c.cast);
+  }
+}
+
 // A body of a fixed height.
 QWidget* bodyOf(int height) {
   auto* body = new QWidget;
@@ -73,12 +90,18 @@ TEST(WindowSheet, ATallBodyScrollsInsideTheSheetWhichStaysInsideItsWindow) {
   EXPECT_EQ(shown.inWindow(shown.sheet), QRect(60, 16, 480, 588));
   QScrollBar* own = shown.sheet->scroller()->verticalScrollBar();
   EXPECT_EQ(own->maximum(), 1072 - 588);
-  EXPECT_TRUE(shown.sheet->indicator()->isVisible());
-  EXPECT_EQ(shown.sheet->indicator()->maximum(), own->maximum());
-  // The indicator lies over the content's right edge: the body keeps the
-  // sheet's whole width.
+  QScrollBar* indicator = shown.sheet->indicator();
+  EXPECT_FALSE(indicator->isVisible()) << "at rest it is hidden, though there is more to see";
+  EXPECT_EQ(indicator->maximum(), own->maximum());
+  own->setValue(40);
+  EXPECT_TRUE(indicator->isVisible()) << "the content moves: it shows";
+  // The indicator lies over the content's right edge, clear of the sheet's
+  // round corners: the body keeps the sheet's whole width.
   EXPECT_EQ(shown.sheet->findChild<QWidget*>("sheetContent")->width(), 480);
-  shown.sheet->indicator()->setValue(100);
+  EXPECT_EQ(indicator->geometry().right(), 479);
+  EXPECT_EQ(indicator->geometry().top(), SheetPlace::corner);
+  EXPECT_EQ(indicator->geometry().bottom(), 588 - 1 - SheetPlace::corner);
+  indicator->setValue(100);
   EXPECT_EQ(own->value(), 100) << "moving the indicator scrolls the content";
 
   // A taller window gives the sheet more room, then all it needs.
@@ -90,6 +113,29 @@ TEST(WindowSheet, ATallBodyScrollsInsideTheSheetWhichStaysInsideItsWindow) {
   EXPECT_EQ(shown.inWindow(shown.sheet).height(), 1072);
   EXPECT_EQ(own->maximum(), 0);
   EXPECT_FALSE(shown.sheet->indicator()->isVisible());
+}
+
+TEST(WindowSheet, AFooterStaysInSightUnderABodyThatScrolls) {
+  Shown shown(1050);
+  auto* footer = new QWidget;
+  footer->setFixedHeight(44);
+  shown.sheet->setFooter(footer);
+  QCoreApplication::processEvents();
+  // Still the room less both margins: the body takes what the footer
+  // leaves, and scrolls.
+  EXPECT_EQ(shown.inWindow(shown.sheet), QRect(60, 16, 480, 588));
+  const QRect foot = shown.inWindow(footer);
+  EXPECT_EQ(foot.bottom(), 16 + 588 - 1) << "the body's bottom padding (none here) goes under the footer";
+  EXPECT_EQ(foot.height(), 44);
+  const QRect scrolled = shown.inWindow(shown.sheet->scroller());
+  EXPECT_EQ(scrolled.bottom() + 1 + 16, foot.top()) << "16 between the body and the footer";
+  EXPECT_EQ(shown.sheet->scroller()->verticalScrollBar()->maximum(), 22 + 1050 - scrolled.height());
+
+  // With room for all, the sheet is as tall as the body and the footer.
+  shown.window.resize(600, 1300);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown.inWindow(shown.sheet).height(), 22 + 1050 + 16 + 44);
+  EXPECT_EQ(shown.sheet->scroller()->verticalScrollBar()->maximum(), 0);
 }
 
 TEST(WindowSheet, TheSheetFollowsItsBodyAsItGrowsAndShrinks) {

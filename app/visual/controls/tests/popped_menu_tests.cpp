@@ -132,6 +132,39 @@ TEST(PoppedMenu, PopsOnTheNextTurnAndLowersTheFlag) {
   EXPECT_EQ(ran, 1);
 }
 
+// A button that keeps room around what it draws (the plus disc's room to
+// dip into): the menu hangs 4 below the face, not below that room.
+TEST(PoppedMenu, HangsFourBelowTheButtonsFaceNotItsRoom) {
+  app();
+  QWidget button;
+  button.setAttribute(Qt::WA_DontShowOnScreen);
+  button.resize(44, 51);
+  PoppedMenu overlay(&button, QMargins(0, 0, 0, 7));
+  button.show();
+  EXPECT_EQ(overlay.geometry(), QRect(0, 0, 44, 44));
+  EXPECT_EQ(overlay.shownAt(), button.mapToGlobal(QPoint(0, 44 + 4)));
+  button.resize(44, 60);
+  EXPECT_EQ(overlay.geometry(), QRect(0, 0, 44, 53)) << "the room stays what it is as the button grows";
+}
+
+// A section header is a row of its own, as tall as an item, not a hairline
+// pressed against the menu's top edge.
+TEST(PoppedMenu, SectionHeadersTakeAnItemsHeight) {
+  app();
+  PoppedMenu::Coordinator coordinator;
+  const std::vector<PoppedMenu::Entry> entries{PoppedMenu::Header{"Wi-Fi"}, Item{"Home", std::nullopt, [] {}},
+                                               PoppedMenu::Separator{}, Item{"Office", std::nullopt, [] {}}};
+  std::unique_ptr<QMenu> menu(PoppedMenu::build(entries, coordinator));
+  menu->setAttribute(Qt::WA_DontShowOnScreen);
+  menu->show();
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_EQ(actions.size(), 4);
+  const QRect header = menu->actionGeometry(actions[0]);
+  const QRect item = menu->actionGeometry(actions[1]);
+  EXPECT_EQ(header.height(), item.height());
+  EXPECT_GT(header.height(), menu->actionGeometry(actions[2]).height()) << "taller than a plain separator";
+}
+
 // The overlay lies over the whole button, so a click there is the window
 // system's to route: it must land on the button beneath.
 TEST(PoppedMenu, ClickOnTheOverlayReachesTheButtonBeneath) {

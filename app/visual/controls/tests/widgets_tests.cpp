@@ -219,6 +219,31 @@ TEST(Mark, RadiusScalesWithSizeAndTheShadowNeverMovesTheLayout) {
     EXPECT_LT(holder.children().indexOf(const_cast<QWidget*>(inside->shade())), holder.children().indexOf(inside))
         << "drawn under the mark";
   }
+  {
+    // A row cut to the mark's own height (a header) would cut the shadow
+    // with it: the shadow lies in the widget around the row instead, under
+    // the row, and follows the row as it moves.
+    QWidget holder;
+    holder.setAttribute(Qt::WA_DontShowOnScreen);
+    holder.resize(300, 300);
+    auto* header = new QWidget(&holder);
+    header->setGeometry(40, 40, 200, 52);
+    auto* below = new QWidget(&holder);
+    below->setGeometry(40, 100, 200, 100);
+    auto* inside = new Mark(52, true, header);
+    inside->setGeometry(0, 0, 52, 52);
+    holder.show();
+    const QWidget* shade = inside->shade();
+    ASSERT_NE(shade, nullptr);
+    EXPECT_EQ(shade->parentWidget(), &holder);
+    EXPECT_TRUE(shade->geometry().contains(QRect(40, 40, 52, 52).adjusted(-20, -20, 20, 20)));
+    const QObjectList& order = holder.children();
+    EXPECT_LT(order.indexOf(const_cast<QWidget*>(shade)), order.indexOf(header)) << "drawn under the header";
+    header->move(40, 60);
+    EXPECT_TRUE(shade->geometry().contains(QRect(40, 60, 52, 52).adjusted(-20, -20, 20, 20)));
+    header->hide();
+    EXPECT_FALSE(shade->isVisible()) << "it goes with the row";
+  }
   // The outline fills the square less its rounded corners.
   const QPointF corner = shadowed.square().topLeft();
   EXPECT_EQ(shadowed.outline().boundingRect(), shadowed.square());

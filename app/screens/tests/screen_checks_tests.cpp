@@ -1,0 +1,220 @@
+// The screens check's measures on pictures and windows broken on purpose,
+// and on their sound twins: each measure must find the fault and pass the
+// twin, or the check would pass a broken screen or cry wolf on a good one.
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QTimer>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "screen_checks.hpp"
+#include "visual/scrolling.hpp"
+#include "visual/testing/test_application.hpp"
+
+namespace {
+
+const QRect screen(0, 0, 1280, 900);
+
+TEST(ScreenChecks, WindowsPastTheScreensAvailableAreaAreFound) {
+  looptest::testApp();
+  struct Case {
+    const char* what;
+    QRect frame;
+    bool found;
+  };
+  const Case cases[] = {
+      {"inside", QRect(100, 128, 452, 700), false},
+      {"filling it exactly", screen, false},
+      {"past the bottom edge", QRect(414, 128, 452, 800), true},
+      {"past the right edge", QRect(1200, 100, 200, 100), true},
+      {"above the top edge", QRect(100, -10, 200, 100), true},
+      {"wider than the screen", QRect(0, 0, 1300, 400), true},
+  };
+  for (const Case& each : cases) {
+    QWidget window;
+    window.setGeometry(each.frame);
+    const QStringList found = Screens::checkPlace(&window, screen);
+    EXPECT_EQ(!found.isEmpty(), each.found) << each.what << ": " << found.join("; ").toStdString();
+  }
+}
+
+// A window with a scroll area of content `tall`, its bars drawn by `dress`.
+struct Scroller {
+  QWidget window;
+  QScrollArea* area;
+  Scroller(int tall, const std::function<void(QScrollArea*)>& dress) {
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(300, 200);
+    area = new QScrollArea(&window);
+    area->setGeometry(0, 0, 300, 200);
+    auto* content = new QLabel(QStringLiteral("lines"));
+    content->setFixedSize(280, tall);
+    area->setWidget(content);
+    dress(area);
+    window.show();
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+  }
+};
+
+TEST(ScreenChecks, ScrollersDrawnAtRestAreFound) {
+  looptest::testApp();
+  struct Case {
+    const char* what;
+    int tall;
+    std::function<void(QScrollArea*)> dress;
+    bool found;
+  };
+  const Case cases[] = {
+      {"a desktop bar forced visible", 600, [](QScrollArea* a) { a->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); },
+       true},
+      {"a desktop bar forced visible over content that fits", 100,
+       [](QScrollArea* a) { a->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); }, true},
+      {"the ink indicator forced to stand while the content is longer", 600,
+       [](QScrollArea* a) {
+         // Stood up once laid out, when the content's length is known.
+         auto* indicators = new Scrolling::Indicators(a, ColorScheme::dark);
+         QTimer::singleShot(0, indicators, [indicators] { indicators->vertical()->show(); });
+       },
+       true},
+      {"the ink indicator at rest over content that is longer", 600,
+       [](QScrollArea* a) { new Scrolling::Indicators(a, ColorScheme::light); }, false},
+      {"bars as needed over content that fits", 100, [](QScrollArea*) {}, false},
+      {"bars kept off", 600,
+       [](QScrollArea* a) {
+         a->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+         a->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+       },
+       false},
+  };
+  for (const Case& each : cases) {
+    Scroller scroller(each.tall, each.dress);
+    const QStringList found = Screens::checkScrollers(&scroller.window);
+    EXPECT_EQ(!found.isEmpty(), each.found) << each.what << ": " << found.join("; ").toStdString();
+  }
+}
+
+// A ground of one shade with a soft shadow under a plate, as a window
+// shows one, at `scale` device pixels a point. The shadow darkens the
+// ground by up to `depth` levels and fades over about three times `soft`
+// points past the plate; `cut` (points), when given, is the box outside
+// which it was lost, as a shadow drawn into too small a picture is.
+// The plate has an edge a shade darker than its fill.
+QImage shadowed(QSize size, QRectF plate, int scale, std::optional<QRectF> cut = std::nullopt, double soft = 10,
+                double depth = 40) {
+  QImage picture(size * scale, QImage::Format_RGB32);
+  picture.setDevicePixelRatio(scale);
+  const QColor ground(232, 236, 240);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QPointF at((x + 0.5) / scale, (y + 0.5) / scale);
+      const QRectF cast = plate.translated(0, 6);
+      const double dx = std::max({cast.left() - at.x(), 0.0, at.x() - cast.right()});
+      const double dy = std::max({cast.top() - at.y(), 0.0, at.y() - cast.bottom()});
+      double shade = std::exp(-(dx * dx + dy * dy) / (2 * soft * soft));
+      if (cut && !cut->contains(at)) shade = 0;
+      const double keep = 1 - depth * shade / 255;
+      QColor colour(int(ground.red() * keep), int(ground.green() * keep), int(ground.blue() * keep));
+      if (plate.contains(at)) colour = plate.adjusted(1, 1, -1, -1).contains(at) ? QColor(250, 250, 252) : QColor(200, 204, 210);
+      picture.setPixel(x, y, colour.rgb());
+    }
+  }
+  return picture;
+}
+
+TEST(ScreenChecks, ShadowsCutByAStraightEdgeAreFound) {
+  struct Case {
+    const char* what;
+    QImage picture;
+    std::vector<QRect> surfaces;
+    const char* found;  // words of the finding, or none
+  };
+  const QRectF mark(60, 40, 52, 52);
+  const QRect markFrame = mark.toRect();
+  // The frame the mark was drawn in, too small for its shadow.
+  const QRectF box = mark.adjusted(-8, -8, 8, 14);
+  const QRect boxFrame = box.toRect();
+  const QRect roomy = mark.adjusted(-40, -40, 40, 40).toRect();
+  const Case cases[] = {
+      {"a shadow that fades out", shadowed(QSize(200, 180), mark, 1), {markFrame, roomy}, nullptr},
+      {"a shadow that fades out, at 2x", shadowed(QSize(200, 180), mark, 2), {markFrame, roomy}, nullptr},
+      {"a shallow, wide shadow that fades out", shadowed(QSize(260, 220), mark, 1, std::nullopt, 24, 24),
+       {markFrame}, nullptr},
+      {"a shadow cut into the box it was drawn in", shadowed(QSize(200, 180), mark, 1, box), {markFrame, boxFrame},
+       "cut by a straight line"},
+      {"a shadow cut into the box it was drawn in, at 2x", shadowed(QSize(200, 180), mark, 2, box),
+       {markFrame, boxFrame}, "cut by a straight line"},
+      {"a shadow cut into a box no widget frames", shadowed(QSize(200, 180), mark, 1, box), {markFrame}, nullptr},
+      {"a shadow cut by the picture's bottom edge", shadowed(QSize(200, 104), mark, 1), {markFrame},
+       "cut by its own edge"},
+      {"a shadow cut by the picture's bottom edge, at 2x", shadowed(QSize(200, 104), mark, 2), {markFrame},
+       "cut by its own edge"},
+  };
+  for (const Case& each : cases) {
+    const QStringList found = Screens::checkShadows(each.picture, QStringLiteral("picture"), each.surfaces);
+    if (!each.found) {
+      EXPECT_TRUE(found.isEmpty()) << each.what << ": " << found.join("; ").toStdString();
+    } else {
+      EXPECT_FALSE(found.isEmpty()) << each.what;
+      for (const QString& finding : found)
+        EXPECT_TRUE(finding.contains(QLatin1String(each.found))) << each.what << ": " << finding.toStdString();
+    }
+  }
+}
+
+TEST(ScreenChecks, SurfacesOverAShadowOrOnTheGroundAreNoShadowsCut) {
+  // A card lying on the shadow of the plate above it: the shadow stops at
+  // the card's top edge, outside its frame.
+  const QRectF plate(40, 50, 140, 40);
+  QImage stacked = shadowed(QSize(220, 200), plate, 1);
+  const QRect card(40, 100, 140, 50);
+  for (int y = card.top(); y <= card.bottom(); ++y)
+    for (int x = card.left(); x <= card.right(); ++x) stacked.setPixel(x, y, QColor(252, 252, 253).rgb());
+  const QStringList onShadow = Screens::checkShadows(stacked, QStringLiteral("stacked"), {plate.toRect(), card});
+  EXPECT_TRUE(onShadow.isEmpty()) << onShadow.join("; ").toStdString();
+
+  // A flat panel on the ground: its edge is a step on a straight line, but
+  // nothing fades towards it.
+  QImage flat(200, 160, QImage::Format_RGB32);
+  flat.fill(QColor(232, 236, 240));
+  const QRect panel(30, 40, 140, 80);
+  for (int y = panel.top(); y <= panel.bottom(); ++y)
+    for (int x = panel.left(); x <= panel.right(); ++x) flat.setPixel(x, y, QColor(212, 216, 220).rgb());
+  const QStringList onFlat = Screens::checkShadows(flat, QStringLiteral("flat"), {panel});
+  EXPECT_TRUE(onFlat.isEmpty()) << onFlat.join("; ").toStdString();
+
+  // A tinted button whose fill lightens towards its straight top edge, as
+  // a glassy fill does: a colour, not the ground darkened.
+  QImage tinted(200, 160, QImage::Format_RGB32);
+  tinted.fill(QColor(232, 236, 240));
+  const QRect button(40, 60, 120, 40);
+  for (int y = button.top(); y <= button.bottom(); ++y) {
+    const int lift = std::max(0, 12 - 2 * (y - button.top()));
+    for (int x = button.left(); x <= button.right(); ++x)
+      tinted.setPixel(x, y, QColor(120 + lift, 170 + lift, 210 + lift).rgb());
+  }
+  const QStringList onTint = Screens::checkShadows(tinted, QStringLiteral("tinted"), {button});
+  EXPECT_TRUE(onTint.isEmpty()) << onTint.join("; ").toStdString();
+
+  // A pale pipe whose edge lies along a frame's: a flat band, the level its
+  // rounding moves it by no fading.
+  QImage piped(200, 160, QImage::Format_RGB32);
+  piped.fill(QColor(232, 232, 232));
+  for (int y = 20; y < 140; ++y)
+    for (int x = 36; x < 48; ++x) piped.setPixel(x, y, (x < 39 ? QColor(221, 223, 216) : QColor(221, 223, 215)).rgb());
+  const QStringList onPipe = Screens::checkShadows(piped, QStringLiteral("piped"), {QRect(36, 20, 120, 120)});
+  EXPECT_TRUE(onPipe.isEmpty()) << onPipe.join("; ").toStdString();
+
+  // A ground that lightens steadily towards the bottom, to the picture's
+  // edge: a backdrop's gradient, not a shadow cut short.
+  QImage gradient(200, 160, QImage::Format_RGB32);
+  for (int y = 0; y < 160; ++y)
+    for (int x = 0; x < 200; ++x) gradient.setPixel(x, y, QColor(220 + y / 8, 220 + y / 8, 224 + y / 8).rgb());
+  const QStringList onGradient = Screens::checkShadows(gradient, QStringLiteral("gradient"), {});
+  EXPECT_TRUE(onGradient.isEmpty()) << onGradient.join("; ").toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "visual/balanced_lines.hpp"
+
+#include <QPainter>
+#include <QRectF>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr QChar joiner(0x2060);
+
+int linesAt(const QString& text, const QFont& font, double width) {
+  QTextLayout layout(text, font);
+  BalancedLines::wrap(layout, width);
+  return layout.lineCount();
+}
+
+// The widest run the text cannot break: below it, words break inside.
+double widestWord(const QString& text, const QFont& font) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  double widest = 0;
+  for (;;) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(0);
+    widest = std::max(widest, line.naturalTextWidth());
+  }
+  layout.endLayout();
+  return widest;
+}
+
+}  // namespace
+
+double BalancedLines::wrap(QTextLayout& layout, double width) {
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  double y = 0;
+  for (;;) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(std::max(1.0, width));
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+  }
+  layout.endLayout();
+  return y;
+}
+
+QString BalancedLines::kept(const QString& text) {
+  QString out;
+  out.reserve(text.size() + 4);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] == QLatin1Char('-') && i > 0 && i + 1 < text.size() && text[i - 1].isLetter() &&
+        text[i + 1].isLetter())
+      out += joiner;
+  }
+  return out;
+}
+
+BalancedLines::BalancedLines(const QString& text, const QFont& font, double room) : font(font) {
+  const QString shown = kept(text);
+  double width = std::max(room, 1.0);
+  const int count = linesAt(shown, font, width);
+  if (count > 1) {
+    // The narrowest width that keeps the count, to half a point.
+    double lo = std::min(widestWord(shown, font), width);
+    double hi = width;
+    while (hi - lo > 0.5) {
+      const double mid = (lo + hi) / 2;
+      if (linesAt(shown, font, mid) <= count)
+        hi = mid;
+      else
+        lo = mid;
+    }
+    width = hi;
+  }
+  layout = std::make_unique<QTextLayout>(shown, font);
+  laidWidth = width;
+  laidHeight = wrap(*layout, width);
+}
+
+QStringList BalancedLines::lines() const {
+  QStringList out;
+  const QString& text = layout->text();
+  for (int i = 0; i < layout->lineCount(); ++i) {
+    const QTextLine line = layout->lineAt(i);
+    out << text.mid(line.textStart(), line.textLength()).remove(joiner).trimmed();
+  }
+  return out;
+}
+
+void BalancedLines::draw(QPainter& painter, const QRectF& box, Qt::Alignment alignment) const {
+  for (int i = 0; i < layout->lineCount(); ++i) {
+    const QTextLine line = layout->lineAt(i);
+    double dx = 0;
+    if (alignment & Qt::AlignHCenter) dx = (box.width() - line.naturalTextWidth()) / 2;
+    if (alignment & Qt::AlignRight) dx = box.width() - line.naturalTextWidth();
+    line.draw(&painter, box.topLeft() + QPointF(dx, 0));
+  }
+}

@@ -1,0 +1,76 @@
+// Wrapped text on balanced lines: no word left alone on a last line where
+// the room allows more, no more lines than plain wrapping takes, and no
+// break inside a hyphenated word.
+
+#include "visual/balanced_lines.hpp"
+
+#include "qt_app.hpp"
+#include "visual/theme.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+
+namespace {
+
+int greedyLines(const QString& text, const QFont& font, double room) {
+  QTextLayout layout(text, font);
+  BalancedLines::wrap(layout, room);
+  return layout.lineCount();
+}
+
+TEST(BalancedLines, ALastLineIsNeverOneWordUnderFullLines) {
+  qtApp();
+  struct Case {
+    const char* text;
+    const QFont& font;
+    // The greedy lines' first line: the room is just wider than it, so
+    // plain wrapping leaves what follows alone below.
+    const char* firstLine;
+  };
+  const Case cases[] = {
+      {"Network-aware Private VPN for macOS.", Theme::tag(), "Network-aware Private VPN for"},
+      {"Add passphrase to another device", Theme::cardNote(), "Add passphrase to another"},
+      {"The mark follows the bar instead of coloring by tunnel.", Theme::cardNote(),
+       "The mark follows the bar instead of coloring by"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const double room = QFontMetricsF(c.font).horizontalAdvance(QString::fromUtf8(c.firstLine)) + 4;
+    ASSERT_EQ(greedyLines(QString::fromUtf8(c.text), c.font, room), 2);
+    const BalancedLines lines(QString::fromUtf8(c.text), c.font, room);
+    ASSERT_EQ(lines.lines().size(), 2);
+    EXPECT_GT(lines.lines().last().count(' '), 0) << "alone: " << lines.lines().last().toStdString();
+    EXPECT_EQ(lines.lines().join(' '), QString::fromUtf8(c.text));
+    EXPECT_LE(lines.width(), room);
+    QTextLayout greedy(QString::fromUtf8(c.text), c.font);
+    EXPECT_EQ(lines.height(), BalancedLines::wrap(greedy, room));
+  }
+}
+
+TEST(BalancedLines, OneLineKeepsTheRoomsWidth) {
+  qtApp();
+  const BalancedLines lines("Settings", Theme::cardNote(), 300);
+  EXPECT_EQ(lines.lines(), QStringList{"Settings"});
+  EXPECT_EQ(lines.width(), 300);
+}
+
+TEST(BalancedLines, AHyphenatedWordIsNeverBrokenAtItsHyphen) {
+  qtApp();
+  const QString text =
+      "On the other device, open its recovery passphrase screen and point its camera at this code. This qr-code is "
+      "a security credential \u2014 so keep it safeguarded.";
+  const QFontMetricsF metrics(Theme::tag());
+  // Rooms at which plain wrapping would end a line on "qr-".
+  for (const QString& upTo : {QStringLiteral("This qr-"), QStringLiteral("point its camera at this code. This qr-")}) {
+    SCOPED_TRACE(upTo.toStdString());
+    const double room = metrics.horizontalAdvance(upTo) + 2;
+    for (const QString& line : BalancedLines(text, Theme::tag(), room).lines())
+      EXPECT_FALSE(line.endsWith('-')) << line.toStdString();
+  }
+  EXPECT_EQ(QString(BalancedLines::kept("qr-code, re-try and a - dash")).remove(QChar(0x2060)),
+            "qr-code, re-try and a - dash");
+  EXPECT_EQ(BalancedLines::kept("a - b").size(), 5) << "a lone dash between spaces is no word's hyphen";
+}
+
+}  // namespace
