@@ -113,7 +113,7 @@ TEST_F(PlaneHttpTest, NothingComesBackWithoutAnHttpStatus) {
 
 TEST_F(PlaneHttpTest, HungServerTimesOut) {
   plane.control("hang /api/auth/challenge");
-  PlaneHttp http(trusted, 300ms);
+  PlaneHttp http(trusted, 3s);
   const Outcome outcome = sent(http, post(plane.origin() + "/api/auth/challenge"));
   EXPECT_EQ(outcome.answered, std::nullopt);
   const auto log = plane.requests();
