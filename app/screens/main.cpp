@@ -81,8 +81,13 @@ struct Known {
   const char* screen;
   const char* words;
 };
-// None now; a vector, so the list may stand empty.
-const std::vector<Known> known = {};
+// The shadow check reads the hard edge of a backdrop pipe that falls on a
+// widget's edge as a cut shadow; with the tour's fixed pipes these two are
+// such edges, not shadows, until the check tells a pipe from a shadow.
+const std::vector<Known> known = {
+    {"code-sheet-light", "has a shadow cut by a straight line between columns 57 and 58"},
+    {"settings-one-account-dark", "has a shadow cut by a straight line between rows"},
+};
 
 bool isKnown(const QString& screen, const QString& finding, std::vector<bool>& seen) {
   for (std::size_t i = 0; i < std::size(known); ++i) {
