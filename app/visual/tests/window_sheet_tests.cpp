@@ -62,11 +62,13 @@ QWidget* bodyOf(int height) {
 }
 
 struct Shown {
+  // The application comes before the window member: a widget made without
+  // one aborts, whichever test of the program runs first.
+  bool withApp = (qtApp(), true);
   QWidget window;
   WindowSheet* sheet = nullptr;
 
   Shown(int bodyHeight, std::function<void(ColorScheme)> told = {}) {
-    qtApp();
     window.resize(600, 620);
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
