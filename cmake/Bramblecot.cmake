@@ -101,6 +101,8 @@ endfunction()
 # SEEDS are folders of starting inputs next to the calling CMakeLists.txt.
 # Every other build links the same entry point to a replayer and runs the
 # seeds as the test fuzz_NAME_seeds, so the targets build and hold with gcc.
+# With BRAMBLECOT_FUZZ_TARGETS a clang sanitizer build also links the entry
+# point, compiled once for both, to libFuzzer's driver as fuzz/NAME.
 function(bramblecot_fuzz name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
   set(seeds)
@@ -109,19 +111,86 @@ function(bramblecot_fuzz name)
   endforeach()
   if(BRAMBLECOT_FUZZ)
     add_executable(fuzz_${name} ${F_SOURCES})
-    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
-    set_target_properties(fuzz_${name} PROPERTIES
-      OUTPUT_NAME ${name} RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-    list(JOIN seeds " " seedList)
-    file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets "${name} ${seedList}\n")
+    _bramblecot_libfuzzer_target(fuzz_${name} ${name} "${seeds}")
   else()
-    add_executable(fuzz_${name} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay.cpp)
+    # One replayer, compiled once for every target.
+    if(NOT TARGET fuzz_replay)
+      add_library(fuzz_replay OBJECT ${CMAKE_SOURCE_DIR}/fuzz/replay.cpp)
+    endif()
+    set(entry ${F_SOURCES})
+    if(BRAMBLECOT_FUZZ_TARGETS)
+      add_library(fuzz_${name}_entry OBJECT ${F_SOURCES})
+      target_include_directories(fuzz_${name}_entry PRIVATE ${CMAKE_SOURCE_DIR})
+      target_link_libraries(fuzz_${name}_entry PRIVATE ${F_LIBS})
+      _bramblecot_fuzz_coverage_on(fuzz_${name}_entry)
+      add_executable(fuzz_${name}_driven $<TARGET_OBJECTS:fuzz_${name}_entry>)
+      target_link_libraries(fuzz_${name}_driven PRIVATE ${F_LIBS})
+      _bramblecot_libfuzzer_target(fuzz_${name}_driven ${name} "${seeds}")
+      set_property(GLOBAL APPEND PROPERTY BRAMBLECOT_FUZZ_LIBS ${F_LIBS})
+      set(entry $<TARGET_OBJECTS:fuzz_${name}_entry>)
+    endif()
+    add_executable(fuzz_${name} ${entry} $<TARGET_OBJECTS:fuzz_replay>)
     set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME fuzz_${name}_seeds COMMAND fuzz_${name} ${seeds})
     set_tests_properties(fuzz_${name}_seeds PROPERTIES TIMEOUT 300)
   endif()
   target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
+endfunction()
+
+# The program scripts/fuzz runs for target `name`: fuzz/NAME in the build,
+# listed with its seed folders in fuzz/targets.
+function(_bramblecot_libfuzzer_target target name seeds)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  list(JOIN seeds " " seedList)
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets "${name} ${seedList}\n")
+endfunction()
+
+# clang refuses a precompiled header compiled without the coverage.
+function(_bramblecot_fuzz_coverage_on target)
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+endfunction()
+
+# In a sanitizer build with the libFuzzer targets, the code they read
+# through is compiled for libFuzzer's coverage, so a run learns from it:
+# the libraries the targets name and what those link, up to the drawing
+# code, which no target reads through and whose tests would only slow down.
+# Called once every target exists.
+function(bramblecot_fuzz_coverage)
+  if(NOT BRAMBLECOT_FUZZ_TARGETS)
+    return()
+  endif()
+  get_property(queue GLOBAL PROPERTY BRAMBLECOT_FUZZ_LIBS)
+  set(seen "")
+  while(queue)
+    list(POP_FRONT queue t)
+    if(t IN_LIST seen OR NOT TARGET ${t})
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    _bramblecot_links(${t} "^Qt6::(Gui|Widgets)$" draws)
+    if(draws)
+      continue()
+    endif()
+    _bramblecot_fuzz_coverage_on(${t})
+    get_target_property(links ${t} LINK_LIBRARIES)
+    if(links)
+      list(APPEND queue ${links})
+    endif()
+    # An archive of another target's objects: those are what to compile so.
+    get_target_property(sources ${t} SOURCES)
+    foreach(source ${sources})
+      if(source MATCHES "^\\$<TARGET_OBJECTS:([^>]+)>$")
+        list(APPEND queue ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+  endwhile()
 endfunction()
 
 # Without the gallery program, the folders' page libraries (NAME_gallery)
