@@ -1,6 +1,7 @@
 #include "passphrase/passphrase_cards.hpp"
 
 #include "controls/buttons.hpp"
+#include "controls/fitted_labels.hpp"
 #include "controls/symbols.hpp"
 #include "passphrase/tone_colours.hpp"
 #include "visual/platform.hpp"
@@ -10,12 +11,7 @@
 #include <QVBoxLayout>
 
 QLabel* wrappingLabel(const QFont& font, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setFont(font);
-  label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
-  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-  return label;
+  return WrappedLabel::balanced(QString(), font, Qt::AlignLeft | Qt::AlignTop, parent);
 }
 
 void paintLabel(QLabel* label, const QColor& colour) {
