@@ -11,8 +11,7 @@
 // scripts/screens runs it). The system bus is a private one of its own,
 // where the stand-in polkit grants every presence check, so the account's
 // key is read and its codes drawn. With --check each screen is measured as
-// well (screen_checks.hpp) and the run fails on any finding not in the list
-// of known ones below.
+// well (screen_checks.hpp) and the run fails on any finding.
 
 #include <algorithm>
 
@@ -74,31 +73,6 @@
 
 namespace {
 
-// Findings known while their mends are under way: the screen's name (a
-// prefix) and words of the finding. Each is reported, not failed; one that
-// no longer shows is said at the end, to be struck from here.
-struct Known {
-  const char* screen;
-  const char* words;
-};
-// The shadow check reads the hard edge of a backdrop pipe that falls on a
-// widget's edge as a cut shadow; with the tour's fixed pipes these two are
-// such edges, not shadows, until the check tells a pipe from a shadow.
-const std::vector<Known> known = {
-    {"code-sheet-light", "has a shadow cut by a straight line between columns 57 and 58"},
-    {"settings-one-account-dark", "has a shadow cut by a straight line between rows"},
-};
-
-bool isKnown(const QString& screen, const QString& finding, std::vector<bool>& seen) {
-  for (std::size_t i = 0; i < std::size(known); ++i) {
-    if (screen.startsWith(QLatin1String(known[i].screen)) && finding.contains(QLatin1String(known[i].words))) {
-      seen[i] = true;
-      return true;
-    }
-  }
-  return false;
-}
-
 // Runs the event loop for `ms` milliseconds.
 void run(int ms) {
   QElapsedTimer timer;
@@ -128,6 +102,18 @@ QImage picture(QWidget* window) {
   const QPoint origin = window->mapToGlobal(QPoint(0, 0));
   for (QWidget* each : over(window)) painter.drawImage(each->mapToGlobal(QPoint(0, 0)) - origin, each->grab().toImage());
   return image;
+}
+
+// The window's grounds alone, where `like` (its picture) has them: their
+// gradient and pipes without anything that lies on them.
+QImage groundsAlone(QWidget* window, const QImage& like) {
+  QImage bare(like.size(), QImage::Format_RGB32);
+  bare.setDevicePixelRatio(like.devicePixelRatio());
+  bare.fill(Qt::black);
+  QPainter painter(&bare);
+  for (Ground* ground : window->findChildren<Ground*>())
+    if (ground->isVisible()) ground->render(&painter, ground->mapTo(window, QPoint(0, 0)), QRegion(), {});
+  return bare;
 }
 
 // `inside` (the picture of `window`) widened to hold whatever stands over
@@ -198,15 +184,15 @@ class Tour {
     look.backdrop = backdrop;
     const QRect room = window->screen()->availableGeometry();
     look.availableHeight = room.height();
-    note(screen, Screens::check(window, image, look));
-    note(screen, Screens::checkPlace(window, room));
-    note(screen, Screens::checkScrollers(window));
+    note(Screens::check(window, image, look));
+    note(Screens::checkPlace(window, room));
+    note(Screens::checkScrollers(window));
     std::vector<QRect> surfaces = Screens::surfaces(window);
     for (QWidget* each : over(window)) {
       const QPoint offset = each->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0));
       for (const QRect& frame : Screens::surfaces(each, offset)) surfaces.push_back(frame);
     }
-    note(screen, Screens::checkShadows(image, screen, surfaces));
+    note(Screens::checkShadows(image, screen, surfaces, groundsAlone(window, image)));
     // An open bubble's glass is its ground at full strength below its band
     // too: a strip just inside its edge, beside the content, is one colour,
     // where a glass cut back shows the cards and pipes under it.
@@ -216,7 +202,7 @@ class Tour {
       const QRect strip(bubble->mapTo(window, QPointF(panel.left() + 2, panel.top() + 64).toPoint()),
                         QSize(6, int(panel.height()) - 64 - 32));
       if (strip.height() > 0 && Screens::spread(image, strip) > 12)
-        note(screen, {QStringLiteral("%1's open glass lets what lies under it show beside %2,%3")
+        note({QStringLiteral("%1's open glass lets what lies under it show beside %2,%3")
                           .arg(Screens::describe(bubble))
                           .arg(strip.x())
                           .arg(strip.y())});
@@ -225,15 +211,15 @@ class Tour {
       Screens::Look own;
       own.availableHeight = look.availableHeight;
       const QImage alone = each->grab().toImage().convertToFormat(QImage::Format_RGB32);
-      note(screen, Screens::check(each, alone, own));
-      note(screen, Screens::checkPlace(each, room));
-      note(screen, Screens::checkScrollers(each));
+      note(Screens::check(each, alone, own));
+      note(Screens::checkPlace(each, room));
+      note(Screens::checkScrollers(each));
       // A sheet belongs inside the window it stands on.
       if (qobject_cast<QDialog*>(each)) {
         const QRect sheet(each->mapToGlobal(QPoint(0, 0)), each->size());
         const QRect room(window->mapToGlobal(QPoint(0, 0)), window->size());
         if (!room.contains(sheet))
-          note(screen, {QStringLiteral("%1 stands outside its window").arg(Screens::describe(each))});
+          note({QStringLiteral("%1 stands outside its window").arg(Screens::describe(each))});
       }
     }
   }
@@ -245,23 +231,15 @@ class Tour {
   }
 
   int finish() const {
-    if (!checking_) return failed_ ? 1 : 0;
-    std::printf("%d finding(s), %d of them known\n", failed_ + knownSeen_, knownSeen_);
-    for (std::size_t i = 0; i < std::size(known); ++i)
-      if (!knownSeen[i]) std::printf("known no longer: %s \"%s\"\n", known[i].screen, known[i].words);
+    if (checking_) std::printf("%d finding(s)\n", failed_);
     return failed_ ? 1 : 0;
   }
 
  private:
-  void note(const QString& screen, const QStringList& findings) {
+  void note(const QStringList& findings) {
     for (const QString& finding : findings) {
-      if (isKnown(screen, finding, knownSeen)) {
-        std::printf("  known: %s\n", qPrintable(finding));
-        ++knownSeen_;
-      } else {
-        std::printf("  FAILED: %s\n", qPrintable(finding));
-        ++failed_;
-      }
+      std::printf("  FAILED: %s\n", qPrintable(finding));
+      ++failed_;
     }
   }
 
@@ -270,8 +248,6 @@ class Tour {
   QString suffix_;
   QString scheme_ = "light";
   int failed_ = 0;
-  int knownSeen_ = 0;
-  std::vector<bool> knownSeen = std::vector<bool>(std::size(known));
 };
 
 template <class T>
