@@ -133,6 +133,9 @@ CardRow::CardRow(const QString& symbol, const QString& trailingSymbol, double tr
   row->addWidget(trail, 0, Qt::AlignVCenter);
   for (QWidget* child : {static_cast<QWidget*>(heading), static_cast<QWidget*>(words)})
     child->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // A button keeps to its hinted height, which counts the note on one
+  // line: the row takes the height its wrapped note needs at its width.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   setCursor(Qt::PointingHandCursor);
 }
 

@@ -152,6 +152,20 @@ void settle(QWidget* window) {
   }
 }
 
+// Scrolled by the tour, an area's indicator shows a moment and then goes,
+// as it would for a user who has stopped scrolling: waited out, once the
+// area has moved.
+void restIndicators(QWidget* window) {
+  settle(window);
+  spinUntil([&] {
+    const auto bars = window->findChildren<QScrollBar*>();
+    return std::none_of(bars.begin(), bars.end(), [](QScrollBar* bar) {
+      return bar->objectName().startsWith(QLatin1String("scrollIndicator")) && bar->isVisible();
+    });
+  }, int(ScrollerRest::linger * 1000) + 2000);
+  settle(window);
+}
+
 class Tour {
  public:
   // `suffix` ends every picture's name: "@2x" for a run at twice the pixels.
@@ -383,15 +397,7 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
     }));
     if (typed && save) {
       if (auto* panel = shown<PolicyPanel>(window)) panel->ensureWidgetVisible(save, 0, 48);
-      // Moved by the tour, the list's scroll indicator shows a moment and
-      // then goes, as it would for a user who has stopped scrolling.
-      spinUntil([&] {
-        const auto bars = window->findChildren<QScrollBar*>();
-        return std::none_of(bars.begin(), bars.end(), [](QScrollBar* bar) {
-          return bar->objectName().startsWith(QLatin1String("scrollIndicator")) && bar->isVisible();
-        });
-      }, int(ScrollerRest::linger * 1000) + 2000);
-      settle(window);
+      restIndicators(window);
       tour.shoot("config-sheet", window);
     } else if (typed) {
       tour.missed("the config sheet's Save button");
@@ -622,6 +628,21 @@ void firstOpenPages(Tour& tour, MainWindow* window, FirstOpen* first) {
   settle(window);
   QTest::mouseClick(first->haveTile(), Qt::LeftButton);
   tour.shoot("passphrase-entering", window, true);
+  if (body && body->add()) {
+    // Twelve words of the list whose checksum fails: the failure line under
+    // the boxes, on a page longer than the window.
+    for (int i = 0; i < 12; ++i) body->flow().grid().type(i, "abandon");
+    settle(window);
+    QTest::mouseClick(body->add(), Qt::LeftButton, {}, body->add()->rect().center());
+    if (body->flow().failure()) {
+      restIndicators(window);
+      tour.shoot("passphrase-entering-failure", window, true);
+    }
+    else
+      tour.missed("the failure line of twelve words that are no passphrase");
+    QTest::mouseClick(body->clear(), Qt::LeftButton, {}, body->clear()->rect().center());
+    settle(window);
+  }
   if (first->backButton() && first->backButton()->isVisible()) QTest::mouseClick(first->backButton(), Qt::LeftButton);
   settle(window);
 }

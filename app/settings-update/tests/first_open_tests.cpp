@@ -447,6 +447,9 @@ TEST_F(FirstOpenPage, TheScanNoteEndsOnAFullLine) {
   host.choose(host.page->haveTile());
   auto* note = qobject_cast<WrappedLabel*>(host.page->screen()->scanCard()->row()->note());
   ASSERT_NE(note, nullptr);
+  // Its card gives it the height its lines take at its width.
+  host.pass(1);
+  EXPECT_GE(note->height(), note->heightForWidth(note->width()));
   // Balanced, the note's last line is no lone word under full ones.
   const QStringList lines = BalancedLines(note->text(), note->font(), note->contentsRect().width()).lines();
   ASSERT_GT(lines.size(), 1);
