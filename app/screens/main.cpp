@@ -699,11 +699,12 @@ int main(int argc, char** argv) {
   {
     QFile file(screen);
     if (!file.open(QIODevice::WriteOnly)) return 1;
-    // The screen's size in device pixels: 1280x900 points at any scale.
-    file.write(QStringLiteral(R"({"screens":[{"name":"screen","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":96,)"
-                              R"("logicalBaseDpi":96,"dpr":%3}]})")
-                   .arg(1280 * scale)
-                   .arg(900 * scale)
+    // The screen's size in points, as the windows measure it; at a scale
+    // of 2 each point is two pixels of the pictures. (Given in pixels, the
+    // screen would be twice as tall for the windows, and fit what a
+    // 900-point screen does not.)
+    file.write(QStringLiteral(R"({"screens":[{"name":"screen","x":0,"y":0,"width":1280,"height":900,"logicalDpi":96,)"
+                              R"("logicalBaseDpi":96,"dpr":%1}]})")
                    .arg(scale)
                    .toUtf8());
   }
