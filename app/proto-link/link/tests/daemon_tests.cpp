@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -292,6 +293,37 @@ TEST_F(DaemonTest, ThePollGoesOnWhileNmcliHangs) {
   ASSERT_GT(nmcli, 0);
   landWiFi();
   EXPECT_EQ(wifi_->name(), std::nullopt);  // a killed run reads as nothing known
+}
+
+TEST_F(DaemonTest, PollsKeepTheirBeatWhateverTheirRepliesTake) {
+  // Per pass, the seconds from its start until its reply has been handled
+  // (a slow daemon, or a main thread busy painting), and when the pass
+  // starts: on the beat counted from the first, a beat that fell while a
+  // pass was out left out rather than run late or twice.
+  struct Pass {
+    double takes;
+    double starts;
+  };
+  const std::vector<Pass> passes = {{0.3, 0}, {0.3, 1}, {0.95, 2}, {1.5, 3}, {0.0, 5}, {2.2, 6}, {0.3, 9}, {0.3, 10}};
+  daemon();
+  for (std::size_t i = 0; i < passes.size(); ++i) {
+    if (i == 0) {
+      model().start();
+      landWiFi();  // the first pass starts with the first reading
+    } else {
+      ASSERT_EQ(clock.pending(), 1u) << "pass " << i;
+      clock.runNext();
+    }
+    EXPECT_NEAR(clock.now(), passes[i].starts, 1e-9) << "pass " << i;
+    // The reply waits on the queue while the clock moves on.
+    ASSERT_TRUE(daemon().await([&](const auto& log) {
+      return std::count_if(log.begin(), log.end(), [](const auto& entry) { return entry.command() == "status"; }) ==
+             std::ptrdiff_t(i + 1);
+    }));
+    clock.advance(passes[i].takes);
+    ASSERT_TRUE(queue.runUntil([&] { return clock.pending() == 1; }));
+  }
+  EXPECT_EQ(sent("status").size(), passes.size());
 }
 
 TEST_F(DaemonTest, WatchingWhileATunnelComesUp) {
