@@ -67,10 +67,9 @@ void Daemon::tick() {
   if (quitting_) return;
   // A timer that ran early counts the beat from the pass's own start.
   beatAt_ = std::min(beatAt_, timeline_.now());
-  // Both go to the link's one queue in this order, so status still follows
-  // the assertion, without a turn of the main thread between them.
-  link_->assertSsid(wifi_->name());
-  link_->ask(Proto::Requests::Status{}, weakly(alive_, [this](Link::Outcome outcome) { afterStatus(std::move(outcome)); }));
+  link_->assertSsid(wifi_->name(), weakly(alive_, [this] {
+    link_->ask(Proto::Requests::Status{}, weakly(alive_, [this](Link::Outcome outcome) { afterStatus(std::move(outcome)); }));
+  }));
 }
 
 void Daemon::afterStatus(Link::Outcome outcome) {

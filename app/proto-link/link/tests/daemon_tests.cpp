@@ -2,8 +2,9 @@
 
 #include <signal.h>
 
-#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -305,7 +306,30 @@ TEST_F(DaemonTest, PollsKeepTheirBeatWhateverTheirRepliesTake) {
     double starts;
   };
   const std::vector<Pass> passes = {{0.3, 0}, {0.3, 1}, {0.95, 2}, {1.5, 3}, {0.0, 5}, {2.2, 6}, {0.3, 9}, {0.3, 10}};
-  daemon();
+  // Each status reply is held until the test lets it go, so the clock can
+  // move on while the pass is out.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable moved;
+    std::size_t answered = 0, letGo = 0;
+    void open(std::size_t upTo) {
+      {
+        std::lock_guard lock(mutex);
+        letGo = upTo;
+      }
+      moved.notify_all();
+    }
+  };
+  const auto gate = std::make_shared<Gate>();
+  // Opened for good however the test ends, so no reply stays held.
+  const std::shared_ptr<void> opened(nullptr, [gate](void*) { gate->open(SIZE_MAX); });
+  daemon().script([this, gate](const nlohmann::json& request, int) {
+    if (request["command"] != "status") return Answer::line(ok);
+    std::unique_lock lock(gate->mutex);
+    gate->moved.wait(lock, [&] { return gate->letGo > gate->answered; });
+    ++gate->answered;
+    return Answer::line(daemon_->status());
+  });
   for (std::size_t i = 0; i < passes.size(); ++i) {
     if (i == 0) {
       model().start();
@@ -315,12 +339,12 @@ TEST_F(DaemonTest, PollsKeepTheirBeatWhateverTheirRepliesTake) {
       clock.runNext();
     }
     EXPECT_NEAR(clock.now(), passes[i].starts, 1e-9) << "pass " << i;
-    // The reply waits on the queue while the clock moves on.
-    ASSERT_TRUE(daemon().await([&](const auto& log) {
-      return std::count_if(log.begin(), log.end(), [](const auto& entry) { return entry.command() == "status"; }) ==
-             std::ptrdiff_t(i + 1);
-    }));
+    // The status goes out once the Wi-Fi assertion is back.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sent("status").size() < i + 1 && std::chrono::steady_clock::now() < guard) queue.drain();
+    ASSERT_EQ(sent("status").size(), i + 1);
     clock.advance(passes[i].takes);
+    gate->open(i + 1);
     ASSERT_TRUE(queue.runUntil([&] { return clock.pending() == 1; }));
   }
   EXPECT_EQ(sent("status").size(), passes.size());
