@@ -44,6 +44,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "account/ident.hpp"
@@ -148,22 +149,47 @@ QImage pictureOverall(QWidget* window, const QImage& inside) {
   return image;
 }
 
-// Runs the event loop until every motion has ended and the window's
-// picture holds still (answers arrive), a few seconds at most. Two pictures
-// alike do not prove stillness alone: a motion that starts late or runs
-// slow on a loaded machine can look still for a moment, and its view be
-// shot half-way.
-void settle(QWidget* window) {
+// Where every widget of `window` and of what stands over it lies, and
+// whether it shows: a motion that moves or grows a widget by a few pixels
+// changes too little of a picture to tell, and not this.
+std::vector<std::pair<QRect, bool>> places(QWidget* window) {
+  std::vector<std::pair<QRect, bool>> all;
+  std::vector<QWidget*> roots = over(window);
+  roots.insert(roots.begin(), window);
+  for (QWidget* root : roots) {
+    all.emplace_back(root->geometry(), root->isVisible());
+    for (QWidget* each : root->findChildren<QWidget*>())
+      all.emplace_back(QRect(each->mapTo(root, QPoint(0, 0)), each->size()), each->isVisible());
+  }
+  return all;
+}
+
+// Runs the event loop until every motion has ended and the window holds
+// still (answers arrive), and gives its picture then. Stillness is two
+// rounds alike, each after the event loop has run, in both the picture
+// and the widgets' places: a motion that starts late or runs slow on a
+// loaded machine can look still for a moment, and its view be shot
+// half-way. One picture can take seconds under the sanitizers at twice the
+// pixels, so the limit counts rounds as well as time, and a screen that
+// never holds still (live figures) is shot after the event loop has run
+// once more, when every short motion has reached its end.
+QImage settle(QWidget* window) {
   spinUntil([] { return FrameClock::ticking() == 0; }, 1500);
   QImage last;
+  std::vector<std::pair<QRect, bool>> lastPlaces;
   QElapsedTimer timer;
   timer.start();
-  while (timer.elapsed() < 4000) {
+  for (int round = 0;; ++round) {
     run(150);
     QImage now = picture(window);
-    if (Screens::alike(now, last)) return;
+    std::vector<std::pair<QRect, bool>> nowPlaces = places(window);
+    if (Screens::alike(now, last) && nowPlaces == lastPlaces) return now;
+    if (round >= 1 && timer.elapsed() > 4000) break;
     last = std::move(now);
+    lastPlaces = std::move(nowPlaces);
   }
+  run(150);
+  return picture(window);
 }
 
 class Tour {
@@ -188,9 +214,8 @@ class Tour {
 
   // Saves the screen in the scheme worn and, checking, measures it.
   void shoot(const QString& name, QWidget* window, bool backdrop = false) {
-    settle(window);
+    const QImage image = settle(window);
     const QString screen = name + "-" + scheme_ + suffix_;
-    const QImage image = picture(window);
     pictureOverall(window, image).save(dir_ + "/" + screen + ".png");
     std::printf("%s (%.1f s of CPU so far)\n", qPrintable(screen), double(std::clock()) / CLOCKS_PER_SEC);
     if (!checking_) return;
