@@ -1,6 +1,7 @@
 #include "passphrase/passphrase_cards.hpp"
 
 #include "controls/buttons.hpp"
+#include "controls/fitted_labels.hpp"
 #include "controls/symbols.hpp"
 #include "passphrase/tone_colours.hpp"
 #include "visual/platform.hpp"
@@ -10,12 +11,7 @@
 #include <QVBoxLayout>
 
 QLabel* wrappingLabel(const QFont& font, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setFont(font);
-  label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
-  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-  return label;
+  return WrappedLabel::balanced(QString(), font, Qt::AlignLeft | Qt::AlignTop, parent);
 }
 
 void paintLabel(QLabel* label, const QColor& colour) {
@@ -137,6 +133,9 @@ CardRow::CardRow(const QString& symbol, const QString& trailingSymbol, double tr
   row->addWidget(trail, 0, Qt::AlignVCenter);
   for (QWidget* child : {static_cast<QWidget*>(heading), static_cast<QWidget*>(words)})
     child->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // A button keeps to its hinted height, which counts the note on one
+  // line: the row takes the height its wrapped note needs at its width.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   setCursor(Qt::PointingHandCursor);
 }
 

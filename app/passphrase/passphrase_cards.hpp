@@ -153,6 +153,7 @@ class ReceivedCard : public CardView {
   CTA* keep;
 };
 
-// A label in a theme font that wraps and takes the height it needs.
+// A label in a theme font that wraps on balanced lines (no lone last word,
+// "qr-code" kept whole) and takes the height it needs.
 QLabel* wrappingLabel(const QFont& font, QWidget* parent);
 void paintLabel(QLabel* label, const QColor& colour);

@@ -11,8 +11,7 @@
 // scripts/screens runs it). The system bus is a private one of its own,
 // where the stand-in polkit grants every presence check, so the account's
 // key is read and its codes drawn. With --check each screen is measured as
-// well (screen_checks.hpp) and the run fails on any finding not in the list
-// of known ones below.
+// well (screen_checks.hpp) and the run fails on any finding.
 
 #include <algorithm>
 
@@ -75,31 +74,6 @@
 
 namespace {
 
-// Findings known while their mends are under way: the screen's name (a
-// prefix) and words of the finding. Each is reported, not failed; one that
-// no longer shows is said at the end, to be struck from here.
-struct Known {
-  const char* screen;
-  const char* words;
-};
-// The shadow check reads the hard edge of a backdrop pipe that falls on a
-// widget's edge as a cut shadow; with the tour's fixed pipes these two are
-// such edges, not shadows, until the check tells a pipe from a shadow.
-const std::vector<Known> known = {
-    {"code-sheet-light", "has a shadow cut by a straight line between columns 57 and 58"},
-    {"settings-one-account-dark", "has a shadow cut by a straight line between rows"},
-};
-
-bool isKnown(const QString& screen, const QString& finding, std::vector<bool>& seen) {
-  for (std::size_t i = 0; i < std::size(known); ++i) {
-    if (screen.startsWith(QLatin1String(known[i].screen)) && finding.contains(QLatin1String(known[i].words))) {
-      seen[i] = true;
-      return true;
-    }
-  }
-  return false;
-}
-
 // Runs the event loop for `ms` milliseconds.
 void run(int ms) {
   QElapsedTimer timer;
@@ -129,6 +103,18 @@ QImage picture(QWidget* window) {
   const QPoint origin = window->mapToGlobal(QPoint(0, 0));
   for (QWidget* each : over(window)) painter.drawImage(each->mapToGlobal(QPoint(0, 0)) - origin, each->grab().toImage());
   return image;
+}
+
+// The window's grounds alone, where `like` (its picture) has them: their
+// gradient and pipes without anything that lies on them.
+QImage groundsAlone(QWidget* window, const QImage& like) {
+  QImage bare(like.size(), QImage::Format_RGB32);
+  bare.setDevicePixelRatio(like.devicePixelRatio());
+  bare.fill(Qt::black);
+  QPainter painter(&bare);
+  for (Ground* ground : window->findChildren<Ground*>())
+    if (ground->isVisible()) ground->render(&painter, ground->mapTo(window, QPoint(0, 0)), QRegion(), {});
+  return bare;
 }
 
 // `inside` (the picture of `window`) widened to hold whatever stands over
@@ -192,6 +178,20 @@ QImage settle(QWidget* window) {
   return picture(window);
 }
 
+// Scrolled by the tour, an area's indicator shows a moment and then goes,
+// as it would for a user who has stopped scrolling: waited out, once the
+// area has moved.
+void restIndicators(QWidget* window) {
+  settle(window);
+  spinUntil([&] {
+    const auto bars = window->findChildren<QScrollBar*>();
+    return std::none_of(bars.begin(), bars.end(), [](QScrollBar* bar) {
+      return bar->objectName().startsWith(QLatin1String("scrollIndicator")) && bar->isVisible();
+    });
+  }, int(ScrollerRest::linger * 1000) + 2000);
+  settle(window);
+}
+
 class Tour {
  public:
   // `suffix` ends every picture's name: "@2x" for a run at twice the pixels.
@@ -223,15 +223,15 @@ class Tour {
     look.backdrop = backdrop;
     const QRect room = window->screen()->availableGeometry();
     look.availableHeight = room.height();
-    note(screen, Screens::check(window, image, look));
-    note(screen, Screens::checkPlace(window, room));
-    note(screen, Screens::checkScrollers(window));
+    note(Screens::check(window, image, look));
+    note(Screens::checkPlace(window, room));
+    note(Screens::checkScrollers(window));
     std::vector<QRect> surfaces = Screens::surfaces(window);
     for (QWidget* each : over(window)) {
       const QPoint offset = each->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0));
       for (const QRect& frame : Screens::surfaces(each, offset)) surfaces.push_back(frame);
     }
-    note(screen, Screens::checkShadows(image, screen, surfaces));
+    note(Screens::checkShadows(image, screen, surfaces, groundsAlone(window, image)));
     // An open bubble's glass is its ground at full strength below its band
     // too: a strip just inside its edge, beside the content, is one colour,
     // where a glass cut back shows the cards and pipes under it.
@@ -241,7 +241,7 @@ class Tour {
       const QRect strip(bubble->mapTo(window, QPointF(panel.left() + 2, panel.top() + 64).toPoint()),
                         QSize(6, int(panel.height()) - 64 - 32));
       if (strip.height() > 0 && Screens::spread(image, strip) > 12)
-        note(screen, {QStringLiteral("%1's open glass lets what lies under it show beside %2,%3")
+        note({QStringLiteral("%1's open glass lets what lies under it show beside %2,%3")
                           .arg(Screens::describe(bubble))
                           .arg(strip.x())
                           .arg(strip.y())});
@@ -250,15 +250,15 @@ class Tour {
       Screens::Look own;
       own.availableHeight = look.availableHeight;
       const QImage alone = each->grab().toImage().convertToFormat(QImage::Format_RGB32);
-      note(screen, Screens::check(each, alone, own));
-      note(screen, Screens::checkPlace(each, room));
-      note(screen, Screens::checkScrollers(each));
+      note(Screens::check(each, alone, own));
+      note(Screens::checkPlace(each, room));
+      note(Screens::checkScrollers(each));
       // A sheet belongs inside the window it stands on.
       if (qobject_cast<QDialog*>(each)) {
         const QRect sheet(each->mapToGlobal(QPoint(0, 0)), each->size());
         const QRect room(window->mapToGlobal(QPoint(0, 0)), window->size());
         if (!room.contains(sheet))
-          note(screen, {QStringLiteral("%1 stands outside its window").arg(Screens::describe(each))});
+          note({QStringLiteral("%1 stands outside its window").arg(Screens::describe(each))});
       }
     }
   }
@@ -270,23 +270,15 @@ class Tour {
   }
 
   int finish() const {
-    if (!checking_) return failed_ ? 1 : 0;
-    std::printf("%d finding(s), %d of them known\n", failed_ + knownSeen_, knownSeen_);
-    for (std::size_t i = 0; i < std::size(known); ++i)
-      if (!knownSeen[i]) std::printf("known no longer: %s \"%s\"\n", known[i].screen, known[i].words);
+    if (checking_) std::printf("%d finding(s)\n", failed_);
     return failed_ ? 1 : 0;
   }
 
  private:
-  void note(const QString& screen, const QStringList& findings) {
+  void note(const QStringList& findings) {
     for (const QString& finding : findings) {
-      if (isKnown(screen, finding, knownSeen)) {
-        std::printf("  known: %s\n", qPrintable(finding));
-        ++knownSeen_;
-      } else {
-        std::printf("  FAILED: %s\n", qPrintable(finding));
-        ++failed_;
-      }
+      std::printf("  FAILED: %s\n", qPrintable(finding));
+      ++failed_;
     }
   }
 
@@ -295,8 +287,6 @@ class Tour {
   QString suffix_;
   QString scheme_ = "light";
   int failed_ = 0;
-  int knownSeen_ = 0;
-  std::vector<bool> knownSeen = std::vector<bool>(std::size(known));
 };
 
 template <class T>
@@ -432,15 +422,7 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
     }));
     if (typed && save) {
       if (auto* panel = shown<PolicyPanel>(window)) panel->ensureWidgetVisible(save, 0, 48);
-      // Moved by the tour, the list's scroll indicator shows a moment and
-      // then goes, as it would for a user who has stopped scrolling.
-      spinUntil([&] {
-        const auto bars = window->findChildren<QScrollBar*>();
-        return std::none_of(bars.begin(), bars.end(), [](QScrollBar* bar) {
-          return bar->objectName().startsWith(QLatin1String("scrollIndicator")) && bar->isVisible();
-        });
-      }, int(ScrollerRest::linger * 1000) + 2000);
-      settle(window);
+      restIndicators(window);
       tour.shoot("config-sheet", window);
     } else if (typed) {
       tour.missed("the config sheet's Save button");
@@ -671,6 +653,21 @@ void firstOpenPages(Tour& tour, MainWindow* window, FirstOpen* first) {
   settle(window);
   QTest::mouseClick(first->haveTile(), Qt::LeftButton);
   tour.shoot("passphrase-entering", window, true);
+  if (body && body->add()) {
+    // Twelve words of the list whose checksum fails: the failure line under
+    // the boxes, on a page longer than the window.
+    for (int i = 0; i < 12; ++i) body->flow().grid().type(i, "abandon");
+    settle(window);
+    QTest::mouseClick(body->add(), Qt::LeftButton, {}, body->add()->rect().center());
+    if (body->flow().failure()) {
+      restIndicators(window);
+      tour.shoot("passphrase-entering-failure", window, true);
+    }
+    else
+      tour.missed("the failure line of twelve words that are no passphrase");
+    QTest::mouseClick(body->clear(), Qt::LeftButton, {}, body->clear()->rect().center());
+    settle(window);
+  }
   if (first->backButton() && first->backButton()->isVisible()) QTest::mouseClick(first->backButton(), Qt::LeftButton);
   settle(window);
 }
@@ -702,11 +699,12 @@ int main(int argc, char** argv) {
   {
     QFile file(screen);
     if (!file.open(QIODevice::WriteOnly)) return 1;
-    // The screen's size in device pixels: 1280x900 points at any scale.
-    file.write(QStringLiteral(R"({"screens":[{"name":"screen","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":96,)"
-                              R"("logicalBaseDpi":96,"dpr":%3}]})")
-                   .arg(1280 * scale)
-                   .arg(900 * scale)
+    // The screen's size in points, as the windows measure it; at a scale
+    // of 2 each point is two pixels of the pictures. (Given in pixels, the
+    // screen would be twice as tall for the windows, and fit what a
+    // 900-point screen does not.)
+    file.write(QStringLiteral(R"({"screens":[{"name":"screen","x":0,"y":0,"width":1280,"height":900,"logicalDpi":96,)"
+                              R"("logicalBaseDpi":96,"dpr":%1}]})")
                    .arg(scale)
                    .toUtf8());
   }

@@ -20,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -670,13 +671,27 @@ std::vector<QRect> surfaces(QWidget* window, QPoint offset) {
   return found;
 }
 
-QStringList checkShadows(const QImage& picture, const QString& name, const std::vector<QRect>& frames) {
+QStringList checkShadows(const QImage& picture, const QString& name, const std::vector<QRect>& frames,
+                         const QImage& backdrop) {
   const QImage image = picture.convertToFormat(QImage::Format_RGB32);
   const int scale = std::max(1, int(std::lround(picture.devicePixelRatio())));
   Shades shades(image);
+  const QImage ground = backdrop.size() == image.size() ? backdrop.convertToFormat(QImage::Format_RGB32) : QImage();
+  std::optional<Shades> bare;
+  if (!ground.isNull()) bare.emplace(ground);
+  // Whether the backdrop alone steps the same way across the run's line:
+  // the step is its own (a pipe's edge), there before any frame.
+  const auto backdrops = [&](const Run& run) {
+    if (!bare) return false;
+    double step = 0;
+    for (int i = run.from; i <= run.to; ++i) step += bare->at(i, run.line + 1) - bare->at(i, run.line);
+    step /= run.to - run.from + 1;
+    return (run.darkFirst ? step : -step) >= Cut::jump / 2.0;
+  };
   QStringList found;
   for (const bool columns : {false, true}) {
     shades.turn(columns);
+    if (bare) bare->turn(columns);
     // The edges of the frames across this walk's lines, in device pixels:
     // the line after which each lies, its reach along, and whether the
     // frame's inside comes first.
@@ -715,7 +730,7 @@ QStringList checkShadows(const QImage& picture, const QString& name, const std::
         return edge.line == run.line && edge.insideFirst == run.darkFirst && run.from >= edge.from - 1 &&
                run.to <= edge.to + 1;
       });
-      if (!drawnInside) continue;
+      if (!drawnInside || backdrops(run)) continue;
       found << QStringLiteral("%1 has a shadow cut by a straight line between %2 %3 and %4: the shade jumps %5")
                    .arg(name, columns ? QStringLiteral("columns") : QStringLiteral("rows"))
                    .arg(run.line)

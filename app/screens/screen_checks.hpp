@@ -72,8 +72,13 @@ std::vector<QRect> surfaces(QWidget* window, QPoint offset = {});
 // the side inside that frame still growing lighter towards the line and
 // the ground beyond it flat: a shadow drawn by a widget too small for it.
 // A surface that lies over a shadow cuts it too, with the shadow outside
-// its frame: that is no fault. Also the picture's own edge where a shadow
-// meets it still fading. `name` begins each finding.
-QStringList checkShadows(const QImage& picture, const QString& name, const std::vector<QRect>& surfaces);
+// its frame: that is no fault. Nor is a step that `backdrop` (the window's
+// ground alone, its gradient and pipes, at the picture's size; none when
+// null) shows on the same line and the same way round: a pipe's edge that
+// a frame's edge happens to meet, which the backdrop drew before any
+// widget lay on it. Also the picture's own edge where a shadow meets it
+// still fading. `name` begins each finding.
+QStringList checkShadows(const QImage& picture, const QString& name, const std::vector<QRect>& surfaces,
+                         const QImage& backdrop = {});
 
 }  // namespace Screens

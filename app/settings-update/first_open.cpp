@@ -12,11 +12,13 @@
 #include "visual/platform.hpp"
 #include "visual/scrolling.hpp"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -94,7 +96,12 @@ FirstOpen::FirstOpen(Keys& held, Defaults& defaults, std::function<void()> openS
   connect(escape_, &QShortcut::activated, this, [this] { turn_.back(); });
 
   turn_.changed = [this](std::optional<double> ease) { follow(ease); };
-  watching_ = body_->flow().watch([this](std::optional<double>) { turn_.setFocused(body_->flow().focused()); });
+  watching_ = body_->flow().watch([this](std::optional<double>) {
+    turn_.setFocused(body_->flow().focused());
+    const bool failing = body_->flow().failure().has_value();
+    if (failing && !failed_) revealFailure();
+    failed_ = failing;
+  });
   setScheme(PlatformAppearance::system());
   follow(std::nullopt);
 }
@@ -217,6 +224,25 @@ void FirstOpen::follow(std::optional<double> ease) {
   stack_->setShown(passphrase_, turn_.showing(), ease);
   stack_->setShown(setup_, !turn_.showing(), ease);
   escape_->setEnabled(turn_.showing());
+}
+
+void FirstOpen::revealFailure() {
+  // The failure line pushes the buttons down, on a page that may be longer
+  // than the window: once laid, the line and the buttons under it are
+  // scrolled into view, so "Add" is not left half below the window's edge.
+  QTimer::singleShot(0, this, [this] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QWidget* line = body_->failure();
+    QWidget* buttons = body_->enteringButtons();
+    if (!line->isVisible()) return;
+    const QWidget* content = scroll_->widget();
+    const int top = line->mapTo(content, QPoint(0, 0)).y();
+    const int bottom = buttons->isVisible() ? buttons->mapTo(content, QPoint(0, buttons->height())).y()
+                                            : top + line->height();
+    const int margin = spacing;
+    scroll_->ensureVisible(0, bottom, 0, margin);
+    scroll_->ensureVisible(0, top, 0, margin);
+  });
 }
 
 void FirstOpen::tellHeight() {

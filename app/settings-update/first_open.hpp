@@ -71,6 +71,7 @@ class FirstOpen : public QWidget {
                           PassphraseLibrary library, std::optional<Motion::Access> access);
   void follow(std::optional<double> ease);
   void tellHeight();
+  void revealFailure();
 
   FirstOpenTurn turn_;
   std::function<void()> openSettings_;
@@ -99,4 +100,5 @@ class FirstOpen : public QWidget {
   PassphraseBody* body_ = nullptr;
   PassphraseFlow::Watch watching_;
   bool appeared_ = false;
+  bool failed_ = false;
 };

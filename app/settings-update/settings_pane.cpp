@@ -237,6 +237,7 @@ void SettingsPane::follow() {
       button->setScheme(scheme_);
       // Each takes the card's whole width.
       button->setStretched(true);
+      button->installEventFilter(this);
       removals_->layout()->addWidget(button);
     }
     // Changed while the window is closed, the card's new height would reach
@@ -342,6 +343,9 @@ bool SettingsPane::eventFilter(QObject* watched, QEvent* event) {
   // The scroll area keeps the column's changes to itself; the window
   // that fits the pane hears of them here.
   if (watched == column_ && event->type() == QEvent::LayoutRequest) updateGeometry();
+  // The account ids make the Remove titles longer than the card is wide
+  // in a wide system font: they are fitted to the buttons' width.
+  if (event->type() == QEvent::Resize && watched->parent() == removals_) CTA::fitTitles(removeButtons());
   if (event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->isWindow())
     model_->windowBecameKey();

@@ -95,6 +95,12 @@ void TurnStack::setLaid(QWidget* widget, bool laid) {
   Page* page = find(widget);
   if (!page || page->laid == laid) return;
   page->laid = laid;
+  // A hidden page's layouts do not run, so the sizes its rows cache in
+  // them stay those of the rows it showed last: asked afresh, the page is
+  // measured as it will show (else the window is fitted to a stale height
+  // first, and again once the page turns in).
+  if (laid && widget->isHidden())
+    for (QWidget* each : widget->findChildren<QWidget*>()) each->updateGeometry();
   remeasure();
   arrange();
 }

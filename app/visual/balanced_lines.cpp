@@ -10,6 +10,9 @@
 namespace {
 
 constexpr QChar joiner(0x2060);
+constexpr QChar unbroken(0x00A0);
+
+bool dash(QChar c) { return c == QChar(0x2013) || c == QChar(0x2014); }
 
 int linesAt(const QString& text, const QFont& font, double width) {
   QTextLayout layout(text, font);
@@ -58,6 +61,12 @@ QString BalancedLines::kept(const QString& text) {
   QString out;
   out.reserve(text.size() + 4);
   for (qsizetype i = 0; i < text.size(); ++i) {
+    // A dash set between spaces ends its line rather than opening the
+    // next: the space before it does not break.
+    if (text[i] == QLatin1Char(' ') && i + 1 < text.size() && dash(text[i + 1])) {
+      out += unbroken;
+      continue;
+    }
     out += text[i];
     if (text[i] == QLatin1Char('-') && i > 0 && i + 1 < text.size() && text[i - 1].isLetter() &&
         text[i + 1].isLetter())
@@ -93,7 +102,10 @@ QStringList BalancedLines::lines() const {
   const QString& text = layout->text();
   for (int i = 0; i < layout->lineCount(); ++i) {
     const QTextLine line = layout->lineAt(i);
-    out << text.mid(line.textStart(), line.textLength()).remove(joiner).trimmed();
+    QString shown = text.mid(line.textStart(), line.textLength()).remove(joiner);
+    for (qsizetype k = 0; k + 1 < shown.size(); ++k)
+      if (shown[k] == unbroken && dash(shown[k + 1])) shown[k] = QLatin1Char(' ');
+    out << shown.trimmed();
   }
   return out;
 }

@@ -2,7 +2,8 @@
 // Wrapped text on balanced lines: laid out at the narrowest width that
 // takes no more lines than the room does, so a paragraph or a title ends
 // in a line as full as the others rather than in one word under full
-// lines. A hyphenated word ("qr-code") is never broken at its hyphen.
+// lines. A hyphenated word ("qr-code") is never broken at its hyphen, nor
+// does a line open with a dash.
 // Every text of the app that wraps onto a few lines is laid out here.
 
 #include <QFont>
@@ -21,8 +22,8 @@ class BalancedLines {
   // word only when the word alone is wider than the room).
   BalancedLines(const QString& text, const QFont& font, double room);
 
-  // `text` with a word joiner after each hyphen that joins two letters, so
-  // no line breaks there.
+  // `text` with a word joiner after each hyphen that joins two letters, and
+  // a no-break space for the space before a dash, so no line breaks there.
   static QString kept(const QString& text);
   // Lays `layout` out in lines `width` wide, breaking inside a word only
   // when the word is wider than the line; returns the height taken.

@@ -217,4 +217,50 @@ TEST(ScreenChecks, SurfacesOverAShadowOrOnTheGroundAreNoShadowsCut) {
   EXPECT_TRUE(onGradient.isEmpty()) << onGradient.join("; ").toStdString();
 }
 
+// A pipe whose left edge lies along a frame's left edge, as one that runs
+// through a card's glow room and turns away inside the frame's reach
+// does: the pipe darker than the ground by a step and growing darker
+// across itself, like a shadow cut at the edge.
+QImage piped(QSize size, QRect pipe) {
+  QImage picture(size, QImage::Format_RGB32);
+  picture.fill(QColor(232, 236, 240));
+  for (int y = pipe.top(); y <= pipe.bottom(); ++y)
+    for (int x = pipe.left(); x <= pipe.right(); ++x) {
+      const double keep = 1 - (12 + 2.0 * (x - pipe.left())) / 255;
+      picture.setPixel(x, y, QColor(int(232 * keep), int(236 * keep), int(240 * keep)).rgb());
+    }
+  return picture;
+}
+
+TEST(ScreenChecks, APipesEdgeAlongAFrameIsNoShadowCutWhereTheBackdropDrewIt) {
+  const QRect pipe(58, 40, 8, 80);
+  const QRect card(58, 30, 120, 100);
+  const QImage onPipe = piped(QSize(200, 160), pipe);
+  const QRectF mark(60, 40, 52, 52);
+  const QRectF box = mark.adjusted(-8, -8, 8, 14);
+  const QImage cut = shadowed(QSize(200, 180), mark, 1, box);
+  QImage ground(200, 180, QImage::Format_RGB32);
+  ground.fill(QColor(232, 236, 240));
+  struct Case {
+    const char* what;
+    QImage picture;
+    std::vector<QRect> surfaces;
+    QImage backdrop;
+    bool found;
+  };
+  const Case cases[] = {
+      // Alone, the picture cannot tell the pipe from a cut shadow...
+      {"a pipe's edge along a frame, no backdrop given", onPipe, {card}, {}, true},
+      // ...but the ground drew that edge before the card lay on it.
+      {"a pipe's edge along a frame the backdrop drew", onPipe, {card}, onPipe, false},
+      {"a shadow cut into its box, over a flat backdrop", cut, {mark.toRect(), box.toRect()}, ground, true},
+      {"a shadow cut into its box, a pipe elsewhere on the backdrop", cut, {mark.toRect(), box.toRect()},
+       piped(QSize(200, 180), QRect(150, 10, 8, 160)), true},
+  };
+  for (const Case& each : cases) {
+    const QStringList found = Screens::checkShadows(each.picture, QStringLiteral("picture"), each.surfaces, each.backdrop);
+    EXPECT_EQ(!found.isEmpty(), each.found) << each.what << ": " << found.join("; ").toStdString();
+  }
+}
+
 }  // namespace

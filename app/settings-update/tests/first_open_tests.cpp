@@ -17,6 +17,8 @@
 #include "passphrase/word_lists.hpp"
 #include "visual/card_view.hpp"
 #include "visual/memory_board.hpp"
+#include "visual/balanced_lines.hpp"
+#include "controls/fitted_labels.hpp"
 
 #include <QAccessible>
 #include "visual/testing/test_application.hpp"
@@ -24,6 +26,8 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -397,6 +401,59 @@ TEST_F(FirstOpenPage, ATileWithinTheCollapseDelayReportsNoShrink) {
   host.pass(1);
   for (std::size_t i = before; i < host.wants.size(); ++i) EXPECT_GE(host.wants[i], laid);
   EXPECT_TRUE(host.turn().showing());
+}
+
+TEST_F(FirstOpenPage, TurningToAStepNotShownBeforeAsksTheWindowForItsHeightOnce) {
+  Host host;
+  // The issuing step first, then back: the hidden page last showed it.
+  host.choose(host.page->needTile());
+  const double issuing = host.wants.back();
+  host.click(host.page->backButton());
+  host.pass(FirstOpenTurn::collapseDelay);
+  const std::size_t before = host.wants.size();
+  host.choose(host.page->haveTile());
+  host.pass(1);
+  // One height, the entering step's: never the issuing step's again on
+  // the way, which would resize the window twice for one turn.
+  ASSERT_EQ(host.wants.size(), before + 1);
+  EXPECT_NE(host.wants.back(), issuing);
+  EXPECT_DOUBLE_EQ(host.wants.back(), host.page->wanted());
+}
+
+TEST_F(FirstOpenPage, AFailureScrollsItsLineAndAddIntoView) {
+  Host host;
+  host.choose(host.page->haveTile());
+  // Twelve list words whose checksum fails: the page, taller than the
+  // window, grows by the failure line under the boxes.
+  for (int i = 0; i < 12; ++i) host.flow().grid().type(i, "abandon");
+  host.settle();
+  auto* scroll = host.page->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_EQ(scroll->verticalScrollBar()->value(), 0);
+  host.flow().addPressed();
+  host.pass(1);
+  ASSERT_TRUE(host.flow().failure());
+  ASSERT_GT(host.page->wanted(), host.window.height());
+  const QRect seen = scroll->viewport()->rect();
+  for (QWidget* each : {static_cast<QWidget*>(host.page->screen()->failure()), host.page->screen()->enteringButtons()}) {
+    const QRect at(each->mapTo(scroll->viewport(), QPoint(0, 0)), each->size());
+    EXPECT_TRUE(seen.contains(at)) << each->metaObject()->className() << " at " << at.y() << "-" << at.bottom()
+                                   << " in 0-" << seen.bottom();
+  }
+}
+
+TEST_F(FirstOpenPage, TheScanNoteEndsOnAFullLine) {
+  Host host;
+  host.choose(host.page->haveTile());
+  auto* note = qobject_cast<WrappedLabel*>(host.page->screen()->scanCard()->row()->note());
+  ASSERT_NE(note, nullptr);
+  // Its card gives it the height its lines take at its width.
+  host.pass(1);
+  EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+  // Balanced, the note's last line is no lone word under full ones.
+  const QStringList lines = BalancedLines(note->text(), note->font(), note->contentsRect().width()).lines();
+  ASSERT_GT(lines.size(), 1);
+  EXPECT_GT(lines.back().split(QLatin1Char(' '), Qt::SkipEmptyParts).size(), 1) << lines.join(" | ").toStdString();
 }
 
 }  // namespace

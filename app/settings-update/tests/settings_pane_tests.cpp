@@ -8,12 +8,14 @@
 #include "memory_store.hpp"
 #include "passphrase/account_code_body.hpp"
 #include "passphrase/code_square.hpp"
+#include "controls/looks.hpp"
 #include "visual/fade.hpp"
 #include "visual/focus_ring.hpp"
 #include "visual/testing/event_loop_waits.hpp"
 #include "visual/testing/test_application.hpp"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -73,6 +75,23 @@ TEST_F(SettingsPaneTest, WithoutAccountsTheNoteAndADimmedTileThatIgnoresClicks) 
   QTest::mouseClick(pane->codeTile(), Qt::LeftButton, {}, pane->codeTile()->rect().center());
   EXPECT_FALSE(pane->model().showingCode());
   EXPECT_EQ(pane->cliTile()->text(), "Install bramblecot CLI") << "harness mode";
+}
+
+TEST_F(SettingsPaneTest, RemoveTitlesStandWholeWithinTheButtonsPaddingAtOneSize) {
+  // Wide letters: in a wide system font the titles outgrow the card.
+  open({"MWMWMMWMWMMWMWMMWMWMMWMWMMWMWMWM", "WWWWWMMMMMWWWWWMMMMMWWWWWMMMMMWW", "ABCDEFGHIJKL"});
+  const std::vector<CTA*> removes = pane->removeButtons();
+  ASSERT_EQ(removes.size(), 3u);
+  ASSERT_TRUE(spinUntil([&] { return removes.front()->width() > 0; }));
+  QCoreApplication::processEvents();
+  for (CTA* button : removes) {
+    EXPECT_EQ(button->titleScale(), removes.front()->titleScale()) << button->text().toStdString();
+    QFont font = Theme::cta();
+    if (button->titleScale() < 1) font.setPointSizeF(font.pointSizeF() * button->titleScale());
+    const double title = QFontMetricsF(font).horizontalAdvance(button->text());
+    EXPECT_LE(title + 2 * CtaLook::padding, button->width() + 0.5)
+        << button->text().toStdString() << " at " << button->titleScale();
+  }
 }
 
 TEST_F(SettingsPaneTest, IdsOfTwelveAreWholeAndLongerOnesElided) {

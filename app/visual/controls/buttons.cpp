@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -64,6 +65,30 @@ void CTA::setStretched(bool value) {
   updateGeometry();
 }
 
+QFont CTA::titleFont(double scale) {
+  QFont font = Theme::cta();
+  if (scale < 1) font.setPointSizeF(font.pointSizeF() * scale);
+  return font;
+}
+
+void CTA::fitTitles(const std::vector<CTA*>& buttons) {
+  double scale = 1;
+  for (const CTA* button : buttons) {
+    const auto wide = [&](double at) { return QFontMetricsF(titleFont(at)).horizontalAdvance(button->text()); };
+    double fits = CtaLook::titleScale(wide(1), button->width());
+    // A font is not quite proportional to its size: smaller by steps until
+    // the title really stands within the padding.
+    while (fits > CtaLook::leastScale && CtaLook::size(wide(fits)).width() > button->width())
+      fits = std::max(CtaLook::leastScale, fits - 0.01);
+    scale = std::min(scale, fits);
+  }
+  for (CTA* button : buttons) {
+    if (button->scaled == scale) continue;
+    button->scaled = scale;
+    button->update();
+  }
+}
+
 bool CTA::hitButton(const QPoint& pos) const {
   return capsule(QRectF(rect())).contains(QPointF(pos));
 }
@@ -82,9 +107,10 @@ void CTA::paintEvent(QPaintEvent*) {
     p.setPen(QPen(look.edge, CtaLook::edgeWidth));
     p.drawPath(capsule(box.adjusted(half, half, -half, -half)));
   }
-  p.setFont(Theme::cta());
+  const QFont font = titleFont(scaled);
+  p.setFont(font);
   p.setPen(look.text);
-  const QFontMetricsF metrics(Theme::cta());
+  const QFontMetricsF metrics(font);
   const double room = box.width() - CtaLook::height / 2;
   const QString shown = metrics.horizontalAdvance(text()) <= box.width() ? text()
                                                                          : metrics.elidedText(text(), Qt::ElideRight, room);

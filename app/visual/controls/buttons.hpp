@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 // The capsule call to action: filled for a screen's main action, outlined
 // for the others. A disabled one keeps its shape at 35 % of its colours and
@@ -27,6 +28,12 @@ class CTA : public QAbstractButton {
   // Stretched to the width its layout gives it (its natural width unless
   // set); narrower than its title, the title ends in "…".
   void setStretched(bool stretched);
+  // Stretched buttons whose titles are drawn smaller, as far as
+  // CtaLook::titleScale allows, until each stands whole within the padding
+  // at its width; all at the one size the longest needs, so a column of
+  // them reads alike.
+  static void fitTitles(const std::vector<CTA*>& buttons);
+  double titleScale() const { return scaled; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -39,6 +46,9 @@ class CTA : public QAbstractButton {
   ColorScheme drawnIn = ColorScheme::light;
   bool isFilled;
   bool isStretched = false;
+  // The title's font at `scale` of its size.
+  static QFont titleFont(double scale);
+  double scaled = 1;
   std::function<void()> act;
 };
 

@@ -16,6 +16,11 @@ CtaLook CtaLook::of(ColorScheme scheme, bool filled, bool enabled) {
 
 QSizeF CtaLook::size(double titleWidth) { return {titleWidth + 2 * padding, height}; }
 
+double CtaLook::titleScale(double titleWidth, double width) {
+  if (titleWidth <= 0) return 1;
+  return std::clamp((width - 2 * padding) / titleWidth, leastScale, 1.0);
+}
+
 RoundIconLook RoundIconLook::of(ColorScheme scheme, bool filled) {
   if (filled) return {Theme::accentInk(scheme), Theme::accent(scheme), Qt::transparent};
   return {Theme::accent(scheme), Theme::card(scheme), Theme::cardEdge(scheme)};

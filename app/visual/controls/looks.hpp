@@ -30,6 +30,12 @@ struct CtaLook {
   // The capsule's size for a title `titleWidth` wide: the title widens it,
   // the height stays 44.
   static QSizeF size(double titleWidth);
+  // The share of its font's size a title `titleWidth` wide keeps in a
+  // capsule `width` wide, so it stands whole with the padding on both
+  // sides: 1 where it fits as it is, never under `leastScale` (narrower
+  // still, the title ends in "…").
+  static constexpr double leastScale = 0.8;
+  static double titleScale(double titleWidth, double width);
 };
 
 // The round icon button.

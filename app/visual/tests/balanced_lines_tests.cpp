@@ -1,6 +1,6 @@
 // Wrapped text on balanced lines: no word left alone on a last line where
-// the room allows more, no more lines than plain wrapping takes, and no
-// break inside a hyphenated word.
+// the room allows more, no more lines than plain wrapping takes, no break
+// inside a hyphenated word, and no line that opens with a dash.
 
 #include "visual/balanced_lines.hpp"
 
@@ -71,6 +71,25 @@ TEST(BalancedLines, AHyphenatedWordIsNeverBrokenAtItsHyphen) {
   EXPECT_EQ(QString(BalancedLines::kept("qr-code, re-try and a - dash")).remove(QChar(0x2060)),
             "qr-code, re-try and a - dash");
   EXPECT_EQ(BalancedLines::kept("a - b").size(), 5) << "a lone dash between spaces is no word's hyphen";
+}
+
+TEST(BalancedLines, NoLineOpensWithADash) {
+  qtApp();
+  const QString text = QString::fromUtf8(
+      "Every tunnel on this Mac is attached to a recovery passphrase, and it is what lets a tunnel be handed to this "
+      "Mac. Create one now, or use one you already have. Without it, tunnels bought with it cannot be recovered \u2014 "
+      "keep it somewhere safe. It will not be shown again.");
+  const QFontMetricsF metrics(Theme::tag());
+  // Rooms at which a line would otherwise open on the dash: each ends
+  // just after "recovered".
+  for (const char* upTo : {"Without it, tunnels bought with it cannot be recovered",
+                           "have. Without it, tunnels bought with it cannot be recovered"}) {
+    SCOPED_TRACE(upTo);
+    const double room = metrics.horizontalAdvance(QString::fromUtf8(upTo)) + 2;
+    const BalancedLines lines(text, Theme::tag(), room);
+    for (const QString& line : lines.lines()) EXPECT_FALSE(line.startsWith(QChar(0x2014))) << line.toStdString();
+    EXPECT_EQ(lines.lines().join(' '), text);
+  }
 }
 
 }  // namespace
