@@ -35,8 +35,10 @@ std::vector<Proto::TunnelState> TunnelsPane::tunnels() const {
   return Tunnel::ordered(daemon_.state() ? daemon_.tunnels() : daemon_.lastShown(), order_, collator_);
 }
 
-StatusReading TunnelsPane::status() const {
-  return statusReader_.read(tunnels(), daemon_.histories(), daemon_.historiesGeneration());
+StatusReading TunnelsPane::status() const { return status(tunnels()); }
+
+StatusReading TunnelsPane::status(const std::vector<Proto::TunnelState>& tunnels) const {
+  return statusReader_.read(tunnels, daemon_.histories(), daemon_.historiesGeneration());
 }
 
 void TunnelsPane::setShowingStatus(bool value) {

@@ -105,6 +105,9 @@ class TunnelsPane {
   std::vector<Proto::TunnelState> tunnels() const;
   // What the status panel shows, in the pane's order.
   StatusReading status() const;
+  // The same, from `tunnels` as tunnels() gave it, for a caller that holds
+  // it: each reading of the list sorts it anew.
+  StatusReading status(const std::vector<Proto::TunnelState>& tunnels) const;
 
   // --- Fields.
   bool appActive() const { return appActive_; }

@@ -252,10 +252,11 @@ TunnelsPaneView::~TunnelsPaneView() {
 
 ColorScheme TunnelsPaneView::scheme() const { return PlatformAppearance::of(palette()); }
 
-PlateValues TunnelsPaneView::plateValues(const TunnelsPane& pane, const DaemonFace& daemon, const Plane& plane,
+PlateValues TunnelsPaneView::plateValues(const TunnelsPane& pane, std::vector<Proto::TunnelState> tunnels,
+                                         const StatusReading& reading, const DaemonFace& daemon, const Plane& plane,
                                          bool startsItself) {
   PlateValues values;
-  values.tunnels = pane.tunnels();
+  values.tunnels = std::move(tunnels);
   values.opened = pane.opened();
   values.loading = pane.loading();
   values.loadingWords = TunnelsPane::loadingWords(startsItself);
@@ -269,7 +270,7 @@ PlateValues TunnelsPaneView::plateValues(const TunnelsPane& pane, const DaemonFa
   values.autoOn = pane.autoOn(values.tunnels);
   values.fresh = pane.fresh(values.tunnels);
   values.privacy = pane.privacy(values.tunnels);
-  if (auto bite = pane.bite(pane.status())) values.bites.push_back(*bite);
+  if (auto bite = pane.bite(reading)) values.bites.push_back(*bite);
   values.aim = pane.aim();
   values.behind = pane.showingStatus() || pane.showingPolicy();
   values.attentive = pane.appActive() && !pane.covered();
@@ -317,9 +318,14 @@ void TunnelsPaneView::redraw() {
   const std::optional<Synced>& synced = plane.synced();
   const bool waiting = pane->loading() || (synced && synced->kind == Synced::Kind::syncing);
   ground->setWaiting(waiting);
+  // The list and its status, read once: each reading sorts the whole list
+  // anew, and a redraw comes with every wheel step.
+  std::vector<Proto::TunnelState> tunnels = pane->tunnels();
+  const StatusReading reading = pane->status(tunnels);
   // Whether anything in the content may look different from its last
   // redraw: most statuses change nothing there.
-  bool changed = plateWidget->setValues(plateValues(*pane, daemon, plane, startsNow)) || waiting != shownWaiting;
+  bool changed = plateWidget->setValues(plateValues(*pane, std::move(tunnels), reading, daemon, plane, startsNow)) ||
+                 waiting != shownWaiting;
   shownWaiting = waiting;
   // A card that opens, from a click, a key or a new tunnel kept, comes into
   // view once its details have eased out.
@@ -334,13 +340,13 @@ void TunnelsPaneView::redraw() {
   // places it (and the status disc just under it).
   const QMarginsF room = PlateView::shadowRoom;
   const QMargins margins(0, int(std::max(pane->topPadding() - room.top(), 0.0)), 0,
-                         int(std::max(pane->bottomPadding(pane->status()) - room.bottom(), 0.0)));
+                         int(std::max(pane->bottomPadding(reading) - room.bottom(), 0.0)));
   if (holderLayout->contentsMargins() != margins) {
     holderLayout->setContentsMargins(margins);
     changed = true;
   }
 
-  placeBubbles();
+  placeBubbles(reading);
   behind->setOn(pane->showingStatus() || pane->showingPolicy());
   // The held blur is taken afresh only when the content changed: a new
   // take repaints the whole window, the bubble and all in it.
@@ -370,10 +376,10 @@ void TunnelsPaneView::bringIntoView(const std::string& name) {
       Qt::QueuedConnection);
 }
 
-void TunnelsPaneView::placeBubbles() {
+void TunnelsPaneView::placeBubbles(const StatusReading& reading) {
   const bool statusOpen = pane->showingStatus();
   const bool policyOpen = pane->showingPolicy();
-  statusView->setReading(pane->status());
+  statusView->setReading(reading);
   statusView->setPlacement(pane->u(), pane->push(), 0, pane->restingCentre());
   statusView->setAttentive(pane->appActive() && !pane->covered());
   statusView->setOpen(statusOpen);

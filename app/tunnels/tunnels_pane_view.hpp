@@ -48,8 +48,10 @@ class TunnelsPaneView : public QWidget {
                   Motion::Timeline& timeline = Motion::eventLoop());
   ~TunnelsPaneView() override;
 
-  // The plate's values for the model as it stands.
-  static PlateValues plateValues(const TunnelsPane& pane, const DaemonFace& daemon, const Plane& plane,
+  // The plate's values for the model as it stands, given the pane's
+  // tunnels and its status reading of them.
+  static PlateValues plateValues(const TunnelsPane& pane, std::vector<Proto::TunnelState> tunnels,
+                                 const StatusReading& reading, const DaemonFace& daemon, const Plane& plane,
                                  bool startsItself);
   // The key map's name for a key, if the model takes it.
   static std::optional<TunnelsPane::Key> keyOf(int key);
@@ -94,7 +96,7 @@ class TunnelsPaneView : public QWidget {
   void watchWindow();
   void followCovered();
   void reportScroll();
-  void placeBubbles();
+  void placeBubbles(const StatusReading& reading);
   void bringIntoView(const std::string& name);
   void showTrouble(bool visible);
   ColorScheme scheme() const;
