@@ -1,8 +1,6 @@
 #include "link/daemon.hpp"
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <type_traits>
 #include <utility>
 
@@ -57,16 +55,11 @@ void Daemon::start() {
   tell(Field::ticking);
   // The first connection greets the daemon with the Wi-Fi name, so the
   // first poll waits for the first reading (nmcli's limit bounds it).
-  wifi_->afterFirstReading(weakly(alive_, [this] {
-    beatAt_ = timeline_.now();
-    tick();
-  }));
+  wifi_->afterFirstReading(weakly(alive_, [this] { tick(); }));
 }
 
 void Daemon::tick() {
   if (quitting_) return;
-  // A timer that ran early counts the beat from the pass's own start.
-  beatAt_ = std::min(beatAt_, timeline_.now());
   link_->assertSsid(wifi_->name(), weakly(alive_, [this] {
     link_->ask(Proto::Requests::Status{}, weakly(alive_, [this](Link::Outcome outcome) { afterStatus(std::move(outcome)); }));
   }));
@@ -96,16 +89,7 @@ void Daemon::afterStatus(Link::Outcome outcome) {
 void Daemon::endPoll() {
   showTrouble();
   if (quitting_) return;
-  // Passes start on a fixed beat counted from the first, not a beat after
-  // the last one ended: time the main thread spends elsewhere (a long
-  // paint, a late timer, the reply's own handling) would otherwise push
-  // every later poll back. One pass runs at a time, so beats that fell
-  // while this one was out are left out, never run back to back: a slow
-  // daemon still stretches the period.
-  const double now = timeline_.now();
-  beatAt_ += beat;
-  if (beatAt_ < now) beatAt_ += std::ceil((now - beatAt_) / beat) * beat;
-  timeline_.later(seams::Seconds(beatAt_ - now), weakly(alive_, [this] { tick(); }));
+  timeline_.later(seams::Seconds(beat), weakly(alive_, [this] { tick(); }));
 }
 
 void Daemon::watchWhileRaising(std::function<void()> then) {

@@ -113,7 +113,6 @@ class Daemon final : public DaemonFace {
   std::unique_ptr<WiFi> wifi_;
   bool ticking_ = false;
   bool quitting_ = false;  // standDown has begun: the poll sends nothing more
-  double beatAt_ = 0;      // when the pass under way was due, on the timeline's clock
   // The view after the last good status: none while that is the reported
   // list of the status that stands (no overlay applied then); the list
   // goes here, moved, when that status goes.

@@ -65,7 +65,7 @@ class DaemonFace {
   static constexpr const char* answeredElse = "The daemon answered something else.";
 
   // Seconds.
-  static constexpr double beat = 1.0;             // from one poll's start to the next
+  static constexpr double beat = 1.0;             // pause after each poll
   static constexpr double settling = 6.0;         // longest life of an overlay
   static constexpr double troubleSettles = 20.0;  // a streak's age before it shows
   static constexpr double quitting = 2.0;         // the whole of stand_down at quit
@@ -93,8 +93,7 @@ class DaemonFace {
   [[nodiscard]] Watch watch(std::function<void(Field)> told) { return observers_.watch(std::move(told)); }
 
   // Starts the poll: the first at once, each later one `beat` after the
-  // previous one was due; a poll still out when its successor falls due
-  // makes it wait for the next beat. A second call does nothing.
+  // previous one ended. A second call does nothing.
   virtual void start() = 0;
 
   // The last status report; absent before the first and after a poll that

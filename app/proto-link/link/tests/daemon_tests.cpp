@@ -3,8 +3,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdint>
-#include <condition_variable>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -294,60 +292,6 @@ TEST_F(DaemonTest, ThePollGoesOnWhileNmcliHangs) {
   ASSERT_GT(nmcli, 0);
   landWiFi();
   EXPECT_EQ(wifi_->name(), std::nullopt);  // a killed run reads as nothing known
-}
-
-TEST_F(DaemonTest, PollsKeepTheirBeatWhateverTheirRepliesTake) {
-  // Per pass, the seconds from its start until its reply has been handled
-  // (a slow daemon, or a main thread busy painting), and when the pass
-  // starts: on the beat counted from the first, a beat that fell while a
-  // pass was out left out rather than run late or twice.
-  struct Pass {
-    double takes;
-    double starts;
-  };
-  const std::vector<Pass> passes = {{0.3, 0}, {0.3, 1}, {0.95, 2}, {1.5, 3}, {0.0, 5}, {2.2, 6}, {0.3, 9}, {0.3, 10}};
-  // Each status reply is held until the test lets it go, so the clock can
-  // move on while the pass is out.
-  struct Gate {
-    std::mutex mutex;
-    std::condition_variable moved;
-    std::size_t answered = 0, letGo = 0;
-    void open(std::size_t upTo) {
-      {
-        std::lock_guard lock(mutex);
-        letGo = upTo;
-      }
-      moved.notify_all();
-    }
-  };
-  const auto gate = std::make_shared<Gate>();
-  // Opened for good however the test ends, so no reply stays held.
-  const std::shared_ptr<void> opened(nullptr, [gate](void*) { gate->open(SIZE_MAX); });
-  daemon().script([this, gate](const nlohmann::json& request, int) {
-    if (request["command"] != "status") return Answer::line(ok);
-    std::unique_lock lock(gate->mutex);
-    gate->moved.wait(lock, [&] { return gate->letGo > gate->answered; });
-    ++gate->answered;
-    return Answer::line(daemon_->status());
-  });
-  for (std::size_t i = 0; i < passes.size(); ++i) {
-    if (i == 0) {
-      model().start();
-      landWiFi();  // the first pass starts with the first reading
-    } else {
-      ASSERT_EQ(clock.pending(), 1u) << "pass " << i;
-      clock.runNext();
-    }
-    EXPECT_NEAR(clock.now(), passes[i].starts, 1e-9) << "pass " << i;
-    // The status goes out once the Wi-Fi assertion is back.
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (sent("status").size() < i + 1 && std::chrono::steady_clock::now() < guard) queue.drain();
-    ASSERT_EQ(sent("status").size(), i + 1);
-    clock.advance(passes[i].takes);
-    gate->open(i + 1);
-    ASSERT_TRUE(queue.runUntil([&] { return clock.pending() == 1; }));
-  }
-  EXPECT_EQ(sent("status").size(), passes.size());
 }
 
 TEST_F(DaemonTest, WatchingWhileATunnelComesUp) {
