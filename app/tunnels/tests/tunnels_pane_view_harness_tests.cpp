@@ -37,6 +37,7 @@
 #include "shell/pane_sheet_bodies.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
 #include "visual/bubble.hpp"
+#include "visual/pipes.hpp"
 #include "visual/plate_view.hpp"
 #include "visual/testing/test_application.hpp"
 
@@ -534,6 +535,12 @@ TEST_F(PageOverHarness, UnderTheOpenPolicyBubbleThePaneStaysBlurredAfterEveryCha
   const int blurred = 20;
   const QRect strip(0, 0, window.width(), 40);
   settle();
+  // The pipes are drawn from a fresh seed each run, and now and then none
+  // crosses the strip: a new network then, until one does.
+  for (int tries = 0; tries < 20 && sharpestStep(onScreen(window), strip) <= 2 * blurred; ++tries) {
+    PipeSeed::shared().again();
+    settle();
+  }
   ASSERT_GT(sharpestStep(onScreen(window), strip), 2 * blurred) << "the strip must hold edges to blur";
   pane.setShowingPolicy(true);
   settle();
