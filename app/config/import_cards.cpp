@@ -1,6 +1,7 @@
 #include "config/import_cards.hpp"
 
 #include "controls/symbols.hpp"
+#include "visual/balanced_lines.hpp"
 #include "visual/pipe_views.hpp"
 #include "visual/platform.hpp"
 
@@ -24,7 +25,7 @@ QPainterPath roundedCard(const QRectF& box) {
 
 double wrappedHeight(const QFont& font, const QString& text, double width) {
   if (text.isEmpty()) return 0;
-  return QFontMetricsF(font).boundingRect(QRectF(0, 0, std::max(1.0, width), 1e6), Qt::TextWordWrap, text).height();
+  return BalancedLines(text, font, std::max(1.0, width)).height();
 }
 
 }  // namespace
@@ -144,7 +145,7 @@ void ChoiceCard::paintEvent(QPaintEvent*) {
   top += titleHeight + textGap;
   p.setFont(Theme::cardNote());
   p.setPen(Theme::muted(drawnIn));
-  p.drawText(QRectF(left, top, width, noteHeight), Qt::AlignLeft | Qt::TextWordWrap, shown.note);
+  BalancedLines(shown.note, Theme::cardNote(), width).draw(p, QRectF(left, top, width, noteHeight), Qt::AlignLeft);
 
   if (shown.trailing) {
     const QPointF centre(this->width() - padH - (shown.trailingSize + 4) / 2, middle);
