@@ -60,16 +60,9 @@ void Daemon::start() {
 
 void Daemon::tick() {
   if (quitting_) return;
-  auto name = wifi_->name();
-  // The link sends nothing for the name it was last given; waiting for it
-  // to say so would cost two trips between the threads every second.
-  if (name == asserted_) return askStatus();
-  asserted_ = name;
-  link_->assertSsid(std::move(name), weakly(alive_, [this] { askStatus(); }));
-}
-
-void Daemon::askStatus() {
-  link_->ask(Proto::Requests::Status{}, weakly(alive_, [this](Link::Outcome outcome) { afterStatus(std::move(outcome)); }));
+  link_->assertSsid(wifi_->name(), weakly(alive_, [this] {
+    link_->ask(Proto::Requests::Status{}, weakly(alive_, [this](Link::Outcome outcome) { afterStatus(std::move(outcome)); }));
+  }));
 }
 
 void Daemon::afterStatus(Link::Outcome outcome) {

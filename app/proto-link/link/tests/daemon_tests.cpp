@@ -250,32 +250,6 @@ TEST_F(DaemonTest, PollReassertsTheWiFiNameOnlyWhenItChanges) {
   EXPECT_EQ(sent("status").size(), 5u);
 }
 
-TEST_F(DaemonTest, AStillNameCostsThePollNoTripToTheLinkAndBack) {
-  wifiPlatform->setSsid("Home");
-  daemon();
-  poll();
-  landWiFi();
-  poll();
-  // From here on the name is the one the link was last given: each poll
-  // hands the main thread its status reply and nothing else.
-  const std::size_t before = queue.handed();
-  poll();
-  poll();
-  EXPECT_EQ(queue.handed() - before, 2u);
-  EXPECT_EQ(sent("status").size(), 4u);
-
-  // A new name is still asserted before the status that follows it.
-  wifiPlatform->setSsid("Cafe");
-  clock.setWall(clock.wall() + std::chrono::seconds(15));
-  poll();
-  landWiFi();
-  poll();
-  const auto log = daemon().commands();
-  ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ(log[log.size() - 2], "set_ssid");
-  EXPECT_EQ(log.back(), "status");
-}
-
 TEST_F(DaemonTest, ThePollGoesOnWhileNmcliHangs) {
   linktest::TempDir nm;
   ::setenv("FAKE_NMCLI_DIR", nm.path().c_str(), 1);
