@@ -8,8 +8,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <iterator>
-#include <vector>
 
 namespace {
 
@@ -20,27 +18,25 @@ void paintPending(QWidget* window) {
   QCoreApplication::sendEvent(window, &request);
 }
 
-// The widgets outside `w` that lie over what shows of it, lowest first:
-// siblings later in a parent's list lie over the earlier ones, and so do
-// those of every parent up to the window. Each parent clips what shows of
-// its children.
-std::vector<QWidget*> overlaysOf(const QWidget* w) {
-  std::vector<QWidget*> over;
+// Whether a widget outside `w` lies over what shows of it: siblings later
+// in a parent's list lie over the earlier ones, and so do those of every
+// parent up to the window. Each parent clips what shows of its children.
+bool overlaidFromOutside(const QWidget* w) {
   QRect area = w->rect();
   for (const QWidget* at = w; !at->isWindow(); at = at->parentWidget()) {
     const QWidget* parent = at->parentWidget();
     area = area.translated(at->pos()) & parent->rect();
-    if (area.isEmpty()) break;
+    if (area.isEmpty()) return false;
     const QObjectList& siblings = parent->children();
     for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(at)) + 1; i < siblings.size(); ++i) {
-      auto* sibling = qobject_cast<QWidget*>(siblings[i]);
+      const auto* sibling = qobject_cast<const QWidget*>(siblings[i]);
       if (!sibling || sibling->isWindow() || sibling->isHidden()) continue;
       const QRegion mask = sibling->mask();
       const QRegion there = mask.isEmpty() ? QRegion(sibling->geometry()) : mask.translated(sibling->pos());
-      if (there.intersects(area)) over.push_back(sibling);
+      if (there.intersects(area)) return true;
     }
   }
-  return over;
+  return false;
 }
 
 // A rect of logical points in a picture's pixels at `scale`.
@@ -86,7 +82,7 @@ void FrameLayer::frame() {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-bool FrameLayer::overlaid() const { return !overlaysOf(this).empty(); }
+bool FrameLayer::overlaid() const { return overlaidFromOutside(this); }
 
 void FrameLayer::take() {
   QWidget* top = window();
@@ -168,6 +164,9 @@ void FrameBetween::frame() {
     const auto last = std::find_if(siblings.crbegin(), siblings.crend(), [](const QObject* o) { return o->isWidgetType(); });
     if (last != siblings.crend() && *last != this) raise();
   }
+  // Widgets over it from outside its parent (the open panel's close button
+  // over the spots) need nothing of a frame: Qt paints them over whatever
+  // this widget repaints, as it does over a fresh paint of the rect.
   if (!isVisible() || !handle || !handle->isExposed()) {
     update();
     return;
@@ -200,30 +199,23 @@ void FrameBetween::read(const QImage& screen, QPoint at, const QRegion& fresh) {
   }
   if (placed != mapTo(window(), QPoint(0, 0))) known = QRegion();
   placed = mapTo(window(), QPoint(0, 0));
-  // The widgets over the moving one, alone, where the screen is fresh: its
-  // later siblings, then those over this layer from outside it (the open
-  // panel's close button over the spots), lowest first as Qt paints them.
+  // The widgets over the moving one, alone, where the screen is fresh.
   {
     QPainter clear(&above);
     clear.setClipRegion(fresh);
     clear.setCompositionMode(QPainter::CompositionMode_Clear);
     clear.fillRect(rect(), Qt::transparent);
   }
-  std::vector<QWidget*> over;
   const QObjectList& siblings = parentWidget()->children();
   for (qsizetype i = siblings.indexOf(moving) + 1; i < siblings.size(); ++i) {
     auto* sibling = qobject_cast<QWidget*>(siblings[i]);
-    if (sibling && sibling != this && !sibling->isWindow() && !sibling->isHidden()) over.push_back(sibling);
-  }
-  std::ranges::copy(overlaysOf(this), std::back_inserter(over));
-  QWidget* top = window();
-  for (QWidget* widget : over) {
-    const QPoint at = widget->mapTo(top, QPoint(0, 0));
-    const QRegion there = fresh.translated(placed) & QRect(at, widget->size());
+    if (!sibling || sibling == this || sibling->isWindow() || sibling->isHidden()) continue;
+    const QRegion there = fresh.translated(pos()) & sibling->geometry();
     if (there.isEmpty()) continue;
     // A render places the top left of the region it paints, not of the
     // widget, at the offset given.
-    widget->render(&above, there.boundingRect().topLeft() - placed, there.translated(-at), QWidget::DrawChildren);
+    sibling->render(&above, there.boundingRect().topLeft() - pos(), there.translated(-sibling->pos()),
+                    QWidget::DrawChildren);
   }
   // The screen there is what lies over the moving widget composed onto
   // what lies under it, and opaque: what is left once `over` is taken

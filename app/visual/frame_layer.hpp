@@ -40,12 +40,12 @@ class FrameLayer : public QWidget {
 // of `moving`. Whenever Qt paints the window's screen picture over its rect,
 // the moving widget paints nothing and this one reads what Qt painted there
 // (the window without the moving picture) and paints the widgets over the
-// moving one alone, with those lying over this layer from outside its
-// parent (a close button over a panel); it then composes the moving picture
-// between the two as Qt would. A frame composes the same from what it
-// read, repainting only this widget. Anything that changes in its rect is
-// repainted by Qt and read afresh. Painted into anything but the screen
-// picture (a grab), it draws nothing and the moving widget paints itself.
+// moving one alone; it then composes the moving picture between the two as
+// Qt would. A frame composes the same from what it read, repainting only
+// this widget (and whatever lies over it from outside its parent, which Qt
+// paints over it). Anything that changes in its rect is repainted by Qt and
+// read afresh. Painted into anything but the screen picture (a grab), it
+// draws nothing and the moving widget paints itself.
 class FrameBetween : public QWidget {
   Q_OBJECT
  public:
