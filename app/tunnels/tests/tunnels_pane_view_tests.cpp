@@ -291,6 +291,21 @@ TEST_F(Page, TheStatusBarsStopWhenTheWindowCloses) {
   EXPECT_FALSE(p.statusBubble()->barsMoving());
 }
 
+// The largest difference of any colour channel between two pictures of one
+// size.
+int farthest(const QImage& one, const QImage& other) {
+  const QImage a = one.convertToFormat(QImage::Format_RGB32), b = other.convertToFormat(QImage::Format_RGB32);
+  int most = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                       std::abs(qBlue(p) - qBlue(q))});
+    }
+  }
+  return most;
+}
+
 // Paint events that reach into `area` (in the window), by the widget
 // painted (its class and address).
 struct Paints final : QObject {
@@ -480,18 +495,9 @@ TEST_F(Page, WithThePanelOpenASpotsFrameRepaintsItsLayerAlone) {
     }
   }
 
-  const QImage framed = onScreen().convertToFormat(QImage::Format_RGB32);
+  const QImage framed = onScreen();
   window.repaint();
-  const QImage fresh = onScreen().convertToFormat(QImage::Format_RGB32);
-  int most = 0;
-  for (int y = 0; y < framed.height(); ++y) {
-    for (int x = 0; x < framed.width(); ++x) {
-      const QRgb a = framed.pixel(x, y), b = fresh.pixel(x, y);
-      most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                       std::abs(qBlue(a) - qBlue(b))});
-    }
-  }
-  EXPECT_LE(most, 3) << "a frame drew what a fresh paint draws, but for rounding";
+  EXPECT_LE(farthest(framed, onScreen()), 3) << "a frame drew what a fresh paint draws, but for rounding";
 }
 
 TEST_F(Page, OneClickOnTheCatchingLayerClosesBothBubbles) {
@@ -812,15 +818,7 @@ TEST(Blurred, AHeldBlurOnTheScreenDrawsWhatAGrabDraws) {
   const QImage screen = host.screen()->grabWindow(host.winId()).toImage().convertToFormat(QImage::Format_RGB32);
   const QImage grabbed = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(screen.size(), grabbed.size());
-  int farthest = 0;
-  for (int y = 0; y < screen.height(); ++y) {
-    for (int x = 0; x < screen.width(); ++x) {
-      const QRgb a = screen.pixel(x, y), b = grabbed.pixel(x, y);
-      farthest = std::max({farthest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                           std::abs(qBlue(a) - qBlue(b))});
-    }
-  }
-  EXPECT_LE(farthest, 2);
+  EXPECT_LE(farthest(screen, grabbed), 2);
   // Blurred, the stripes are gone: no pixel is near black.
   EXPECT_GT(qGray(screen.pixel(13, 100)), 40);
 }
