@@ -262,10 +262,13 @@ Link::Outcome Link::send(const Proto::Request& request, const Bound& bound) {
   }
   auto reply = readLine(bound);
   if (!reply) return std::unexpected(reply.error());
-  auto decoded = wire::decode(*reply);
+  auto decoded = wire::decode(*reply, tunnelsNear_);
   // The next reply, as long as this one, goes where this one lay.
   socket_->recycle(std::move(*reply));
   if (!decoded) return std::unexpected(DaemonTrouble::silent("the daemon's answer could not be read: " + decoded.error()));
+  // And the next status most likely lists as many tunnels.
+  if (const auto* status = std::get_if<Proto::Responses::Status>(&static_cast<const Proto::Response::variant&>(*decoded)))
+    tunnelsNear_ = status->state.tunnels.size();
   return std::move(*decoded);
 }
 

@@ -118,6 +118,9 @@ class Link {
   std::optional<LineSocket> socket_;
   // Replies still owed for preamble lines written without waiting.
   std::size_t owed_ = 0;
+  // How many tunnels the last status listed: the next one's list is made
+  // that size at once.
+  std::size_t tunnelsNear_ = 0;
   std::optional<std::string> ssid_;
   bool complained_ = false;
 

@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -111,8 +112,8 @@ bool StatusItem::timerRunning() const { return blink_->isActive(); }
 
 void StatusItem::refresh() {
   const auto& state = daemon_.state();
-  const auto seen = state ? StatusLook::seen(state, daemon_.tunnels()) : StatusLook::Seen{};
-  const auto steps = mark_.refresh(seen, hooks_.showing(), stillness(), darkMenuBar());
+  auto seen = state ? StatusLook::seen(state, daemon_.tunnels()) : StatusLook::Seen{};
+  const auto steps = mark_.refresh(std::move(seen), hooks_.showing(), stillness(), darkMenuBar());
   // Asking costs a round trip to the display server: asked when there is
   // something to paint or a breath to start, else every few seconds.
   bool cameUp = false;

@@ -2,6 +2,7 @@
 #include "visual/symbol_names.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace StatusLook {
 
@@ -41,6 +42,8 @@ Picture picture(const Drawn& drawn, bool harness, bool greyscale, std::optional<
 Seen seen(const std::optional<Proto::State>& state, const std::vector<Proto::TunnelState>& tunnels) {
   Seen out;
   if (!state) return out;
+  out.lit.reserve(tunnels.size());
+  out.slotNumbers.reserve(tunnels.size());
   for (const auto& tunnel : tunnels) {
     const Lit lit = Blocks::lit(tunnel);
     out.lit.push_back(lit);
@@ -50,7 +53,7 @@ Seen seen(const std::optional<Proto::State>& state, const std::vector<Proto::Tun
   return out;
 }
 
-Mark::Steps Mark::refresh(const Seen& seen, bool showing, bool stillness, bool dark) {
+Mark::Steps Mark::refresh(Seen seen, bool showing, bool stillness, bool dark) {
   Steps steps;
   anyUp_ = seen.anyUp;
   const bool wanted = showing && anyUp_ && !stillness;
@@ -63,7 +66,8 @@ Mark::Steps Mark::refresh(const Seen& seen, bool showing, bool stillness, bool d
     steps.stopBreathing = true;
     steps.draw = true;  // the still image
   }
-  Drawn now{seen.lit, seen.slotNumbers, dark};
+  // Made every second from a list of every tunnel: moved, not copied.
+  Drawn now{std::move(seen.lit), std::move(seen.slotNumbers), dark};
   if (now != drawn_) {
     drawn_ = std::move(now);
     steps.draw = true;

@@ -82,7 +82,7 @@ class Mark {
 
   // One refresh: `showing` is whether the main window is on screen,
   // `stillness` the reduce-motion setting, `dark` the bar's darkness.
-  Steps refresh(const Seen& seen, bool showing, bool stillness, bool dark);
+  Steps refresh(Seen seen, bool showing, bool stillness, bool dark);
   // One frame of the timer; true when the mark must be painted again.
   bool frameTick();
   // Marks `drawn` as what the image now shows (a forced redraw).

@@ -261,6 +261,30 @@ TEST_F(LinkTest, RepliesAreLinesHoweverTheyArrive) {
   EXPECT_EQ(daemon.connections(), 1);
 }
 
+TEST_F(LinkTest, AStatusListIsMadeAtTheSizeTheLastOneHad) {
+  FakeDaemon daemon(path);
+  std::vector<nlohmann::json> five;
+  for (int i = 0; i < 5; ++i) five.push_back(linktest::tunnel("wg" + std::to_string(i), true, true));
+  daemon.tunnels(five);
+  auto link = linkTo(path);
+  // Read as handed over: a copy would have room for its size alone.
+  const auto capacity = [&] {
+    std::optional<std::size_t> room;
+    link->ask(R::Status{}, [&](Link::Outcome reply) {
+      ASSERT_TRUE(isKind(reply, "status"));
+      const auto& tunnels = std::get<Proto::Responses::Status>(*reply).state.tunnels;
+      EXPECT_EQ(tunnels.size(), 5u);
+      room = tunnels.capacity();
+    });
+    queue.runUntil([&] { return room.has_value(); });
+    return room.value_or(0);
+  };
+  (void)capacity();
+  // Grown one tunnel at a time, the list would have been moved as it grew
+  // and kept room for eight.
+  EXPECT_EQ(capacity(), 5u);
+}
+
 TEST_F(LinkTest, UnreadableRepliesCloseTheConnection) {
   const std::string cases[] = {
       "not json",

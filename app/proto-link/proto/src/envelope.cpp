@@ -296,9 +296,10 @@ Result<Response> decodeResponse(std::string_view line) {
   return decodeResponseGenerally(line, Rules::app);
 }
 
-Result<Response> decodeResponse(std::string& line) {
+Result<Response> decodeResponse(std::string& line, std::size_t tunnelsNear) {
   Responses::Status status;
   std::vector<TunnelState>& tunnels = status.state.tunnels;
+  tunnels.reserve(tunnelsNear);
   if (readStatusReply(line, Rules::app, status.state, [&](TunnelState& tunnel) { tunnels.push_back(std::move(tunnel)); }))
     return Response(std::move(status));
   return decodeResponseGenerally(line, Rules::app);

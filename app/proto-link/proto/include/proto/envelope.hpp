@@ -134,8 +134,10 @@ Result<std::string> encodeRequest(const Request& request);
 Result<Response> decodeResponse(std::string_view line);
 // The same, a status reply read where it lies rather than from a copy: the
 // line's capacity may grow for the reader's padding (see status_read.hpp),
-// never its content.
-Result<Response> decodeResponse(std::string& line);
+// never its content. A status reply's list is made with room for
+// `tunnelsNear` tunnels (the last reply's count, say), so a long list is
+// not moved again at every growth.
+Result<Response> decodeResponse(std::string& line, std::size_t tunnelsNear = 0);
 
 // Reads one request line by the app's rules. Fails with "unknown Request: X"
 // (path "command") for an unknown command; every argument is required and not
