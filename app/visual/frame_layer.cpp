@@ -164,7 +164,10 @@ void FrameBetween::frame() {
     const auto last = std::find_if(siblings.crbegin(), siblings.crend(), [](const QObject* o) { return o->isWidgetType(); });
     if (last != siblings.crend() && *last != this) raise();
   }
-  if (!isVisible() || !handle || !handle->isExposed() || overlaidFromOutside(this)) {
+  // Widgets over it from outside its parent (the open panel's close button
+  // over the spots) need nothing of a frame: Qt paints them over whatever
+  // this widget repaints, as it does over a fresh paint of the rect.
+  if (!isVisible() || !handle || !handle->isExposed()) {
     update();
     return;
   }

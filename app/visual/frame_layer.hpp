@@ -42,7 +42,8 @@ class FrameLayer : public QWidget {
 // (the window without the moving picture) and paints the widgets over the
 // moving one alone; it then composes the moving picture between the two as
 // Qt would. A frame composes the same from what it read, repainting only
-// this widget. Anything that changes in its rect is repainted by Qt and
+// this widget (and whatever lies over it from outside its parent, which Qt
+// paints over it). Anything that changes in its rect is repainted by Qt and
 // read afresh. Painted into anything but the screen picture (a grab), it
 // draws nothing and the moving widget paints itself.
 class FrameBetween : public QWidget {

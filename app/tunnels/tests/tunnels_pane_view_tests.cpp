@@ -4,6 +4,7 @@
 // sheets and dropped files.
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -27,7 +28,9 @@
 #include <gtest/gtest.h>
 
 #include "config/import_body.hpp"
+#include "status/spots_field.hpp"
 #include "status/status_bubble_view.hpp"
+#include "status/status_panel.hpp"
 #include "controls/buttons.hpp"
 #include "dropped_files.hpp"
 #include "memory_store.hpp"
@@ -39,6 +42,9 @@
 #include "tunnels/tunnel_order.hpp"
 #include "shell/pane_sheet_bodies.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
+#include "visual/bare_button.hpp"
+#include "visual/bubble_view.hpp"
+#include "visual/frame_layer.hpp"
 #include "visual/testing/test_application.hpp"
 
 namespace {
@@ -285,6 +291,21 @@ TEST_F(Page, TheStatusBarsStopWhenTheWindowCloses) {
   EXPECT_FALSE(p.statusBubble()->barsMoving());
 }
 
+// The largest difference of any colour channel between two pictures of one
+// size.
+int farthest(const QImage& one, const QImage& other) {
+  const QImage a = one.convertToFormat(QImage::Format_RGB32), b = other.convertToFormat(QImage::Format_RGB32);
+  int most = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                       std::abs(qBlue(p) - qBlue(q))});
+    }
+  }
+  return most;
+}
+
 // Paint events that reach into `area` (in the window), by the widget
 // painted (its class and address).
 struct Paints final : QObject {
@@ -414,6 +435,69 @@ TEST_F(Page, UnderAnOpenBubbleAStatusRepaintsTheContentOnlyWhenItChangesIt) {
   EXPECT_GT(content(), 0) << "the new scheme's fades ended";
   QApplication::setPalette(before);
   application.removeEventFilter(&paints);
+}
+
+// With the status panel open and nothing changing, a frame of its spots
+// repaints their layer alone: not the cards, the panel, the glass, nor the
+// blurred content under it (each repaint there draws the held blur over the
+// spots' whole rect, in fills tall enough to wake the raster engine's
+// threads), though the panel's close button lies over the layer. What it
+// draws is what a fresh paint of the window draws.
+TEST_F(Page, WithThePanelOpenASpotsFrameRepaintsItsLayerAlone) {
+  // A spot for each live tunnel: enough of them that the field moves in
+  // most frames.
+  std::vector<Proto::TunnelState> live;
+  for (int i = 0; i < 12; ++i) {
+    live.push_back(fixtures::up(own("wg" + std::to_string(i), "Tunnel " + std::to_string(i))));
+  }
+  report(live);
+  TunnelsPaneView& p = shown();
+  // Attentive, so the spots step.
+  p.model().setAppActive(true);
+  p.model().setCovered(false);
+  p.model().setShowingStatus(true);
+  settle();
+  timeline.advance(2);  // the bubble has opened and the blur settled
+  settle();
+  const StatusPanel* panel = p.statusBubble()->panel();
+  ASSERT_TRUE(panel && panel->isVisible());
+  const FrameBetween* layer = panel->field()->frameLayer();
+  ASSERT_TRUE(layer && layer->isVisible());
+  const QRect area(layer->mapTo(&window, QPoint(0, 0)), layer->size());
+  const auto* close = p.statusBubble()->bubble()->findChild<BareButton*>();
+  ASSERT_TRUE(close && close->isVisible());
+  ASSERT_TRUE(area.intersects(QRect(close->mapTo(&window, QPoint(0, 0)), close->size())))
+      << "the close button must lie over the spots for this test";
+  const auto onScreen = [&] { return window.screen()->grabWindow(window.winId()).toImage().copy(area); };
+  // A second of frames first: what eases in after the opening has landed.
+  const auto frames = [&] {
+    for (int i = 0; i < 30; ++i) {
+      timeline.advance(1.0 / 30);
+      settle();
+    }
+  };
+  frames();
+  Paints paints(area);
+  application.installEventFilter(&paints);
+  frames();
+  application.removeEventFilter(&paints);
+  EXPECT_GE((paints.of[{"FrameBetween", layer}]), 5) << "the spots moved";
+  // What lies under the field: the panel's cards and the field itself, and
+  // the layer's parents (the panel, the glass, the pane with its held blur).
+  // In the second they repaint for what changed there, and again when the
+  // held blur is taken once that change has eased in; the frames repaint
+  // none of them. What lies over the layer Qt paints over each frame.
+  for (const auto& [painted, count] : paints.of) {
+    const auto* widget = static_cast<const QWidget*>(painted.second);
+    const bool under = widget != layer && (widget->isAncestorOf(layer) || layer->parentWidget()->isAncestorOf(widget));
+    if (under) {
+      EXPECT_LE(count, 2) << painted.first;
+    }
+  }
+
+  const QImage framed = onScreen();
+  window.repaint();
+  EXPECT_LE(farthest(framed, onScreen()), 3) << "a frame drew what a fresh paint draws, but for rounding";
 }
 
 TEST_F(Page, OneClickOnTheCatchingLayerClosesBothBubbles) {
@@ -734,15 +818,7 @@ TEST(Blurred, AHeldBlurOnTheScreenDrawsWhatAGrabDraws) {
   const QImage screen = host.screen()->grabWindow(host.winId()).toImage().convertToFormat(QImage::Format_RGB32);
   const QImage grabbed = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(screen.size(), grabbed.size());
-  int farthest = 0;
-  for (int y = 0; y < screen.height(); ++y) {
-    for (int x = 0; x < screen.width(); ++x) {
-      const QRgb a = screen.pixel(x, y), b = grabbed.pixel(x, y);
-      farthest = std::max({farthest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                           std::abs(qBlue(a) - qBlue(b))});
-    }
-  }
-  EXPECT_LE(farthest, 2);
+  EXPECT_LE(farthest(screen, grabbed), 2);
   // Blurred, the stripes are gone: no pixel is near black.
   EXPECT_GT(qGray(screen.pixel(13, 100)), 40);
 }
