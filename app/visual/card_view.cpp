@@ -2,12 +2,40 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
+// The card's column. Around the plate's bites its content steps sideways
+// by `flow`, inside its margins; the widths it asks for leave the flow out,
+// so a bite passing over the card costs the column of cards around it
+// nothing unless the content's height changes.
+class CardView::FlowingColumn final : public QVBoxLayout {
+ public:
+  using QVBoxLayout::QVBoxLayout;
+
+  QMargins flow() const { return stepped; }
+  void setFlow(const QMargins& next) { stepped = next; }
+
+  int heightForWidth(int width) const override { return QVBoxLayout::heightForWidth(inner(width)); }
+  int minimumHeightForWidth(int width) const override { return QVBoxLayout::minimumHeightForWidth(inner(width)); }
+  void setGeometry(const QRect& rect) override {
+    const int left = std::clamp(stepped.left(), 0, std::max(rect.width(), 0));
+    const int right = std::clamp(stepped.right(), 0, std::max(rect.width() - left, 0));
+    QVBoxLayout::setGeometry(rect.adjusted(left, 0, -right, 0));
+  }
+
+ private:
+  int inner(int width) const { return std::max(width - std::max(stepped.left(), 0) - std::max(stepped.right(), 0), 0); }
+  QMargins stepped;
+};
+
+QVBoxLayout* CardView::contentLayout() const { return column; }
+
 CardView::CardView(QWidget* parent, Motion::Timeline& timeline)
     : QWidget(parent),
       timeline(timeline),
       state(timeline),
       frames(this, [this] { return state.animating(this->timeline.now()) || themed.running(this->timeline.now()); }) {
-  column = new QVBoxLayout(this);
+  column = new FlowingColumn(this);
   const QMarginsF m = glowRoom + CardState::padding;
   column->setContentsMargins(int(m.left()), int(m.top()), int(m.right()), int(m.bottom()));
   column->setSpacing(8);
@@ -47,11 +75,26 @@ void CardView::setPlate(const PlateContext& context, const QRectF& frameInPlate,
   // The card's outline lies room() inside the widget.
   state.place(frameInPlate.marginsRemoved(room()));
   const bool same = stays && state.shape(plate.plateBites) == was;
-  // Step the content sideways around the bites it lies under.
-  const QRectF content = settled(frameInPlate.marginsRemoved(room() + CardState::padding));
-  const QMarginsF flow = flowingAround(plate.plateBites, content, access.reduceMotion);
-  const QMarginsF m = room() + CardState::padding + flow;
+  const QMarginsF m = room() + CardState::padding;
   column->setContentsMargins(int(std::round(m.left())), int(m.top()), int(std::round(m.right())), int(m.bottom()));
+  // Step the content sideways around the bites it lies under.
+  const QRectF content = settled(frameInPlate.marginsRemoved(m));
+  const QMarginsF flow = flowingAround(plate.plateBites, content, access.reduceMotion);
+  const QMargins stepped(int(std::round(m.left() + flow.left())) - int(std::round(m.left())), 0,
+                         int(std::round(m.right() + flow.right())) - int(std::round(m.right())), 0);
+  if (stepped != column->flow()) {
+    const auto tall = [this] { return hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height(); };
+    const int was = tall();
+    column->setFlow(stepped);
+    // A card the bite passes over as the list scrolls mostly keeps its
+    // height: its own content is laid out again at once, and only a changed
+    // height asks the whole column (and the scroll range) to measure again.
+    if (isVisible() && tall() == was) {
+      column->setGeometry(contentsRect());
+    } else {
+      column->invalidate();
+    }
+  }
   if (!same) update();
 }
 

@@ -17,7 +17,7 @@ class CardView : public QWidget {
  public:
   explicit CardView(QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
 
-  QVBoxLayout* contentLayout() const { return column; }
+  QVBoxLayout* contentLayout() const;
   void setLook(const CardLook& look);
   const CardLook& look() const { return state.look(); }
   const CardState& card() const { return state; }
@@ -43,13 +43,14 @@ class CardView : public QWidget {
   void resizeEvent(QResizeEvent*) override;
 
  private:
+  class FlowingColumn;
   void remeasure();
   QRectF cardRect() const;
   QPointer<const PlateView> owner;
   Motion::Timeline& timeline;
   CardState state;
   FrameClock frames;
-  QVBoxLayout* column;
+  FlowingColumn* column;
   ColorScheme scheme = ColorScheme::light;
   Motion::Access access;
   Themed themed{ColorScheme::light};

@@ -81,7 +81,12 @@ void PlateView::setBites(std::vector<Bite> next) {
   // Told again with every status: the same bites repaint nothing.
   if (next == bites) return;
   bites = std::move(next);
-  handDown();
+  // The bite moves with every wheel step over a long list: the cards found
+  // by the last search are told. A card come since comes with a layout
+  // request, whose hand-down searches again.
+  const PlateEvent::Told told = PlateEvent::Placed{context(), this};
+  for (const QPointer<CardView>& card : cards)
+    if (card && isAncestorOf(card)) tell(card, told);
   update();
   shade->update();
 }
@@ -171,10 +176,16 @@ void PlateView::handDown() {
 void PlateView::tellInside(const PlateEvent::Told& told) {
   // Only cards take it: with a long list, sending it to every widget inside
   // cost more than the cards' own work.
-  for (auto* child : findChildren<CardView*>()) {
-    PlateEvent event(told);
-    QCoreApplication::sendEvent(child, &event);
+  cards.clear();
+  for (auto* card : findChildren<CardView*>()) {
+    cards.emplace_back(card);
+    tell(card, told);
   }
+}
+
+void PlateView::tell(CardView* card, const PlateEvent::Told& told) {
+  PlateEvent event(told);
+  QCoreApplication::sendEvent(card, &event);
 }
 
 bool PlateView::event(QEvent* event) {

@@ -5,6 +5,7 @@
 #include "visual/surface_paint.hpp"
 
 #include <QEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -12,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+class CardView;
 class PlateView;
 
 // What a plate hands every widget inside it as each changes: its colour
@@ -87,8 +89,9 @@ class PlateView : public QWidget {
   void handDown();
   // The shadow, drawn by the shade in this widget's coordinates.
   void paintShadow(QPainter& painter);
-  // Sends `told` to each widget inside the plate.
+  // Sends `told` to each card inside the plate, found anew.
   void tellInside(const PlateEvent::Told& told);
+  static void tell(CardView* card, const PlateEvent::Told& told);
   Motion::Timeline& timeline;
   PlateState state;
   FrameClock frames;
@@ -103,6 +106,8 @@ class PlateView : public QWidget {
   bool flares = false;
   bool appeared = false;
   std::optional<double> holding;
+  // The cards inside as tellInside last found them.
+  std::vector<QPointer<CardView>> cards;
   // The outline and shadows, kept between paints.
   SurfacePaint::SurfaceKeep keep;
   Shade* shade = nullptr;

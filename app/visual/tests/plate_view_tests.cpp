@@ -20,7 +20,8 @@ TEST(PlateView, CardsTakeThePlatesBitesInTheirOwnFrame) {
   Motion::SteppedTimeline timeline;
   PlateView plate(nullptr, timeline);
   auto* card = new CardView(&plate, timeline);
-  card->contentLayout()->addWidget(new QLabel("Tunnel"));
+  auto* words = new QLabel("Tunnel");
+  card->contentLayout()->addWidget(words);
   plate.contentLayout()->addWidget(card);
   plate.setBites({{{0, 60}, 50}});
   plate.resize(560, 400);
@@ -37,9 +38,8 @@ TEST(PlateView, CardsTakeThePlatesBitesInTheirOwnFrame) {
   const PlateShape shape = card->card().shape(card->plateContext().plateBites);
   EXPECT_EQ(shape.bites[0].centre, QPointF(0, 60) - card->card().placement().topLeft());
   // The bite steps the card's content sideways.
-  const QMargins m = card->contentLayout()->contentsMargins();
   // Content row from x 42: the bite reaches 50 − 42 = 8 into it, plus 6.
-  EXPECT_EQ(m.left(), int(CardView::glowRoom.left() + CardState::padding.left()) + 8 + 6);
+  EXPECT_EQ(words->x(), int(CardView::glowRoom.left() + CardState::padding.left()) + 8 + 6);
 
   // A wide plate keeps its content at most 520 wide, centred.
   plate.resize(900, 400);
@@ -86,6 +86,76 @@ TEST(PlateView, CardsInAColumnLearnTheirPlaceWhenTheLayoutMovesOrAddsThem) {
   QApplication::processEvents();
   EXPECT_TRUE(placedRight(first)) << "moved with its column";
   EXPECT_TRUE(placedRight(second)) << "added after the plate was shown";
+}
+
+// The status disc's bite moves down the plate as a long list scrolls. Each
+// card it passes steps its content aside and back; one whose height stays
+// asks nothing of the column around it (every such request measured the
+// whole list again, on every wheel step), while one whose words wrap anew
+// grows in its column as before.
+TEST(PlateView, ABitePassingOverCardsLaysOutTheColumnOnlyWhenACardGrows) {
+  qtApp();
+  struct Case {
+    const char* name;
+    QString words;
+    bool grows;
+  };
+  const QString paragraph = QString("word ").repeated(120).trimmed();
+  for (const Case& c : {Case{"short", "Tunnel", false}, Case{"wrapping", paragraph, true}}) {
+    SCOPED_TRACE(c.name);
+    Motion::SteppedTimeline timeline;
+    PlateView plate(nullptr, timeline);
+    auto* column = new QWidget(&plate);
+    auto* cards = new QVBoxLayout(column);
+    cards->setContentsMargins(0, 0, 0, 0);
+    plate.contentLayout()->addWidget(column);
+    std::vector<std::pair<CardView*, QLabel*>> made;
+    for (int i = 0; i < 6; ++i) {
+      auto* card = new CardView(column, timeline);
+      auto* words = new QLabel(c.words);
+      words->setWordWrap(true);
+      card->contentLayout()->addWidget(words);
+      cards->addWidget(card);
+      made.emplace_back(card, words);
+    }
+    plate.resize(560, 2400);
+    plate.setAttribute(Qt::WA_DontShowOnScreen);
+    plate.show();
+    QApplication::processEvents();
+    const int home = made[2].second->x();
+    const int tall = made[2].first->height();
+
+    struct Requests : QObject {
+      int count = 0;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) ++count;
+        return false;
+      }
+    } requests;
+    column->installEventFilter(&requests);
+    // Down over the third card, in steps a wheel might take.
+    const QRectF third = plate.frameInPlate(made[2].first);
+    int stepped = 0, tallest = 0;
+    for (double y = third.top(); y <= third.bottom(); y += 7) {
+      plate.setBites({{{0, y}, 110}});
+      QApplication::processEvents();
+      stepped = std::max(stepped, made[2].second->x() - home);
+      tallest = std::max(tallest, made[2].first->height());
+    }
+    EXPECT_GT(stepped, 0) << "the content steps aside under the bite";
+    if (c.grows) {
+      EXPECT_GT(requests.count, 0);
+      EXPECT_GT(tallest, tall);
+    } else {
+      EXPECT_EQ(requests.count, 0);
+      EXPECT_EQ(tallest, tall);
+    }
+
+    // Gone past: the content stands where it stood.
+    plate.setBites({{{0, 2300}, 50}});
+    QApplication::processEvents();
+    EXPECT_EQ(made[2].second->x(), home);
+  }
 }
 
 }  // namespace
