@@ -60,9 +60,18 @@ void Daemon::start() {
 
 void Daemon::tick() {
   if (quitting_) return;
-  link_->assertSsid(wifi_->name(), weakly(alive_, [this] {
-    link_->ask(Proto::Requests::Status{}, weakly(alive_, [this](Link::Outcome outcome) { afterStatus(std::move(outcome)); }));
-  }));
+  auto name = wifi_->name();
+  // The link sends nothing for the name it was last given, so the trip to
+  // its thread and back (two wakeups a second) is only worth its cost while
+  // a reply is still on its way: the requests that reply makes go out
+  // before this status, as they would had it come a moment sooner.
+  if (name == asserted_ && link_->settled()) return askStatus();
+  asserted_ = name;
+  link_->assertSsid(std::move(name), weakly(alive_, [this] { askStatus(); }));
+}
+
+void Daemon::askStatus() {
+  link_->ask(Proto::Requests::Status{}, weakly(alive_, [this](Link::Outcome outcome) { afterStatus(std::move(outcome)); }));
 }
 
 void Daemon::afterStatus(Link::Outcome outcome) {

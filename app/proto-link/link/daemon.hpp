@@ -74,6 +74,7 @@ class Daemon final : public DaemonFace {
 
  private:
   void tick();
+  void askStatus();
   void afterStatus(Link::Outcome outcome);
   void endPoll();
   void watchWhileRaising(std::function<void()> then);
@@ -112,6 +113,9 @@ class Daemon final : public DaemonFace {
   std::unique_ptr<Link> link_;
   std::unique_ptr<WiFi> wifi_;
   bool ticking_ = false;
+  // The Wi-Fi name last handed to the link's assertion; the link starts
+  // with none.
+  std::optional<std::string> asserted_;
   bool quitting_ = false;  // standDown has begun: the poll sends nothing more
   // The view after the last good status: none while that is the reported
   // list of the status that stands (no overlay applied then); the list

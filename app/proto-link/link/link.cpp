@@ -72,10 +72,23 @@ void Link::hand(std::function<void()> completion) {
   executor_(std::move(completion));
 }
 
+void Link::handSettling(std::function<void()> completion) {
+  if (!completion || abandoned()) {
+    --*unsettled_;
+    return;
+  }
+  executor_([unsettled = unsettled_, completion = std::move(completion)] {
+    completion();
+    --*unsettled;
+  });
+}
+
 void Link::ask(Proto::Request request, std::function<void(Outcome)> done) {
+  ++*unsettled_;
   submit([this, request = std::move(request), done = std::move(done), bound = ordinary()]() mutable {
     Outcome outcome = exchange(request, bound);
-    if (done) hand([done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
+    if (!done) return handSettling({});
+    handSettling([done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
   });
 }
 
@@ -100,12 +113,13 @@ void Link::askLast(Proto::Request request, seams::Seconds within, std::function<
 }
 
 void Link::assertSsid(std::optional<std::string> ssid, std::function<void()> done) {
+  ++*unsettled_;
   submit([this, ssid = std::move(ssid), done = std::move(done), bound = ordinary()]() mutable {
     if (ssid != ssid_) {
       ssid_ = ssid;
       (void)exchange(wire::setSsid(std::move(ssid)), bound);
     }
-    hand(std::move(done));
+    handSettling(std::move(done));
   });
 }
 

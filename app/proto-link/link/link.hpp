@@ -3,10 +3,12 @@
 // to the control socket, one JSON line out and one back, one exchange at a
 // time on a worker thread of its own, in the order handed over.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +82,11 @@ class Link {
   // executor afterwards. (Not named `assert`: that is a macro of <cassert>.)
   void assertSsid(std::optional<std::string> ssid, std::function<void()> done = {});
 
+  // True when every exchange handed over (by ask or assertSsid) has handed
+  // its outcome back and its completion has run: no reply is on its way
+  // that could still make requests of its own.
+  bool settled() const { return unsettled_->load() == 0; }
+
  private:
   using Deadline = std::chrono::steady_clock::time_point;
   // What one exchange may spend.
@@ -104,6 +111,9 @@ class Link {
   void complain(const DaemonTrouble& trouble);
   void closeConnection();
   void hand(std::function<void()> completion);
+  // Hands `completion` over and counts the exchange settled once it has run,
+  // or at once when there is nothing to hand.
+  void handSettling(std::function<void()> completion);
   // True once the destructor has begun, or while the exchange in progress
   // is being cut short for askLast: nothing may be retried or complained of.
   bool abandoned();
@@ -112,6 +122,10 @@ class Link {
   const seams::Executor executor_;
   const ErrorSink sink_;
   const seams::Seconds bound_;
+  // Exchanges handed over by ask or assertSsid whose completion has not yet
+  // run (or been dropped). Shared with the completions handed over, which
+  // may run after the link has gone.
+  const std::shared_ptr<std::atomic<std::size_t>> unsettled_ = std::make_shared<std::atomic<std::size_t>>(0);
 
   // Worker-confined state. `socket_` is set and emptied under the loop's
   // lock and read there by the threads that cut a blocked exchange short.

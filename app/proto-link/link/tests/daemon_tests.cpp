@@ -250,6 +250,54 @@ TEST_F(DaemonTest, PollReassertsTheWiFiNameOnlyWhenItChanges) {
   EXPECT_EQ(sent("status").size(), 5u);
 }
 
+TEST_F(DaemonTest, AStillNameCostsThePollNoTripToTheLinkAndBack) {
+  wifiPlatform->setSsid("Home");
+  daemon();
+  poll();
+  landWiFi();
+  poll();
+  // From here on the name is the one the link was last given: each poll
+  // hands the main thread its status reply and nothing else.
+  const std::size_t before = queue.handed();
+  poll();
+  poll();
+  EXPECT_EQ(queue.handed() - before, 2u);
+  EXPECT_EQ(sent("status").size(), 4u);
+
+  // A new name is still asserted before the status that follows it.
+  wifiPlatform->setSsid("Cafe");
+  clock.setWall(clock.wall() + std::chrono::seconds(15));
+  poll();
+  landWiFi();
+  poll();
+  const auto log = daemon().commands();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "set_ssid");
+  EXPECT_EQ(log.back(), "status");
+}
+
+// With a reply still on its way when the poll falls due, the poll waits its
+// turn behind it, so what that reply asks for next goes out before status.
+TEST_F(DaemonTest, APollDueWhileAReplyIsOnItsWayLetsTheRequestsItMakesGoFirst) {
+  wifiPlatform->setSsid("Home");
+  daemon();
+  poll();
+  landWiFi();
+  poll();
+  poll();
+  bool followed = false;
+  model().hooks("wg0", [&](auto) {
+    model().config("wg0", false, [&](auto) { followed = true; });
+  });
+  ASSERT_EQ(clock.pending(), 1u);
+  clock.runNext();
+  queue.runUntil([&] { return followed && clock.pending() == 1; });
+  const auto log = daemon().commands();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ((std::vector<std::string>(log.end() - 3, log.end())),
+            (std::vector<std::string>{"read_hooks", "read_config", "status"}));
+}
+
 TEST_F(DaemonTest, ThePollGoesOnWhileNmcliHangs) {
   linktest::TempDir nm;
   ::setenv("FAKE_NMCLI_DIR", nm.path().c_str(), 1);

@@ -22,6 +22,7 @@ seams::Executor ManualQueue::executor() {
     {
       std::lock_guard lock(state->mutex);
       state->jobs.push_back(std::move(job));
+      ++state->handed;
     }
     state->ready.notify_all();
   };
@@ -43,6 +44,11 @@ bool ManualQueue::runUntil(const std::function<bool()>& done, std::chrono::secon
     job();
   }
   return true;
+}
+
+std::size_t ManualQueue::handed() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->handed;
 }
 
 std::size_t ManualQueue::drain() {

@@ -29,6 +29,7 @@ struct QueueState {
   std::mutex mutex;
   std::condition_variable ready;
   std::deque<seams::Job> jobs;
+  std::size_t handed = 0;
 };
 
 // Jobs handed over from any thread, run on the test's thread on demand.
@@ -41,6 +42,9 @@ class ManualQueue {
   bool runUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(10));
   // Runs what is queued now and returns how many ran.
   std::size_t drain();
+  // How many jobs were handed over so far: each is a wakeup of the main
+  // thread in the app.
+  std::size_t handed() const;
 
  private:
   std::shared_ptr<QueueState> state_ = std::make_shared<QueueState>();
