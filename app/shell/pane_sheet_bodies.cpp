@@ -63,12 +63,12 @@ SheetBody sheetOf(ConfigEditingView* sheet) {
 
 }  // namespace
 
-PolicyEditorMakers PaneSheetBodies::editors(DaemonFace& daemon, Defaults& defaults) {
+PolicyEditorMakers PaneSheetBodies::editors(DaemonFace& daemon, Defaults& defaults, Motion::Timeline& timeline) {
   PolicyEditorMakers makers;
-  makers.config = [&daemon](const Proto::TunnelState& tunnel, std::vector<PolicyEntries::ClashMark> marks,
+  makers.config = [&daemon, &timeline](const Proto::TunnelState& tunnel, std::vector<PolicyEntries::ClashMark> marks,
                             std::function<void()> close, RowName name) {
     return sheetOf(new ConfigEditingView(ConfigEditing::Store::of(daemon, tunnel.name), tunnel, clashes(marks),
-                                         row(std::move(close), std::move(name))));
+                                         row(std::move(close), std::move(name)), nullptr, timeline));
   };
   makers.privacy = [&defaults](PolicyEntries::PrivacyParts parts) {
     PrivacyEditor::Hush hush{[&defaults] { return defaults.boolean(PrivacyEditor::hushedKey).value_or(false); },
@@ -83,9 +83,9 @@ PolicyEditorMakers PaneSheetBodies::editors(DaemonFace& daemon, Defaults& defaul
     }
     return SheetBody{privacy, [privacy](ColorScheme now) { privacy->setScheme(now); }};
   };
-  makers.hooks = [&daemon](const Proto::TunnelState& tunnel, std::function<void()> close, RowName name) {
+  makers.hooks = [&daemon, &timeline](const Proto::TunnelState& tunnel, std::function<void()> close, RowName name) {
     return sheetOf(new ConfigEditingView(ConfigEditing::Store::of(daemon, tunnel.name), tunnel, {},
-                                         row(std::move(close), std::move(name))));
+                                         row(std::move(close), std::move(name)), nullptr, timeline));
   };
   return makers;
 }

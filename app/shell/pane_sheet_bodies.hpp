@@ -15,6 +15,7 @@ class Keys;
 namespace PaneSheetBodies {
 PaneSheetMakers over(Keys& keys, Motion::Timeline& timeline = Motion::eventLoop());
 // The editors the policy rows open, reading and writing through `daemon`;
-// the privacy editors share the cost note's dismissal in `defaults`.
-PolicyEditorMakers editors(DaemonFace& daemon, Defaults& defaults);
+// the privacy editors share the cost note's dismissal in `defaults`. The
+// config and hooks sheets ease their unsaved wash on `timeline`, the pane's.
+PolicyEditorMakers editors(DaemonFace& daemon, Defaults& defaults, Motion::Timeline& timeline = Motion::eventLoop());
 }  // namespace PaneSheetBodies

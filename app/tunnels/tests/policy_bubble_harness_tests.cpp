@@ -159,7 +159,7 @@ class PolicyPageOverHarness : public PaneOverHarnessBase {
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     page = new TunnelsPaneView(parts(), services, PaneSheetBodies::over(keys, timeline), &window, timeline);
-    page->followPolicies(PaneSheetBodies::editors(model, defaults));
+    page->followPolicies(PaneSheetBodies::editors(model, defaults, timeline));
     layout->addWidget(page);
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();

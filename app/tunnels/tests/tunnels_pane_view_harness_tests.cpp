@@ -521,7 +521,7 @@ TEST_F(PageOverHarness, ACardOpenedFromTheKeyboardComesIntoView) {
 // app's own write, a new theme, a scroll, and a bubble opened right after a
 // scroll. The strip measured lies above the bubble, over the pane's pipes.
 TEST_F(PageOverHarness, UnderTheOpenPolicyBubbleThePaneStaysBlurredAfterEveryChange) {
-  page->followPolicies(PaneSheetBodies::editors(model, defaults));
+  page->followPolicies(PaneSheetBodies::editors(model, defaults, timeline));
   TunnelsPane& pane = page->model();
   pane.setEditingTunnel("wg4");
   const auto settle = [&] {
