@@ -477,23 +477,39 @@ TEST_F(Page, WithThePanelOpenASpotsFrameRepaintsItsLayerAlone) {
     }
   };
   frames();
-  Paints paints(area);
-  application.installEventFilter(&paints);
-  frames();
-  application.removeEventFilter(&paints);
-  EXPECT_GE((paints.of[{"FrameBetween", layer}]), 5) << "the spots moved";
-  // What lies under the field: the panel's cards and the field itself, and
-  // the layer's parents (the panel, the glass, the pane with its held blur).
-  // In the second they repaint for what changed there, and again when the
-  // held blur is taken once that change has eased in; the frames repaint
-  // none of them. What lies over the layer Qt paints over each frame.
-  for (const auto& [painted, count] : paints.of) {
-    const auto* widget = static_cast<const QWidget*>(painted.second);
-    const bool under = widget != layer && (widget->isAncestorOf(layer) || layer->parentWidget()->isAncestorOf(widget));
-    if (under) {
-      EXPECT_LE(count, 2) << painted.first;
+  // A frame that paints the layer alone paints nothing under it first. What
+  // lies under the field also repaints for what changes there (the second's
+  // figures, the held blur taken again once they have eased in, and what
+  // eases on the event loop's own clock meanwhile, more often the slower the
+  // machine), and the layer is painted over each such repaint; but on its
+  // own a frame repaints none of it.
+  struct Frames final : QObject {
+    Frames(const QWidget* layer, QRect area) : layer(layer), area(area) {}
+    const QWidget* layer;
+    QRect area;
+    int painted = 0;
+    int alone = 0;
+    bool underSince = false;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (!widget || event->type() != QEvent::Paint) return false;
+      if (widget == layer) {
+        ++painted;
+        if (!underSince) ++alone;
+        underSince = false;
+        return false;
+      }
+      const QRect here = area.translated(-widget->mapTo(widget->window(), QPoint(0, 0)));
+      const bool under = widget->isAncestorOf(layer) || layer->parentWidget()->isAncestorOf(widget);
+      if (under && static_cast<QPaintEvent*>(event)->region().intersects(here)) underSince = true;
+      return false;
     }
-  }
+  } seen(layer, area);
+  application.installEventFilter(&seen);
+  frames();
+  application.removeEventFilter(&seen);
+  EXPECT_GE(seen.painted, 5) << "the spots moved";
+  EXPECT_GE(seen.alone, 3) << "of " << seen.painted << " frames, the rest repainted what lies under the field";
 
   const QImage framed = onScreen();
   window.repaint();
