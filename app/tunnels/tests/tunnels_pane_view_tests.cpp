@@ -306,6 +306,20 @@ int farthest(const QImage& one, const QImage& other) {
   return most;
 }
 
+// Slow enough under the sanitizers that some timing-bound paint counts do
+// not hold.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 // Paint events that reach into `area` (in the window), by the widget
 // painted (its class and address).
 struct Paints final : QObject {
@@ -444,6 +458,9 @@ TEST_F(Page, UnderAnOpenBubbleAStatusRepaintsTheContentOnlyWhenItChangesIt) {
 // threads), though the panel's close button lies over the layer. What it
 // draws is what a fresh paint of the window draws.
 TEST_F(Page, WithThePanelOpenASpotsFrameRepaintsItsLayerAlone) {
+  if (underAddressSanitizer)
+    GTEST_SKIP() << "under the sanitizers a frame takes so long that what eases on the event loop's own clock "
+                    "repaints the bubble in every frame";
   // A spot for each live tunnel: enough of them that the field moves in
   // most frames.
   std::vector<Proto::TunnelState> live;
