@@ -61,6 +61,17 @@ class DaemonTest : public linktest::LinkFixture {
     queue.runUntil([&] { return !wifi_->reading(); });
   }
 
+  // Two polls with the Wi-Fi name `ssid`: the first waits for the first
+  // reading (the new connection greets the daemon with the name, and the
+  // assertion sends it once more), after which the link holds that name.
+  void pollsWithName(const std::string& ssid) {
+    wifiPlatform->setSsid(ssid);
+    daemon();
+    poll();
+    landWiFi();
+    poll();
+  }
+
   // Runs the next poll with the clock at `when` (later than the pause's end).
   void pollAt(seams::Instant when) {
     ASSERT_EQ(clock.pending(), 1u);
@@ -231,13 +242,7 @@ TEST_F(DaemonTest, TheReportedListIsHandedOutUncopied) {
 }
 
 TEST_F(DaemonTest, PollReassertsTheWiFiNameOnlyWhenItChanges) {
-  wifiPlatform->setSsid("Home");
-  daemon();
-  // The first poll waits for the first reading: the new connection greets
-  // the daemon with the name, and the assertion sends it once more.
-  poll();
-  landWiFi();
-  poll();
+  pollsWithName("Home");
   poll();
   clock.setWall(clock.wall() + std::chrono::seconds(15));  // no poll runs meanwhile
   wifiPlatform->setSsid("Cafe");
@@ -251,11 +256,7 @@ TEST_F(DaemonTest, PollReassertsTheWiFiNameOnlyWhenItChanges) {
 }
 
 TEST_F(DaemonTest, AStillNameCostsThePollNoTripToTheLinkAndBack) {
-  wifiPlatform->setSsid("Home");
-  daemon();
-  poll();
-  landWiFi();
-  poll();
+  pollsWithName("Home");
   // From here on the name is the one the link was last given: each poll
   // hands the main thread its status reply and nothing else.
   const std::size_t before = queue.handed();
@@ -279,11 +280,7 @@ TEST_F(DaemonTest, AStillNameCostsThePollNoTripToTheLinkAndBack) {
 // With a reply still on its way when the poll falls due, the poll waits its
 // turn behind it, so what that reply asks for next goes out before status.
 TEST_F(DaemonTest, APollDueWhileAReplyIsOnItsWayLetsTheRequestsItMakesGoFirst) {
-  wifiPlatform->setSsid("Home");
-  daemon();
-  poll();
-  landWiFi();
-  poll();
+  pollsWithName("Home");
   poll();
   bool followed = false;
   model().hooks("wg0", [&](auto) {
