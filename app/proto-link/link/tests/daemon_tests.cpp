@@ -283,9 +283,7 @@ TEST_F(DaemonTest, APollDueWhileAReplyIsOnItsWayLetsTheRequestsItMakesGoFirst) {
   pollsWithName("Home");
   poll();
   bool followed = false;
-  model().hooks("wg0", [&](auto) {
-    model().config("wg0", false, [&](auto) { followed = true; });
-  });
+  model().hooks("wg0", [&](auto) { model().config("wg0", false, [&](auto) { followed = true; }); });
   ASSERT_EQ(clock.pending(), 1u);
   clock.runNext();
   queue.runUntil([&] { return followed && clock.pending() == 1; });
