@@ -123,6 +123,16 @@ const KeptOutline::Outline& KeptOutline::of(const PlateShape& shape, const QRect
   return kept;
 }
 
+namespace {
+
+// Whether two pictures leave rows out at the same places of their own.
+bool sameRows(const std::vector<KeptShadow::Cut>& a, const std::vector<KeptShadow::Cut>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const KeptShadow::Cut& x, const KeptShadow::Cut& y) { return x.at == y.at; });
+}
+
+}  // namespace
+
 void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& colour, double radius, QPointF offset,
                       std::vector<double> key, const std::vector<std::pair<double, double>>& plainRows,
                       const std::function<void(QPainter&)>& source) {
@@ -144,7 +154,7 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
 
   auto found = std::find_if(kept.begin(), kept.end(), [&](const Picture& p) { return p.key == key; });
   if (found == kept.end()) {
-    Picture made{std::move(key), {}, {}};
+    Picture made{std::move(key), {}, {}, {}, blur * scale};
     // Each run's rows of the layer wholly inside it, a row short at each end
     // for the anti-aliasing. The result is the same in every row whose blur
     // reaches only plain rows: those past a cut's row are dropped from the
@@ -185,10 +195,25 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
       lift += cut.count;
     }
     pass(from, layer.height(), lift);
-    Blur::blur(layer, blur * scale);
-    layer.setDevicePixelRatio(scale);
-    made.image = std::move(layer);
-    kept.insert(kept.begin(), std::move(made));
+    // A bite slid by whole pixels along a plain stretch (a long list
+    // scrolled under the status disc) leaves the rows kept as they were,
+    // only standing for other rows of the full layer: their blur is too.
+    found = std::find_if(kept.begin(), kept.end(), [&](const Picture& p) {
+      return !p.cuts.empty() && p.spread == made.spread && sameRows(p.cuts, made.cuts) && p.source == layer;
+    });
+    if (found != kept.end()) {
+      found->key = std::move(made.key);
+      found->cuts = std::move(made.cuts);
+    } else {
+      if (!made.cuts.empty()) made.source = layer;
+      Blur::blur(layer, made.spread);
+      ++blurred;
+      layer.setDevicePixelRatio(scale);
+      made.image = std::move(layer);
+      kept.push_back(std::move(made));
+      found = std::prev(kept.end());
+    }
+    std::rotate(kept.begin(), found, std::next(found));
     if (kept.size() > 2) kept.pop_back();
     found = kept.begin();
   }

@@ -87,21 +87,29 @@ class KeptShadow {
   void draw(QPainter& painter, const QRectF& bounds, const QColor& colour, double radius, QPointF offset,
             std::vector<double> key, const std::vector<std::pair<double, double>>& plainRows,
             const std::function<void(QPainter&)>& source);
+  // How many pictures have been blurred so far.
+  int blurs() const { return blurred; }
 
- private:
   // Rows of the full layer left out of the picture: `count` rows after the
   // picture's row `at`, each the same as that row.
   struct Cut {
     int at = 0;
     int count = 0;
   };
+
+ private:
   struct Picture {
     std::vector<double> key;
     QImage image;  // the blurred layer, less the rows of `cuts`
     std::vector<Cut> cuts;  // top to bottom
+    // The layer before its blur, kept where rows were left out, and the
+    // blur's radius in device pixels.
+    QImage source;
+    double spread = 0;
   };
   // The two latest: a scheme's cross-fade draws both schemes.
   std::vector<Picture> kept;
+  int blurred = 0;
 };
 
 // What a plate or card widget keeps between paints.

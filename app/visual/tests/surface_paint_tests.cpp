@@ -99,6 +99,33 @@ TEST(SurfacePaint, AKeptPlateDrawsWhatAFreshPlateDraws) {
   }
 }
 
+// A long list scrolled under the status disc moves its bite down a tall
+// plate a wheel step at a time. Every step draws what a fresh plate draws;
+// a step by whole device pixels along a plain stretch blurs no shadow
+// anew, while a step by part of a pixel, or into a corner's rows, does.
+TEST(SurfacePaint, ABiteSlidAlongAPlainStretchKeepsItsShadow) {
+  qtApp();
+  const QRectF rect(30, 12, 400, 1600);
+  const auto bitten = [](double y) { return PlateShape{20, {{{0, y}, 36}}, 1.0 / 3.0}; };
+  for (const double scale : {1.0, 2.0}) {
+    SCOPED_TRACE("scale " + std::to_string(int(scale)));
+    SurfacePaint::SurfaceKeep keep;
+    const auto drawnAsFresh = [&](double y) {
+      return plateImage(scale, rect, bitten(y), ColorScheme::light, &keep) ==
+             plateImage(scale, rect, bitten(y), ColorScheme::light, nullptr);
+    };
+    EXPECT_TRUE(drawnAsFresh(700));
+    const int blurs = keep.shadow.blurs();
+    for (const double y : {760.0, 1000.0, 700.0}) EXPECT_TRUE(drawnAsFresh(y)) << y;
+    EXPECT_EQ(keep.shadow.blurs(), blurs);
+    for (const double y : {700.25, 60.0}) {
+      const int before = keep.shadow.blurs();
+      EXPECT_TRUE(drawnAsFresh(y)) << y;
+      EXPECT_EQ(keep.shadow.blurs(), before + 1) << y;
+    }
+  }
+}
+
 TEST(SurfacePaint, AKeptCardGlowsAsAFreshCard) {
   qtApp();
   Motion::SteppedTimeline timeline{0, 1000};
