@@ -115,11 +115,72 @@ void shadowOf(QPainter& painter, const QRectF& bounds, const QColor& colour, dou
   });
 }
 
-const KeptOutline::Outline& KeptOutline::of(const PlateShape& shape, const QRectF& rect) {
-  if (!key || key->first != shape || key->second != rect) {
-    kept = {shape.path(rect), shape.edged(rect, 1)};
-    key = {shape, rect};
+namespace {
+
+// Rows past a bite's reach that a slid outline moves with it: the edge
+// band's miters stand out of the notch by up to two.
+constexpr double slideMargin = 4;
+
+// The rows of a notch, from `top` to `bottom`, and how far down it moved.
+struct Slide {
+  double top, bottom, by;
+};
+
+// The slide of the one bite that differs between `from` and `to`, when that
+// is all that differs and it moved along one plain stretch of the outline
+// for `rect`: its rows, with their margin, before and after, clear of the
+// corners' turns and of every other bite. Along such a stretch the outline
+// is the same but for the notch, moved with the bite.
+std::optional<Slide> slid(const PlateShape& from, const PlateShape& to, const QRectF& rect) {
+  if (from.corner != to.corner || from.filleting != to.filleting || from.bites.size() != to.bites.size())
+    return std::nullopt;
+  std::optional<std::size_t> moved;
+  for (std::size_t i = 0; i < to.bites.size(); ++i) {
+    if (from.bites[i] == to.bites[i]) continue;
+    if (moved || from.bites[i].radius != to.bites[i].radius || from.bites[i].centre.x() != to.bites[i].centre.x())
+      return std::nullopt;
+    moved = i;
   }
+  if (!moved) return std::nullopt;
+  const Bite& before = from.bites[*moved];
+  const Bite& after = to.bites[*moved];
+  if (!before.reaches(rect, to.filleting) || !after.reaches(rect, to.filleting)) return std::nullopt;
+  PlateShape others = to;
+  others.bites.erase(others.bites.begin() + std::ptrdiff_t(*moved));
+  const double reach = after.radius * (1 + to.filleting) + slideMargin;
+  const auto within = [&](const std::pair<double, double>& run, const Bite& bite) {
+    return run.first <= bite.centre.y() - reach && bite.centre.y() + reach <= run.second;
+  };
+  for (const auto& run : others.plainRows(rect)) {
+    if (within(run, before) && within(run, after))
+      return Slide{before.centre.y() - reach, before.centre.y() + reach, after.centre.y() - before.centre.y()};
+  }
+  return std::nullopt;
+}
+
+// `path` with every point in the slide's rows moved with it.
+QPainterPath slidRows(QPainterPath path, const Slide& slide) {
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    if (slide.top <= e.y && e.y <= slide.bottom) path.setElementPositionAt(i, e.x, e.y + slide.by);
+  }
+  return path;
+}
+
+}  // namespace
+
+const KeptOutline::Outline& KeptOutline::of(const PlateShape& shape, const QRectF& rect) {
+  if (key && key->first == shape && key->second == rect) return kept;
+  // A long list scrolled under the status disc slides its bite down the
+  // plate with every wheel step; the set operations that cut it cost far
+  // more than moving the notch they made.
+  if (const auto slide = key && key->second == rect ? slid(key->first, shape, rect) : std::nullopt) {
+    kept = {slidRows(std::move(kept.path), *slide), slidRows(std::move(kept.edge), *slide)};
+  } else {
+    kept = {shape.path(rect), shape.edged(rect, 1)};
+    ++workedOut;
+  }
+  key = {shape, rect};
   return kept;
 }
 

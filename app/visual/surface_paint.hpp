@@ -67,10 +67,13 @@ class KeptOutline {
     QPainterPath edge;  // the band 1 wide inside the outline
   };
   const Outline& of(const PlateShape& shape, const QRectF& rect);
+  // How many outlines have been worked out anew so far.
+  int worked() const { return workedOut; }
 
  private:
   std::optional<std::pair<PlateShape, QRectF>> key;
   Outline kept;
+  int workedOut = 0;
 };
 
 // What shadowOf draws, kept as a picture while `key` and the geometry stay

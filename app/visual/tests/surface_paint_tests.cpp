@@ -126,6 +126,40 @@ TEST(SurfacePaint, ABiteSlidAlongAPlainStretchKeepsItsShadow) {
   }
 }
 
+// The same slide moves the bitten outline's notch rather than cutting it
+// again: whether from the top corner's rows, along the plain stretch by
+// whole or part pixels, or into the bottom corner's, each step draws what a
+// fresh outline draws, and only a step that starts or ends near a corner
+// works the outline out anew.
+TEST(SurfacePaint, ABiteSlidAlongAPlainStretchKeepsItsOutline) {
+  qtApp();
+  const QRectF rect(30, 12, 400, 1600);
+  struct Step {
+    double y;
+    bool workedOut;
+  };
+  const std::vector<Step> steps = {
+      {40, true},  // the top corner's rows
+      {130, true},  {190, false}, {700.25, false}, {699.5, false}, {1500, false},
+      {1580, true},  // the bottom corner's rows
+      {1000, true},  {1040, false},
+  };
+  for (const double side : {0.0, 400.0}) {
+    for (const double scale : {1.0, 2.0}) {
+      SCOPED_TRACE("bite at x " + std::to_string(int(side)) + ", scale " + std::to_string(int(scale)));
+      SurfacePaint::SurfaceKeep keep;
+      for (const Step& step : steps) {
+        const PlateShape bitten{20, {{{side, step.y}, 36}}, 1.0 / 3.0};
+        const int before = keep.outline.worked();
+        EXPECT_TRUE(plateImage(scale, rect, bitten, ColorScheme::light, &keep) ==
+                    plateImage(scale, rect, bitten, ColorScheme::light, nullptr))
+            << step.y;
+        EXPECT_EQ(keep.outline.worked() - before, step.workedOut ? 1 : 0) << step.y;
+      }
+    }
+  }
+}
+
 TEST(SurfacePaint, AKeptCardGlowsAsAFreshCard) {
   qtApp();
   Motion::SteppedTimeline timeline{0, 1000};
