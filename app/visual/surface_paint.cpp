@@ -10,6 +10,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -192,11 +193,58 @@ bool sameRows(const std::vector<KeptShadow::Cut>& a, const std::vector<KeptShado
                     [](const KeptShadow::Cut& x, const KeptShadow::Cut& y) { return x.at == y.at; });
 }
 
+// The smallest rect holding every pixel where two pictures of one size and
+// format differ; empty where none does.
+QRect differing(const QImage& a, const QImage& b) {
+  const int w = a.width();
+  const auto row = std::size_t(w) * 4;
+  QRect changed;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* p = reinterpret_cast<const quint32*>(a.constScanLine(y));
+    const auto* q = reinterpret_cast<const quint32*>(b.constScanLine(y));
+    if (std::memcmp(p, q, row) == 0) continue;
+    int left = 0, right = w - 1;
+    while (p[left] == q[left]) ++left;
+    while (p[right] == q[right]) --right;
+    changed |= QRect(QPoint(left, y), QPoint(right, y));
+  }
+  return changed;
+}
+
 }  // namespace
+
+QImage KeptShadow::reblurred(const QImage& layer, const Picture& made) {
+  if (kept.empty()) return {};
+  const Picture& last = kept.front();
+  if (last.source.isNull() || last.spread != made.spread || last.source.size() != layer.size() ||
+      last.source.format() != layer.format() || !sameRows(last.cuts, made.cuts))
+    return {};
+  const QRect changed = differing(last.source, layer);
+  if (changed.isEmpty()) return last.image;
+  // A pixel of the blur depends on no source pixel further off than its
+  // reach: the new blur differs from the last one only within `reach` of
+  // what changed, and a part blurred on its own is exact where all of its
+  // reach lies inside it.
+  const int reach = Blur::reach(made.spread);
+  const QRect redrawn = changed.adjusted(-reach, -reach, reach, reach) & layer.rect();
+  const QRect part = changed.adjusted(-2 * reach, -2 * reach, 2 * reach, 2 * reach) & layer.rect();
+  // Worth it only when well short of the whole layer.
+  if (qint64(part.width()) * part.height() * 3 > qint64(layer.width()) * layer.height() * 2) return {};
+  QImage blurredPart = layer.copy(part);
+  Blur::blur(blurredPart, made.spread);
+  QImage image = last.image.copy();
+  const QPoint from = redrawn.topLeft() - part.topLeft();
+  for (int y = 0; y < redrawn.height(); ++y) {
+    std::memcpy(image.scanLine(redrawn.top() + y) + qsizetype(redrawn.left()) * 4,
+                blurredPart.constScanLine(from.y() + y) + qsizetype(from.x()) * 4, std::size_t(redrawn.width()) * 4);
+  }
+  ++patched;
+  return image;
+}
 
 void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& colour, double radius, QPointF offset,
                       std::vector<double> key, const std::vector<std::pair<double, double>>& plainRows,
-                      const std::function<void(QPainter&)>& source) {
+                      bool local, const std::function<void(QPainter&)>& source) {
   if (colour.alphaF() <= 0) return;
   if (painter.worldTransform().type() > QTransform::TxTranslate) {
     shadowOf(painter, bounds, colour, radius, offset, source);
@@ -256,25 +304,22 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
       lift += cut.count;
     }
     pass(from, layer.height(), lift);
-    // A bite slid by whole pixels along a plain stretch (a long list
-    // scrolled under the status disc) leaves the rows kept as they were,
-    // only standing for other rows of the full layer: their blur is too.
-    found = std::find_if(kept.begin(), kept.end(), [&](const Picture& p) {
-      return !p.cuts.empty() && p.spread == made.spread && sameRows(p.cuts, made.cuts) && p.source == layer;
-    });
-    if (found != kept.end()) {
-      found->key = std::move(made.key);
-      found->cuts = std::move(made.cuts);
-    } else {
-      if (!made.cuts.empty()) made.source = layer;
+    // A bite slid by whole pixels along a plain stretch of the plate (a
+    // long list scrolled under the status disc) leaves the rows kept as
+    // they were, only standing for other rows of the full layer, and their
+    // blur with them; one moved over a card changes only the pixels around
+    // it.
+    made.image = reblurred(layer, made);
+    if (local) made.source = layer;
+    if (made.image.isNull()) {
       Blur::blur(layer, made.spread);
       ++blurred;
-      layer.setDevicePixelRatio(scale);
       made.image = std::move(layer);
-      kept.push_back(std::move(made));
-      found = std::prev(kept.end());
     }
-    std::rotate(kept.begin(), found, std::next(found));
+    made.image.setDevicePixelRatio(scale);
+    // Only the latest picture is compared with the next.
+    for (Picture& older : kept) older.source = QImage();
+    kept.insert(kept.begin(), std::move(made));
     if (kept.size() > 2) kept.pop_back();
     found = kept.begin();
   }
@@ -327,7 +372,7 @@ void plateShadow(QPainter& painter, const QRectF& rect, const PlateShape& shape,
   if (keep) {
     keep->shadow.draw(painter, rect, PlateLayout::shadowColour(in.scheme), PlateLayout::shadowRadius,
                       QPointF(0, PlateLayout::shadowY), shapeKey(shape, {double(in.scheme), double(in.plain), in.veil}),
-                      own.plainRows(rect), glass);
+                      own.plainRows(rect), !shape.bites.empty(), glass);
   } else {
     shadowOf(painter, rect, PlateLayout::shadowColour(in.scheme), PlateLayout::shadowRadius,
              QPointF(0, PlateLayout::shadowY), glass);
@@ -373,9 +418,10 @@ void card(QPainter& painter, const QRectF& rect, const PlateShape& shape, ColorS
     // The shadows take only the body's alpha.
     const std::vector<double> key = shapeKey(shape, {look.base.alphaF(), look.edge.alphaF()});
     const auto rows = own.plainRows(rect);
+    const bool bitten = !shape.bites.empty();
     keep->shadow.draw(painter, rect, look.liftShadow, CardState::liftShadowRadius,
-                      QPointF(0, CardState::liftShadowY), key, rows, body);
-    keep->glow.draw(painter, rect, look.glow, CardState::glowRadius, QPointF(0, 0), key, rows, body);
+                      QPointF(0, CardState::liftShadowY), key, rows, bitten, body);
+    keep->glow.draw(painter, rect, look.glow, CardState::glowRadius, QPointF(0, 0), key, rows, bitten, body);
   } else {
     shadowOf(painter, rect, look.liftShadow, CardState::liftShadowRadius, QPointF(0, CardState::liftShadowY), body);
     shadowOf(painter, rect, look.glow, CardState::glowRadius, QPointF(0, 0), body);

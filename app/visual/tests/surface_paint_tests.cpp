@@ -185,6 +185,47 @@ TEST(SurfacePaint, AKeptCardGlowsAsAFreshCard) {
   EXPECT_TRUE(draw(&keep) == fresh);
 }
 
+// The status disc's bite passes over a card as a long list scrolls: each
+// step draws what a fresh card draws, and once the bite has come, blurs the
+// glow again only around it, not the whole card.
+TEST(SurfacePaint, ABitePassingOverACardBlursItsGlowOnlyAroundTheBite) {
+  qtApp();
+  Motion::SteppedTimeline timeline{0, 1000};
+  CardState card(timeline);
+  CardLook look;
+  look.lit = true;
+  card.show(look);
+  ASSERT_GT(card.paint(ColorScheme::dark, 10).glow.alphaF(), 0);
+  const QRectF rect(8, 4, 520, 76);
+  const auto draw = [&](double scale, double y, SurfacePaint::SurfaceKeep* keep) {
+    QImage image(QSize(540, 100) * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // As a card view takes it: only a bite that reaches the card shapes it.
+    PlateShape shape{CardState::corner, {}, 1.0 / 3.0};
+    if (const Bite bite{{20, y}, 34}; bite.reaches(QRectF(QPointF(0, 0), rect.size()), shape.filleting))
+      shape.bites.push_back(bite);
+    SurfacePaint::card(painter, rect, shape, ColorScheme::dark, false, card, 10, 0, keep);
+    return image;
+  };
+  for (const double scale : {1.0, 2.0}) {
+    SCOPED_TRACE("scale " + std::to_string(int(scale)));
+    SurfacePaint::SurfaceKeep keep;
+    EXPECT_TRUE(draw(scale, -90, &keep) == draw(scale, -90, nullptr));
+    const int blurs = keep.glow.blurs();
+    // Its coming is blurred whole; its steps across the card by whole and
+    // part pixels only around it.
+    const std::vector<double> across = {-30, 10, 38, 38.5, 70};
+    for (const double y : across) EXPECT_TRUE(draw(scale, y, &keep) == draw(scale, y, nullptr)) << y;
+    EXPECT_EQ(keep.glow.blurs(), blurs + 1);
+    EXPECT_EQ(keep.glow.patches(), int(across.size()) - 1);
+    // And on, to below the card.
+    for (const double y : {110.0, 170.0}) EXPECT_TRUE(draw(scale, y, &keep) == draw(scale, y, nullptr)) << y;
+  }
+}
+
 TEST(SurfacePaint, AKeptBubbleGlassDrawsWhatAFreshOneDraws) {
   qtApp();
   // The open panel, then the disc, at both scales and in both schemes: a
