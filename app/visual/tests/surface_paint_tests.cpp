@@ -160,29 +160,39 @@ TEST(SurfacePaint, ABiteSlidAlongAPlainStretchKeepsItsOutline) {
   }
 }
 
-TEST(SurfacePaint, AKeptCardGlowsAsAFreshCard) {
-  qtApp();
+// A lit card, as its glow shows.
+struct LitCard {
   Motion::SteppedTimeline timeline{0, 1000};
-  CardState card(timeline);
-  CardLook look;
-  look.lit = true;
-  card.show(look);
-  const QRectF rect(8, 4, 300, 700);
-  const PlateShape shape{CardState::corner, {{{280, 690}, 34}}, 1.0 / 3.0};
-  const auto draw = [&](SurfacePaint::SurfaceKeep* keep) {
-    QImage image(QSize(330, 730) * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
+  CardState card{timeline};
+  LitCard() {
+    CardLook look;
+    look.lit = true;
+    card.show(look);
+  }
+  // Drawn in the dark scheme into a fresh picture of `size` at device scale
+  // `scale`, through `keep` when given.
+  QImage image(double scale, QSize size, const QRectF& rect, const PlateShape& shape,
+               SurfacePaint::SurfaceKeep* keep) const {
+    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     SurfacePaint::card(painter, rect, shape, ColorScheme::dark, false, card, 10, 0, keep);
     return image;
-  };
-  ASSERT_GT(card.paint(ColorScheme::dark, 10).glow.alphaF(), 0);
+  }
+};
+
+TEST(SurfacePaint, AKeptCardGlowsAsAFreshCard) {
+  qtApp();
+  const LitCard lit;
+  ASSERT_GT(lit.card.paint(ColorScheme::dark, 10).glow.alphaF(), 0);
+  const QRectF rect(8, 4, 300, 700);
+  const PlateShape shape{CardState::corner, {{{280, 690}, 34}}, 1.0 / 3.0};
   SurfacePaint::SurfaceKeep keep;
-  const QImage fresh = draw(nullptr);
-  EXPECT_TRUE(draw(&keep) == fresh);
-  EXPECT_TRUE(draw(&keep) == fresh);
+  const QImage fresh = lit.image(2, QSize(330, 730), rect, shape, nullptr);
+  EXPECT_TRUE(lit.image(2, QSize(330, 730), rect, shape, &keep) == fresh);
+  EXPECT_TRUE(lit.image(2, QSize(330, 730), rect, shape, &keep) == fresh);
 }
 
 // The status disc's bite passes over a card as a long list scrolls: each
@@ -190,25 +200,14 @@ TEST(SurfacePaint, AKeptCardGlowsAsAFreshCard) {
 // glow again only around it, not the whole card.
 TEST(SurfacePaint, ABitePassingOverACardBlursItsGlowOnlyAroundTheBite) {
   qtApp();
-  Motion::SteppedTimeline timeline{0, 1000};
-  CardState card(timeline);
-  CardLook look;
-  look.lit = true;
-  card.show(look);
-  ASSERT_GT(card.paint(ColorScheme::dark, 10).glow.alphaF(), 0);
+  const LitCard lit;
   const QRectF rect(8, 4, 520, 76);
   const auto draw = [&](double scale, double y, SurfacePaint::SurfaceKeep* keep) {
-    QImage image(QSize(540, 100) * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
     // As a card view takes it: only a bite that reaches the card shapes it.
     PlateShape shape{CardState::corner, {}, 1.0 / 3.0};
     if (const Bite bite{{20, y}, 34}; bite.reaches(QRectF(QPointF(0, 0), rect.size()), shape.filleting))
       shape.bites.push_back(bite);
-    SurfacePaint::card(painter, rect, shape, ColorScheme::dark, false, card, 10, 0, keep);
-    return image;
+    return lit.image(scale, QSize(540, 100), rect, shape, keep);
   };
   for (const double scale : {1.0, 2.0}) {
     SCOPED_TRACE("scale " + std::to_string(int(scale)));
