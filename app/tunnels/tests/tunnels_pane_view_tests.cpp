@@ -268,6 +268,54 @@ TEST_F(Page, ReportsThatChangeTheListKeepItsScrollPosition) {
   }
 }
 
+// A wheel step moves the plate under the status disc and nothing else: the
+// bite follows each step, and the list is neither read nor sorted again
+// for it, nor every card's values worked out and compared. A change of the
+// list in the same turn as a step, before it or after it, is drawn in full.
+TEST_F(Page, AScrollMovesTheBiteAloneAndAChangeBesideItIsDrawnInFull) {
+  std::vector<Proto::TunnelState> list = {own("wg0", "Home"), own("wg1", "Office"), purchased("wg2", "Amsterdam")};
+  for (int n = 3; n < 40; ++n) list.push_back(fixtures::up(own("wg" + std::to_string(n), "T" + std::to_string(n))));
+  report(list);
+  window.resize(640, 420);
+  TunnelsPaneView& page = shown();
+  QScrollBar* bar = page.scroller()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 400) << "the list must be long enough to scroll";
+  const auto biteFollows = [&page] {
+    EXPECT_EQ(page.plate()->values().bites, TunnelsPaneView::bitesOf(page.model(), page.model().status()))
+        << "the bite is where the disc is";
+  };
+
+  std::size_t read = 0;
+  std::vector<std::vector<Bite>> seen;
+  for (int value = 0; value <= bar->maximum(); value += 37) {
+    SCOPED_TRACE(value);
+    const std::size_t before = desk.listings;
+    bar->setValue(value);
+    settle();
+    read += desk.listings - before;
+    biteFollows();
+    const std::vector<Bite>& bites = page.plate()->values().bites;
+    if (seen.empty() || seen.back() != bites) seen.push_back(bites);
+  }
+  EXPECT_EQ(read, 0U) << "the list was read again for a scroll";
+  EXPECT_GT(seen.size(), 2U) << "the bite moved with the plate";
+
+  for (const bool scrollFirst : {true, false}) {
+    SCOPED_TRACE(scrollFirst ? "the scroll first" : "the change first");
+    const std::string label = scrollFirst ? "Home, scrolled first" : "Home, changed first";
+    const int to = bar->value() / 2;
+    if (scrollFirst) bar->setValue(to);
+    list[0].label = label;
+    report(list);
+    desk.changed();
+    if (!scrollFirst) bar->setValue(to);
+    settle();
+    ASSERT_NE(page.plate()->card("wg0"), nullptr);
+    EXPECT_EQ(page.plate()->card("wg0")->titleLine()->text().toStdString(), label);
+    biteFollows();
+  }
+}
+
 TEST_F(Page, ADaemonThatStartsItselfGetsNoNoticeAndThePlateSaysSo) {
   desk.report.reset();
   jobs.state = Services::Engine::running;
