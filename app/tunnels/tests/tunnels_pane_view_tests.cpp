@@ -422,6 +422,42 @@ TEST_F(Page, AFrameOfTheStatusBarsPaintsOnlyTheBars) {
   EXPECT_TRUE(framed == onScreen()) << "the bars' frames drew what a fresh paint of the window draws";
 }
 
+// The list scrolled a step before every frame of the bars: what lies under
+// them changes between any two frames, so the frames take no picture of it
+// (each take walks every widget in the window) and repaint what lies there
+// instead; once the list holds still a frame takes the picture again.
+TEST_F(Page, WhileTheListScrollsUnderTheBarsTheirFramesTakeNoPicture) {
+  std::vector<Proto::TunnelState> list{fixtures::up(own("wg0", "Home"))};
+  for (int n = 1; n < 40; ++n) list.push_back(own("wg" + std::to_string(n), "T" + std::to_string(n)));
+  report(list);
+  TunnelsPaneView& p = shown();
+  p.model().setAppActive(true);
+  p.model().setCovered(false);
+  settle();
+  timeline.advance(2);  // what eases in has settled
+  settle();
+  ASSERT_TRUE(p.statusBubble()->barsMoving());
+  const FrameLayer* bars = p.statusBubble()->bubble()->controlLayer();
+  QScrollBar* bar = p.scroller()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 400) << "the list must be long enough to scroll";
+  const auto frameAfter = [&](int scroll) {
+    bar->setValue(bar->value() + scroll);
+    settle();
+    timeline.advance(1.0 / 30);
+    settle();
+  };
+  for (int i = 0; i < 10 && !bars->keeping(); ++i) frameAfter(0);
+  ASSERT_TRUE(bars->keeping()) << "the list at rest";
+  int kept = 0;
+  for (int i = 0; i < 30; ++i) {
+    frameAfter(7);
+    kept += bars->keeping();
+  }
+  EXPECT_LE(kept, 1) << "frames that kept a picture while the list scrolled";
+  for (int i = 0; i < 10 && !bars->keeping(); ++i) frameAfter(0);
+  EXPECT_TRUE(bars->keeping()) << "the list holds still";
+}
+
 // The daemon's status comes every second and mostly says what it said:
 // such a status repaints nothing (the plate, the backdrop, the bubbles and
 // the cards were all painted again with each one).
