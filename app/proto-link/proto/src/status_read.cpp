@@ -398,7 +398,7 @@ struct Tunnels {
   TunnelState reused;
 
   TunnelState& next() { return slot ? (*slot)() : (reused = TunnelState{}); }
-  void read(TunnelState& tunnel) const {
+  void hand(TunnelState& tunnel) const {
     if (each) (*each)(tunnel);
   }
 };
@@ -420,7 +420,7 @@ bool elements(W& w, V& v, Reply& reply, int depth, std::size_t& count) {
     if (std::move(element).get(item)) return false;
     TunnelState& tunnel = reply.tunnels->next();
     if (!w.record(item, tunnel, depth, tunnelFields)) return false;
-    reply.tunnels->read(tunnel);
+    reply.tunnels->hand(tunnel);
     ++count;
   }
   return true;
