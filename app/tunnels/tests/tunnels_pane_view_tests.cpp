@@ -95,6 +95,16 @@ class Page : public ::testing::Test, protected panetest::PaneWorld {
   void settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }
+  // Shown in front of the active app, what eases in settled.
+  TunnelsPaneView& attentive() {
+    TunnelsPaneView& p = shown();
+    p.model().setAppActive(true);
+    p.model().setCovered(false);
+    settle();
+    timeline.advance(2);
+    settle();
+    return p;
+  }
   // The daemon's status each second for `beats` seconds, saying what it said.
   void sameStatuses(int beats) {
     for (int beat = 0; beat < beats; ++beat) {
@@ -386,12 +396,7 @@ struct Paints final : QObject {
 
 TEST_F(Page, AFrameOfTheStatusBarsPaintsOnlyTheBars) {
   report({fixtures::up(own("wg0", "Home")), own("wg1", "Office"), purchased("wg2", "Amsterdam")});
-  TunnelsPaneView& p = shown();
-  p.model().setAppActive(true);
-  p.model().setCovered(false);
-  settle();
-  timeline.advance(2);  // what eases in has settled
-  settle();
+  TunnelsPaneView& p = attentive();
   ASSERT_TRUE(p.statusBubble()->barsMoving());
   const QWidget* bars = p.statusBubble()->bubble()->controlLayer();
   ASSERT_TRUE(bars->isVisible());
@@ -430,12 +435,7 @@ TEST_F(Page, WhileTheListScrollsUnderTheBarsTheirFramesTakeNoPicture) {
   std::vector<Proto::TunnelState> list{fixtures::up(own("wg0", "Home"))};
   for (int n = 1; n < 40; ++n) list.push_back(own("wg" + std::to_string(n), "T" + std::to_string(n)));
   report(list);
-  TunnelsPaneView& p = shown();
-  p.model().setAppActive(true);
-  p.model().setCovered(false);
-  settle();
-  timeline.advance(2);  // what eases in has settled
-  settle();
+  TunnelsPaneView& p = attentive();
   ASSERT_TRUE(p.statusBubble()->barsMoving());
   const FrameLayer* bars = p.statusBubble()->bubble()->controlLayer();
   QScrollBar* bar = p.scroller()->verticalScrollBar();
