@@ -148,16 +148,8 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
   actions.sync = [this] { plane.sync(); };
   actions.setImporting = [this](bool on) { doors.setImporting(on); };
   actions.setShowingCode = [this](bool on) { doors.setShowingCode(on); };
-  actions.placedPlate = [this, model](const QRectF& frame) {
-    const bool moved = frame != model->plateFrame();
-    model->placedPlate(frame);
-    if (moved) soon();
-  };
-  actions.placedPencil = [this, model](const QRectF& frame) {
-    const bool moved = frame != model->pencilFrame();
-    model->placedPencil(frame);
-    if (moved) soon();
-  };
+  actions.placedPlate = [model](const QRectF& frame) { model->placedPlate(frame); };
+  actions.placedPencil = [model](const QRectF& frame) { model->placedPencil(frame); };
   plateWidget = new TunnelsPlate(std::move(actions), clock, this, holder, timeline);
   holderLayout->addWidget(plateWidget);
   holderLayout->addStretch(1);
@@ -198,6 +190,13 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
       case TunnelsPane::Field::routeHeld:
       case TunnelsPane::Field::missing:
         sheets->followAlert();
+        return;
+      // A wheel step moves the plate and nothing else: what depends on
+      // the list and its status stays as the last redraw left it.
+      case TunnelsPane::Field::plateFrame:
+      case TunnelsPane::Field::pencilFrame:
+      case TunnelsPane::Field::scrollFrame:
+        soonPlaced();
         return;
       default:
         soon();
@@ -270,11 +269,17 @@ PlateValues TunnelsPaneView::plateValues(const TunnelsPane& pane, std::vector<Pr
   values.autoOn = pane.autoOn(values.tunnels);
   values.fresh = pane.fresh(values.tunnels);
   values.privacy = pane.privacy(values.tunnels);
-  if (auto bite = pane.bite(reading)) values.bites.push_back(*bite);
+  values.bites = bitesOf(pane, reading);
   values.aim = pane.aim();
   values.behind = pane.showingStatus() || pane.showingPolicy();
   values.attentive = pane.appActive() && !pane.covered();
   return values;
+}
+
+std::vector<Bite> TunnelsPaneView::bitesOf(const TunnelsPane& pane, const StatusReading& reading) {
+  std::vector<Bite> out;
+  if (auto bite = pane.bite(reading)) out.push_back(*bite);
+  return out;
 }
 
 std::optional<TunnelsPane::Key> TunnelsPaneView::keyOf(int key) {
@@ -296,6 +301,11 @@ std::optional<TunnelsPane::Key> TunnelsPaneView::keyOf(int key) {
 }
 
 void TunnelsPaneView::soon() {
+  whole = true;
+  soonPlaced();
+}
+
+void TunnelsPaneView::soonPlaced() {
   if (pending) return;
   pending = true;
   QMetaObject::invokeMethod(this, [this] { redraw(); }, Qt::QueuedConnection);
@@ -303,11 +313,18 @@ void TunnelsPaneView::soon() {
 
 void TunnelsPaneView::redraw() {
   pending = false;
+  // With no reading kept there is nothing a moved plate alone could be
+  // drawn from.
+  const bool all = whole || !kept;
+  whole = false;
   // Closed with no bubble open, the pane shows nothing, so nothing in it
   // runs while its window is away.
   const bool shown = !pane->shut() || pane->showingStatus() || pane->showingPolicy();
   layers->setVisible(shown);
   if (!shown) {
+    // What changes meanwhile is told to no one drawn: the next redraw
+    // reads everything again.
+    kept.reset();
     showTrouble(false);
     // The bars' frames would run on behind a closed window otherwise.
     statusView->setAttentive(false);
@@ -318,14 +335,23 @@ void TunnelsPaneView::redraw() {
   const std::optional<Synced>& synced = plane.synced();
   const bool waiting = pane->loading() || (synced && synced->kind == Synced::Kind::syncing);
   ground->setWaiting(waiting);
-  // The list and its status, read once: each reading sorts the whole list
-  // anew, and a redraw comes with every wheel step.
-  std::vector<Proto::TunnelState> tunnels = pane->tunnels();
-  const StatusReading reading = pane->status(tunnels);
   // Whether anything in the content may look different from its last
   // redraw: most statuses change nothing there.
-  bool changed = plateWidget->setValues(plateValues(*pane, std::move(tunnels), reading, daemon, plane, startsNow)) ||
-                 waiting != shownWaiting;
+  bool changed = waiting != shownWaiting;
+  if (all) {
+    // The list and its status, read once: each reading sorts the whole
+    // list anew.
+    std::vector<Proto::TunnelState> tunnels = pane->tunnels();
+    kept = pane->status(tunnels);
+    changed = plateWidget->setValues(plateValues(*pane, std::move(tunnels), *kept, daemon, plane, startsNow)) ||
+              changed;
+    statusView->setReading(*kept);
+  } else {
+    // A wheel step: of all the plate shows, only the status disc's bite
+    // follows where it stands. Anything else the list or its status could
+    // change comes with a whole redraw.
+    changed = plateWidget->setBites(bitesOf(*pane, *kept)) || changed;
+  }
   shownWaiting = waiting;
   // A card that opens, from a click, a key or a new tunnel kept, comes into
   // view once its details have eased out.
@@ -340,13 +366,13 @@ void TunnelsPaneView::redraw() {
   // places it (and the status disc just under it).
   const QMarginsF room = PlateView::shadowRoom;
   const QMargins margins(0, int(std::max(pane->topPadding() - room.top(), 0.0)), 0,
-                         int(std::max(pane->bottomPadding(reading) - room.bottom(), 0.0)));
+                         int(std::max(pane->bottomPadding(*kept) - room.bottom(), 0.0)));
   if (holderLayout->contentsMargins() != margins) {
     holderLayout->setContentsMargins(margins);
     changed = true;
   }
 
-  placeBubbles(reading);
+  placeBubbles();
   behind->setOn(pane->showingStatus() || pane->showingPolicy());
   // The held blur is taken afresh only when the content changed: a new
   // take repaints the whole window, the bubble and all in it.
@@ -376,10 +402,9 @@ void TunnelsPaneView::bringIntoView(const std::string& name) {
       Qt::QueuedConnection);
 }
 
-void TunnelsPaneView::placeBubbles(const StatusReading& reading) {
+void TunnelsPaneView::placeBubbles() {
   const bool statusOpen = pane->showingStatus();
   const bool policyOpen = pane->showingPolicy();
-  statusView->setReading(reading);
   statusView->setPlacement(pane->u(), pane->push(), 0, pane->restingCentre());
   statusView->setAttentive(pane->appActive() && !pane->covered());
   statusView->setOpen(statusOpen);

@@ -53,6 +53,8 @@ class TunnelsPaneView : public QWidget {
   static PlateValues plateValues(const TunnelsPane& pane, std::vector<Proto::TunnelState> tunnels,
                                  const StatusReading& reading, const DaemonFace& daemon, const Plane& plane,
                                  bool startsItself);
+  // The status disc's bite out of the plate as the pane places it now.
+  static std::vector<Bite> bitesOf(const TunnelsPane& pane, const StatusReading& reading);
   // The key map's name for a key, if the model takes it.
   static std::optional<TunnelsPane::Key> keyOf(int key);
 
@@ -93,10 +95,14 @@ class TunnelsPaneView : public QWidget {
   void redraw();
   // Coalesces the many notifications of one turn into one redraw.
   void soon();
+  // The same for a change of where the plate, its pencil or the scroll
+  // area stand alone: unless something else asks for more in the same
+  // turn, the redraw works out only what follows from the places.
+  void soonPlaced();
   void watchWindow();
   void followCovered();
   void reportScroll();
-  void placeBubbles(const StatusReading& reading);
+  void placeBubbles();
   void bringIntoView(const std::string& name);
   void showTrouble(bool visible);
   ColorScheme scheme() const;
@@ -121,6 +127,10 @@ class TunnelsPaneView : public QWidget {
   DaemonFace::Watch daemonWatch;
   Observers<>::Watch engineWatch;
   bool pending = false;
+  // The redraw queued must read the list and its status again.
+  bool whole = false;
+  // The status reading the last whole redraw made, while the pane shows.
+  std::optional<StatusReading> kept;
   bool shownOnce = false;
   // The card last seen open, and the wait for its details to ease out
   // before it is brought into view.

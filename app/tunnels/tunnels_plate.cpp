@@ -168,11 +168,7 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, const seams::Timeline& clock, QWid
   veil = new Veil([this] { return columnOpacity(); },
                   [this] { return PlateState::glassTint(scheme, false); }, cardColumn);
   veil->hide();
-  auto* frames = new FrameClock(veil, [this] {
-    const bool busy = dim.running(this->timeline.now());
-    if (!busy) veil->setVisible(shown.loading);
-    return busy;
-  });
+  auto* frames = new FrameClock(veil, [this] { return followVeil(); });
   veil->setProperty("frames", QVariant::fromValue(static_cast<QObject*>(frames)));
   frames->setParent(veil);
 
@@ -183,6 +179,12 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, const seams::Timeline& clock, QWid
   // the holder, not the plate within it.
   if (parent) parent->installEventFilter(this);
   setScheme(scheme);
+}
+
+bool TunnelsPlate::followVeil() {
+  const bool dimming = dim.running(timeline.now());
+  veil->setVisible(shown.loading || dimming);
+  return dimming;
 }
 
 double TunnelsPlate::columnOpacity() const { return dim.value(timeline.now()); }
@@ -250,7 +252,7 @@ bool TunnelsPlate::setValues(PlateValues next) {
     dim.set(target, timeline.now(), Motion::Curve::easeOut(loadingEase).delayed(PipeSparkle::fading));
   }
   first = false;
-  veil->setVisible(shown.loading || dim.running(timeline.now()));
+  followVeil();
   veil->raise();
   cardColumn->setEnabled(!shown.loading);
   Concealed::set(cardColumn, shown.loading);
@@ -264,6 +266,17 @@ bool TunnelsPlate::setValues(PlateValues next) {
   if (regrouped) heightEase->follow(resizeEase);
   report();
   return around || cardsChanged;
+}
+
+bool TunnelsPlate::setBites(std::vector<Bite> bites) {
+  // The veil's own clock may not have ticked since its dim ran out.
+  followVeil();
+  if (bites == shown.bites) return false;
+  shown.bites = std::move(bites);
+  plateView->setBites(shown.bites);
+  flowHeader();
+  report();
+  return true;
 }
 
 void TunnelsPlate::showHeader() {

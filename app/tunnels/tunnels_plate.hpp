@@ -86,6 +86,9 @@ class TunnelsPlate : public QWidget {
 
   // Whether anything the plate shows may have changed.
   bool setValues(PlateValues values);
+  // The bites alone, the rest of the values as they were: where the plate
+  // stands moved. Whether they changed.
+  bool setBites(std::vector<Bite> bites);
   void setScheme(ColorScheme scheme);
   const PlateValues& values() const { return shown; }
 
@@ -115,6 +118,9 @@ class TunnelsPlate : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The veil over the column shows while loading and while its dim runs;
+  // whether the dim runs.
+  bool followVeil();
   void showHeader();
   // Whether a card changed, came or went.
   bool showCards();

@@ -67,6 +67,17 @@ void FrameLayer::frame() {
   // see-through: a change under it repaints it that way and drops the
   // picture, which is then taken again.
   paintPending(top);
+  if (under.isNull() && wasted && moved) {
+    // What lies under changed between the last two frames and dropped the
+    // picture before a second frame drew from it (a scroll, most often): a
+    // picture taken now would go the same way, and taking it walks every
+    // widget in the window. Painted over what lies there, as any
+    // see-through widget is, until it has held still for a frame.
+    repaint();
+    moved = false;
+    return;
+  }
+  moved = false;
   if (under.isNull()) {
     take();
     // Painting for the picture may itself have asked for repaints.
@@ -95,6 +106,7 @@ void FrameLayer::take() {
               QWidget::DrawWindowBackground | QWidget::DrawChildren);
   taking = false;
   under = std::move(picture);
+  uses = 0;
 }
 
 void FrameLayer::paintEvent(QPaintEvent*) {
@@ -104,9 +116,12 @@ void FrameLayer::paintEvent(QPaintEvent*) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPointF(0, 0), under);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    ++uses;
   } else {
     // Painted over what lies under it: something there changed.
+    if (!under.isNull()) wasted = uses < 2;
     under = QImage();
+    moved = true;
   }
   draw(painter);
 }

@@ -10,7 +10,10 @@
 // it, kept from one frame to the next, so a frame paints neither its
 // parents nor the widgets beneath. Whenever something under it repaints,
 // Qt paints this widget as a see-through one over the fresh pixels, and the
-// picture is dropped; the next frame takes it again. While another widget
+// picture is dropped; the next frame takes it again, unless the picture
+// before was dropped as soon and something changed under it since the last
+// frame: that frame repaints what lies under the layer instead, as below,
+// and a picture is taken once it holds still for a frame. While another widget
 // lies over the layer, or the window is not shown, a frame repaints
 // everything under the layer as any see-through widget's repaint does.
 class FrameLayer : public QWidget {
@@ -32,6 +35,12 @@ class FrameLayer : public QWidget {
   std::function<void(QPainter&)> draw;
   QImage under;
   bool taking = false;
+  // Frames drawn from the picture kept now; whether the last picture was
+  // dropped before a second frame drew from it; whether anything under
+  // the layer was painted since the last frame.
+  int uses = 0;
+  bool wasted = false;
+  bool moved = false;
 };
 
 // The frames of a widget that other widgets lie over (those after it in its

@@ -95,6 +95,16 @@ class Page : public ::testing::Test, protected panetest::PaneWorld {
   void settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }
+  // Shown in front of the active app, what eases in settled.
+  TunnelsPaneView& attentive() {
+    TunnelsPaneView& p = shown();
+    p.model().setAppActive(true);
+    p.model().setCovered(false);
+    settle();
+    timeline.advance(2);
+    settle();
+    return p;
+  }
   // The daemon's status each second for `beats` seconds, saying what it said.
   void sameStatuses(int beats) {
     for (int beat = 0; beat < beats; ++beat) {
@@ -268,6 +278,54 @@ TEST_F(Page, ReportsThatChangeTheListKeepItsScrollPosition) {
   }
 }
 
+// A wheel step moves the plate under the status disc and nothing else: the
+// bite follows each step, and the list is neither read nor sorted again
+// for it, nor every card's values worked out and compared. A change of the
+// list in the same turn as a step, before it or after it, is drawn in full.
+TEST_F(Page, AScrollMovesTheBiteAloneAndAChangeBesideItIsDrawnInFull) {
+  std::vector<Proto::TunnelState> list = {own("wg0", "Home"), own("wg1", "Office"), purchased("wg2", "Amsterdam")};
+  for (int n = 3; n < 40; ++n) list.push_back(fixtures::up(own("wg" + std::to_string(n), "T" + std::to_string(n))));
+  report(list);
+  window.resize(640, 420);
+  TunnelsPaneView& page = shown();
+  QScrollBar* bar = page.scroller()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 400) << "the list must be long enough to scroll";
+  const auto biteFollows = [&page] {
+    EXPECT_EQ(page.plate()->values().bites, TunnelsPaneView::bitesOf(page.model(), page.model().status()))
+        << "the bite is where the disc is";
+  };
+
+  std::size_t read = 0;
+  std::vector<std::vector<Bite>> seen;
+  for (int value = 0; value <= bar->maximum(); value += 37) {
+    SCOPED_TRACE(value);
+    const std::size_t before = desk.listings;
+    bar->setValue(value);
+    settle();
+    read += desk.listings - before;
+    biteFollows();
+    const std::vector<Bite>& bites = page.plate()->values().bites;
+    if (seen.empty() || seen.back() != bites) seen.push_back(bites);
+  }
+  EXPECT_EQ(read, 0U) << "the list was read again for a scroll";
+  EXPECT_GT(seen.size(), 2U) << "the bite moved with the plate";
+
+  for (const bool scrollFirst : {true, false}) {
+    SCOPED_TRACE(scrollFirst ? "the scroll first" : "the change first");
+    const std::string label = scrollFirst ? "Home, scrolled first" : "Home, changed first";
+    const int to = bar->value() / 2;
+    if (scrollFirst) bar->setValue(to);
+    list[0].label = label;
+    report(list);
+    desk.changed();
+    if (!scrollFirst) bar->setValue(to);
+    settle();
+    ASSERT_NE(page.plate()->card("wg0"), nullptr);
+    EXPECT_EQ(page.plate()->card("wg0")->titleLine()->text().toStdString(), label);
+    biteFollows();
+  }
+}
+
 TEST_F(Page, ADaemonThatStartsItselfGetsNoNoticeAndThePlateSaysSo) {
   desk.report.reset();
   jobs.state = Services::Engine::running;
@@ -338,12 +396,7 @@ struct Paints final : QObject {
 
 TEST_F(Page, AFrameOfTheStatusBarsPaintsOnlyTheBars) {
   report({fixtures::up(own("wg0", "Home")), own("wg1", "Office"), purchased("wg2", "Amsterdam")});
-  TunnelsPaneView& p = shown();
-  p.model().setAppActive(true);
-  p.model().setCovered(false);
-  settle();
-  timeline.advance(2);  // what eases in has settled
-  settle();
+  TunnelsPaneView& p = attentive();
   ASSERT_TRUE(p.statusBubble()->barsMoving());
   const QWidget* bars = p.statusBubble()->bubble()->controlLayer();
   ASSERT_TRUE(bars->isVisible());
@@ -372,6 +425,37 @@ TEST_F(Page, AFrameOfTheStatusBarsPaintsOnlyTheBars) {
   EXPECT_TRUE(before != framed) << "the bars moved";
   window.repaint();
   EXPECT_TRUE(framed == onScreen()) << "the bars' frames drew what a fresh paint of the window draws";
+}
+
+// The list scrolled a step before every frame of the bars: what lies under
+// them changes between any two frames, so the frames take no picture of it
+// (each take walks every widget in the window) and repaint what lies there
+// instead; once the list holds still a frame takes the picture again.
+TEST_F(Page, WhileTheListScrollsUnderTheBarsTheirFramesTakeNoPicture) {
+  std::vector<Proto::TunnelState> list{fixtures::up(own("wg0", "Home"))};
+  for (int n = 1; n < 40; ++n) list.push_back(own("wg" + std::to_string(n), "T" + std::to_string(n)));
+  report(list);
+  TunnelsPaneView& p = attentive();
+  ASSERT_TRUE(p.statusBubble()->barsMoving());
+  const FrameLayer* bars = p.statusBubble()->bubble()->controlLayer();
+  QScrollBar* bar = p.scroller()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 400) << "the list must be long enough to scroll";
+  const auto frameAfter = [&](int scroll) {
+    bar->setValue(bar->value() + scroll);
+    settle();
+    timeline.advance(1.0 / 30);
+    settle();
+  };
+  for (int i = 0; i < 10 && !bars->keeping(); ++i) frameAfter(0);
+  ASSERT_TRUE(bars->keeping()) << "the list at rest";
+  int kept = 0;
+  for (int i = 0; i < 30; ++i) {
+    frameAfter(7);
+    kept += bars->keeping();
+  }
+  EXPECT_LE(kept, 1) << "frames that kept a picture while the list scrolled";
+  for (int i = 0; i < 10 && !bars->keeping(); ++i) frameAfter(0);
+  EXPECT_TRUE(bars->keeping()) << "the list holds still";
 }
 
 // The daemon's status comes every second and mostly says what it said:

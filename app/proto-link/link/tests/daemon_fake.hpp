@@ -51,6 +51,8 @@ class DaemonFake final : public DaemonFace {
   std::map<std::string, std::vector<Proto::Sample>> samples;
   // Bump it after changing `samples`, as the model does on each reading.
   std::uint64_t samplesGeneration = 0;
+  // How many times the tunnel list was asked for: each asking builds it.
+  mutable std::size_t listings = 0;
   std::vector<std::string> wifi;
   // While set, asks for the known networks wait in `wifiDone`.
   bool holdWifi = false;
@@ -132,6 +134,7 @@ class DaemonFake final : public DaemonFace {
   // Built on every call (tests set `report` directly), into one vector the
   // reference stays valid in until the next call.
   const std::vector<Proto::TunnelState>& tunnels() const override {
+    ++listings;
     std::vector<Proto::TunnelState>& out = built_;
     out.clear();
     if (!report) return out;

@@ -300,7 +300,7 @@ Result<Response> decodeResponse(std::string& line, std::size_t tunnelsNear) {
   Responses::Status status;
   std::vector<TunnelState>& tunnels = status.state.tunnels;
   tunnels.reserve(tunnelsNear);
-  if (readStatusReply(line, Rules::app, status.state, [&](TunnelState& tunnel) { tunnels.push_back(std::move(tunnel)); }))
+  if (readStatusReplyInto(line, Rules::app, status.state, [&]() -> TunnelState& { return tunnels.emplace_back(); }))
     return Response(std::move(status));
   return decodeResponseGenerally(line, Rules::app);
 }

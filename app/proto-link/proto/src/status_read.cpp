@@ -387,11 +387,26 @@ struct Pieces {
   const char* standIn = nullptr;  // the empty array standing for it in the outer document
 };
 
+// Where each tunnel is read: the one record handed to a sink and reused, or
+// the records a slot gives.
+struct Tunnels {
+  explicit Tunnels(const TunnelSink& sink) : each(&sink) {}
+  explicit Tunnels(const TunnelSlot& given) : slot(&given) {}
+
+  const TunnelSink* each = nullptr;
+  const TunnelSlot* slot = nullptr;
+  TunnelState reused;
+
+  TunnelState& next() { return slot ? (*slot)() : (reused = TunnelState{}); }
+  void hand(TunnelState& tunnel) const {
+    if (each) (*each)(tunnel);
+  }
+};
+
 // What the reply's own object holds: its tag beside the report's members.
 struct Reply {
   State* head;
-  const TunnelSink* each;
-  TunnelState tunnel;
+  Tunnels* tunnels;
   const Pieces* pieces = nullptr;
 };
 
@@ -403,9 +418,9 @@ bool elements(W& w, V& v, Reply& reply, int depth, std::size_t& count) {
   for (auto element : array) {
     od::value item;
     if (std::move(element).get(item)) return false;
-    reply.tunnel = TunnelState{};
-    if (!w.record(item, reply.tunnel, depth, tunnelFields)) return false;
-    (*reply.each)(reply.tunnel);
+    TunnelState& tunnel = reply.tunnels->next();
+    if (!w.record(item, tunnel, depth, tunnelFields)) return false;
+    reply.tunnels->hand(tunnel);
     ++count;
   }
   return true;
@@ -482,7 +497,7 @@ const Field<Reply> replyFields[] = {
     {"tunnels", N::required, tunnels},
 };
 
-bool readPadded(simdjson::padded_string_view padded, Rules rules, State& head, const TunnelSink& each,
+bool readPadded(simdjson::padded_string_view padded, Rules rules, State& head, Tunnels& tunnels,
                 const Pieces* pieces = nullptr) {
   // Kept with the thread for its next reply, as the pieces' parser is: a
   // fresh one takes its index anew on every read, fresh pages each second.
@@ -492,7 +507,7 @@ bool readPadded(simdjson::padded_string_view padded, Rules rules, State& head, c
   od::value root;
   if (document.get_value().get(root)) return false;
   Walker walker(rules);
-  Reply reply{&head, &each, {}, pieces};
+  Reply reply{&head, &tunnels, pieces};
   return walker.record(root, reply, 0, replyFields) && wholeDocument(document);
 }
 
@@ -585,14 +600,14 @@ std::optional<Pieces> cutTunnels(std::string_view line, std::size_t pieceBytes) 
 
 // A line cut by cutTunnels: the outer document is the line with the array
 // emptied, and the array is read from the pieces when the walk reaches it.
-bool readPieces(Pieces& pieces, Rules rules, State& head, const TunnelSink& each) {
+bool readPieces(Pieces& pieces, Rules rules, State& head, Tunnels& tunnels) {
   const std::string_view line = pieces.line;
   std::string outer;
   outer.reserve(pieces.open + 1 + (line.size() - pieces.close) + simdjson::SIMDJSON_PADDING);
   outer.append(line.substr(0, pieces.open + 1));
   outer.append(line.substr(pieces.close));
   pieces.standIn = outer.data() + pieces.open;
-  return readPadded(simdjson::padded_string_view(outer.data(), outer.size(), outer.capacity()), rules, head, each,
+  return readPadded(simdjson::padded_string_view(outer.data(), outer.size(), outer.capacity()), rules, head, tunnels,
                     &pieces);
 }
 
@@ -600,41 +615,56 @@ bool readPieces(Pieces& pieces, Rules rules, State& head, const TunnelSink& each
 
 static_assert(readPadding == simdjson::SIMDJSON_PADDING, "the parser reads this far past a line's end");
 
-bool readStatusReply(std::string& line, Rules rules, State& head, const TunnelSink& each) {
+namespace {
+
+bool readInPlace(std::string& line, Rules rules, State& head, Tunnels& tunnels) {
   if (line.size() > readCutPast)
-    if (auto pieces = cutTunnels(line, readPieceBytes)) return readPieces(*pieces, rules, head, each);
+    if (auto pieces = cutTunnels(line, readPieceBytes)) return readPieces(*pieces, rules, head, tunnels);
   if (line.capacity() < line.size() + simdjson::SIMDJSON_PADDING) line.reserve(line.size() + simdjson::SIMDJSON_PADDING);
-  return readPadded(simdjson::padded_string_view(line.data(), line.size(), line.capacity()), rules, head, each);
+  return readPadded(simdjson::padded_string_view(line.data(), line.size(), line.capacity()), rules, head, tunnels);
+}
+
+}  // namespace
+
+bool readStatusReply(std::string& line, Rules rules, State& head, const TunnelSink& each) {
+  Tunnels tunnels(each);
+  return readInPlace(line, rules, head, tunnels);
+}
+
+bool readStatusReplyInto(std::string& line, Rules rules, State& head, const TunnelSlot& slot) {
+  Tunnels tunnels(slot);
+  return readInPlace(line, rules, head, tunnels);
 }
 
 namespace {
 
-bool readCopy(std::string_view line, Rules rules, State& head, const TunnelSink& each, std::size_t cutPast,
+bool readCopy(std::string_view line, Rules rules, State& head, Tunnels& tunnels, std::size_t cutPast,
               std::size_t pieceBytes) {
   if (line.size() > cutPast)
-    if (auto pieces = cutTunnels(line, pieceBytes)) return readPieces(*pieces, rules, head, each);
+    if (auto pieces = cutTunnels(line, pieceBytes)) return readPieces(*pieces, rules, head, tunnels);
   simdjson::padded_string copy(line);
-  return readPadded(copy, rules, head, each);
+  return readPadded(copy, rules, head, tunnels);
 }
 
 std::optional<Response> readWhole(std::string_view line, Rules rules, std::size_t cutPast, std::size_t pieceBytes) {
   Responses::Status status;
-  std::vector<TunnelState>& tunnels = status.state.tunnels;
-  if (!readCopy(line, rules, status.state, [&](TunnelState& tunnel) { tunnels.push_back(std::move(tunnel)); },
-                cutPast, pieceBytes))
-    return std::nullopt;
+  const TunnelSlot slot = [&]() -> TunnelState& { return status.state.tunnels.emplace_back(); };
+  Tunnels tunnels(slot);
+  if (!readCopy(line, rules, status.state, tunnels, cutPast, pieceBytes)) return std::nullopt;
   return Response(std::move(status));
 }
 
 }  // namespace
 
 bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each) {
-  return readCopy(line, rules, head, each, readCutPast, readPieceBytes);
+  Tunnels tunnels(each);
+  return readCopy(line, rules, head, tunnels, readCutPast, readPieceBytes);
 }
 
 bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each,
                      std::size_t pieceBytes) {
-  return readCopy(line, rules, head, each, pieceBytes, pieceBytes);
+  Tunnels tunnels(each);
+  return readCopy(line, rules, head, tunnels, pieceBytes, pieceBytes);
 }
 
 std::optional<Response> readStatusReply(std::string_view line, Rules rules) {

@@ -251,6 +251,26 @@ TEST(StatusReplyQuickRead, TunnelsArriveInOrderAndHeadHoldsTheRest) {
   EXPECT_EQ(line, fullLine());
 }
 
+TEST(StatusReplyQuickRead, EachTunnelGoesIntoTheRecordItsSlotGives) {
+  std::string line = fullLine();
+  State head;
+  std::vector<TunnelState> kept;
+  kept.reserve(2);
+  std::vector<const TunnelState*> given;
+  ASSERT_TRUE(readStatusReplyInto(line, Rules::app, head, [&]() -> TunnelState& {
+    given.push_back(&kept.emplace_back());
+    return kept.back();
+  }));
+  // Read in place, in the daemon's order, never moved after.
+  ASSERT_EQ(given.size(), 2u);
+  EXPECT_EQ(given[0], &kept[0]);
+  EXPECT_EQ(given[1], &kept[1]);
+  head.tunnels = std::move(kept);
+  auto general = decodeResponseGenerally(fullLine(), Rules::app);
+  ASSERT_TRUE(general);
+  EXPECT_EQ(shown(Response(Responses::Status{head})), shown(general));
+}
+
 TEST(StatusReplyQuickRead, EachTunnelStartsFromItsDefaults) {
   // The second tunnel leaves out what the first one set.
   std::string line =

@@ -19,6 +19,10 @@ namespace Proto {
 // is cleared and reused for the next tunnel once this returns, so move out
 // or copy whatever is to be kept.
 using TunnelSink = std::function<void(TunnelState&)>;
+// Gives the record the next tunnel is to be read into, as a default-made
+// one: a reply's tunnels then go straight where they are kept, each record
+// made once instead of made, moved and cleared.
+using TunnelSlot = std::function<TunnelState&()>;
 
 // Reads `line` as a `status` reply under `rules`: the report's own members
 // into `head` (its `tunnels` untouched) and each tunnel to `each`. True only
@@ -35,6 +39,9 @@ using TunnelSink = std::function<void(TunnelState&)>;
 inline constexpr std::size_t readPadding = 64;
 bool readStatusReply(std::string& line, Rules rules, State& head, const TunnelSink& each);
 bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each);
+// The same, each tunnel read into the record `slot` gives. After a false,
+// the records given hold whatever was read of them.
+bool readStatusReplyInto(std::string& line, Rules rules, State& head, const TunnelSlot& slot);
 
 // A line longer than readCutPast has its tunnels parsed a piece of about
 // readPieceBytes at a time (whole tunnels, each piece checked in full), so
