@@ -10,6 +10,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -115,17 +116,135 @@ void shadowOf(QPainter& painter, const QRectF& bounds, const QColor& colour, dou
   });
 }
 
-const KeptOutline::Outline& KeptOutline::of(const PlateShape& shape, const QRectF& rect) {
-  if (!key || key->first != shape || key->second != rect) {
-    kept = {shape.path(rect), shape.edged(rect, 1)};
-    key = {shape, rect};
+namespace {
+
+// Rows past a bite's reach that a slid outline moves with it: the edge
+// band's miters stand out of the notch by up to two.
+constexpr double slideMargin = 4;
+
+// The rows of a notch, from `top` to `bottom`, and how far down it moved.
+struct Slide {
+  double top, bottom, by;
+};
+
+// The slide of the one bite that differs between `from` and `to`, when that
+// is all that differs and it moved along one plain stretch of the outline
+// for `rect`: its rows, with their margin, before and after, clear of the
+// corners' turns and of every other bite. Along such a stretch the outline
+// is the same but for the notch, moved with the bite.
+std::optional<Slide> slid(const PlateShape& from, const PlateShape& to, const QRectF& rect) {
+  if (from.corner != to.corner || from.filleting != to.filleting || from.bites.size() != to.bites.size())
+    return std::nullopt;
+  std::optional<std::size_t> moved;
+  for (std::size_t i = 0; i < to.bites.size(); ++i) {
+    if (from.bites[i] == to.bites[i]) continue;
+    if (moved || from.bites[i].radius != to.bites[i].radius || from.bites[i].centre.x() != to.bites[i].centre.x())
+      return std::nullopt;
+    moved = i;
   }
+  if (!moved) return std::nullopt;
+  const Bite& before = from.bites[*moved];
+  const Bite& after = to.bites[*moved];
+  if (!before.reaches(rect, to.filleting) || !after.reaches(rect, to.filleting)) return std::nullopt;
+  PlateShape others = to;
+  others.bites.erase(others.bites.begin() + std::ptrdiff_t(*moved));
+  const double reach = after.radius * (1 + to.filleting) + slideMargin;
+  const auto within = [&](const std::pair<double, double>& run, const Bite& bite) {
+    return run.first <= bite.centre.y() - reach && bite.centre.y() + reach <= run.second;
+  };
+  for (const auto& run : others.plainRows(rect)) {
+    if (within(run, before) && within(run, after))
+      return Slide{before.centre.y() - reach, before.centre.y() + reach, after.centre.y() - before.centre.y()};
+  }
+  return std::nullopt;
+}
+
+// `path` with every point in the slide's rows moved with it.
+QPainterPath slidRows(QPainterPath path, const Slide& slide) {
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    if (slide.top <= e.y && e.y <= slide.bottom) path.setElementPositionAt(i, e.x, e.y + slide.by);
+  }
+  return path;
+}
+
+}  // namespace
+
+const KeptOutline::Outline& KeptOutline::of(const PlateShape& shape, const QRectF& rect) {
+  if (key && key->first == shape && key->second == rect) return kept;
+  // A long list scrolled under the status disc slides its bite down the
+  // plate with every wheel step; the set operations that cut it cost far
+  // more than moving the notch they made.
+  if (const auto slide = key && key->second == rect ? slid(key->first, shape, rect) : std::nullopt) {
+    kept = {slidRows(std::move(kept.path), *slide), slidRows(std::move(kept.edge), *slide)};
+  } else {
+    kept = {shape.path(rect), shape.edged(rect, 1)};
+    ++workedOut;
+  }
+  key = {shape, rect};
   return kept;
+}
+
+namespace {
+
+// Whether two pictures leave rows out at the same places of their own.
+bool sameRows(const std::vector<KeptShadow::Cut>& a, const std::vector<KeptShadow::Cut>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const KeptShadow::Cut& x, const KeptShadow::Cut& y) { return x.at == y.at; });
+}
+
+// The smallest rect holding every pixel where two pictures of one size and
+// format differ; empty where none does.
+QRect differing(const QImage& a, const QImage& b) {
+  const int w = a.width();
+  const auto row = std::size_t(w) * 4;
+  QRect changed;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* p = reinterpret_cast<const quint32*>(a.constScanLine(y));
+    const auto* q = reinterpret_cast<const quint32*>(b.constScanLine(y));
+    if (std::memcmp(p, q, row) == 0) continue;
+    int left = 0, right = w - 1;
+    while (p[left] == q[left]) ++left;
+    while (p[right] == q[right]) --right;
+    changed |= QRect(QPoint(left, y), QPoint(right, y));
+  }
+  return changed;
+}
+
+}  // namespace
+
+QImage KeptShadow::reblurred(const QImage& layer, const Picture& made) {
+  if (kept.empty()) return {};
+  const Picture& last = kept.front();
+  if (last.source.isNull() || last.spread != made.spread || last.source.size() != layer.size() ||
+      last.source.format() != layer.format() || !sameRows(last.cuts, made.cuts))
+    return {};
+  const QRect changed = differing(last.source, layer);
+  if (changed.isEmpty()) return last.image;
+  // A pixel of the blur depends on no source pixel further off than its
+  // reach: the new blur differs from the last one only within `reach` of
+  // what changed, and a part blurred on its own is exact where all of its
+  // reach lies inside it.
+  const int reach = Blur::reach(made.spread);
+  const QRect redrawn = changed.adjusted(-reach, -reach, reach, reach) & layer.rect();
+  const QRect part = changed.adjusted(-2 * reach, -2 * reach, 2 * reach, 2 * reach) & layer.rect();
+  // Worth it only when well short of the whole layer.
+  if (qint64(part.width()) * part.height() * 3 > qint64(layer.width()) * layer.height() * 2) return {};
+  QImage blurredPart = layer.copy(part);
+  Blur::blur(blurredPart, made.spread);
+  QImage image = last.image.copy();
+  const QPoint from = redrawn.topLeft() - part.topLeft();
+  for (int y = 0; y < redrawn.height(); ++y) {
+    std::memcpy(image.scanLine(redrawn.top() + y) + qsizetype(redrawn.left()) * 4,
+                blurredPart.constScanLine(from.y() + y) + qsizetype(from.x()) * 4, std::size_t(redrawn.width()) * 4);
+  }
+  ++patched;
+  return image;
 }
 
 void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& colour, double radius, QPointF offset,
                       std::vector<double> key, const std::vector<std::pair<double, double>>& plainRows,
-                      const std::function<void(QPainter&)>& source) {
+                      bool local, const std::function<void(QPainter&)>& source) {
   if (colour.alphaF() <= 0) return;
   if (painter.worldTransform().type() > QTransform::TxTranslate) {
     shadowOf(painter, bounds, colour, radius, offset, source);
@@ -144,7 +263,7 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
 
   auto found = std::find_if(kept.begin(), kept.end(), [&](const Picture& p) { return p.key == key; });
   if (found == kept.end()) {
-    Picture made{std::move(key), {}, {}};
+    Picture made{std::move(key), {}, {}, {}, blur * scale};
     // Each run's rows of the layer wholly inside it, a row short at each end
     // for the anti-aliasing. The result is the same in every row whose blur
     // reaches only plain rows: those past a cut's row are dropped from the
@@ -185,9 +304,21 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
       lift += cut.count;
     }
     pass(from, layer.height(), lift);
-    Blur::blur(layer, blur * scale);
-    layer.setDevicePixelRatio(scale);
-    made.image = std::move(layer);
+    // A bite slid by whole pixels along a plain stretch of the plate (a
+    // long list scrolled under the status disc) leaves the rows kept as
+    // they were, only standing for other rows of the full layer, and their
+    // blur with them; one moved over a card changes only the pixels around
+    // it.
+    made.image = reblurred(layer, made);
+    if (local) made.source = layer;
+    if (made.image.isNull()) {
+      Blur::blur(layer, made.spread);
+      ++blurred;
+      made.image = std::move(layer);
+    }
+    made.image.setDevicePixelRatio(scale);
+    // Only the latest picture is compared with the next.
+    for (Picture& older : kept) older.source = QImage();
     kept.insert(kept.begin(), std::move(made));
     if (kept.size() > 2) kept.pop_back();
     found = kept.begin();
@@ -241,7 +372,7 @@ void plateShadow(QPainter& painter, const QRectF& rect, const PlateShape& shape,
   if (keep) {
     keep->shadow.draw(painter, rect, PlateLayout::shadowColour(in.scheme), PlateLayout::shadowRadius,
                       QPointF(0, PlateLayout::shadowY), shapeKey(shape, {double(in.scheme), double(in.plain), in.veil}),
-                      own.plainRows(rect), glass);
+                      own.plainRows(rect), !shape.bites.empty(), glass);
   } else {
     shadowOf(painter, rect, PlateLayout::shadowColour(in.scheme), PlateLayout::shadowRadius,
              QPointF(0, PlateLayout::shadowY), glass);
@@ -287,9 +418,10 @@ void card(QPainter& painter, const QRectF& rect, const PlateShape& shape, ColorS
     // The shadows take only the body's alpha.
     const std::vector<double> key = shapeKey(shape, {look.base.alphaF(), look.edge.alphaF()});
     const auto rows = own.plainRows(rect);
+    const bool bitten = !shape.bites.empty();
     keep->shadow.draw(painter, rect, look.liftShadow, CardState::liftShadowRadius,
-                      QPointF(0, CardState::liftShadowY), key, rows, body);
-    keep->glow.draw(painter, rect, look.glow, CardState::glowRadius, QPointF(0, 0), key, rows, body);
+                      QPointF(0, CardState::liftShadowY), key, rows, bitten, body);
+    keep->glow.draw(painter, rect, look.glow, CardState::glowRadius, QPointF(0, 0), key, rows, bitten, body);
   } else {
     shadowOf(painter, rect, look.liftShadow, CardState::liftShadowRadius, QPointF(0, CardState::liftShadowY), body);
     shadowOf(painter, rect, look.glow, CardState::glowRadius, QPointF(0, 0), body);

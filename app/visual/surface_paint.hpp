@@ -67,10 +67,13 @@ class KeptOutline {
     QPainterPath edge;  // the band 1 wide inside the outline
   };
   const Outline& of(const PlateShape& shape, const QRectF& rect);
+  // How many outlines have been worked out anew so far.
+  int worked() const { return workedOut; }
 
  private:
   std::optional<std::pair<PlateShape, QRectF>> key;
   Outline kept;
+  int workedOut = 0;
 };
 
 // What shadowOf draws, kept as a picture while `key` and the geometry stay
@@ -80,28 +83,49 @@ class KeptOutline {
 // `plainRows` (runs of rows of `bounds`, top to bottom, over each of which
 // every row of the source is the same), a tall shadow keeps one row of each
 // long run in place of all of them, so a bite part-way down a tall plate
-// costs a picture of its own rows and the corners', not of the plate. Drawn
-// through a painter that scales or turns, it is not kept.
+// costs a picture of its own rows and the corners', not of the plate.
+// Where `local` (the source is likely to change next in a small part only:
+// a plate or card the status disc's bite lies over, which moves on with
+// the next wheel step over a long list), the picture keeps the layer it
+// blurred, and the next is blurred again only around the pixels that
+// changed. Drawn through a painter that scales or turns, it is not
+// kept.
 class KeptShadow {
  public:
   void draw(QPainter& painter, const QRectF& bounds, const QColor& colour, double radius, QPointF offset,
-            std::vector<double> key, const std::vector<std::pair<double, double>>& plainRows,
+            std::vector<double> key, const std::vector<std::pair<double, double>>& plainRows, bool local,
             const std::function<void(QPainter&)>& source);
+  // How many pictures have been blurred whole so far, and how many blurred
+  // again only around what changed from the last.
+  int blurs() const { return blurred; }
+  int patches() const { return patched; }
 
- private:
   // Rows of the full layer left out of the picture: `count` rows after the
   // picture's row `at`, each the same as that row.
   struct Cut {
     int at = 0;
     int count = 0;
   };
+
+ private:
   struct Picture {
     std::vector<double> key;
     QImage image;  // the blurred layer, less the rows of `cuts`
     std::vector<Cut> cuts;  // top to bottom
+    // The layer before its blur, kept by the latest picture where `local`,
+    // and the blur's radius in device pixels.
+    QImage source;
+    double spread = 0;
   };
+  // The blur of `layer`, for the picture `made`, from the latest picture's
+  // where their layers differ only in a part well short of the whole; null
+  // where they do not, or the latest kept no layer.
+  QImage reblurred(const QImage& layer, const Picture& made);
+
   // The two latest: a scheme's cross-fade draws both schemes.
   std::vector<Picture> kept;
+  int blurred = 0;
+  int patched = 0;
 };
 
 // What a plate or card widget keeps between paints.

@@ -99,29 +99,130 @@ TEST(SurfacePaint, AKeptPlateDrawsWhatAFreshPlateDraws) {
   }
 }
 
-TEST(SurfacePaint, AKeptCardGlowsAsAFreshCard) {
+// A long list scrolled under the status disc moves its bite down a tall
+// plate a wheel step at a time. Every step draws what a fresh plate draws;
+// a step by whole device pixels along a plain stretch blurs no shadow
+// anew, while a step by part of a pixel, or into a corner's rows, does.
+TEST(SurfacePaint, ABiteSlidAlongAPlainStretchKeepsItsShadow) {
   qtApp();
+  const QRectF rect(30, 12, 400, 1600);
+  const auto bitten = [](double y) { return PlateShape{20, {{{0, y}, 36}}, 1.0 / 3.0}; };
+  for (const double scale : {1.0, 2.0}) {
+    SCOPED_TRACE("scale " + std::to_string(int(scale)));
+    SurfacePaint::SurfaceKeep keep;
+    const auto drawnAsFresh = [&](double y) {
+      return plateImage(scale, rect, bitten(y), ColorScheme::light, &keep) ==
+             plateImage(scale, rect, bitten(y), ColorScheme::light, nullptr);
+    };
+    EXPECT_TRUE(drawnAsFresh(700));
+    const int blurs = keep.shadow.blurs();
+    for (const double y : {760.0, 1000.0, 700.0}) EXPECT_TRUE(drawnAsFresh(y)) << y;
+    EXPECT_EQ(keep.shadow.blurs(), blurs);
+    for (const double y : {700.25, 60.0}) {
+      const int before = keep.shadow.blurs();
+      EXPECT_TRUE(drawnAsFresh(y)) << y;
+      EXPECT_EQ(keep.shadow.blurs(), before + 1) << y;
+    }
+  }
+}
+
+// The same slide moves the bitten outline's notch rather than cutting it
+// again: whether from the top corner's rows, along the plain stretch by
+// whole or part pixels, or into the bottom corner's, each step draws what a
+// fresh outline draws, and only a step that starts or ends near a corner
+// works the outline out anew.
+TEST(SurfacePaint, ABiteSlidAlongAPlainStretchKeepsItsOutline) {
+  qtApp();
+  const QRectF rect(30, 12, 400, 1600);
+  struct Step {
+    double y;
+    bool workedOut;
+  };
+  const std::vector<Step> steps = {
+      {40, true},  // the top corner's rows
+      {130, true},  {190, false}, {700.25, false}, {699.5, false}, {1500, false},
+      {1580, true},  // the bottom corner's rows
+      {1000, true},  {1040, false},
+  };
+  for (const double side : {0.0, 400.0}) {
+    for (const double scale : {1.0, 2.0}) {
+      SCOPED_TRACE("bite at x " + std::to_string(int(side)) + ", scale " + std::to_string(int(scale)));
+      SurfacePaint::SurfaceKeep keep;
+      for (const Step& step : steps) {
+        const PlateShape bitten{20, {{{side, step.y}, 36}}, 1.0 / 3.0};
+        const int before = keep.outline.worked();
+        EXPECT_TRUE(plateImage(scale, rect, bitten, ColorScheme::light, &keep) ==
+                    plateImage(scale, rect, bitten, ColorScheme::light, nullptr))
+            << step.y;
+        EXPECT_EQ(keep.outline.worked() - before, step.workedOut ? 1 : 0) << step.y;
+      }
+    }
+  }
+}
+
+// A lit card, as its glow shows.
+struct LitCard {
   Motion::SteppedTimeline timeline{0, 1000};
-  CardState card(timeline);
-  CardLook look;
-  look.lit = true;
-  card.show(look);
-  const QRectF rect(8, 4, 300, 700);
-  const PlateShape shape{CardState::corner, {{{280, 690}, 34}}, 1.0 / 3.0};
-  const auto draw = [&](SurfacePaint::SurfaceKeep* keep) {
-    QImage image(QSize(330, 730) * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
+  CardState card{timeline};
+  LitCard() {
+    CardLook look;
+    look.lit = true;
+    card.show(look);
+  }
+  // Drawn in the dark scheme into a fresh picture of `size` at device scale
+  // `scale`, through `keep` when given.
+  QImage image(double scale, QSize size, const QRectF& rect, const PlateShape& shape,
+               SurfacePaint::SurfaceKeep* keep) const {
+    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     SurfacePaint::card(painter, rect, shape, ColorScheme::dark, false, card, 10, 0, keep);
     return image;
-  };
-  ASSERT_GT(card.paint(ColorScheme::dark, 10).glow.alphaF(), 0);
+  }
+};
+
+TEST(SurfacePaint, AKeptCardGlowsAsAFreshCard) {
+  qtApp();
+  const LitCard lit;
+  ASSERT_GT(lit.card.paint(ColorScheme::dark, 10).glow.alphaF(), 0);
+  const QRectF rect(8, 4, 300, 700);
+  const PlateShape shape{CardState::corner, {{{280, 690}, 34}}, 1.0 / 3.0};
   SurfacePaint::SurfaceKeep keep;
-  const QImage fresh = draw(nullptr);
-  EXPECT_TRUE(draw(&keep) == fresh);
-  EXPECT_TRUE(draw(&keep) == fresh);
+  const QImage fresh = lit.image(2, QSize(330, 730), rect, shape, nullptr);
+  EXPECT_TRUE(lit.image(2, QSize(330, 730), rect, shape, &keep) == fresh);
+  EXPECT_TRUE(lit.image(2, QSize(330, 730), rect, shape, &keep) == fresh);
+}
+
+// The status disc's bite passes over a card as a long list scrolls: each
+// step draws what a fresh card draws, and once the bite has come, blurs the
+// glow again only around it, not the whole card.
+TEST(SurfacePaint, ABitePassingOverACardBlursItsGlowOnlyAroundTheBite) {
+  qtApp();
+  const LitCard lit;
+  const QRectF rect(8, 4, 520, 76);
+  const auto draw = [&](double scale, double y, SurfacePaint::SurfaceKeep* keep) {
+    // As a card view takes it: only a bite that reaches the card shapes it.
+    PlateShape shape{CardState::corner, {}, 1.0 / 3.0};
+    if (const Bite bite{{20, y}, 34}; bite.reaches(QRectF(QPointF(0, 0), rect.size()), shape.filleting))
+      shape.bites.push_back(bite);
+    return lit.image(scale, QSize(540, 100), rect, shape, keep);
+  };
+  for (const double scale : {1.0, 2.0}) {
+    SCOPED_TRACE("scale " + std::to_string(int(scale)));
+    SurfacePaint::SurfaceKeep keep;
+    EXPECT_TRUE(draw(scale, -90, &keep) == draw(scale, -90, nullptr));
+    const int blurs = keep.glow.blurs();
+    // Its coming is blurred whole; its steps across the card by whole and
+    // part pixels only around it.
+    const std::vector<double> across = {-30, 10, 38, 38.5, 70};
+    for (const double y : across) EXPECT_TRUE(draw(scale, y, &keep) == draw(scale, y, nullptr)) << y;
+    EXPECT_EQ(keep.glow.blurs(), blurs + 1);
+    EXPECT_EQ(keep.glow.patches(), int(across.size()) - 1);
+    // And on, to below the card.
+    for (const double y : {110.0, 170.0}) EXPECT_TRUE(draw(scale, y, &keep) == draw(scale, y, nullptr)) << y;
+  }
 }
 
 TEST(SurfacePaint, AKeptBubbleGlassDrawsWhatAFreshOneDraws) {
