@@ -74,7 +74,7 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, const seams::Timeline& clock, QWid
       clock(clock),
       discs(discs),
       timeline(timeline),
-      collator(Tunnel::titleCollator()) {
+      ordering(Tunnel::titleCollator()) {
   auto* outer = new QHBoxLayout(this);
   // The plate keeps room for its shadow inside its widget; that room counts
   // toward the padding around it.
@@ -234,7 +234,7 @@ bool TunnelsPlate::setValues(PlateValues next) {
   const bool around = opening || !sameAround(next, shown);
   const std::vector<std::string> before = namesOf(ordered);
   shown = std::move(next);
-  ordered = Tunnel::ordered(shown.tunnels, shown.order, collator);
+  ordered = ordering(shown.tunnels, shown.order);
   const bool regrouped = !opening && namesOf(ordered) != before;
   if (regrouped) heightEase->hold();
 
