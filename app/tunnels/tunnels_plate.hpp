@@ -164,6 +164,9 @@ class TunnelsPlate : public QWidget {
   QWidget* veil;
   Motion::Tween dim{1};
   std::map<std::string, TunnelCard*> byName;
+  // The cards that hold the highlight (one, but for a moment between a
+  // leave and an enter).
+  std::vector<QPointer<TunnelCard>> lit;
   // The open card's name, then the cards' names in the order Tab last
   // walked them.
   std::vector<std::string> tabbed;
