@@ -17,6 +17,16 @@
 
 namespace {
 
+// A column of its own inside the plate's content, as the tunnels' cards
+// have: the cards go into the layout returned.
+QVBoxLayout* cardColumn(PlateView& plate) {
+  auto* column = new QWidget(&plate);
+  auto* cards = new QVBoxLayout(column);
+  cards->setContentsMargins(0, 0, 0, 0);
+  plate.contentLayout()->addWidget(column);
+  return cards;
+}
+
 TEST(PlateView, CardsTakeThePlatesBitesInTheirOwnFrame) {
   qtApp();
   Motion::SteppedTimeline timeline;
@@ -61,10 +71,8 @@ TEST(PlateView, CardsInAColumnLearnTheirPlaceWhenTheLayoutMovesOrAddsThem) {
   PlateView plate(nullptr, timeline);
   auto* above = new QLabel("Banner", &plate);
   plate.contentLayout()->addWidget(above);
-  auto* column = new QWidget(&plate);
-  auto* cards = new QVBoxLayout(column);
-  cards->setContentsMargins(0, 0, 0, 0);
-  plate.contentLayout()->addWidget(column);
+  QVBoxLayout* cards = cardColumn(plate);
+  QWidget* column = cards->parentWidget();
   auto* first = new CardView(column, timeline);
   first->contentLayout()->addWidget(new QLabel("First"));
   cards->addWidget(first);
@@ -107,10 +115,8 @@ TEST(PlateView, ABitePassingOverCardsLaysOutTheColumnOnlyWhenACardGrows) {
     SCOPED_TRACE(c.name);
     Motion::SteppedTimeline timeline;
     PlateView plate(nullptr, timeline);
-    auto* column = new QWidget(&plate);
-    auto* cards = new QVBoxLayout(column);
-    cards->setContentsMargins(0, 0, 0, 0);
-    plate.contentLayout()->addWidget(column);
+    QVBoxLayout* cards = cardColumn(plate);
+    QWidget* column = cards->parentWidget();
     std::vector<std::pair<CardView*, QLabel*>> made;
     for (int i = 0; i < 6; ++i) {
       auto* card = new CardView(column, timeline);
@@ -162,18 +168,14 @@ TEST(PlateView, ABitePassingOverCardsLaysOutTheColumnOnlyWhenACardGrows) {
 
 // Each wheel step over a long list moves the bite: only the cards it leaves
 // or comes to are told, yet every card stays shaped and stepped as if all
-// were told, and one moved later by the layout (a row grown above) measures
-// itself against the bites as they stand then (a card grown above it).
+// were told, and one moved later by the layout (a card above it grown)
+// measures itself against the bites as they stand then.
 TEST(PlateView, AMovedBiteTellsOnlyTheCardsItLeavesOrComesTo) {
   qtApp();
   Motion::SteppedTimeline timeline;
   PlateView plate(nullptr, timeline);
-  auto* above = new QLabel("Banner", &plate);
-  plate.contentLayout()->addWidget(above);
-  auto* column = new QWidget(&plate);
-  auto* cards = new QVBoxLayout(column);
-  cards->setContentsMargins(0, 0, 0, 0);
-  plate.contentLayout()->addWidget(column);
+  QVBoxLayout* cards = cardColumn(plate);
+  QWidget* column = cards->parentWidget();
   struct Told : QObject {
     int count = 0;
     bool eventFilter(QObject*, QEvent* event) override {
@@ -238,7 +240,7 @@ TEST(PlateView, AMovedBiteTellsOnlyTheCardsItLeavesOrComesTo) {
   QApplication::processEvents();
   made[2].second->setMinimumHeight(made[2].second->height() + 120);
   QApplication::processEvents();
-  asThePlateStands("after the column moved");
+  asThePlateStands("after the cards below it moved");
 }
 
 }  // namespace
