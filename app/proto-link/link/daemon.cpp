@@ -42,7 +42,10 @@ Daemon::~Daemon() {
 
 void Daemon::setState(std::optional<Proto::State> state) {
   // The last list shown outlives the status it came from.
-  if (!lastShown_ && state_) lastShown_ = std::make_shared<const std::vector<Proto::TunnelState>>(std::move(state_->tunnels));
+  if (!lastShown_ && state_) {
+    retired_ = std::make_shared<std::vector<Proto::TunnelState>>(std::move(state_->tunnels));
+    lastShown_ = retired_;
+  }
   state_ = std::move(state);
   viewChanged(Field::state);
 }
@@ -87,6 +90,10 @@ void Daemon::afterStatus(Link::Outcome outcome) {
     settle(*state_);
     tunnels();
     lastShown_ = view_;
+    // The list before, now shown by nothing, goes back to the link, which
+    // reads the next status into its records.
+    if (retired_ && retired_.use_count() == 1) link_->recycle(std::move(*retired_));
+    retired_.reset();
     noteTrouble(std::nullopt);
     watchWhileRaising(weakly(alive_, [this] { endPoll(); }));
     return;

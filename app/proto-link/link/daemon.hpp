@@ -121,6 +121,9 @@ class Daemon final : public DaemonFace {
   // list of the status that stands (no overlay applied then); the list
   // goes here, moved, when that status goes.
   std::shared_ptr<const std::vector<Proto::TunnelState>> lastShown_;
+  // The status's own list when it went to lastShown_, held so that it can
+  // go back to the link once nothing shows it.
+  std::shared_ptr<std::vector<Proto::TunnelState>> retired_;
   // Whether tunnels() is to be worked out again, and what it last built
   // with overlays; none while the view is the reported list itself, which
   // is then handed out as it is, uncopied.

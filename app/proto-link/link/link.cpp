@@ -123,6 +123,12 @@ void Link::assertSsid(std::optional<std::string> ssid, std::function<void()> don
   });
 }
 
+void Link::recycle(std::vector<Proto::TunnelState> spent) {
+  // Under the lock only the lists change hands; whatever list was there is
+  // freed after.
+  loop_.underLock([&](WorkerLoop::Queue&) { std::swap(spent_, spent); });
+}
+
 void Link::closeConnection() {
   loop_.underLock([this](WorkerLoop::Queue&) {
     socket_.reset();
@@ -276,7 +282,10 @@ Link::Outcome Link::send(const Proto::Request& request, const Bound& bound) {
   }
   auto reply = readLine(bound);
   if (!reply) return std::unexpected(reply.error());
-  auto decoded = wire::decode(*reply, tunnelsNear_);
+  std::vector<Proto::TunnelState> reuse;
+  if (std::holds_alternative<Proto::Requests::Status>(static_cast<const Proto::Request::variant&>(request)))
+    reuse = loop_.underLock([this](WorkerLoop::Queue&) { return std::exchange(spent_, {}); });
+  auto decoded = wire::decode(*reply, tunnelsNear_, std::move(reuse));
   // The next reply, as long as this one, goes where this one lay.
   socket_->recycle(std::move(*reply));
   if (!decoded) return std::unexpected(DaemonTrouble::silent("the daemon's answer could not be read: " + decoded.error()));

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "line_socket/line_socket.hpp"
 #include "seams/seams.hpp"
@@ -82,6 +83,12 @@ class Link {
   // executor afterwards. (Not named `assert`: that is a macro of <cassert>.)
   void assertSsid(std::optional<std::string> ssid, std::function<void()> done = {});
 
+  // Takes back a list of tunnels that a status reply handed over and that
+  // nothing holds any more: the next status is read into its records
+  // rather than into new ones, so the records are not freed on one thread
+  // each second and made again on the other.
+  void recycle(std::vector<Proto::TunnelState> spent);
+
   // True when every exchange handed over (by ask or assertSsid) has handed
   // its outcome back and its completion has run: no reply is on its way
   // that could still make requests of its own.
@@ -135,6 +142,9 @@ class Link {
   // How many tunnels the last status listed: the next one's list is made
   // that size at once.
   std::size_t tunnelsNear_ = 0;
+  // Under the loop's lock: the list handed back by recycle, for the next
+  // status to be read into.
+  std::vector<Proto::TunnelState> spent_;
   std::optional<std::string> ssid_;
   bool complained_ = false;
 

@@ -36,8 +36,9 @@ std::expected<std::string, std::string> encode(const Proto::Request& request) {
   return std::unexpected(std::string(request.wireName()) + " request (a text in it is not valid UTF-8)");
 }
 
-std::expected<Proto::Response, std::string> decode(std::string& line, std::size_t tunnelsNear) {
-  auto decoded = Proto::decodeResponse(line, tunnelsNear);
+std::expected<Proto::Response, std::string> decode(std::string& line, std::size_t tunnelsNear,
+                                                   std::vector<Proto::TunnelState> reuse) {
+  auto decoded = Proto::decodeResponse(line, tunnelsNear, std::move(reuse));
   if (!decoded) return std::unexpected(decoded.error().describe());
   return std::move(*decoded);
 }

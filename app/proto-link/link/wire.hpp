@@ -18,8 +18,10 @@ std::expected<std::string, std::string> encode(const Proto::Request& request);
 
 // The reply, or the reader's description of what was wrong with the line.
 // A status reply is read where it lies, padding and all (see
-// Proto::decodeResponse), with room for `tunnelsNear` tunnels.
-std::expected<Proto::Response, std::string> decode(std::string& line, std::size_t tunnelsNear = 0);
+// Proto::decodeResponse), with room for `tunnelsNear` tunnels, its tunnels
+// read into the records of `reuse`.
+std::expected<Proto::Response, std::string> decode(std::string& line, std::size_t tunnelsNear = 0,
+                                                   std::vector<Proto::TunnelState> reuse = {});
 
 // The same request with every secret it carries replaced by "<redacted>".
 Proto::Request redacted(Proto::Request request);

@@ -241,6 +241,23 @@ TEST_F(DaemonTest, TheReportedListIsHandedOutUncopied) {
   EXPECT_TRUE(model().lastShown()[1].desiredUp);
 }
 
+// A list nothing shows any more goes back to the link, and the status after
+// next is read into its records, whatever they held.
+TEST_F(DaemonTest, EachListIsReadIntoAgainOnceNothingShowsIt) {
+  daemon().tunnels({tunnel("wg0", true, true), tunnel("wg1", false, false), tunnel("wg2", true, true)});
+  poll();
+  const Proto::TunnelState* first = model().state()->tunnels.data();
+  daemon().tunnels({tunnel("wg1", true, false), tunnel("wg3", false, false)});
+  poll();
+  EXPECT_NE(model().state()->tunnels.data(), first) << "still the last list shown while its status is read";
+  poll();
+  EXPECT_EQ(model().state()->tunnels.data(), first);
+  EXPECT_EQ(names(model().tunnels()), (std::vector<std::string>{"wg1", "wg3"}));
+  EXPECT_TRUE(model().tunnels()[0].desiredUp);
+  EXPECT_FALSE(model().tunnels()[0].actuallyUp);
+  EXPECT_FALSE(model().tunnels()[1].desiredUp);
+}
+
 TEST_F(DaemonTest, PollReassertsTheWiFiNameOnlyWhenItChanges) {
   pollsWithName("Home");
   poll();

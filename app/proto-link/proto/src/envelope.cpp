@@ -296,12 +296,34 @@ Result<Response> decodeResponse(std::string_view line) {
   return decodeResponseGenerally(line, Rules::app);
 }
 
-Result<Response> decodeResponse(std::string& line, std::size_t tunnelsNear) {
+namespace {
+
+// A record of an earlier list made ready for the next tunnel: as made anew,
+// but with the room its addresses took, which most tunnels fill alike.
+void renew(TunnelState& tunnel) {
+  std::vector<std::string> addresses = std::move(tunnel.allowedIps);
+  addresses.clear();
+  tunnel = TunnelState{};
+  tunnel.allowedIps = std::move(addresses);
+}
+
+}  // namespace
+
+Result<Response> decodeResponse(std::string& line, std::size_t tunnelsNear, std::vector<TunnelState> reuse) {
   Responses::Status status;
   std::vector<TunnelState>& tunnels = status.state.tunnels;
+  tunnels = std::move(reuse);
   tunnels.reserve(tunnelsNear);
-  if (readStatusReplyInto(line, Rules::app, status.state, [&]() -> TunnelState& { return tunnels.emplace_back(); }))
+  std::size_t read = 0;
+  const TunnelSlot slot = [&]() -> TunnelState& {
+    if (read == tunnels.size()) tunnels.emplace_back();
+    else renew(tunnels[read]);
+    return tunnels[read++];
+  };
+  if (readStatusReplyInto(line, Rules::app, status.state, slot)) {
+    tunnels.erase(tunnels.begin() + static_cast<std::ptrdiff_t>(read), tunnels.end());
     return Response(std::move(status));
+  }
   return decodeResponseGenerally(line, Rules::app);
 }
 

@@ -284,5 +284,44 @@ TEST(StatusReplyQuickRead, EachTunnelStartsFromItsDefaults) {
   EXPECT_EQ(shown(*quick), shown(decodeResponseGenerally(line, Rules::app)));
 }
 
+// A status read into the records of an earlier list takes nothing from
+// them: each record reads as a new one would, however much the old one
+// held, and the list ends where the reply's tunnels do.
+TEST(StatusReplyQuickRead, ARecycledListKeepsNothingOfItsRecords) {
+  // Records holding every member the reply below leaves out or changes.
+  const std::vector<TunnelState> full = fullReport().tunnels;
+  const std::string line =
+      R"({"result":"status","updated_at":1,"daemon_version":"x","network":null,"tunnels":[)"
+      R"({"name":"b","desired_up":false,"actually_up":false,"reason":"by_hand","rx_bytes":0,"tx_bytes":0,)"
+      R"("last_handshake_age_secs":null},)"
+      R"({"name":"c","desired_up":true,"actually_up":true,"reason":"auto","allowed_ips":["10.9.0.0/16"],)"
+      R"("rx_bytes":5,"tx_bytes":6,"last_handshake_age_secs":7}]})";
+  const struct {
+    const char* what;
+    std::vector<TunnelState> reuse;
+  } cases[] = {
+      {"as many records", full},
+      {"more records than tunnels", {full[0], full[1], full[0]}},
+      {"fewer records than tunnels", {full[1]}},
+      {"none", {}},
+  };
+  const std::string general = shown(decodeResponseGenerally(line, Rules::app));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TunnelState> reuse = c.reuse;
+    const TunnelState* records = reuse.data();
+    const std::size_t room = reuse.capacity();
+    std::string text = line;
+    auto read = decodeResponse(text, 0, std::move(reuse));
+    EXPECT_EQ(shown(read), general);
+    ASSERT_TRUE(read);
+    const auto& tunnels = std::get<Responses::Status>(*read).state.tunnels;
+    // Read where the old records lay, while they had room.
+    if (room >= 2) {
+      EXPECT_EQ(tunnels.data(), records);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Proto

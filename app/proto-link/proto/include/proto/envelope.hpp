@@ -134,10 +134,13 @@ Result<std::string> encodeRequest(const Request& request);
 Result<Response> decodeResponse(std::string_view line);
 // The same, a status reply read where it lies rather than from a copy: the
 // line's capacity may grow for the reader's padding (see status_read.hpp),
-// never its content. A status reply's list is made with room for
-// `tunnelsNear` tunnels (the last reply's count, say), so a long list is
-// not moved again at every growth.
-Result<Response> decodeResponse(std::string& line, std::size_t tunnelsNear = 0);
+// never its content. A status reply's tunnels are read into the records of
+// `reuse` (an earlier list nobody holds any more), each made as new again
+// but keeping the room it took, and into new ones past its end; the list
+// has room for at least `tunnelsNear` tunnels (the last reply's count,
+// say), so a long list is not moved again at every growth.
+Result<Response> decodeResponse(std::string& line, std::size_t tunnelsNear = 0,
+                                std::vector<TunnelState> reuse = {});
 
 // Reads one request line by the app's rules. Fails with "unknown Request: X"
 // (path "command") for an unknown command; every argument is required and not
