@@ -17,8 +17,15 @@ namespace {
 // `window` premultiplied levels can reach: a look-up costs far less than a
 // division per channel and pixel.
 std::vector<quint8> averages(int window) {
-  std::vector<quint8> level(std::size_t(255 * window + 1));
-  for (std::size_t sum = 0; sum < level.size(); ++sum) level[sum] = quint8((sum + std::size_t(window / 2)) / std::size_t(window));
+  const auto w = std::size_t(window), half = w / 2;
+  std::vector<quint8> level(255 * w + 1);
+  // Each level over the run of sums that round to it, without a division.
+  std::size_t sum = 0;
+  for (std::size_t v = 0; sum < level.size(); ++v) {
+    const std::size_t end = std::min(level.size(), (v + 1) * w - half);
+    std::fill(level.begin() + std::ptrdiff_t(sum), level.begin() + std::ptrdiff_t(end), quint8(v));
+    sum = end;
+  }
   return level;
 }
 

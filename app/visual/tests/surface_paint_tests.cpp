@@ -222,6 +222,16 @@ struct LitCard {
     SurfacePaint::card(painter, rect, shape, ColorScheme::dark, false, card, 10, 0, keep);
     return image;
   }
+  // One of a long list's cards with the status disc's bite at (20, y) in
+  // its own frame, shaping it as a card view takes it: only where it
+  // reaches the card.
+  QImage passed(double scale, double y, SurfacePaint::SurfaceKeep* keep) const {
+    const QRectF rect(8, 4, 520, 76);
+    PlateShape shape{CardState::corner, {}, 1.0 / 3.0};
+    if (const Bite bite{{20, y}, 34}; bite.reaches(QRectF(QPointF(0, 0), rect.size()), shape.filleting))
+      shape.bites.push_back(bite);
+    return image(scale, QSize(540, 100), rect, shape, keep);
+  }
 };
 
 TEST(SurfacePaint, AKeptCardGlowsAsAFreshCard) {
@@ -242,27 +252,21 @@ TEST(SurfacePaint, AKeptCardGlowsAsAFreshCard) {
 TEST(SurfacePaint, ABitePassingOverACardBlursItsGlowOnlyAroundTheBite) {
   qtApp();
   const LitCard lit;
-  const QRectF rect(8, 4, 520, 76);
-  const auto draw = [&](double scale, double y, SurfacePaint::SurfaceKeep* keep) {
-    // As a card view takes it: only a bite that reaches the card shapes it.
-    PlateShape shape{CardState::corner, {}, 1.0 / 3.0};
-    if (const Bite bite{{20, y}, 34}; bite.reaches(QRectF(QPointF(0, 0), rect.size()), shape.filleting))
-      shape.bites.push_back(bite);
-    return lit.image(scale, QSize(540, 100), rect, shape, keep);
-  };
   for (const double scale : {1.0, 2.0}) {
     SCOPED_TRACE("scale " + std::to_string(int(scale)));
     SurfacePaint::SurfaceKeep keep;
-    EXPECT_TRUE(draw(scale, -90, &keep) == draw(scale, -90, nullptr));
+    EXPECT_TRUE(lit.passed(scale, -90, &keep) == lit.passed(scale, -90, nullptr));
     const int blurs = keep.glow.blurs();
     // Its coming is blurred whole; its steps across the card by whole and
     // part pixels only around it.
     const std::vector<double> across = {-30, 10, 38, 38.5, 70};
-    for (const double y : across) EXPECT_TRUE(draw(scale, y, &keep) == draw(scale, y, nullptr)) << y;
+    for (const double y : across)
+      EXPECT_TRUE(lit.passed(scale, y, &keep) == lit.passed(scale, y, nullptr)) << y;
     EXPECT_EQ(keep.glow.blurs(), blurs + 1);
     EXPECT_EQ(keep.glow.patches(), int(across.size()) - 1);
     // And on, to below the card.
-    for (const double y : {110.0, 170.0}) EXPECT_TRUE(draw(scale, y, &keep) == draw(scale, y, nullptr)) << y;
+    for (const double y : {110.0, 170.0})
+      EXPECT_TRUE(lit.passed(scale, y, &keep) == lit.passed(scale, y, nullptr)) << y;
   }
 }
 
@@ -273,13 +277,6 @@ TEST(SurfacePaint, ABitePassingOverACardBlursItsGlowOnlyAroundTheBite) {
 TEST(SurfacePaint, ACardTheBiteHasPassedKeepsItsPlainOutlineAndShadows) {
   qtApp();
   const LitCard lit;
-  const QRectF rect(8, 4, 520, 76);
-  const auto draw = [&](double scale, double y, SurfacePaint::SurfaceKeep* keep) {
-    PlateShape shape{CardState::corner, {}, 1.0 / 3.0};
-    if (const Bite bite{{20, y}, 34}; bite.reaches(QRectF(QPointF(0, 0), rect.size()), shape.filleting))
-      shape.bites.push_back(bite);
-    return lit.image(scale, QSize(540, 100), rect, shape, keep);
-  };
   struct Pass {
     const char* what;
     std::vector<double> across;
@@ -290,10 +287,12 @@ TEST(SurfacePaint, ACardTheBiteHasPassedKeepsItsPlainOutlineAndShadows) {
     for (const double scale : {1.0, 2.0}) {
       SCOPED_TRACE(std::string(pass.what) + " at scale " + std::to_string(int(scale)));
       SurfacePaint::SurfaceKeep keep;
-      EXPECT_TRUE(draw(scale, -150, &keep) == draw(scale, -150, nullptr));
-      for (const double y : pass.across) EXPECT_TRUE(draw(scale, y, &keep) == draw(scale, y, nullptr)) << y;
+      EXPECT_TRUE(lit.passed(scale, -150, &keep) == lit.passed(scale, -150, nullptr));
+      for (const double y : pass.across)
+        EXPECT_TRUE(lit.passed(scale, y, &keep) == lit.passed(scale, y, nullptr)) << y;
       const int outlines = keep.outline.worked(), glows = keep.glow.layers(), shadows = keep.shadow.layers();
-      for (const double y : {150.0, -150.0}) EXPECT_TRUE(draw(scale, y, &keep) == draw(scale, y, nullptr)) << y;
+      for (const double y : {150.0, -150.0})
+        EXPECT_TRUE(lit.passed(scale, y, &keep) == lit.passed(scale, y, nullptr)) << y;
       EXPECT_EQ(keep.outline.worked(), outlines);
       EXPECT_EQ(keep.glow.layers(), glows);
       EXPECT_EQ(keep.shadow.layers(), shadows);
