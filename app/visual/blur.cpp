@@ -13,42 +13,82 @@ namespace Blur {
 
 namespace {
 
-// One running-sum box pass of width 2·r+1 along rows (or columns when
-// `vertical`), on premultiplied pixels, edges treated as transparent.
-void boxPass(QImage& image, int r, bool vertical) {
-  if (r <= 0) return;
+// The rounded average (sum + window ÷ 2) ÷ window of every sum a box of
+// `window` premultiplied levels can reach: a look-up costs far less than a
+// division per channel and pixel.
+std::vector<quint8> averages(int window) {
+  const auto w = std::size_t(window), half = w / 2;
+  std::vector<quint8> level(255 * w + 1);
+  // Each level over the run of sums that round to it, without a division.
+  std::size_t sum = 0;
+  for (std::size_t v = 0; sum < level.size(); ++v) {
+    const std::size_t end = std::min(level.size(), (v + 1) * w - half);
+    std::fill(level.begin() + std::ptrdiff_t(sum), level.begin() + std::ptrdiff_t(end), quint8(v));
+    sum = end;
+  }
+  return level;
+}
+
+// A pixel's four channels added to (or taken from) running sums.
+inline void add(quint32* sum, quint32 p) {
+  sum[0] += p >> 24;
+  sum[1] += (p >> 16) & 0xFF;
+  sum[2] += (p >> 8) & 0xFF;
+  sum[3] += p & 0xFF;
+}
+inline void take(quint32* sum, quint32 p) {
+  sum[0] -= p >> 24;
+  sum[1] -= (p >> 16) & 0xFF;
+  sum[2] -= (p >> 8) & 0xFF;
+  sum[3] -= p & 0xFF;
+}
+inline quint32 averaged(const quint32* sum, const quint8* level) {
+  return quint32(level[sum[0]]) << 24 | quint32(level[sum[1]]) << 16 | quint32(level[sum[2]]) << 8 | level[sum[3]];
+}
+
+// One running-sum box pass of width 2·r+1 along rows, on premultiplied
+// pixels, edges treated as transparent.
+void acrossPass(QImage& image, int r, const quint8* level) {
+  const int w = image.width();
+  std::vector<quint32> line(static_cast<std::size_t>(w));
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+    std::copy(row, row + w, line.begin());
+    quint32 sum[4] = {0, 0, 0, 0};
+    for (int i = 0; i <= r && i < w; ++i) add(sum, line[std::size_t(i)]);
+    for (int i = 0; i < w; ++i) {
+      row[i] = averaged(sum, level);
+      if (i >= r) take(sum, line[std::size_t(i - r)]);
+      if (i + r + 1 < w) add(sum, line[std::size_t(i + r + 1)]);
+    }
+  }
+}
+
+// The same along columns, a row at a time with a running sum per column:
+// walking down each column in turn missed the cache on every pixel. The
+// last r + 1 rows as they were before the pass are kept to take out.
+void downPass(QImage& image, int r, const quint8* level) {
   const int w = image.width(), h = image.height();
-  const int lines = vertical ? w : h, length = vertical ? h : w;
-  const int stride = int(image.bytesPerLine() / 4);
-  auto* bits = reinterpret_cast<quint32*>(image.bits());
-  std::vector<quint32> line(static_cast<std::size_t>(length));
-  const int window = 2 * r + 1;
-  // (sum + window ÷ 2) ÷ window as a multiply and a shift: sums stay below
-  // 2^24 here, where this reciprocal gives exactly the quotient, and a
-  // division per channel and pixel was most of the blur's time.
-  const std::uint64_t reciprocal = ((std::uint64_t{1} << 48) + std::uint64_t(window) - 1) / std::uint64_t(window);
-  for (int l = 0; l < lines; ++l) {
-    auto at = [&](int i) -> quint32& {
-      return vertical ? bits[i * stride + l] : bits[l * stride + i];
-    };
-    for (int i = 0; i < length; ++i) line[std::size_t(i)] = at(i);
-    long sum[4] = {0, 0, 0, 0};
-    auto add = [&](int i, int sign) {
-      if (i < 0 || i >= length) return;
-      const quint32 p = line[std::size_t(i)];
-      sum[0] += sign * long((p >> 24) & 0xFF);
-      sum[1] += sign * long((p >> 16) & 0xFF);
-      sum[2] += sign * long((p >> 8) & 0xFF);
-      sum[3] += sign * long(p & 0xFF);
-    };
-    for (int i = -r; i <= r; ++i) add(i, 1);
-    for (int i = 0; i < length; ++i) {
-      auto channel = [&](int k) {
-        return quint32((std::uint64_t(sum[k] + window / 2) * reciprocal) >> 48) & 0xFF;
-      };
-      at(i) = (channel(0) << 24) | (channel(1) << 16) | (channel(2) << 8) | channel(3);
-      add(i - r, -1);
-      add(i + r + 1, 1);
+  const auto width = std::size_t(w);
+  std::vector<quint32> sums(4 * width, 0);
+  std::vector<quint32> before(std::size_t(r + 1) * width);
+  const auto row = [&](int y) { return reinterpret_cast<quint32*>(image.scanLine(y)); };
+  for (int y = 0; y <= r && y < h; ++y) {
+    const quint32* from = row(y);
+    for (std::size_t x = 0; x < width; ++x) add(&sums[4 * x], from[x]);
+  }
+  for (int y = 0; y < h; ++y) {
+    quint32* to = row(y);
+    quint32* kept = &before[std::size_t(y % (r + 1)) * width];
+    std::copy(to, to + w, kept);
+    for (std::size_t x = 0; x < width; ++x) to[x] = averaged(&sums[4 * x], level);
+    if (y >= r) {
+      const quint32* gone = &before[std::size_t((y - r) % (r + 1)) * width];
+      for (std::size_t x = 0; x < width; ++x) take(&sums[4 * x], gone[x]);
+    }
+    if (y + r + 1 < h) {
+      const quint32* coming = row(y + r + 1);
+      for (std::size_t x = 0; x < width; ++x) add(&sums[4 * x], coming[x]);
     }
   }
 }
@@ -94,8 +134,6 @@ QImage blurredOnce(QImage layer, double radius) {
 
 }  // namespace
 
-namespace {
-
 // Three box passes of these widths have the variance of a Gaussian with
 // this standard deviation (the usual successive-box approximation); the
 // passes' half widths, in order.
@@ -112,16 +150,16 @@ std::array<int, 3> boxRadii(double sigma) {
   return radii;
 }
 
-}  // namespace
-
 void blur(QImage& image, double radius) {
   if (!(radius > 0) || image.isNull()) return;
   if (image.format() != QImage::Format_ARGB32_Premultiplied) {
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   }
   for (const int r : boxRadii(radius)) {
-    boxPass(image, r, false);
-    boxPass(image, r, true);
+    if (r <= 0) continue;
+    const std::vector<quint8> level = averages(2 * r + 1);
+    acrossPass(image, r, level.data());
+    downPass(image, r, level.data());
   }
 }
 

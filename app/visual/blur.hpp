@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRectF>
 
+#include <array>
 #include <functional>
 
 namespace Blur {
@@ -14,6 +15,8 @@ namespace Blur {
 // three separable box passes approximating a Gaussian of standard deviation
 // `radius` device pixels. Radius 0 or less leaves the image as it is.
 void blur(QImage& image, double radius);
+// The half widths of blur()'s three box passes for `radius`, in order.
+std::array<int, 3> boxRadii(double radius);
 // How many pixels away a pixel reaches, along a row or a column, under
 // blur() with `radius`: a pixel of the result depends on no source pixel
 // further off.

@@ -146,8 +146,9 @@ QPainterPath PlateShape::path(const QRectF& rect) const {
   return result;
 }
 
-QPainterPath PlateShape::edged(const QRectF& rect, double width) const {
-  const QPainterPath outline = path(rect);
+QPainterPath PlateShape::edged(const QRectF& rect, double width) const { return band(path(rect), width); }
+
+QPainterPath PlateShape::band(const QPainterPath& outline, double width) {
   QPainterPathStroker stroker;
   stroker.setWidth(2 * width);
   stroker.setJoinStyle(Qt::MiterJoin);

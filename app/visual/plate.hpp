@@ -66,6 +66,8 @@ struct PlateShape {
   // A band `width` wide just inside the outline: the outline stroked at
   // twice the width and clipped to the shape.
   QPainterPath edged(const QRectF& rect, double width) const;
+  // The same band for an outline path() already gave.
+  static QPainterPath band(const QPainterPath& outline, double width);
   // The runs of rows (top and bottom y), top to bottom, over which the
   // outline for `rect` is only its two straight sides, clear of the
   // corners' turns and of every bite and its fillets: each such row of the

@@ -122,9 +122,11 @@ namespace {
 // band's miters stand out of the notch by up to two.
 constexpr double slideMargin = 4;
 
-// The rows of a notch, from `top` to `bottom`, and how far down it moved.
+// The rows of a notch, from `top` to `bottom`, how far down it moved, and
+// the plain run of rows it moved along (as the outline is without it).
 struct Slide {
   double top, bottom, by;
+  std::pair<double, double> run;
 };
 
 // The slide of the one bite that differs between `from` and `to`, when that
@@ -154,7 +156,7 @@ std::optional<Slide> slid(const PlateShape& from, const PlateShape& to, const QR
   };
   for (const auto& run : others.plainRows(rect)) {
     if (within(run, before) && within(run, after))
-      return Slide{before.centre.y() - reach, before.centre.y() + reach, after.centre.y() - before.centre.y()};
+      return Slide{before.centre.y() - reach, before.centre.y() + reach, after.centre.y() - before.centre.y(), run};
   }
   return std::nullopt;
 }
@@ -170,19 +172,31 @@ QPainterPath slidRows(QPainterPath path, const Slide& slide) {
 
 }  // namespace
 
+KeptOutline::Outline KeptOutline::made(const PlateShape& shape, const QRectF& rect) {
+  QPainterPath path = shape.path(rect);
+  QPainterPath edge = PlateShape::band(path, 1);
+  return {std::move(path), std::move(edge)};
+}
+
 const KeptOutline::Outline& KeptOutline::of(const PlateShape& shape, const QRectF& rect) {
-  if (key && key->first == shape && key->second == rect) return kept;
+  if (latest && latest->shape == shape && latest->rect == rect) return latest->outline;
+  if (unbitten && unbitten->shape == shape && unbitten->rect == rect) return unbitten->outline;
+  if (latest && latest->shape.bites.empty()) {
+    unbitten = std::move(latest);
+    latest.reset();
+  }
   // A long list scrolled under the status disc slides its bite down the
   // plate with every wheel step; the set operations that cut it cost far
   // more than moving the notch they made.
-  if (const auto slide = key && key->second == rect ? slid(key->first, shape, rect) : std::nullopt) {
+  if (const auto slide = latest && latest->rect == rect ? slid(latest->shape, shape, rect) : std::nullopt) {
+    Outline& kept = latest->outline;
     kept = {slidRows(std::move(kept.path), *slide), slidRows(std::move(kept.edge), *slide)};
+    latest->shape = shape;
   } else {
-    kept = {shape.path(rect), shape.edged(rect, 1)};
+    latest = Kept{shape, rect, made(shape, rect)};
     ++workedOut;
   }
-  key = {shape, rect};
-  return kept;
+  return latest->outline;
 }
 
 namespace {
@@ -242,9 +256,45 @@ QImage KeptShadow::reblurred(const QImage& layer, const Picture& made) {
   return image;
 }
 
+bool KeptShadow::sameLayer(const Moved& moved, const std::vector<double>& suffix, const Picture& made, QSize size,
+                           const std::function<double(double)>& rowOf, qreal scale) const {
+  if (kept.empty()) return false;
+  const Picture& last = kept.front();
+  if (last.source.isNull() || last.source.size() != size || last.spread != made.spread ||
+      last.cuts.size() != made.cuts.size())
+    return false;
+  std::vector<double> from = moved.from;
+  from.insert(from.end(), suffix.begin(), suffix.end());
+  if (last.key != from) return false;
+  const double by = moved.by * scale;
+  if (by == 0 || by != std::round(by)) return false;
+  const int shift = int(by);
+  // The cut above the moved run takes `shift` rows more, the one below as
+  // many fewer, the rest stay: then every row between them stands for the
+  // row `shift` further down.
+  std::size_t above = made.cuts.size();
+  for (std::size_t i = 0; i < made.cuts.size(); ++i) {
+    if (made.cuts[i].at != last.cuts[i].at) return false;
+    if (made.cuts[i].count == last.cuts[i].count) continue;
+    if (above != made.cuts.size() || i + 1 >= made.cuts.size() || made.cuts[i].count != last.cuts[i].count + shift ||
+        made.cuts[i + 1].count != last.cuts[i + 1].count - shift)
+      return false;
+    above = i++;
+  }
+  if (above == made.cuts.size()) return false;
+  // Those rows, before and after, lie wholly in the run, a row clear of
+  // its ends: each is the moved part's or a plain row's.
+  int lift = 0;
+  for (std::size_t i = 0; i <= above; ++i) lift += last.cuts[i].count;
+  const int first = last.cuts[above].at + lift;
+  const int end = last.cuts[above + 1].at + lift;
+  const double top = std::ceil(rowOf(moved.top)) + 1, bottom = std::floor(rowOf(moved.bottom)) - 1;
+  return top <= std::min(first, first + shift) && std::max(end, end + shift) <= bottom;
+}
+
 void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& colour, double radius, QPointF offset,
                       std::vector<double> key, const std::vector<std::pair<double, double>>& plainRows,
-                      bool local, const std::function<void(QPainter&)>& source) {
+                      bool local, const std::function<void(QPainter&)>& source, const Moved* change) {
   if (colour.alphaF() <= 0) return;
   if (painter.worldTransform().type() > QTransform::TxTranslate) {
     shadowOf(painter, bounds, colour, radius, offset, source);
@@ -258,12 +308,13 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
   const QRectF area = moved.adjusted(-pad, -pad, pad, pad);
   const QSize pixels((area.size() * scale).toSize() + QSize(1, 1));
   if (pixels.isEmpty()) return;
-  key.insert(key.end(), {bounds.width(), bounds.height(), scale, colour.redF(), colour.greenF(), colour.blueF(),
-                         colour.alphaF(), radius, offset.x(), offset.y()});
+  const std::vector<double> suffix = {bounds.width(),   bounds.height(), scale,       colour.redF(), colour.greenF(),
+                                      colour.blueF(),   colour.alphaF(), radius,      offset.x(),    offset.y()};
+  key.insert(key.end(), suffix.begin(), suffix.end());
 
   auto found = std::find_if(kept.begin(), kept.end(), [&](const Picture& p) { return p.key == key; });
   if (found == kept.end()) {
-    Picture made{std::move(key), {}, {}, {}, blur * scale};
+    Picture made{std::move(key), {}, {}, {}, blur * scale, local};
     // Each run's rows of the layer wholly inside it, a row short at each end
     // for the anti-aliasing. The result is the same in every row whose blur
     // reaches only plain rows: those past a cut's row are dropped from the
@@ -279,48 +330,58 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
         dropped += spare;
       }
     }
-    QImage layer(QSize(pixels.width(), pixels.height() - dropped), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    // The source between two cuts, lifted by the rows dropped above it:
-    // plain rows only meet at a cut.
-    const auto pass = [&](int from, int to, int lift) {
-      QPainter p(&layer);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setClipRect(QRect(0, from, layer.width(), to - from));
-      p.translate(0, -lift);
-      p.scale(scale, scale);
-      p.translate(-area.topLeft());
-      p.save();
-      p.translate(offset);
-      source(p);
-      p.restore();
-      p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-      p.fillRect(moved.adjusted(-1, -1, 1, 1), colour);
-    };
-    int from = 0, lift = 0;
-    for (const Cut& cut : made.cuts) {
-      pass(from, cut.at, lift);
-      from = cut.at;
-      lift += cut.count;
-    }
-    pass(from, layer.height(), lift);
-    // A bite slid by whole pixels along a plain stretch of the plate (a
-    // long list scrolled under the status disc) leaves the rows kept as
-    // they were, only standing for other rows of the full layer, and their
-    // blur with them; one moved over a card changes only the pixels around
-    // it.
-    made.image = reblurred(layer, made);
-    if (local) made.source = layer;
-    if (made.image.isNull()) {
-      Blur::blur(layer, made.spread);
-      ++blurred;
-      made.image = std::move(layer);
+    const QSize size(pixels.width(), pixels.height() - dropped);
+    // A row of the source's full layer.
+    const auto rowOf = [&](double y) { return (y + offset.y() - area.top()) * scale; };
+    if (change && sameLayer(*change, suffix, made, size, rowOf, scale)) {
+      // A bite slid by whole pixels along a plain stretch of a tall plate
+      // (a long list scrolled under the status disc): the layer, and its
+      // blur, are the latest picture's, only standing for other rows.
+      made.image = kept.front().image;
+      made.source = kept.front().source;
+    } else {
+      QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+      layer.fill(Qt::transparent);
+      // The source between two cuts, lifted by the rows dropped above it:
+      // plain rows only meet at a cut.
+      const auto pass = [&](int from, int to, int lift) {
+        QPainter p(&layer);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipRect(QRect(0, from, layer.width(), to - from));
+        p.translate(0, -lift);
+        p.scale(scale, scale);
+        p.translate(-area.topLeft());
+        p.save();
+        p.translate(offset);
+        source(p);
+        p.restore();
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(moved.adjusted(-1, -1, 1, 1), colour);
+      };
+      int from = 0, lift = 0;
+      for (const Cut& cut : made.cuts) {
+        pass(from, cut.at, lift);
+        from = cut.at;
+        lift += cut.count;
+      }
+      pass(from, layer.height(), lift);
+      ++drawn;
+      // A layer the same as the latest takes its blur; one moved over a
+      // card changes only the pixels around it.
+      made.image = reblurred(layer, made);
+      if (local) made.source = layer;
+      if (made.image.isNull()) {
+        Blur::blur(layer, made.spread);
+        ++blurred;
+        made.image = std::move(layer);
+      }
     }
     made.image.setDevicePixelRatio(scale);
     // Only the latest picture is compared with the next.
     for (Picture& older : kept) older.source = QImage();
     kept.insert(kept.begin(), std::move(made));
-    if (kept.size() > 2) kept.pop_back();
+    // Of the older two, one drawn without a bite stays before one with.
+    if (kept.size() > 2) kept.erase(kept[1].local && !kept[2].local ? kept.begin() + 1 : kept.end() - 1);
     found = kept.begin();
   }
   const Picture& picture = *found;
@@ -350,6 +411,12 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
 
 namespace {
 
+// The outline through `keep` where given, else worked out into `made`.
+const KeptOutline::Outline& outlineOf(SurfaceKeep* keep, const PlateShape& own, const QRectF& rect,
+                                      std::optional<KeptOutline::Outline>& made) {
+  return keep ? keep->outline.of(own, rect) : made.emplace(KeptOutline::made(own, rect));
+}
+
 // The plate's glass: the material stands in as the solid plate colour
 // under the tint. It casts the plate's shadow too.
 void plateGlass(QPainter& p, const QPainterPath& path, const SurfacePaint::PlateInputs& in) {
@@ -366,13 +433,21 @@ void plateShadow(QPainter& painter, const QRectF& rect, const PlateShape& shape,
                  SurfaceKeep* keep) {
   const PlateShape own = movedBy(shape, rect.topLeft());
   std::optional<KeptOutline::Outline> made;
-  const KeptOutline::Outline& outline =
-      keep ? keep->outline.of(own, rect) : made.emplace(KeptOutline::Outline{own.path(rect), own.edged(rect, 1)});
+  const KeptOutline::Outline& outline = outlineOf(keep, own, rect, made);
   const auto glass = [&](QPainter& p) { plateGlass(p, outline.path, in); };
   if (keep) {
+    const std::vector<double> inputs = {double(in.scheme), double(in.plain), in.veil};
+    // The shadow last drawn with the bite a wheel step away along a plain
+    // stretch.
+    std::optional<KeptShadow::Moved> change;
+    if (keep->shadowed) {
+      if (const auto slide = slid(movedBy(*keep->shadowed, rect.topLeft()), own, rect))
+        change = KeptShadow::Moved{shapeKey(*keep->shadowed, inputs), slide->run.first, slide->run.second, slide->by};
+    }
+    keep->shadowed = shape;
     keep->shadow.draw(painter, rect, PlateLayout::shadowColour(in.scheme), PlateLayout::shadowRadius,
-                      QPointF(0, PlateLayout::shadowY), shapeKey(shape, {double(in.scheme), double(in.plain), in.veil}),
-                      own.plainRows(rect), !shape.bites.empty(), glass);
+                      QPointF(0, PlateLayout::shadowY), shapeKey(shape, inputs), own.plainRows(rect),
+                      !shape.bites.empty(), glass, change ? &*change : nullptr);
   } else {
     shadowOf(painter, rect, PlateLayout::shadowColour(in.scheme), PlateLayout::shadowRadius,
              QPointF(0, PlateLayout::shadowY), glass);
@@ -384,8 +459,7 @@ void plate(QPainter& painter, const QRectF& rect, const PlateShape& shape, const
   if (in.shadow) plateShadow(painter, rect, shape, in, keep);
   const PlateShape own = movedBy(shape, rect.topLeft());
   std::optional<KeptOutline::Outline> made;
-  const KeptOutline::Outline& outline =
-      keep ? keep->outline.of(own, rect) : made.emplace(KeptOutline::Outline{own.path(rect), own.edged(rect, 1)});
+  const KeptOutline::Outline& outline = outlineOf(keep, own, rect, made);
   const QPainterPath& path = outline.path;
   const auto glass = [&](QPainter& p) { plateGlass(p, path, in); };
   glass(painter);
@@ -402,8 +476,7 @@ void card(QPainter& painter, const QRectF& rect, const PlateShape& shape, ColorS
   const auto look = state.paint(scheme, t);
   const PlateShape own = movedBy(shape, rect.topLeft());
   std::optional<KeptOutline::Outline> made;
-  const KeptOutline::Outline& outline =
-      keep ? keep->outline.of(own, rect) : made.emplace(KeptOutline::Outline{own.path(rect), own.edged(rect, 1)});
+  const KeptOutline::Outline& outline = outlineOf(keep, own, rect, made);
   const QPainterPath& path = outline.path;
   const QPainterPath& edge = outline.edge;
   painter.save();

@@ -66,13 +66,22 @@ class KeptOutline {
     QPainterPath path;
     QPainterPath edge;  // the band 1 wide inside the outline
   };
+  // Worked out anew, kept nowhere.
+  static Outline made(const PlateShape& shape, const QRectF& rect);
   const Outline& of(const PlateShape& shape, const QRectF& rect);
   // How many outlines have been worked out anew so far.
   int worked() const { return workedOut; }
 
  private:
-  std::optional<std::pair<PlateShape, QRectF>> key;
-  Outline kept;
+  struct Kept {
+    PlateShape shape;
+    QRectF rect;
+    Outline outline;
+  };
+  std::optional<Kept> latest;
+  // The shape without bites beside the latest: the status disc's bite
+  // passes over a card as a long list scrolls and leaves it as it was.
+  std::optional<Kept> unbitten;
   int workedOut = 0;
 };
 
@@ -92,11 +101,20 @@ class KeptOutline {
 // kept.
 class KeptShadow {
  public:
+  // What a source has become since it was drawn for the key `from`: what
+  // lay over the run of rows from `top` to `bottom` (the rest of each row
+  // the same as the run's plain rows) moved down by `by`, nothing else.
+  // A bite slid along a plain stretch of a tall plate.
+  struct Moved {
+    std::vector<double> from;
+    double top = 0, bottom = 0, by = 0;
+  };
   void draw(QPainter& painter, const QRectF& bounds, const QColor& colour, double radius, QPointF offset,
             std::vector<double> key, const std::vector<std::pair<double, double>>& plainRows, bool local,
-            const std::function<void(QPainter&)>& source);
-  // How many pictures have been blurred whole so far, and how many blurred
-  // again only around what changed from the last.
+            const std::function<void(QPainter&)>& source, const Moved* change = nullptr);
+  // How many layers have been drawn so far; how many pictures blurred whole,
+  // and how many blurred again only around what changed from the last.
+  int layers() const { return drawn; }
   int blurs() const { return blurred; }
   int patches() const { return patched; }
 
@@ -116,14 +134,24 @@ class KeptShadow {
     // and the blur's radius in device pixels.
     QImage source;
     double spread = 0;
+    bool local = false;
   };
   // The blur of `layer`, for the picture `made`, from the latest picture's
   // where their layers differ only in a part well short of the whole; null
   // where they do not, or the latest kept no layer.
   QImage reblurred(const QImage& layer, const Picture& made);
+  // Whether the layer for `made` is the latest picture's, as `moved` says
+  // and the rows it leaves out bear out: the rows between the two cuts
+  // around the moved run stand for rows `by` further down, the rest as
+  // they were. `rowOf` gives a row of the source's full layer.
+  bool sameLayer(const Moved& moved, const std::vector<double>& suffix, const Picture& made, QSize size,
+                 const std::function<double(double)>& rowOf, qreal scale) const;
 
-  // The two latest: a scheme's cross-fade draws both schemes.
+  // The two latest, or the latest and the last one drawn without a bite: a
+  // scheme's cross-fade draws both schemes, and a bite passing leaves the
+  // surface as it was.
   std::vector<Picture> kept;
+  int drawn = 0;
   int blurred = 0;
   int patched = 0;
 };
@@ -133,6 +161,8 @@ struct SurfaceKeep {
   KeptOutline outline;
   KeptShadow shadow;
   KeptShadow glow;
+  // The shape the plate's shadow was last drawn for.
+  std::optional<PlateShape> shadowed;
 };
 
 // What a bubble's glass keeps between paints: its shadow and its rim.

@@ -126,6 +126,47 @@ TEST(SurfacePaint, ABiteSlidAlongAPlainStretchKeepsItsShadow) {
   }
 }
 
+// Along the plain stretch by whole device pixels, the slid bite's shadow
+// layer is known to be the kept one, its rows standing for others: it is
+// not drawn again. By part of a pixel, from or into a corner's rows, short
+// of a stretch long enough to leave rows out, or in another scheme, it is,
+// and every step draws what a fresh plate draws, with the bite on either
+// side, at both scales.
+TEST(SurfacePaint, ABiteSlidByWholePixelsDrawsNoShadowLayer) {
+  qtApp();
+  const QRectF rect(30, 12, 400, 1600);
+  struct Step {
+    double y;
+    ColorScheme scheme;
+    bool drawnAt1, drawnAt2;  // a layer drawn at scale 1, at scale 2
+  };
+  const auto light = ColorScheme::light, dark = ColorScheme::dark;
+  const std::vector<Step> steps = {
+      {700, light, true, true},     {760, light, false, false},  {1000, light, false, false},
+      {700, light, false, false},   {700.5, light, true, false}, {700.25, light, true, true},
+      {640.25, light, false, false}, {640.25, dark, true, true},  {580.25, dark, false, false},
+      {60, dark, true, true},        // into the top corner's rows
+      {130, dark, true, true},       // out of them: too near the top for rows left out above
+      {1300, dark, true, true},      {1350, dark, false, false},
+      {1500, dark, true, true},      // too near the bottom for rows left out below
+      {1580, dark, true, true},      // the bottom corner's rows
+  };
+  for (const double side : {0.0, 400.0}) {
+    for (const double scale : {1.0, 2.0}) {
+      SCOPED_TRACE("bite at x " + std::to_string(int(side)) + ", scale " + std::to_string(int(scale)));
+      SurfacePaint::SurfaceKeep keep;
+      for (const Step& step : steps) {
+        const PlateShape bitten{20, {{{side, step.y}, 36}}, 1.0 / 3.0};
+        const int before = keep.shadow.layers();
+        EXPECT_TRUE(plateImage(scale, rect, bitten, step.scheme, &keep) ==
+                    plateImage(scale, rect, bitten, step.scheme, nullptr))
+            << step.y;
+        EXPECT_EQ(keep.shadow.layers() - before, (scale == 1 ? step.drawnAt1 : step.drawnAt2) ? 1 : 0) << step.y;
+      }
+    }
+  }
+}
+
 // The same slide moves the bitten outline's notch rather than cutting it
 // again: whether from the top corner's rows, along the plain stretch by
 // whole or part pixels, or into the bottom corner's, each step draws what a
@@ -181,6 +222,16 @@ struct LitCard {
     SurfacePaint::card(painter, rect, shape, ColorScheme::dark, false, card, 10, 0, keep);
     return image;
   }
+  // One of a long list's cards with the status disc's bite at (20, y) in
+  // its own frame, shaping it as a card view takes it: only where it
+  // reaches the card.
+  QImage passed(double scale, double y, SurfacePaint::SurfaceKeep* keep) const {
+    const QRectF rect(8, 4, 520, 76);
+    PlateShape shape{CardState::corner, {}, 1.0 / 3.0};
+    if (const Bite bite{{20, y}, 34}; bite.reaches(QRectF(QPointF(0, 0), rect.size()), shape.filleting))
+      shape.bites.push_back(bite);
+    return image(scale, QSize(540, 100), rect, shape, keep);
+  }
 };
 
 TEST(SurfacePaint, AKeptCardGlowsAsAFreshCard) {
@@ -201,27 +252,51 @@ TEST(SurfacePaint, AKeptCardGlowsAsAFreshCard) {
 TEST(SurfacePaint, ABitePassingOverACardBlursItsGlowOnlyAroundTheBite) {
   qtApp();
   const LitCard lit;
-  const QRectF rect(8, 4, 520, 76);
-  const auto draw = [&](double scale, double y, SurfacePaint::SurfaceKeep* keep) {
-    // As a card view takes it: only a bite that reaches the card shapes it.
-    PlateShape shape{CardState::corner, {}, 1.0 / 3.0};
-    if (const Bite bite{{20, y}, 34}; bite.reaches(QRectF(QPointF(0, 0), rect.size()), shape.filleting))
-      shape.bites.push_back(bite);
-    return lit.image(scale, QSize(540, 100), rect, shape, keep);
-  };
   for (const double scale : {1.0, 2.0}) {
     SCOPED_TRACE("scale " + std::to_string(int(scale)));
     SurfacePaint::SurfaceKeep keep;
-    EXPECT_TRUE(draw(scale, -90, &keep) == draw(scale, -90, nullptr));
+    EXPECT_TRUE(lit.passed(scale, -90, &keep) == lit.passed(scale, -90, nullptr));
     const int blurs = keep.glow.blurs();
     // Its coming is blurred whole; its steps across the card by whole and
     // part pixels only around it.
     const std::vector<double> across = {-30, 10, 38, 38.5, 70};
-    for (const double y : across) EXPECT_TRUE(draw(scale, y, &keep) == draw(scale, y, nullptr)) << y;
+    for (const double y : across)
+      EXPECT_TRUE(lit.passed(scale, y, &keep) == lit.passed(scale, y, nullptr)) << y;
     EXPECT_EQ(keep.glow.blurs(), blurs + 1);
     EXPECT_EQ(keep.glow.patches(), int(across.size()) - 1);
     // And on, to below the card.
-    for (const double y : {110.0, 170.0}) EXPECT_TRUE(draw(scale, y, &keep) == draw(scale, y, nullptr)) << y;
+    for (const double y : {110.0, 170.0})
+      EXPECT_TRUE(lit.passed(scale, y, &keep) == lit.passed(scale, y, nullptr)) << y;
+  }
+}
+
+// Once the bite has passed, the card is as it was before it came: its
+// outline, its glow and its shadow are the ones kept from then, however
+// many places the bite took on the card, and drawn as a fresh card draws
+// them.
+TEST(SurfacePaint, ACardTheBiteHasPassedKeepsItsPlainOutlineAndShadows) {
+  qtApp();
+  const LitCard lit;
+  struct Pass {
+    const char* what;
+    std::vector<double> across;
+  };
+  const std::vector<Pass> passes = {
+      {"one place", {20}}, {"two places", {-20, 40}}, {"four places", {-40, 0, 30.5, 90}}};
+  for (const Pass& pass : passes) {
+    for (const double scale : {1.0, 2.0}) {
+      SCOPED_TRACE(std::string(pass.what) + " at scale " + std::to_string(int(scale)));
+      SurfacePaint::SurfaceKeep keep;
+      EXPECT_TRUE(lit.passed(scale, -150, &keep) == lit.passed(scale, -150, nullptr));
+      for (const double y : pass.across)
+        EXPECT_TRUE(lit.passed(scale, y, &keep) == lit.passed(scale, y, nullptr)) << y;
+      const int outlines = keep.outline.worked(), glows = keep.glow.layers(), shadows = keep.shadow.layers();
+      for (const double y : {150.0, -150.0})
+        EXPECT_TRUE(lit.passed(scale, y, &keep) == lit.passed(scale, y, nullptr)) << y;
+      EXPECT_EQ(keep.outline.worked(), outlines);
+      EXPECT_EQ(keep.glow.layers(), glows);
+      EXPECT_EQ(keep.shadow.layers(), shadows);
+    }
   }
 }
 
