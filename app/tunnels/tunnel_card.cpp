@@ -611,10 +611,15 @@ void TunnelCard::buildDetails() {
 
 void TunnelCard::relook() { setLook(Tunnel::cardLook(shown, isHovered, scheme)); }
 
+void TunnelCard::setHovered(bool hovered) {
+  isHovered = hovered;
+  relook();
+  emit litChanged(hovered);
+}
+
 void TunnelCard::enterEvent(QEnterEvent* event) {
   CardView::enterEvent(event);
-  isHovered = true;
-  relook();
+  setHovered(true);
 }
 
 void TunnelCard::moveEvent(QMoveEvent* event) {
@@ -622,15 +627,14 @@ void TunnelCard::moveEvent(QMoveEvent* event) {
   followPointer();
 }
 
-void TunnelCard::followPointer() {
-  const bool under = isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
-  if (under == isHovered) return;
-  isHovered = under;
-  relook();
+void TunnelCard::followPointer() { followPointer(QCursor::pos()); }
+
+void TunnelCard::followPointer(QPoint pointer) {
+  const bool under = isVisible() && rect().contains(mapFromGlobal(pointer));
+  if (under != isHovered) setHovered(under);
 }
 
 void TunnelCard::leaveEvent(QEvent* event) {
   CardView::leaveEvent(event);
-  isHovered = false;
-  relook();
+  setHovered(false);
 }

@@ -88,9 +88,11 @@ class TunnelCard : public CardView {
   void setScheme(ColorScheme scheme);
   const Tunnel::CardValues& values() const { return shown; }
   bool hovered() const { return isHovered; }
-  // Takes or drops the highlight by where the pointer lies now: the list
-  // moved under a still pointer, which tells no widget it entered or left.
+  // Takes or drops the highlight by where the pointer lies now (`pointer`,
+  // on the screen): the list moved under a still pointer, which tells no
+  // widget it entered or left.
   void followPointer();
+  void followPointer(QPoint pointer);
 
   // The parts tests and the plate reach.
   TunnelSwitch* tunnelSwitch() const { return toggleSwitch; }
@@ -101,6 +103,10 @@ class TunnelCard : public CardView {
   QLabel* endedWords() const { return ended; }
   QLabel* titleLine() const { return title; }
   OneLineLabel* secondLine() const { return second; }
+
+ signals:
+  // The highlight was taken or dropped.
+  void litChanged(bool lit);
 
  protected:
   void enterEvent(QEnterEvent*) override;
@@ -115,6 +121,7 @@ class TunnelCard : public CardView {
   void followDetails();
   void buildDetails();
   void relook();
+  void setHovered(bool hovered);
 
   Motion::Timeline& timeline;
   Tunnel::CardValues shown;

@@ -38,9 +38,11 @@ QCollator titleCollator(const QLocale& locale) {
   return collator;
 }
 
-std::vector<Proto::TunnelState> ordered(std::vector<Proto::TunnelState> tunnels,
-                                        const std::optional<std::vector<std::string>>& manual,
-                                        const QCollator& collator) {
+namespace {
+
+// Where each tunnel of the ordered list comes from in `tunnels`.
+std::vector<std::size_t> orderOf(const std::vector<Proto::TunnelState>& tunnels,
+                                 const std::optional<std::vector<std::string>>& manual, const QCollator& collator) {
   std::vector<Key> purchased, own;
   for (std::size_t i = 0; i < tunnels.size(); ++i) {
     (tunnels[i].issued ? purchased : own).push_back(keyOf(tunnels[i], i));
@@ -78,11 +80,37 @@ std::vector<Proto::TunnelState> ordered(std::vector<Proto::TunnelState> tunnels,
     }
     order = std::move(arranged);
   }
+  return order;
+}
 
+std::vector<Proto::TunnelState> taken(std::vector<Proto::TunnelState> tunnels, const std::vector<std::size_t>& order) {
   std::vector<Proto::TunnelState> out;
   out.reserve(order.size());
   for (std::size_t at : order) out.push_back(std::move(tunnels[at]));
   return out;
+}
+
+}  // namespace
+
+std::vector<Proto::TunnelState> ordered(std::vector<Proto::TunnelState> tunnels,
+                                        const std::optional<std::vector<std::string>>& manual,
+                                        const QCollator& collator) {
+  const std::vector<std::size_t> order = orderOf(tunnels, manual, collator);
+  return taken(std::move(tunnels), order);
+}
+
+std::vector<Proto::TunnelState> Ordering::operator()(std::vector<Proto::TunnelState> tunnels,
+                                                     const std::optional<std::vector<std::string>>& manual) {
+  std::vector<Seen> now;
+  now.reserve(tunnels.size());
+  for (const Proto::TunnelState& tunnel : tunnels) now.push_back({tunnel.title(), tunnel.name, tunnel.issued.has_value()});
+  if (now != seen || manual != seenManual) {
+    order = orderOf(tunnels, manual, collator);
+    seen = std::move(now);
+    seenManual = manual;
+    ++sorted;
+  }
+  return taken(std::move(tunnels), order);
 }
 
 }  // namespace Tunnel

@@ -3,8 +3,10 @@
 // by title as the user's language sorts it, unless the user put the tunnels
 // in an order of their own.
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QCollator>
@@ -21,6 +23,33 @@ namespace Tunnel {
 std::vector<Proto::TunnelState> ordered(std::vector<Proto::TunnelState> tunnels,
                                         const std::optional<std::vector<std::string>>& manual,
                                         const QCollator& collator);
+
+// The same order, kept from one list to the next: a status a second brings
+// the same tunnels again (only their counters moved), and sorting a long
+// list by title each time held the window's thread. A list whose tunnels
+// have the same titles, names and groups in the same places as the last
+// one, under the same manual order, takes the last one's order.
+class Ordering {
+ public:
+  explicit Ordering(QCollator collator) : collator(std::move(collator)) {}
+  std::vector<Proto::TunnelState> operator()(std::vector<Proto::TunnelState> tunnels,
+                                             const std::optional<std::vector<std::string>>& manual);
+  // How many lists were sorted anew rather than taking the kept order.
+  std::size_t sorts() const { return sorted; }
+
+ private:
+  struct Seen {
+    std::string title;
+    std::string name;
+    bool issued = false;
+    bool operator==(const Seen&) const = default;
+  };
+  QCollator collator;
+  std::vector<Seen> seen;
+  std::optional<std::vector<std::string>> seenManual;
+  std::vector<std::size_t> order;
+  std::size_t sorted = 0;
+};
 
 // The collator the pane orders by: `locale`'s, ignoring case but not
 // accents, digits compared one by one ("wg10" before "wg2").

@@ -24,7 +24,7 @@ TunnelsPane::TunnelsPane(Parts parts)
       doors_(parts.doors),
       defaults_(parts.defaults),
       timeline_(parts.timeline),
-      collator_(std::move(parts.collator)),
+      ordering_(std::move(parts.collator)),
       appActive_(parts.appActive),
       restingPlateHeight_(parts.defaults.number(restingPlateHeightKey).value_or(0)),
       order_(parts.defaults.texts(orderKey)) {}
@@ -32,7 +32,7 @@ TunnelsPane::TunnelsPane(Parts parts)
 void TunnelsPane::tell(Field which) { changed_.tell(which); }
 
 std::vector<Proto::TunnelState> TunnelsPane::tunnels() const {
-  return Tunnel::ordered(daemon_.state() ? daemon_.tunnels() : daemon_.lastShown(), order_, collator_);
+  return ordering_(daemon_.state() ? daemon_.tunnels() : daemon_.lastShown(), order_);
 }
 
 StatusReading TunnelsPane::status() const { return status(tunnels()); }

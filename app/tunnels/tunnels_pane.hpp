@@ -30,6 +30,7 @@
 #include "proto/status.hpp"
 #include "account/plane.hpp"
 #include "defaults/defaults.hpp"
+#include "tunnels/tunnel_order.hpp"
 #include "tunnels/doors.hpp"
 #include "status/status_reading.hpp"
 #include "tunnels/raised.hpp"
@@ -255,7 +256,8 @@ class TunnelsPane {
   Doors& doors_;
   Defaults& defaults_;
   seams::Timeline& timeline_;
-  QCollator collator_;
+  // Orders the list each reading takes; kept from one status to the next.
+  mutable Tunnel::Ordering ordering_;
 
   bool appActive_;
   bool covered_ = false;

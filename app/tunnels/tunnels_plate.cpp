@@ -74,7 +74,7 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, const seams::Timeline& clock, QWid
       clock(clock),
       discs(discs),
       timeline(timeline),
-      collator(Tunnel::titleCollator()) {
+      ordering(Tunnel::titleCollator()) {
   auto* outer = new QHBoxLayout(this);
   // The plate keeps room for its shadow inside its widget; that room counts
   // toward the padding around it.
@@ -234,7 +234,7 @@ bool TunnelsPlate::setValues(PlateValues next) {
   const bool around = opening || !sameAround(next, shown);
   const std::vector<std::string> before = namesOf(ordered);
   shown = std::move(next);
-  ordered = Tunnel::ordered(shown.tunnels, shown.order, collator);
+  ordered = ordering(shown.tunnels, shown.order);
   const bool regrouped = !opening && namesOf(ordered) != before;
   if (regrouped) heightEase->hold();
 
@@ -329,6 +329,10 @@ bool TunnelsPlate::showCards() {
     } else {
       made = new TunnelCard(values, cardActions(each.name), cardColumn, timeline, scheme);
       made->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(made, &TunnelCard::litChanged, this, [this, made](bool on) {
+        std::erase_if(lit, [made](const QPointer<TunnelCard>& was) { return !was || was == made; });
+        if (on) lit.emplace_back(made);
+      });
       const std::string name = each.name;
       connect(made, &QWidget::customContextMenuRequested, this, [this, made, name](const QPoint& at) {
         const Proto::TunnelState* found = tunnel(name);
@@ -451,14 +455,16 @@ void TunnelsPlate::flowHeader() {
 }
 
 void TunnelsPlate::followPointer() {
-  // Only the card lit now and the one under the pointer can change: a long
-  // list is not asked card by card where the pointer lies.
-  for (auto& [name, made] : byName)
-    if (made->hovered()) made->followPointer();
-  for (QWidget* at = cardColumn->childAt(cardColumn->mapFromGlobal(QCursor::pos())); at && at != cardColumn;
+  // Only the cards lit now and the one under the pointer can change: a long
+  // list is not asked card by card where the pointer lies, nor the screen
+  // more than once (each asking is a trip to the display server).
+  const QPoint pointer = QCursor::pos();
+  for (const QPointer<TunnelCard>& made : std::vector(lit.begin(), lit.end()))
+    if (made) made->followPointer(pointer);
+  for (QWidget* at = cardColumn->childAt(cardColumn->mapFromGlobal(pointer)); at && at != cardColumn;
        at = at->parentWidget()) {
     if (auto* made = qobject_cast<TunnelCard*>(at)) {
-      made->followPointer();
+      made->followPointer(pointer);
       break;
     }
   }

@@ -21,6 +21,7 @@
 #include "tunnels/card_look.hpp"
 #include "tunnels/policy_button.hpp"
 #include "tunnels/tunnel_card.hpp"
+#include "tunnels/tunnel_order.hpp"
 #include "tunnels/tunnels_pane.hpp"
 #include "visual/height_ease.hpp"
 #include "visual/plate_view.hpp"
@@ -138,7 +139,7 @@ class TunnelsPlate : public QWidget {
   Motion::Timeline& timeline;
   PlateValues shown;
   std::vector<Proto::TunnelState> ordered;
-  QCollator collator;
+  Tunnel::Ordering ordering;
   ColorScheme scheme = ColorScheme::light;
   bool poppingAdd = false;
   bool first = true;
@@ -163,6 +164,9 @@ class TunnelsPlate : public QWidget {
   QWidget* veil;
   Motion::Tween dim{1};
   std::map<std::string, TunnelCard*> byName;
+  // The cards that hold the highlight (one, but for a moment between a
+  // leave and an enter).
+  std::vector<QPointer<TunnelCard>> lit;
   // The open card's name, then the cards' names in the order Tab last
   // walked them.
   std::vector<std::string> tabbed;

@@ -45,7 +45,7 @@ void CardState::update(const CardLook& look) {
 }
 
 PlateShape CardState::shape(const std::vector<Bite>& plateBites) const {
-  PlateShape shape{corner, {}, 1.0 / 3.0};
+  PlateShape shape{corner, {}, filleting};
   // Only the bites that reach the card shape it: one far off leaves its
   // outline, and the shadows kept for it, as they are.
   const QRectF own(QPointF(0, 0), placed.size());

@@ -56,6 +56,8 @@ class CardState {
   // The card's outline for a card of `size`: the plate's bites moved into
   // the card's own frame.
   PlateShape shape(const std::vector<Bite>& plateBites) const;
+  // The fillets of the card's notches, in bite radii.
+  static constexpr double filleting = 1.0 / 3.0;
 
   // Resolved paint values at `t` (continuous seconds) for `scheme`.
   struct Paint {

@@ -112,7 +112,9 @@ bool CardView::event(QEvent* event) {
 }
 
 void CardView::remeasure() {
-  if (owner) setPlate(plate, owner->frameInPlate(this), owner);
+  // The plate tells a moved bite only to the cards it leaves or comes to:
+  // the bites kept here may be older than the plate's.
+  if (owner) setPlate(owner->context(), owner->frameInPlate(this), owner);
 }
 
 void CardView::moveEvent(QMoveEvent* event) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "visual/card_view.hpp"
 
@@ -80,13 +81,21 @@ void PlateView::setAccess(Motion::Access access) {
 void PlateView::setBites(std::vector<Bite> next) {
   // Told again with every status: the same bites repaint nothing.
   if (next == bites) return;
-  bites = std::move(next);
-  // The bite moves with every wheel step over a long list: the cards found
-  // by the last search are told. A card come since comes with a layout
-  // request, whose hand-down searches again.
+  const std::vector<Bite> was = std::exchange(bites, std::move(next));
+  // The bite moves with every wheel step over a long list: of the cards
+  // found by the last search, only those it leaves or comes to are told. A
+  // card neither set of bites reaches draws and flows as it did, and one
+  // that moves later measures itself against the plate's bites as they
+  // stand then. A card come since comes with a layout request, whose
+  // hand-down searches again.
+  const auto reached = [this](const std::vector<Bite>& among, const CardView* card) {
+    const QRectF frame = frameInPlate(card);
+    return std::any_of(among.begin(), among.end(),
+                       [&](const Bite& bite) { return bite.reaches(frame, CardState::filleting); });
+  };
   const PlateEvent::Told told = PlateEvent::Placed{context(), this};
   for (const QPointer<CardView>& card : cards)
-    if (card && isAncestorOf(card)) tell(card, told);
+    if (card && isAncestorOf(card) && (reached(was, card) || reached(bites, card))) tell(card, told);
   update();
   shade->update();
 }

@@ -1,5 +1,8 @@
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QCollator>
@@ -112,6 +115,53 @@ TEST(TunnelOrder, EqualTitlesAndNamesKeepTheirOrder) {
   ASSERT_EQ(sorted.size(), 2u);
   EXPECT_EQ(sorted[0].slot, 1u);
   EXPECT_EQ(sorted[1].slot, 2u);
+}
+
+// A status a second brings the same tunnels with their counters moved: the
+// kept order serves them without sorting anew, and anything the order
+// follows (a title, a name, a group, a tunnel come or gone, the manual
+// order) sorts again. Each list comes out as a fresh sort orders it.
+TEST(TunnelOrder, AKeptOrderingSortsOnlyWhenWhatItFollowsChanges) {
+  const std::vector<Proto::TunnelState> first = {own("wg0", "mike"), purchased("wg1", "zulu"), own("wg2", "alpha"),
+                                                 own("wg3", "Alpha"), purchased("wg4", "bravo")};
+  const auto with = [&](auto change) {
+    std::vector<Proto::TunnelState> tunnels = first;
+    change(tunnels);
+    return tunnels;
+  };
+  struct Step {
+    const char* what;
+    std::vector<Proto::TunnelState> tunnels;
+    Manual manual;
+    bool sorts;
+  };
+  const std::vector<Step> steps = {
+      {"the first list", first, std::nullopt, true},
+      {"the same again", first, std::nullopt, false},
+      {"only a counter moved", with([](auto& t) { t[2].slot = 7; }), std::nullopt, false},
+      {"a title changed", with([](auto& t) { t[0] = own("wg0", "able"); }), std::nullopt, true},
+      {"back as it was", first, std::nullopt, true},
+      {"a group changed", with([](auto& t) { t[1] = own("wg1", "zulu"); }), std::nullopt, true},
+      {"a tunnel come", with([](auto& t) { t.push_back(own("wg5", "echo")); }), std::nullopt, true},
+      {"a tunnel gone", first, std::nullopt, true},
+      {"in another place", with([](auto& t) { std::swap(t[0], t[2]); }), std::nullopt, true},
+      {"a manual order", first, Manual{{"wg3", "wg0"}}, true},
+      {"the same manual order", with([](auto& t) { t[4].slot = 3; }), Manual{{"wg3", "wg0"}}, false},
+      {"an empty manual order", first, Manual{std::vector<std::string>{}}, true},
+  };
+  Tunnel::Ordering ordering(english);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::size_t before = ordering.sorts();
+    const std::vector<Proto::TunnelState> kept = ordering(step.tunnels, step.manual);
+    const std::vector<Proto::TunnelState> fresh = Tunnel::ordered(step.tunnels, step.manual, english);
+    EXPECT_EQ(names(kept), names(fresh));
+    std::vector<std::uint32_t> keptSlots, freshSlots;
+    for (const auto& tunnel : kept) keptSlots.push_back(tunnel.slot);
+    for (const auto& tunnel : fresh) freshSlots.push_back(tunnel.slot);
+    EXPECT_EQ(keptSlots, freshSlots) << "the tunnels as given, not as last sorted";
+    EXPECT_EQ(ordering.sorts() - before, step.sorts ? 1u : 0u);
+  }
 }
 
 }  // namespace

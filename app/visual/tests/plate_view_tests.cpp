@@ -13,7 +13,19 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+// A column of its own inside the plate's content, as the tunnels' cards
+// have: the cards go into the layout returned.
+QVBoxLayout* cardColumn(PlateView& plate) {
+  auto* column = new QWidget(&plate);
+  auto* cards = new QVBoxLayout(column);
+  cards->setContentsMargins(0, 0, 0, 0);
+  plate.contentLayout()->addWidget(column);
+  return cards;
+}
 
 TEST(PlateView, CardsTakeThePlatesBitesInTheirOwnFrame) {
   qtApp();
@@ -59,10 +71,8 @@ TEST(PlateView, CardsInAColumnLearnTheirPlaceWhenTheLayoutMovesOrAddsThem) {
   PlateView plate(nullptr, timeline);
   auto* above = new QLabel("Banner", &plate);
   plate.contentLayout()->addWidget(above);
-  auto* column = new QWidget(&plate);
-  auto* cards = new QVBoxLayout(column);
-  cards->setContentsMargins(0, 0, 0, 0);
-  plate.contentLayout()->addWidget(column);
+  QVBoxLayout* cards = cardColumn(plate);
+  QWidget* column = cards->parentWidget();
   auto* first = new CardView(column, timeline);
   first->contentLayout()->addWidget(new QLabel("First"));
   cards->addWidget(first);
@@ -105,10 +115,8 @@ TEST(PlateView, ABitePassingOverCardsLaysOutTheColumnOnlyWhenACardGrows) {
     SCOPED_TRACE(c.name);
     Motion::SteppedTimeline timeline;
     PlateView plate(nullptr, timeline);
-    auto* column = new QWidget(&plate);
-    auto* cards = new QVBoxLayout(column);
-    cards->setContentsMargins(0, 0, 0, 0);
-    plate.contentLayout()->addWidget(column);
+    QVBoxLayout* cards = cardColumn(plate);
+    QWidget* column = cards->parentWidget();
     std::vector<std::pair<CardView*, QLabel*>> made;
     for (int i = 0; i < 6; ++i) {
       auto* card = new CardView(column, timeline);
@@ -156,6 +164,83 @@ TEST(PlateView, ABitePassingOverCardsLaysOutTheColumnOnlyWhenACardGrows) {
     QApplication::processEvents();
     EXPECT_EQ(made[2].second->x(), home);
   }
+}
+
+// Each wheel step over a long list moves the bite: only the cards it leaves
+// or comes to are told, yet every card stays shaped and stepped as if all
+// were told, and one moved later by the layout (a card above it grown)
+// measures itself against the bites as they stand then.
+TEST(PlateView, AMovedBiteTellsOnlyTheCardsItLeavesOrComesTo) {
+  qtApp();
+  Motion::SteppedTimeline timeline;
+  PlateView plate(nullptr, timeline);
+  QVBoxLayout* cards = cardColumn(plate);
+  QWidget* column = cards->parentWidget();
+  struct Told : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == PlateEvent::kind()) ++count;
+      return false;
+    }
+  } told;
+  std::vector<std::pair<CardView*, QLabel*>> made;
+  for (int i = 0; i < 30; ++i) {
+    auto* card = new CardView(column, timeline);
+    auto* words = new QLabel(QString("Tunnel %1").arg(i));
+    card->contentLayout()->addWidget(words);
+    cards->addWidget(card);
+    card->installEventFilter(&told);
+    made.emplace_back(card, words);
+  }
+  plate.resize(560, 3000);
+  plate.setAttribute(Qt::WA_DontShowOnScreen);
+  plate.show();
+  QApplication::processEvents();
+  const int home = made[0].second->x();
+
+  // Each card's outline and content as the plate's bites shape them now.
+  const auto asThePlateStands = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const std::vector<Bite> bites = plate.context().plateBites;
+    for (const auto& [card, words] : made) {
+      const CardState& state = card->card();
+      EXPECT_EQ(state.shape(card->plateContext().plateBites), state.shape(bites));
+      const QRectF frame = plate.frameInPlate(card);
+      EXPECT_EQ(state.placement(), settled(frame.marginsRemoved(CardView::glowRoom)));
+      const bool clear = std::none_of(bites.begin(), bites.end(), [&](const Bite& bite) {
+        return bite.reaches(frame, CardState::filleting);
+      });
+      if (clear) {
+        EXPECT_EQ(words->x(), home);
+      }
+    }
+  };
+
+  const double top = plate.frameInPlate(made.front().first).top();
+  const double bottom = plate.frameInPlate(made.back().first).bottom();
+  int most = 0;
+  for (double y = top; y <= bottom; y += 9) {
+    told.count = 0;
+    plate.setBites({{{0, y}, 50}});
+    QApplication::processEvents();
+    // Coming onto the first card changes its height: that asks the layout,
+    // whose hand-down tells every card.
+    if (y > top + 20) most = std::max(most, told.count);
+  }
+  asThePlateStands("after the way down");
+  // A card is some 40 high: the bite's reach before and after a step spans
+  // a handful, not the list.
+  EXPECT_GT(most, 0);
+  EXPECT_LE(most, 8);
+
+  // Gone from the list and back, then a card grown moves those below it.
+  plate.setBites({{{0, bottom + 400}, 50}});
+  QApplication::processEvents();
+  plate.setBites({{{0, top + 200}, 50}});
+  QApplication::processEvents();
+  made[2].second->setMinimumHeight(made[2].second->height() + 120);
+  QApplication::processEvents();
+  asThePlateStands("after the cards below it moved");
 }
 
 }  // namespace
