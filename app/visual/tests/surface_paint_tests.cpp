@@ -99,6 +99,20 @@ TEST(SurfacePaint, AKeptPlateDrawsWhatAFreshPlateDraws) {
   }
 }
 
+// Walks a bite down a tall plate through `steps`, with the bite on either
+// side and at both scales, each walk with a keep of its own; `check` draws
+// one step through the keep.
+template <class Step, class Check>
+void walkBite(const std::vector<Step>& steps, Check check) {
+  for (const double side : {0.0, 400.0}) {
+    for (const double scale : {1.0, 2.0}) {
+      SCOPED_TRACE("bite at x " + std::to_string(int(side)) + ", scale " + std::to_string(int(scale)));
+      SurfacePaint::SurfaceKeep keep;
+      for (const Step& step : steps) check(keep, side, scale, step);
+    }
+  }
+}
+
 // A long list scrolled under the status disc moves its bite down a tall
 // plate a wheel step at a time. Every step draws what a fresh plate draws;
 // a step by whole device pixels along a plain stretch blurs no shadow
@@ -151,20 +165,14 @@ TEST(SurfacePaint, ABiteSlidByWholePixelsDrawsNoShadowLayer) {
       {1500, dark, true, true},      // too near the bottom for rows left out below
       {1580, dark, true, true},      // the bottom corner's rows
   };
-  for (const double side : {0.0, 400.0}) {
-    for (const double scale : {1.0, 2.0}) {
-      SCOPED_TRACE("bite at x " + std::to_string(int(side)) + ", scale " + std::to_string(int(scale)));
-      SurfacePaint::SurfaceKeep keep;
-      for (const Step& step : steps) {
-        const PlateShape bitten{20, {{{side, step.y}, 36}}, 1.0 / 3.0};
-        const int before = keep.shadow.layers();
-        EXPECT_TRUE(plateImage(scale, rect, bitten, step.scheme, &keep) ==
-                    plateImage(scale, rect, bitten, step.scheme, nullptr))
-            << step.y;
-        EXPECT_EQ(keep.shadow.layers() - before, (scale == 1 ? step.drawnAt1 : step.drawnAt2) ? 1 : 0) << step.y;
-      }
-    }
-  }
+  walkBite(steps, [&](SurfacePaint::SurfaceKeep& keep, double side, double scale, const Step& step) {
+    const PlateShape bitten{20, {{{side, step.y}, 36}}, 1.0 / 3.0};
+    const int before = keep.shadow.layers();
+    EXPECT_TRUE(plateImage(scale, rect, bitten, step.scheme, &keep) ==
+                plateImage(scale, rect, bitten, step.scheme, nullptr))
+        << step.y;
+    EXPECT_EQ(keep.shadow.layers() - before, (scale == 1 ? step.drawnAt1 : step.drawnAt2) ? 1 : 0) << step.y;
+  });
 }
 
 // The same slide moves the bitten outline's notch rather than cutting it
@@ -185,20 +193,14 @@ TEST(SurfacePaint, ABiteSlidAlongAPlainStretchKeepsItsOutline) {
       {1580, true},  // the bottom corner's rows
       {1000, true},  {1040, false},
   };
-  for (const double side : {0.0, 400.0}) {
-    for (const double scale : {1.0, 2.0}) {
-      SCOPED_TRACE("bite at x " + std::to_string(int(side)) + ", scale " + std::to_string(int(scale)));
-      SurfacePaint::SurfaceKeep keep;
-      for (const Step& step : steps) {
-        const PlateShape bitten{20, {{{side, step.y}, 36}}, 1.0 / 3.0};
-        const int before = keep.outline.worked();
-        EXPECT_TRUE(plateImage(scale, rect, bitten, ColorScheme::light, &keep) ==
-                    plateImage(scale, rect, bitten, ColorScheme::light, nullptr))
-            << step.y;
-        EXPECT_EQ(keep.outline.worked() - before, step.workedOut ? 1 : 0) << step.y;
-      }
-    }
-  }
+  walkBite(steps, [&](SurfacePaint::SurfaceKeep& keep, double side, double scale, const Step& step) {
+    const PlateShape bitten{20, {{{side, step.y}, 36}}, 1.0 / 3.0};
+    const int before = keep.outline.worked();
+    EXPECT_TRUE(plateImage(scale, rect, bitten, ColorScheme::light, &keep) ==
+                plateImage(scale, rect, bitten, ColorScheme::light, nullptr))
+        << step.y;
+    EXPECT_EQ(keep.outline.worked() - before, step.workedOut ? 1 : 0) << step.y;
+  });
 }
 
 // A lit card, as its glow shows.
