@@ -88,14 +88,16 @@ void PlateView::setBites(std::vector<Bite> next) {
   // that moves later measures itself against the plate's bites as they
   // stand then. A card come since comes with a layout request, whose
   // hand-down searches again.
-  const auto reached = [this](const std::vector<Bite>& among, const CardView* card) {
-    const QRectF frame = frameInPlate(card);
+  const auto reached = [](const std::vector<Bite>& among, const QRectF& frame) {
     return std::any_of(among.begin(), among.end(),
                        [&](const Bite& bite) { return bite.reaches(frame, CardState::filleting); });
   };
   const PlateEvent::Told told = PlateEvent::Placed{context(), this};
-  for (const QPointer<CardView>& card : cards)
-    if (card && isAncestorOf(card) && (reached(was, card) || reached(bites, card))) tell(card, told);
+  for (const QPointer<CardView>& card : cards) {
+    if (!card || !isAncestorOf(card)) continue;
+    const QRectF frame = frameInPlate(card);
+    if (reached(was, frame) || reached(bites, frame)) tell(card, told);
+  }
   update();
   shade->update();
 }
