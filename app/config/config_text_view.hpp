@@ -15,9 +15,11 @@
 #include "config/syntax.hpp"
 #include "config/text_undo.hpp"
 #include "config/whole_line.hpp"
+#include "visual/paste_reader.hpp"
 #include "visual/scrolling.hpp"
 #include "visual/theme.hpp"
 
+#include <QClipboard>
 #include <QColor>
 #include <QFont>
 #include <QPointF>
@@ -33,9 +35,6 @@
 #include <vector>
 
 class QMenu;
-namespace XClipboard {
-struct Read;
-}
 class QMimeData;
 class QTextEdit;
 
@@ -71,10 +70,6 @@ class ConfigTextView : public QWidget {
   static constexpr double railWidth = 3;
   // Marks a whole line copied by this editor.
   static inline const QString lineType = QStringLiteral("io.quillfern.bramblecot.line");
-  // How long a paste waits for the clipboard's owner at each step before
-  // it gives up; twice it bounds the whole read, and so how long
-  // quitting waits for one.
-  static constexpr std::chrono::milliseconds pastePatience{1000};
 
   // Monospaced, 12 points; bold for section headers; 11 points for notes.
   static const QFont& font();
@@ -129,9 +124,10 @@ class ConfigTextView : public QWidget {
   std::vector<DrawnNote> notesOf(int first, int end) const;
   void paintOver(QPainter& painter);
   void insertFrom(const QMimeData* source);
-  // The clipboard's text read off the window's thread for paste number
-  // `ticket`, asked for at text revision `revision`.
-  void pasteRead(int ticket, int revision, const XClipboard::Read& read);
+  // A paste from the clipboard, or the selection, through the paste road.
+  void pasteFrom(QClipboard::Mode mode);
+  // The text a paste asked for at text revision `revision` brought.
+  void pasteRead(int revision, const PasteReader::Pasted& pasted);
   void takePasted(const QString& text, bool line);
   QMimeData* selectionData() const;
   void contentsChanged(int position, int added);
@@ -176,9 +172,8 @@ class ConfigTextView : public QWidget {
   bool painting_ = false;
   bool typing_ = false;
   std::vector<QString> incoming_;
-  // The last paste asked for; a read that comes back for an older one is
-  // dropped.
-  int pasteTicket_ = 0;
+  // Reads every paste, up to what the editor may hold.
+  PasteReader paster_{this, {EditorText::largest, false, lineType}};
   // Cursors at the blocks painted with a clash; they move with the text.
   std::vector<QTextCursor> clashPainted_;
   // Blocks past an edit whose colours it changed, painted once the

@@ -1,5 +1,7 @@
 #include "config/editor_text.hpp"
 
+#include "visual/paste_reader.hpp"
+
 #include <algorithm>
 
 namespace {
@@ -19,38 +21,11 @@ QString terminatorAt(QStringView text, qsizetype at) {
 
 const QString EditorText::tooLarge = QStringLiteral("That paste would make the config larger than 128 KiB");
 
-namespace {
-
-// UTF-8 bytes of `text`: a lone surrogate is written as U+FFFD, three bytes
-// as well.
-qsizetype utf8Bytes(QStringView text) {
-  qsizetype bytes = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
-    if (c < 0x80) {
-      bytes += 1;
-    } else if (c < 0x800) {
-      bytes += 2;
-    } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
-      bytes += 4;
-      ++i;
-    } else {
-      bytes += 3;
-    }
-  }
-  return bytes;
-}
-
-}  // namespace
-
 bool EditorText::takes(int replacedFrom, int replacedLength, QStringView incoming) const {
-  // Each unit is at least one byte: a paste far past the bound is known so
-  // without counting it.
-  if (incoming.size() > largest) return false;
   const QStringView text(text_);
   const int from = std::clamp(replacedFrom, 0, int(text.size()));
   const int to = std::clamp(from + replacedLength, from, int(text.size()));
-  return utf8Bytes(text.first(from)) + utf8Bytes(incoming) + utf8Bytes(text.sliced(to)) <= largest;
+  return PasteReader::fits(text.first(from), incoming, text.sliced(to), largest);
 }
 
 std::vector<QString> EditorText::terminators(QStringView text) {

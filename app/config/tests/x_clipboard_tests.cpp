@@ -3,7 +3,7 @@
 // for the program's main).
 
 #include "config/editor_text.hpp"
-#include "config/x_clipboard.hpp"
+#include "visual/x_clipboard.hpp"
 #include "x_clipboard_owner.hpp"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ const std::string display() { return std::getenv("DISPLAY"); }
 XClipboard::Read readOwnedBy(qsizetype bytes, std::size_t chunk, const char* manner,
                              std::chrono::milliseconds patience = 5s) {
   XClipboardOwner::Owner owner({"--own-xcb", std::to_string(bytes), std::to_string(chunk), manner});
-  return XClipboard::read(display(), EditorText::largest, patience);
+  return XClipboard::read(display(), {.largestBytes = EditorText::largest, .patience = patience});
 }
 
 TEST(XClipboardRead, SmallText) {
@@ -73,7 +73,7 @@ TEST(XClipboardRead, OwnerThatNeverAnswersIsGivenUpOn) {
 
 TEST(XClipboardRead, NoOwnerIsNoText) {
   // The owners above have gone; the clipboard is left without one.
-  const auto read = XClipboard::read(display(), EditorText::largest, 5s);
+  const auto read = XClipboard::read(display(), {.largestBytes = EditorText::largest, .patience = 5s});
   EXPECT_EQ(read.outcome, XClipboard::Outcome::none);
 }
 

@@ -1,4 +1,4 @@
-#include "config/x_clipboard.hpp"
+#include "visual/x_clipboard.hpp"
 
 #include <QByteArray>
 
@@ -58,13 +58,13 @@ Reply<xcb_get_property_reply_t> property(xcb_connection_t* c, xcb_window_t windo
 
 }  // namespace
 
-Read read(const std::string& display, qsizetype largestBytes, std::chrono::milliseconds patience,
-          const QString& marker) {
+Read read(const std::string& display, const Ask& ask) {
   Read out;
+  const qsizetype largest = std::max<qsizetype>(ask.largestBytes, 0);
   // However the owner trickles its chunks, the read ends within a few
   // patiences: a worker waiting on it holds the app's quitting.
-  const auto last = Clock::now() + 2 * patience;
-  const auto until = [&] { return std::min(Clock::now() + patience, last); };
+  const auto last = Clock::now() + 2 * ask.patience;
+  const auto until = [&] { return std::min(Clock::now() + ask.patience, last); };
   int screenNumber = 0;
   Connection connection{xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber)};
   xcb_connection_t* c = connection.c;
@@ -73,8 +73,9 @@ Read read(const std::string& display, qsizetype largestBytes, std::chrono::milli
   for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
   if (screens.rem == 0) return out;
 
-  const QByteArray markerName = marker.toUtf8();
-  const std::string_view names[] = {"CLIPBOARD", "UTF8_STRING", "INCR", "TARGETS", "_BRAMBLECOT_PASTE",
+  const QByteArray markerName = ask.marker.toUtf8();
+  const std::string_view names[] = {ask.primary ? "PRIMARY" : "CLIPBOARD", "UTF8_STRING", "INCR", "TARGETS",
+                                    "_BRAMBLECOT_PASTE",
                                     std::string_view(markerName.constData(), std::size_t(markerName.size()))};
   xcb_intern_atom_cookie_t cookies[std::size(names)];
   for (std::size_t i = 0; i < std::size(names); ++i) {
@@ -86,10 +87,10 @@ Read read(const std::string& display, qsizetype largestBytes, std::chrono::milli
     if (!reply) return out;
     atoms[i] = names[i].empty() ? xcb_atom_t(XCB_ATOM_NONE) : reply->atom;
   }
-  const auto [clipboard, utf8, incr, targets, into, markerAtom] = atoms;
+  const auto [selection, utf8, incr, targets, into, markerAtom] = atoms;
 
   Reply<xcb_get_selection_owner_reply_t> owner(
-      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
   if (!owner) return out;
   if (owner->owner == XCB_WINDOW_NONE) {
     out.outcome = Outcome::none;
@@ -105,12 +106,12 @@ Read read(const std::string& display, qsizetype largestBytes, std::chrono::milli
   // or did not answer in time (`answered` tells which).
   bool answered = true;
   const auto convert = [&](xcb_atom_t target) {
-    xcb_convert_selection(c, window, clipboard, target, into, XCB_CURRENT_TIME);
+    xcb_convert_selection(c, window, selection, target, into, XCB_CURRENT_TIME);
     xcb_flush(c);
     const auto notice = next(c, until(), [&](const xcb_generic_event_t& event) {
       if ((event.response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
       const auto& notify = reinterpret_cast<const xcb_selection_notify_event_t&>(event);
-      return notify.requestor == window && notify.selection == clipboard && notify.target == target;
+      return notify.requestor == window && notify.selection == selection && notify.target == target;
     });
     answered = bool(notice);
     return notice && reinterpret_cast<const xcb_selection_notify_event_t&>(*notice).property == into;
@@ -137,17 +138,23 @@ Read read(const std::string& display, qsizetype largestBytes, std::chrono::milli
   const auto head = property(c, window, into, false, 0);
   if (!head) return out;
   QByteArray bytes;
+  const auto tooLarge = [&] {
+    out.outcome = Outcome::tooLarge;
+    return out;
+  };
   if (head->type != incr) {
-    if (qsizetype(head->bytes_after) > largestBytes) {
+    const qsizetype size = qsizetype(head->bytes_after);
+    if (size > largest && !ask.keepsStart) {
       xcb_delete_property(c, window, into);
       xcb_flush(c);
-      out.outcome = Outcome::tooLarge;
-      return out;
+      return tooLarge();
     }
-    const auto whole = property(c, window, into, true, (head->bytes_after + 3) / 4);
+    const qsizetype taken = std::min(size, largest);
+    const auto whole = property(c, window, into, true, std::uint32_t((taken + 3) / 4));
     if (!whole) return out;
     bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(whole.get())),
-                       xcb_get_property_value_length(whole.get()));
+                       std::min<qsizetype>(xcb_get_property_value_length(whole.get()), taken));
+    out.cut = size > taken;
   } else {
     // The INCR value is at least the text's size; taking it away asks for
     // the first chunk.
@@ -156,10 +163,7 @@ Read read(const std::string& display, qsizetype largestBytes, std::chrono::milli
     if (xcb_get_property_value_length(announced.get()) >= 4) {
       std::uint32_t size = 0;
       std::memcpy(&size, xcb_get_property_value(announced.get()), 4);
-      if (qsizetype(size) > largestBytes) {
-        out.outcome = Outcome::tooLarge;
-        return out;
-      }
+      if (qsizetype(size) > largest && !ask.keepsStart) return tooLarge();
     }
     xcb_flush(c);
     for (;;) {
@@ -173,22 +177,41 @@ Read read(const std::string& display, qsizetype largestBytes, std::chrono::milli
         return out;
       }
       // Never more than one past the bound is read.
-      const std::uint32_t room = std::uint32_t((largestBytes - bytes.size()) / 4 + 1);
+      const std::uint32_t room = std::uint32_t((largest - bytes.size()) / 4 + 1);
       const auto piece = property(c, window, into, true, room);
       if (!piece) return out;
       const int length = xcb_get_property_value_length(piece.get());
-      if (piece->bytes_after > 0 || bytes.size() + length > largestBytes) {
-        out.outcome = Outcome::tooLarge;
-        return out;
+      const char* value = static_cast<const char*>(xcb_get_property_value(piece.get()));
+      if (piece->bytes_after > 0 || bytes.size() + length > largest) {
+        if (!ask.keepsStart) return tooLarge();
+        // The rest is never asked for: closing the connection ends the
+        // transfer on the owner's side.
+        bytes.append(value, largest - bytes.size());
+        out.cut = true;
+        break;
       }
       if (length == 0) break;
-      bytes.append(static_cast<const char*>(xcb_get_property_value(piece.get())), length);
+      bytes.append(value, length);
       xcb_flush(c);
     }
   }
   out.outcome = Outcome::text;
-  out.text = QString::fromUtf8(bytes);
+  out.text = out.cut ? wholeCharacters(bytes) : QString::fromUtf8(bytes);
   return out;
+}
+
+QString wholeCharacters(const QByteArray& bytes) {
+  qsizetype end = bytes.size();
+  // Back over at most three continuation bytes to the last character's
+  // first byte, which says how long the character is.
+  for (qsizetype first = end - 1; first >= 0 && first >= end - 4; --first) {
+    const auto byte = static_cast<unsigned char>(bytes[first]);
+    if ((byte & 0xC0) == 0x80) continue;
+    const qsizetype length = byte < 0x80 ? 1 : (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 1;
+    if (end - first < length) end = first;
+    break;
+  }
+  return QString::fromUtf8(bytes.constData(), end);
 }
 
 }  // namespace XClipboard
