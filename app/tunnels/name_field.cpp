@@ -1,14 +1,21 @@
 #include "tunnels/name_field.hpp"
 
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPointer>
 #include <QTimer>
 
+#include "tunnels/name_text.hpp"
+#include "tunnels/policy_row_model.hpp"
+#include "visual/paste_gestures.hpp"
 #include "visual/theme.hpp"
 
-NameField::NameField(Owner first, QWidget* parent) : QLineEdit(parent), owner(std::move(first)) {
+NameField::NameField(Owner first, QWidget* parent)
+    : QLineEdit(parent), owner(std::move(first)), paster(this, {NameText::pasteBytes, true, {}}) {
   setFont(Theme::cardTitle());
   setFrame(false);
   // Focus comes only from a click into the field: never from the window
@@ -67,6 +74,11 @@ void NameField::focusOutEvent(QFocusEvent* event) {
 }
 
 void NameField::keyPressEvent(QKeyEvent* event) {
+  if (PasteGestures::isPasteKey(event)) {
+    pasteFrom(QClipboard::Clipboard);
+    event->accept();
+    return;
+  }
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     QLineEdit::keyPressEvent(event);
     // Return ends editing the way losing focus does.
@@ -84,4 +96,41 @@ void NameField::endEditing() {
     if (!isVisible() || !window() || !window()->isVisible()) return;
     if (owner.ended) owner.ended();
   });
+}
+
+void NameField::mouseReleaseEvent(QMouseEvent* event) {
+  // The press has put the cursor where the button went down.
+  if (PasteGestures::pastesSelection(event) && !isReadOnly()) {
+    deselect();
+    pasteFrom(QClipboard::Selection);
+    event->accept();
+    return;
+  }
+  QLineEdit::mouseReleaseEvent(event);
+}
+
+void NameField::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = PasteGestures::lineMenu(this, [this] { pasteFrom(QClipboard::Clipboard); });
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
+void NameField::pasteFrom(QClipboard::Mode mode) {
+  if (isReadOnly()) return;
+  paster.read(
+      [this](const PasteReader::Pasted& pasted) {
+        if (pasted.outcome == PasteReader::Outcome::text && !isReadOnly()) takePasted(pasted.text);
+      },
+      mode);
+}
+
+void NameField::takePasted(const QString& pasted) {
+  // The room is what the name's length leaves beside the text that stays.
+  const int from = hasSelectedText() ? selectionStart() : cursorPosition();
+  const int to = hasSelectedText() ? selectionEnd() : from;
+  const std::string staying = (text().left(from) + text().mid(to)).toStdString();
+  const std::size_t held = NameText::characters(NameText::typeable(staying));
+  const std::size_t room = held < PolicyRowModel::nameChars ? PolicyRowModel::nameChars - held : 0;
+  const std::string line = NameText::pastedLine(pasted.toStdString(), room);
+  if (!line.empty()) insert(QString::fromStdString(line));
 }

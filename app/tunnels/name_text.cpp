@@ -75,4 +75,32 @@ std::string cut(std::string_view text, std::size_t limit) {
   return std::string(text.substr(0, starts[limit]));
 }
 
+std::string pastedLine(std::string_view pasted, std::size_t room) {
+  std::size_t at = 0;
+  while (at < pasted.size()) {
+    // The line from `at` to its end, and where the next one starts.
+    std::size_t end = at;
+    std::size_t next = pasted.size();
+    while (end < pasted.size()) {
+      char32_t scalar = 0;
+      const std::size_t length = unicode::sequence_at(pasted, end, &scalar);
+      if (length == 0) {
+        ++end;
+        continue;
+      }
+      const bool breaks = scalar == U'\n' || scalar == U'\r' || scalar == U'\v' || scalar == U'\f' ||
+                          scalar == U'\u0085' || scalar == U'\u2028' || scalar == U'\u2029';
+      if (breaks) {
+        next = end + length;
+        break;
+      }
+      end += length;
+    }
+    const std::string kept = typeable(pasted.substr(at, end - at));
+    if (!trimmed(kept).empty()) return cut(kept, room);
+    at = next;
+  }
+  return {};
+}
+
 }  // namespace NameText

@@ -24,4 +24,13 @@ std::size_t characters(std::string_view text);
 // The text cut after `limit` user-perceived characters.
 std::string cut(std::string_view text, std::size_t limit);
 
+// The most of a paste a name box reads, in bytes: far more than any name
+// of `PolicyRowModel::nameChars` characters takes.
+inline constexpr std::ptrdiff_t pasteBytes = std::ptrdiff_t(64) << 10;
+// What a paste into a name box takes of `pasted`: its first line that holds
+// anything but tabs and space separators, as `typeable` keeps it, cut to
+// `room` characters. A line ends at a line feed, carriage return, vertical
+// tab, form feed, next line, line separator or paragraph separator.
+std::string pastedLine(std::string_view pasted, std::size_t room);
+
 }  // namespace NameText

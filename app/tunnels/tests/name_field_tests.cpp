@@ -6,8 +6,13 @@
 #include "visual/testing/test_application.hpp"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +139,75 @@ TEST(NameFields, ThePlaceholderAndInkFollowTheOwner) {
   shown.field->refresh(red);
   EXPECT_EQ(shown.field->palette().color(QPalette::Text), QColor(Qt::red));
   EXPECT_FALSE(shown.field->hasFrame());
+}
+
+// A paste takes the first line that holds something, as much of it as the
+// name's 128 characters leave room for beside the text that stays, by
+// every gesture that pastes (the selection's is in the Xvfb program).
+TEST(NameFields, APasteTakesItsFirstLineUpToTheRoomLeftByEveryGesture) {
+  struct Road {
+    const char* name;
+    std::function<void(NameField*)> paste;
+  };
+  const Road roads[] = {
+      {"Ctrl+V", [](NameField* field) { QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier); }},
+      {"Shift+Insert", [](NameField* field) { QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier); }},
+      {"the context menu's Paste",
+       [](NameField* field) {
+         QContextMenuEvent event(QContextMenuEvent::Mouse, field->rect().center(), field->mapToGlobal(field->rect().center()));
+         QApplication::sendEvent(field, &event);
+         QMenu* menu = field->findChild<QMenu*>();
+         ASSERT_NE(menu, nullptr);
+         QAction* paste = nullptr;
+         for (QAction* action : menu->actions())
+           if (action->objectName() == "edit-paste") paste = action;
+         ASSERT_NE(paste, nullptr);
+         EXPECT_TRUE(paste->isEnabled());
+         paste->trigger();
+         menu->close();
+         delete menu;
+       }},
+  };
+  QString long200;
+  for (int i = 0; i < 200; ++i) long200 += QChar(u'a' + i % 26);
+  struct Case {
+    const char* what;
+    QString typed;
+    QString pasted;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"lines", "", "Home NAS\nOffice\n", "Home NAS"},
+      {"a blank line first", "", "\n  \r\nHome NAS\r\nOffice", "Home NAS"},
+      {"a long line", "", long200 + "\nmore", long200.left(128)},
+      {"a long line after a name", "Home ", long200, "Home " + long200.left(123)},
+      {"no room left", long200.left(128), "more", long200.left(128)},
+  };
+  for (const Road& road : roads) {
+    for (const Case& c : cases) {
+      ShownField shown;
+      QTest::mouseClick(shown.field, Qt::LeftButton);
+      shown.field->insert(c.typed);
+      QGuiApplication::clipboard()->setText(c.pasted);
+      road.paste(shown.field);
+      EXPECT_EQ(shown.field->text(), c.shown) << road.name << ", " << c.what;
+      EXPECT_EQ(shown.text, c.shown) << road.name << ", " << c.what;
+    }
+  }
+}
+
+// Six megabytes of lines, which the box once took whole into the window's
+// thread: it takes the first line alone.
+TEST(NameFields, AHugePasteTakesItsFirstLine) {
+  ShownField shown;
+  QTest::mouseClick(shown.field, Qt::LeftButton);
+  QString huge = QStringLiteral("Home NAS\n");
+  const QString line = QStringLiteral("AllowedIPs = 10.0.0.0/24\n");
+  huge.reserve(6000000);
+  while (huge.size() < 6000000) huge += line;
+  QGuiApplication::clipboard()->setText(huge);
+  QTest::keyClick(shown.field, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(shown.field->text(), "Home NAS");
 }
 
 }  // namespace

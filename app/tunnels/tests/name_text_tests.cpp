@@ -59,4 +59,35 @@ TEST(NameText, TypeableDropsControlsAndInvisibleFormatCharacters) {
   for (const Case& c : cases) EXPECT_EQ(NameText::typeable(c.text), c.kept) << c.what;
 }
 
+// A one-line box takes one line of a paste: the first with something in
+// it, with what a name never keeps dropped, cut to the room the box has.
+TEST(NameText, APasteGivesItsFirstLineThatHoldsSomethingCutToTheRoom) {
+  struct Case {
+    const char* what;
+    std::string pasted;
+    std::size_t room;
+    std::string taken;
+  };
+  std::string long200;
+  for (int i = 0; i < 200; ++i) long200 += char('a' + i % 26);
+  const Case cases[] = {
+      {"one line", "Home NAS", 128, "Home NAS"},
+      {"the first of several", "Home NAS\nsecond\nthird", 128, "Home NAS"},
+      {"after a carriage return and line feed", "Home\r\nNAS", 128, "Home"},
+      {"each line break ends a line", "a\vb\fc\u0085d\u2028e\u2029f", 128, "a"},
+      {"blank lines before it are passed over", "\n \t\n\u3000\r\nOffice\nmore", 128, "Office"},
+      {"spaces around it stay for the row to trim", "  Office \nmore", 128, "  Office "},
+      {"controls go, the line stays", "\x1b[2JRouter\a\t1\nmore", 128, "[2JRouter1"},
+      {"a line of controls alone is blank", "\x07\x1b\u202e\nOffice", 128, "Office"},
+      {"cut to the room", long200, 128, long200.substr(0, 128)},
+      {"cut to less room", "Office\n", 3, "Off"},
+      {"no room", "Office", 0, ""},
+      {"cut between characters", "e\u0301\u0323e\u0301\u0323e", 2, "e\u0301\u0323e\u0301\u0323"},
+      {"white space alone", " \n\t\r\n", 128, ""},
+      {"nothing", "", 128, ""},
+      {"bytes that are not UTF-8 stay on their line", "a\xff\nb", 128, "a\xff"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameText::pastedLine(c.pasted, c.room), c.taken) << c.what;
+}
+
 }  // namespace

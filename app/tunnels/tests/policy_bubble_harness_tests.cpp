@@ -408,9 +408,10 @@ TEST_F(PolicyPageOverHarness, ANameBoxDropsControlsAndOverridesFromWhatIsPastedO
   QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
   ASSERT_TRUE(field->hasFocus());
   field->selectAll();
+  // One line is taken, the first.
   QApplication::clipboard()->setText(QStringLiteral("\u202eRouter\a\x1b[2J\t") + QChar(0) +
-                                     QStringLiteral("\n \u2066gnp\u2069"));
-  field->paste();
+                                     QStringLiteral(" \u2066gnp\u2069\nsecond line"));
+  QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(field->text(), QStringLiteral("Router[2J gnp"));
   // Typed: an override, the rest of the name, a zero-width space.
   QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QStringLiteral("\u202e"), Qt::NoModifier);
@@ -421,7 +422,7 @@ TEST_F(PolicyPageOverHarness, ANameBoxDropsControlsAndOverridesFromWhatIsPastedO
   // Pasted in the middle, the cursor stays after what was pasted.
   field->setCursorPosition(6);
   QApplication::clipboard()->setText(QStringLiteral("\t-\t"));
-  field->paste();
+  QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(field->text(), QStringLiteral("Router-[2J gnp.exe"));
   EXPECT_EQ(field->cursorPosition(), 7);
 
