@@ -2,6 +2,7 @@
 
 #include "controls/symbols.hpp"
 #include "visual/bare_button.hpp"
+#include "visual/scrolling.hpp"
 
 #include <QApplication>
 #include <QCollator>
@@ -116,8 +117,15 @@ class NoteBox : public QWidget {
 
 // ---- the domain box ----------------------------------------------------
 
-DomainBox::DomainBox(List list, PrivacyEditor& editor, QWidget* parent)
-    : PlainTextBox(parent), list_(list), editor_(editor) {
+DomainBox::DomainBox(List list, PrivacyEditor& editor, std::function<void()> refused, QWidget* parent)
+    : PlainTextBox({PrivacyEditor::boxLargest,
+                    [&editor, refused = std::move(refused)] {
+                      editor.refusePaste();
+                      if (refused) refused();
+                    }},
+                   parent),
+      list_(list),
+      editor_(editor) {
   setFont(Theme::mono());
   setFrameShape(QFrame::NoFrame);
   setTabChangesFocus(true);
@@ -313,7 +321,9 @@ PrivacyEditing::PrivacyEditing(std::vector<PrivacyKind> kinds, PrivacyState held
   // Each list's box under its title.
   for (const List list : {List::allow, List::block}) {
     section->addWidget(heading(DomainBox::title(list), filters_));
-    auto* box = new DomainBox(list, *editor_, filters_);
+    // The refusal line is under both boxes and the note: brought into view.
+    auto* box = new DomainBox(
+        list, *editor_, [this] { Scrolling::bringIntoView(refusal_, 16); }, filters_);
     section->addWidget(box);
     (list == List::allow ? allow_ : block_) = box;
   }

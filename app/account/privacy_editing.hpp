@@ -13,6 +13,7 @@
 #include "controls/plain_text_box.hpp"
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,7 +22,8 @@ class SwitchToggle;
 
 // A domain box: plain text, one domain a line, its placeholder drawn while
 // empty. Tab moves focus on. It tells its editor when it takes or gives up
-// the focus, but not when only the window or a popup took it.
+// the focus, but not when only the window or a popup took it, and when it
+// refused a paste or a drop past the editor's bound (then `refused` runs).
 class DomainBox : public PlainTextBox {
   Q_OBJECT
  public:
@@ -29,7 +31,8 @@ class DomainBox : public PlainTextBox {
   static constexpr int mostHeight = 120;
   static inline const QString placeholder = QStringLiteral("example.test");
 
-  DomainBox(PrivacyEditor::List list, PrivacyEditor& editor, QWidget* parent = nullptr);
+  DomainBox(PrivacyEditor::List list, PrivacyEditor& editor, std::function<void()> refused = {},
+            QWidget* parent = nullptr);
   // The list's title: the box's accessible name, and in upper case its
   // heading.
   static QString title(PrivacyEditor::List list) {

@@ -112,6 +112,11 @@ void PrivacyEditor::setFilter(std::string_view code, bool on) {
   });
 }
 
+void PrivacyEditor::refusePaste() {
+  refused_ = std::string(boxTooLarge);
+  tell();
+}
+
 void PrivacyEditor::dismissPending() {
   pendingHushed_ = true;
   tell(notesEase);

@@ -9,6 +9,7 @@
 #include "observers/observers.hpp"
 #include "visual/symbol_names.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,6 +29,12 @@ class PrivacyEditor {
   static constexpr std::string_view filtersCost =
       "Filters may cause certain websites to display incorrectly or stop working completely. Filtering is best "
       "effort and may not work in all cases.";
+  // The most a domain box holds after a paste or a drop, in UTF-8 bytes:
+  // room for a full list of the longest names DNS allows (253 characters,
+  // RFC 1035), each with a leading "*." and its line end.
+  static constexpr std::ptrdiff_t boxLargest = std::ptrdiff_t(64) << 10;
+  // Why a paste or a drop that would pass it was not taken.
+  static constexpr std::string_view boxTooLarge = "That paste would make the list larger than 64 KiB";
   // The eases of what the widget animates (seconds, ease-out).
   static constexpr double notesEase = 0.25;
   static constexpr double privateDnsEase = 0.2;
@@ -81,6 +88,9 @@ class PrivacyEditor {
   void setFilter(std::string_view code, bool on);
   void dismissPending();
   void dismissCost();
+  // A box did not take a paste or a drop past `boxLargest`: its words show
+  // as the refusal until the next change.
+  void refusePaste();
 
   // The entries of a box's text: one per line, trimmed of spaces and tabs,
   // lower-cased, empty lines dropped, order and repeats kept.

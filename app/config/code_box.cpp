@@ -1,5 +1,6 @@
 #include "config/code_box.hpp"
 
+#include "config/editor_text.hpp"
 #include "visual/theme.hpp"
 
 #include <QAction>
@@ -9,8 +10,9 @@
 #include <QMenu>
 #include <QTextBlock>
 
-CodeBox::CodeBox(std::function<void(const QString&)> edited, std::function<void()> began, QWidget* parent)
-    : PlainTextBox(parent), edited(std::move(edited)), began(std::move(began)) {
+CodeBox::CodeBox(std::function<void(const QString&)> edited, std::function<void()> began,
+                 std::function<void()> refused, QWidget* parent)
+    : PlainTextBox({EditorText::largest, std::move(refused)}, parent), edited(std::move(edited)), began(std::move(began)) {
   setFont(Theme::mono());
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setFrameShape(QFrame::NoFrame);
@@ -65,11 +67,11 @@ void CodeBox::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  QPlainTextEdit::keyPressEvent(event);
+  PlainTextBox::keyPressEvent(event);
 }
 
 void CodeBox::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu* menu = createStandardContextMenu(event->pos());
+  QMenu* menu = pasteAwareMenu(event->pos());
   for (QAction* action : menu->actions()) {
     if (action->objectName() != QStringLiteral("edit-cut")) continue;
     action->disconnect();

@@ -2,8 +2,9 @@
 // The draft card's plain monospaced text box: no wrapping (it scrolls
 // sideways), no substitutions, undo on. Cut with nothing selected cuts the
 // caret's whole line with its line end, so a line can be moved with Cut
-// and Paste as in the config editor. Pastes come in as plain text. It
-// scrolls both ways under the kit's indicators, hidden at rest.
+// and Paste as in the config editor. Pastes come in as plain text, up to
+// the config editor's bound. It scrolls both ways under the kit's
+// indicators, hidden at rest.
 
 #include "controls/plain_text_box.hpp"
 #include "visual/scrolling.hpp"
@@ -15,9 +16,11 @@ class CodeBox : public PlainTextBox {
 
  public:
   // `edited` runs with the whole text after each change the user makes;
-  // `began` when editing begins (focus comes in).
+  // `began` when editing begins (focus comes in); `refused` when a paste
+  // or a drop would take the text past what a config editor holds
+  // (EditorText::largest), which the box then does not take.
   explicit CodeBox(std::function<void(const QString&)> edited, std::function<void()> began = {},
-                   QWidget* parent = nullptr);
+                   std::function<void()> refused = {}, QWidget* parent = nullptr);
 
   // Outside text: replaces the box's text only when it differs, so the
   // caret and the undo history survive a redraw with the same text.

@@ -5,6 +5,7 @@
 #include "config/framed_box.hpp"
 #include "config/sparkle_box.hpp"
 #include "controls/refusal_card.hpp"
+#include "visual/scrolling.hpp"
 #include "visual/pipe_views.hpp"
 
 #include <QBoxLayout>
@@ -290,7 +291,12 @@ ConfigTextView::Inputs ConfigEditingView::editorInputs(const QString& text, cons
   in.clashes = std::move(clashes);
   in.placeholder = std::move(placeholderText);
   in.escape = [this] { sheet->close(); };
-  in.refuse = [this](const QString& words) { sheet->refuse(words); };
+  in.refuse = [this](const QString& words) {
+    sheet->refuse(words);
+    // The card sits under the editor, out of sight of a paste into the
+    // top of a long config until it is brought into view.
+    if (refusal) Scrolling::bringIntoView(refusal, 16);
+  };
   in.save = [this] { sheet->save(); };
   in.scheme = scheme;
   return in;

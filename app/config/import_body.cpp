@@ -5,6 +5,7 @@
 #include "config/code_box.hpp"
 #include "config/template.hpp"
 #include "config/config_editing_view.hpp"
+#include "config/editor_text.hpp"
 #include "controls/copy_buttons.hpp"
 #include "config/framed_box.hpp"
 #include "config/import_cards.hpp"
@@ -543,6 +544,12 @@ void ImportBody::drawDraft() {
   } else if (!box || boxSide != side) {
     delete box;
     box = new CodeBox([this, side](const QString& text) { model->editDraft(side, text.toStdString()); }, {},
+                      [this] {
+                        model->refusePaste(EditorText::tooLarge.toStdString());
+                        // Under the box, where a paste into its top would
+                        // leave it unseen.
+                        if (refusal) Scrolling::bringIntoView(refusal, 16);
+                      },
                       boxFrame);
     box->setObjectName("codeBox");
     boxFrame->layout()->addWidget(box);

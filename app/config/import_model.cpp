@@ -379,6 +379,12 @@ void ImportModel::editDraft(Side side, std::string text) {
   tell();
 }
 
+void ImportModel::refusePaste(std::string words) {
+  if (!draft) return;
+  failed = std::move(words);
+  tell();
+}
+
 void ImportModel::dismissFailure() {
   if (!failed) return;
   failed.reset();

@@ -124,6 +124,9 @@ class ImportModel : public std::enable_shared_from_this<ImportModel> {
   void editDraft(Side side, std::string text);
   // The failure's dismissal (the draft card's refusal card).
   void dismissFailure();
+  // A paste or a drop the draft's box did not take, and why: shown as the
+  // draft card's failure until the next edit.
+  void refusePaste(std::string words);
   // Cancel or Done: asks the owner to close the panel.
   void closePanel() {
     if (parts.close) parts.close();

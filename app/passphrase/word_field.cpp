@@ -1,10 +1,8 @@
 #include "passphrase/word_field.hpp"
 
-#include "visual/platform.hpp"
+#include "visual/paste_gestures.hpp"
 #include "visual/typing.hpp"
 
-#include <QAction>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -34,16 +32,14 @@ class Filter final : public QValidator {
   std::function<bool(std::string_view)> accepts;
 };
 
-bool isPasteKey(const QKeyEvent* key) {
-  if (key->matches(QKeySequence::Paste)) return true;
-  // Shift+Insert pastes on every desktop, whatever the key theme says.
-  return key->key() == Qt::Key_Insert && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
-}
-
 }  // namespace
 
 WordField::WordField(int index, const QString& placeholder, bool last, Binding binding, QWidget* parent)
-    : QLineEdit(parent), place(index), isLast(last), binding(std::move(binding)) {
+    : QLineEdit(parent),
+      place(index),
+      isLast(last),
+      binding(std::move(binding)),
+      paster(this, {WordFieldRules::pasteBytes, true, {}}) {
   setPlaceholderText(placeholder);
   QFont font = QGuiApplication::font();
   font.setPixelSize(16);
@@ -127,8 +123,8 @@ void WordField::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if (isPasteKey(event)) {
-    pasteText(PlatformPasteboard::string());
+  if (PasteGestures::isPasteKey(event)) {
+    pasteFrom(QClipboard::Clipboard);
     event->accept();
     return;
   }
@@ -141,16 +137,17 @@ void WordField::focusInEvent(QFocusEvent* event) {
 }
 
 QMenu* WordField::createPasteAwareMenu() {
-  QMenu* menu = createStandardContextMenu();
-  // The standard menu names its actions only by their (translated) text.
-  const QString pasteWord = QCoreApplication::translate("QLineEdit", "&Paste");
-  for (QAction* action : menu->actions()) {
-    if (action->text().section(QLatin1Char('\t'), 0, 0) != pasteWord) continue;
-    action->setObjectName(QStringLiteral("edit-paste"));
-    QObject::disconnect(action, &QAction::triggered, this, nullptr);
-    connect(action, &QAction::triggered, this, [this] { pasteText(PlatformPasteboard::string()); });
-  }
-  return menu;
+  return PasteGestures::lineMenu(this, [this] { pasteFrom(QClipboard::Clipboard); });
+}
+
+void WordField::pasteFrom(QClipboard::Mode mode) {
+  if (isReadOnly()) return;
+  paster.read(
+      [this](const PasteReader::Pasted& pasted) {
+        if (pasted.outcome != PasteReader::Outcome::text || isReadOnly()) return;
+        pasteText(pasted.text, pasted.cut);
+      },
+      mode);
 }
 
 void WordField::contextMenuEvent(QContextMenuEvent* event) {
@@ -160,11 +157,9 @@ void WordField::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void WordField::mouseReleaseEvent(QMouseEvent* event) {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  if (event->button() == Qt::MiddleButton && clipboard->supportsSelection() && !isReadOnly()) {
+  if (PasteGestures::pastesSelection(event) && !isReadOnly()) {
     deselect();
-    const QString selection = clipboard->text(QClipboard::Selection);
-    pasteText(selection.isNull() ? std::nullopt : std::optional<QString>(selection));
+    pasteFrom(QClipboard::Selection);
     event->accept();
     return;
   }
@@ -182,10 +177,10 @@ void WordField::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
 }
 
-void WordField::pasteText(const std::optional<QString>& text) {
+void WordField::pasteText(const std::optional<QString>& text, bool cut) {
   std::optional<std::string> bytes;
   if (text) bytes = text->toStdString();
-  const auto parts = WordFieldRules::pasteParts(bytes ? std::optional<std::string_view>(*bytes) : std::nullopt);
+  const auto parts = WordFieldRules::pasteParts(bytes ? std::optional<std::string_view>(*bytes) : std::nullopt, cut);
   if (!parts) {
     if (text) insert(*text);
     return;

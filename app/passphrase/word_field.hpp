@@ -3,10 +3,14 @@
 // owner's filter, spreads pastes that carry white space over its group,
 // answers Return, Tab and Shift-Tab for the group, and follows the group's
 // shared focus index. The owner's text is written from user edits only;
-// the owner's own text comes back through refresh() unfiltered.
+// the owner's own text comes back through refresh() unfiltered. A paste,
+// by any gesture, is read off the window's thread, up to a bound far past
+// twelve words.
 
 #include "passphrase/word_field_rules.hpp"
+#include "visual/paste_reader.hpp"
 
+#include <QClipboard>
 #include <QLineEdit>
 
 #include <functional>
@@ -47,9 +51,12 @@ class WordField : public QLineEdit {
 
   // The context menu, its Paste going through the box's own paste.
   QMenu* createPasteAwareMenu();
+  // A paste from the clipboard, or the selection, by the box's paste road.
+  void pasteFrom(QClipboard::Mode mode);
   // Every paste ends here: white space spreads, anything else is an
-  // ordinary insert through the filter.
-  void pasteText(const std::optional<QString>& text);
+  // ordinary insert through the filter. `cut`: the text is only the start
+  // of what was pasted.
+  void pasteText(const std::optional<QString>& text, bool cut = false);
 
  protected:
   bool event(QEvent* event) override;
@@ -66,4 +73,5 @@ class WordField : public QLineEdit {
   bool isLast;
   Binding binding;
   FocusFollower follower;
+  PasteReader paster;
 };

@@ -26,6 +26,14 @@ bool hasWhiteSpace(std::string_view text) {
   return false;
 }
 
+// The last character of UTF-8 `text`, or all of it when it does not decode.
+std::string_view lastScalar(std::string_view text) {
+  for (std::size_t start = text.size(); start-- > 0;) {
+    if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) return text.substr(start);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::vector<std::string> splitAtWhiteSpace(std::string_view text) {
@@ -45,9 +53,15 @@ std::vector<std::string> splitAtWhiteSpace(std::string_view text) {
   return parts;
 }
 
-std::optional<std::vector<std::string>> WordFieldRules::pasteParts(std::optional<std::string_view> text) {
-  if (!text || !hasWhiteSpace(*text)) return std::nullopt;
-  return splitAtWhiteSpace(*text);
+std::optional<std::vector<std::string>> WordFieldRules::pasteParts(std::optional<std::string_view> text, bool cut) {
+  if (!text) return std::nullopt;
+  if (!hasWhiteSpace(*text)) {
+    if (cut) return std::vector<std::string>{};
+    return std::nullopt;
+  }
+  std::vector<std::string> parts = splitAtWhiteSpace(*text);
+  if (cut && !parts.empty() && !hasWhiteSpace(lastScalar(*text))) parts.pop_back();
+  return parts;
 }
 
 WordFieldRules::Act FocusFollower::update(std::optional<int> focused, int index, bool editing) {

@@ -2,6 +2,7 @@
 // What one word box does with its keystroke commands, a paste and a change
 // of the shared focus index, as plain rules the box widget follows.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,10 +27,16 @@ struct WordFieldRules {
   // last box (Tab) and the first (Shift-Tab).
   static Outcome command(Command command, int index, bool last);
 
+  // The most of a paste a box reads, in bytes: far more than twelve words
+  // with any white space a person puts between them.
+  static constexpr std::ptrdiff_t pasteBytes = std::ptrdiff_t(64) << 10;
   // A paste of `text`: none when it goes in as an ordinary insert through
   // the box's filter (no text or no white space in it), else its parts
   // split at runs of white space, empty when it was white space alone.
-  static std::optional<std::vector<std::string>> pasteParts(std::optional<std::string_view> text);
+  // When `text` is only the start of what was pasted (`cut`), a part it
+  // ends in may be cut short and is left out, and a start without white
+  // space is one word longer than any box takes: nothing is pasted.
+  static std::optional<std::vector<std::string>> pasteParts(std::optional<std::string_view> text, bool cut = false);
 
   // What a box does when it is brought up to date.
   enum class Act { nothing, becomeCurrent, endEditing };

@@ -3,6 +3,7 @@
 #include "visual/scroller_rest.hpp"
 
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -10,6 +11,28 @@
 #include <algorithm>
 
 namespace Scrolling {
+
+void bringIntoView(QWidget* widget, int margin) {
+  QMetaObject::invokeMethod(
+      widget,
+      [widget, margin] {
+        if (!widget->isVisible()) return;
+        // A level of layout that settles asks its parent's to settle again,
+        // so a new height reaches a scroll range one level at a time:
+        // settled from the widget up, each level's request is there when
+        // its turn comes.
+        for (QWidget* level = widget; level; level = level->parentWidget()) {
+          QCoreApplication::sendPostedEvents(level, QEvent::LayoutRequest);
+        }
+        for (QWidget* level = widget->parentWidget(); level; level = level->parentWidget()) {
+          if (auto* area = qobject_cast<QScrollArea*>(level); area && area->widget() &&
+                                                                area->widget()->isAncestorOf(widget)) {
+            area->ensureWidgetVisible(widget, 0, margin);
+          }
+        }
+      },
+      Qt::QueuedConnection);
+}
 
 void holdSeeThrough(QScrollArea* area, QWidget* content) {
   area->setWidget(content);

@@ -23,6 +23,13 @@ namespace Scrolling {
 // over the backdrop; so the fill goes off after the content is in.
 void holdSeeThrough(QScrollArea* area, QWidget* content);
 
+// On the next turn of the event loop, once the layouts between them have
+// settled, scrolls each scroll area around `widget` (innermost first) just
+// far enough that it shows whole with `margin` around it: a refusal that
+// appears below where the user is working is brought to where they look.
+// Nothing happens if the widget is gone or hidden by then.
+void bringIntoView(QWidget* widget, int margin);
+
 // Draws `bar` as a thin indicator in the scheme's ink, rather than the
 // desktop style's trough and arrows (which stay light in the dark scheme).
 void inkBar(QScrollBar* bar, ColorScheme scheme);

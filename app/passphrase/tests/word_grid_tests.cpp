@@ -205,6 +205,12 @@ TEST(WordFieldRules, PastesWithWhiteSpaceAreSplit) {
   EXPECT_EQ(WordFieldRules::pasteParts(" zoo  zone   zero\n"), Parts({"zoo", "zone", "zero"}));
   EXPECT_EQ(WordFieldRules::pasteParts("one\r\ntwo\tthree\xC2\xA0" "four"), Parts({"one", "two", "three", "four"}));
   EXPECT_EQ(WordFieldRules::pasteParts("  \n\t "), Parts(std::vector<std::string>{}));
+  // Only the start of a longer paste: a word it ends in may be cut short.
+  EXPECT_EQ(WordFieldRules::pasteParts("zoo zone zer", true), Parts({"zoo", "zone"}));
+  EXPECT_EQ(WordFieldRules::pasteParts("zoo zone zero\n", true), Parts({"zoo", "zone", "zero"}));
+  EXPECT_EQ(WordFieldRules::pasteParts("zoo\u00a0", true), Parts({"zoo"}));
+  EXPECT_EQ(WordFieldRules::pasteParts("abandonabandonabandon", true), Parts(std::vector<std::string>{}));
+  EXPECT_EQ(WordFieldRules::pasteParts("zoo", true), Parts(std::vector<std::string>{}));
 }
 
 TEST(FocusFollower, ActsOnlyOnAChangeOrTheFirstTime) {

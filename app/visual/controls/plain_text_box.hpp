@@ -1,19 +1,50 @@
 #pragma once
 // The plain text box every multi-line editor of the app is built on: a
-// paste or a drop comes in as plain text through the app's own paste road
-// (PlatformPasteboard::plain), so Qt's own reading of rich, HTML or
-// Markdown clipboard forms, which crashed on a multi-line X clipboard, is
-// never reached.
+// paste or a drop comes in as plain text only, so Qt's own reading of rich,
+// HTML or Markdown clipboard forms, which crashed on a multi-line X
+// clipboard, is never reached. A paste, by any gesture, is read off the
+// window's thread through the paste road, and one that would take the box
+// past its bound is refused whole, the box's host saying why.
 
+#include "visual/paste_reader.hpp"
+
+#include <QClipboard>
 #include <QPlainTextEdit>
+
+#include <functional>
+
+class QMenu;
 
 class PlainTextBox : public QPlainTextEdit {
   Q_OBJECT
 
  public:
-  explicit PlainTextBox(QWidget* parent = nullptr);
+  struct Bound {
+    // The most the box holds after a paste or a drop, in UTF-8 bytes.
+    qsizetype largestBytes = 0;
+    // Called when a paste or a drop would pass it; nothing is taken.
+    std::function<void()> refused;
+  };
+
+  explicit PlainTextBox(Bound bound, QWidget* parent = nullptr);
+
+  // A paste from the clipboard, or the selection, by the paste road.
+  void pasteFrom(QClipboard::Mode mode);
+  // The standard context menu at `position` (viewport coordinates), its
+  // Paste going by the paste road.
+  QMenu* pasteAwareMenu(const QPoint& position);
 
  protected:
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  // Puts `text` in place of the selection, or refuses it whole.
+  void take(const QString& text);
+
+  Bound bound;
+  PasteReader paster;
 };
