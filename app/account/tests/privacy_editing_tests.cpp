@@ -9,8 +9,10 @@
 #include "visual/testing/test_application.hpp"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -127,6 +129,46 @@ TEST_F(PrivacyEditingTest, ARefusalShowsBelowAndTheTextStays) {
   EXPECT_EQ(panel.editing->refusal()->text(), "ne_ws.example is not a domain");
   EXPECT_EQ(panel.box(Box::allow)->toPlainText(), "ne_ws.example");
   EXPECT_EQ(panel.stored, PrivacyState::fresh());
+}
+
+// A paste past what a list can hold is refused whole, by the refusal line
+// under the boxes, which comes into view in the panel's scroll area; the
+// boxes and the stored state stay as they were, and a paste that fits
+// goes in.
+TEST_F(PrivacyEditingTest, APastePastTheBoundIsRefusedInViewAndOneThatFitsGoesIn) {
+  QScrollArea area;
+  area.setWidgetResizable(true);
+  auto* editing = new PrivacyEditing(
+      PrivacyKind::offered(), PrivacyState::fresh(),
+      [](const PrivacyState& state) -> std::optional<std::string> { return state.refusal(); }, std::nullopt,
+      PrivacyEditor::Hush{[] { return true; }, [] {}});
+  area.setWidget(editing);
+  area.resize(480, 220);
+  area.show();
+  QApplication::setActiveWindow(&area);
+  QApplication::processEvents();
+  DomainBox* box = editing->box(Box::allow);
+  area.ensureWidgetVisible(box, 0, 0);
+  box->setFocus(Qt::MouseFocusReason);
+  const auto inView = [&](QWidget* widget) {
+    const QRect shown(widget->mapTo(area.viewport(), QPoint(0, 0)), widget->size());
+    return area.viewport()->rect().contains(shown);
+  };
+  ASSERT_FALSE(inView(editing->refusal()) && editing->refusal()->isVisible());
+
+  const QString line = QStringLiteral("news.example\n");
+  const QString list = line.repeated(int(PrivacyEditor::boxLargest / line.size()) + 1);
+  QGuiApplication::clipboard()->setText(list);
+  QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(box->toPlainText(), "");
+  ASSERT_TRUE(editing->refusal()->isVisible());
+  EXPECT_EQ(editing->refusal()->text(), "That paste would make the list larger than 64 KiB");
+  EXPECT_TRUE(inView(editing->refusal()));
+
+  QGuiApplication::clipboard()->setText("news.example\nads.example");
+  QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(box->toPlainText(), "news.example\nads.example");
 }
 
 TEST_F(PrivacyEditingTest, FilterRowsReadInLabelOrderAndWrite) {

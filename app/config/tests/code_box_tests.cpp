@@ -1,14 +1,20 @@
 // The draft card's text box: the line cut, its menu state, and outside text.
 
 #include "config/code_box.hpp"
+#include "config/editor_text.hpp"
 #include "visual/testing/test_application.hpp"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QTest>
 #include <QTextCursor>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -17,7 +23,8 @@ using looptest::testApp;
 struct Box {
   QApplication& application = testApp();
   std::vector<QString> edits;
-  CodeBox box{[this](const QString& text) { edits.push_back(text); }};
+  int refusals = 0;
+  CodeBox box{[this](const QString& text) { edits.push_back(text); }, {}, [this] { ++refusals; }};
 
   explicit Box(const QString& text) {
     box.setText(text);
@@ -97,6 +104,42 @@ TEST(CodeBox, LinesNeverWrap) {
   Box b(QString(400, 'x'));
   EXPECT_EQ(b.box.lineWrapMode(), QPlainTextEdit::NoWrap);
   EXPECT_EQ(b.box.document()->lineCount(), 1);
+}
+
+// A paste by any gesture is taken while the text stays within what a
+// config editor holds, else refused whole, the box's host told.
+TEST(CodeBox, APasteIsTakenWithinTheBoundAndRefusedWholePastIt) {
+  const QString start = "[Interface]\n";
+  const qsizetype room = EditorText::largest - start.size();
+  const std::pair<const char*, std::function<void(CodeBox&)>> roads[] = {
+      {"Ctrl+V", [](CodeBox& box) { QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier); }},
+      {"Shift+Insert", [](CodeBox& box) { QTest::keyClick(&box, Qt::Key_Insert, Qt::ShiftModifier); }},
+      {"the context menu's Paste",
+       [](CodeBox& box) {
+         std::unique_ptr<QMenu> menu(box.pasteAwareMenu(QPoint(5, 5)));
+         QAction* paste = nullptr;
+         for (QAction* action : menu->actions())
+           if (action->objectName() == "edit-paste") paste = action;
+         ASSERT_NE(paste, nullptr);
+         paste->trigger();
+       }},
+  };
+  for (const auto& [name, paste] : roads) {
+    Box fits(start);
+    fits.caretAt(int(start.size()));
+    QApplication::clipboard()->setText(QString(room, u'x'));
+    paste(fits.box);
+    EXPECT_EQ(fits.box.toPlainText().size(), EditorText::largest) << name;
+    EXPECT_EQ(fits.refusals, 0) << name;
+
+    Box past(start);
+    past.caretAt(int(start.size()));
+    QApplication::clipboard()->setText(QString(room, u'x') + u"\u00e9"_qs);
+    paste(past.box);
+    EXPECT_EQ(past.box.toPlainText(), start) << name;
+    EXPECT_EQ(past.refusals, 1) << name;
+    EXPECT_TRUE(past.edits.empty()) << name;
+  }
 }
 
 }  // namespace

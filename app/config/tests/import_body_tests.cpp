@@ -4,6 +4,7 @@
 #include "config/code_box.hpp"
 #include "config/config_editing_view.hpp"
 #include "controls/copy_buttons.hpp"
+#include "config/editor_text.hpp"
 #include "config/import_body.hpp"
 #include "config/import_cards.hpp"
 #include "controls/buttons.hpp"
@@ -303,6 +304,31 @@ TEST_F(Sheet, ADraftRefusalShowsInItsCardAndDismisses) {
   timeline.advance(ImportBody::transitionEase);
   EXPECT_FALSE(body->draftCard()->isVisibleTo(body.get()));
   EXPECT_TRUE(body->makeCard()->isVisibleTo(body.get()));
+}
+
+// A paste that would take the draft's box past what a config editor
+// holds is refused whole, in the draft card's refusal card; one that fits
+// goes in.
+TEST_F(Sheet, APastePastTheBoundIsRefusedInTheDraftCard) {
+  click(body->makeCard());
+  store.materials.front()(material());
+  ASSERT_TRUE(body->codeBox());
+  const std::string before = body->state().drafting()->local;
+  body->codeBox()->setFocus();
+  QApplication::clipboard()->setText(QString(EditorText::largest, u'x'));
+  QTest::keyClick(body->codeBox(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(body->state().drafting()->local, before);
+  EXPECT_EQ(body->codeBox()->toPlainText().toStdString(), before);
+  auto* refusal = body->draftCard()->findChild<RefusalCard*>();
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->words(), "That paste would make the config larger than 128 KiB");
+
+  QApplication::clipboard()->setText("# kept\n");
+  QTextCursor top(body->codeBox()->document());
+  body->codeBox()->setTextCursor(top);
+  QTest::keyClick(body->codeBox(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(body->state().drafting()->local, "# kept\n" + before);
+  EXPECT_FALSE(body->state().failure()) << "an edit clears the refusal";
 }
 
 }  // namespace

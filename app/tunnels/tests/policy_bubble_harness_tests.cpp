@@ -17,12 +17,17 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "pane_over_harness.hpp"
 #include "account/ident.hpp"
 #include "config/config_editing_view.hpp"
+#include "config/config_text_view.hpp"
+#include "config/editor_text.hpp"
+#include "controls/refusal_card.hpp"
 #include "core/account.hpp"
 #include "passphrase/code_reader.hpp"
 #include "passphrase/code_square.hpp"
@@ -548,6 +553,44 @@ TEST_F(PolicyPageOverHarness, ANameOnlySaveSendsTheNameOnceAndLeavesTheSheetSave
   EXPECT_FALSE(save->isEnabled());
   EXPECT_EQ(sheet->washLevel(), 0);
   EXPECT_EQ(row->nameField()->text(), "Pi at the cottage 2");
+}
+
+// At 600x620, a paste past what the config editor holds, at the top of an
+// own tunnel's config: the refusal card, under the editor, is brought
+// into the panel's view, where the paste was made.
+TEST_F(PolicyPageOverHarness, APasteRefusalAtTheTopOfAConfigComesIntoView) {
+  window.resize(600, 620);
+  QCoreApplication::processEvents();
+  const Editing open = editing("wg1");
+  ASSERT_NE(open.sheet, nullptr);
+  ASSERT_TRUE(queue.runUntil([&] { return open.sheet->fileEditor() && !open.sheet->fileEditor()->text().isEmpty(); }));
+  ConfigTextView* editor = open.sheet->fileEditor();
+  PolicyPanel* panel = open.panel;
+  // The panel's glide to the row it opened on has ended.
+  timeline.advance(2);
+  QCoreApplication::processEvents();
+  // The top of the config in view, as the user sees it to paste there.
+  panel->ensureWidgetVisible(editor, 0, 0);
+  QCoreApplication::processEvents();
+  QApplication::setActiveWindow(&window);
+  editor->editor()->setFocus(Qt::MouseFocusReason);
+  editor->editor()->setTextCursor(QTextCursor(editor->editor()->document()));
+  const QString before = editor->text();
+  QApplication::clipboard()->setText(QString(EditorText::largest, u'x'));
+  QTest::keyClick(editor->editor(), Qt::Key_V, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  timeline.advance(1);
+  QCoreApplication::processEvents();
+  RefusalCard* card = open.sheet->refusalCard();
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->words(), "That paste would make the config larger than 128 KiB");
+  EXPECT_TRUE(editor->text() == before);
+  const QRect shown(card->mapTo(panel->viewport(), QPoint(0, 0)), card->size());
+  EXPECT_TRUE(panel->viewport()->rect().contains(shown))
+      << "card at " << shown.y() << ".." << shown.bottom() << " of a view " << panel->viewport()->height() << " high, scrolled "
+      << panel->verticalScrollBar()->value() << " of " << panel->verticalScrollBar()->maximum();
+  // The top of the config, where the paste went, is still in view.
+  EXPECT_GE(editor->mapTo(panel->viewport(), QPoint(0, 0)).y(), 0);
 }
 
 // A row renamed in the panel so that it sorts to the far end of the list:
