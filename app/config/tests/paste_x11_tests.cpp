@@ -1,17 +1,23 @@
 // Multi-line text pasted from the X clipboard into each of the app's
-// editors, and the config editor's paste read off the window's thread.
-// The offscreen platform has no X clipboard, so this program starts an X
-// server of its own (Xvfb, found at build time) and second copies of itself
-// that own the clipboard there, and stops them by pid.
+// editors, and every text box's paste read off the window's thread, from
+// the clipboard and from the selection. The offscreen platform has no X
+// clipboard, so this program starts an X server of its own (Xvfb, found at
+// build time) and second copies of itself that own the clipboard there,
+// and stops them by pid.
 
 #include "account/privacy_editing.hpp"
 #include "config/code_box.hpp"
 #include "config/config_text_view.hpp"
 #include "config/editor_text.hpp"
+#include "passphrase/word_field.hpp"
+#include "tunnels/name_field.hpp"
+#include "visual/paste_reader.hpp"
 #include "x_clipboard_owner.hpp"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
 #include <QTextEdit>
@@ -27,6 +33,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -169,6 +179,149 @@ TEST(PasteFromX, ConfigEditorDropsAReadTheTextChangedUnder) {
   EXPECT_TRUE(editor.refusals.empty());
 }
 
+// Every text box of the app a user types in, each in a window of its own
+// beside a field to type in elsewhere.
+struct Box {
+  const char* name;
+  // Makes the box in `window`; returns the widget that takes the keys and
+  // the one that takes the mouse, and reads back what the box took.
+  std::function<std::tuple<QWidget*, QWidget*, std::function<QString()>>(QWidget& window)> make;
+  // What it takes of a paste of `text`.
+  std::function<QString(const QString& text)> takes;
+};
+
+QString whole(const QString& text) { return text; }
+
+const std::vector<Box>& everyBox() {
+  static const std::vector<Box> boxes = {
+      {"a tunnel's name box",
+       [](QWidget& window) -> std::tuple<QWidget*, QWidget*, std::function<QString()>> {
+         auto name = std::make_shared<QString>();
+         auto focused = std::make_shared<bool>(false);
+         auto* field = new NameField(NameField::Owner{{[name] { return *name; }, [name](QString next) { *name = next; }},
+                                                      {[focused] { return *focused; }, [focused](bool next) { *focused = next; }},
+                                                      "wg0",
+                                                      Qt::black,
+                                                      {}});
+         window.layout()->addWidget(field);
+         return {field, field, [name] { return *name; }};
+       },
+       [](const QString& text) { return text.section(u'\n', 0, 0); }},
+      {"a passphrase word box",
+       [](QWidget& window) -> std::tuple<QWidget*, QWidget*, std::function<QString()>> {
+         auto spread = std::make_shared<QStringList>();
+         WordField::Binding binding;
+         binding.spread = [spread](const std::vector<std::string>& parts) {
+           for (const std::string& part : parts) spread->push_back(QString::fromStdString(part));
+         };
+         auto* field = new WordField(0, "word 1", false, std::move(binding));
+         window.layout()->addWidget(field);
+         return {field, field, [spread] { return spread->join(u' '); }};
+       },
+       [](const QString& text) { return text.simplified(); }},
+      {"the draft card's code box",
+       [](QWidget& window) -> std::tuple<QWidget*, QWidget*, std::function<QString()>> {
+         auto* box = new CodeBox([](const QString&) {});
+         window.layout()->addWidget(box);
+         return {box, box->viewport(), [box] { return box->toPlainText(); }};
+       },
+       whole},
+      {"the config editor",
+       [](QWidget& window) -> std::tuple<QWidget*, QWidget*, std::function<QString()>> {
+         ConfigTextView::Inputs in;
+         in.setText = [](const QString&) {};
+         in.tint = QColor(0x2563EB);
+         auto* view = new ConfigTextView(in);
+         window.layout()->addWidget(view);
+         return {view->editor(), view->editor()->viewport(), [view] { return view->text(); }};
+       },
+       whole},
+      {"a DNS privacy domain box",
+       [](QWidget& window) -> std::tuple<QWidget*, QWidget*, std::function<QString()>> {
+         auto* editing = new PrivacyEditing(
+             PrivacyKind::offered(), PrivacyState::fresh(),
+             [](const PrivacyState&) -> std::optional<std::string> { return std::nullopt; }, std::nullopt,
+             PrivacyEditor::Hush{[] { return true; }, [] {}});
+         window.layout()->addWidget(editing);
+         DomainBox* box = editing->box(PrivacyEditor::List::allow);
+         return {box, box->viewport(), [box] { return box->toPlainText(); }};
+       },
+       whole},
+  };
+  return boxes;
+}
+
+// A box shown in its window with the keyboard's focus, and a field beside
+// it to type in elsewhere.
+struct Shown {
+  QWidget window;
+  QLineEdit* elsewhere;
+  QWidget* keys;
+  QWidget* mouse;
+  std::function<QString()> text;
+
+  explicit Shown(const Box& box) {
+    new QVBoxLayout(&window);
+    elsewhere = new QLineEdit(&window);
+    window.layout()->addWidget(elsewhere);
+    std::tie(keys, mouse, text) = box.make(window);
+    window.resize(480, 600);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    keys->setFocus(Qt::OtherFocusReason);
+  }
+};
+
+// The owner holds back its answer. The paste key comes back at once and
+// the window's thread goes on, a key typed elsewhere landing, with nothing
+// read yet; the read is a worker's. Once the owner answers, the box takes
+// the text.
+TEST(PasteFromX, AnOwnerSlowToAnswerNeverHoldsTheWindowAndEveryBoxTakesItsText) {
+  const QString served = QString::fromUtf8(XClipboardOwner::configText(300));
+  for (const Box& box : everyBox()) {
+    SCOPED_TRACE(box.name);
+    XClipboardOwner::Owner owner({"--own-xcb", "300", "1048576", "held"});
+    Shown shown(box);
+    QTest::keyClick(shown.keys, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(shown.elsewhere, "on");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.elsewhere->text(), "on");
+    EXPECT_TRUE(shown.text().isEmpty());
+    owner.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.text() == box.takes(served); }, 20000))
+        << shown.text().left(80).toStdString();
+  }
+}
+
+// The middle button's paste of what another client has selected goes the
+// same road, from the primary selection.
+TEST(PasteFromX, TheMiddleButtonPastesAnotherClientsSelectionIntoEveryBox) {
+  const QString served = QString::fromUtf8(XClipboardOwner::configText(300));
+  for (const Box& box : everyBox()) {
+    SCOPED_TRACE(box.name);
+    XClipboardOwner::Owner owner({"--own-xcb", "300", "1048576", "held"});
+    Shown shown(box);
+    ASSERT_FALSE(QGuiApplication::clipboard()->ownsSelection());
+    QTest::mouseClick(shown.mouse, Qt::MiddleButton, {}, QPoint(10, 10));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.text().isEmpty());
+    owner.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.text() == box.takes(served); }, 20000))
+        << shown.text().left(80).toStdString();
+  }
+}
+
+// Six megabytes from a client that serves them as a Qt application does:
+// a name box reads only the start of it and takes the first line.
+TEST(PasteFromX, ANameBoxTakesTheFirstLineOfALargeClipboard) {
+  XClipboardOwner::Owner owner({"--own-clipboard-bytes", "6000000"});
+  Shown shown(everyBox().front());
+  QTest::keyClick(shown.keys, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.text().isEmpty(); }, 20000));
+  EXPECT_EQ(shown.text(), "[Peer]");
+}
+
 // The second copy: owns the clipboard with the offered text until stopped.
 int ownClipboard(int argc, char** argv) {
   auto* data = new QMimeData;
@@ -197,11 +350,15 @@ int main(int argc, char** argv) {
   if (argc > 4 && std::strcmp(argv[1], "--own-xcb") == 0) {
     const auto manner = std::strcmp(argv[4], "silent") == 0        ? XClipboardOwner::Manner::silent
                         : std::strcmp(argv[4], "unannounced") == 0 ? XClipboardOwner::Manner::unannounced
+                        : std::strcmp(argv[4], "held") == 0        ? XClipboardOwner::Manner::held
                                                                    : XClipboardOwner::Manner::plain;
     return XClipboardOwner::ownWithXcb(XClipboardOwner::configText(std::atoll(argv[2])), std::size_t(std::atoll(argv[3])), manner);
   }
   ::testing::InitGoogleTest(&argc, argv);
   XClipboardOwner::Server server(BRAMBLECOT_XVFB);
   QApplication app(argc, argv);
+  // An owner held back on purpose is waited for however long the machine
+  // takes to get to its release.
+  PasteReader::setPatience(20s);
   return RUN_ALL_TESTS();
 }

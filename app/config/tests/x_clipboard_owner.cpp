@@ -8,12 +8,20 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 namespace XClipboardOwner {
 
@@ -55,6 +63,8 @@ Owner::Owner(const std::vector<std::string>& arguments) {
 
 Owner::~Owner() { harness::stopChild(pid_, 5000); }
 
+void Owner::release() { ::kill(pid_, SIGUSR1); }
+
 int ownWithQt(int argc, char** argv, QMimeData* data) {
   QApplication app(argc, argv);
   QGuiApplication::clipboard()->setMimeData(data);
@@ -78,6 +88,14 @@ xcb_atom_t atom(xcb_connection_t* c, std::string_view name) {
 }  // namespace
 
 int ownWithXcb(const QByteArray& text, std::size_t chunk, Manner manner) {
+  // Blocked before "ready", so a release never comes too early to be seen.
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &usr1, nullptr);
+  const int released = signalfd(-1, &usr1, 0);
+  bool held = manner == Manner::held;
+
   int screenNumber = 0;
   xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
   if (xcb_connection_has_error(c)) return 1;
@@ -86,9 +104,10 @@ int ownWithXcb(const QByteArray& text, std::size_t chunk, Manner manner) {
   const xcb_window_t window = xcb_generate_id(c);
   xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                     XCB_COPY_FROM_PARENT, 0, nullptr);
-  const xcb_atom_t clipboard = atom(c, "CLIPBOARD"), utf8 = atom(c, "UTF8_STRING"), incr = atom(c, "INCR"),
-                   targets = atom(c, "TARGETS");
+  const xcb_atom_t clipboard = atom(c, "CLIPBOARD"), primary = atom(c, "PRIMARY"), utf8 = atom(c, "UTF8_STRING"),
+                   incr = atom(c, "INCR"), targets = atom(c, "TARGETS");
   xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
+  xcb_set_selection_owner(c, window, primary, XCB_CURRENT_TIME);
   std::unique_ptr<xcb_get_selection_owner_reply_t, Free> owner(
       xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
   if (!owner || owner->owner != window) return 1;
@@ -100,52 +119,72 @@ int ownWithXcb(const QByteArray& text, std::size_t chunk, Manner manner) {
   xcb_atom_t into = XCB_ATOM_NONE;
   qsizetype sent = 0;
   bool ended = false;
-  while (xcb_generic_event_t* raw = xcb_wait_for_event(c)) {
-    std::unique_ptr<xcb_generic_event_t, Free> event(raw);
-    const int type = event->response_type & 0x7f;
-    if (type == XCB_SELECTION_REQUEST && manner != Manner::silent) {
-      const auto& request = reinterpret_cast<const xcb_selection_request_event_t&>(*event);
-      xcb_atom_t answered = request.property;
-      if (request.target == targets) {
-        const xcb_atom_t offered[] = {targets, utf8};
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, XCB_ATOM_ATOM, 32, 2,
-                            offered);
-      } else if (request.target == utf8 && qsizetype(chunk) < text.size()) {
-        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(c, request.requestor, XCB_CW_EVENT_MASK, &events);
-        const std::uint32_t size = manner == Manner::unannounced ? 0 : std::uint32_t(text.size());
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, incr, 32, 1, &size);
-        to = request.requestor;
-        into = request.property;
-        sent = 0;
-        ended = false;
-      } else if (request.target == utf8) {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, utf8, 8,
-                            std::uint32_t(text.size()), text.constData());
-      } else {
-        answered = XCB_ATOM_NONE;
+  const auto answer = [&](const xcb_selection_request_event_t& request) {
+    xcb_atom_t answered = request.property;
+    if (request.target == targets) {
+      const xcb_atom_t offered[] = {targets, utf8};
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, XCB_ATOM_ATOM, 32, 2,
+                          offered);
+    } else if (request.target == utf8 && qsizetype(chunk) < text.size()) {
+      const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+      xcb_change_window_attributes(c, request.requestor, XCB_CW_EVENT_MASK, &events);
+      const std::uint32_t size = manner == Manner::unannounced ? 0 : std::uint32_t(text.size());
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, incr, 32, 1, &size);
+      to = request.requestor;
+      into = request.property;
+      sent = 0;
+      ended = false;
+    } else if (request.target == utf8) {
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, utf8, 8,
+                          std::uint32_t(text.size()), text.constData());
+    } else {
+      answered = XCB_ATOM_NONE;
+    }
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = answered;
+    xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+    xcb_flush(c);
+  };
+
+  std::vector<xcb_selection_request_event_t> waiting;
+  for (;;) {
+    bool cleared = false;
+    while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
+      std::unique_ptr<xcb_generic_event_t, Free> event(raw);
+      const int type = event->response_type & 0x7f;
+      if (type == XCB_SELECTION_REQUEST && manner != Manner::silent) {
+        const auto& request = reinterpret_cast<const xcb_selection_request_event_t&>(*event);
+        if (held) {
+          waiting.push_back(request);
+        } else {
+          answer(request);
+        }
+      } else if (type == XCB_PROPERTY_NOTIFY) {
+        const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(*event);
+        if (change.window != to || change.atom != into || change.state != XCB_PROPERTY_DELETE || ended) continue;
+        // Each deletion asks for the next chunk; an empty one ends the text.
+        const qsizetype length = std::min<qsizetype>(qsizetype(chunk), text.size() - sent);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, to, into, utf8, 8, std::uint32_t(length),
+                            text.constData() + sent);
+        sent += length;
+        ended = length == 0;
+        xcb_flush(c);
+      } else if (type == XCB_SELECTION_CLEAR) {
+        cleared |= reinterpret_cast<const xcb_selection_clear_event_t&>(*event).selection == clipboard;
       }
-      xcb_selection_notify_event_t notify{};
-      notify.response_type = XCB_SELECTION_NOTIFY;
-      notify.time = request.time;
-      notify.requestor = request.requestor;
-      notify.selection = request.selection;
-      notify.target = request.target;
-      notify.property = answered;
-      xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-      xcb_flush(c);
-    } else if (type == XCB_PROPERTY_NOTIFY) {
-      const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(*event);
-      if (change.window != to || change.atom != into || change.state != XCB_PROPERTY_DELETE || ended) continue;
-      // Each deletion asks for the next chunk; an empty one ends the text.
-      const qsizetype length = std::min<qsizetype>(qsizetype(chunk), text.size() - sent);
-      xcb_change_property(c, XCB_PROP_MODE_REPLACE, to, into, utf8, 8, std::uint32_t(length),
-                          text.constData() + sent);
-      sent += length;
-      ended = length == 0;
-      xcb_flush(c);
-    } else if (type == XCB_SELECTION_CLEAR) {
-      break;
+    }
+    if (cleared || xcb_connection_has_error(c)) break;
+    pollfd ready[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {released, POLLIN, 0}};
+    if (::poll(ready, 2, -1) < 0) continue;
+    if (ready[1].revents & POLLIN) {
+      signalfd_siginfo info{};
+      if (::read(released, &info, sizeof info) > 0) held = false;
+      for (const auto& request : std::exchange(waiting, {})) answer(request);
     }
   }
   xcb_disconnect(c);

@@ -43,6 +43,8 @@ class Owner {
   ~Owner();
   Owner(const Owner&) = delete;
   Owner& operator=(const Owner&) = delete;
+  // Lets a held owner answer (SIGUSR1).
+  void release();
 
  private:
   pid_t pid_ = -1;
@@ -60,11 +62,14 @@ enum class Manner {
   unannounced,
   // Never answers a request.
   silent,
+  // Answers only once released, as an owner slow to serve does.
+  held,
 };
 
-// In the second copy: owns the clipboard on a bare connection and offers
-// `text` as UTF-8 only, sent in INCR chunks of `chunk` bytes when it is
-// longer.
+// In the second copy: owns the clipboard and the primary selection on a
+// bare connection and offers `text` as UTF-8 only, sent in INCR chunks of
+// `chunk` bytes when it is longer. It ends when another client takes the
+// clipboard.
 int ownWithXcb(const QByteArray& text, std::size_t chunk, Manner manner);
 
 }  // namespace XClipboardOwner

@@ -66,6 +66,48 @@ TEST(XClipboardRead, UnannouncedIncrTextIsCutOffPastTheBound) {
   EXPECT_EQ(read.outcome, XClipboard::Outcome::tooLarge);
 }
 
+// Asked to, the reader keeps a large text's start, whole characters up to
+// the bound, whether the owner sends it at once or in INCR chunks.
+TEST(XClipboardRead, TheStartOfALargeTextIsKeptWhenAsked) {
+  struct Case {
+    const char* what;
+    qsizetype bytes;
+    std::size_t chunk;
+    const char* manner;
+    qsizetype bound;
+  };
+  const Case cases[] = {
+      {"sent at once", 100000, 1 << 20, "plain", 4097},
+      {"in chunks, announced", 300000, 65536, "plain", 65539},
+      {"in chunks, unannounced", 300000, 4096, "unannounced", 10001},
+  };
+  for (const Case& c : cases) {
+    XClipboardOwner::Owner owner({"--own-xcb", std::to_string(c.bytes), std::to_string(c.chunk), c.manner});
+    const auto read = XClipboard::read(display(), {.largestBytes = c.bound, .patience = 5s, .keepsStart = true});
+    ASSERT_EQ(read.outcome, XClipboard::Outcome::text) << c.what;
+    EXPECT_TRUE(read.cut) << c.what;
+    EXPECT_EQ(read.text, XClipboard::wholeCharacters(XClipboardOwner::configText(c.bytes).left(c.bound))) << c.what;
+    EXPECT_GE(read.text.toUtf8().size(), c.bound - 1) << c.what;
+  }
+}
+
+TEST(XClipboardRead, ATextWithinTheBoundIsNotCutWhenItsStartWouldBeKept) {
+  const auto read = [] {
+    XClipboardOwner::Owner owner({"--own-xcb", "300", "4096", "plain"});
+    return XClipboard::read(display(), {.largestBytes = 300, .patience = 5s, .keepsStart = true});
+  }();
+  ASSERT_EQ(read.outcome, XClipboard::Outcome::text);
+  EXPECT_FALSE(read.cut);
+  EXPECT_EQ(read.text.toUtf8(), XClipboardOwner::configText(300));
+}
+
+TEST(XClipboardRead, ThePrimarySelectionIsReadWhenAsked) {
+  XClipboardOwner::Owner owner({"--own-xcb", "300", "1048576", "plain"});
+  const auto read = XClipboard::read(display(), {.largestBytes = 4096, .patience = 5s, .primary = true});
+  ASSERT_EQ(read.outcome, XClipboard::Outcome::text);
+  EXPECT_EQ(read.text.toUtf8(), XClipboardOwner::configText(300));
+}
+
 TEST(XClipboardRead, OwnerThatNeverAnswersIsGivenUpOn) {
   const auto read = readOwnedBy(300, 1 << 20, "silent", 300ms);
   EXPECT_EQ(read.outcome, XClipboard::Outcome::noAnswer);
