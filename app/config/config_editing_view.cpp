@@ -294,8 +294,9 @@ ConfigTextView::Inputs ConfigEditingView::editorInputs(const QString& text, cons
   in.refuse = [this](const QString& words) {
     sheet->refuse(words);
     // The card sits under the editor, out of sight of a paste into the
-    // top of a long config until it is brought into view.
-    if (refusal) Scrolling::bringIntoView(refusal, 16);
+    // top of a long config until it is brought into view: whole, with the
+    // row under it left out of view rather than cut at the edge.
+    if (refusal) Scrolling::bringIntoView(refusal, int(spacing) - 2);
   };
   in.save = [this] { sheet->save(); };
   in.scheme = scheme;

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
@@ -31,6 +32,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
@@ -48,6 +50,7 @@
 
 #include "account/ident.hpp"
 #include "account/secret_service_store.hpp"
+#include "config/editor_text.hpp"
 #include "core/account.hpp"
 #include "screen_checks.hpp"
 #include "settings-update/first_open.hpp"
@@ -426,6 +429,20 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
       tour.shoot("config-sheet", window);
     } else if (typed) {
       tour.missed("the config sheet's Save button");
+    }
+    // A paste past what the editor holds, at the top of the config: its
+    // refusal card, under the editor, comes into view.
+    PolicyPanel* panel = shown<PolicyPanel>(window);
+    if (auto* text = typed && panel ? shown<QTextEdit>(row) : nullptr) {
+      // Scrolled to the top of the config, as a user who pastes there is.
+      panel->verticalScrollBar()->setValue(text->mapTo(panel->widget(), QPoint(0, 0)).y() - 48);
+      restIndicators(window);
+      text->setFocus(Qt::MouseFocusReason);
+      text->setTextCursor(QTextCursor(text->document()));
+      QApplication::clipboard()->setText(QString(EditorText::largest + 1, u'#'));
+      QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+      restIndicators(window);
+      tour.shoot("config-sheet-refused", window);
     }
     if (row->editPill()) QTest::mouseClick(row->editPill(), Qt::LeftButton);
     settle(window);
