@@ -434,11 +434,16 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
     // refusal card, under the editor, comes into view.
     PolicyPanel* panel = shown<PolicyPanel>(window);
     if (auto* text = typed && panel ? shown<QTextEdit>(row) : nullptr) {
-      // Scrolled to the top of the config, as a user who pastes there is.
-      panel->verticalScrollBar()->setValue(text->mapTo(panel->widget(), QPoint(0, 0)).y() - 48);
-      restIndicators(window);
+      // The caret at the top of the config, and the panel scrolled to the
+      // row's top, as it opens on it: where a user pastes.
       text->setFocus(Qt::MouseFocusReason);
       text->setTextCursor(QTextCursor(text->document()));
+      // The name box, left, ends its editing through the daemon: its
+      // answer comes with a status report.
+      run(2500);
+      settle(window);
+      panel->verticalScrollBar()->setValue(row->mapTo(panel->widget(), QPoint(0, 0)).y());
+      restIndicators(window);
       QApplication::clipboard()->setText(QString(EditorText::largest + 1, u'#'));
       QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
       restIndicators(window);

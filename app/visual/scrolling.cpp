@@ -13,24 +13,25 @@
 namespace Scrolling {
 
 void bringIntoView(QWidget* widget, int margin) {
+  const auto bring = [widget, margin] {
+    if (!widget->isVisible()) return;
+    // A level of layout that settles asks its parent's to settle again,
+    // so a new height reaches a scroll range one level at a time: settled
+    // from the widget up, each level's request is there when its turn
+    // comes.
+    for (QWidget* level = widget; level; level = level->parentWidget()) {
+      QCoreApplication::sendPostedEvents(level, QEvent::LayoutRequest);
+    }
+    for (QWidget* level = widget->parentWidget(); level; level = level->parentWidget()) {
+      if (auto* area = qobject_cast<QScrollArea*>(level); area && area->widget() && area->widget()->isAncestorOf(widget)) {
+        area->ensureWidgetVisible(widget, 0, margin);
+      }
+    }
+  };
+  // Two turns on: a widget just put into a layout is placed by what its
+  // coming posts, and some of that posts more when it runs.
   QMetaObject::invokeMethod(
-      widget,
-      [widget, margin] {
-        if (!widget->isVisible()) return;
-        // A level of layout that settles asks its parent's to settle again,
-        // so a new height reaches a scroll range one level at a time:
-        // settled from the widget up, each level's request is there when
-        // its turn comes.
-        for (QWidget* level = widget; level; level = level->parentWidget()) {
-          QCoreApplication::sendPostedEvents(level, QEvent::LayoutRequest);
-        }
-        for (QWidget* level = widget->parentWidget(); level; level = level->parentWidget()) {
-          if (auto* area = qobject_cast<QScrollArea*>(level); area && area->widget() &&
-                                                                area->widget()->isAncestorOf(widget)) {
-            area->ensureWidgetVisible(widget, 0, margin);
-          }
-        }
-      },
+      widget, [widget, bring] { QMetaObject::invokeMethod(widget, bring, Qt::QueuedConnection); },
       Qt::QueuedConnection);
 }
 

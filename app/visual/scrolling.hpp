@@ -23,7 +23,7 @@ namespace Scrolling {
 // over the backdrop; so the fill goes off after the content is in.
 void holdSeeThrough(QScrollArea* area, QWidget* content);
 
-// On the next turn of the event loop, once the layouts between them have
+// Two turns of the event loop on, once the layouts between them have
 // settled, scrolls each scroll area around `widget` (innermost first) just
 // far enough that it shows whole with `margin` around it: a refusal that
 // appears below where the user is working is brought to where they look.

@@ -160,6 +160,8 @@ TEST_F(PrivacyEditingTest, APastePastTheBoundIsRefusedInViewAndOneThatFitsGoesIn
   const QString list = line.repeated(int(PrivacyEditor::boxLargest / line.size()) + 1);
   QGuiApplication::clipboard()->setText(list);
   QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+  // The bringing into view waits two turns of the event loop.
+  QApplication::processEvents();
   QApplication::processEvents();
   EXPECT_EQ(box->toPlainText(), "");
   ASSERT_TRUE(editing->refusal()->isVisible());
