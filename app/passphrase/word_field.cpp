@@ -1,15 +1,11 @@
 #include "passphrase/word_field.hpp"
 
-#include "visual/paste_gestures.hpp"
 #include "visual/typing.hpp"
 
-#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMimeData>
-#include <QPointer>
 #include <QValidator>
 #include <QWindow>
 
@@ -35,11 +31,10 @@ class Filter final : public QValidator {
 }  // namespace
 
 WordField::WordField(int index, const QString& placeholder, bool last, Binding binding, QWidget* parent)
-    : QLineEdit(parent),
+    : LineBox({WordFieldRules::pasteBytes, true, {}}, parent),
       place(index),
       isLast(last),
-      binding(std::move(binding)),
-      paster(this, {WordFieldRules::pasteBytes, true, {}}) {
+      binding(std::move(binding)) {
   setPlaceholderText(placeholder);
   QFont font = QGuiApplication::font();
   font.setPixelSize(16);
@@ -112,7 +107,7 @@ bool WordField::event(QEvent* event) {
       }
     }
   }
-  return QLineEdit::event(event);
+  return LineBox::event(event);
 }
 
 void WordField::keyPressEvent(QKeyEvent* event) {
@@ -123,54 +118,23 @@ void WordField::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if (PasteGestures::isPasteKey(event)) {
-    pasteFrom(QClipboard::Clipboard);
-    event->accept();
-    return;
-  }
-  QLineEdit::keyPressEvent(event);
+  LineBox::keyPressEvent(event);
 }
 
 void WordField::focusInEvent(QFocusEvent* event) {
-  QLineEdit::focusInEvent(event);
+  LineBox::focusInEvent(event);
   if (binding.focused && binding.setFocused && binding.focused() != place) binding.setFocused(place);
 }
 
-QMenu* WordField::createPasteAwareMenu() {
-  return PasteGestures::lineMenu(this, [this] { pasteFrom(QClipboard::Clipboard); });
-}
-
-void WordField::pasteFrom(QClipboard::Mode mode) {
-  if (isReadOnly()) return;
-  paster.read(
-      [this](const PasteReader::Pasted& pasted) {
-        if (pasted.outcome != PasteReader::Outcome::text || isReadOnly()) return;
-        pasteText(pasted.text, pasted.cut);
-      },
-      mode);
-}
-
-void WordField::contextMenuEvent(QContextMenuEvent* event) {
-  QPointer<QMenu> menu = createPasteAwareMenu();
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(event->globalPos());
-}
-
-void WordField::mouseReleaseEvent(QMouseEvent* event) {
-  if (PasteGestures::pastesSelection(event) && !isReadOnly()) {
-    deselect();
-    pasteFrom(QClipboard::Selection);
-    event->accept();
-    return;
-  }
-  QLineEdit::mouseReleaseEvent(event);
+void WordField::takePasted(const PasteReader::Pasted& pasted) {
+  if (pasted.outcome == PasteReader::Outcome::text) pasteText(pasted.text, pasted.cut);
 }
 
 void WordField::dropEvent(QDropEvent* event) {
   // A word dragged within the box moves as usual; anything dropped from
   // elsewhere is a paste.
   if (event->source() == this || !event->mimeData()->hasText()) {
-    QLineEdit::dropEvent(event);
+    LineBox::dropEvent(event);
     return;
   }
   pasteText(event->mimeData()->text());

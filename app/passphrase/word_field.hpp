@@ -7,11 +7,8 @@
 // by any gesture, is read off the window's thread, up to a bound far past
 // twelve words.
 
+#include "controls/line_box.hpp"
 #include "passphrase/word_field_rules.hpp"
-#include "visual/paste_reader.hpp"
-
-#include <QClipboard>
-#include <QLineEdit>
 
 #include <functional>
 #include <optional>
@@ -19,9 +16,7 @@
 #include <string_view>
 #include <vector>
 
-class QMenu;
-
-class WordField : public QLineEdit {
+class WordField : public LineBox {
   Q_OBJECT
 
  public:
@@ -49,10 +44,6 @@ class WordField : public QLineEdit {
   void refresh(const QString& text, const QColor& ink);
   void setPlaceholderColour(const QColor& colour);
 
-  // The context menu, its Paste going through the box's own paste.
-  QMenu* createPasteAwareMenu();
-  // A paste from the clipboard, or the selection, by the box's paste road.
-  void pasteFrom(QClipboard::Mode mode);
   // Every paste ends here: white space spreads, anything else is an
   // ordinary insert through the filter. `cut`: the text is only the start
   // of what was pasted.
@@ -62,9 +53,8 @@ class WordField : public QLineEdit {
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void takePasted(const PasteReader::Pasted& pasted) override;
 
  private:
   void later(std::function<void()> step);
@@ -73,5 +63,4 @@ class WordField : public QLineEdit {
   bool isLast;
   Binding binding;
   FocusFollower follower;
-  PasteReader paster;
 };

@@ -1,21 +1,17 @@
 #include "tunnels/name_field.hpp"
 
-#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QPalette>
 #include <QPointer>
 #include <QTimer>
 
 #include "tunnels/name_text.hpp"
 #include "tunnels/policy_row_model.hpp"
-#include "visual/paste_gestures.hpp"
 #include "visual/theme.hpp"
 
 NameField::NameField(Owner first, QWidget* parent)
-    : QLineEdit(parent), owner(std::move(first)), paster(this, {NameText::pasteBytes, true, {}}) {
+    : LineBox({NameText::pasteBytes, true, {}}, parent), owner(std::move(first)) {
   setFont(Theme::cardTitle());
   setFrame(false);
   // Focus comes only from a click into the field: never from the window
@@ -60,13 +56,13 @@ void NameField::refresh(Owner next) {
 }
 
 void NameField::focusInEvent(QFocusEvent* event) {
-  QLineEdit::focusInEvent(event);
+  LineBox::focusInEvent(event);
   if (owner.focused.get && owner.focused.get()) return;
   if (owner.focused.set) owner.focused.set(true);
 }
 
 void NameField::focusOutEvent(QFocusEvent* event) {
-  QLineEdit::focusOutEvent(event);
+  LineBox::focusOutEvent(event);
   // The window going inactive or a popup opening leaves the field the
   // window's focus: editing goes on.
   if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
@@ -74,18 +70,13 @@ void NameField::focusOutEvent(QFocusEvent* event) {
 }
 
 void NameField::keyPressEvent(QKeyEvent* event) {
-  if (PasteGestures::isPasteKey(event)) {
-    pasteFrom(QClipboard::Clipboard);
-    event->accept();
-    return;
-  }
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    QLineEdit::keyPressEvent(event);
+    LineBox::keyPressEvent(event);
     // Return ends editing the way losing focus does.
     clearFocus();
     return;
   }
-  QLineEdit::keyPressEvent(event);
+  LineBox::keyPressEvent(event);
 }
 
 void NameField::endEditing() {
@@ -98,39 +89,14 @@ void NameField::endEditing() {
   });
 }
 
-void NameField::mouseReleaseEvent(QMouseEvent* event) {
-  // The press has put the cursor where the button went down.
-  if (PasteGestures::pastesSelection(event) && !isReadOnly()) {
-    deselect();
-    pasteFrom(QClipboard::Selection);
-    event->accept();
-    return;
-  }
-  QLineEdit::mouseReleaseEvent(event);
-}
-
-void NameField::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu* menu = PasteGestures::lineMenu(this, [this] { pasteFrom(QClipboard::Clipboard); });
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(event->globalPos());
-}
-
-void NameField::pasteFrom(QClipboard::Mode mode) {
-  if (isReadOnly()) return;
-  paster.read(
-      [this](const PasteReader::Pasted& pasted) {
-        if (pasted.outcome == PasteReader::Outcome::text && !isReadOnly()) takePasted(pasted.text);
-      },
-      mode);
-}
-
-void NameField::takePasted(const QString& pasted) {
+void NameField::takePasted(const PasteReader::Pasted& pasted) {
+  if (pasted.outcome != PasteReader::Outcome::text) return;
   // The room is what the name's length leaves beside the text that stays.
   const int from = hasSelectedText() ? selectionStart() : cursorPosition();
   const int to = hasSelectedText() ? selectionEnd() : from;
   const std::string staying = (text().left(from) + text().mid(to)).toStdString();
   const std::size_t held = NameText::characters(NameText::typeable(staying));
   const std::size_t room = held < PolicyRowModel::nameChars ? PolicyRowModel::nameChars - held : 0;
-  const std::string line = NameText::pastedLine(pasted.toStdString(), room);
+  const std::string line = NameText::pastedLine(pasted.text.toStdString(), room);
   if (!line.empty()) insert(QString::fromStdString(line));
 }

@@ -9,14 +9,12 @@
 
 #include <functional>
 
-#include <QClipboard>
 #include <QColor>
-#include <QLineEdit>
 #include <QString>
 
-#include "visual/paste_reader.hpp"
+#include "controls/line_box.hpp"
 
-class NameField : public QLineEdit {
+class NameField : public LineBox {
   Q_OBJECT
  public:
   // A value owned by the caller, read and written through these two.
@@ -39,21 +37,16 @@ class NameField : public QLineEdit {
   // cursor where it can), the placeholder and the ink; a focus the owner
   // set false is dropped on the next turn.
   void refresh(Owner owner);
-  // A paste from the clipboard, or the selection, by the box's paste road.
-  void pasteFrom(QClipboard::Mode mode);
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
+  void takePasted(const PasteReader::Pasted& pasted) override;
 
  private:
   void endEditing();
-  void takePasted(const QString& pasted);
 
   Owner owner;
   bool dropQueued = false;
-  PasteReader paster;
 };

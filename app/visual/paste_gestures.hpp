@@ -8,10 +8,8 @@
 #include <functional>
 
 class QKeyEvent;
-class QLineEdit;
 class QMenu;
 class QMouseEvent;
-class QPoint;
 
 namespace PasteGestures {
 
@@ -19,11 +17,8 @@ namespace PasteGestures {
 bool isPasteKey(const QKeyEvent* key);
 // A middle-button release where the desktop keeps a selection to paste.
 bool pastesSelection(const QMouseEvent* release);
-// Points the Paste item of a text box's standard context menu at `paste`.
+// Points the Paste item of a multi-line box's standard context menu at
+// `paste`.
 void routePaste(QMenu* menu, std::function<void()> paste);
-// A one-line box's context menu: the standard items, built here because
-// Qt's own reads the whole clipboard to decide whether Paste is offered.
-// Paste, offered whenever the box is editable, runs `paste`.
-QMenu* lineMenu(QLineEdit* box, std::function<void()> paste);
 
 }  // namespace PasteGestures

@@ -17,10 +17,20 @@ namespace {
 
 const std::string display() { return std::getenv("DISPLAY"); }
 
+XClipboard::Ask asking(qsizetype largestBytes, std::chrono::milliseconds patience, bool keepsStart = false,
+                       bool primary = false) {
+  XClipboard::Ask ask;
+  ask.largestBytes = largestBytes;
+  ask.patience = patience;
+  ask.keepsStart = keepsStart;
+  ask.primary = primary;
+  return ask;
+}
+
 XClipboard::Read readOwnedBy(qsizetype bytes, std::size_t chunk, const char* manner,
                              std::chrono::milliseconds patience = 5s) {
   XClipboardOwner::Owner owner({"--own-xcb", std::to_string(bytes), std::to_string(chunk), manner});
-  return XClipboard::read(display(), {.largestBytes = EditorText::largest, .patience = patience});
+  return XClipboard::read(display(), asking(EditorText::largest, patience));
 }
 
 TEST(XClipboardRead, SmallText) {
@@ -83,7 +93,7 @@ TEST(XClipboardRead, TheStartOfALargeTextIsKeptWhenAsked) {
   };
   for (const Case& c : cases) {
     XClipboardOwner::Owner owner({"--own-xcb", std::to_string(c.bytes), std::to_string(c.chunk), c.manner});
-    const auto read = XClipboard::read(display(), {.largestBytes = c.bound, .patience = 5s, .keepsStart = true});
+    const auto read = XClipboard::read(display(), asking(c.bound, 5s, true));
     ASSERT_EQ(read.outcome, XClipboard::Outcome::text) << c.what;
     EXPECT_TRUE(read.cut) << c.what;
     EXPECT_EQ(read.text, XClipboard::wholeCharacters(XClipboardOwner::configText(c.bytes).left(c.bound))) << c.what;
@@ -94,7 +104,7 @@ TEST(XClipboardRead, TheStartOfALargeTextIsKeptWhenAsked) {
 TEST(XClipboardRead, ATextWithinTheBoundIsNotCutWhenItsStartWouldBeKept) {
   const auto read = [] {
     XClipboardOwner::Owner owner({"--own-xcb", "300", "4096", "plain"});
-    return XClipboard::read(display(), {.largestBytes = 300, .patience = 5s, .keepsStart = true});
+    return XClipboard::read(display(), asking(300, 5s, true));
   }();
   ASSERT_EQ(read.outcome, XClipboard::Outcome::text);
   EXPECT_FALSE(read.cut);
@@ -103,7 +113,7 @@ TEST(XClipboardRead, ATextWithinTheBoundIsNotCutWhenItsStartWouldBeKept) {
 
 TEST(XClipboardRead, ThePrimarySelectionIsReadWhenAsked) {
   XClipboardOwner::Owner owner({"--own-xcb", "300", "1048576", "plain"});
-  const auto read = XClipboard::read(display(), {.largestBytes = 4096, .patience = 5s, .primary = true});
+  const auto read = XClipboard::read(display(), asking(4096, 5s, false, true));
   ASSERT_EQ(read.outcome, XClipboard::Outcome::text);
   EXPECT_EQ(read.text.toUtf8(), XClipboardOwner::configText(300));
 }
@@ -115,7 +125,7 @@ TEST(XClipboardRead, OwnerThatNeverAnswersIsGivenUpOn) {
 
 TEST(XClipboardRead, NoOwnerIsNoText) {
   // The owners above have gone; the clipboard is left without one.
-  const auto read = XClipboard::read(display(), {.largestBytes = EditorText::largest, .patience = 5s});
+  const auto read = XClipboard::read(display(), asking(EditorText::largest, 5s));
   EXPECT_EQ(read.outcome, XClipboard::Outcome::none);
 }
 

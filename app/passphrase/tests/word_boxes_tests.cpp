@@ -98,7 +98,7 @@ const std::vector<std::pair<const char*, Road>>& roads() {
       {"the context menu",
        [](BoxesHost&, WordField* box, const QString& text) {
          QGuiApplication::clipboard()->setText(text);
-         std::unique_ptr<QMenu> menu(box->createPasteAwareMenu());
+         std::unique_ptr<QMenu> menu(box->pasteAwareMenu());
          QAction* paste = nullptr;
          for (QAction* action : menu->actions())
            if (action->objectName() == "edit-paste") paste = action;
