@@ -293,8 +293,9 @@ TEST_F(Add, TheDaemonsRefusalIsTheError) {
 // The daemon reads a config as the tool and the app read one: a comment
 // after a range is no part of it.
 TEST_F(Add, TheDaemonReportsTheRangesWithoutTheirComment) {
-  write("commented.conf", "[Interface]\nPrivateKey = k\nAddress = 10.200.2.2/32\n\n[Peer]\nPublicKey = p\n"
-                          "AllowedIPs = 10.200.2.1/32             # what this tunnel carries\n");
+  write("commented.conf",
+        "[Interface]\nPrivateKey = k\nAddress = 10.200.2.2/32\n\n[Peer]\nPublicKey = p\n"
+        "AllowedIPs = 10.200.2.1/32             # what this tunnel carries\n");
   expectSuccess(add({"commented.conf", "wg5"}),
                 "wg5 installed.\nIt does not start on its own yet:\n    bramblecot auto wg5 on\n");
   const auto reported = nlohmann::json::parse(daemon_->request(status));
@@ -465,12 +466,12 @@ TEST_F(Commands, RemoteWrittenThenReadAtATerminal) {
   clitest::Running running(launch({"remote", "wg4"}), true);
   auto outcome = running.finish();
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out,
-            far + "\n"
-            "\n"
-            "That is the far side's half, and it carries the far side's private\n"
-            "key. It belongs on the machine at the other end and nowhere else.\n"
-            "    bramblecot remote wg4 > wg4.remote.conf\n");
+  const std::string hint =
+      "\n"
+      "That is the far side's half, and it carries the far side's private\n"
+      "key. It belongs on the machine at the other end and nowhere else.\n"
+      "    bramblecot remote wg4 > wg4.remote.conf\n";
+  EXPECT_EQ(outcome.out, far + "\n" + hint);
   std::filesystem::remove_all(dir);
 }
 

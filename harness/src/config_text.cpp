@@ -49,14 +49,10 @@ std::set<std::uint16_t> listenPorts(std::string_view text) {
 
 std::string_view why(TunnelConfig::Failure failure) {
   switch (failure) {
-    case TunnelConfig::Failure::notAConfig:
-      return "is not a WireGuard config: it has no [Interface] section";
-    case TunnelConfig::Failure::noInterface:
-      return "has no [Interface] section with a PrivateKey";
-    case TunnelConfig::Failure::noPeer:
-      return "has no [Peer] section with a PublicKey";
-    case TunnelConfig::Failure::unidentified:
-      break;
+    case TunnelConfig::Failure::notAConfig: return "is not a WireGuard config: it has no [Interface] section";
+    case TunnelConfig::Failure::noInterface: return "has no [Interface] section with a PrivateKey";
+    case TunnelConfig::Failure::noPeer: return "has no [Peer] section with a PublicKey";
+    case TunnelConfig::Failure::unidentified: break;
   }
   return "could not be read";
 }

@@ -465,8 +465,10 @@ TEST_F(DaemonTest, RequestLogHoldsEveryLineAsReceivedWithSecretsHidden) {
 }
 
 TEST_F(DaemonTest, RestartKeepsTheState) {
-  EXPECT_EQ(daemon.request(R"({"command":"add_tunnel","name":"wg5","config":"[Interface]\nPrivateKey = e\n[Peer]\nPublicKey = f\n","remote":null})"),
-            R"({"result":"ok"})");
+  EXPECT_EQ(
+      daemon.request(
+          R"({"command":"add_tunnel","name":"wg5","config":"[Interface]\nPrivateKey = e\n[Peer]\nPublicKey = f\n","remote":null})"),
+      R"({"result":"ok"})");
   daemon.request(R"({"command":"set_label","tunnel":"wg0","label":"Work"})");
   daemon.request(R"({"command":"install_cli"})");
   daemon.control("advance 100");

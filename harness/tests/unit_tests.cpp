@@ -126,48 +126,54 @@ TEST(ConfigText, ReadsAsTheKitsReaderReads) {
   EXPECT_EQ(read->ports, (std::set<std::uint16_t>{51820, 51900}));
 }
 
-TEST(ConfigText, LabelsRoutesAndRefusals) {
+TEST(ConfigText, LabelsAndRoutes) {
   struct Case {
-    const char* name;
     std::string text;
     std::optional<std::string> label;
     std::vector<std::string> allowedIps;
     bool defaultRoute;
-    std::string refused;  // empty: it reads
   };
+  const std::string interface = "[Interface]\nPrivateKey = a\n";
   const std::string peer = "[Peer]\nPublicKey = b\n";
   const Case cases[] = {
-      {"no identity line: still a config", "[Interface]\nPrivateKey = a\n" + peer, std::nullopt, {}, false, ""},
-      {"an identity line cleared at the end", "[Interface]\nPrivateKey = a\n" + peer + "# Id =\n", std::nullopt, {},
-       false, ""},
-      {"a peer's remark names it", "[Interface]\nPrivateKey = a\n[Peer]\n# Home router\nPublicKey = b\n",
-       "Home router", {}, false, ""},
-      {"the default route, with a comment after it",
-       "[Interface]\nPrivateKey = a\n" + peer + "AllowedIPs = 0.0.0.0/0 # everything\n", std::nullopt,
-       {"0.0.0.0/0"}, true, ""},
-      {"CR LF line ends", "# Name = Lab\r\n[Interface]\r\nPrivateKey = a\r\n[Peer]\r\nPublicKey = b\r\n"
-       "AllowedIPs = ::/0\r\n", "Lab", {"::/0"}, true, ""},
-      {"a stray name", "wg-desk", std::nullopt, {}, false, "is not a WireGuard config: it has no [Interface] section"},
-      {"comments only", "# Name = x\n", std::nullopt, {}, false,
-       "is not a WireGuard config: it has no [Interface] section"},
-      {"a peer alone", peer, std::nullopt, {}, false, "has no [Interface] section with a PrivateKey"},
-      {"an interface without its key", "[Interface]\nPrivateKey =\n" + peer, std::nullopt, {}, false,
-       "has no [Interface] section with a PrivateKey"},
-      {"an interface alone", "[Interface]\nPrivateKey = a\n", std::nullopt, {}, false,
-       "has no [Peer] section with a PublicKey"},
+      // No identity line, or one cleared at the end: still a config.
+      {interface + peer, std::nullopt, {}, false},
+      {interface + peer + "# Id =\n", std::nullopt, {}, false},
+      // A peer's first remark names it.
+      {interface + "[Peer]\n# Home router\nPublicKey = b\n", "Home router", {}, false},
+      {interface + peer + "AllowedIPs = 0.0.0.0/0 # everything\n", std::nullopt, {"0.0.0.0/0"}, true},
+      {"# Name = Lab\r\n[Interface]\r\nPrivateKey = a\r\n[Peer]\r\nPublicKey = b\r\nAllowedIPs = ::/0\r\n",
+       "Lab",
+       {"::/0"},
+       true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.text);
     const auto read = readConfig(c.text);
-    if (!c.refused.empty()) {
-      ASSERT_FALSE(read);
-      EXPECT_EQ(read.error(), c.refused);
-      continue;
-    }
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(read->label, c.label);
     EXPECT_EQ(read->allowedIps, c.allowedIps);
     EXPECT_EQ(read->carriesDefaultRoute, c.defaultRoute);
+  }
+}
+
+TEST(ConfigText, WhatDoesNotReadIsRefusedWithWhy) {
+  struct Case {
+    std::string text;
+    std::string refused;
+  };
+  const std::string noSection = "is not a WireGuard config: it has no [Interface] section";
+  const Case cases[] = {
+      {"wg-desk", noSection},
+      {"# Name = x\n", noSection},
+      {"[Peer]\nPublicKey = b\n", "has no [Interface] section with a PrivateKey"},
+      {"[Interface]\nPrivateKey =\n[Peer]\nPublicKey = b\n", "has no [Interface] section with a PrivateKey"},
+      {"[Interface]\nPrivateKey = a\n", "has no [Peer] section with a PublicKey"},
+  };
+  for (const Case& c : cases) {
+    const auto read = readConfig(c.text);
+    ASSERT_FALSE(read) << c.text;
+    EXPECT_EQ(read.error(), c.refused) << c.text;
   }
 }
 

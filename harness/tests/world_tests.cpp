@@ -451,7 +451,9 @@ TEST_F(WorldTest, PurchasedTunnelsInstallOrClash) {
   EXPECT_EQ(status()["tunnels"].size(), 2u);
 
   EXPECT_EQ(control("clashes []"), "ok");
-  okay(R"({"command":"install_issued","config":"[Interface]\nPrivateKey = k\nAddress = 10.64.0.2/32\n[Peer]\nPublicKey = p\nAllowedIPs = 0.0.0.0/0\n","issued":)" + issued + "}");
+  okay(
+      R"({"command":"install_issued","config":"[Interface]\nPrivateKey = k\nAddress = 10.64.0.2/32\n[Peer]\nPublicKey = p\nAllowedIPs = 0.0.0.0/0\n","issued":)" +
+      issued + "}");
   auto bought = tunnel("wg2");
   ASSERT_FALSE(bought.is_null());
   EXPECT_EQ(bought["issued"]["id"], "t-1");
@@ -473,9 +475,13 @@ TEST_F(WorldTest, PurchasedTunnelsInstallOrClash) {
 }
 
 TEST_F(WorldTest, OnlyOneTunnelCarriesEverything) {
-  load(R"({"now": 1800000000, "tunnels": [
-    {"name":"a","config":")" + least + R"(AllowedIPs = 0.0.0.0/0\n","policy":{"auto_on":true,"except":[]}},
-    {"name":"b","config":")" + least + R"(AllowedIPs = ::/0, 0.0.0.0/0\n","policy":{"auto_on":true,"except":[]}}]})");
+  // A tunnel that comes up on its own and carries `ranges`.
+  const auto carrying = [](const std::string& name, const std::string& ranges) {
+    return json{{"name", name},
+                {"config", "[Interface]\nPrivateKey = e\n[Peer]\nPublicKey = f\nAllowedIPs = " + ranges + "\n"},
+                {"policy", {{"auto_on", true}, {"except", json::array()}}}};
+  };
+  load(json{{"now", 1800000000}, {"tunnels", {carrying("a", "0.0.0.0/0"), carrying("b", "::/0, 0.0.0.0/0")}}}.dump());
   EXPECT_EQ(tunnel("a")["reason"], "auto");
   EXPECT_EQ(tunnel("b")["reason"], "default_route_held");
   EXPECT_EQ(tunnel("b")["default_route_held_by"], "a");

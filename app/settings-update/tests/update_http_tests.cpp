@@ -116,7 +116,9 @@ class UpdateHttpTest : public testing::Test {
         std::move(http), std::move(installer),
         Updates::Desktop{[this] { return downloads(); }, [this](const fs::path& p) { revealed.push_back(p); },
                          [this](const fs::path& p) { return room(p); }},
-        [](seams::Job job) { QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection); },
+        [](seams::Job job) {
+          QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
+        },
         [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); });
     updates->setInstallReady([this](const Updates::Prepared& p) { ready.push_back(p); });
     updates->setInstallRefused([this](const std::string& why) { refused.push_back(why); });
@@ -290,7 +292,7 @@ TEST_F(UpdateHttpTest, AFailedDownloadLetsGoOfItsFileBeforeItAnswers) {
   struct Case {
     std::string fault;  // for the plane, before the download
     UpdateHttp* over;
-    std::string why;    // empty: Qt's words, whatever they are
+    std::string why;  // empty: Qt's words, whatever they are
   };
   const Case cases[] = {
       {"endless " + std::string(update_names::imagePath), network, past},
@@ -338,7 +340,7 @@ TEST_F(UpdateHttpTest, TheRetryHasTheRoomItsFirstAttemptTook) {
   struct Case {
     std::string fault;  // armed for both attempts
     std::string why;
-    bool verified;      // the failure is the saved file's check
+    bool verified;  // the failure is the saved file's check
   };
   const Case cases[] = {
       {"endless " + std::string(update_names::imagePath), past, false},

@@ -72,7 +72,8 @@ class OneAppSocket : public testing::Test {
   }
 
   std::unique_ptr<OneApp> app() {
-    return std::make_unique<OneApp>("/run/test/control.sock", [this](std::string_view line) { said.emplace_back(line); });
+    return std::make_unique<OneApp>("/run/test/control.sock",
+                                    [this](std::string_view line) { said.emplace_back(line); });
   }
   static sockaddr_un addressOf(const QString& path) {
     sockaddr_un address{};

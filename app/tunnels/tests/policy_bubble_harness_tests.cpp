@@ -415,7 +415,8 @@ TEST_F(PolicyPageOverHarness, AStrayNameSavedAsTheConfigIsKeptWithTheDaemonsRefu
   for (const Json& line : paneRequestsFrom(from)) commands.push_back(line.value("command", ""));
   EXPECT_EQ(commands, std::vector<std::string>{"write_config"});
   ASSERT_NE(sheet->refusalCard(), nullptr);
-  EXPECT_EQ(sheet->refusalCard()->words(), "the config of wg0 is not a WireGuard config: it has no [Interface] section");
+  EXPECT_EQ(sheet->refusalCard()->words(),
+            "the config of wg0 is not a WireGuard config: it has no [Interface] section");
   EXPECT_TRUE(sheet->refusalCard()->isVisible());
   ASSERT_NE(sheet->fileEditor(), nullptr);
   EXPECT_EQ(sheet->fileEditor()->text(), "wg-desk");
