@@ -314,7 +314,9 @@ TEST_F(UpdateHttpTest, AFailedDownloadLetsGoOfItsFileBeforeItAnswers) {
     }));
     ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->status);
-    if (!c.why.empty()) EXPECT_EQ(answer->error, c.why);
+    if (!c.why.empty()) {
+      EXPECT_EQ(answer->error, c.why);
+    }
     EXPECT_FALSE(answer->error.empty());
     EXPECT_TRUE(answer->file.empty());
     EXPECT_TRUE(emptyThen) << "the temporary file was still there when the answer came";
