@@ -10,9 +10,11 @@
 #include <QMenu>
 #include <QTextBlock>
 
-CodeBox::CodeBox(std::function<void(const QString&)> edited, std::function<void()> began,
-                 std::function<void()> refused, QWidget* parent)
-    : PlainTextBox({EditorText::largest, std::move(refused)}, parent), edited(std::move(edited)), began(std::move(began)) {
+CodeBox::CodeBox(std::function<void(const QString&)> edited, std::function<void()> began, std::function<void()> refused,
+                 QWidget* parent)
+    : PlainTextBox({EditorText::largest, std::move(refused)}, parent),
+      edited(std::move(edited)),
+      began(std::move(began)) {
   setFont(Theme::mono());
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setFrameShape(QFrame::NoFrame);

@@ -93,7 +93,8 @@ void ConfigTextView::contentsChanged(int position, int added) {
   // undo step.
   std::optional<int> typed;
   const int grown = int(text_.text().size()) - int(before.text.size());
-  if (typing_ && grown >= 1 && grown <= 2 && QStringView(before.text).first(at) == QStringView(text_.text()).first(at) &&
+  if (typing_ && grown >= 1 && grown <= 2 &&
+      QStringView(before.text).first(at) == QStringView(text_.text()).first(at) &&
       QStringView(before.text).sliced(at) == QStringView(text_.text()).sliced(at + grown)) {
     typed = grown;
   }
@@ -196,4 +197,3 @@ void ConfigTextView::paint(int first, int end) {
   document->setModified(false);
   painting_ = false;
 }
-

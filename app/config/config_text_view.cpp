@@ -298,4 +298,3 @@ Syntax::Range ConfigTextView::selection() const {
   const int to = text_.toText(cursor.selectionEnd());
   return {from, to - from};
 }
-

@@ -31,10 +31,7 @@ class Filter final : public QValidator {
 }  // namespace
 
 WordField::WordField(int index, const QString& placeholder, bool last, Binding binding, QWidget* parent)
-    : LineBox({WordFieldRules::pasteBytes, true, {}}, parent),
-      place(index),
-      isLast(last),
-      binding(std::move(binding)) {
+    : LineBox({WordFieldRules::pasteBytes, true, {}}, parent), place(index), isLast(last), binding(std::move(binding)) {
   setPlaceholderText(placeholder);
   QFont font = QGuiApplication::font();
   font.setPixelSize(16);

@@ -55,32 +55,27 @@ void PasteReader::read(Take take, QClipboard::Mode mode) {
   }
   under_->reading = true;
   const XClipboard::Ask far{ask_.largestBytes, patience(), ask_.marker, ask_.keepsStart, mode == QClipboard::Selection};
-  QThreadPool::globalInstance()->start([box = box_, under = under_, number, mode, ask = ask_, far, take = std::move(take),
+  QThreadPool::globalInstance()->start([box = box_, under = under_, number, mode, ask = ask_, far,
+                                        take = std::move(take),
                                         display = qEnvironmentVariable("DISPLAY").toStdString()]() mutable {
     XClipboard::Read read = XClipboard::read(display, far);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [box = std::move(box), under = std::move(under), number, mode, ask = std::move(ask),
-         take = std::move(take), read = std::move(read)] {
+        [box = std::move(box), under = std::move(under), number, mode, ask = std::move(ask), take = std::move(take),
+         read = std::move(read)] {
           // A later paste, or the box gone, makes this one nobody's.
           if (!box || under->last != number) return;
           under->reading = false;
           switch (read.outcome) {
-            case XClipboard::Outcome::text:
-              take({Outcome::text, read.text, read.cut, read.marked});
-              return;
-            case XClipboard::Outcome::tooLarge:
-              take({Outcome::tooLarge, {}, false, read.marked});
-              return;
+            case XClipboard::Outcome::text: take({Outcome::text, read.text, read.cut, read.marked}); return;
+            case XClipboard::Outcome::tooLarge: take({Outcome::tooLarge, {}, false, read.marked}); return;
             case XClipboard::Outcome::failed:
               // The display would not take a second connection: Qt's own
               // read, as before.
               take(readHere(mode, ask));
               return;
             case XClipboard::Outcome::none:
-            case XClipboard::Outcome::noAnswer:
-              take({});
-              return;
+            case XClipboard::Outcome::noAnswer: take({}); return;
           }
         },
         Qt::QueuedConnection);
@@ -114,7 +109,8 @@ bool PasteReader::fits(QStringView before, QStringView incoming, QStringView aft
 }
 
 PasteReader::Pasted PasteReader::bounded(const QString& text, const Ask& ask) {
-  if (text.size() <= ask.largestBytes / 3 || utf8Bytes(text) <= ask.largestBytes) return {Outcome::text, text, false, false};
+  if (text.size() <= ask.largestBytes / 3 || utf8Bytes(text) <= ask.largestBytes)
+    return {Outcome::text, text, false, false};
   if (!ask.keepsStart) return {Outcome::tooLarge, {}, false, false};
   // Whole characters up to the bound.
   qsizetype bytes = 0;

@@ -23,7 +23,8 @@ void bringIntoView(QWidget* widget, int margin) {
       QCoreApplication::sendPostedEvents(level, QEvent::LayoutRequest);
     }
     for (QWidget* level = widget->parentWidget(); level; level = level->parentWidget()) {
-      if (auto* area = qobject_cast<QScrollArea*>(level); area && area->widget() && area->widget()->isAncestorOf(widget)) {
+      if (auto* area = qobject_cast<QScrollArea*>(level);
+          area && area->widget() && area->widget()->isAncestorOf(widget)) {
         area->ensureWidgetVisible(widget, 0, margin);
       }
     }

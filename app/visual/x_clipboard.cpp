@@ -74,7 +74,10 @@ Read read(const std::string& display, const Ask& ask) {
   if (screens.rem == 0) return out;
 
   const QByteArray markerName = ask.marker.toUtf8();
-  const std::string_view names[] = {ask.primary ? "PRIMARY" : "CLIPBOARD", "UTF8_STRING", "INCR", "TARGETS",
+  const std::string_view names[] = {ask.primary ? "PRIMARY" : "CLIPBOARD",
+                                    "UTF8_STRING",
+                                    "INCR",
+                                    "TARGETS",
                                     "_BRAMBLECOT_PASTE",
                                     std::string_view(markerName.constData(), std::size_t(markerName.size()))};
   xcb_intern_atom_cookie_t cookies[std::size(names)];
@@ -99,8 +102,8 @@ Read read(const std::string& display, const Ask& ask) {
 
   const xcb_window_t window = xcb_generate_id(c);
   const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0,
-                    XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
 
   // Whether the owner put `target` into the property; false when it said no
   // or did not answer in time (`answered` tells which).
@@ -207,7 +210,11 @@ QString wholeCharacters(const QByteArray& bytes) {
   for (qsizetype first = end - 1; first >= 0 && first >= end - 4; --first) {
     const auto byte = static_cast<unsigned char>(bytes[first]);
     if ((byte & 0xC0) == 0x80) continue;
-    const qsizetype length = byte < 0x80 ? 1 : (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 1;
+    const qsizetype length = byte < 0x80             ? 1
+                             : (byte & 0xE0) == 0xC0 ? 2
+                             : (byte & 0xF0) == 0xE0 ? 3
+                             : (byte & 0xF8) == 0xF0 ? 4
+                                                     : 1;
     if (end - first < length) end = first;
     break;
   }

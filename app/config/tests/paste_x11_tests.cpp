@@ -63,11 +63,12 @@ const std::vector<Box>& everyBox() {
        [](QWidget& window) -> std::tuple<QWidget*, QWidget*, std::function<QString()>> {
          auto name = std::make_shared<QString>();
          auto focused = std::make_shared<bool>(false);
-         auto* field = new NameField(NameField::Owner{{[name] { return *name; }, [name](QString next) { *name = next; }},
-                                                      {[focused] { return *focused; }, [focused](bool next) { *focused = next; }},
-                                                      "wg0",
-                                                      Qt::black,
-                                                      {}});
+         auto* field = new NameField(
+             NameField::Owner{{[name] { return *name; }, [name](QString next) { *name = next; }},
+                              {[focused] { return *focused; }, [focused](bool next) { *focused = next; }},
+                              "wg0",
+                              Qt::black,
+                              {}});
          window.layout()->addWidget(field);
          return {field, field, [name] { return *name; }};
        },

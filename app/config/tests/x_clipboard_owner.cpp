@@ -123,8 +123,7 @@ int ownWithXcb(const QByteArray& text, std::size_t chunk, Manner manner) {
     xcb_atom_t answered = request.property;
     if (request.target == targets) {
       const xcb_atom_t offered[] = {targets, utf8};
-      xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, XCB_ATOM_ATOM, 32, 2,
-                          offered);
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, XCB_ATOM_ATOM, 32, 2, offered);
     } else if (request.target == utf8 && qsizetype(chunk) < text.size()) {
       const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
       xcb_change_window_attributes(c, request.requestor, XCB_CW_EVENT_MASK, &events);

@@ -154,7 +154,8 @@ TEST(NameFields, APasteTakesItsFirstLineUpToTheRoomLeftByEveryGesture) {
       {"Shift+Insert", [](NameField* field) { QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier); }},
       {"the context menu's Paste",
        [](NameField* field) {
-         QContextMenuEvent event(QContextMenuEvent::Mouse, field->rect().center(), field->mapToGlobal(field->rect().center()));
+         QContextMenuEvent event(QContextMenuEvent::Mouse, field->rect().center(),
+                                 field->mapToGlobal(field->rect().center()));
          QApplication::sendEvent(field, &event);
          QMenu* menu = field->findChild<QMenu*>();
          ASSERT_NE(menu, nullptr);

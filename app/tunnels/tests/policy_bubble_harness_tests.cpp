@@ -626,8 +626,8 @@ TEST_F(PolicyPageOverHarness, APasteRefusalAtTheTopOfAConfigComesIntoView) {
   EXPECT_TRUE(editor->text() == before);
   const QRect shown(card->mapTo(panel->viewport(), QPoint(0, 0)), card->size());
   EXPECT_TRUE(panel->viewport()->rect().contains(shown))
-      << "card at " << shown.y() << ".." << shown.bottom() << " of a view " << panel->viewport()->height() << " high, scrolled "
-      << panel->verticalScrollBar()->value() << " of " << panel->verticalScrollBar()->maximum();
+      << "card at " << shown.y() << ".." << shown.bottom() << " of a view " << panel->viewport()->height()
+      << " high, scrolled " << panel->verticalScrollBar()->value() << " of " << panel->verticalScrollBar()->maximum();
   // The top of the config, where the paste went, is still in view.
   EXPECT_GE(editor->mapTo(panel->viewport(), QPoint(0, 0)).y(), 0);
 }

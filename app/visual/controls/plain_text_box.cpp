@@ -19,14 +19,11 @@ void PlainTextBox::pasteFrom(QClipboard::Mode mode) {
       [this](const PasteReader::Pasted& pasted) {
         if (isReadOnly()) return;
         switch (pasted.outcome) {
-          case PasteReader::Outcome::text:
-            take(pasted.text);
-            return;
+          case PasteReader::Outcome::text: take(pasted.text); return;
           case PasteReader::Outcome::tooLarge:
             if (bound.refused) bound.refused();
             return;
-          case PasteReader::Outcome::none:
-            return;
+          case PasteReader::Outcome::none: return;
         }
       },
       mode);

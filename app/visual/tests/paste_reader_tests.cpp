@@ -48,7 +48,7 @@ TEST(PasteReader, ATextIsTakenWholeCutOrRefusedByItsBound) {
     Pasted pasted;
   };
   const QString euros = u"\u20ac\u20ac\u20ac"_qs;  // nine bytes
-  const QString faces = u"ab\U0001F600"_qs;         // six bytes
+  const QString faces = u"ab\U0001F600"_qs;        // six bytes
   const Case cases[] = {
       {"within the bound", "abc", 3, false, {Outcome::text, "abc", false, false}},
       {"past it, refused", "abcd", 3, false, {Outcome::tooLarge, {}, false, false}},
