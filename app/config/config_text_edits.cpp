@@ -23,10 +23,8 @@ bool ConfigTextView::keyPress(QKeyEvent* event) {
   }
   // Every binding the desktop has for these, not only Ctrl+C and Ctrl+X.
   const std::pair<QKeySequence::StandardKey, void (ConfigTextView::*)()> own[] = {
-      {QKeySequence::Copy, &ConfigTextView::copy},
-      {QKeySequence::Cut, &ConfigTextView::cut},
-      {QKeySequence::Paste, &ConfigTextView::paste},
-      {QKeySequence::Undo, &ConfigTextView::undo},
+      {QKeySequence::Copy, &ConfigTextView::copy},   {QKeySequence::Cut, &ConfigTextView::cut},
+      {QKeySequence::Paste, &ConfigTextView::paste}, {QKeySequence::Undo, &ConfigTextView::undo},
       {QKeySequence::Redo, &ConfigTextView::redo},
   };
   for (const auto& [key, action] : own) {
@@ -78,14 +76,11 @@ void ConfigTextView::pasteRead(int revision, const PasteReader::Pasted& pasted) 
   // would go into another one: it is dropped.
   if (revision != text_.revision() || editor_->isReadOnly()) return;
   switch (pasted.outcome) {
-    case PasteReader::Outcome::text:
-      takePasted(pasted.text, pasted.marked);
-      return;
+    case PasteReader::Outcome::text: takePasted(pasted.text, pasted.marked); return;
     case PasteReader::Outcome::tooLarge:
       if (inputs_.refuse) inputs_.refuse(EditorText::tooLarge);
       return;
-    case PasteReader::Outcome::none:
-      return;
+    case PasteReader::Outcome::none: return;
   }
 }
 
@@ -171,10 +166,8 @@ void ConfigTextView::redo() {
 std::unique_ptr<QMenu> ConfigTextView::contextMenu(QPoint position) {
   std::unique_ptr<QMenu> menu(editor_->createStandardContextMenu(position));
   const std::pair<const char*, void (ConfigTextView::*)()> own[] = {
-      {"edit-copy", &ConfigTextView::copy},
-      {"edit-cut", &ConfigTextView::cut},
-      {"edit-paste", &ConfigTextView::paste},
-      {"edit-undo", &ConfigTextView::undo},
+      {"edit-copy", &ConfigTextView::copy},   {"edit-cut", &ConfigTextView::cut},
+      {"edit-paste", &ConfigTextView::paste}, {"edit-undo", &ConfigTextView::undo},
       {"edit-redo", &ConfigTextView::redo},
   };
   for (QAction* action : menu->actions()) {
