@@ -83,7 +83,7 @@ class Page : public QWidget {
  public:
   Page(ColorScheme scheme, bool cancels, std::optional<std::string> board,
        const std::function<void(StillKeeper&, ImportModel&, ImportBody&)>& act) {
-    model = ImportModel::make({store, "this Mac", {}, {}, cancels, timeline, [board] { return board; },
+    model = ImportModel::make({store, "this Mac", {}, {}, cancels, timeline, [board](auto take) { take(board); },
                                [] { return 0x5eed1e55u; }, [] { return std::optional<std::string>("Q8WZ3KCF0D5M2TRV7XNB6HJ4PA"); }});
     body = new ImportBody(model, nullptr, nullptr, timeline);
     body->setScheme(scheme);

@@ -62,8 +62,10 @@ class ImportModel : public std::enable_shared_from_this<ImportModel> {
     bool cancels = true;
     // Runs the paste card's 5 s refusal.
     Motion::Timeline& timeline;
-    // The text on the pasteboard, or none.
-    std::function<std::optional<std::string>()> pasteboard;
+    // Reads the text on the pasteboard and calls `take` with it, or with
+    // none, at once or later on the same thread: another program may take
+    // its time to serve it.
+    std::function<void(std::function<void(std::optional<std::string>)> take)> pasteboard;
     // Seeds of the sparkles, drawn from 1 to 2^32 - 1; random when empty.
     std::function<std::uint32_t()> draw = {};
     // New identities; Ident::mint when empty.
@@ -199,6 +201,8 @@ class ImportModel : public std::enable_shared_from_this<ImportModel> {
   void tell();
   void keepScanned(TunnelConfig config);
   void append(Added row);
+  // What a paste read: a link put in hand, or the card's refusal.
+  void pasted(const std::optional<std::string>& board);
   void setRefused(std::string words);
   void dropRefused();
   // Puts `text` in hand, `link` being what it reads as (none: no link).

@@ -82,7 +82,7 @@ class ScreenSample : public QWidget {
          .close = {},
          .unkept = {}},
         this, stillTimeline(),
-        PassphrasePasteboard{.string = [this] { return board.text(); }, .hold = [](const QString&) {}}, library,
+        PassphrasePasteboard{.read = [this](auto take) { take(board.text()); }, .hold = [](const QString&) {}}, library,
         Motion::Access{.reduceMotion = true, .reduceTransparency = false});
     body->setScheme(scheme);
     column->addWidget(body);

@@ -3,6 +3,7 @@
 #include "controls/buttons.hpp"
 #include "controls/small_views.hpp"
 #include "passphrase/lens.hpp"
+#include "visual/paste_reader.hpp"
 #include "visual/platform.hpp"
 
 #include <QHBoxLayout>
@@ -10,9 +11,13 @@
 
 namespace {
 
-PassphrasePasteboard desktopPasteboard() {
+// A link or a passphrase is a few hundred bytes: the start of anything
+// much longer is read, and refused as any other text that is neither.
+constexpr qsizetype linkBytes = 64 * 1024;
+
+PassphrasePasteboard desktopPasteboard(QObject* body) {
   return {
-      .string = [] { return PlatformPasteboard::string(); },
+      .read = PasteReader::textReader(body, linkBytes),
       .hold = [](const QString& text) { PlatformPasteboard::hold(text); },
   };
 }
@@ -33,7 +38,7 @@ PassphraseBody::PassphraseBody(PassphraseFlow::Parameters parameters, QWidget* p
                                std::optional<PassphrasePasteboard> pasteboard, PassphraseLibrary library,
                                std::optional<Motion::Access> access)
     : QWidget(parent),
-      model(std::make_unique<PassphraseFlow>(std::move(parameters), pasteboard ? *pasteboard : desktopPasteboard(),
+      model(std::make_unique<PassphraseFlow>(std::move(parameters), pasteboard ? *pasteboard : desktopPasteboard(this),
                                              timeline, std::move(library))),
       timeline(timeline),
       access(access ? *access : Motion::Access::fromSettings(QSettings())) {

@@ -201,7 +201,12 @@ void PassphraseFlow::addPressed() {
 
 void PassphraseFlow::pastePressed() {
   if (current != Step::entering || taken() || refusal) return;
-  takePasted();
+  if (!pasteboard.read) return takePasted(std::nullopt);
+  pasteboard.read(weakly(alive, [this](std::optional<QString> board) {
+    // The screen may have moved on while the clipboard's owner served it.
+    if (current != Step::entering || taken()) return;
+    takePasted(board);
+  }));
 }
 
 void PassphraseFlow::scanPressed() {
@@ -425,9 +430,9 @@ void PassphraseFlow::notKept(KeychainStatus status) {
   failing = deviceCapitalised() + QStringLiteral(" would not keep the key (%1).").arg(status);
 }
 
-void PassphraseFlow::takePasted() {
+void PassphraseFlow::takePasted(const std::optional<QString>& board) {
   failing.reset();
-  const QString text = pasteboard.string ? pasteboard.string().value_or(QString()).trimmed() : QString();
+  const QString text = board.value_or(QString()).trimmed();
   if (text.isEmpty()) {
     refusal = QStringLiteral("Nothing to paste");
     tell();

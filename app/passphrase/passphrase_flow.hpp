@@ -37,8 +37,10 @@ struct PassphraseAccount {
 
 // The clipboard as the flow uses it.
 struct PassphrasePasteboard {
-  // The plain text on the clipboard, or none.
-  std::function<std::optional<QString>()> string;
+  // Reads the plain text on the clipboard and calls `take` with it, or
+  // with none, at once or later on the same thread: another program may
+  // take its time to serve it.
+  std::function<void(std::function<void(std::optional<QString>)> take)> read;
   // Copies a secret, concealed from clipboard history and cleared later.
   std::function<void(const QString&)> hold;
 };
@@ -163,7 +165,7 @@ class PassphraseFlow {
   void ask();
   void take();
   void confirm();
-  void takePasted();
+  void takePasted(const std::optional<QString>& board);
   void copy();
   void clear();
   void adopt(const Account& account);

@@ -82,6 +82,15 @@ void PasteReader::read(Take take, QClipboard::Mode mode) {
   });
 }
 
+PasteReader::TextRead PasteReader::textReader(QObject* box, qsizetype largestBytes) {
+  auto reader = std::make_shared<PasteReader>(box, Ask{largestBytes, true, {}});
+  return [reader](TextTake take) {
+    reader->read([take = std::move(take)](const Pasted& pasted) {
+      take(pasted.outcome == Outcome::text ? std::optional<QString>(pasted.text) : std::nullopt);
+    });
+  };
+}
+
 qsizetype PasteReader::utf8Bytes(QStringView text) {
   qsizetype bytes = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class PasteReader {
  public:
@@ -61,6 +62,15 @@ class PasteReader {
   void read(Take take, QClipboard::Mode mode = QClipboard::Clipboard);
   // Whether a read is under way on a worker.
   bool reading() const;
+
+  // A read of the clipboard's text for a model behind a button: calls its
+  // `take` on `box`'s thread with the text, or none when there is none,
+  // and never once `box` is gone. A text past `largestBytes` comes as its
+  // start, which a caller looking for something short refuses as it
+  // refuses any other text.
+  using TextTake = std::function<void(std::optional<QString>)>;
+  using TextRead = std::function<void(TextTake)>;
+  static TextRead textReader(QObject* box, qsizetype largestBytes);
 
   // What a text held in full gives for `ask`.
   static Pasted bounded(const QString& text, const Ask& ask);

@@ -52,8 +52,6 @@ Board& general() {
   return *board;
 }
 
-std::optional<QString> string() { return general().text(); }
-
 std::optional<QString> plain(const QMimeData* source) {
   if (!source || !source->hasText()) return std::nullopt;
   return source->text();

@@ -45,7 +45,6 @@ class Board {
 // The desktop clipboard (QClipboard), made on first use.
 Board& general();
 
-std::optional<QString> string();
 // The plain text a paste or a drop carries, none when it has no text. Only
 // the plain form is read: rich, HTML and Markdown forms never reach a text
 // document, whose readers of them have crashed on desktop clipboards.

@@ -46,7 +46,7 @@ struct Sheet : ::testing::Test {
     store.held = {account};
     store.keys[account] = keyOf(7);
     auto model = ImportModel::make({store, "this Mac", [this](const std::string& id) { kept.push_back(id); },
-                                    [this] { ++closed; }, cancels, timeline, [this] { return board; },
+                                    [this] { ++closed; }, cancels, timeline, [this](auto take) { take(board); },
                                     [] { return 7u; }, [] { return std::optional<std::string>("NEWID"); }});
     body = std::make_unique<ImportBody>(model, nullptr, nullptr, timeline, access);
     body->resize(480, 900);

@@ -52,7 +52,7 @@ class ImportEndToEnd : public linktest::LinkFixture {
     model.start();
     ASSERT_TRUE(queue.runUntil([&] { return model.state().has_value(); }));
     panel = ImportModel::make({*keys, "this Mac", [this](const std::string& id) { kept.push_back(id); },
-                               [this] { ++closed; }, true, timeline, [this] { return board; }});
+                               [this] { ++closed; }, true, timeline, [this](auto take) { take(board); }});
     panel->appear();
   }
 

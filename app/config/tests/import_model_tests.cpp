@@ -21,7 +21,7 @@ struct Panel : ::testing::Test {
     store.held = {account};
     store.keys[account] = keyOf(7);
     model = ImportModel::make({store, "this Mac", [this](const std::string& id) { kept.push_back(id); },
-                               [this] { ++closed; }, true, timeline, [this] { return board; },
+                               [this] { ++closed; }, true, timeline, [this](auto take) { take(board); },
                                [] { return 42u; }, [this] { return nextId; }});
   }
 

@@ -9,7 +9,10 @@
 #include "config/code_box.hpp"
 #include "config/config_text_view.hpp"
 #include "config/editor_text.hpp"
+#include "controls/buttons.hpp"
+#include "passphrase/passphrase_body.hpp"
 #include "passphrase/word_field.hpp"
+#include "seams/timeline.hpp"
 #include "tunnels/name_field.hpp"
 #include "visual/paste_reader.hpp"
 #include "x_clipboard_owner.hpp"
@@ -32,6 +35,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -282,6 +286,69 @@ TEST(PasteFromX, ANameBoxTakesTheFirstLineOfALargeClipboard) {
   QTest::keyClick(shown.keys, Qt::Key_V, Qt::ControlModifier);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.text().isEmpty(); }, 20000));
   EXPECT_EQ(shown.text(), "[Peer]");
+}
+
+// The passphrase screen's "Click to paste the link" card, over a slow
+// owner: the window goes on while the owner holds back, and what it then
+// serves, a config rather than a link, is refused in the card.
+TEST(PasteFromX, ThePassphraseLinkCardNeverHoldsTheWindow) {
+  XClipboardOwner::Owner owner({"--own-xcb", "300000", "1048576", "held"});
+  Motion::SteppedTimeline clock;
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* elsewhere = new QLineEdit(&window);
+  column->addWidget(elsewhere);
+  auto* body = new PassphraseBody({.device = "this Mac", .opening = PassphraseStep::choosing}, &window, clock,
+                                  std::nullopt, {}, Motion::Access{.reduceMotion = true, .reduceTransparency = false});
+  column->addWidget(body);
+  window.resize(520, 1000);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const auto click = [&](QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    clock.advance(0);
+    QCoreApplication::processEvents();
+  };
+  click(body->have());
+  click(body->pasteCard()->row());
+  QTest::keyClicks(elsewhere, "on");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(elsewhere->text(), "on");
+  EXPECT_FALSE(body->flow().refused());
+  owner.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return body->flow().refused().has_value(); }, 20000));
+  EXPECT_EQ(body->flow().refused()->toStdString(), "That is not a recovery passphrase link");
+}
+
+// The link cards' read (the passphrase screen's and the add-tunnel
+// panel's "paste the link"): the window goes on while the owner holds back,
+// and the start of a text past the bound comes, which is no link.
+TEST(PasteFromX, ALinkCardsReadNeverHoldsTheWindow) {
+  const QString served = QString::fromUtf8(XClipboardOwner::configText(300000));
+  XClipboardOwner::Owner owner({"--own-xcb", "300000", "1048576", "held"});
+  QWidget window;
+  new QVBoxLayout(&window);
+  auto* elsewhere = new QLineEdit(&window);
+  window.layout()->addWidget(elsewhere);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  elsewhere->setFocus(Qt::OtherFocusReason);
+  std::optional<std::optional<QString>> came;
+  const PasteReader::TextRead read = PasteReader::textReader(&window, 1024);
+  read([&](std::optional<QString> text) { came = std::move(text); });
+  QTest::keyClicks(elsewhere, "on");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(elsewhere->text(), "on");
+  EXPECT_FALSE(came);
+  owner.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return came.has_value(); }, 20000));
+  ASSERT_TRUE(*came);
+  // As much of its start as 1024 bytes hold, in whole characters.
+  EXPECT_TRUE(served.startsWith(**came));
+  EXPECT_LE(PasteReader::utf8Bytes(**came), 1024);
+  EXPECT_GT(PasteReader::utf8Bytes(**came), 1024 - 4);
 }
 
 // The second copy: owns the clipboard with the offered text until stopped.

@@ -71,7 +71,7 @@ struct Host {
          .close = [this] { ++closes; },
          .unkept = {}},
         &window, clock,
-        PassphrasePasteboard{.string = [this] { return board.text(); },
+        PassphrasePasteboard{.read = [this](auto take) { take(board.text()); },
                              .hold = [this](const QString& text) { PlatformPasteboard::hold(board, clock, text); }},
         std::move(library), Motion::Access{.reduceMotion = reduceMotion, .reduceTransparency = false});
     column->addWidget(body);

@@ -105,7 +105,7 @@ struct Screen {
             },
     };
     PassphrasePasteboard pasteboard{
-        .string = [this] { return board.text(); },
+        .read = [this](auto take) { take(board.text()); },
         .hold = [this](const QString& text) { PlatformPasteboard::hold(board, clock, text); },
     };
     flow = std::make_unique<PassphraseFlow>(std::move(given), std::move(pasteboard), clock, std::move(library));

@@ -39,7 +39,7 @@ struct LookScreen {
   PassphraseFlow flow;
   explicit LookScreen(bool required = false)
       : flow({.keeper = &keeper, .device = "this Mac", .scanSays = {}, .required = required, .close = {}, .unkept = {}},
-             {.string = [this] { return board.text(); }, .hold = [](const QString&) {}}, clock) {
+             {.read = [this](auto take) { take(board.text()); }, .hold = [](const QString&) {}}, clock) {
     flow.appear();
   }
   void paste(const std::string& text) {

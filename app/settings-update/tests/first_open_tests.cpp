@@ -62,7 +62,7 @@ struct Host {
     page = new FirstOpen(
         keys, defaults, [this] { ++settingsOpened; }, [this](double height) { wants.push_back(height); }, &window,
         clock,
-        PassphrasePasteboard{.string = [this] { return board.text(); }, .hold = [](const QString&) {}},
+        PassphrasePasteboard{.read = [this](auto take) { take(board.text()); }, .hold = [](const QString&) {}},
         fixedLibrary(), Motion::Access{.reduceMotion = true, .reduceTransparency = false});
     column->addWidget(page);
     window.resize(600, 900);

@@ -51,18 +51,18 @@ TEST(Pasteboard, OverlappingHoldsEachGuardOnlyTheirOwnCopy) {
 TEST(Pasteboard, DesktopClipboardMarksConcealedCopies) {
   qtApp();
   copy("plain");
-  EXPECT_EQ(string(), "plain");
+  EXPECT_EQ(general().text(), "plain");
   EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->data(concealedType).isEmpty());
   Motion::SteppedTimeline timeline;
   hold(general(), timeline, "hidden");
-  EXPECT_EQ(string(), "hidden");
+  EXPECT_EQ(general().text(), "hidden");
   EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data("x-kde-passwordManagerHint"), "secret");
   timeline.advance(120);
-  EXPECT_FALSE(string().has_value() && !string()->isEmpty());
+  EXPECT_FALSE(general().text().has_value() && !general().text()->isEmpty());
   // An image only: no string.
   QImage image(2, 2, QImage::Format_RGB32);
   QGuiApplication::clipboard()->setImage(image);
-  EXPECT_FALSE(string());
+  EXPECT_FALSE(general().text());
 }
 
 TEST(Platform, WordsSizesAndAppearance) {
