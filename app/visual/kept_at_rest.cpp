@@ -44,8 +44,10 @@ struct Watch {
   }
 
   void rested() {
+    // A millisecond short counts as rested: a wait for less could come due
+    // at the same instant on a clock that far from its start.
     const double quiet = timeline->now() - latest;
-    if (quiet < rest) return arm(rest - quiet);
+    if (quiet < rest - 0.001) return arm(rest - quiet);
     waiting.reset();
     const std::vector<Keeper*> all(keepers.begin(), keepers.end());
     for (Keeper* keeper : all) {
