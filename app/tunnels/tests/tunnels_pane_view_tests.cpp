@@ -584,7 +584,9 @@ TEST_F(Page, CardsOutOfSightLetGoOfTheirPicturesOncePaintingRests) {
   settle();
   EXPECT_EQ(kept(false), 0);
   for (const TunnelCard* card : cards) {
-    if (!inSight(card)) EXPECT_FALSE(card->watched());
+    if (!inSight(card)) {
+      EXPECT_FALSE(card->watched());
+    }
   }
   const qsizetype resting = kept(true);
   EXPECT_GT(resting, 0);
