@@ -298,8 +298,15 @@ TEST(PasteFromX, ThePassphraseLinkCardNeverHoldsTheWindow) {
   auto* column = new QVBoxLayout(&window);
   auto* elsewhere = new QLineEdit(&window);
   column->addWidget(elsewhere);
-  auto* body = new PassphraseBody({.device = "this Mac", .opening = PassphraseStep::choosing}, &window, clock,
-                                  std::nullopt, {}, Motion::Access{.reduceMotion = true, .reduceTransparency = false});
+  auto* body = new PassphraseBody({.keeper = nullptr,
+                                   .device = "this Mac",
+                                   .scanSays = {},
+                                   .required = false,
+                                   .opening = PassphraseStep::choosing,
+                                   .close = {},
+                                   .unkept = {}},
+                                  &window, clock, std::nullopt, {},
+                                  Motion::Access{.reduceMotion = true, .reduceTransparency = false});
   column->addWidget(body);
   window.resize(520, 1000);
   window.show();
