@@ -83,8 +83,15 @@ class Page : public QWidget {
  public:
   Page(ColorScheme scheme, bool cancels, std::optional<std::string> board,
        const std::function<void(StillKeeper&, ImportModel&, ImportBody&)>& act) {
-    model = ImportModel::make({store, "this Mac", {}, {}, cancels, timeline, [board](auto take) { take(board); },
-                               [] { return 0x5eed1e55u; }, [] { return std::optional<std::string>("Q8WZ3KCF0D5M2TRV7XNB6HJ4PA"); }});
+    model = ImportModel::make({store,
+                               "this Mac",
+                               {},
+                               {},
+                               cancels,
+                               timeline,
+                               [board](auto take) { take(board); },
+                               [] { return 0x5eed1e55u; },
+                               [] { return std::optional<std::string>("Q8WZ3KCF0D5M2TRV7XNB6HJ4PA"); }});
     body = new ImportBody(model, nullptr, nullptr, timeline);
     body->setScheme(scheme);
     sheet = new WindowSheet(this, body, ImportBody::sheetWidth, ImportBody::sheetPadding);

@@ -61,8 +61,7 @@ struct Host {
     column->setContentsMargins(0, 0, 0, 0);
     page = new FirstOpen(
         keys, defaults, [this] { ++settingsOpened; }, [this](double height) { wants.push_back(height); }, &window,
-        clock,
-        PassphrasePasteboard{.read = [this](auto take) { take(board.text()); }, .hold = [](const QString&) {}},
+        clock, PassphrasePasteboard{.read = [this](auto take) { take(board.text()); }, .hold = [](const QString&) {}},
         fixedLibrary(), Motion::Access{.reduceMotion = true, .reduceTransparency = false});
     column->addWidget(page);
     window.resize(600, 900);
