@@ -634,6 +634,10 @@ void TunnelCard::followPointer(QPoint pointer) {
   if (under != isHovered) setHovered(under);
 }
 
+void TunnelCard::dropHighlight() {
+  if (isHovered) setHovered(false);
+}
+
 void TunnelCard::leaveEvent(QEvent* event) {
   CardView::leaveEvent(event);
   setHovered(false);

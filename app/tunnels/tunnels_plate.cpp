@@ -331,7 +331,12 @@ bool TunnelsPlate::showCards() {
       made->setContextMenuPolicy(Qt::CustomContextMenu);
       connect(made, &TunnelCard::litChanged, this, [this, made](bool on) {
         std::erase_if(lit, [made](const QPointer<TunnelCard>& was) { return !was || was == made; });
-        if (on) lit.emplace_back(made);
+        if (!on) return;
+        // The pointer is over this card, so over no other: a card the list
+        // brought under a still pointer heard no enter from the window,
+        // and hears no leave when the pointer goes on.
+        dropHighlights(made);
+        lit.emplace_back(made);
       });
       const std::string name = each.name;
       connect(made, &QWidget::customContextMenuRequested, this, [this, made, name](const QPoint& at) {
@@ -470,6 +475,19 @@ void TunnelsPlate::followPointer() {
   }
 }
 
+void TunnelsPlate::dropHighlights(const TunnelCard* kept) {
+  for (const QPointer<TunnelCard>& made : std::vector(lit.begin(), lit.end()))
+    if (made && made != kept) made->dropHighlight();
+}
+
+void TunnelsPlate::watchWindow() {
+  QWidget* now = window();
+  if (now == watchedWindow) return;
+  if (watchedWindow && watchedWindow != parentWidget()) watchedWindow->removeEventFilter(this);
+  watchedWindow = now;
+  if (now != this) now->installEventFilter(this);
+}
+
 void TunnelsPlate::report() {
   if (!discs) return;
   const QRectF box = plateView->plateRect();
@@ -488,6 +506,14 @@ void TunnelsPlate::report() {
 }
 
 bool TunnelsPlate::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watchedWindow) {
+    // The pointer left the window, so it lies over no card. The window
+    // tells only the widget it last sent the pointer to, which need not be
+    // a card lit by the list moving under the pointer.
+    if (event->type() == QEvent::Leave) dropHighlights();
+    if (watched != this && watched != parent()) return QWidget::eventFilter(watched, event);
+  }
+  if (watched == this && event->type() == QEvent::Show) watchWindow();
   switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:

@@ -130,6 +130,10 @@ class TunnelsPlate : public QWidget {
   void report();
   // The cards moved under a still pointer: the highlight goes with it.
   void followPointer();
+  // No card but `kept` (none: no card at all) lies under the pointer.
+  void dropHighlights(const TunnelCard* kept = nullptr);
+  // Hears when the pointer leaves the window the plate now stands in.
+  void watchWindow();
   CardActions cardActions(const std::string& name);
   const Proto::TunnelState* tunnel(const std::string& name) const;
 
@@ -167,6 +171,7 @@ class TunnelsPlate : public QWidget {
   // The cards that hold the highlight (one, but for a moment between a
   // leave and an enter).
   std::vector<QPointer<TunnelCard>> lit;
+  QPointer<QWidget> watchedWindow;
   // The open card's name, then the cards' names in the order Tab last
   // walked them.
   std::vector<std::string> tabbed;
