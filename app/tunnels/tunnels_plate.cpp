@@ -419,7 +419,8 @@ void TunnelsPlate::followTabs() {
 QMenu* TunnelsPlate::rowMenu(const Proto::TunnelState& tunnel, bool open, const PlateActions& actions,
                              ColorScheme scheme, QWidget* parent) {
   auto* menu = new QMenu(parent);
-  // Menus have no destructive role here: such an item's words take the bad colour.
+  // Menus have no destructive role here: such an item's words take the
+  // destructive colour, as the desktop marks one.
   menu->setStyle(&TintedMenu::style());
   for (const Tunnel::RowEntry& entry : Tunnel::rowMenu(tunnel, open)) {
     using Act = Tunnel::RowEntry::Act;
@@ -429,7 +430,7 @@ QMenu* TunnelsPlate::rowMenu(const Proto::TunnelState& tunnel, bool open, const 
     }
     QAction* action = menu->addAction(PoppedMenu::plain(text(entry.title)));
     action->setEnabled(entry.enabled);
-    if (entry.destructive) TintedMenu::tint(*action, Theme::bad(scheme));
+    if (entry.destructive) TintedMenu::tint(*action, Theme::destructive(scheme));
     // The menu acts on the tunnel as it was when the menu opened.
     QObject::connect(action, &QAction::triggered, menu, [entry, tunnel, actions] {
       switch (entry.act) {

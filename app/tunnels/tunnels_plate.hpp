@@ -94,7 +94,7 @@ class TunnelsPlate : public QWidget {
   const PlateValues& values() const { return shown; }
 
   // The row menu of `tunnel`, whose card is open or not; the caller owns
-  // it. "Remove from this Mac" is drawn in the bad colour.
+  // it. "Remove from this Mac" is drawn in the destructive colour.
   static QMenu* rowMenu(const Proto::TunnelState& tunnel, bool open, const PlateActions& actions,
                         ColorScheme scheme, QWidget* parent = nullptr);
 
