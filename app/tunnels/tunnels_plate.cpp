@@ -183,7 +183,10 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, const seams::Timeline& clock, QWid
 
 bool TunnelsPlate::followVeil() {
   const bool dimming = dim.running(timeline.now());
+  const bool covered = veil->isVisible();
   veil->setVisible(shown.loading || dimming);
+  // Uncovered, the card under a still pointer takes the highlight.
+  if (covered && !veil->isVisible()) followPointer();
   return dimming;
 }
 
@@ -467,13 +470,28 @@ void TunnelsPlate::followPointer() {
   const QPoint pointer = QCursor::pos();
   for (const QPointer<TunnelCard>& made : std::vector(lit.begin(), lit.end()))
     if (made) made->followPointer(pointer);
-  for (QWidget* at = cardColumn->childAt(cardColumn->mapFromGlobal(pointer)); at && at != cardColumn;
-       at = at->parentWidget()) {
-    if (auto* made = qobject_cast<TunnelCard*>(at)) {
-      made->followPointer(pointer);
-      break;
+  // Under the veil the cards are inert, as they are to the pointer itself.
+  if (veil->isVisible()) return;
+  if (TunnelCard* made = cardAt(cardColumn->mapFromGlobal(pointer))) made->followPointer(pointer);
+}
+
+TunnelCard* TunnelsPlate::cardAt(QPoint at) const {
+  // By its place in the column, where the cards stand top to bottom: a
+  // long list is not searched card by card.
+  int first = 0, last = cardLayout->count() - 1;
+  while (first <= last) {
+    const int middle = (first + last) / 2;
+    QWidget* card = cardLayout->itemAt(middle)->widget();
+    const QRect frame = card ? card->geometry() : QRect();
+    if (at.y() < frame.top()) {
+      last = middle - 1;
+    } else if (at.y() > frame.bottom()) {
+      first = middle + 1;
+    } else {
+      return frame.contains(at) ? qobject_cast<TunnelCard*>(card) : nullptr;
     }
   }
+  return nullptr;
 }
 
 void TunnelsPlate::dropHighlights(const TunnelCard* kept) {

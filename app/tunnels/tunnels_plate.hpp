@@ -130,6 +130,8 @@ class TunnelsPlate : public QWidget {
   void report();
   // The cards moved under a still pointer: the highlight goes with it.
   void followPointer();
+  // The card at `at` in the column's space, if any.
+  TunnelCard* cardAt(QPoint at) const;
   // No card but `kept` (none: no card at all) lies under the pointer.
   void dropHighlights(const TunnelCard* kept = nullptr);
   // Hears when the pointer leaves the window the plate now stands in.
