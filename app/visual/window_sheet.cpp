@@ -254,8 +254,8 @@ void WindowSheet::giveFocusBack() {
   QWidget* held = window()->focusWidget();
   if (held && held != this && !isAncestorOf(held)) return;
   const auto takes = [this](const QWidget* widget) {
-    return widget && widget != this && !isAncestorOf(widget) && widget->window() == window() &&
-           widget->isVisible() && widget->isEnabled();
+    return widget && widget != this && !isAncestorOf(widget) && widget->window() == window() && widget->isVisible() &&
+           widget->isEnabled();
   };
   QWidget* back = focusBefore;
   focusBefore = nullptr;
@@ -269,10 +269,8 @@ void WindowSheet::giveFocusBack() {
   }
   // As a window gives the focus back when it is in front again: a control
   // wears the ring again only when it wore it before.
-  if (back)
-    back->setFocus(Qt::ActiveWindowFocusReason);
-  else if (held)
-    held->clearFocus();
+  if (back) back->setFocus(Qt::ActiveWindowFocusReason);
+  else if (held) held->clearFocus();
 }
 
 void WindowSheet::wear(ColorScheme scheme) {

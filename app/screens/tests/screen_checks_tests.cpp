@@ -55,7 +55,8 @@ TEST(ScreenChecks, WordsFillingTheirLabelAreMeasuredAgainstTheGroundBehind) {
     bool flat;  // the ground one flat shade of the ink itself
     bool found;
   };
-  for (const Case& each : {Case{"over a textured dark ground", false, false}, Case{"ink on its own colour", true, true}}) {
+  for (const Case& each :
+       {Case{"over a textured dark ground", false, false}, Case{"ink on its own colour", true, true}}) {
     QWidget window;
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.resize(420, 40);

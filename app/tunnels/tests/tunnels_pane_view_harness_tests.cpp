@@ -349,7 +349,8 @@ TEST_F(PageOverHarness, AfterASheetTheFocusIsBackWhereItWasRingedOnlyByTheKeyboa
 
     // As the app does with a file it is handed.
     const std::string file = tabbed ? "shed.conf" : "garage.conf";
-    const std::string config = tabbed ? std::regex_replace(shedConfig, std::regex("Garden shed"), "Tool shed") : shedConfig;
+    const std::string config = tabbed ? std::regex_replace(shedConfig, std::regex("Garden shed"), "Tool shed")
+                                      : shedConfig;
     ASSERT_EQ(keys.offer(files.file(file, config).toLocalFile().toStdString()), std::nullopt);
     doors.setImporting(true);
     laidOut();

@@ -131,7 +131,8 @@ TEST(AlertBox, TheDestructiveButtonWearsItsColourAndTheEdgeReads) {
                             QPoint(size.width() - 1, size.height() / 2), QPoint(size.width() / 2, size.height() - 1)}) {
       const QColor edge = picture.pixelColor(at);
       for (const QColor& under : {Theme::ground(scheme), ground.top, ground.bottom, Theme::plateSolid(scheme)})
-        EXPECT_GE(looptest::contrast(edge, under), 1.5) << "at " << at.x() << "," << at.y() << " over " << under.name().toStdString();
+        EXPECT_GE(looptest::contrast(edge, under), 1.5)
+            << "at " << at.x() << "," << at.y() << " over " << under.name().toStdString();
     }
   }
   QApplication::setPalette(desktop);

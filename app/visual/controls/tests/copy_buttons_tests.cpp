@@ -153,7 +153,8 @@ TEST(CopyCardLook, AHyphenatedWordStaysWholeAndEveryLineHasRoom) {
   const QString says = "Paste it into the other device's add-tunnel panel.";
   const QFontMetricsF note(Theme::cardNote());
   for (int width = 200; width <= 440; width += 4) {
-    const auto laid = CopyCardLook::layout(width, "Click to copy the link", says, Theme::cardTitle(), Theme::cardNote());
+    const auto laid = CopyCardLook::layout(width, "Click to copy the link", says, Theme::cardTitle(),
+                                           Theme::cardNote());
     EXPECT_EQ(laid.saysLines.join(' '), says) << width;
     for (const QString& line : laid.saysLines) EXPECT_FALSE(line.endsWith('-')) << width << ": " << line.toStdString();
     EXPECT_GE(laid.says.height(), laid.saysLines.size() * note.lineSpacing() - 1) << width;
