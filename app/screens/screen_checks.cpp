@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -162,6 +163,43 @@ QColor strongest(const QImage& picture, const QRect& area, const QColor& ground)
 
 QString figure(double value) { return QString::number(value, 'f', 2); }
 
+// The colour most of the device pixels of `area` that `counts` takes have,
+// in steps of 8 per channel.
+QColor mostCommon(const QImage& picture, const QRect& area, const std::function<bool(QPoint)>& counts) {
+  const QRect inside = inPixels(picture, area);
+  std::map<QRgb, int> tally;
+  std::map<QRgb, QRgb> sample;
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      if (counts && !counts(QPoint(x, y))) continue;
+      const QRgb pixel = picture.pixel(x, y);
+      const QRgb key = qRgb(qRed(pixel) & ~7, qGreen(pixel) & ~7, qBlue(pixel) & ~7);
+      ++tally[key];
+      sample.emplace(key, pixel);
+    }
+  if (tally.empty()) return {};
+  const auto most = std::max_element(tally.begin(), tally.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  return QColor::fromRgb(sample[most->first]);
+}
+
+// The ground behind a label's words: the most common colour of its shown
+// part where its words leave the picture bare. Bold words can cover more of
+// their box than any one shade of a textured ground (glass over pipes).
+QColor groundBehind(QLabel* label, const QRect& shown, const QImage& picture) {
+  const double scale = picture.devicePixelRatio();
+  QImage words(label->size() * scale, QImage::Format_ARGB32_Premultiplied);
+  words.setDevicePixelRatio(scale);
+  words.fill(Qt::transparent);
+  label->render(&words, QPoint(), QRegion(), QWidget::DrawChildren);
+  const QPoint at = QPointF(QPointF(label->mapTo(label->window(), QPoint(0, 0))) * scale).toPoint();
+  const QColor bare = mostCommon(picture, shown, [&](QPoint pixel) {
+    const QPoint in = pixel - at;
+    return !words.rect().contains(in) || qAlpha(words.pixel(in)) == 0;
+  });
+  return bare.isValid() ? bare : commonColour(picture, shown);
+}
+
 void checkInside(const Control& control, QWidget* window, QStringList& found) {
   // Each parent must hold the control, except a scroll area's viewport:
   // the content it shows can be scrolled to.
@@ -245,7 +283,7 @@ void checkContrast(const Control& control, const QImage& picture, QStringList& f
   const double size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * widget->logicalDpiY() / 72.0;
   const double needed = neededContrast(size, font.bold() || font.weight() >= QFont::DemiBold);
   if (auto* label = qobject_cast<QLabel*>(widget)) {
-    const QColor ground = commonColour(picture, control.shown);
+    const QColor ground = groundBehind(label, control.shown, picture);
     const QColor ink = label->palette().color(label->foregroundRole());
     const double ratio = contrast(ink, ground);
     if (ratio < needed)
@@ -467,22 +505,7 @@ double contrast(const QColor& a, const QColor& b) {
   return (std::max(one, two) + 0.05) / (std::min(one, two) + 0.05);
 }
 
-QColor commonColour(const QImage& picture, const QRect& area) {
-  const QRect inside = inPixels(picture, area);
-  std::map<QRgb, int> counts;
-  std::map<QRgb, QRgb> sample;
-  for (int y = inside.top(); y <= inside.bottom(); ++y)
-    for (int x = inside.left(); x <= inside.right(); ++x) {
-      const QRgb pixel = picture.pixel(x, y);
-      const QRgb key = qRgb(qRed(pixel) & ~7, qGreen(pixel) & ~7, qBlue(pixel) & ~7);
-      ++counts[key];
-      sample.emplace(key, pixel);
-    }
-  if (counts.empty()) return {};
-  const auto most = std::max_element(counts.begin(), counts.end(),
-                                     [](const auto& a, const auto& b) { return a.second < b.second; });
-  return QColor::fromRgb(sample[most->first]);
-}
+QColor commonColour(const QImage& picture, const QRect& area) { return mostCommon(picture, area, {}); }
 
 int spread(const QImage& picture, const QRect& area) {
   const QRect inside = inPixels(picture, area);

@@ -146,7 +146,10 @@ SettingsPane::SettingsPane(Keys& keys, DaemonFace& daemon, Defaults& defaults, S
   // ---- the account code
   code_ = new QWidget(holder);
   auto* codeColumn = new QVBoxLayout(code_);
-  codeColumn->setContentsMargins(0, 0, 0, 0);
+  // The sections' column: their cards keep a glow's room each side, and
+  // their headings start where the cards do. Going between the two views,
+  // the left edge holds still.
+  codeColumn->setContentsMargins(int(glow.left()), 0, int(glow.right()), 0);
   codeColumn->setSpacing(16);
   back_ = ::backButton(QString::fromUtf8(SettingsWords::backToSettings), [this] { return scheme_; }, code_, timeline);
   connect(back_, &QAbstractButton::clicked, this, [this] { turn(false); });

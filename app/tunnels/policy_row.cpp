@@ -639,12 +639,16 @@ void PolicyRow::refreshCode() {
       says->setObjectName(QStringLiteral("codeSays"));
       says->setText(qs(entry.codeSays));
       says->setMaximumWidth(reach);
-      // Centred by stretches: an aligned item would lose its wrapped height.
-      auto* saysLine = new QHBoxLayout;
-      saysLine->addStretch(1);
-      saysLine->addWidget(says, 100);
-      saysLine->addStretch(1);
-      codeColumn->addLayout(saysLine);
+      // Centred by stretches: an aligned item would lose its wrapped height
+      // (measured at the column's width, drawn at its own narrower one).
+      const auto centred = [this](QWidget* wrapped) {
+        auto* line = new QHBoxLayout;
+        line->addStretch(1);
+        line->addWidget(wrapped, 100);
+        line->addStretch(1);
+        codeColumn->addLayout(line);
+      };
+      centred(says);
       codeColumn->addWidget(square, 0, Qt::AlignHCenter);
       auto* rule = new Rule(QStringLiteral("OR"), codeBox);
       rule->setScheme(scheme);
@@ -656,7 +660,7 @@ void PolicyRow::refreshCode() {
                                 false, codeBox);
       copy->setScheme(scheme);
       copy->setMaximumWidth(reach);
-      codeColumn->addWidget(copy, 0, Qt::AlignHCenter);
+      centred(copy);
       break;
     }
     case PolicyRowModel::CodeShows::waiting:

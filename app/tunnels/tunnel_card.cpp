@@ -371,9 +371,12 @@ TunnelCard::TunnelCard(Tunnel::CardValues values, CardActions acts, QWidget* par
   warningSign = new CardSymbol(Symbols::warning, 13, target);
   flag = plainLabel({}, systemFont(22, QFont::Normal), target);
   Concealed::set(flag, true);
-  // A long title gives way before the switch does, onto more lines; the
-  // second line keeps to one, ending in "…".
-  title = new WrappedLabel(target);
+  // A long title gives way before the switch does, onto more lines, a word
+  // too long for a line ending in "…" as the panel's name does; the second
+  // line keeps to one, ending in "…".
+  auto* wrapped = new WrappedLabel(target);
+  wrapped->setShortensLongWords(true);
+  title = wrapped;
   title->setForegroundRole(QPalette::WindowText);
   title->setFont(Theme::cardTitle());
   second = new OneLineLabel(target);
@@ -632,6 +635,10 @@ void TunnelCard::followPointer() { followPointer(QCursor::pos()); }
 void TunnelCard::followPointer(QPoint pointer) {
   const bool under = isVisible() && rect().contains(mapFromGlobal(pointer));
   if (under != isHovered) setHovered(under);
+}
+
+void TunnelCard::dropHighlight() {
+  if (isHovered) setHovered(false);
 }
 
 void TunnelCard::leaveEvent(QEvent* event) {

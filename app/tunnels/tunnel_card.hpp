@@ -93,6 +93,9 @@ class TunnelCard : public CardView {
   // widget it entered or left.
   void followPointer();
   void followPointer(QPoint pointer);
+  // Drops the highlight: the pointer is known to be elsewhere (on another
+  // card, or out of the window).
+  void dropHighlight();
 
   // The parts tests and the plate reach.
   TunnelSwitch* tunnelSwitch() const { return toggleSwitch; }

@@ -183,7 +183,10 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, const seams::Timeline& clock, QWid
 
 bool TunnelsPlate::followVeil() {
   const bool dimming = dim.running(timeline.now());
+  const bool covered = veil->isVisible();
   veil->setVisible(shown.loading || dimming);
+  // Uncovered, the card under a still pointer takes the highlight.
+  if (covered && !veil->isVisible()) followPointer();
   return dimming;
 }
 
@@ -331,7 +334,12 @@ bool TunnelsPlate::showCards() {
       made->setContextMenuPolicy(Qt::CustomContextMenu);
       connect(made, &TunnelCard::litChanged, this, [this, made](bool on) {
         std::erase_if(lit, [made](const QPointer<TunnelCard>& was) { return !was || was == made; });
-        if (on) lit.emplace_back(made);
+        if (!on) return;
+        // The pointer is over this card, so over no other: a card the list
+        // brought under a still pointer heard no enter from the window,
+        // and hears no leave when the pointer goes on.
+        dropHighlights(made);
+        lit.emplace_back(made);
       });
       const std::string name = each.name;
       connect(made, &QWidget::customContextMenuRequested, this, [this, made, name](const QPoint& at) {
@@ -414,7 +422,8 @@ void TunnelsPlate::followTabs() {
 QMenu* TunnelsPlate::rowMenu(const Proto::TunnelState& tunnel, bool open, const PlateActions& actions,
                              ColorScheme scheme, QWidget* parent) {
   auto* menu = new QMenu(parent);
-  // Menus have no destructive role here: such an item's words take the bad colour.
+  // Menus have no destructive role here: such an item's words take the
+  // destructive colour, as the desktop marks one.
   menu->setStyle(&TintedMenu::style());
   for (const Tunnel::RowEntry& entry : Tunnel::rowMenu(tunnel, open)) {
     using Act = Tunnel::RowEntry::Act;
@@ -424,7 +433,7 @@ QMenu* TunnelsPlate::rowMenu(const Proto::TunnelState& tunnel, bool open, const 
     }
     QAction* action = menu->addAction(PoppedMenu::plain(text(entry.title)));
     action->setEnabled(entry.enabled);
-    if (entry.destructive) TintedMenu::tint(*action, Theme::bad(scheme));
+    if (entry.destructive) TintedMenu::tint(*action, Theme::destructive(scheme));
     // The menu acts on the tunnel as it was when the menu opened.
     QObject::connect(action, &QAction::triggered, menu, [entry, tunnel, actions] {
       switch (entry.act) {
@@ -461,13 +470,41 @@ void TunnelsPlate::followPointer() {
   const QPoint pointer = QCursor::pos();
   for (const QPointer<TunnelCard>& made : std::vector(lit.begin(), lit.end()))
     if (made) made->followPointer(pointer);
-  for (QWidget* at = cardColumn->childAt(cardColumn->mapFromGlobal(pointer)); at && at != cardColumn;
-       at = at->parentWidget()) {
-    if (auto* made = qobject_cast<TunnelCard*>(at)) {
-      made->followPointer(pointer);
-      break;
+  // Under the veil the cards are inert, as they are to the pointer itself.
+  if (veil->isVisible()) return;
+  if (TunnelCard* made = cardAt(cardColumn->mapFromGlobal(pointer))) made->followPointer(pointer);
+}
+
+TunnelCard* TunnelsPlate::cardAt(QPoint at) const {
+  // By its place in the column, where the cards stand top to bottom: a
+  // long list is not searched card by card.
+  int first = 0, last = cardLayout->count() - 1;
+  while (first <= last) {
+    const int middle = (first + last) / 2;
+    QWidget* card = cardLayout->itemAt(middle)->widget();
+    const QRect frame = card ? card->geometry() : QRect();
+    if (at.y() < frame.top()) {
+      last = middle - 1;
+    } else if (at.y() > frame.bottom()) {
+      first = middle + 1;
+    } else {
+      return frame.contains(at) ? qobject_cast<TunnelCard*>(card) : nullptr;
     }
   }
+  return nullptr;
+}
+
+void TunnelsPlate::dropHighlights(const TunnelCard* kept) {
+  for (const QPointer<TunnelCard>& made : std::vector(lit.begin(), lit.end()))
+    if (made && made != kept) made->dropHighlight();
+}
+
+void TunnelsPlate::watchWindow() {
+  QWidget* now = window();
+  if (now == watchedWindow) return;
+  if (watchedWindow && watchedWindow != parentWidget()) watchedWindow->removeEventFilter(this);
+  watchedWindow = now;
+  if (now != this) now->installEventFilter(this);
 }
 
 void TunnelsPlate::report() {
@@ -488,6 +525,14 @@ void TunnelsPlate::report() {
 }
 
 bool TunnelsPlate::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watchedWindow) {
+    // The pointer left the window, so it lies over no card. The window
+    // tells only the widget it last sent the pointer to, which need not be
+    // a card lit by the list moving under the pointer.
+    if (event->type() == QEvent::Leave) dropHighlights();
+    if (watched != this && watched != parent()) return QWidget::eventFilter(watched, event);
+  }
+  if (watched == this && event->type() == QEvent::Show) watchWindow();
   switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:

@@ -94,7 +94,7 @@ class TunnelsPlate : public QWidget {
   const PlateValues& values() const { return shown; }
 
   // The row menu of `tunnel`, whose card is open or not; the caller owns
-  // it. "Remove from this Mac" is drawn in the bad colour.
+  // it. "Remove from this Mac" is drawn in the destructive colour.
   static QMenu* rowMenu(const Proto::TunnelState& tunnel, bool open, const PlateActions& actions,
                         ColorScheme scheme, QWidget* parent = nullptr);
 
@@ -130,6 +130,12 @@ class TunnelsPlate : public QWidget {
   void report();
   // The cards moved under a still pointer: the highlight goes with it.
   void followPointer();
+  // The card at `at` in the column's space, if any.
+  TunnelCard* cardAt(QPoint at) const;
+  // No card but `kept` (none: no card at all) lies under the pointer.
+  void dropHighlights(const TunnelCard* kept = nullptr);
+  // Hears when the pointer leaves the window the plate now stands in.
+  void watchWindow();
   CardActions cardActions(const std::string& name);
   const Proto::TunnelState* tunnel(const std::string& name) const;
 
@@ -167,6 +173,7 @@ class TunnelsPlate : public QWidget {
   // The cards that hold the highlight (one, but for a moment between a
   // leave and an enter).
   std::vector<QPointer<TunnelCard>> lit;
+  QPointer<QWidget> watchedWindow;
   // The open card's name, then the cards' names in the order Tab last
   // walked them.
   std::vector<std::string> tabbed;

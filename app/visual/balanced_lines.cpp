@@ -1,5 +1,6 @@
 #include "visual/balanced_lines.hpp"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QRectF>
 #include <QTextOption>
@@ -55,6 +56,22 @@ double BalancedLines::wrap(QTextLayout& layout, double width) {
   }
   layout.endLayout();
   return y;
+}
+
+QString BalancedLines::shortened(const QString& text, const QFont& font, double width) {
+  const QFontMetricsF metrics(font);
+  QString out;
+  out.reserve(text.size());
+  qsizetype at = 0;
+  while (at < text.size()) {
+    qsizetype end = at;
+    const bool space = text[at].isSpace();
+    while (end < text.size() && text[end].isSpace() == space) ++end;
+    const QString run = text.mid(at, end - at);
+    out += !space && metrics.horizontalAdvance(run) > width ? metrics.elidedText(run, Qt::ElideRight, width) : run;
+    at = end;
+  }
+  return out;
 }
 
 QString BalancedLines::kept(const QString& text) {

@@ -28,6 +28,9 @@ class BalancedLines {
   // Lays `layout` out in lines `width` wide, breaking inside a word only
   // when the word is wider than the line; returns the height taken.
   static double wrap(QTextLayout& layout, double width);
+  // `text` with each word wider than `width` in `font` cut to fit and
+  // ended in "…", where a name reads better than broken mid-word.
+  static QString shortened(const QString& text, const QFont& font, double width);
 
   // The width the lines are laid out at: the room's when the text takes
   // one line, else the narrowest that takes no more lines than the room.

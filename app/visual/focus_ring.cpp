@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -85,6 +86,17 @@ FocusRule::Came came(Qt::FocusReason reason) {
   }
 }
 
+// Where the focus a control held is remembered: its window, or a sheet that
+// stands inside its window (a dialog that is no window of its own). The
+// sheet takes the focus while it is up and gives it back when it goes, as
+// a window of its own would, so what the keys did in it leaves the ring
+// the window's control wore alone.
+QWidget* scopeOf(QWidget* widget) {
+  for (QWidget* at = widget; at; at = at->parentWidget())
+    if (at->isWindow() || qobject_cast<QDialog*>(at)) return at;
+  return widget->window();
+}
+
 // Where focus that a button may not keep goes: the nearest widget around
 // it that takes focus at all (a pane that handles keys of its own), else
 // its window.
@@ -111,7 +123,8 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
         arrived(widget, static_cast<QFocusEvent*>(event)->reason());
       break;
     case QEvent::Destroy:
-      if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) rule_.forget(watched);
+      // A sheet is past telling apart from other widgets by now.
+      if (watched->isWidgetType()) rule_.forget(watched);
       break;
     case QEvent::KeyPress: {
       byKeyboard_ = true;
@@ -139,7 +152,7 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FocusRing::arrived(QWidget* widget, Qt::FocusReason reason) {
-  QWidget* window = widget->window();
+  QWidget* window = scopeOf(widget);
   if (!rings(widget)) {
     rule_.elsewhere(window);
     follow(nullptr);

@@ -55,6 +55,7 @@ QColor Theme::warn(ColorScheme s) { return pick(s, Color(0xB45309), Color(0xFBBF
 // light glass, so words take it darker there; marks and washes keep warn.
 QColor Theme::warnText(ColorScheme s) { return pick(s, Color(0x9A4507), Color(0xFBBF24)); }
 QColor Theme::bad(ColorScheme s) { return pick(s, Color(0xB91C1C), Color(0xF87171)); }
+QColor Theme::destructive(ColorScheme s) { return bad(s); }
 QColor Theme::go(ColorScheme s) { return pick(s, Color(0x15803D), Color(0x4ADE80)); }
 // White on the dark scheme's light green is 1.7:1; the ground reads there.
 QColor Theme::goInk(ColorScheme s) { return pick(s, Color(0xFFFFFF), Color(0x0F141A)); }
@@ -64,6 +65,9 @@ QColor Theme::plateEdge(ColorScheme s) { return pick(s, Color(0x11161B, 0.07), w
 QColor Theme::card(ColorScheme s) { return pick(s, Color(0xFFFFFF), white(0.05)); }
 QColor Theme::cardEdge(ColorScheme s) { return pick(s, Color(0x11161B, 0.10), white(0.12)); }
 QColor Theme::solidCard(ColorScheme s) { return pick(s, Color(0xF4F6F8), Color(0x1A2129)); }
+// Over the alert's ground, 1.9:1 or more against the grounds and plates of
+// the windows an alert stands over, where the ground alone is 1.2:1.
+QColor Theme::alertEdge(ColorScheme s) { return pick(s, Color(0x11161B, 0.30), white(0.25)); }
 
 QColor Theme::glowTint(ColorScheme s) {
   QColor c = accent(s);

@@ -56,6 +56,10 @@ struct Theme {
   // own shade is too faint for text; warn itself on the dark one.
   static QColor warnText(ColorScheme);
   static QColor bad(ColorScheme);
+  // The words of a control that destroys something (a menu item, an
+  // alert's button), as the desktop marks a destructive role: bad, which
+  // reads as text on the menus' and buttons' grounds in either scheme.
+  static QColor destructive(ColorScheme);
   static QColor go(ColorScheme);
   // A label on a button tinted go.
   static QColor goInk(ColorScheme);
@@ -65,6 +69,9 @@ struct Theme {
   static QColor card(ColorScheme);
   static QColor cardEdge(ColorScheme);
   static QColor solidCard(ColorScheme);
+  // An alert's edge, drawn over its ground: the alert's ground is the
+  // window ground, which alone barely tells it from the window under it.
+  static QColor alertEdge(ColorScheme);
   static QColor glowTint(ColorScheme);
   static QColor glow(ColorScheme);
 

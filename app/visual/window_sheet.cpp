@@ -234,12 +234,43 @@ void WindowSheet::showEvent(QShowEvent* event) {
   takeGlass();
   QDialog::showEvent(event);
   // The keys come to the sheet while it is up.
-  if (!isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
+  QWidget* held = window()->focusWidget();
+  if (held != this && !isAncestorOf(held)) {
+    focusBefore = held;
+    setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void WindowSheet::hideEvent(QHideEvent* event) {
   if (veilView) veilView->hide();
   QDialog::hideEvent(event);
+  // Only when the sheet itself goes, not its window with it. Left inside,
+  // the focus would go on to the next control after the sheet as if Tab
+  // had taken it there.
+  if (isHidden()) giveFocusBack();
+}
+
+void WindowSheet::giveFocusBack() {
+  QWidget* held = window()->focusWidget();
+  if (held && held != this && !isAncestorOf(held)) return;
+  const auto takes = [this](const QWidget* widget) {
+    return widget && widget != this && !isAncestorOf(widget) && widget->window() == window() && widget->isVisible() &&
+           widget->isEnabled();
+  };
+  QWidget* back = focusBefore;
+  focusBefore = nullptr;
+  if (!takes(back)) {
+    back = nullptr;
+    for (QWidget* next = window()->nextInFocusChain(); next && next != window(); next = next->nextInFocusChain())
+      if (takes(next) && (next->focusPolicy() & Qt::TabFocus)) {
+        back = next;
+        break;
+      }
+  }
+  // As a window gives the focus back when it is in front again: a control
+  // wears the ring again only when it wore it before.
+  if (back) back->setFocus(Qt::ActiveWindowFocusReason);
+  else if (held) held->clearFocus();
 }
 
 void WindowSheet::wear(ColorScheme scheme) {

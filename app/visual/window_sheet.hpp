@@ -5,7 +5,8 @@
 // up to the window's height less a margin above and below; taller content
 // scrolls inside it under the kit's indicator, clear of its round corners,
 // while a footer (its closing buttons) stays in sight under it. It follows
-// the window's size and the application's colour scheme while it is up.
+// the window's size and the application's colour scheme while it is up,
+// and gives the focus back to what held it when it goes.
 
 #include <QDialog>
 #include <QImage>
@@ -84,6 +85,9 @@ class WindowSheet : public QDialog {
   // shows, moves or changes scheme rather than on every paint.
   void takeGlass();
   void wear(ColorScheme scheme);
+  // Gives the focus back to what held it when the sheet came, or, when
+  // nothing did, to the window's first as a window that opens gives it.
+  void giveFocusBack();
 
   QPointer<QWidget> host;
   QPointer<QWidget> veilView;
@@ -96,4 +100,6 @@ class WindowSheet : public QDialog {
   std::function<void(ColorScheme)> told;
   ColorScheme worn;
   QImage glass;
+  // What held the focus in the window when the sheet came.
+  QPointer<QWidget> focusBefore;
 };

@@ -3,6 +3,7 @@
 // twin, or the check would pass a broken screen or cry wolf on a good one.
 
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
 #include <QScrollBar>
@@ -39,6 +40,50 @@ TEST(ScreenChecks, WindowsPastTheScreensAvailableAreaAreFound) {
     window.setGeometry(each.frame);
     const QStringList found = Screens::checkPlace(&window, screen);
     EXPECT_EQ(!found.isEmpty(), each.found) << each.what << ": " << found.join("; ").toStdString();
+  }
+}
+
+// A line of bold words that fills its label, over a ground of many close
+// shades (glass over a gradient): its ink covers more of the box than any
+// one shade of the ground, and must not be taken for the ground. Its twin,
+// words in the ground's own colour, is found.
+TEST(ScreenChecks, WordsFillingTheirLabelAreMeasuredAgainstTheGroundBehind) {
+  looptest::testApp();
+  const QColor ink(0xf2, 0xf5, 0xf8);
+  struct Case {
+    const char* what;
+    bool flat;  // the ground one flat shade of the ink itself
+    bool found;
+  };
+  for (const Case& each :
+       {Case{"over a textured dark ground", false, false}, Case{"ink on its own colour", true, true}}) {
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(420, 40);
+    auto* label = new QLabel(QString::fromUtf8("Außenstellenverbindungsgeschwindigkeits\u2026"), &window);
+    QFont font = label->font();
+    font.setPixelSize(16);
+    font.setBold(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ink);
+    label->setPalette(palette);
+    label->setGeometry(0, 10, QFontMetrics(font).horizontalAdvance(label->text()), QFontMetrics(font).height());
+    window.show();
+    QImage picture(window.size(), QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        picture.setPixelColor(x, y, each.flat ? ink : QColor(20 + x % 48, 26 + (x + y) % 40, 34 + y % 32));
+    {
+      QPainter painter(&picture);
+      painter.setFont(font);
+      painter.setPen(ink);
+      painter.drawText(label->geometry(), Qt::AlignLeft | Qt::AlignVCenter, label->text());
+    }
+    const QStringList found = Screens::check(&window, picture, {});
+    bool faint = false;
+    for (const QString& finding : found) faint = faint || finding.contains(QStringLiteral(" under "));
+    EXPECT_EQ(faint, each.found) << each.what << ": " << found.join("; ").toStdString();
   }
 }
 

@@ -9,6 +9,7 @@
 #include "passphrase/account_code_body.hpp"
 #include "passphrase/code_square.hpp"
 #include "controls/looks.hpp"
+#include "visual/card_view.hpp"
 #include "visual/fade.hpp"
 #include "visual/focus_ring.hpp"
 #include "visual/testing/event_loop_waits.hpp"
@@ -325,6 +326,30 @@ TEST_F(SettingsPaneTest, TheCodeViewDrawsTheHeldAccountsCodeAndStartsAfreshEachT
   pane->codeTile()->click();
   ASSERT_NE(pane->accountCode(), nullptr);
   EXPECT_EQ(pane->accountCode()->state().shows(), AccountCodeState::Shows::reading) << "a new panel reads again";
+}
+
+// Going from the sections to the account code and back, the left edge
+// holds still: the code view's column (its Back button, its title, its
+// copy card) stands where the cards and their headings do, and ends where
+// they end.
+TEST_F(SettingsPaneTest, TheCodeViewsColumnIsTheSectionsColumn) {
+  open({"ABCDEFGHIJKL"});
+  pane->resize(pane->sizeHint());
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  CardView* card = pane->findChild<CardView*>();
+  ASSERT_NE(card, nullptr);
+  const int left = card->mapTo(pane.get(), QPoint(0, 0)).x() + int(CardView::glowRoom.left());
+  const int right = card->mapTo(pane.get(), QPoint(card->width(), 0)).x() - int(CardView::glowRoom.right());
+
+  pane->codeTile()->click();
+  timeline.advance(1);
+  pane->resize(pane->sizeHint());
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  AccountCodeBody* body = pane->accountCode();
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->mapTo(pane.get(), QPoint(0, 0)).x(), left);
+  EXPECT_EQ(body->mapTo(pane.get(), QPoint(body->width(), 0)).x(), right);
+  EXPECT_EQ(pane->backButton()->mapTo(pane.get(), QPoint(0, 0)).x(), left);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config_editing_view.hpp"
+#include "controls/copy_buttons.hpp"
 #include "controls/refusal_card.hpp"
 #include "tunnels/pill_look.hpp"
 #include "visual/card_view.hpp"
@@ -159,6 +160,30 @@ TEST(PolicyRows, TheCodeBlockDrawsTheLinkAtTheRowsWidth) {
   EXPECT_GT(row.codeSquare()->modules(), 0);
   EXPECT_EQ(row.codeSquare()->panel(), 360);
   EXPECT_TRUE(row.codeBlock()->isVisible());
+}
+
+// The copy card under a tunnel's code, at the widths a row takes: as tall
+// as its words need at the width it is given, so no line of them is cut,
+// and "add-tunnel" stays whole on its line.
+TEST(PolicyRows, TheCopyCardUnderTheCodeShowsItsWordsWhole) {
+  for (const int width : {440, 380, 340, 300}) {
+    SCOPED_TRACE(width);
+    Usual shown;
+    PolicyRow& row = *shown.row;
+    QTest::mouseClick(row.codePill(), Qt::LeftButton);
+    shown.timeline.advance(1);
+    for (int turn = 0; turn < 2; ++turn) {
+      row.resize(width, row.hasHeightForWidth() ? row.heightForWidth(width) : row.sizeHint().height());
+      for (int settle = 0; settle < 6; ++settle) QApplication::processEvents();
+    }
+    auto* copy = row.codeBlock()->findChild<CopyCard*>();
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(copy->isVisible());
+    EXPECT_GE(copy->height(), copy->heightForWidth(copy->width())) << "at " << copy->width() << " wide";
+    const QStringList lines = copy->placed().saysLines;
+    EXPECT_EQ(lines.join(' '), "Paste it into the other device's add-tunnel panel.");
+    for (const QString& line : lines) EXPECT_FALSE(line.endsWith('-')) << line.toStdString();
+  }
 }
 
 TEST(PolicyRows, ARefusedFlipShowsTheNoteAndTheSwitchKeepsTheEntrysValue) {

@@ -197,15 +197,23 @@ TEST(TunnelCard, ClosedDetailsAreLaidOutButHiddenFromAccessibility) {
 // Too long for the card: the title wraps onto more lines, breaking inside
 // a word only when the word alone is wider than a line, and the note keeps
 // to one line that ends in "…"; neither is cut mid-letter.
+// A title of words wraps onto more lines; a word too long for a line ends
+// in "…" as the policy panel ends the same name, rather than breaking
+// mid-word with no hyphen; the card's title is still the whole name.
 TEST(TunnelCard, ALongTitleWrapsAndALongNoteEndsInAnEllipsis) {
   struct Case {
     const char* title;
     const char* note;
+    const char* shown;  // the title as it shows, the whole of it or up to its "…"
   };
   const Case cases[] = {
       {"Office in the old mill by the river, second floor, east wing",
-       "10.10.0.0/16, 10.20.0.0/16, 10.30.0.0/16, 10.40.0.0/16, 192.168.100.0/24"},
-      {"Averyveryverylongtunneltitlewithoutanyspaceinitatall", "Everything, via its peer, and a good deal more besides"},
+       "10.10.0.0/16, 10.20.0.0/16, 10.30.0.0/16, 10.40.0.0/16, 192.168.100.0/24",
+       "Office in the old mill by the river, second floor, east wing"},
+      {"Averyveryverylongtunneltitlewithoutanyspaceinitatall", "Everything, via its peer, and a good deal more besides",
+       "Averyveryverylong"},
+      {"Lab Außenstellenverbindungsgeschwindigkeitsmessungsstudio",
+       "10.40.0.0/16, 10.50.0.0/16, 10.60.0.0/16, 10.70.0.0/16, 192.168.200.0/24", "Lab Außenstellen"},
   };
   for (const Case& c : cases) {
     CardValues v = values();
@@ -214,9 +222,20 @@ TEST(TunnelCard, ALongTitleWrapsAndALongNoteEndsInAnEllipsis) {
     ShownCard shown(v);
     shown.card.resize(320, shown.card.heightForWidth(320));
     drain();
-    QLabel* title = shown.card.titleLine();
+    auto* title = qobject_cast<WrappedLabel*>(shown.card.titleLine());
+    ASSERT_NE(title, nullptr);
     const QFontMetricsF titleMetrics(title->font());
-    EXPECT_GE(title->height(), 2 * titleMetrics.height() - 1) << c.title << ": wraps";
+    const QString shownTitle = title->shownText();
+    if (std::string(c.shown) == c.title) {
+      EXPECT_EQ(shownTitle, QString::fromUtf8(c.title));
+      EXPECT_GE(title->height(), 2 * titleMetrics.height() - 1) << c.title << ": wraps";
+    } else {
+      EXPECT_TRUE(shownTitle.startsWith(QString::fromUtf8(c.shown))) << shownTitle.toStdString();
+      EXPECT_TRUE(shownTitle.endsWith(QChar(0x2026))) << shownTitle.toStdString();
+      for (const QString& word : shownTitle.split(' '))
+        EXPECT_LE(titleMetrics.horizontalAdvance(word), title->contentsRect().width()) << word.toStdString();
+    }
+    EXPECT_EQ(title->text(), QString::fromUtf8(c.title));
     EXPECT_LE(title->heightForWidth(title->width()), title->height()) << c.title << ": no line cut off";
     EXPECT_LE(title->mapTo(&shown.card, QPoint(title->width(), 0)).x(),
               shown.card.headerTarget()->mapTo(&shown.card, QPoint(shown.card.headerTarget()->width(), 0)).x())

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -37,6 +39,7 @@
 #include "shell/pane_sheet_bodies.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
 #include "visual/bubble.hpp"
+#include "visual/focus_ring.hpp"
 #include "visual/pipes.hpp"
 #include "visual/plate_view.hpp"
 #include "visual/testing/test_application.hpp"
@@ -315,6 +318,64 @@ TEST_F(PageOverHarness, ADroppedConfigIsAddedFromTheImportSheetAndItsCardOpens) 
   EXPECT_EQ(page->plate()->values().opened, "wg7");
   const std::vector<std::string> titles = cardTitles();
   EXPECT_NE(std::find(titles.begin(), titles.end(), "Garden shed"), titles.end());
+}
+
+// A config handed to the app opens the add-tunnel sheet over the pane; once
+// it is saved the sheet goes, and the focus is back where it was, ringed
+// only when the keyboard had put it there: on the pane, where Lab was last
+// picked with the mouse and the keys, no card wears the ring and Space
+// switches Lab; on Lab's switch, reached by Tab, the ring is back and Space
+// flips it. Either way no other card opens.
+TEST_F(PageOverHarness, AfterASheetTheFocusIsBackWhereItWasRingedOnlyByTheKeyboard) {
+  FocusRing ring([] { return ColorScheme::light; });
+  TunnelCard* lab = cardTitled("Lab");
+  ASSERT_NE(lab, nullptr);
+  const std::string labName = lab->values().name;
+  for (const bool tabbed : {false, true}) {
+    SCOPED_TRACE(tabbed ? "Lab's switch, reached by Tab" : "the pane, Lab picked");
+    QWidget* held = page->content();
+    if (tabbed) {
+      page->content()->setFocus();
+      for (int tabs = 0; tabs < 40 && QApplication::focusWidget() != lab->tunnelSwitch(); ++tabs) press(Qt::Key_Tab);
+      held = lab->tunnelSwitch();
+      ASSERT_EQ(ring.ringed(), held);
+    } else {
+      click(lab->headerTarget());
+      press(Qt::Key_Escape);  // closes Lab, keeps the pick
+      ASSERT_EQ(page->model().picked(), labName);
+      ASSERT_EQ(ring.ringed(), nullptr);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), held);
+
+    // As the app does with a file it is handed.
+    const std::string file = tabbed ? "shed.conf" : "garage.conf";
+    const std::string config = tabbed ? std::regex_replace(shedConfig, std::regex("Garden shed"), "Tool shed")
+                                      : shedConfig;
+    ASSERT_EQ(keys.offer(files.file(file, config).toLocalFile().toStdString()), std::nullopt);
+    doors.setImporting(true);
+    laidOut();
+    ASSERT_TRUE(page->importSheet() && page->importSheet()->isVisible());
+    auto* panel = page->importSheet()->findChild<ImportBody*>();
+    ASSERT_TRUE(panel && panel->state().opened());
+    ASSERT_TRUE(panel->readSave()->isEnabled());
+    click(panel->readSave());
+    ASSERT_TRUE(queue.runUntil([&] { return !doors.importing(); }));
+    laidOut();
+    ASSERT_EQ(page->importSheet(), nullptr);
+    const std::optional<std::string> added = page->model().opened();
+
+    EXPECT_EQ(QApplication::focusWidget(), held);
+    EXPECT_EQ(ring.ringed(), tabbed ? held : nullptr);
+    const std::size_t before = sent().size();
+    press(Qt::Key_Space);
+    ASSERT_TRUE(queue.runUntil([&] { return sent().size() > before; }));
+    // Turned on, or back to what its policy says.
+    const std::string command = sent()[before]["command"];
+    EXPECT_TRUE(command == "set_override" || command == "clear_override") << command;
+    EXPECT_EQ(sent()[before]["tunnel"], labName);
+    EXPECT_EQ(page->model().opened(), added);
+    report();
+  }
 }
 
 TEST_F(PageOverHarness, TheKeyboardWalksTheCardsInOrderFlipsSwitchesAndClosesWhatIsOpen) {
@@ -720,6 +781,95 @@ TEST_F(PageOverHarness, EscapeFromTheRowMenuLeavesNoHighlightWhereThePointerIsNo
   laidOut();
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
   EXPECT_FALSE(card->hovered());
+}
+
+// "Edit tunnels" opened and closed, the pointer on Office, the wheel turned
+// until Studio lies under it, then a move straight onto Pi and out of the
+// window: the highlight goes with the pointer at every step, and no card
+// keeps it once the pointer has left. The bubble's panel goes away under
+// the pointer, so the window's idea of what the pointer was last over is
+// gone with it; and the card the list brought under the pointer never
+// heard an enter, so it hears no leave either.
+TEST_F(PageOverHarness, TheHighlightFollowsThePointerAfterTheBubbleThroughAScrollAndOutOfTheWindow) {
+  // Office in sight, and the list longer than the window.
+  window.resize(640, 560);
+  timeline.advance(2);
+  laidOut();
+  QWindow* handle = window.windowHandle();
+  ASSERT_NE(handle, nullptr);
+  const auto pointAt = [&](QPoint inWindow) {
+    QCursor::setPos(window.mapToGlobal(inWindow));
+    QTest::mouseMove(handle, inWindow);
+    laidOut();
+  };
+  const auto lit = [&] {
+    std::vector<std::string> titles;
+    for (const TunnelCard* card : page->plate()->cards())
+      if (card->hovered()) titles.push_back(card->values().title);
+    return titles;
+  };
+  const auto centreOf = [&](const char* title) {
+    TunnelCard* card = cardTitled(title);
+    return card ? card->mapTo(&window, card->rect().center()) : QPoint();
+  };
+
+  // The panel opens over the pane and closes again, the pointer over it.
+  page->followPolicies(PaneSheetBodies::editors(model, defaults, timeline));
+  page->model().setShowingPolicy(true);
+  timeline.advance(2);
+  laidOut();
+  PolicyPanel* panel = window.findChild<PolicyPanel*>();
+  ASSERT_NE(panel, nullptr);
+  pointAt(panel->mapTo(&window, panel->rect().center()));
+  press(Qt::Key_Escape);
+  timeline.advance(2);
+  laidOut();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  laidOut();
+  ASSERT_EQ(window.findChild<PolicyPanel*>(), nullptr);
+
+  ASSERT_TRUE(window.rect().contains(centreOf("Office")));
+  pointAt(centreOf("Office"));
+  if (QCursor::pos() != window.mapToGlobal(centreOf("Office"))) GTEST_SKIP() << "no pointer to place here";
+  EXPECT_EQ(lit(), std::vector<std::string>{"Office"});
+
+  // The wheel turned over the still pointer, a notch at a time (down for a
+  // negative step), until the card titled `title` has come under it.
+  const auto wheelUntil = [&](const char* title, int step) {
+    const QPoint still = window.mapFromGlobal(QCursor::pos());
+    TunnelCard* card = cardTitled(title);
+    for (int notch = 0; notch < 12 && card && !card->rect().contains(card->mapFrom(&window, still)); ++notch) {
+      QWheelEvent wheel(QPointF(still), QPointF(window.mapToGlobal(still)), QPoint(), QPoint(0, 120 * step),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      // As the window system's (sendEvent would make it the program's), so
+      // it travels up from the card to the list.
+      QSpontaneKeyEvent::setSpontaneous(&wheel);
+      QCoreApplication::instance()->notify(handle, &wheel);
+      timeline.advance(1);
+      laidOut();
+    }
+    return card && card->rect().contains(card->mapFrom(&window, still));
+  };
+  const auto leaveTheWindow = [&] {
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(handle, &leave);
+    laidOut();
+  };
+
+  ASSERT_TRUE(wheelUntil("Studio", -1)) << "the wheel must bring Studio under the pointer";
+  EXPECT_EQ(lit(), std::vector<std::string>{"Studio"});
+  pointAt(centreOf("Pi at the cottage"));
+  EXPECT_EQ(lit(), std::vector<std::string>{"Pi at the cottage"});
+  leaveTheWindow();
+  EXPECT_EQ(lit(), std::vector<std::string>{});
+
+  // Back in, the wheel brings another card under the pointer, which then
+  // leaves the window from there.
+  pointAt(centreOf("Pi at the cottage"));
+  ASSERT_TRUE(wheelUntil("Office", 1)) << "the wheel must bring Office under the pointer";
+  EXPECT_EQ(lit(), std::vector<std::string>{"Office"});
+  leaveTheWindow();
+  EXPECT_EQ(lit(), std::vector<std::string>{});
 }
 
 }  // namespace

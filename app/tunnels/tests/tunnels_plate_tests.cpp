@@ -310,6 +310,45 @@ TEST(RowMenu, EntriesAndEnabledStatesByKindOfTunnel) {
   }
 }
 
+// "Remove from this Mac" as the desktop shows a destructive item: its words
+// drawn in the destructive colour, the other items' in the ink, whichever
+// theme the app wears.
+TEST(RowMenu, RemoveIsDrawnInTheDestructiveColour) {
+  testApp();
+  const QPalette desktop = QApplication::palette();
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+    QApplication::setPalette(Theme::palette(scheme, desktop));
+    std::unique_ptr<QMenu> menu(TunnelsPlate::rowMenu(purchased("wg9"), false, {}, scheme));
+    menu->popup(QPoint(40, 40));
+    QCoreApplication::processEvents();
+    const QImage picture = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const double scale = picture.devicePixelRatio();
+    // How near the pixels of the item titled `title` come to `colour`,
+    // summed over the channels: 0 where a stroke of its words is in it.
+    const auto nearest = [&](const QString& title, const QColor& colour) {
+      int least = 3 * 255;
+      for (QAction* action : menu->actions()) {
+        if (action->text() != title) continue;
+        const QRect item = menu->actionGeometry(action);
+        const QRect drawn(QPointF(QPointF(item.topLeft()) * scale).toPoint(), item.size() * scale);
+        for (int y = drawn.top(); y <= drawn.bottom(); ++y)
+          for (int x = drawn.left(); x <= drawn.right(); ++x) {
+            const QColor seen = picture.pixelColor(x, y);
+            least = std::min(least, std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green()) +
+                                        std::abs(seen.blue() - colour.blue()));
+          }
+      }
+      return least;
+    };
+    EXPECT_LT(nearest("Remove from this Mac", Theme::destructive(scheme)), 24);
+    EXPECT_LT(nearest("Show Details", Theme::ink(scheme)), 24);
+    EXPECT_GT(nearest("Show Details", Theme::destructive(scheme)), 100);
+    menu->close();
+  }
+  QApplication::setPalette(desktop);
+}
+
 TEST(RowMenu, ActionsCopySwitchOpenAndRemoveAtOnce) {
   ShownPlate shown;
   PlateActions actions;

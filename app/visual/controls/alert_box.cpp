@@ -1,8 +1,13 @@
 #include "controls/alert_box.hpp"
 
+#include "visual/platform.hpp"
+#include "visual/theme.hpp"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 
@@ -60,13 +65,26 @@ QPushButton* AlertBox::add(const QString& title, Role role) {
   QPushButton* button = addButton(title, qtRole);
   if (!first_) first_ = button;
   if (role == Role::cancel && !cancel_) cancel_ = button;
-  if (role == Role::destructive) destructive_ = true;
+  if (role == Role::destructive) {
+    destructive_.push_back(button);
+    tintDestructive();
+  }
   chooseDefault();
   return button;
 }
 
+void AlertBox::tintDestructive() {
+  const QColor words = Theme::destructive(PlatformAppearance::of(palette()));
+  for (QPushButton* button : destructive_) {
+    QPalette tinted = button->palette();
+    // Disabled, it greys as any button does.
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) tinted.setColor(group, QPalette::ButtonText, words);
+    button->setPalette(tinted);
+  }
+}
+
 void AlertBox::chooseDefault() {
-  QPushButton* chosen = destructive_ && cancel_ ? cancel_ : first_;
+  QPushButton* chosen = !destructive_.empty() && cancel_ ? cancel_ : first_;
   // The other buttons must not take the default over when they get the
   // focus: Return presses the chosen one until the user moves to another.
   for (QAbstractButton* button : buttons())
@@ -91,6 +109,23 @@ void AlertBox::showEvent(QShowEvent* event) {
   fitWidth();
   if (QPushButton* chosen = defaultButton()) chosen->setFocus();
   QMessageBox::showEvent(event);
+}
+
+void AlertBox::paintEvent(QPaintEvent* event) {
+  QMessageBox::paintEvent(event);
+  QPainter painter(this);
+  painter.setPen(QPen(Theme::alertEdge(PlatformAppearance::of(palette())), 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+void AlertBox::changeEvent(QEvent* event) {
+  QMessageBox::changeEvent(event);
+  // The app wears another theme: the buttons' words and the edge follow.
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+    tintDestructive();
+    update();
+  }
 }
 
 void AlertBox::raiseShown() {

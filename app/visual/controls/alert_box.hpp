@@ -2,11 +2,15 @@
 // The app's one alert, for every alert it raises (the delegate's, the
 // tunnels pane's and Settings'): laid out as the desktop's own alerts, a
 // bold title line with the informative text under it, in a column as wide
-// as a sentence, plain text throughout. A destructive alert answers Return
-// with its cancel button, so one keystroke never destroys anything.
+// as a sentence, plain text throughout, inside an edge that tells it from
+// the window under it. A destructive button's words take the destructive
+// colour, and a destructive alert answers Return with its cancel button,
+// so one keystroke never destroys anything.
 
 #include <QMessageBox>
 #include <QString>
+
+#include <vector>
 
 class QPushButton;
 class QWidget;
@@ -49,12 +53,16 @@ class AlertBox final : public QMessageBox {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void chooseDefault();
   void fitWidth();
+  // The destructive buttons' words in the scheme the box wears now.
+  void tintDestructive();
 
   QPushButton* first_ = nullptr;
   QPushButton* cancel_ = nullptr;
-  bool destructive_ = false;
+  std::vector<QPushButton*> destructive_;
 };

@@ -1,6 +1,7 @@
 #include "controls/copy_buttons.hpp"
 
 #include "controls/symbols.hpp"
+#include "visual/balanced_lines.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -93,9 +94,8 @@ void CopyCard::paintEvent(QPaintEvent*) {
                face.title);
   }
   p.setOpacity(1);
-  p.setFont(Theme::cardNote());
   p.setPen(Theme::muted(drawnIn));
-  p.drawText(at.says, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, says);
+  BalancedLines(says, Theme::cardNote(), at.says.width()).draw(p, at.says, Qt::AlignLeft);
   Symbols::paint(p, CopyCardLook::trail, at.trail.center(), CopyCardLook::trailGlyph, Symbols::Weight::regular,
                  Theme::muted(drawnIn));
 }

@@ -44,6 +44,9 @@ class CopyCard : public QAbstractButton {
   const CopyConfirmation& confirmation() const { return state; }
   CopyCardLook look() const { return CopyCardLook::of(state.copied(), drawnIn); }
 
+  // Where its parts lie at its width now.
+  CopyCardLook::Layout placed() const { return laid(width()); }
+
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;

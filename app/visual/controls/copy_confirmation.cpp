@@ -1,4 +1,5 @@
 #include "controls/copy_confirmation.hpp"
+#include "visual/balanced_lines.hpp"
 #include "visual/symbol_names.hpp"
 
 #include <QFontMetricsF>
@@ -56,10 +57,14 @@ CopyCardLook::Layout CopyCardLook::layout(double width, const QString& title, co
   const double textRight = width - padH - trailGlyph - spacing - spacerMin;
   const double textWidth = std::max(1.0, textRight - textLeft);
   const QFontMetricsF titleMetrics(titleFont);
-  const QFontMetricsF saysMetrics(saysFont);
   const double titleHeight = titleMetrics.height();
-  const QRectF saysBox = saysMetrics.boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::TextWordWrap, says);
-  const double saysHeight = says.isEmpty() ? 0 : saysBox.height();
+  double saysHeight = 0;
+  if (!says.isEmpty()) {
+    // Laid as the card draws it, so its height holds every line.
+    const BalancedLines lines(says, saysFont, textWidth);
+    saysHeight = lines.height();
+    out.saysLines = lines.lines();
+  }
   const double column = titleHeight + (says.isEmpty() ? 0 : titleGap + saysHeight);
   const double inner = std::max({column, leadGlyph, trailGlyph});
   out.height = inner + 2 * padV;

@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -93,13 +94,15 @@ struct CopyCardLook {
   static inline const QString trail = PlatformWords::pressSymbol;
 
   // Where everything goes in a card `width` wide, `says` wrapping onto as
-  // many lines as it needs.
+  // many balanced lines as it needs (a hyphenated word kept whole).
   struct Layout {
     QRectF lead;
     QRectF title;
     QRectF says;
     QRectF trail;
     double height = 0;
+    // The lines of `says` as they show.
+    QStringList saysLines;
   };
   static Layout layout(double width, const QString& title, const QString& says, const QFont& titleFont,
                        const QFont& saysFont);

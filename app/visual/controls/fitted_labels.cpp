@@ -75,14 +75,27 @@ void WrappedLabel::setBalanced(bool balanced) {
   update();
 }
 
+void WrappedLabel::setShortensLongWords(bool shortens) {
+  shortensLongWords = shortens;
+  updateGeometry();
+  update();
+}
+
+QString WrappedLabel::shownAt(double room) const {
+  return shortensLongWords ? BalancedLines::shortened(text(), font(), std::max(room, 1.0)) : text();
+}
+
+QString WrappedLabel::shownText() const { return shownAt(contentsRect().width()); }
+
 int WrappedLabel::heightForWidth(int width) const {
   const QMargins m = contentsMargins();
   const double room = width - m.left() - m.right();
+  const QString shown = shownAt(room);
   double tall = 0;
   if (isBalanced) {
-    tall = BalancedLines(text(), font(), room).height();
+    tall = BalancedLines(shown, font(), room).height();
   } else {
-    QTextLayout layout(text(), font());
+    QTextLayout layout(shown, font());
     tall = BalancedLines::wrap(layout, room);
   }
   return int(std::ceil(tall)) + m.top() + m.bottom();
@@ -109,12 +122,13 @@ void WrappedLabel::paintEvent(QPaintEvent*) {
     if (alignment() & Qt::AlignBottom) at.ry() += std::max(room.height() - tall, 0.0);
     return at;
   };
+  const QString shown = shownAt(room.width());
   if (isBalanced) {
-    const BalancedLines lines(text(), font(), room.width());
+    const BalancedLines lines(shown, font(), room.width());
     lines.draw(painter, QRectF(standing(lines.height()), QSizeF(room.width(), lines.height())), alignment());
     return;
   }
-  QTextLayout layout(text(), font());
+  QTextLayout layout(shown, font());
   const double tall = BalancedLines::wrap(layout, room.width());
   layout.draw(&painter, standing(tall));
 }

@@ -29,10 +29,11 @@ class OneLineLabel : public QLabel {
 };
 
 // Plain text wrapped to the label's width: at word boundaries, and inside a
-// word only when the word alone is wider than the line. Balanced, it lays
-// the text on balanced lines (BalancedLines: a title, a tagline, a note or
-// a paragraph ends in a line as full as the others, and a hyphenated word
-// stays whole), each line placed as the label's alignment says.
+// word only when the word alone is wider than the line, or, for a name,
+// ending such a word in "…" instead. Balanced, it lays the text on balanced
+// lines (BalancedLines: a title, a tagline, a note or a paragraph ends in a
+// line as full as the others, and a hyphenated word stays whole), each line
+// placed as the label's alignment says. text() stays what was given.
 class WrappedLabel : public QLabel {
   Q_OBJECT
  public:
@@ -40,6 +41,10 @@ class WrappedLabel : public QLabel {
   // Made balanced: `text` in `font`, aligned as given.
   static WrappedLabel* balanced(const QString& text, const QFont& font, Qt::Alignment alignment, QWidget* parent);
   void setBalanced(bool balanced);
+  // A word wider than a line ends in "…" rather than breaking.
+  void setShortensLongWords(bool shortens);
+  // The text as it shows at the label's width now.
+  QString shownText() const;
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
@@ -49,5 +54,7 @@ class WrappedLabel : public QLabel {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QString shownAt(double room) const;
   bool isBalanced = false;
+  bool shortensLongWords = false;
 };

@@ -92,4 +92,37 @@ TEST(BalancedLines, NoLineOpensWithADash) {
   }
 }
 
+// Shortened for a line `room` wide: only a word wider than the line ends in
+// "…", cut to fit; the others and the spaces between them stay as they are.
+TEST(BalancedLines, ShortenedCutsOnlyTheWordsWiderThanTheLine) {
+  qtApp();
+  const QFont& font = Theme::cardTitle();
+  const double room = QFontMetricsF(font).horizontalAdvance(QStringLiteral("Außenstellenverbindungs"));
+  struct Case {
+    const char* text;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"The long way round to the cottage by the sea", false},
+      {"Außenstellenverbindungsgeschwindigkeitsmessungsstudio", true},
+      {"Lab  Außenstellenverbindungsgeschwindigkeitsmessungsstudio west", true},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QString text = QString::fromUtf8(c.text);
+    const QString shortened = BalancedLines::shortened(text, font, room);
+    const QStringList given = text.split(' '), shown = shortened.split(' ');
+    ASSERT_EQ(shown.size(), given.size()) << "the spaces stay";
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+      EXPECT_LE(QFontMetricsF(font).horizontalAdvance(shown[i]), room) << shown[i].toStdString();
+      if (shown[i] == given[i]) continue;
+      EXPECT_TRUE(c.cut);
+      EXPECT_TRUE(shown[i].endsWith(QChar(0x2026))) << shown[i].toStdString();
+      EXPECT_TRUE(given[i].startsWith(shown[i].chopped(1))) << shown[i].toStdString();
+    }
+    EXPECT_EQ(shortened != text, c.cut);
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include "visual/themed.hpp"
 
 #include "qt_app.hpp"
+#include "visual/testing/contrast.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +27,7 @@ void expectColour(const QColor& c, Rgba want, const char* what) {
   EXPECT_EQ(c.spec(), QColor::Rgb) << what;
 }
 
-// WCAG's contrast ratio of `fg` laid over the opaque `bg`: 1 (none) to 21.
-double contrast(const QColor& fg, const QColor& bg) {
-  const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-  const auto luminance = [&](const QColor& c) {
-    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-  };
-  const QColor over = mixColour(bg, QColor::fromRgbF(fg.redF(), fg.greenF(), fg.blueF()), fg.alphaF());
-  const double a = luminance(over), b = luminance(bg);
-  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
+using looptest::contrast;
 
 const ColorScheme schemes[] = {ColorScheme::light, ColorScheme::dark};
 
@@ -62,6 +54,9 @@ TEST(Theme, ColourTokensKeepTheirContrast) {
       {"warn text on ground", Theme::warnText, Theme::ground, 4.5},
       {"warn text on a card", Theme::warnText, Theme::plateSolid, 4.5},
       {"bad on ground", Theme::bad, Theme::ground, 3},
+      {"destructive words on ground", Theme::destructive, Theme::ground, 4.5},
+      {"destructive words on a button", Theme::destructive, Theme::plateSolid, 4.5},
+      {"destructive words on a solid card", Theme::destructive, Theme::solidCard, 4.5},
       {"go on ground", Theme::go, Theme::ground, 3},
   };
   for (const auto scheme : schemes) {

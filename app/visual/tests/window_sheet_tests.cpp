@@ -4,13 +4,19 @@
 #include "visual/window_sheet.hpp"
 
 #include "qt_app.hpp"
+#include "visual/focus_ring.hpp"
+#include "visual/tile_button.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <optional>
 #include <vector>
@@ -186,6 +192,69 @@ TEST(WindowSheet, TheVeilTakesTheClicksAndGoesWithTheSheet) {
   EXPECT_FALSE(veil->isVisible());
   delete shown.sheet;
   EXPECT_EQ(shown.window.findChild<QWidget*>("sheetVeil"), nullptr);
+}
+
+// A sheet that goes gives the focus back to what held it when it came,
+// wearing the ring only when the keyboard had put it there: the keys typed
+// into the sheet do not count, nor does the sheet's going hand the focus on
+// to whatever button follows it. Over a pane that holds the keys when
+// clicked (its pick is not drawn), under two cards' buttons.
+TEST(WindowSheet, GoneItGivesTheFocusBackRingedOnlyWhereTheKeyboardPutIt) {
+  qtApp();
+  FocusRing ring([] { return ColorScheme::light; });
+  Motion::SteppedTimeline timeline;
+  struct Case {
+    const char* what;
+    bool byKeyboard;  // Tab brought the focus to Lab; else a click gave it to the pane
+  };
+  for (const Case c : {Case{"the pane, clicked", false}, Case{"Lab, reached by Tab", true}}) {
+    SCOPED_TRACE(c.what);
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(600, 620);
+    auto* pane = new QWidget(&window);
+    pane->setFocusPolicy(Qt::ClickFocus);
+    auto* column = new QVBoxLayout(pane);
+    auto* office = new TileButton("Office", {}, pane, timeline);
+    auto* lab = new TileButton("Lab", {}, pane, timeline);
+    column->addWidget(office);
+    column->addWidget(lab);
+    (new QVBoxLayout(&window))->addWidget(pane);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+
+    QWidget* before = c.byKeyboard ? static_cast<QWidget*>(lab) : pane;
+    if (c.byKeyboard) {
+      QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+      QApplication::sendEvent(&window, &tab);
+      lab->setFocus(Qt::TabFocusReason);
+    } else {
+      QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), pane->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(pane, &press);
+      pane->setFocus(Qt::MouseFocusReason);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), before);
+    ASSERT_EQ(ring.ringed(), c.byKeyboard ? lab : nullptr);
+
+    // Typed into, then saved: the last thing the user did was a key.
+    auto* field = new QLineEdit;
+    auto* sheet = new WindowSheet(&window, field, 480, QMargins(24, 24, 24, 24));
+    sheet->open();
+    QCoreApplication::processEvents();
+    field->setFocus(Qt::MouseFocusReason);
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_G, Qt::NoModifier, QStringLiteral("g"));
+    QApplication::sendEvent(field, &letter);
+    ASSERT_EQ(field->text(), "g");
+    sheet->accept();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(QApplication::focusWidget(), before);
+    EXPECT_EQ(ring.ringed(), c.byKeyboard ? lab : nullptr);
+    EXPECT_FALSE(office->hasFocus());
+    delete sheet;
+  }
 }
 
 }  // namespace

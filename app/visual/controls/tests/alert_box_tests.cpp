@@ -1,11 +1,16 @@
 // The app's one alert on the offscreen platform: its column fits a
-// sentence, the title stands above the text, and a destructive alert
-// answers Return and Escape with its cancel button.
+// sentence, the title stands above the text, a destructive alert answers
+// Return and Escape with its cancel button and shows its destructive
+// button's words in their colour, and its edge reads against the window
+// it stands over.
 
 #include "controls/alert_box.hpp"
 
 #include "app.hpp"
+#include "visual/testing/contrast.hpp"
+#include "visual/theme.hpp"
 
+#include <QApplication>
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
@@ -78,6 +83,59 @@ TEST(AlertBox, WithoutADestructiveButtonTheFirstAddedIsTheDefault) {
   EXPECT_EQ(box.defaultButton(), first);
   QTest::keyClick(&box, Qt::Key_Return);
   EXPECT_EQ(box.clickedButton(), first);
+}
+
+// As the desktop shows a destructive alert: "Remove" in the destructive
+// colour where "Cancel" keeps the ink, following the theme the app wears,
+// inside an edge that reads against the grounds and plates of the window
+// under it (the alert's ground alone is 1.18:1 against them).
+TEST(AlertBox, TheDestructiveButtonWearsItsColourAndTheEdgeReads) {
+  testApp();
+  const QPalette desktop = QApplication::palette();
+  QApplication::setPalette(Theme::palette(ColorScheme::light, desktop));
+  AlertBox box(QStringLiteral("Remove ABC from this Mac?"), QStringLiteral("This Mac forgets its copy."));
+  box.setIcon(QMessageBox::Warning);
+  QPushButton* cancel = box.add(QStringLiteral("Cancel"), AlertBox::Role::cancel);
+  QPushButton* remove = box.add(QStringLiteral("Remove"), AlertBox::Role::destructive);
+  box.setAttribute(Qt::WA_DontShowOnScreen);
+  box.open();
+  QCoreApplication::processEvents();
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+    QApplication::setPalette(Theme::palette(scheme, desktop));
+    QCoreApplication::processEvents();
+    const QImage picture = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const double scale = picture.devicePixelRatio();
+    // How near the pixels of `button`'s face come to `colour`, summed over
+    // the channels: 0 where a stroke of its words is drawn in it.
+    const auto nearest = [&](const QPushButton* button, const QColor& colour) {
+      int least = 3 * 255;
+      const QRect face(QPointF(QPointF(button->mapTo(&box, QPoint(0, 0))) * scale).toPoint(), button->size() * scale);
+      for (int y = face.top(); y <= face.bottom(); ++y)
+        for (int x = face.left(); x <= face.right(); ++x) {
+          const QColor seen = picture.pixelColor(x, y);
+          least = std::min(least, std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green()) +
+                                      std::abs(seen.blue() - colour.blue()));
+        }
+      return least;
+    };
+    const QColor destructive = Theme::destructive(scheme);
+    EXPECT_LT(nearest(remove, destructive), 24) << "Remove's words are the destructive colour";
+    EXPECT_GT(nearest(cancel, destructive), 100) << "Cancel's are not";
+    EXPECT_LT(nearest(cancel, Theme::ink(scheme)), 24) << "Cancel keeps the ink";
+
+    // The edge, midway along each side, against what an alert stands over.
+    const QSize size = picture.size();
+    const Theme::Gradient ground = Theme::groundGradient(scheme);
+    for (const QPoint at : {QPoint(size.width() / 2, 0), QPoint(0, size.height() / 2),
+                            QPoint(size.width() - 1, size.height() / 2), QPoint(size.width() / 2, size.height() - 1)}) {
+      const QColor edge = picture.pixelColor(at);
+      for (const QColor& under : {Theme::ground(scheme), ground.top, ground.bottom, Theme::plateSolid(scheme)})
+        EXPECT_GE(looptest::contrast(edge, under), 1.5)
+            << "at " << at.x() << "," << at.y() << " over " << under.name().toStdString();
+    }
+  }
+  QApplication::setPalette(desktop);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QTest>
 
 namespace {
@@ -143,6 +144,22 @@ TEST(CopyCardLook, WordsWrapSoANarrowCardGrowsTaller) {
   EXPECT_EQ(wide.trail.right(), 900 - CopyCardLook::padH);
   EXPECT_LE(narrow.says.right(), narrow.trail.left() - CopyCardLook::spacing - CopyCardLook::spacerMin);
   EXPECT_GE(narrow.says.top(), narrow.title.bottom());
+}
+
+// At every width a card takes, its note keeps "add-tunnel" whole and its
+// height holds every line of it.
+TEST(CopyCardLook, AHyphenatedWordStaysWholeAndEveryLineHasRoom) {
+  testApp();
+  const QString says = "Paste it into the other device's add-tunnel panel.";
+  const QFontMetricsF note(Theme::cardNote());
+  for (int width = 200; width <= 440; width += 4) {
+    const auto laid = CopyCardLook::layout(width, "Click to copy the link", says, Theme::cardTitle(),
+                                           Theme::cardNote());
+    EXPECT_EQ(laid.saysLines.join(' '), says) << width;
+    for (const QString& line : laid.saysLines) EXPECT_FALSE(line.endsWith('-')) << width << ": " << line.toStdString();
+    EXPECT_GE(laid.says.height(), laid.saysLines.size() * note.lineSpacing() - 1) << width;
+    EXPECT_LE(laid.says.bottom(), laid.height - CopyCardLook::padV + 0.5) << width;
+  }
 }
 
 }  // namespace
