@@ -48,6 +48,8 @@ class Sheet : public QWidget {
 };
 
 constexpr double scrollWait = 0.35;
+// How long a part brought into sight is kept there as its row settles.
+constexpr double revealHold = 1.5;
 constexpr double scrollTime = 0.25;
 constexpr double scrollStep = 1.0 / 60;
 constexpr double glideStep = 1.0 / 60;
@@ -300,6 +302,16 @@ void PolicyPanel::refreshRows(bool reordered) {
     shown.row = new PolicyRow(entry, values.editing == entry.id, shown.grip ? shown.grip->footprint() : nullptr,
                               shown.card, timeline);
     shown.row->setScheme(scheme);
+    // A part opened under the row (its editor, its code) glides into sight
+    // once the row stands at its new height.
+    connect(shown.row, &PolicyRow::opened, this, [this, id = entry.id](QWidget* part) {
+      revealing = timeline.after(scrollWait, [this, id, part = QPointer<QWidget>(part)] {
+        // What the row lets go of as the part comes (exceptions that fade
+        // out) may still move it a moment later: the list follows it.
+        revealed = Revealed{id, part, timeline.now() + revealHold};
+        reveal(id, part);
+      });
+    });
     shown.card->contentLayout()->addWidget(shown.row);
     if (shownOnce) {
       shown.opacity.jump(0);
@@ -337,6 +349,7 @@ void PolicyPanel::place(std::optional<Motion::Curve> glide) {
   widget()->resize(int(width), int(std::ceil(placed.height)));
   moveRows(glide);
   placing = false;
+  if (revealed) QMetaObject::invokeMethod(this, [this] { keepRevealed(); }, Qt::QueuedConnection);
 }
 
 void PolicyPanel::moveRows(std::optional<Motion::Curve> glide) {
@@ -431,9 +444,50 @@ void PolicyPanel::showEvent(QShowEvent* event) {
 
 void PolicyPanel::scrollToEditing() {
   if (!values.editing || !drag.frames.contains(*values.editing)) return;
-  QScrollBar* bar = verticalScrollBar();
-  glideTo(std::clamp(drag.frames.at(*values.editing).top() - CardView::glowRoom.top(), double(bar->minimum()),
-                     double(bar->maximum())));
+  const QRectF frame = drag.frames.at(*values.editing);
+  const double top = frame.top() - CardView::glowRoom.top();
+  const double bottom = frame.bottom() + CardView::glowRoom.bottom();
+  // The row's top at the list's top; a row too tall for the list shows its
+  // editor whole instead, rather than the list's edge cutting through it.
+  PolicyRow* row = rows.at(*values.editing).row;
+  if (bottom - top > viewport()->height() && row->editorView()) return reveal(*values.editing, row->editorView());
+  revealTo({top, bottom}, top);
+}
+
+void PolicyPanel::reveal(const std::string& id, QWidget* part) {
+  auto found = rows.find(id);
+  if (!part || found == rows.end() || !found->second.card->isAncestorOf(part) || !part->isVisible() ||
+      !drag.frames.contains(id))
+    return;
+  const double cardTop = drag.frames.at(id).top() - (CardView::glowRoom + liftRoom).top();
+  const double top = cardTop + part->mapTo(found->second.card, QPoint(0, 0)).y();
+  revealTo({top, top + part->height()}, verticalScrollBar()->value());
+}
+
+void PolicyPanel::keepRevealed() {
+  if (!revealed || timeline.now() > revealed->until) {
+    revealed.reset();
+    return;
+  }
+  reveal(revealed->id, revealed->part);
+}
+
+void PolicyPanel::revealTo(Fold::Span want, double from) {
+  const QScrollBar* bar = verticalScrollBar();
+  const double to = Fold::scrollTo(restingItems(), want, from, viewport()->height(), bar->minimum(), bar->maximum());
+  if (std::lround(to) != bar->value()) glideTo(to);
+}
+
+std::vector<Fold::Span> PolicyPanel::restingItems() const {
+  std::vector<Fold::Span> found;
+  for (const Fold::Span& item : Scrolling::items(head)) found.push_back({item.top + head->y(), item.bottom + head->y()});
+  const double above = (CardView::glowRoom + liftRoom).top();
+  for (const auto& [id, shown] : rows) {
+    if (!drag.frames.contains(id)) continue;
+    const double cardTop = drag.frames.at(id).top() - above;
+    for (const Fold::Span& item : Scrolling::items(shown.card)) found.push_back({item.top + cardTop, item.bottom + cardTop});
+  }
+  return found;
 }
 
 void PolicyPanel::keepInView(const std::string& id) {
@@ -461,6 +515,8 @@ void PolicyPanel::scrollTick() {
 }
 
 bool PolicyPanel::viewportEvent(QEvent* event) {
+  // Scrolled by hand, the list stays where the user takes it.
+  if (event->type() == QEvent::Wheel) revealed.reset();
   // The column follows the viewport, which narrows when the scroll bar shows.
   if (event->type() == QEvent::Resize) place();
   return QScrollArea::viewportEvent(event);

@@ -144,6 +144,17 @@ class PolicyPanel : public QScrollArea {
   void showRows();
   void moved(const std::string& id, double translation);
   void scrollToEditing();
+  // Brings `part` of a row into sight once the row has come to rest, the
+  // list's edges between items; see revealTo.
+  void reveal(const std::string& id, QWidget* part);
+  // Glides to where `want` (the list's coordinates, at rest) shows, the
+  // view's edges falling between items. `from`: the offset the move counts
+  // from (the row's top, to lay it at the top of the list).
+  void revealTo(Fold::Span want, double from);
+  // The items of the list where they come to rest.
+  std::vector<Fold::Span> restingItems() const;
+  // Reveals the part last revealed again, while its row settles.
+  void keepRevealed();
   // Scrolls, if need be, so the row shows once it has come to rest.
   void keepInView(const std::string& id);
   void glideTo(double scroll);
@@ -171,5 +182,12 @@ class PolicyPanel : public QScrollArea {
   std::unique_ptr<Motion::Ticket> frame;
   double scrollFrom = 0, scrollTo = 0, scrollStart = 0;
   std::unique_ptr<Motion::Ticket> scrolling;
+  std::unique_ptr<Motion::Ticket> revealing;
+  struct Revealed {
+    std::string id;
+    QPointer<QWidget> part;
+    double until;
+  };
+  std::optional<Revealed> revealed;
   std::vector<std::unique_ptr<Motion::Ticket>> tickets;
 };

@@ -2,8 +2,12 @@
 
 #include "visual/scroller_rest.hpp"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -37,6 +41,37 @@ void inkBar(QScrollBar* bar, ColorScheme scheme) {
                                "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
                            .arg(colour));
   }
+}
+
+namespace {
+
+bool whole(const QWidget* widget) {
+  return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QAbstractScrollArea*>(widget) ||
+         qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+         qobject_cast<const QComboBox*>(widget);
+}
+
+void gather(const QWidget* widget, const QWidget* content, std::vector<Fold::Span>& found) {
+  std::vector<const QWidget*> shown;
+  for (QObject* child : widget->children()) {
+    auto* each = qobject_cast<const QWidget*>(child);
+    if (each && !each->isWindow() && each->isVisibleTo(content) && each->width() > 0 && each->height() > 0)
+      shown.push_back(each);
+  }
+  if (widget != content && (shown.empty() || whole(widget))) {
+    const double top = widget->mapTo(content, QPoint(0, 0)).y();
+    found.push_back({top, top + widget->height()});
+    return;
+  }
+  for (const QWidget* each : shown) gather(each, content, found);
+}
+
+}  // namespace
+
+std::vector<Fold::Span> items(const QWidget* content) {
+  std::vector<Fold::Span> found;
+  gather(content, content, found);
+  return found;
 }
 
 // One indicator: a bar of its own over the viewport's edge, mirroring the
@@ -94,6 +129,11 @@ class Indicators::One : public QObject {
     if (const auto at = rest.hidesAt(now)) hiding = timeline.after(*at - now, [this] { follow(); });
   }
 
+  void flash() {
+    rest.moved(timeline.now());
+    follow();
+  }
+
   void hold(bool held) {
     rest.setHeld(held || bar->isSliderDown(), timeline.now());
     follow();
@@ -129,6 +169,11 @@ Indicators::~Indicators() = default;
 void Indicators::setScheme(ColorScheme scheme) {
   for (One* one : {down.get(), across.get()})
     if (one) inkBar(one->bar, scheme);
+}
+
+void Indicators::flash() {
+  for (One* one : {down.get(), across.get()})
+    if (one) one->flash();
 }
 
 QScrollBar* Indicators::vertical() const { return down ? down->bar : nullptr; }

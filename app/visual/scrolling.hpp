@@ -3,12 +3,14 @@
 // every area of the app shows.
 
 #include "visual/animation.hpp"
+#include "visual/fold.hpp"
 #include "visual/theme.hpp"
 
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 class QAbstractScrollArea;
 class QScrollArea;
@@ -26,6 +28,12 @@ void holdSeeThrough(QScrollArea* area, QWidget* content);
 // Draws `bar` as a thin indicator in the scheme's ink, rather than the
 // desktop style's trough and arrows (which stay light in the dark scheme).
 void inkBar(QScrollBar* bar, ColorScheme scheme);
+
+// The items of `content` a view's edge must not cut at rest, as spans in
+// `content`'s coordinates: each shown control (a button, a text field or
+// editor, a box) whole, and each shown widget that holds none (a label, a
+// rule, a code) whole; a widget that holds others is only where they are.
+std::vector<Fold::Span> items(const QWidget* content);
 
 // Thin ink indicators laid over the edges of an area's viewport in place
 // of its own scroll bars: the content keeps the area's whole width and
@@ -48,6 +56,10 @@ class Indicators : public QObject {
   ~Indicators() override;
 
   void setScheme(ColorScheme scheme);
+  // Shows each indicator a moment, as a move of the content would, where
+  // there is more to see: a view opened on content longer than itself
+  // says so.
+  void flash();
   // The indicator along each edge; none where the area is not indicated.
   QScrollBar* vertical() const;
   QScrollBar* horizontal() const;

@@ -1,0 +1,97 @@
+#include "visual/fold.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Fold {
+
+namespace {
+
+// The items as runs of overlapping spans, top to bottom; empty ones left
+// out. Spans that only touch stay apart: an edge between them cuts neither.
+std::vector<Span> merged(const std::vector<Span>& items) {
+  std::vector<Span> sorted;
+  for (const Span& item : items)
+    if (item.bottom > item.top) sorted.push_back(item);
+  std::sort(sorted.begin(), sorted.end(), [](const Span& a, const Span& b) { return a.top < b.top; });
+  std::vector<Span> runs;
+  for (const Span& item : sorted) {
+    if (!runs.empty() && item.top < runs.back().bottom)
+      runs.back().bottom = std::max(runs.back().bottom, item.bottom);
+    else
+      runs.push_back(item);
+  }
+  return runs;
+}
+
+}  // namespace
+
+bool cuts(const std::vector<Span>& items, double edge) {
+  return std::any_of(items.begin(), items.end(), [edge](const Span& item) { return item.top < edge && edge < item.bottom; });
+}
+
+double fall(const std::vector<Span>& items, double top, double most) {
+  const double edge = top + most;
+  if (!cuts(items, edge)) return most;
+  const std::vector<Span> runs = merged(items);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (!(runs[i].top < edge && edge < runs[i].bottom)) continue;
+    // Stopping short shows nothing when no item above ends in the view.
+    if (i == 0 || runs[i - 1].bottom <= top) return most;
+    return (runs[i - 1].bottom + runs[i].top) / 2 - top;
+  }
+  return most;
+}
+
+double scrollTo(const std::vector<Span>& items, Span want, double current, double view, double lowest,
+                double highest) {
+  highest = std::max(lowest, highest);
+  const auto within = [&](double offset) { return std::clamp(offset, lowest, highest); };
+  double plain = current;
+  if (want.bottom - want.top > view || want.top < current)
+    plain = want.top;
+  else if (want.bottom > current + view)
+    plain = want.bottom - view;
+  plain = within(plain);
+  const auto clear = [&](double offset) { return !cuts(items, offset) && !cuts(items, offset + view); };
+  if (clear(plain)) return plain;
+
+  // Where an edge may fall: the spaces between the runs of items, and
+  // before and after them all. An offset keeps both edges clear when its
+  // top edge lies in one space and its bottom edge in another (or the
+  // same); each such pair gives a stretch of offsets.
+  const std::vector<Span> runs = merged(items);
+  if (runs.empty()) return plain;
+  constexpr double far = 1e12;
+  std::vector<Span> spaces{{-far, runs.front().top}};
+  for (std::size_t i = 0; i + 1 < runs.size(); ++i) spaces.push_back({runs[i].bottom, runs[i + 1].top});
+  spaces.push_back({runs.back().bottom, far});
+  const auto shown = [&](double offset) {
+    return std::max(0.0, std::min(offset + view, want.bottom) - std::max(offset, want.top));
+  };
+  double best = plain;
+  double bestShown = -1;
+  for (const Span& upper : spaces) {
+    for (const Span& lower : spaces) {
+      const double from = std::max({upper.top, lower.top - view, lowest});
+      const double to = std::min({upper.bottom, lower.bottom - view, highest});
+      if (from > to) continue;
+      // The offsets of the stretch that show most of `want`, and the one
+      // of them nearest the plain move.
+      for (const double offset : {std::clamp(plain, from, to), std::clamp(want.top, from, to),
+                                  std::clamp(want.bottom - view, from, to), from, to}) {
+        const double seen = shown(offset);
+        const bool more = seen > bestShown + 0.5;
+        const bool asMuchAndNearer =
+            std::abs(seen - bestShown) <= 0.5 && std::abs(offset - plain) < std::abs(best - plain);
+        if (more || asMuchAndNearer) {
+          best = offset;
+          bestShown = seen;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace Fold

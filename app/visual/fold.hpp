@@ -1,0 +1,39 @@
+#pragma once
+// Where the edges of a scrolled view fall on its content at rest: between
+// the things a user reads or presses, never through one. A line of words
+// sliced at the fold, or a button half under it, reads as broken and hides
+// what lies past it; a fold in the space between two of them shows whole
+// things only. The content is given as the spans its items take, top to
+// bottom in the content's coordinates, in any order; they may overlap.
+
+#include <vector>
+
+namespace Fold {
+
+struct Span {
+  double top = 0;
+  double bottom = 0;
+  bool operator==(const Span&) const = default;
+};
+
+// Whether a view's edge at `edge` runs through one of `items`; an edge that
+// only touches an item's end cuts nothing.
+bool cuts(const std::vector<Span>& items, double edge);
+
+// The height, at most `most`, of a view of the content from `top` whose
+// lower edge cuts no item: `most` when it cuts none there; else the edge
+// moved up into the middle of the space between the items it would cut and
+// the ones above them. When no item above them ends in the view (one item
+// fills it), `most`: stopping short would show nothing.
+double fall(const std::vector<Span>& items, double top, double most);
+
+// The scroll offset, between `lowest` and `highest`, at which a view
+// `view` tall, now at `current`, brings `want` into sight: it moves as
+// little as shows `want` whole, or its top first when `want` is taller
+// than the view. Where an edge there would cut an item, the offset whose
+// edges cut none and that shows most of `want` (the nearest of those)
+// instead; where none does, the first.
+double scrollTo(const std::vector<Span>& items, Span want, double current, double view, double lowest,
+                double highest);
+
+}  // namespace Fold
