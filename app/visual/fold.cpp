@@ -46,9 +46,11 @@ double fall(const std::vector<Span>& items, double top, double most) {
 double scrollTo(const std::vector<Span>& items, Span want, double current, double view, double lowest,
                 double highest) {
   highest = std::max(lowest, highest);
+  // Of a part taller than the view, what matters is its beginning.
+  want.bottom = std::min(want.bottom, want.top + view);
   const auto within = [&](double offset) { return std::clamp(offset, lowest, highest); };
   double plain = current;
-  if (want.bottom - want.top > view || want.top < current)
+  if (want.top < current)
     plain = want.top;
   else if (want.bottom > current + view)
     plain = want.bottom - view;

@@ -29,10 +29,10 @@ double fall(const std::vector<Span>& items, double top, double most);
 
 // The scroll offset, between `lowest` and `highest`, at which a view
 // `view` tall, now at `current`, brings `want` into sight: it moves as
-// little as shows `want` whole, or its top first when `want` is taller
-// than the view. Where an edge there would cut an item, the offset whose
-// edges cut none and that shows most of `want` (the nearest of those)
-// instead; where none does, the first.
+// little as shows `want` whole, or as much of its beginning as the view
+// holds when it is taller. Where an edge there would cut an item, the
+// offset whose edges cut none and that shows most of that (the nearest of
+// those) instead; where none does, the first.
 double scrollTo(const std::vector<Span>& items, Span want, double current, double view, double lowest,
                 double highest);
 

@@ -81,6 +81,15 @@ TEST(Fold, BringingAPartIntoSightKeepsBothEdgesBetweenItems) {
        50},
       {"no offset keeps both clear: the plain one", {{0, 1000}}, {100, 200}, 0, 300, 700, 0},
   };
+  // A row's header, and opened under it an editor longer than the view:
+  // switches that touch, two boxes, then more rows.
+  std::vector<Span> editor{{0, 40}};
+  for (int i = 0; i < 8; ++i) editor.push_back({50 + 30.0 * i, 80 + 30.0 * i});
+  editor.push_back({300, 420});
+  editor.push_back({430, 550});
+  for (int i = 0; i < 9; ++i) editor.push_back({560 + 50.0 * i, 600 + 50.0 * i});
+  EXPECT_DOUBLE_EQ(Fold::scrollTo(editor, {50, 1000}, 0, 300, 0, 1000), 0)
+      << "of a part longer than the view its beginning shows, not a clean fold further in";
   for (const Case& each : cases)
     EXPECT_DOUBLE_EQ(Fold::scrollTo(each.items, each.want, each.current, each.view, 0, each.highest), each.to)
         << each.what;
