@@ -96,4 +96,19 @@ double scrollTo(const std::vector<Span>& items, Span want, double current, doubl
   return best;
 }
 
+std::optional<double> showing(const std::vector<Span>& items, Span want, double most, double end) {
+  // The top edge as high as lets the view reach down to the end of `want`,
+  // or else just under one of the runs below that.
+  std::vector<double> tops{std::max(0.0, want.bottom - most)};
+  for (const Span& run : merged(items))
+    if (run.bottom > tops.front()) tops.push_back(run.bottom);
+  std::sort(tops.begin(), tops.end());
+  for (const double top : tops) {
+    if (top > want.top) break;
+    if (cuts(items, top)) continue;
+    if (top + fall(items, top, std::min(most, end - top)) >= want.bottom) return top;
+  }
+  return std::nullopt;
+}
+
 }  // namespace Fold

@@ -6,6 +6,7 @@
 // things only. The content is given as the spans its items take, top to
 // bottom in the content's coordinates, in any order; they may overlap.
 
+#include <optional>
 #include <vector>
 
 namespace Fold {
@@ -35,5 +36,11 @@ double fall(const std::vector<Span>& items, double top, double most);
 // those) instead; where none does, the first.
 double scrollTo(const std::vector<Span>& items, Span want, double current, double view, double lowest,
                 double highest);
+
+// The least offset at which a view of content `end` tall shows all of
+// `want`: its top edge between items, its height at most `most` and, like
+// `fall`'s, stopped short of what its lower edge would cut. None when no
+// offset does.
+std::optional<double> showing(const std::vector<Span>& items, Span want, double most, double end);
 
 }  // namespace Fold

@@ -95,4 +95,24 @@ TEST(Fold, BringingAPartIntoSightKeepsBothEdgesBetweenItems) {
         << each.what;
 }
 
+TEST(Fold, AViewOfAtMostSomeHeightShowsAPartWithItsTopEdgeBetweenItems) {
+  // A column that ends at 848: a card at 88-185 and the buttons at its end.
+  const std::vector<Span> column{{0, 25}, {45, 75}, {88, 185}, {200, 214}, {228, 290}, {305, 319}, {330, 720},
+                                 {738, 782}, {802, 848}};
+  struct Case {
+    const char* what;
+    Span want;
+    double most;
+    std::optional<double> top;
+  };
+  const Case cases[] = {
+      {"in sight from the top", {228, 290}, 721, 0.0},
+      {"the end: the view reaches it from under the card, shorter than it may be", {738, 848}, 721, 185.0},
+      {"room for all from above the card: as high as reaches the end", {738, 848}, 770, 78.0},
+      {"taller than the view may be", {0, 848}, 721, std::nullopt},
+      {"no view from above the part's top reaches its end", {100, 848}, 600, std::nullopt},
+  };
+  for (const Case& each : cases) EXPECT_EQ(Fold::showing(column, each.want, each.most, 848), each.top) << each.what;
+}
+
 }  // namespace
