@@ -677,16 +677,21 @@ void screensOfFirstOpen(Tour& tour, BramblecotApp& app) {
 
 void firstOpenPages(Tour& tour, MainWindow* window, FirstOpen* first) {
   tour.shoot("first-open", window, true);
+  // Longer than the window leaves the plate, the passphrase page shows its
+  // indicator a moment as it opens: waited out, as a user would.
   QTest::mouseClick(first->needTile(), Qt::LeftButton);
+  restIndicators(window);
   tour.shoot("first-open-passphrase", window, true);
   PassphraseBody* body = first->screen();
   if (body && body->create() && body->create()->isVisible()) {
     QTest::mouseClick(body->create(), Qt::LeftButton);
+    restIndicators(window);
     tour.shoot("passphrase-new-words", window, true);
   }
   if (first->backButton() && first->backButton()->isVisible()) QTest::mouseClick(first->backButton(), Qt::LeftButton);
   settle(window);
   QTest::mouseClick(first->haveTile(), Qt::LeftButton);
+  restIndicators(window);
   tour.shoot("passphrase-entering", window, true);
   if (body && body->add()) {
     // Twelve words of the list whose checksum fails: the failure line under

@@ -111,6 +111,13 @@ class PlateScroll : public QScrollArea {
     updateGeometry();
   }
   std::optional<int> bounded() const { return bound; }
+  // Holds `content`, and follows it as it grows and shrinks: a scroll area
+  // takes no word of its content's size otherwise, and the plate would
+  // keep the height it measured first.
+  void hold(QWidget* content) {
+    Scrolling::holdSeeThrough(this, content);
+    content->installEventFilter(this);
+  }
   int natural(int width) const {
     const QWidget* content = widget();
     if (!content) return 0;
@@ -137,6 +144,10 @@ class PlateScroll : public QScrollArea {
   void resizeEvent(QResizeEvent* event) override {
     QScrollArea::resizeEvent(event);
     placeRule();
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
   }
 
  private:
@@ -302,7 +313,7 @@ QWidget* FirstOpen::makePassphrase(Keys& held, Motion::Timeline& timeline,
   auto* within = new PlateScroll(passphrase_);
   within_ = within;
   inner_ = inner;
-  Scrolling::holdSeeThrough(within, inner);
+  within->hold(inner);
   withinIndicators_ = new Scrolling::Indicators(within, scheme_, {}, timeline);
   connect(within->verticalScrollBar(), &QScrollBar::rangeChanged, this,
           [this, scrolled = false](int least, int most) mutable {
@@ -382,8 +393,9 @@ void FirstOpen::boundPlate(std::optional<int> at) {
   const int view = scroll_->viewport()->height();
   const int width = stack_->width();
   if (view <= 0 || width <= 0 || !within->isVisible()) return;
-  // The scroll area at the width the plate gives it.
-  passphrase_->layout()->activate();
+  // The scroll area at the width the plate gives it, and measured as its
+  // content stands now.
+  remeasurePlate();
   // The plate's widget reaches past its own edges by its shadow's room;
   // its own edges keep the page's room inside the view.
   const QMarginsF room = PlateView::shadowRoom;
@@ -393,16 +405,10 @@ void FirstOpen::boundPlate(std::optional<int> at) {
   const int most = int(std::floor(plate)) - chrome;
   const int whole = within->natural(within->width());
   roomInside_ = whole <= most ? std::nullopt : std::optional<int>(std::max(most, 0));
-  // A plate bounded anew is measured anew, its layouts' kept heights
-  // dropped.
   const auto bound = [&](std::optional<int> to) {
     if (to == within->bounded()) return;
     within->setBound(to);
-    for (QWidget* each = within->parentWidget(); each && each != stack_; each = each->parentWidget()) {
-      if (each->layout()) each->layout()->invalidate();
-      each->updateGeometry();
-    }
-    passphrase_->layout()->activate();
+    remeasurePlate();
   };
   if (whole <= most) return bound(std::nullopt);
   // The view's lower edge falls between items, its parts laid at the
@@ -415,6 +421,17 @@ void FirstOpen::boundPlate(std::optional<int> at) {
   const int from = at.value_or(within->verticalScrollBar()->value());
   const double fall = Fold::fall(Scrolling::items(inner_), from, std::max(std::min(most, whole - from), 0));
   bound(std::max(0, int(std::floor(fall))));
+}
+
+void FirstOpen::remeasurePlate() {
+  // The layouts between the plate's scroll area and the pages keep the
+  // heights they measured: dropped, they measure again.
+  within_->updateGeometry();
+  for (QWidget* each = within_->parentWidget(); each && each != stack_; each = each->parentWidget()) {
+    if (each->layout()) each->layout()->invalidate();
+    each->updateGeometry();
+  }
+  passphrase_->layout()->activate();
 }
 
 void FirstOpen::tellHeight() {

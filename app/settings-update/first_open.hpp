@@ -81,6 +81,7 @@ class FirstOpen : public QWidget {
   // edge between two items.
   // `at`: the offset the view is about to take, where not the one it has.
   void boundPlate(std::optional<int> at = std::nullopt);
+  void remeasurePlate();
   // The passphrase page's height with nothing scrolled inside it.
   int passphraseNatural(int width) const;
 

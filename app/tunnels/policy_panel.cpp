@@ -451,7 +451,8 @@ void PolicyPanel::scrollToEditing() {
   // editor whole instead, rather than the list's edge cutting through it.
   PolicyRow* row = rows.at(*values.editing).row;
   if (bottom - top > viewport()->height() && row->editorView()) return reveal(*values.editing, row->editorView());
-  revealTo({top, bottom}, top);
+  const QScrollBar* bar = verticalScrollBar();
+  glideTo(std::clamp(top, double(bar->minimum()), double(bar->maximum())));
 }
 
 void PolicyPanel::reveal(const std::string& id, QWidget* part) {
@@ -461,7 +462,10 @@ void PolicyPanel::reveal(const std::string& id, QWidget* part) {
     return;
   const double cardTop = drag.frames.at(id).top() - (CardView::glowRoom + liftRoom).top();
   const double top = cardTop + part->mapTo(found->second.card, QPoint(0, 0)).y();
-  revealTo({top, top + part->height()}, verticalScrollBar()->value());
+  const QScrollBar* bar = verticalScrollBar();
+  const double to = Fold::scrollTo(restingItems(), {top, top + part->height()}, bar->value(), viewport()->height(),
+                                   bar->minimum(), bar->maximum());
+  if (std::lround(to) != bar->value()) glideTo(to);
 }
 
 void PolicyPanel::keepRevealed() {
@@ -470,12 +474,6 @@ void PolicyPanel::keepRevealed() {
     return;
   }
   reveal(revealed->id, revealed->part);
-}
-
-void PolicyPanel::revealTo(Fold::Span want, double from) {
-  const QScrollBar* bar = verticalScrollBar();
-  const double to = Fold::scrollTo(restingItems(), want, from, viewport()->height(), bar->minimum(), bar->maximum());
-  if (std::lround(to) != bar->value()) glideTo(to);
 }
 
 std::vector<Fold::Span> PolicyPanel::restingItems() const {

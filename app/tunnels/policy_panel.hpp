@@ -144,13 +144,10 @@ class PolicyPanel : public QScrollArea {
   void showRows();
   void moved(const std::string& id, double translation);
   void scrollToEditing();
-  // Brings `part` of a row into sight once the row has come to rest, the
-  // list's edges between items; see revealTo.
+  // Glides to bring `part` of a row into sight where the row comes to
+  // rest, moving as little as shows it (or its beginning, when it is taller
+  // than the list), the list's edges between items.
   void reveal(const std::string& id, QWidget* part);
-  // Glides to where `want` (the list's coordinates, at rest) shows, the
-  // view's edges falling between items. `from`: the offset the move counts
-  // from (the row's top, to lay it at the top of the list).
-  void revealTo(Fold::Span want, double from);
   // The items of the list where they come to rest.
   std::vector<Fold::Span> restingItems() const;
   // Reveals the part last revealed again, while its row settles.

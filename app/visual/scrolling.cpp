@@ -1,5 +1,6 @@
 #include "visual/scrolling.hpp"
 
+#include "visual/card_view.hpp"
 #include "visual/scroller_rest.hpp"
 
 #include <QAbstractButton>
@@ -58,10 +59,18 @@ void gather(const QWidget* widget, const QWidget* content, std::vector<Fold::Spa
     if (each && !each->isWindow() && each->isVisibleTo(content) && each->width() > 0 && each->height() > 0)
       shown.push_back(each);
   }
+  const double top = widget->mapTo(content, QPoint(0, 0)).y();
   if (widget != content && (shown.empty() || whole(widget))) {
-    const double top = widget->mapTo(content, QPoint(0, 0)).y();
     found.push_back({top, top + widget->height()});
     return;
+  }
+  // A card's rounded edges are whole too: an edge of the view between its
+  // rows is fine, a sliver of its border is not.
+  if (auto* card = qobject_cast<const CardView*>(widget)) {
+    const QMarginsF room = card->room();
+    const double band = CardState::corner;
+    found.push_back({top + room.top(), top + room.top() + band});
+    found.push_back({top + card->height() - room.bottom() - band, top + card->height() - room.bottom()});
   }
   for (const QWidget* each : shown) gather(each, content, found);
 }

@@ -32,7 +32,8 @@ void inkBar(QScrollBar* bar, ColorScheme scheme);
 // The items of `content` a view's edge must not cut at rest, as spans in
 // `content`'s coordinates: each shown control (a button, a text field or
 // editor, a box) whole, and each shown widget that holds none (a label, a
-// rule, a code) whole; a widget that holds others is only where they are.
+// rule, a code) whole; a widget that holds others is only where they are,
+// but for a card's rounded top and bottom edges.
 std::vector<Fold::Span> items(const QWidget* content);
 
 // Thin ink indicators laid over the edges of an area's viewport in place
