@@ -413,9 +413,7 @@ void FirstOpen::boundPlate(std::optional<int> at) {
   if (whole <= most) return bound(std::nullopt);
   // The view's lower edge falls between items, its parts laid at the
   // width they will be drawn at.
-  for (QWidget* each : inner_->findChildren<QWidget*>())
-    if (each->layout() && each->isVisibleTo(inner_)) each->layout()->activate();
-  if (inner_->layout()) inner_->layout()->activate();
+  Scrolling::layOutNow(inner_);
   // From the offset the view stands at (or is about to), down at most to
   // the content's end.
   const int from = at.value_or(within->verticalScrollBar()->value());

@@ -51,7 +51,6 @@ constexpr double scrollWait = 0.35;
 // How long a part brought into sight is kept there as its row settles.
 constexpr double revealHold = 1.5;
 constexpr double scrollTime = 0.25;
-constexpr double scrollStep = 1.0 / 60;
 constexpr double glideStep = 1.0 / 60;
 
 }  // namespace
@@ -140,7 +139,7 @@ void Grip::mouseReleaseEvent(QMouseEvent* event) {
 // ---- PolicyPanel ------------------------------------------------------------
 
 PolicyPanel::PolicyPanel(Values given, QWidget* parent, Motion::Timeline& timeline)
-    : QScrollArea(parent), timeline(timeline), values(std::move(given)) {
+    : QScrollArea(parent), timeline(timeline), glide(verticalScrollBar(), timeline), values(std::move(given)) {
   setObjectName("policyPanel");
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -497,20 +496,7 @@ void PolicyPanel::keepInView(const std::string& id) {
   if (to != bar->value()) glideTo(to);
 }
 
-void PolicyPanel::glideTo(double scroll) {
-  scrollFrom = verticalScrollBar()->value();
-  scrollTo = scroll;
-  scrollStart = timeline.now();
-  scrollTick();
-}
-
-void PolicyPanel::scrollTick() {
-  const double t = std::clamp((timeline.now() - scrollStart) / scrollTime, 0.0, 1.0);
-  const double eased = 1 - (1 - t) * (1 - t);
-  verticalScrollBar()->setValue(int(std::lround(scrollFrom + (scrollTo - scrollFrom) * eased)));
-  // One glide at a time: a new one takes over from where this one stands.
-  scrolling = t < 1 ? timeline.after(scrollStep, [this] { scrollTick(); }) : nullptr;
-}
+void PolicyPanel::glideTo(double scroll) { glide.to(scroll, scrollTime); }
 
 bool PolicyPanel::viewportEvent(QEvent* event) {
   // Scrolled by hand, the list stays where the user takes it.

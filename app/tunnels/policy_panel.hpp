@@ -155,10 +155,11 @@ class PolicyPanel : public QScrollArea {
   // Scrolls, if need be, so the row shows once it has come to rest.
   void keepInView(const std::string& id);
   void glideTo(double scroll);
-  void scrollTick();
   bool animating() const;
 
   Motion::Timeline& timeline;
+  // One glide of the list at a time: a new one takes over.
+  Scrolling::Glide glide;
   Values values;
   Reorder drag;
   ColorScheme scheme = ColorScheme::light;
@@ -177,8 +178,6 @@ class PolicyPanel : public QScrollArea {
   QMetaObject::Connection focusWatch;
   bool shownOnce = false;
   std::unique_ptr<Motion::Ticket> frame;
-  double scrollFrom = 0, scrollTo = 0, scrollStart = 0;
-  std::unique_ptr<Motion::Ticket> scrolling;
   std::unique_ptr<Motion::Ticket> revealing;
   struct Revealed {
     std::string id;

@@ -13,6 +13,8 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace Scrolling {
 
@@ -81,6 +83,33 @@ std::vector<Fold::Span> items(const QWidget* content) {
   std::vector<Fold::Span> found;
   gather(content, content, found);
   return found;
+}
+
+void layOutNow(QWidget* content) {
+  if (content->layout()) content->layout()->activate();
+  for (QWidget* each : content->findChildren<QWidget*>())
+    if (each->layout() && each->isVisibleTo(content)) each->layout()->activate();
+}
+
+void Glide::to(double value, double seconds, std::function<void()> done) {
+  from = bar->value();
+  target = value;
+  start = timeline.now();
+  time = seconds;
+  arrived = std::move(done);
+  step();
+}
+
+void Glide::step() {
+  const double t = time > 0 ? std::clamp((timeline.now() - start) / time, 0.0, 1.0) : 1.0;
+  const double eased = 1 - (1 - t) * (1 - t);
+  bar->setValue(int(std::lround(from + (target - from) * eased)));
+  if (t < 1) {
+    next = timeline.after(1.0 / 60, [this] { step(); });
+    return;
+  }
+  next.reset();
+  if (auto done = std::exchange(arrived, nullptr)) done();
 }
 
 // One indicator: a bar of its own over the viewport's edge, mirroring the

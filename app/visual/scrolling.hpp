@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,30 @@ void inkBar(QScrollBar* bar, ColorScheme scheme);
 // rule, a code) whole; a widget that holds others is only where they are,
 // but for a card's rounded top and bottom edges.
 std::vector<Fold::Span> items(const QWidget* content);
+// Lays out `content` and every shown widget in it now, at the sizes they
+// have, rather than when their turn comes: their items then stand where
+// they will be drawn.
+void layOutNow(QWidget* content);
+
+// Moves a scroll bar to a value over `seconds`, easing out, a step a frame
+// on the timeline; a new move takes over from where the bar stands. `done`
+// runs once the bar has arrived.
+class Glide {
+ public:
+  Glide(QScrollBar* bar, Motion::Timeline& timeline) : bar(bar), timeline(timeline) {}
+  void to(double value, double seconds, std::function<void()> done = {});
+
+ private:
+  void step();
+  QScrollBar* bar;
+  Motion::Timeline& timeline;
+  double from = 0;
+  double target = 0;
+  double start = 0;
+  double time = 0;
+  std::function<void()> arrived;
+  std::unique_ptr<Motion::Ticket> next;
+};
 
 // Thin ink indicators laid over the edges of an area's viewport in place
 // of its own scroll bars: the content keeps the area's whole width and

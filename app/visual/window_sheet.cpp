@@ -224,8 +224,7 @@ void WindowSheet::placeVeil() {
 
 void WindowSheet::layOut() {
   layout()->activate();
-  for (QWidget* each : content->findChildren<QWidget*>())
-    if (each->layout() && each->isVisibleTo(content)) each->layout()->activate();
+  Scrolling::layOutNow(content);
 }
 
 bool WindowSheet::moreBelow() const {
@@ -253,22 +252,8 @@ void WindowSheet::reveal(QWidget* part) {
   // The sheet takes its whole height for the way; where the view comes to
   // rest, its lower edge falls between items again.
   if (placed() != geometry()) setGeometry(placed());
-  gliding = Gliding{double(bar->value()), to, timeline.now()};
-  glide();
-}
-
-void WindowSheet::glide() {
-  if (!gliding) return;
-  const double t = std::clamp((timeline.now() - gliding->start) / SheetPlace::revealTime, 0.0, 1.0);
-  const double eased = 1 - (1 - t) * (1 - t);
-  area->verticalScrollBar()->setValue(int(std::lround(gliding->from + (gliding->to - gliding->from) * eased)));
-  if (t < 1) {
-    gliderTick = timeline.after(SheetPlace::revealStep, [this] { glide(); });
-    return;
-  }
-  gliding.reset();
-  gliderTick.reset();
-  place();
+  if (!gliding) gliding = std::make_unique<Scrolling::Glide>(bar, timeline);
+  gliding->to(to, SheetPlace::revealTime, [this] { place(); });
 }
 
 void WindowSheet::takeGlass() {

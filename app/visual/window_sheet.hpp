@@ -46,10 +46,8 @@ QRectF frame(QSizeF room, double width, double content);
 // off in a straight line there.
 QRectF cast(QRectF sheet, QSizeF room);
 
-// A part revealed in the sheet glides into sight over this (ease-out),
-// moved once a frame.
+// A part revealed in the sheet glides into sight over this (ease-out).
 inline constexpr double revealTime = 0.25;
-inline constexpr double revealStep = 1.0 / 60;
 
 // The veil over the window under a sheet.
 QColor veil(ColorScheme scheme);
@@ -101,7 +99,6 @@ class WindowSheet : public QDialog {
   void layOut();
   // Whether the content runs on below the view.
   bool moreBelow() const;
-  void glide();
   // The height of the sheet's content and footer at `wide`.
   double contentHeight(int wide) const;
   // What lies under the sheet in its window, blurred and tinted: the
@@ -118,14 +115,7 @@ class WindowSheet : public QDialog {
   QMargins padded;
   Scrolling::Indicators* indicators;
   Motion::Timeline& timeline;
-  // A reveal under way: where the view goes, from where, since when.
-  struct Gliding {
-    double from;
-    double to;
-    double start;
-  };
-  std::optional<Gliding> gliding;
-  std::unique_ptr<Motion::Ticket> gliderTick;
+  std::unique_ptr<Scrolling::Glide> gliding;
   bool scrolls = false;
   int width_;
   std::function<void(ColorScheme)> told;
