@@ -78,7 +78,8 @@ class InnerColumn : public QWidget {
   using QWidget::QWidget;
   QSize minimumSizeHint() const override {
     QSize least = QWidget::minimumSizeHint();
-    if (layout() && layout()->hasHeightForWidth() && width() > 0) least.setHeight(layout()->totalHeightForWidth(width()));
+    if (layout() && layout()->hasHeightForWidth() && width() > 0)
+      least.setHeight(layout()->totalHeightForWidth(width()));
     return least;
   }
 };
@@ -359,7 +360,7 @@ void FirstOpen::placeFailure() {
   const int content = inner_->height();
   const int top = line->mapTo(inner_, QPoint(0, 0)).y() - spacing;
   const int bottom = std::min(content, (buttons->isVisible() ? buttons->mapTo(inner_, QPoint(0, buttons->height())).y()
-                                                              : line->mapTo(inner_, QPoint(0, line->height())).y()) +
+                                                             : line->mapTo(inner_, QPoint(0, line->height())).y()) +
                                            spacing);
   const std::vector<Fold::Span> items = Scrolling::items(inner_);
   QScrollBar* bar = within->verticalScrollBar();
@@ -371,8 +372,8 @@ void FirstOpen::placeFailure() {
   if (const std::optional<double> at = Fold::showing(items, {double(top), double(bottom)}, room, content)) {
     to = int(std::lround(*at));
   } else {
-    to = int(std::lround(Fold::scrollTo(items, {double(top), double(bottom)}, bar->value(), room, 0,
-                                        std::max(0, content - room))));
+    to = int(std::lround(
+        Fold::scrollTo(items, {double(top), double(bottom)}, bar->value(), room, 0, std::max(0, content - room))));
   }
   if (to == bar->value() && !Fold::cuts(items, to + within->viewport()->height())) return;
   // The view's height for that offset first, so the offset lies within its reach.
@@ -457,7 +458,8 @@ bool FirstOpen::eventFilter(QObject* watched, QEvent* event) {
   // step); the window and the plate's room follow once it is laid.
   if (watched == inner_ && event->type() == QEvent::LayoutRequest)
     QTimer::singleShot(0, this, [this] { tellHeight(); });
-  if (watched == scroll_->viewport() && event->type() == QEvent::Resize) QTimer::singleShot(0, this, [this] { boundPlate(); });
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
+    QTimer::singleShot(0, this, [this] { boundPlate(); });
   return QWidget::eventFilter(watched, event);
 }
 

@@ -59,7 +59,8 @@ QWidget* RootView::servicesPage() {
   });
   // A fresh gate asks for its height as it shows.
   wanted_.erase(Root::Page::services);
-  auto* page = new ServicesGateView(std::move(gate), [this](double height) { wants(Root::Page::services, height); }, this);
+  auto* page = new ServicesGateView(
+      std::move(gate), [this](double height) { wants(Root::Page::services, height); }, this);
   page->setObjectName("services");
   return page;
 }

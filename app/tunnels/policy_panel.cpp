@@ -348,7 +348,9 @@ void PolicyPanel::place(std::optional<Motion::Curve> glide) {
   widget()->resize(int(width), int(std::ceil(placed.height)));
   moveRows(glide);
   placing = false;
-  if (revealed) QMetaObject::invokeMethod(this, [this] { keepRevealed(); }, Qt::QueuedConnection);
+  if (revealed)
+    QMetaObject::invokeMethod(
+        this, [this] { keepRevealed(); }, Qt::QueuedConnection);
 }
 
 void PolicyPanel::moveRows(std::optional<Motion::Curve> glide) {
@@ -477,12 +479,14 @@ void PolicyPanel::keepRevealed() {
 
 std::vector<Fold::Span> PolicyPanel::restingItems() const {
   std::vector<Fold::Span> found;
-  for (const Fold::Span& item : Scrolling::items(head)) found.push_back({item.top + head->y(), item.bottom + head->y()});
+  for (const Fold::Span& item : Scrolling::items(head))
+    found.push_back({item.top + head->y(), item.bottom + head->y()});
   const double above = (CardView::glowRoom + liftRoom).top();
   for (const auto& [id, shown] : rows) {
     if (!drag.frames.contains(id)) continue;
     const double cardTop = drag.frames.at(id).top() - above;
-    for (const Fold::Span& item : Scrolling::items(shown.card)) found.push_back({item.top + cardTop, item.bottom + cardTop});
+    for (const Fold::Span& item : Scrolling::items(shown.card))
+      found.push_back({item.top + cardTop, item.bottom + cardTop});
   }
   return found;
 }

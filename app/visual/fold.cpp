@@ -16,10 +16,8 @@ std::vector<Span> merged(const std::vector<Span>& items) {
   std::sort(sorted.begin(), sorted.end(), [](const Span& a, const Span& b) { return a.top < b.top; });
   std::vector<Span> runs;
   for (const Span& item : sorted) {
-    if (!runs.empty() && item.top < runs.back().bottom)
-      runs.back().bottom = std::max(runs.back().bottom, item.bottom);
-    else
-      runs.push_back(item);
+    if (!runs.empty() && item.top < runs.back().bottom) runs.back().bottom = std::max(runs.back().bottom, item.bottom);
+    else runs.push_back(item);
   }
   return runs;
 }
@@ -27,7 +25,8 @@ std::vector<Span> merged(const std::vector<Span>& items) {
 }  // namespace
 
 bool cuts(const std::vector<Span>& items, double edge) {
-  return std::any_of(items.begin(), items.end(), [edge](const Span& item) { return item.top < edge && edge < item.bottom; });
+  return std::any_of(items.begin(), items.end(),
+                     [edge](const Span& item) { return item.top < edge && edge < item.bottom; });
 }
 
 double fall(const std::vector<Span>& items, double top, double most) {
@@ -43,17 +42,14 @@ double fall(const std::vector<Span>& items, double top, double most) {
   return most;
 }
 
-double scrollTo(const std::vector<Span>& items, Span want, double current, double view, double lowest,
-                double highest) {
+double scrollTo(const std::vector<Span>& items, Span want, double current, double view, double lowest, double highest) {
   highest = std::max(lowest, highest);
   // Of a part taller than the view, what matters is its beginning.
   want.bottom = std::min(want.bottom, want.top + view);
   const auto within = [&](double offset) { return std::clamp(offset, lowest, highest); };
   double plain = current;
-  if (want.top < current)
-    plain = want.top;
-  else if (want.bottom > current + view)
-    plain = want.bottom - view;
+  if (want.top < current) plain = want.top;
+  else if (want.bottom > current + view) plain = want.bottom - view;
   plain = within(plain);
   const auto clear = [&](double offset) { return !cuts(items, offset) && !cuts(items, offset + view); };
   if (clear(plain)) return plain;
@@ -84,8 +80,8 @@ double scrollTo(const std::vector<Span>& items, Span want, double current, doubl
                                   std::clamp(want.bottom - view, from, to), from, to}) {
         const double seen = shown(offset);
         const bool more = seen > bestShown + 0.5;
-        const bool asMuchAndNearer =
-            std::abs(seen - bestShown) <= 0.5 && std::abs(offset - plain) < std::abs(best - plain);
+        const bool asMuchAndNearer = std::abs(seen - bestShown) <= 0.5 &&
+                                     std::abs(offset - plain) < std::abs(best - plain);
         if (more || asMuchAndNearer) {
           best = offset;
           bestShown = seen;

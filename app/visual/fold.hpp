@@ -34,8 +34,7 @@ double fall(const std::vector<Span>& items, double top, double most);
 // holds when it is taller. Where an edge there would cut an item, the
 // offset whose edges cut none and that shows most of that (the nearest of
 // those) instead; where none does, the first.
-double scrollTo(const std::vector<Span>& items, Span want, double current, double view, double lowest,
-                double highest);
+double scrollTo(const std::vector<Span>& items, Span want, double current, double view, double lowest, double highest);
 
 // The least offset at which a view of content `end` tall shows all of
 // `want`: its top edge between items, its height at most `most` and, like

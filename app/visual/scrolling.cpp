@@ -66,13 +66,15 @@ void gather(const QWidget* widget, const QWidget* content, std::vector<Fold::Spa
     found.push_back({top, top + widget->height()});
     return;
   }
-  // A card's rounded edges are whole too: an edge of the view between its
-  // rows is fine, a sliver of its border is not.
+  // A card's rounded edges and the padding inside them go with its first
+  // and last rows (the bands reach a pixel into them): an edge of the view
+  // between two of its rows is fine, its border or padding alone is not.
   if (auto* card = qobject_cast<const CardView*>(widget)) {
     const QMarginsF room = card->room();
-    const double band = CardState::corner;
-    found.push_back({top + room.top(), top + room.top() + band});
-    found.push_back({top + card->height() - room.bottom() - band, top + card->height() - room.bottom()});
+    const double above = std::max(CardState::corner, CardState::padding.top()) + 1;
+    const double below = std::max(CardState::corner, CardState::padding.bottom()) + 1;
+    found.push_back({top + room.top(), top + room.top() + above});
+    found.push_back({top + card->height() - room.bottom() - below, top + card->height() - room.bottom()});
   }
   for (const QWidget* each : shown) gather(each, content, found);
 }

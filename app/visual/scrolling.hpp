@@ -34,7 +34,7 @@ void inkBar(QScrollBar* bar, ColorScheme scheme);
 // `content`'s coordinates: each shown control (a button, a text field or
 // editor, a box) whole, and each shown widget that holds none (a label, a
 // rule, a code) whole; a widget that holds others is only where they are,
-// but for a card's rounded top and bottom edges.
+// but for a card's rounded edges, which go with its first and last rows.
 std::vector<Fold::Span> items(const QWidget* content);
 // Lays out `content` and every shown widget in it now, at the sizes they
 // have, rather than when their turn comes: their items then stand where

@@ -60,8 +60,8 @@ class WindowSheet : public QDialog {
   // Shows `body` (taken) in a sheet of `window`, padded by `padding`, the
   // sheet `width` wide. `scheme` is told the colour scheme each time it
   // changes while the sheet is up (the body's own parts follow it there).
-  WindowSheet(QWidget* window, QWidget* body, int width, QMargins padding,
-              std::function<void(ColorScheme)> scheme = {}, Motion::Timeline& timeline = Motion::eventLoop());
+  WindowSheet(QWidget* window, QWidget* body, int width, QMargins padding, std::function<void(ColorScheme)> scheme = {},
+              Motion::Timeline& timeline = Motion::eventLoop());
   ~WindowSheet() override;
 
   ColorScheme scheme() const { return worn; }

@@ -153,7 +153,8 @@ TEST(ScreenChecks, TextAndControlsCutByAScrollAreasEdgeAreFound) {
       EXPECT_TRUE(found.isEmpty()) << each.what << ": " << found.join("; ").toStdString();
     } else {
       ASSERT_EQ(found.size(), 1) << each.what << ": " << found.join("; ").toStdString();
-      EXPECT_TRUE(found.front().contains(QLatin1String(each.found))) << each.what << ": " << found.front().toStdString();
+      EXPECT_TRUE(found.front().contains(QLatin1String(each.found)))
+          << each.what << ": " << found.front().toStdString();
     }
   }
   // A list that runs on past its edge, named as one, is left out.

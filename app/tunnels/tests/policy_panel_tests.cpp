@@ -403,8 +403,7 @@ TEST(PolicyPanel, AnEditorOpenedInARowGlidesWholeIntoSightBetweenItems) {
   const Ids many = {"A", "B", "C", "D", "E", "F", "G"};
   Panel shown(many, true, Ids{}, std::nullopt, 520);
   PolicyPanel::Values values = shown.values(many);
-  for (PolicyEntry& each : values.entries)
-    each.editor = [](std::function<void()>, RowName) { return sheetLike(); };
+  for (PolicyEntry& each : values.entries) each.editor = [](std::function<void()>, RowName) { return sheetLike(); };
   shown.panel->setValues(values);
   QApplication::processEvents();
   // The fifth row: its editor opens below the list's edge.

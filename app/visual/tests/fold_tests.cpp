@@ -97,8 +97,8 @@ TEST(Fold, BringingAPartIntoSightKeepsBothEdgesBetweenItems) {
 
 TEST(Fold, AViewOfAtMostSomeHeightShowsAPartWithItsTopEdgeBetweenItems) {
   // A column that ends at 848: a card at 88-185 and the buttons at its end.
-  const std::vector<Span> column{{0, 25}, {45, 75}, {88, 185}, {200, 214}, {228, 290}, {305, 319}, {330, 720},
-                                 {738, 782}, {802, 848}};
+  const std::vector<Span> column{{0, 25},    {45, 75},   {88, 185},  {200, 214}, {228, 290},
+                                 {305, 319}, {330, 720}, {738, 782}, {802, 848}};
   struct Case {
     const char* what;
     Span want;
