@@ -375,7 +375,7 @@ void FirstOpen::placeFailure() {
     to = int(std::lround(
         Fold::scrollTo(items, {double(top), double(bottom)}, bar->value(), room, 0, std::max(0, content - room))));
   }
-  if (to == bar->value() && !Fold::cuts(items, to + within->viewport()->height())) return;
+  if (to == bar->value() && !Fold::cuts(items, to + within->viewport()->height(), Fold::Edges::bottom)) return;
   // The view's height for that offset first, so the offset lies within its reach.
   boundPlate(to);
   bar->setValue(to);

@@ -5,21 +5,30 @@
 // what lies past it; a fold in the space between two of them shows whole
 // things only. The content is given as the spans its items take, top to
 // bottom in the content's coordinates, in any order; they may overlap.
+// Some spans hold off one edge only: the rounded end of a card and the
+// padding inside it may lie past the view's lower edge, under a whole row,
+// but shown alone at the view's top edge they are a sliver of a card.
 
 #include <optional>
 #include <vector>
 
 namespace Fold {
 
+// Which of a view's edges an item holds off.
+enum class Edges { both, top, bottom };
+
 struct Span {
   double top = 0;
   double bottom = 0;
+  Edges holds = Edges::both;
+  Span moved(double by) const { return {top + by, bottom + by, holds}; }
   bool operator==(const Span&) const = default;
 };
 
 // Whether a view's edge at `edge` runs through one of `items`; an edge that
-// only touches an item's end cuts nothing.
-bool cuts(const std::vector<Span>& items, double edge);
+// only touches an item's end cuts nothing. `side`: which edge of the view
+// it is (either, for `both`).
+bool cuts(const std::vector<Span>& items, double edge, Edges side = Edges::both);
 
 // The height, at most `most`, of a view of the content from `top` whose
 // lower edge cuts no item: `most` when it cuts none there; else the edge

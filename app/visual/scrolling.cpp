@@ -66,15 +66,19 @@ void gather(const QWidget* widget, const QWidget* content, std::vector<Fold::Spa
     found.push_back({top, top + widget->height()});
     return;
   }
-  // A card's rounded edges and the padding inside them go with its first
-  // and last rows (the bands reach a pixel into them): an edge of the view
-  // between two of its rows is fine, its border or padding alone is not.
+  // A card's rounded ends and the padding inside them go with its first
+  // and last rows (the spans reach a pixel into them) at the edge of the
+  // view they would be left alone at: its bottom end under the view's top
+  // edge, its top end over the view's bottom edge, is a sliver of a card.
+  // An edge between two of its rows, or through the padding beside a whole
+  // row, is fine.
   if (auto* card = qobject_cast<const CardView*>(widget)) {
     const QMarginsF room = card->room();
     const double above = std::max(CardState::corner, CardState::padding.top()) + 1;
     const double below = std::max(CardState::corner, CardState::padding.bottom()) + 1;
-    found.push_back({top + room.top(), top + room.top() + above});
-    found.push_back({top + card->height() - room.bottom() - below, top + card->height() - room.bottom()});
+    found.push_back({top + room.top(), top + room.top() + above, Fold::Edges::bottom});
+    found.push_back(
+        {top + card->height() - room.bottom() - below, top + card->height() - room.bottom(), Fold::Edges::top});
   }
   for (const QWidget* each : shown) gather(each, content, found);
 }

@@ -445,7 +445,8 @@ TEST_F(FirstOpenPage, APlateTallerThanTheWindowStaysWholeAndAFailureScrollsInsid
   const auto clear = [&] {
     const std::vector<Fold::Span> items = Scrolling::items(inner);
     const int top = within->verticalScrollBar()->value();
-    return !Fold::cuts(items, top) && !Fold::cuts(items, top + within->viewport()->height());
+    return !Fold::cuts(items, top, Fold::Edges::top) &&
+           !Fold::cuts(items, top + within->viewport()->height(), Fold::Edges::bottom);
   };
   EXPECT_TRUE(clear());
 

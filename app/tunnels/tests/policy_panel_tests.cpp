@@ -427,8 +427,8 @@ TEST(PolicyPanel, AnEditorOpenedInARowGlidesWholeIntoSightBetweenItems) {
   const QRect at(sheet->mapTo(shown.panel->viewport(), QPoint(0, 0)), sheet->size());
   EXPECT_TRUE(view.contains(at)) << "the sheet at " << at.y() << "-" << at.bottom() << " in 0-" << view.bottom();
   const std::vector<Fold::Span> items = Scrolling::items(shown.panel->sheet());
-  EXPECT_FALSE(Fold::cuts(items, bar->value()));
-  EXPECT_FALSE(Fold::cuts(items, bar->value() + view.height()));
+  EXPECT_FALSE(Fold::cuts(items, bar->value(), Fold::Edges::top));
+  EXPECT_FALSE(Fold::cuts(items, bar->value() + view.height(), Fold::Edges::bottom));
 }
 
 TEST(PolicyPanel, AnEditingIdThatNamesNoEntryDoesNothing) {

@@ -24,6 +24,11 @@ TEST(Fold, AnEdgeCutsWhatItRunsThroughButNotWhatItTouches) {
   const Case cases[] = {{5, false}, {10, false}, {15, true}, {20, false}, {25, false}, {39.5, true}, {40, false}};
   for (const Case& each : cases) EXPECT_EQ(Fold::cuts(items, each.edge), each.cuts) << each.edge;
   EXPECT_FALSE(Fold::cuts({}, 15));
+  // A card's bottom end holds off the view's top edge only.
+  const std::vector<Span> end{{100, 115, Fold::Edges::top}};
+  EXPECT_TRUE(Fold::cuts(end, 110, Fold::Edges::top));
+  EXPECT_FALSE(Fold::cuts(end, 110, Fold::Edges::bottom));
+  EXPECT_TRUE(Fold::cuts(end, 110)) << "either edge";
 }
 
 TEST(Fold, AViewsLowerEdgeFallsInTheSpaceAboveWhatItWouldCut) {
@@ -113,6 +118,21 @@ TEST(Fold, AViewOfAtMostSomeHeightShowsAPartWithItsTopEdgeBetweenItems) {
       {"no view from above the part's top reaches its end", {100, 848}, 600, std::nullopt},
   };
   for (const Case& each : cases) EXPECT_EQ(Fold::showing(column, each.want, each.most, 848), each.top) << each.what;
+}
+
+TEST(Fold, ACardsEndsGoWithItsRowsAtTheEdgeTheyWouldBeLeftAloneAt) {
+  // A card from 100 to 300: its rows at 114-170 and 180-286, its rounded
+  // top end and padding reaching a pixel into the first row, its bottom end
+  // into the last; then another card's top row from 320.
+  const std::vector<Span> cards{{100, 115, Fold::Edges::bottom}, {114, 170}, {180, 286},
+                                {285, 300, Fold::Edges::top},     {320, 335, Fold::Edges::bottom}, {334, 390}};
+  // The view's bottom edge may lie in the card's bottom padding, under its
+  // whole last row; it stops short of the next card's top end.
+  EXPECT_DOUBLE_EQ(Fold::fall(cards, 0, 292), 292);
+  EXPECT_DOUBLE_EQ(Fold::fall(cards, 0, 325), 310);
+  // Its top edge does not leave the card's bottom end alone above the rows
+  // below: brought to the next card, it moves to the space past the end.
+  EXPECT_DOUBLE_EQ(Fold::scrollTo(cards, {320, 390}, 0, 200, 0, 400), 300);
 }
 
 }  // namespace

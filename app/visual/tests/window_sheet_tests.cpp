@@ -185,7 +185,7 @@ TEST(WindowSheet, ABodyThatRunsOnEndsBetweenTwoItemsWithAHairlineOverTheFooter) 
   QScrollBar* bar = area->verticalScrollBar();
   EXPECT_EQ(area->viewport()->height(), 518) << "it stops in the middle of the space above the fifth item";
   EXPECT_EQ(shown.inWindow(shown.sheet).height(), 578);
-  EXPECT_FALSE(Fold::cuts(Scrolling::items(content), bar->value() + area->viewport()->height()));
+  EXPECT_FALSE(Fold::cuts(Scrolling::items(content), bar->value() + area->viewport()->height(), Fold::Edges::bottom));
   EXPECT_EQ(bar->maximum(), 630 - 518);
 
   // A hairline over the footer while there is more below, none once the
@@ -231,8 +231,8 @@ TEST(WindowSheet, APartRevealedGlidesIntoSightWithTheViewsEdgesBetweenItems) {
   EXPECT_GE(partTop, top);
   EXPECT_LE(partTop + part->height(), top + view) << "the part whole in sight";
   const std::vector<Fold::Span> items = Scrolling::items(content);
-  EXPECT_FALSE(Fold::cuts(items, top));
-  EXPECT_FALSE(Fold::cuts(items, top + view));
+  EXPECT_FALSE(Fold::cuts(items, top, Fold::Edges::top));
+  EXPECT_FALSE(Fold::cuts(items, top + view, Fold::Edges::bottom));
   EXPECT_EQ(top, 712 - 528);
 
   // A widget of another sheet, or of none, is not this sheet's to reveal.
