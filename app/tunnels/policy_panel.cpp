@@ -479,14 +479,12 @@ void PolicyPanel::keepRevealed() {
 
 std::vector<Fold::Span> PolicyPanel::restingItems() const {
   std::vector<Fold::Span> found;
-  for (const Fold::Span& item : Scrolling::items(head))
-    found.push_back(item.moved(head->y()));
+  for (const Fold::Span& item : Scrolling::items(head)) found.push_back(item.moved(head->y()));
   const double above = (CardView::glowRoom + liftRoom).top();
   for (const auto& [id, shown] : rows) {
     if (!drag.frames.contains(id)) continue;
     const double cardTop = drag.frames.at(id).top() - above;
-    for (const Fold::Span& item : Scrolling::items(shown.card))
-      found.push_back(item.moved(cardTop));
+    for (const Fold::Span& item : Scrolling::items(shown.card)) found.push_back(item.moved(cardTop));
   }
   return found;
 }

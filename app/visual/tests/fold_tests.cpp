@@ -124,10 +124,11 @@ TEST(Fold, ACardsEndsGoWithItsRowsAtTheEdgeTheyWouldBeLeftAloneAt) {
   // A card from 100 to 300: its rows at 114-170 and 180-286, its rounded
   // top end and padding reaching a pixel into the first row, its bottom end
   // into the last; then another card's top row from 320.
-  const std::vector<Span> cards{{100, 115, Fold::Edges::bottom}, {114, 170}, {180, 286},
-                                {285, 300, Fold::Edges::top},     {320, 335, Fold::Edges::bottom}, {334, 390}};
+  const std::vector<Span> cards{{100, 115, Fold::Edges::bottom}, {114, 170}, {180, 286}, {285, 300, Fold::Edges::top},
+                                {320, 335, Fold::Edges::bottom}, {334, 390}};
   // The view's bottom edge may lie in the card's bottom padding, under its
-  // whole last row; it stops short of the next card's top end.
+  // whole last row; short of the next card's top end, it stops in the
+  // middle of the space between the two cards, not in the padding.
   EXPECT_DOUBLE_EQ(Fold::fall(cards, 0, 292), 292);
   EXPECT_DOUBLE_EQ(Fold::fall(cards, 0, 325), 310);
   // Its top edge does not leave the card's bottom end alone above the rows
