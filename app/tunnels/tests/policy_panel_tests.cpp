@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "tunnels/name_field.hpp"
+#include "tunnels/pills.hpp"
 #include "tunnels/policy_panel_look.hpp"
 #include "tunnels/policy_row.hpp"
 #include "visual/card_view.hpp"
