@@ -17,6 +17,7 @@
 #include "passphrase/lens.hpp"
 #include "visual/scrolling.hpp"
 #include "visual/platform.hpp"
+#include "visual/window_sheet.hpp"
 #include "visual/card_view.hpp"
 #include "visual/symbol_names.hpp"
 
@@ -426,7 +427,15 @@ void ImportBody::redraw() {
   const bool reading = showing == Showing::linkInHand || showing == Showing::fileInHand;
   readShown->setPresent(reading, eased(transitionEase));
   drawRead();
-  draftShown->setPresent(showing == Showing::draft, eased(transitionEase));
+  // A new tunnel's card opens under the choices: once it stands, the sheet
+  // it is in brings it into sight, its Save… with it.
+  const bool drafting = showing == Showing::draft;
+  if (drafting && !draftShown->present())
+    revealing = timeline.after(transitionEase, [this] {
+      if (WindowSheet* sheet = WindowSheet::holding(draft)) sheet->reveal(draft);
+    });
+  if (!drafting) revealing.reset();
+  draftShown->setPresent(drafting, eased(transitionEase));
   drawDraft();
 
   if (showing == Showing::unlocking) {

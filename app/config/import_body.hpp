@@ -117,6 +117,7 @@ class ImportBody : public QWidget {
   Fade* choicesShown = nullptr;
   Fade* readShown = nullptr;
   Fade* draftShown = nullptr;
+  std::unique_ptr<Motion::Ticket> revealing;
 
   QVBoxLayout* column = nullptr;
   QLabel* title = nullptr;

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -52,6 +53,7 @@
 #include "account/secret_service_store.hpp"
 #include "config/editor_text.hpp"
 #include "core/account.hpp"
+#include "fold_check.hpp"
 #include "screen_checks.hpp"
 #include "settings-update/first_open.hpp"
 #include "shell/bramblecot_app.hpp"
@@ -195,6 +197,24 @@ void restIndicators(QWidget* window) {
   settle(window);
 }
 
+// A part that opens in a list or a sheet glides into sight a moment after
+// it opens (once the row holding it stands), and the indicator that moved
+// with it then lingers: both waited out, as by a user who watched it come.
+void restAfterReveal(QWidget* window) {
+  run(800);
+  restIndicators(window);
+}
+
+// Whether `widget` lies whole inside the view of the scroll area holding it.
+bool inSight(QWidget* widget) {
+  for (QWidget* each = widget->parentWidget(); each; each = each->parentWidget()) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(each->parentWidget());
+    if (area && area->viewport() == each)
+      return each->rect().contains(QRect(widget->mapTo(each, QPoint(0, 0)), widget->size()));
+  }
+  return true;
+}
+
 class Tour {
  public:
   // `suffix` ends every picture's name: "@2x" for a run at twice the pixels.
@@ -229,6 +249,7 @@ class Tour {
     note(Screens::check(window, image, look));
     note(Screens::checkPlace(window, room));
     note(Screens::checkScrollers(window));
+    note(Screens::checkFolds(window, lists));
     std::vector<QRect> surfaces = Screens::surfaces(window);
     for (QWidget* each : over(window)) {
       const QPoint offset = each->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0));
@@ -256,6 +277,7 @@ class Tour {
       note(Screens::check(each, alone, own));
       note(Screens::checkPlace(each, room));
       note(Screens::checkScrollers(each));
+      note(Screens::checkFolds(each, lists));
       // A sheet belongs inside the window it stands on.
       if (qobject_cast<QDialog*>(each)) {
         const QRect sheet(each->mapToGlobal(QPoint(0, 0)), each->size());
@@ -285,6 +307,10 @@ class Tour {
     }
   }
 
+  // The tunnel list runs on past the window as long as the tunnels are
+  // many, cut where the window ends as any list is; the fold's rule holds
+  // for the sheets, panels and pages of set content.
+  const QStringList lists{QStringLiteral("paneScroll")};
   QString dir_;
   bool checking_;
   QString suffix_;
@@ -405,9 +431,10 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
   };
   if (PolicyRow* row = rowOf("Home NAS"); row && row->editPill()) {
     QTest::mouseClick(row->editPill(), Qt::LeftButton);
+    restAfterReveal(window);
     tour.shoot("edit-tunnels-edit", window);
-    // Typed into, the sheet has something to save; scrolled down as a user
-    // would, its Save button shows under the editor.
+    // Typed into, the sheet has something to save: "Save…", in sight under
+    // the editor, where the list brought the sheet as it opened.
     bool typed = true;
     if (auto* editor = shown<QPlainTextEdit>(row)) {
       editor->moveCursor(QTextCursor::End);
@@ -424,8 +451,8 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
       return b->text().startsWith(QLatin1String("Save")) && b->isEnabled();
     }));
     if (typed && save) {
-      if (auto* panel = shown<PolicyPanel>(window)) panel->ensureWidgetVisible(save, 0, 48);
       restIndicators(window);
+      if (!inSight(save)) tour.missed("the config sheet's \"Save…\" in sight at rest");
       tour.shoot("config-sheet", window);
     } else if (typed) {
       tour.missed("the config sheet's Save button");
@@ -456,6 +483,7 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
   }
   if (PolicyRow* row = rowOf("Amsterdam"); row && row->editPill()) {
     QTest::mouseClick(row->editPill(), Qt::LeftButton);
+    restAfterReveal(window);
     tour.shoot("edit-tunnels-purchased", window);
     if (row->editPill()) QTest::mouseClick(row->editPill(), Qt::LeftButton);
     settle(window);
@@ -464,6 +492,10 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
   }
   if (PolicyRow* row = shown<PolicyRow>(window, std::function<bool(PolicyRow*)>([](PolicyRow* r) { return r->codePill() && r->codePill()->isVisible(); }))) {
     QTest::mouseClick(row->codePill(), Qt::LeftButton);
+    // The code comes once the account's key is read.
+    if (!spinUntil([&] { return row->codeSquare() && row->codeSquare()->isVisible(); }, 10'000))
+      tour.missed("the code of a row");
+    restAfterReveal(window);
     tour.shoot("edit-tunnels-code", window);
     QTest::mouseClick(row->codePill(), Qt::LeftButton);
     settle(window);
@@ -479,6 +511,7 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
     tour.shoot("add-tunnel", window);
     if (QWidget* make = sheet->findChild<QWidget*>("makeCard")) {
       QTest::mouseClick(make, Qt::LeftButton, {}, QPoint(make->width() / 2, make->height() / 2));
+      restAfterReveal(window);
       tour.shoot("add-tunnel-draft", window);
       if (QWidget* close = sheet->findChild<QWidget*>("draftClose"); close && close->isVisible())
         QTest::mouseClick(close, Qt::LeftButton);
@@ -511,6 +544,8 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
 
   app.delegate().doors().setShowingCode(true);
   if (spinUntil([&] { return pane->codeSheet() && pane->codeSheet()->isVisible(); }, 5000)) {
+    // Opened on more than it shows, the sheet's indicator shows a moment.
+    restIndicators(window);
     tour.shoot("code-sheet", window);
     app.delegate().doors().setShowingCode(false);
     spinUntil([&] { return !pane->codeSheet(); }, 5000);
@@ -664,16 +699,21 @@ void screensOfFirstOpen(Tour& tour, BramblecotApp& app) {
 
 void firstOpenPages(Tour& tour, MainWindow* window, FirstOpen* first) {
   tour.shoot("first-open", window, true);
+  // Longer than the window leaves the plate, the passphrase page shows its
+  // indicator a moment as it opens: waited out, as a user would.
   QTest::mouseClick(first->needTile(), Qt::LeftButton);
+  restIndicators(window);
   tour.shoot("first-open-passphrase", window, true);
   PassphraseBody* body = first->screen();
   if (body && body->create() && body->create()->isVisible()) {
     QTest::mouseClick(body->create(), Qt::LeftButton);
+    restIndicators(window);
     tour.shoot("passphrase-new-words", window, true);
   }
   if (first->backButton() && first->backButton()->isVisible()) QTest::mouseClick(first->backButton(), Qt::LeftButton);
   settle(window);
   QTest::mouseClick(first->haveTile(), Qt::LeftButton);
+  restIndicators(window);
   tour.shoot("passphrase-entering", window, true);
   if (body && body->add()) {
     // Twelve words of the list whose checksum fails: the failure line under

@@ -1,6 +1,7 @@
 #include "settings-update/first_open.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "controls/fitted_labels.hpp"
 #include "controls/small_views.hpp"
@@ -9,6 +10,7 @@
 #include "visual/ground_page.hpp"
 #include "visual/card_view.hpp"
 #include "visual/edge_layout.hpp"
+#include "visual/fold.hpp"
 #include "visual/platform.hpp"
 #include "visual/scrolling.hpp"
 
@@ -17,6 +19,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -66,6 +69,100 @@ struct SettingsNote {
   }
 };
 
+// The passphrase screen's column in the plate's scroll area, which gives it
+// no less than its least height: at its width that is the height it needs
+// there, not the taller one its wrapped words ask at the narrowest width
+// (which would leave a gap under the buttons and scroll a page that fits).
+class InnerColumn : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QSize minimumSizeHint() const override {
+    QSize least = QWidget::minimumSizeHint();
+    if (layout() && layout()->hasHeightForWidth() && width() > 0)
+      least.setHeight(layout()->totalHeightForWidth(width()));
+    return least;
+  }
+};
+
+// What the passphrase plate holds: as tall as its content, up to the room
+// the page leaves the plate, and then scrolled inside the plate. A hairline
+// at its lower edge while more lies below.
+class PlateScroll : public QScrollArea {
+ public:
+  explicit PlateScroll(QWidget* parent) : QScrollArea(parent), rule(new QWidget(this)) {
+    setObjectName(QStringLiteral("passphraseScroll"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    rule->setObjectName(QStringLiteral("passphraseFold"));
+    rule->setAttribute(Qt::WA_TransparentForMouseEvents);
+    rule->setAutoFillBackground(true);
+    rule->hide();
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRule(); });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placeRule(); });
+  }
+
+  // At most `most` tall; none: as tall as the content.
+  void setBound(std::optional<int> most) {
+    if (most == bound) return;
+    bound = most;
+    updateGeometry();
+  }
+  std::optional<int> bounded() const { return bound; }
+  // Holds `content`, and follows it as it grows and shrinks: a scroll area
+  // takes no word of its content's size otherwise, and the plate would
+  // keep the height it measured first.
+  void hold(QWidget* content) {
+    Scrolling::holdSeeThrough(this, content);
+    content->installEventFilter(this);
+  }
+  int natural(int width) const {
+    const QWidget* content = widget();
+    if (!content) return 0;
+    return content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+  }
+  void setScheme(ColorScheme scheme) {
+    QPalette palette = rule->palette();
+    palette.setColor(QPalette::Window, Theme::cardEdge(scheme));
+    rule->setPalette(palette);
+  }
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const int whole = natural(width);
+    return bound ? std::min(whole, *bound) : whole;
+  }
+  QSize sizeHint() const override {
+    const int wide = widget() ? widget()->sizeHint().width() : 0;
+    return QSize(wide, heightForWidth(width() > 0 ? width() : wide));
+  }
+  QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    placeRule();
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
+
+ private:
+  void placeRule() {
+    const QScrollBar* bar = verticalScrollBar();
+    rule->setGeometry(0, height() - 1, width(), 1);
+    rule->setVisible(bar->value() < bar->maximum());
+    rule->raise();
+  }
+
+  QWidget* rule;
+  std::optional<int> bound;
+};
+
 }  // namespace
 
 FirstOpen::FirstOpen(Keys& held, Defaults& defaults, std::function<void()> openSettings,
@@ -89,6 +186,7 @@ FirstOpen::FirstOpen(Keys& held, Defaults& defaults, std::function<void()> openS
               TurnStack::Edge::nudge);
   stack_->setShown(setup_, true, std::nullopt);
   connect(stack_, &TurnStack::heightChanged, this, [this] { tellHeight(); });
+  scroll_->viewport()->installEventFilter(this);
 
   escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape_->setContext(Qt::WindowShortcut);
@@ -100,6 +198,7 @@ FirstOpen::FirstOpen(Keys& held, Defaults& defaults, std::function<void()> openS
     turn_.setFocused(body_->flow().focused());
     const bool failing = body_->flow().failure().has_value();
     if (failing && !failed_) revealFailure();
+    if (!failing) revealingFailure_ = false;
     failed_ = failing;
   });
   setScheme(PlatformAppearance::system());
@@ -191,7 +290,7 @@ QWidget* FirstOpen::makePassphrase(Keys& held, Motion::Timeline& timeline,
   passphrase_->setObjectName("passphrasePage");
   passphrase_->setSpacing(spacing);
   passphrase_->setItemAlignment(Qt::AlignLeft);
-  auto* inner = new QWidget(passphrase_);
+  auto* inner = new InnerColumn(passphrase_);
   auto* column = new QVBoxLayout(inner);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(spacing);
@@ -210,7 +309,21 @@ QWidget* FirstOpen::makePassphrase(Keys& held, Motion::Timeline& timeline,
        .unkept = {}},
       inner, timeline, std::move(pasteboard), std::move(library), access);
   column->addWidget(body_);
-  passphrase_->contentLayout()->addWidget(inner);
+  // Taller than the window leaves it, the plate keeps its place and its
+  // content scrolls inside it.
+  auto* within = new PlateScroll(passphrase_);
+  within_ = within;
+  inner_ = inner;
+  within->hold(inner);
+  withinIndicators_ = new Scrolling::Indicators(within, scheme_, {}, timeline);
+  connect(within->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+          [this, scrolled = false](int least, int most) mutable {
+            // Opened on more than it shows, or grown past it: it says so a moment.
+            if (most > least && !scrolled && isVisible()) withinIndicators_->flash();
+            scrolled = most > least;
+          });
+  inner->installEventFilter(this);
+  passphrase_->contentLayout()->addWidget(within);
   return passphrase_;
 }
 
@@ -229,33 +342,125 @@ void FirstOpen::follow(std::optional<double> ease) {
 void FirstOpen::revealFailure() {
   // The failure line pushes the buttons down, on a page that may be longer
   // than the window: once laid, the line and the buttons under it are
-  // scrolled into view, so "Add" is not left half below the window's edge.
+  // scrolled into view inside the plate, which stays where it stands, so
+  // "Add" is not left under the plate's lower edge. The line may still
+  // settle after that; while it shows, each new layout brings it in again.
+  revealingFailure_ = true;
   QTimer::singleShot(0, this, [this] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QWidget* line = body_->failure();
-    QWidget* buttons = body_->enteringButtons();
-    if (!line->isVisible()) return;
-    const QWidget* content = scroll_->widget();
-    const int top = line->mapTo(content, QPoint(0, 0)).y();
-    const int bottom = buttons->isVisible() ? buttons->mapTo(content, QPoint(0, buttons->height())).y()
-                                            : top + line->height();
-    const int margin = spacing;
-    scroll_->ensureVisible(0, bottom, 0, margin);
-    scroll_->ensureVisible(0, top, 0, margin);
+    tellHeight();
   });
 }
 
-void FirstOpen::tellHeight() {
-  // The plate's own height, without its shadow's room, with the page's
-  // room around it.
+void FirstOpen::placeFailure() {
+  QWidget* line = body_->failure();
+  QWidget* buttons = body_->enteringButtons();
+  if (!line->isVisible() || !roomInside_) return;
+  auto* within = static_cast<PlateScroll*>(within_);
+  const int content = inner_->height();
+  const int top = line->mapTo(inner_, QPoint(0, 0)).y() - spacing;
+  const int bottom = std::min(content, (buttons->isVisible() ? buttons->mapTo(inner_, QPoint(0, buttons->height())).y()
+                                                             : line->mapTo(inner_, QPoint(0, line->height())).y()) +
+                                           spacing);
+  const std::vector<Fold::Span> items = Scrolling::items(inner_);
+  QScrollBar* bar = within->verticalScrollBar();
+  const int room = *roomInside_;
+  // As little scrolled as shows the line and the buttons whole, the view's
+  // top edge between items, its lower one stopped short where it must
+  // (the plate then a little shorter, its top where it stood).
+  int to = bar->value();
+  if (const std::optional<double> at = Fold::showing(items, {double(top), double(bottom)}, room, content)) {
+    to = int(std::lround(*at));
+  } else {
+    to = int(std::lround(
+        Fold::scrollTo(items, {double(top), double(bottom)}, bar->value(), room, 0, std::max(0, content - room))));
+  }
+  if (to == bar->value() && !Fold::cuts(items, to + within->viewport()->height(), Fold::Edges::bottom)) return;
+  // The view's height for that offset first, so the offset lies within its reach.
+  boundPlate(to);
+  bar->setValue(to);
+}
+
+int FirstOpen::passphraseNatural(int width) const {
+  auto* within = static_cast<const PlateScroll*>(within_);
+  const int inside = within->width() > 0 ? within->width() : width;
+  return passphrase_->heightForWidth(width) - within->heightForWidth(inside) + within->natural(inside);
+}
+
+void FirstOpen::boundPlate(std::optional<int> at) {
+  if (bounding_) return;
+  const QScopedValueRollback<bool> busy(bounding_, true);
+  auto* within = static_cast<PlateScroll*>(within_);
+  const int view = scroll_->viewport()->height();
+  const int width = stack_->width();
+  if (view <= 0 || width <= 0 || !within->isVisible()) return;
+  // The scroll area at the width the plate gives it, and measured as its
+  // content stands now.
+  remeasurePlate();
+  // The plate's widget reaches past its own edges by its shadow's room;
+  // its own edges keep the page's room inside the view.
   const QMarginsF room = PlateView::shadowRoom;
   const QMarginsF around = GroundPage::around(padding);
-  const double height = stack_->contentHeight() - room.top() - room.bottom() + around.top() + around.bottom();
+  const double plate = view - around.top() - around.bottom() + room.top() + room.bottom();
+  const int chrome = passphrase_->heightForWidth(width) - within->heightForWidth(within->width());
+  const int most = int(std::floor(plate)) - chrome;
+  const int whole = within->natural(within->width());
+  roomInside_ = whole <= most ? std::nullopt : std::optional<int>(std::max(most, 0));
+  const auto bound = [&](std::optional<int> to) {
+    if (to == within->bounded()) return;
+    within->setBound(to);
+    remeasurePlate();
+  };
+  if (whole <= most) return bound(std::nullopt);
+  // The view's lower edge falls between items, its parts laid at the
+  // width they will be drawn at.
+  Scrolling::layOutNow(inner_);
+  // From the offset the view stands at (or is about to), down at most to
+  // the content's end.
+  const int from = at.value_or(within->verticalScrollBar()->value());
+  const double fall = Fold::fall(Scrolling::items(inner_), from, std::max(std::min(most, whole - from), 0));
+  bound(std::max(0, int(std::floor(fall))));
+}
+
+void FirstOpen::remeasurePlate() {
+  // The layouts between the plate's scroll area and the pages keep the
+  // heights they measured: dropped, they measure again.
+  within_->updateGeometry();
+  for (QWidget* each = within_->parentWidget(); each && each != stack_; each = each->parentWidget()) {
+    if (each->layout()) each->layout()->invalidate();
+    each->updateGeometry();
+  }
+  passphrase_->layout()->activate();
+}
+
+void FirstOpen::tellHeight() {
+  boundPlate();
+  if (revealingFailure_) placeFailure();
+  // The plate's own height, without its shadow's room, with the page's
+  // room around it: with nothing scrolled inside the plate, the height the
+  // window would need to show it whole.
+  const QMarginsF room = PlateView::shadowRoom;
+  const QMarginsF around = GroundPage::around(padding);
+  const int laid = stack_->contentHeight();
+  const int width = stack_->width() > 0 ? stack_->width() : stack_->sizeHint().width();
+  const int whole = turn_.laid() ? std::max(laid, passphraseNatural(width)) : laid;
+  const auto fromPlate = [&](int plate) { return plate - room.top() - room.bottom() + around.top() + around.bottom(); };
+  // Fitted to what stands, the content does not scroll for the fringe.
+  column_->setMinimumHeight(int(fromPlate(laid)));
+  const double height = fromPlate(whole);
   if (height == wanted_) return;
   wanted_ = height;
-  // Fitted to that height, the content does not scroll for the fringe.
-  column_->setMinimumHeight(int(height));
   if (wants_) wants_(height);
+}
+
+bool FirstOpen::eventFilter(QObject* watched, QEvent* event) {
+  // The passphrase screen grows and shrinks (a failure line, another
+  // step); the window and the plate's room follow once it is laid.
+  if (watched == inner_ && event->type() == QEvent::LayoutRequest)
+    QTimer::singleShot(0, this, [this] { tellHeight(); });
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
+    QTimer::singleShot(0, this, [this] { boundPlate(); });
+  return QWidget::eventFilter(watched, event);
 }
 
 void FirstOpen::showEvent(QShowEvent* event) {
@@ -275,6 +480,8 @@ void FirstOpen::setScheme(ColorScheme scheme) {
   ground_->setScheme(scheme);
   setup_->setScheme(scheme);
   passphrase_->setScheme(scheme);
+  static_cast<PlateScroll*>(within_)->setScheme(scheme);
+  withinIndicators_->setScheme(scheme);
   mark_->setScheme(scheme);
   recolour(name_, Theme::ink(scheme));
   recolour(tag_, Theme::muted(scheme));

@@ -64,6 +64,7 @@ class FirstOpen : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* makeSetup(Defaults& defaults, Motion::Timeline& timeline);
@@ -72,6 +73,17 @@ class FirstOpen : public QWidget {
   void follow(std::optional<double> ease);
   void tellHeight();
   void revealFailure();
+  // Brings the failure line and the buttons under it into sight inside
+  // the plate.
+  void placeFailure();
+  // Keeps the passphrase plate inside the window: no taller than the room
+  // the page leaves it, its content scrolling inside it, the view's lower
+  // edge between two items.
+  // `at`: the offset the view is about to take, where not the one it has.
+  void boundPlate(std::optional<int> at = std::nullopt);
+  void remeasurePlate();
+  // The passphrase page's height with nothing scrolled inside it.
+  int passphraseNatural(int width) const;
 
   FirstOpenTurn turn_;
   std::function<void()> openSettings_;
@@ -85,6 +97,10 @@ class FirstOpen : public QWidget {
   TurnStack* stack_ = nullptr;
   PlateView* setup_ = nullptr;
   PlateView* passphrase_ = nullptr;
+  QScrollArea* within_ = nullptr;
+  QWidget* inner_ = nullptr;
+  Scrolling::Indicators* withinIndicators_ = nullptr;
+  bool bounding_ = false;
   Mark* mark_ = nullptr;
   QLabel* name_ = nullptr;
   QLabel* tag_ = nullptr;
@@ -101,4 +117,8 @@ class FirstOpen : public QWidget {
   PassphraseFlow::Watch watching_;
   bool appeared_ = false;
   bool failed_ = false;
+  bool revealingFailure_ = false;
+  // The most the passphrase plate's scroll area may take, while its content
+  // is taller than that.
+  std::optional<int> roomInside_;
 };

@@ -18,10 +18,10 @@
 RootView::RootView(AppDelegate& delegate, QWidget* parent) : QWidget(parent), delegate_(delegate) {
   stack_ = new QStackedLayout(this);
   stack_->setContentsMargins(0, 0, 0, 0);
-  auto wants = [this](double height) { fit(height); };
   pages_[0] = servicesPage();
-  pages_[1] = new FirstOpen(delegate_.keys(), delegate_.defaults(), [this] { delegate_.showSettingsWindow(); }, wants,
-                            this);
+  pages_[1] = new FirstOpen(
+      delegate_.keys(), delegate_.defaults(), [this] { delegate_.showSettingsWindow(); },
+      [this](double height) { wants(Root::Page::firstOpen, height); }, this);
   pages_[2] = tunnelsPage();
   pages_[1]->setObjectName("firstOpen");
   pages_[2]->setObjectName("tunnels");
@@ -57,7 +57,10 @@ QWidget* RootView::servicesPage() {
   auto gate = ServicesGate::make(delegate_.services(), [this](std::string_view head, const std::string& words) {
     delegate_.complain(head, words);
   });
-  auto* page = new ServicesGateView(std::move(gate), [this](double height) { fit(height); }, this);
+  // A fresh gate asks for its height as it shows.
+  wanted_.erase(Root::Page::services);
+  auto* page = new ServicesGateView(
+      std::move(gate), [this](double height) { wants(Root::Page::services, height); }, this);
   page->setObjectName("services");
   return page;
 }
@@ -101,6 +104,16 @@ void RootView::follow() {
     fade(leaving, 1, 0, [leaving] { leaving->deleteLater(); });
   }
   fade(incoming, 0, 1, [incoming] { incoming->setGraphicsEffect(nullptr); });
+  // A first-run page shown again asks for no height it asked before: the
+  // window takes it back from the page that stood there meanwhile.
+  if (next) {
+    if (const auto known = wanted_.find(*next); known != wanted_.end()) fit(known->second);
+  }
+}
+
+void RootView::wants(Root::Page page, double height) {
+  wanted_[page] = height;
+  if (page == page_) fit(height);
 }
 
 void RootView::fade(QWidget* widget, double from, double to, std::function<void()> done) {

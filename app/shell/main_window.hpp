@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -27,10 +28,13 @@ class RootView : public QWidget {
 
   // None while the page waits for the account store's first answer.
   std::optional<Root::Page> page() const { return page_; }
-  // Fits the main window to a first-run page that wants `height`.
+  // Fits the main window to the first-run page shown, which wants `height`.
   void fit(double height);
 
  private:
+  // `page` wants `height`: kept for when it shows, and fitted to now when
+  // it is the page shown (a page that shows again asks nothing new).
+  void wants(Root::Page page, double height);
   void follow();
   std::optional<Root::Page> wanted();
   // Fades `widget` from one opacity to another, then runs `done`.
@@ -44,6 +48,8 @@ class RootView : public QWidget {
   std::optional<Root::Page> page_;
   // The three pages, then the bare backdrop shown while the page waits.
   QWidget* pages_[4] = {};
+  // The height each first-run page last asked for.
+  std::map<Root::Page, double> wanted_;
   DaemonFace::Watch daemonWatch_;
   Observers<>::Watch keysWatch_;
   Observers<>::Watch engineWatch_;

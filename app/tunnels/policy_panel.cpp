@@ -48,8 +48,9 @@ class Sheet : public QWidget {
 };
 
 constexpr double scrollWait = 0.35;
+// How long a part brought into sight is kept there as its row settles.
+constexpr double revealHold = 1.5;
 constexpr double scrollTime = 0.25;
-constexpr double scrollStep = 1.0 / 60;
 constexpr double glideStep = 1.0 / 60;
 
 }  // namespace
@@ -138,7 +139,7 @@ void Grip::mouseReleaseEvent(QMouseEvent* event) {
 // ---- PolicyPanel ------------------------------------------------------------
 
 PolicyPanel::PolicyPanel(Values given, QWidget* parent, Motion::Timeline& timeline)
-    : QScrollArea(parent), timeline(timeline), values(std::move(given)) {
+    : QScrollArea(parent), timeline(timeline), glide(verticalScrollBar(), timeline), values(std::move(given)) {
   setObjectName("policyPanel");
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -300,6 +301,16 @@ void PolicyPanel::refreshRows(bool reordered) {
     shown.row = new PolicyRow(entry, values.editing == entry.id, shown.grip ? shown.grip->footprint() : nullptr,
                               shown.card, timeline);
     shown.row->setScheme(scheme);
+    // A part opened under the row (its editor, its code) glides into sight
+    // once the row stands at its new height.
+    connect(shown.row, &PolicyRow::opened, this, [this, id = entry.id](QWidget* part) {
+      revealing = timeline.after(scrollWait, [this, id, part = QPointer<QWidget>(part)] {
+        // What the row lets go of as the part comes (exceptions that fade
+        // out) may still move it a moment later: the list follows it.
+        revealed = Revealed{id, part, timeline.now() + revealHold};
+        reveal(id, part);
+      });
+    });
     shown.card->contentLayout()->addWidget(shown.row);
     if (shownOnce) {
       shown.opacity.jump(0);
@@ -337,6 +348,9 @@ void PolicyPanel::place(std::optional<Motion::Curve> glide) {
   widget()->resize(int(width), int(std::ceil(placed.height)));
   moveRows(glide);
   placing = false;
+  if (revealed)
+    QMetaObject::invokeMethod(
+        this, [this] { keepRevealed(); }, Qt::QueuedConnection);
 }
 
 void PolicyPanel::moveRows(std::optional<Motion::Curve> glide) {
@@ -431,9 +445,48 @@ void PolicyPanel::showEvent(QShowEvent* event) {
 
 void PolicyPanel::scrollToEditing() {
   if (!values.editing || !drag.frames.contains(*values.editing)) return;
-  QScrollBar* bar = verticalScrollBar();
-  glideTo(std::clamp(drag.frames.at(*values.editing).top() - CardView::glowRoom.top(), double(bar->minimum()),
-                     double(bar->maximum())));
+  const QRectF frame = drag.frames.at(*values.editing);
+  const double top = frame.top() - CardView::glowRoom.top();
+  const double bottom = frame.bottom() + CardView::glowRoom.bottom();
+  // The row's top at the list's top; a row too tall for the list shows its
+  // editor whole instead, rather than the list's edge cutting through it.
+  PolicyRow* row = rows.at(*values.editing).row;
+  if (bottom - top > viewport()->height() && row->editorView()) return reveal(*values.editing, row->editorView());
+  const QScrollBar* bar = verticalScrollBar();
+  glideTo(std::clamp(top, double(bar->minimum()), double(bar->maximum())));
+}
+
+void PolicyPanel::reveal(const std::string& id, QWidget* part) {
+  auto found = rows.find(id);
+  if (!part || found == rows.end() || !found->second.card->isAncestorOf(part) || !part->isVisible() ||
+      !drag.frames.contains(id))
+    return;
+  const double cardTop = drag.frames.at(id).top() - (CardView::glowRoom + liftRoom).top();
+  const double top = cardTop + part->mapTo(found->second.card, QPoint(0, 0)).y();
+  const QScrollBar* bar = verticalScrollBar();
+  const double to = Fold::scrollTo(restingItems(), {top, top + part->height()}, bar->value(), viewport()->height(),
+                                   bar->minimum(), bar->maximum());
+  if (std::lround(to) != bar->value()) glideTo(to);
+}
+
+void PolicyPanel::keepRevealed() {
+  if (!revealed || timeline.now() > revealed->until) {
+    revealed.reset();
+    return;
+  }
+  reveal(revealed->id, revealed->part);
+}
+
+std::vector<Fold::Span> PolicyPanel::restingItems() const {
+  std::vector<Fold::Span> found;
+  for (const Fold::Span& item : Scrolling::items(head)) found.push_back(item.moved(head->y()));
+  const double above = (CardView::glowRoom + liftRoom).top();
+  for (const auto& [id, shown] : rows) {
+    if (!drag.frames.contains(id)) continue;
+    const double cardTop = drag.frames.at(id).top() - above;
+    for (const Fold::Span& item : Scrolling::items(shown.card)) found.push_back(item.moved(cardTop));
+  }
+  return found;
 }
 
 void PolicyPanel::keepInView(const std::string& id) {
@@ -445,22 +498,11 @@ void PolicyPanel::keepInView(const std::string& id) {
   if (to != bar->value()) glideTo(to);
 }
 
-void PolicyPanel::glideTo(double scroll) {
-  scrollFrom = verticalScrollBar()->value();
-  scrollTo = scroll;
-  scrollStart = timeline.now();
-  scrollTick();
-}
-
-void PolicyPanel::scrollTick() {
-  const double t = std::clamp((timeline.now() - scrollStart) / scrollTime, 0.0, 1.0);
-  const double eased = 1 - (1 - t) * (1 - t);
-  verticalScrollBar()->setValue(int(std::lround(scrollFrom + (scrollTo - scrollFrom) * eased)));
-  // One glide at a time: a new one takes over from where this one stands.
-  scrolling = t < 1 ? timeline.after(scrollStep, [this] { scrollTick(); }) : nullptr;
-}
+void PolicyPanel::glideTo(double scroll) { glide.to(scroll, scrollTime); }
 
 bool PolicyPanel::viewportEvent(QEvent* event) {
+  // Scrolled by hand, the list stays where the user takes it.
+  if (event->type() == QEvent::Wheel) revealed.reset();
   // The column follows the viewport, which narrows when the scroll bar shows.
   if (event->type() == QEvent::Resize) place();
   return QScrollArea::viewportEvent(event);

@@ -144,13 +144,22 @@ class PolicyPanel : public QScrollArea {
   void showRows();
   void moved(const std::string& id, double translation);
   void scrollToEditing();
+  // Glides to bring `part` of a row into sight where the row comes to
+  // rest, moving as little as shows it (or its beginning, when it is taller
+  // than the list), the list's edges between items.
+  void reveal(const std::string& id, QWidget* part);
+  // The items of the list where they come to rest.
+  std::vector<Fold::Span> restingItems() const;
+  // Reveals the part last revealed again, while its row settles.
+  void keepRevealed();
   // Scrolls, if need be, so the row shows once it has come to rest.
   void keepInView(const std::string& id);
   void glideTo(double scroll);
-  void scrollTick();
   bool animating() const;
 
   Motion::Timeline& timeline;
+  // One glide of the list at a time: a new one takes over.
+  Scrolling::Glide glide;
   Values values;
   Reorder drag;
   ColorScheme scheme = ColorScheme::light;
@@ -169,7 +178,12 @@ class PolicyPanel : public QScrollArea {
   QMetaObject::Connection focusWatch;
   bool shownOnce = false;
   std::unique_ptr<Motion::Ticket> frame;
-  double scrollFrom = 0, scrollTo = 0, scrollStart = 0;
-  std::unique_ptr<Motion::Ticket> scrolling;
+  std::unique_ptr<Motion::Ticket> revealing;
+  struct Revealed {
+    std::string id;
+    QPointer<QWidget> part;
+    double until;
+  };
+  std::optional<Revealed> revealed;
   std::vector<std::unique_ptr<Motion::Ticket>> tickets;
 };

@@ -608,6 +608,7 @@ void PolicyRow::refreshEditor() {
       editorSlot->addWidget(editor);
       schemeEditor(scheme);
       editor->show();
+      emit opened(editorBox);
     }
   } else if (!state->showsEditor() && editor) {
     going = editor;
@@ -688,4 +689,5 @@ void PolicyRow::refreshCode() {
       codeColumn->addWidget(noCode);
       break;
   }
+  emit opened(codeBox);
 }

@@ -86,6 +86,11 @@ class PolicyRow : public QWidget {
   // How far the caption has turned to its new word: 1 at rest.
   double captionTurn() const;
 
+ signals:
+  // A part opened under the row (the editor, the code block) or what it
+  // shows changed: the list holding the row may bring it into sight.
+  void opened(QWidget* part);
+
  protected:
   void showEvent(QShowEvent*) override;
   void resizeEvent(QResizeEvent*) override;

@@ -1,14 +1,21 @@
 #include "visual/scrolling.hpp"
 
+#include "visual/card_view.hpp"
 #include "visual/scroller_rest.hpp"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace Scrolling {
 
@@ -62,6 +69,78 @@ void inkBar(QScrollBar* bar, ColorScheme scheme) {
                                "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
                            .arg(colour));
   }
+}
+
+namespace {
+
+bool whole(const QWidget* widget) {
+  return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QAbstractScrollArea*>(widget) ||
+         qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+         qobject_cast<const QComboBox*>(widget);
+}
+
+void gather(const QWidget* widget, const QWidget* content, std::vector<Fold::Span>& found) {
+  std::vector<const QWidget*> shown;
+  for (QObject* child : widget->children()) {
+    auto* each = qobject_cast<const QWidget*>(child);
+    if (each && !each->isWindow() && each->isVisibleTo(content) && each->width() > 0 && each->height() > 0)
+      shown.push_back(each);
+  }
+  const double top = widget->mapTo(content, QPoint(0, 0)).y();
+  if (widget != content && (shown.empty() || whole(widget))) {
+    found.push_back({top, top + widget->height()});
+    return;
+  }
+  // A card's rounded ends and the padding inside them go with its first
+  // and last rows (the spans reach a pixel into them) at the edge of the
+  // view they would be left alone at: its bottom end under the view's top
+  // edge, its top end over the view's bottom edge, is a sliver of a card.
+  // An edge between two of its rows, or through the padding beside a whole
+  // row, is fine.
+  if (auto* card = qobject_cast<const CardView*>(widget)) {
+    const QMarginsF room = card->room();
+    const double above = std::max(CardState::corner, CardState::padding.top()) + 1;
+    const double below = std::max(CardState::corner, CardState::padding.bottom()) + 1;
+    found.push_back({top + room.top(), top + room.top() + above, Fold::Edges::bottom});
+    found.push_back(
+        {top + card->height() - room.bottom() - below, top + card->height() - room.bottom(), Fold::Edges::top});
+  }
+  for (const QWidget* each : shown) gather(each, content, found);
+}
+
+}  // namespace
+
+std::vector<Fold::Span> items(const QWidget* content) {
+  std::vector<Fold::Span> found;
+  gather(content, content, found);
+  return found;
+}
+
+void layOutNow(QWidget* content) {
+  if (content->layout()) content->layout()->activate();
+  for (QWidget* each : content->findChildren<QWidget*>())
+    if (each->layout() && each->isVisibleTo(content)) each->layout()->activate();
+}
+
+void Glide::to(double value, double seconds, std::function<void()> done) {
+  from = bar->value();
+  target = value;
+  start = timeline.now();
+  time = seconds;
+  arrived = std::move(done);
+  step();
+}
+
+void Glide::step() {
+  const double t = time > 0 ? std::clamp((timeline.now() - start) / time, 0.0, 1.0) : 1.0;
+  const double eased = 1 - (1 - t) * (1 - t);
+  bar->setValue(int(std::lround(from + (target - from) * eased)));
+  if (t < 1) {
+    next = timeline.after(1.0 / 60, [this] { step(); });
+    return;
+  }
+  next.reset();
+  if (auto done = std::exchange(arrived, nullptr)) done();
 }
 
 // One indicator: a bar of its own over the viewport's edge, mirroring the
@@ -119,6 +198,11 @@ class Indicators::One : public QObject {
     if (const auto at = rest.hidesAt(now)) hiding = timeline.after(*at - now, [this] { follow(); });
   }
 
+  void flash() {
+    rest.moved(timeline.now());
+    follow();
+  }
+
   void hold(bool held) {
     rest.setHeld(held || bar->isSliderDown(), timeline.now());
     follow();
@@ -154,6 +238,11 @@ Indicators::~Indicators() = default;
 void Indicators::setScheme(ColorScheme scheme) {
   for (One* one : {down.get(), across.get()})
     if (one) inkBar(one->bar, scheme);
+}
+
+void Indicators::flash() {
+  for (One* one : {down.get(), across.get()})
+    if (one) one->flash();
 }
 
 QScrollBar* Indicators::vertical() const { return down ? down->bar : nullptr; }

@@ -3,12 +3,15 @@
 // every area of the app shows.
 
 #include "visual/animation.hpp"
+#include "visual/fold.hpp"
 #include "visual/theme.hpp"
 
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QAbstractScrollArea;
 class QScrollArea;
@@ -34,6 +37,37 @@ void bringIntoView(QWidget* widget, int margin);
 // desktop style's trough and arrows (which stay light in the dark scheme).
 void inkBar(QScrollBar* bar, ColorScheme scheme);
 
+// The items of `content` a view's edge must not cut at rest, as spans in
+// `content`'s coordinates: each shown control (a button, a text field or
+// editor, a box) whole, and each shown widget that holds none (a label, a
+// rule, a code) whole; a widget that holds others is only where they are,
+// but for a card's rounded edges, which go with its first and last rows.
+std::vector<Fold::Span> items(const QWidget* content);
+// Lays out `content` and every shown widget in it now, at the sizes they
+// have, rather than when their turn comes: their items then stand where
+// they will be drawn.
+void layOutNow(QWidget* content);
+
+// Moves a scroll bar to a value over `seconds`, easing out, a step a frame
+// on the timeline; a new move takes over from where the bar stands. `done`
+// runs once the bar has arrived.
+class Glide {
+ public:
+  Glide(QScrollBar* bar, Motion::Timeline& timeline) : bar(bar), timeline(timeline) {}
+  void to(double value, double seconds, std::function<void()> done = {});
+
+ private:
+  void step();
+  QScrollBar* bar;
+  Motion::Timeline& timeline;
+  double from = 0;
+  double target = 0;
+  double start = 0;
+  double time = 0;
+  std::function<void()> arrived;
+  std::unique_ptr<Motion::Ticket> next;
+};
+
 // Thin ink indicators laid over the edges of an area's viewport in place
 // of its own scroll bars: the content keeps the area's whole width and
 // height, and no desktop scroll bar or corner box shows. Each mirrors the
@@ -55,6 +89,10 @@ class Indicators : public QObject {
   ~Indicators() override;
 
   void setScheme(ColorScheme scheme);
+  // Shows each indicator a moment, as a move of the content would, where
+  // there is more to see: a view opened on content longer than itself
+  // says so.
+  void flash();
   // The indicator along each edge; none where the area is not indicated.
   QScrollBar* vertical() const;
   QScrollBar* horizontal() const;

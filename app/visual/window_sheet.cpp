@@ -99,8 +99,8 @@ class SheetContent : public QWidget {
 }  // namespace
 
 WindowSheet::WindowSheet(QWidget* window, QWidget* body, int width, QMargins padding,
-                         std::function<void(ColorScheme)> scheme)
-    : QDialog(window), host(window), padded(padding), width_(width), told(std::move(scheme)) {
+                         std::function<void(ColorScheme)> scheme, Motion::Timeline& timeline)
+    : QDialog(window), host(window), padded(padding), timeline(timeline), width_(width), told(std::move(scheme)) {
   // A part of its window, not a window of its own.
   setWindowFlags(Qt::Widget);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -124,7 +124,18 @@ WindowSheet::WindowSheet(QWidget* window, QWidget* body, int width, QMargins pad
   body->setParent(content);
   column->addWidget(body);
   Scrolling::holdSeeThrough(area, content);
-  indicators = new Scrolling::Indicators(area, worn, {.ends = int(SheetPlace::corner)});
+  indicators = new Scrolling::Indicators(area, worn, {.ends = int(SheetPlace::corner)}, timeline);
+  // The hairline over the footer follows what lies below the view.
+  QScrollBar* bar = area->verticalScrollBar();
+  connect(bar, &QScrollBar::valueChanged, this, [this] { update(); });
+  connect(bar, &QScrollBar::rangeChanged, this, [this](int least, int most) {
+    // Grown past its view while up (a code that came), it says so a moment
+    // as it would have opened.
+    const bool now = most > least;
+    if (now && !scrolls && isVisible()) indicators->flash();
+    scrolls = now;
+    update();
+  });
   // The content grows and shrinks as its parts come and go; the sheet
   // follows it.
   content->installEventFilter(this);
@@ -154,6 +165,9 @@ void WindowSheet::setFooter(QWidget* footer) {
   // The footer takes the body's bottom padding.
   content->layout()->setContentsMargins(padded.left(), padded.top(), padded.right(), 0);
   footing->installEventFilter(this);
+  // Shown now, not on the next turn as a part added to a shown sheet
+  // would be: the room it takes decides where the view ends.
+  if (isVisible()) footing->show();
   place();
 }
 
@@ -178,16 +192,68 @@ QSize WindowSheet::wanted() const {
 
 void WindowSheet::place() {
   if (!host) return;
-  const QRect frame = placed();
+  QRect frame = placed();
   if (frame.width() != width()) {
     setFixedWidth(frame.width());
     static_cast<SheetContent*>(content)->setWide(frame.width());
   }
   if (frame != geometry()) setGeometry(frame);
-  if (veilView) {
-    veilView->setGeometry(host->rect());
-    veilView->update();
+  // At rest the lower edge falls between two items of the content, not
+  // through one: the sheet stops short in the space above what it would
+  // cut. The items lie where the content's layouts put them at the
+  // sheet's width, laid out now rather than when their turn comes.
+  if (!isVisible()) return placeVeil();
+  layOut();
+  const int view = area->viewport()->height();
+  if (content->height() > view) {
+    const double fall = Fold::fall(Scrolling::items(content), area->verticalScrollBar()->value(), view);
+    const int short_ = view - int(std::floor(fall));
+    if (short_ > 0) {
+      frame.setHeight(frame.height() - short_);
+      setGeometry(frame);
+    }
   }
+  placeVeil();
+}
+
+void WindowSheet::placeVeil() {
+  if (!veilView) return;
+  veilView->setGeometry(host->rect());
+  veilView->update();
+}
+
+void WindowSheet::layOut() {
+  layout()->activate();
+  Scrolling::layOutNow(content);
+}
+
+bool WindowSheet::moreBelow() const {
+  const QScrollBar* bar = area->verticalScrollBar();
+  return bar->value() < bar->maximum();
+}
+
+WindowSheet* WindowSheet::holding(QWidget* part) {
+  for (QWidget* each = part ? part->parentWidget() : nullptr; each; each = each->parentWidget())
+    if (auto* sheet = qobject_cast<WindowSheet*>(each)) return sheet;
+  return nullptr;
+}
+
+void WindowSheet::reveal(QWidget* part) {
+  if (!part || !content->isAncestorOf(part)) return;
+  layOut();
+  // The view as tall as the sheet can be, not as it stops short where it
+  // stands: where it goes, it stops short of nothing.
+  const double view = placed().height() - (footing ? footing->height() : 0);
+  const double top = part->mapTo(content, QPoint(0, 0)).y();
+  QScrollBar* bar = area->verticalScrollBar();
+  const double to = Fold::scrollTo(Scrolling::items(content), {top, top + part->height()}, bar->value(), view, 0,
+                                   std::max(0.0, content->height() - view));
+  if (std::lround(to) == bar->value()) return;
+  // The sheet takes its whole height for the way; where the view comes to
+  // rest, its lower edge falls between items again.
+  if (placed() != geometry()) setGeometry(placed());
+  if (!gliding) gliding = std::make_unique<Scrolling::Glide>(bar, timeline);
+  gliding->to(to, SheetPlace::revealTime, [this] { place(); });
 }
 
 void WindowSheet::takeGlass() {
@@ -222,6 +288,13 @@ void WindowSheet::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setClipPath(rounded(QRectF(rect())));
   painter.drawImage(QPointF(0, 0), glass);
+  // Where the view ends over the footer while the content runs on under
+  // it: a hairline, as a list's edge under a bar of buttons.
+  if (footing && moreBelow()) {
+    const double y = area->geometry().bottom() + 1 - 0.5;
+    painter.setPen(QPen(Theme::cardEdge(worn), 1));
+    painter.drawLine(QPointF(padded.left(), y), QPointF(width() - padded.right(), y));
+  }
 }
 
 void WindowSheet::showEvent(QShowEvent* event) {
@@ -233,6 +306,8 @@ void WindowSheet::showEvent(QShowEvent* event) {
   raise();
   takeGlass();
   QDialog::showEvent(event);
+  // Opened on more than it shows, it says so a moment.
+  indicators->flash();
   // The keys come to the sheet while it is up.
   QWidget* held = window()->focusWidget();
   if (held != this && !isAncestorOf(held)) {

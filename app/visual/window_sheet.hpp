@@ -4,9 +4,13 @@
 // corners and a shadow. It is as wide as asked and as tall as its content,
 // up to the window's height less a margin above and below; taller content
 // scrolls inside it under the kit's indicator, clear of its round corners,
-// while a footer (its closing buttons) stays in sight under it. It follows
-// the window's size and the application's colour scheme while it is up,
-// and gives the focus back to what held it when it goes.
+// while a footer (its closing buttons) stays in sight under it. Content
+// that runs on past the sheet ends at rest between two of its items, not
+// through one: the sheet stops short in the space above what it would cut,
+// shows its indicator a moment as it opens, and draws a hairline over the
+// footer while there is more below. It follows the window's size and the
+// application's colour scheme while it is up, and gives the focus back to
+// what held it when it goes.
 
 #include <QDialog>
 #include <QImage>
@@ -14,6 +18,8 @@
 #include <QRectF>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "visual/scrolling.hpp"
 #include "visual/theme.hpp"
@@ -41,6 +47,9 @@ QRectF frame(QSizeF room, double width, double content);
 // off in a straight line there.
 QRectF cast(QRectF sheet, QSizeF room);
 
+// A part revealed in the sheet glides into sight over this (ease-out).
+inline constexpr double revealTime = 0.25;
+
 // The veil over the window under a sheet.
 QColor veil(ColorScheme scheme);
 QColor shadow(ColorScheme scheme);
@@ -52,8 +61,8 @@ class WindowSheet : public QDialog {
   // Shows `body` (taken) in a sheet of `window`, padded by `padding`, the
   // sheet `width` wide. `scheme` is told the colour scheme each time it
   // changes while the sheet is up (the body's own parts follow it there).
-  WindowSheet(QWidget* window, QWidget* body, int width, QMargins padding,
-              std::function<void(ColorScheme)> scheme = {});
+  WindowSheet(QWidget* window, QWidget* body, int width, QMargins padding, std::function<void(ColorScheme)> scheme = {},
+              Motion::Timeline& timeline = Motion::eventLoop());
   ~WindowSheet() override;
 
   ColorScheme scheme() const { return worn; }
@@ -62,8 +71,15 @@ class WindowSheet : public QDialog {
   // Lays `footer` (taken) under the scrolled body, 16 below it, with the
   // sheet's side and bottom padding: it never scrolls out of sight.
   void setFooter(QWidget* footer);
-  // The frame the sheet takes in its window as its content stands.
+  // The frame the sheet takes in its window as its content stands, before
+  // it stops short of an item its lower edge would cut.
   QRect placed() const;
+  // Scrolls `part` (a widget of the body) into sight, gliding: whole when
+  // the sheet can hold it, else its top first, with the edges of the view
+  // between items. Nothing happens when it is not in this sheet's body.
+  void reveal(QWidget* part);
+  // The sheet that holds `part` in its body, if one does.
+  static WindowSheet* holding(QWidget* part);
   // The window size that shows the sheet whole: its width and its
   // content's height, with the margins around them.
   QSize wanted() const;
@@ -78,6 +94,12 @@ class WindowSheet : public QDialog {
 
  private:
   void place();
+  void placeVeil();
+  // Lays out the sheet and its content now, at the sheet's size, so its
+  // parts stand where they will be drawn.
+  void layOut();
+  // Whether the content runs on below the view.
+  bool moreBelow() const;
   // The height of the sheet's content and footer at `wide`.
   double contentHeight(int wide) const;
   // What lies under the sheet in its window, blurred and tinted: the
@@ -96,6 +118,9 @@ class WindowSheet : public QDialog {
   QWidget* footing = nullptr;
   QMargins padded;
   Scrolling::Indicators* indicators;
+  Motion::Timeline& timeline;
+  std::unique_ptr<Scrolling::Glide> gliding;
+  bool scrolls = false;
   int width_;
   std::function<void(ColorScheme)> told;
   ColorScheme worn;

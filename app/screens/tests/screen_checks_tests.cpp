@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QScrollBar>
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
+#include "fold_check.hpp"
 #include "screen_checks.hpp"
 #include "visual/scrolling.hpp"
 #include "visual/testing/test_application.hpp"
@@ -140,6 +143,69 @@ TEST(ScreenChecks, ScrollersDrawnAtRestAreFound) {
     const QStringList found = Screens::checkScrollers(&scroller.window);
     EXPECT_EQ(!found.isEmpty(), each.found) << each.what << ": " << found.join("; ").toStdString();
   }
+}
+
+// A window whose scroll area shows 200 of a column of rows 40 tall, 16
+// apart from 0: a label, a button, a label... at 0, 56, 112, 168, 224.
+// `scrolled` moves the view down.
+struct Folded {
+  QWidget window;
+  QScrollArea* area;
+  std::vector<QWidget*> rows;
+  explicit Folded(int view, int scrolled = 0, const char* name = "sheetScroll") {
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(300, 400);
+    area = new QScrollArea(&window);
+    area->setObjectName(name);
+    area->setGeometry(0, 20, 300, view);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* column = new QWidget;
+    column->setFixedSize(300, 264);
+    for (int i = 0; i < 5; ++i) {
+      QWidget* row = i % 2 ? static_cast<QWidget*>(new QPushButton(QStringLiteral("Press %1").arg(i), column))
+                           : new QLabel(QStringLiteral("Words of row %1").arg(i), column);
+      row->setGeometry(10, 56 * i, 200, 40);
+      rows.push_back(row);
+    }
+    area->setWidget(column);
+    window.show();
+    area->verticalScrollBar()->setValue(scrolled);
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+  }
+};
+
+TEST(ScreenChecks, TextAndControlsCutByAScrollAreasEdgeAreFound) {
+  looptest::testApp();
+  struct Case {
+    const char* what;
+    int view;
+    int scrolled;
+    const char* found;  // words of the finding, or none
+  };
+  const Case cases[] = {
+      {"the fold in the space between two rows", 104, 0, nullptr},
+      {"the fold through the third row's words", 130, 0, "QLabel \"Words of row 2\" is cut"},
+      {"the fold through a button", 80, 0, "QPushButton \"Press 1\" is cut"},
+      {"scrolled: the top edge through a row", 140, 20, "QLabel \"Words of row 0\" is cut"},
+      {"scrolled between rows at both edges", 166, 50, nullptr},
+      {"all of it in sight", 300, 0, nullptr},
+  };
+  for (const Case& each : cases) {
+    Folded folded(each.view, each.scrolled);
+    const QStringList found = Screens::checkFolds(&folded.window);
+    if (!each.found) {
+      EXPECT_TRUE(found.isEmpty()) << each.what << ": " << found.join("; ").toStdString();
+    } else {
+      ASSERT_EQ(found.size(), 1) << each.what << ": " << found.join("; ").toStdString();
+      EXPECT_TRUE(found.front().contains(QLatin1String(each.found)))
+          << each.what << ": " << found.front().toStdString();
+    }
+  }
+  // A list that runs on past its edge, named as one, is left out.
+  Folded list(130, 0, "paneScroll");
+  EXPECT_TRUE(Screens::checkFolds(&list.window, {QStringLiteral("paneScroll")}).isEmpty());
+  EXPECT_FALSE(Screens::checkFolds(&list.window).isEmpty());
 }
 
 // A ground of one shade with a soft shadow under a plate, as a window

@@ -18,6 +18,9 @@
 #include "visual/card_view.hpp"
 #include "visual/memory_board.hpp"
 #include "visual/balanced_lines.hpp"
+#include "visual/fold.hpp"
+#include "visual/plate_view.hpp"
+#include "visual/scrolling.hpp"
 #include "controls/fitted_labels.hpp"
 
 #include <QAccessible>
@@ -419,26 +422,54 @@ TEST_F(FirstOpenPage, TurningToAStepNotShownBeforeAsksTheWindowForItsHeightOnce)
   EXPECT_DOUBLE_EQ(host.wants.back(), host.page->wanted());
 }
 
-TEST_F(FirstOpenPage, AFailureScrollsItsLineAndAddIntoView) {
+TEST_F(FirstOpenPage, APlateTallerThanTheWindowStaysWholeAndAFailureScrollsInsideIt) {
   Host host;
   host.choose(host.page->haveTile());
-  // Twelve list words whose checksum fails: the page, taller than the
-  // window, grows by the failure line under the boxes.
+  host.pass(1);
+  // The entering screen wants more than the window's 900: the plate keeps
+  // the page's room around it, its shadow's room under it, and its content
+  // scrolls inside it from the top, the view's edge between two items.
+  ASSERT_GT(host.page->wanted(), host.window.height());
+  QWidget* plate = host.page->passphrasePage();
+  const QMarginsF room = PlateView::shadowRoom;
+  const auto plateTop = [&] { return plate->mapTo(&host.window, QPoint(0, 0)).y() + room.top(); };
+  const auto plateBottom = [&] { return plate->mapTo(&host.window, QPoint(0, plate->height())).y() - room.bottom(); };
+  EXPECT_EQ(plateTop(), FirstOpen::padding.top());
+  EXPECT_LE(plateBottom(), host.window.height() - PlateView::shadowReach().bottom()) << "room for its shadow";
+  auto* within = host.page->findChild<QScrollArea*>("passphraseScroll");
+  ASSERT_NE(within, nullptr) << "a scroll area inside the plate";
+  ASSERT_GT(within->verticalScrollBar()->maximum(), 0) << "the content scrolls inside the plate";
+  EXPECT_EQ(within->verticalScrollBar()->value(), 0);
+  QWidget* inner = within->widget();
+  const auto clear = [&] {
+    const std::vector<Fold::Span> items = Scrolling::items(inner);
+    const int top = within->verticalScrollBar()->value();
+    return !Fold::cuts(items, top, Fold::Edges::top) &&
+           !Fold::cuts(items, top + within->viewport()->height(), Fold::Edges::bottom);
+  };
+  EXPECT_TRUE(clear());
+
+  // Twelve list words whose checksum fails: the failure line under the
+  // boxes. The plate stays where it stands; inside it, the line and the
+  // buttons come into sight.
   for (int i = 0; i < 12; ++i) host.flow().grid().type(i, "abandon");
   host.settle();
-  auto* scroll = host.page->findChild<QScrollArea*>();
-  ASSERT_NE(scroll, nullptr);
-  ASSERT_EQ(scroll->verticalScrollBar()->value(), 0);
+  const int topBefore = plateTop();
+  auto* page = host.page->findChild<QScrollArea*>();
+  ASSERT_NE(page, within);
   host.flow().addPressed();
   host.pass(1);
   ASSERT_TRUE(host.flow().failure());
-  ASSERT_GT(host.page->wanted(), host.window.height());
-  const QRect seen = scroll->viewport()->rect();
+  EXPECT_EQ(plateTop(), topBefore) << "the plate does not jump";
+  EXPECT_EQ(page->verticalScrollBar()->value(), 0);
+  EXPECT_LE(plateBottom(), host.window.height() - PlateView::shadowReach().bottom());
+  const QRect seen = within->viewport()->rect();
   for (QWidget* each : {static_cast<QWidget*>(host.page->screen()->failure()), host.page->screen()->enteringButtons()}) {
-    const QRect at(each->mapTo(scroll->viewport(), QPoint(0, 0)), each->size());
+    const QRect at(each->mapTo(within->viewport(), QPoint(0, 0)), each->size());
     EXPECT_TRUE(seen.contains(at)) << each->metaObject()->className() << " at " << at.y() << "-" << at.bottom()
                                    << " in 0-" << seen.bottom();
   }
+  EXPECT_TRUE(clear());
 }
 
 TEST_F(FirstOpenPage, TheScanNoteEndsOnAFullLine) {

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -27,7 +29,9 @@
 #include "memory_store.hpp"
 #include "qt_world.hpp"
 #include "shell/bramblecot_app.hpp"
+#include "settings-update/first_open.hpp"
 #include "settings-update/services_gate_view.hpp"
+#include "visual/screen_room.hpp"
 #include "controls/small_views.hpp"
 #include "visual/card_view.hpp"
 #include "visual/plate_view.hpp"
@@ -186,6 +190,59 @@ TEST(GateEndToEnd, ReturnStartsTheHarnessAndTheRootMovesOn) {
   EXPECT_TRUE(std::filesystem::exists(socket.string() + ".log")) << "its output lies beside the socket";
   const auto autostart = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "autostart";
   EXPECT_FALSE(std::filesystem::exists(autostart)) << "no login item in harness mode";
+
+  harness::ControlClient(socket.string() + ".control").command("stop");
+  ASSERT_TRUE(spinUntil([&] { return app.delegate().services().engine() == Services::Engine::absent; }));
+}
+
+// The daemon goes and comes back: the gate fits the window to itself, and
+// the first-open page, shown again, takes the window back to its own
+// height, though it asks for nothing new.
+TEST(GateEndToEnd, TheFirstOpenPageShownAgainTakesItsHeightBack) {
+  const std::filesystem::path socket = std::getenv("BRAMBLECOT_SOCKET");
+  BramblecotApp app([] { return std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()); }, {}, nullptr,
+                    BRAMBLECOT_HARNESS_PROGRAM);
+  app.delegate().didFinishLaunching();
+  app.delegate().raise();
+  MainWindow* window = app.window();
+  RootView& root = window->root();
+  const auto shownGate = [&]() -> ServicesGateView* {
+    ServicesGateView* gate = nullptr;
+    spinUntil([&] {
+      for (auto* page : root.findChildren<ServicesGateView*>("services"))
+        if (page->isVisible() && root.page() == Root::Page::services) gate = page;
+      return gate != nullptr;
+    });
+    return gate;
+  };
+  const auto install = [&](ServicesGateView* gate) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(gate, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return root.page() == Root::Page::firstOpen; }));
+  };
+  // The heights the two pages fit the window to, as tall as the screen's room allows.
+  auto* first = root.findChild<FirstOpen*>();
+  ASSERT_NE(first, nullptr);
+  const int room = ScreenRoom::of(window).height();
+  const auto fitted = [&](double wanted) { return std::min(room, std::max(int(std::ceil(wanted)), 620)); };
+
+  ServicesGateView* gate = shownGate();
+  ASSERT_NE(gate, nullptr);
+  install(gate);
+  ASSERT_TRUE(spinUntil([&] { return first->wanted() > 0 && window->height() == fitted(first->wanted()); }))
+      << window->height() << " for " << first->wanted();
+  const int firstHeight = window->height();
+
+  harness::ControlClient(socket.string() + ".control").command("stop");
+  gate = shownGate();
+  ASSERT_NE(gate, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return window->height() != firstHeight; }))
+      << "the gate is of another height than the first-open page (" << firstHeight << "), or this shows nothing";
+
+  install(gate);
+  EXPECT_TRUE(spinUntil([&] { return window->height() == firstHeight; }))
+      << window->height() << " where the first-open page wants " << firstHeight;
 
   harness::ControlClient(socket.string() + ".control").command("stop");
   ASSERT_TRUE(spinUntil([&] { return app.delegate().services().engine() == Services::Engine::absent; }));

@@ -9,8 +9,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <map>
@@ -18,10 +21,13 @@
 #include <gtest/gtest.h>
 
 #include "tunnels/name_field.hpp"
+#include "tunnels/pills.hpp"
 #include "tunnels/policy_panel_look.hpp"
 #include "tunnels/policy_row.hpp"
 #include "visual/card_view.hpp"
+#include "visual/fold.hpp"
 #include "visual/kept_at_rest.hpp"
+#include "visual/scrolling.hpp"
 #include "visual/testing/test_application.hpp"
 
 namespace {
@@ -374,6 +380,58 @@ TEST(PolicyPanel, TheEditedRowReachesTheTopAfterItsWaitAndGlide) {
   shown.timeline.advance(0.01 + 0.25 + 0.02);
   const int top = int(shown.panel->reorder().frames.at("F").top() - CardView::glowRoom.top());
   EXPECT_EQ(bar->value(), std::min(top, bar->maximum()));
+}
+
+// A config sheet's like: a switch, an editor 360 tall and a Save row.
+QWidget* sheetLike() {
+  auto* sheet = new QWidget;
+  sheet->setObjectName("sheetLike");
+  auto* column = new QVBoxLayout(sheet);
+  column->setContentsMargins(10, 10, 10, 10);
+  column->setSpacing(12);
+  auto* side = new QPushButton("Local");
+  side->setFixedHeight(26);
+  column->addWidget(side);
+  auto* editor = new QPlainTextEdit;
+  editor->setFixedHeight(360);
+  column->addWidget(editor);
+  auto* save = new QPushButton("Save");
+  save->setObjectName("save");
+  save->setFixedHeight(44);
+  column->addWidget(save);
+  return sheet;
+}
+
+TEST(PolicyPanel, AnEditorOpenedInARowGlidesWholeIntoSightBetweenItems) {
+  const Ids many = {"A", "B", "C", "D", "E", "F", "G"};
+  Panel shown(many, true, Ids{}, std::nullopt, 520);
+  PolicyPanel::Values values = shown.values(many);
+  for (PolicyEntry& each : values.entries) each.editor = [](std::function<void()>, RowName) { return sheetLike(); };
+  shown.panel->setValues(values);
+  QApplication::processEvents();
+  // The fifth row: its editor opens below the list's edge.
+  PolicyRow* row = shown.panel->row("E");
+  ASSERT_NE(row->editPill(), nullptr);
+  QTest::mouseClick(row->editPill(), Qt::LeftButton);
+  QApplication::processEvents();
+  QWidget* sheet = row->editorView();
+  ASSERT_NE(sheet, nullptr);
+  QScrollBar* bar = shown.panel->verticalScrollBar();
+  const int before = bar->value();
+  ASSERT_GT(sheet->mapTo(shown.panel->viewport(), QPoint(0, sheet->height())).y(), shown.panel->viewport()->height())
+      << "it opens past the list's edge";
+  // Once the row stands at its new height, the list glides.
+  shown.timeline.advance(0.3);
+  QApplication::processEvents();
+  EXPECT_EQ(bar->value(), before) << "not before the row stands";
+  shown.timeline.advance(0.05 + 0.25 + 0.05);
+  QApplication::processEvents();
+  const QRect view = shown.panel->viewport()->rect();
+  const QRect at(sheet->mapTo(shown.panel->viewport(), QPoint(0, 0)), sheet->size());
+  EXPECT_TRUE(view.contains(at)) << "the sheet at " << at.y() << "-" << at.bottom() << " in 0-" << view.bottom();
+  const std::vector<Fold::Span> items = Scrolling::items(shown.panel->sheet());
+  EXPECT_FALSE(Fold::cuts(items, bar->value(), Fold::Edges::top));
+  EXPECT_FALSE(Fold::cuts(items, bar->value() + view.height(), Fold::Edges::bottom));
 }
 
 TEST(PolicyPanel, AnEditingIdThatNamesNoEntryDoesNothing) {

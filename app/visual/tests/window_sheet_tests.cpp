@@ -3,6 +3,8 @@
 
 #include "visual/window_sheet.hpp"
 
+#include "visual/scroller_rest.hpp"
+
 #include "qt_app.hpp"
 #include "visual/focus_ring.hpp"
 #include "visual/tile_button.hpp"
@@ -17,6 +19,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 #include <optional>
 #include <vector>
@@ -62,23 +66,48 @@ TEST(SheetPlace, TheShadowFadesOutInsideTheWindow) {
 
 // A body of a fixed height.
 QWidget* bodyOf(int height) {
+  qtApp();
   auto* body = new QWidget;
   body->setFixedHeight(height);
   return body;
+}
+
+// A body of items `heights` tall, 16 apart, as a sheet's column lays out
+// a title, words, a code and its cards.
+QWidget* columnOf(const std::vector<int>& heights) {
+  qtApp();
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(16);
+  for (int height : heights) {
+    auto* item = new QWidget(body);
+    item->setFixedHeight(height);
+    column->addWidget(item);
+  }
+  return body;
+}
+
+QWidget* footerOf(int height) {
+  auto* footer = new QWidget;
+  footer->setFixedHeight(height);
+  return footer;
 }
 
 struct Shown {
   // The application comes before the window member: a widget made without
   // one aborts, whichever test of the program runs first.
   bool withApp = (qtApp(), true);
+  Motion::SteppedTimeline time;
   QWidget window;
   WindowSheet* sheet = nullptr;
 
-  Shown(int bodyHeight, std::function<void(ColorScheme)> told = {}) {
+  Shown(int bodyHeight, std::function<void(ColorScheme)> told = {}) : Shown(bodyOf(bodyHeight), std::move(told)) {}
+  explicit Shown(QWidget* body, std::function<void(ColorScheme)> told = {}) {
     window.resize(600, 620);
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
-    sheet = new WindowSheet(&window, bodyOf(bodyHeight), 480, QMargins(0, 22, 0, 0), std::move(told));
+    sheet = new WindowSheet(&window, body, 480, QMargins(0, 22, 0, 0), std::move(told), time);
     sheet->open();
     QCoreApplication::processEvents();
   }
@@ -99,6 +128,8 @@ TEST(WindowSheet, ATallBodyScrollsInsideTheSheetWhichStaysInsideItsWindow) {
   QScrollBar* own = shown.sheet->scroller()->verticalScrollBar();
   EXPECT_EQ(own->maximum(), 1072 - 588);
   QScrollBar* indicator = shown.sheet->indicator();
+  EXPECT_TRUE(indicator->isVisible()) << "opened on more than it shows, it says so a moment";
+  shown.time.advance(ScrollerRest::linger);
   EXPECT_FALSE(indicator->isVisible()) << "at rest it is hidden, though there is more to see";
   EXPECT_EQ(indicator->maximum(), own->maximum());
   own->setValue(40);
@@ -144,6 +175,77 @@ TEST(WindowSheet, AFooterStaysInSightUnderABodyThatScrolls) {
   QCoreApplication::processEvents();
   EXPECT_EQ(shown.inWindow(shown.sheet).height(), 22 + 1050 + 16 + 44);
   EXPECT_EQ(shown.sheet->scroller()->verticalScrollBar()->maximum(), 0);
+}
+
+TEST(WindowSheet, ABodyThatRunsOnEndsBetweenTwoItemsWithAHairlineOverTheFooter) {
+  // Under the top padding of 22 the items stand at 22-82, 98-178, 194-454,
+  // 470-510, 526-544 and 560-630; the footer and its padding take 60 of
+  // the 588 the window leaves, so the view's edge would fall at 528,
+  // through the fifth item.
+  Shown shown(columnOf({60, 80, 260, 40, 18, 70}));
+  shown.sheet->setFooter(footerOf(44));
+  QCoreApplication::processEvents();
+  const QWidget* content = shown.sheet->findChild<QWidget*>("sheetContent");
+  const QScrollArea* area = shown.sheet->scroller();
+  QScrollBar* bar = area->verticalScrollBar();
+  EXPECT_EQ(area->viewport()->height(), 518) << "it stops in the middle of the space above the fifth item";
+  EXPECT_EQ(shown.inWindow(shown.sheet).height(), 578);
+  EXPECT_FALSE(Fold::cuts(Scrolling::items(content), bar->value() + area->viewport()->height(), Fold::Edges::bottom));
+  EXPECT_EQ(bar->maximum(), 630 - 518);
+
+  // A hairline over the footer while there is more below, none once the
+  // content has come to its end.
+  const int lineY = area->geometry().bottom();
+  const auto lineAt = [&] { return shown.sheet->grab().toImage().pixelColor(240, lineY); };
+  shown.time.advance(ScrollerRest::linger);
+  const QColor more = lineAt();
+  bar->setValue(bar->maximum());
+  shown.time.advance(ScrollerRest::linger);
+  const QColor end = lineAt();
+  EXPECT_NE(more, end);
+  const QColor edge = Theme::cardEdge(shown.sheet->scheme());
+  const auto distance = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+  };
+  EXPECT_LT(distance(more, edge), distance(end, edge)) << "the line is the cards' edge colour";
+
+  // A window with room for all shows all: nothing to stop short of.
+  shown.window.resize(600, 800);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown.inWindow(shown.sheet).height(), 22 + 630 - 22 + 60);
+}
+
+TEST(WindowSheet, APartRevealedGlidesIntoSightWithTheViewsEdgesBetweenItems) {
+  // The seventh item stands at 506-636: brought up just far enough, the
+  // view's top edge would cut the second (98-178); it goes on to the space
+  // under it.
+  Shown shown(columnOf({60, 80, 120, 40, 18, 70, 130, 60}));
+  shown.sheet->setFooter(footerOf(44));
+  QCoreApplication::processEvents();
+  const QWidget* content = shown.sheet->findChild<QWidget*>("sheetContent");
+  const QScrollArea* area = shown.sheet->scroller();
+  QWidget* part = content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).front()->findChildren<QWidget*>().at(6);
+  ASSERT_EQ(part->height(), 130);
+  shown.sheet->reveal(part);
+  EXPECT_EQ(area->verticalScrollBar()->value(), 0) << "it glides, from where it stood";
+  shown.time.advance(SheetPlace::revealTime);
+  QCoreApplication::processEvents();
+  const int top = area->verticalScrollBar()->value();
+  const int view = area->viewport()->height();
+  const int partTop = part->mapTo(content, QPoint()).y();
+  EXPECT_GE(partTop, top);
+  EXPECT_LE(partTop + part->height(), top + view) << "the part whole in sight";
+  const std::vector<Fold::Span> items = Scrolling::items(content);
+  EXPECT_FALSE(Fold::cuts(items, top, Fold::Edges::top));
+  EXPECT_FALSE(Fold::cuts(items, top + view, Fold::Edges::bottom));
+  EXPECT_EQ(top, 712 - 528);
+
+  // A widget of another sheet, or of none, is not this sheet's to reveal.
+  QWidget stray;
+  shown.sheet->reveal(&stray);
+  EXPECT_EQ(area->verticalScrollBar()->value(), top);
+  EXPECT_EQ(WindowSheet::holding(part), shown.sheet);
+  EXPECT_EQ(WindowSheet::holding(&stray), nullptr);
 }
 
 TEST(WindowSheet, TheSheetFollowsItsBodyAsItGrowsAndShrinks) {
