@@ -1,6 +1,7 @@
 #include "visual/backdrops.hpp"
 
 #include "visual/blur.hpp"
+#include "visual/shade.hpp"
 
 #include <QPainter>
 
@@ -57,6 +58,11 @@ Ground::Ground(QWidget* parent, Motion::Timeline& timeline, PipeSeed& seed)
       themed(ColorScheme::light),
       fade(seed.seed(), ColorScheme::light),
       frames(this, [this] { return busy(); }) {
+  // The gradient covers every pixel: what casts a shadow past its own edges
+  // draws it on the ground, not under it. (Qt is not told: a blur over the
+  // page takes the page's picture differently from a widget it is told
+  // paints opaquely.)
+  Shade::paintsWhole(this);
   connect(&seed, &PipeSeed::changed, this, [this](std::uint32_t, std::uint32_t to) {
     fade.seedChanged(to, this->timeline.now());
     frames.kick();

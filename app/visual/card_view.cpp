@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "visual/plate_view.hpp"
+
 #include <algorithm>
 
 // The card's column. Around the plate's bites its content steps sideways
@@ -31,7 +33,7 @@ class CardView::FlowingColumn final : public QVBoxLayout {
 QVBoxLayout* CardView::contentLayout() const { return column; }
 
 CardView::CardView(QWidget* parent, Motion::Timeline& timeline)
-    : QWidget(parent),
+    : PlateFollower(parent),
       timeline(timeline),
       state(timeline),
       frames(this, [this] { return state.animating(this->timeline.now()) || themed.running(this->timeline.now()); }) {

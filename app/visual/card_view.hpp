@@ -1,7 +1,7 @@
 #pragma once
 // The card widget over the plain state of card.hpp.
 
-#include "visual/plate_view.hpp"
+#include "visual/plate_event.hpp"
 #include "visual/surface_paint.hpp"
 
 #include <QPointer>
@@ -12,7 +12,7 @@
 
 // The card widget. Content goes into layout(); inside a PlateView it
 // takes the plate's bites and steps its content around them.
-class CardView : public QWidget {
+class CardView : public PlateFollower {
   Q_OBJECT
  public:
   explicit CardView(QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
