@@ -1,5 +1,6 @@
 #include "visual/backdrops.hpp"
 
+#include "visual/access_settings.hpp"
 #include "visual/blur.hpp"
 #include "visual/shade.hpp"
 
@@ -137,7 +138,14 @@ void SheetGlass::paint(QPainter& painter, const QRectF& rect, ColorScheme scheme
   painter.fillRect(rect, tint(scheme, plain));
 }
 
-SheetGlassView::SheetGlassView(QWidget* parent) : QWidget(parent) {}
+SheetGlassView::SheetGlassView(QWidget* parent) : QWidget(parent) {
+  AccessSettings::shared().follow(this, [this](Motion::Access access) { setPlain(access.reduceTransparency); });
+}
+
+void SheetGlassView::setPlain(bool next) {
+  plain = next;
+  update();
+}
 
 void SheetGlassView::setScheme(ColorScheme next) {
   scheme = next;
@@ -147,7 +155,7 @@ void SheetGlassView::setScheme(ColorScheme next) {
 void SheetGlassView::paintEvent(QPaintEvent*) {
   if (capturing) return;  // drawing the parent for our own glass
   QImage behind;
-  if (parentWidget()) {
+  if (!plain && parentWidget()) {
     capturing = true;
     const qreal scale = devicePixelRatioF();
     behind = QImage((size() * scale), QImage::Format_ARGB32_Premultiplied);
@@ -157,5 +165,5 @@ void SheetGlassView::paintEvent(QPaintEvent*) {
     capturing = false;
   }
   QPainter painter(this);
-  SheetGlass::paint(painter, rect(), scheme, false, behind);
+  SheetGlass::paint(painter, rect(), scheme, plain, behind);
 }

@@ -108,6 +108,9 @@ bool CardView::event(QEvent* event) {
   } else if (const auto* access = std::get_if<Motion::Access>(&told)) {
     setAccess(*access);
   } else if (const auto* placed = std::get_if<PlateEvent::Placed>(&told)) {
+    // A card put in the plate after its settings were last handed down
+    // takes them here, as it is first placed.
+    if (placed->owner->accessibility() != this->access) setAccess(placed->owner->accessibility());
     setPlate(placed->context, placed->owner->frameInPlate(this), placed->owner);
   }
   return true;

@@ -24,6 +24,7 @@ class CardView : public PlateFollower {
   const PlateContext& plateContext() const { return plate; }
   void setScheme(ColorScheme scheme);
   void setAccess(Motion::Access access);
+  Motion::Access accessibility() const { return access; }
   // The plate's context and this card's frame in the plate's space. With
   // `owner` set, the card measures its frame again whenever it moves.
   void setPlate(const PlateContext& context, const QRectF& frameInPlate, const PlateView* owner = nullptr);

@@ -1,5 +1,7 @@
 #include "visual/plate_view.hpp"
 
+#include "visual/access_settings.hpp"
+
 #include <QCoreApplication>
 #include <QPainter>
 
@@ -40,6 +42,7 @@ PlateView::PlateView(QWidget* parent, Motion::Timeline& timeline)
                     QMargins(past(reach.left(), shadowRoom.left()), past(reach.top(), shadowRoom.top()),
                              past(reach.right(), shadowRoom.right()), past(reach.bottom(), shadowRoom.bottom())),
                     [this](QPainter& painter) { paintShadow(painter); });
+  AccessSettings::shared().follow(this, [this](Motion::Access access) { setAccess(access); });
 }
 
 QMarginsF PlateView::shadowReach() {

@@ -22,6 +22,7 @@ class PlateView : public QWidget {
   QVBoxLayout* contentLayout() const { return column; }
   void setScheme(ColorScheme scheme);
   void setAccess(Motion::Access access);
+  Motion::Access accessibility() const { return state.accessibility(); }
   void setBites(std::vector<Bite> bites);
   void setContext(const PlateContext& context);  // behind, attentive
   void setSparkling(bool sparkling);
