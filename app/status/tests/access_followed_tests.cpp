@@ -72,8 +72,10 @@ struct Views {
   }
   // Whether the card flares when it is lit: never under Reduce Motion.
   bool cardFlaresWhenLit() {
-    card->setLook(CardLook{.lit = false});
-    card->setLook(CardLook{.lit = true});
+    CardLook look;
+    card->setLook(look);
+    look.lit = true;
+    card->setLook(look);
     return card->card().sparkle().showing();
   }
 };
