@@ -755,8 +755,7 @@ QStringList checkCast(const QImage& picture, const QString& name, const QRect& p
   // draws there.
   const int third = plate.height() / 3;
   const std::array<QRect, 3> strips = {
-      QRect(plate.left() - 10, plate.top() + third, 6, third),
-      QRect(plate.right() + 5, plate.top() + third, 6, third),
+      QRect(plate.left() - 10, plate.top() + third, 6, third), QRect(plate.right() + 5, plate.top() + third, 6, third),
       QRect(plate.left() + plate.width() / 4, plate.bottom() + 4, plate.width() / 2, 8)};
   const QRect whole(QPoint(0, 0), picture.size() / scale);
   std::optional<double> deepest;

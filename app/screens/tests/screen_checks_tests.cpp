@@ -300,7 +300,8 @@ TEST(ScreenChecks, APlateThatCastsNoShadowIsFound) {
     const QImage bare = plateOnGround(size, plate, each.scheme, false, each.scale, ground);
     const QStringList found = Screens::checkCast(bare, QStringLiteral("picture"), plate, ground);
     ASSERT_EQ(found.size(), 1) << what;
-    EXPECT_TRUE(found.front().contains(QLatin1String("casts no shadow"))) << what << ": " << found.front().toStdString();
+    EXPECT_TRUE(found.front().contains(QLatin1String("casts no shadow")))
+        << what << ": " << found.front().toStdString();
     // The cut-shadow check alone passes the same picture: nothing drawn,
     // nothing cut.
     EXPECT_TRUE(Screens::checkShadows(bare, QStringLiteral("picture"), {plate}, ground).isEmpty()) << what;
