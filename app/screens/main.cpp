@@ -73,6 +73,7 @@
 #include "visual/backdrops.hpp"
 #include "visual/bubble_view.hpp"
 #include "visual/pipes.hpp"
+#include "visual/plate_view.hpp"
 #include "visual/platform.hpp"
 #include "visual/scroller_rest.hpp"
 #include "visual/testing/event_loop_waits.hpp"
@@ -255,7 +256,17 @@ class Tour {
       const QPoint offset = each->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0));
       for (const QRect& frame : Screens::surfaces(each, offset)) surfaces.push_back(frame);
     }
-    note(Screens::checkShadows(image, screen, surfaces, groundsAlone(window, image)));
+    const QImage grounds = groundsAlone(window, image);
+    note(Screens::checkShadows(image, screen, surfaces, grounds));
+    // Each plate that lies on a page's ground casts its shadow there.
+    for (PlateView* plate : window->findChildren<PlateView*>()) {
+      if (!plate->isVisible()) continue;
+      QWidget* up = plate->parentWidget();
+      while (up && !qobject_cast<Ground*>(up) && !qobject_cast<BubbleView*>(up)) up = up->parentWidget();
+      if (!qobject_cast<Ground*>(up)) continue;
+      const QRect drawn = plate->plateRect().toAlignedRect().translated(plate->mapTo(window, QPoint(0, 0)));
+      note(Screens::checkCast(image, screen, drawn, grounds));
+    }
     // An open bubble's glass is its ground at full strength below its band
     // too: a strip just inside its edge, beside the content, is one colour,
     // where a glass cut back shows the cards and pipes under it.

@@ -768,4 +768,42 @@ QStringList checkShadows(const QImage& picture, const QString& name, const std::
   return found;
 }
 
+QStringList checkCast(const QImage& picture, const QString& name, const QRect& plate, const QImage& backdrop) {
+  if (backdrop.size() != picture.size()) return {};
+  const int scale = std::max(1, int(std::lround(picture.devicePixelRatio())));
+  const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+  const QImage bare = backdrop.convertToFormat(QImage::Format_RGB32);
+  // Thin strips a few points off the plate's sides and bottom, away from
+  // its corners: the shadow is deepest there and nothing else of the plate
+  // draws there.
+  const int third = plate.height() / 3;
+  const std::array<QRect, 3> strips = {
+      QRect(plate.left() - 10, plate.top() + third, 6, third), QRect(plate.right() + 5, plate.top() + third, 6, third),
+      QRect(plate.left() + plate.width() / 4, plate.bottom() + 4, plate.width() / 2, 8)};
+  const QRect whole(QPoint(0, 0), picture.size() / scale);
+  std::optional<double> deepest;
+  for (const QRect& strip : strips) {
+    if (strip.isEmpty() || !whole.contains(strip)) continue;
+    const QRect device(strip.topLeft() * scale, strip.size() * scale);
+    double darker = 0;
+    for (int y = device.top(); y <= device.bottom(); ++y)
+      for (int x = device.left(); x <= device.right(); ++x)
+        darker += qGray(bare.pixel(x, y)) - qGray(image.pixel(x, y));
+    darker /= double(device.width()) * device.height();
+    deepest = std::max(deepest.value_or(darker), darker);
+  }
+  // A cast shadow darkens the ground there by tens of levels in light and
+  // by ten or so in dark; noise and rounding by none.
+  constexpr double least = 3;
+  if (!deepest || *deepest >= least) return {};
+  return {QStringLiteral("%1 has a plate at %2,%3 %4x%5 that casts no shadow: beside and below it the ground is "
+                         "%6 levels darker than the ground alone")
+              .arg(name)
+              .arg(plate.x())
+              .arg(plate.y())
+              .arg(plate.width())
+              .arg(plate.height())
+              .arg(*deepest, 0, 'f', 1)};
+}
+
 }  // namespace Screens

@@ -81,4 +81,11 @@ std::vector<QRect> surfaces(QWidget* window, QPoint offset = {});
 QStringList checkShadows(const QImage& picture, const QString& name, const std::vector<QRect>& surfaces,
                          const QImage& backdrop = {});
 
+// A plate at `plate` (logical, the picture's coordinates) on the ground
+// that casts no shadow there: just beside it and just below it, where the
+// picture lies, it is no darker than `backdrop` (the ground alone, at the
+// picture's size). A shadow never drawn is never cut, so checkShadows
+// passes it. `name` begins the finding.
+QStringList checkCast(const QImage& picture, const QString& name, const QRect& plate, const QImage& backdrop);
+
 }  // namespace Screens

@@ -1,5 +1,7 @@
 #include "status/status_bubble_view.hpp"
 
+#include "visual/access_settings.hpp"
+
 #include <QResizeEvent>
 
 StatusBubbleView::StatusBubbleView(QWidget* parent, Motion::Timeline& timeline)
@@ -17,6 +19,7 @@ StatusBubbleView::StatusBubbleView(QWidget* parent, Motion::Timeline& timeline)
     setOpen(value);
     emit openChanged(value);
   });
+  AccessSettings::shared().follow(this, [this](Motion::Access access) { setAccess(access); });
   refresh();
 }
 

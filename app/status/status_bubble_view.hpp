@@ -28,6 +28,7 @@ class StatusBubbleView : public QWidget {
                     double reach = Bubbling::reach);
   void setScheme(ColorScheme scheme);
   void setAccess(Motion::Access access);
+  Motion::Access accessibility() const { return access; }
   void setAttentive(bool attentive);
 
   bool isOpen() const { return open; }

@@ -41,6 +41,7 @@ class StatusPanel : public QWidget {
   void setReading(const StatusReading& reading);
   void setScheme(ColorScheme scheme);
   void setAccess(Motion::Access access);
+  Motion::Access accessibility() const { return access; }
   void setAttentive(bool attentive);
 
   const StatusOpening& opening() const { return state; }

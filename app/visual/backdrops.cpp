@@ -1,6 +1,8 @@
 #include "visual/backdrops.hpp"
 
+#include "visual/access_settings.hpp"
 #include "visual/blur.hpp"
+#include "visual/shade.hpp"
 
 #include <QPainter>
 
@@ -57,6 +59,11 @@ Ground::Ground(QWidget* parent, Motion::Timeline& timeline, PipeSeed& seed)
       themed(ColorScheme::light),
       fade(seed.seed(), ColorScheme::light),
       frames(this, [this] { return busy(); }) {
+  // The gradient covers every pixel: what casts a shadow past its own edges
+  // draws it on the ground, not under it. (Qt is not told: a blur over the
+  // page takes the page's picture differently from a widget it is told
+  // paints opaquely.)
+  Shade::paintsWhole(this);
   connect(&seed, &PipeSeed::changed, this, [this](std::uint32_t, std::uint32_t to) {
     fade.seedChanged(to, this->timeline.now());
     frames.kick();
@@ -131,7 +138,14 @@ void SheetGlass::paint(QPainter& painter, const QRectF& rect, ColorScheme scheme
   painter.fillRect(rect, tint(scheme, plain));
 }
 
-SheetGlassView::SheetGlassView(QWidget* parent) : QWidget(parent) {}
+SheetGlassView::SheetGlassView(QWidget* parent) : QWidget(parent) {
+  AccessSettings::shared().follow(this, [this](Motion::Access access) { setPlain(access.reduceTransparency); });
+}
+
+void SheetGlassView::setPlain(bool next) {
+  plain = next;
+  update();
+}
 
 void SheetGlassView::setScheme(ColorScheme next) {
   scheme = next;
@@ -141,7 +155,7 @@ void SheetGlassView::setScheme(ColorScheme next) {
 void SheetGlassView::paintEvent(QPaintEvent*) {
   if (capturing) return;  // drawing the parent for our own glass
   QImage behind;
-  if (parentWidget()) {
+  if (!plain && parentWidget()) {
     capturing = true;
     const qreal scale = devicePixelRatioF();
     behind = QImage((size() * scale), QImage::Format_ARGB32_Premultiplied);
@@ -151,5 +165,5 @@ void SheetGlassView::paintEvent(QPaintEvent*) {
     capturing = false;
   }
   QPainter painter(this);
-  SheetGlass::paint(painter, rect(), scheme, false, behind);
+  SheetGlass::paint(painter, rect(), scheme, plain, behind);
 }

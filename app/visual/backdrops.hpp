@@ -115,11 +115,16 @@ class SheetGlassView : public QWidget {
  public:
   explicit SheetGlassView(QWidget* parent = nullptr);
   void setScheme(ColorScheme scheme);
+  // Reduce Transparency: no glass, only the scheme's opaque ground.
+  // Followed from the access settings from the view's making on.
+  void setPlain(bool plain);
+  bool isPlain() const { return plain; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
   ColorScheme scheme = ColorScheme::light;
+  bool plain = false;
   bool capturing = false;
 };

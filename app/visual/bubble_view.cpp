@@ -1,5 +1,7 @@
 #include "visual/bubble_view.hpp"
 
+#include "visual/access_settings.hpp"
+
 #include <algorithm>
 
 #include <QMouseEvent>
@@ -46,6 +48,7 @@ BubbleView::BubbleView(QWidget* parent, Motion::Timeline& timeline)
     const bool moves = surface && settles && *settles > now;
     settling = moves ? this->timeline.after(*settles - now + 1e-6, [this] { arrange(); }) : nullptr;
   };
+  AccessSettings::shared().follow(this, [this](Motion::Access access) { setAccess(access); });
 }
 
 void BubbleView::follow(QWidget* host, BubbleView* view) {
@@ -77,7 +80,10 @@ void BubbleView::setScheme(ColorScheme next) {
   update();
 }
 
-void BubbleView::setAccess(Motion::Access access) { state.setAccess(access); }
+void BubbleView::setAccess(Motion::Access access) {
+  state.setAccess(access);
+  update();
+}
 
 void BubbleView::setControl(std::function<void(QPainter&, const QRectF&)> next, QSizeF box) {
   control = std::move(next);

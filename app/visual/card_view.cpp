@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "visual/plate_view.hpp"
+
 #include <algorithm>
 
 // The card's column. Around the plate's bites its content steps sideways
@@ -31,7 +33,7 @@ class CardView::FlowingColumn final : public QVBoxLayout {
 QVBoxLayout* CardView::contentLayout() const { return column; }
 
 CardView::CardView(QWidget* parent, Motion::Timeline& timeline)
-    : QWidget(parent),
+    : PlateFollower(parent),
       timeline(timeline),
       state(timeline),
       frames(this, [this] { return state.animating(this->timeline.now()) || themed.running(this->timeline.now()); }) {
@@ -106,6 +108,9 @@ bool CardView::event(QEvent* event) {
   } else if (const auto* access = std::get_if<Motion::Access>(&told)) {
     setAccess(*access);
   } else if (const auto* placed = std::get_if<PlateEvent::Placed>(&told)) {
+    // A card put in the plate after its settings were last handed down
+    // takes them here, as it is first placed.
+    if (placed->owner->accessibility() != this->access) setAccess(placed->owner->accessibility());
     setPlate(placed->context, placed->owner->frameInPlate(this), placed->owner);
   }
   return true;

@@ -2,7 +2,7 @@
 // The card widget over the plain state of card.hpp.
 
 #include "visual/kept_at_rest.hpp"
-#include "visual/plate_view.hpp"
+#include "visual/plate_event.hpp"
 #include "visual/surface_paint.hpp"
 
 #include <QPointer>
@@ -14,7 +14,7 @@
 // The card widget. Content goes into layout(); inside a PlateView it
 // takes the plate's bites and steps its content around them. What it keeps
 // between paints goes once painting rests, all of it out of sight.
-class CardView : public QWidget, public KeptAtRest::Keeper {
+class CardView : public PlateFollower, public KeptAtRest::Keeper {
   Q_OBJECT
  public:
   explicit CardView(QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
@@ -26,6 +26,7 @@ class CardView : public QWidget, public KeptAtRest::Keeper {
   const PlateContext& plateContext() const { return plate; }
   void setScheme(ColorScheme scheme);
   void setAccess(Motion::Access access);
+  Motion::Access accessibility() const { return access; }
   // The plate's context and this card's frame in the plate's space. With
   // `owner` set, the card measures its frame again whenever it moves.
   void setPlate(const PlateContext& context, const QRectF& frameInPlate, const PlateView* owner = nullptr);

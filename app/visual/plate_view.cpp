@@ -1,13 +1,13 @@
 #include "visual/plate_view.hpp"
 
+#include "visual/access_settings.hpp"
+
 #include <QCoreApplication>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
-
-#include "visual/card_view.hpp"
 
 PlateView::PlateView(QWidget* parent, Motion::Timeline& timeline)
     : QWidget(parent),
@@ -42,6 +42,7 @@ PlateView::PlateView(QWidget* parent, Motion::Timeline& timeline)
                     QMargins(past(reach.left(), shadowRoom.left()), past(reach.top(), shadowRoom.top()),
                              past(reach.right(), shadowRoom.right()), past(reach.bottom(), shadowRoom.bottom())),
                     [this](QPainter& painter) { paintShadow(painter); });
+  AccessSettings::shared().follow(this, [this](Motion::Access access) { setAccess(access); });
 }
 
 QMarginsF PlateView::shadowReach() {
@@ -93,7 +94,7 @@ void PlateView::setBites(std::vector<Bite> next) {
                        [&](const Bite& bite) { return bite.reaches(frame, CardState::filleting); });
   };
   const PlateEvent::Told told = PlateEvent::Placed{context(), this};
-  for (const QPointer<CardView>& card : cards) {
+  for (const QPointer<PlateFollower>& card : cards) {
     if (!card || !isAncestorOf(card)) continue;
     const QRectF frame = frameInPlate(card);
     if (reached(was, frame) || reached(bites, frame)) tell(card, told);
@@ -175,26 +176,21 @@ QRectF PlateView::frameInPlate(const QWidget* descendant) const {
   return QRectF(QPointF(topLeft) - plateRect().topLeft(), QSizeF(descendant->size()));
 }
 
-QEvent::Type PlateEvent::kind() {
-  static const auto registered = QEvent::Type(QEvent::registerEventType());
-  return registered;
-}
-
 void PlateView::handDown() {
   tellInside(PlateEvent::Placed{context(), this});
 }
 
 void PlateView::tellInside(const PlateEvent::Told& told) {
-  // Only cards take it: with a long list, sending it to every widget inside
-  // cost more than the cards' own work.
+  // Only followers take it: with a long list, sending it to every widget
+  // inside cost more than the cards' own work.
   cards.clear();
-  for (auto* card : findChildren<CardView*>()) {
+  for (auto* card : findChildren<PlateFollower*>()) {
     cards.emplace_back(card);
     tell(card, told);
   }
 }
 
-void PlateView::tell(CardView* card, const PlateEvent::Told& told) {
+void PlateView::tell(PlateFollower* card, const PlateEvent::Told& told) {
   PlateEvent event(told);
   QCoreApplication::sendEvent(card, &event);
 }

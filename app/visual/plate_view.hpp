@@ -1,39 +1,16 @@
 #pragma once
 // The plate widget over the plain state of plate.hpp.
 
+#include "visual/plate_event.hpp"
 #include "visual/shade.hpp"
 #include "visual/surface_paint.hpp"
 
-#include <QEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <optional>
-#include <variant>
 #include <vector>
-
-class CardView;
-class PlateView;
-
-// What a plate hands every widget inside it as each changes: its colour
-// scheme, its access settings, or its context (whenever the plate is shown
-// or resized), with the plate itself to measure the widget's frame in the
-// "plate" space. A widget that follows its plate takes it in event(); the
-// plate knows nothing of the widgets that do.
-class PlateEvent final : public QEvent {
- public:
-  struct Placed {
-    PlateContext context;
-    const PlateView* owner;
-  };
-  using Told = std::variant<ColorScheme, Motion::Access, Placed>;
-
-  explicit PlateEvent(Told told) : QEvent(kind()), told(std::move(told)) {}
-  static QEvent::Type kind();
-
-  Told told;
-};
 
 // The plate widget. Content goes into layout(); the plate keeps room
 // around itself for its shadow.
@@ -45,6 +22,7 @@ class PlateView : public QWidget {
   QVBoxLayout* contentLayout() const { return column; }
   void setScheme(ColorScheme scheme);
   void setAccess(Motion::Access access);
+  Motion::Access accessibility() const { return state.accessibility(); }
   void setBites(std::vector<Bite> bites);
   void setContext(const PlateContext& context);  // behind, attentive
   void setSparkling(bool sparkling);
@@ -89,9 +67,9 @@ class PlateView : public QWidget {
   void handDown();
   // The shadow, drawn by the shade in this widget's coordinates.
   void paintShadow(QPainter& painter);
-  // Sends `told` to each card inside the plate, found anew.
+  // Sends `told` to each follower inside the plate, found anew.
   void tellInside(const PlateEvent::Told& told);
-  static void tell(CardView* card, const PlateEvent::Told& told);
+  static void tell(PlateFollower* follower, const PlateEvent::Told& told);
   Motion::Timeline& timeline;
   PlateState state;
   FrameClock frames;
@@ -106,8 +84,8 @@ class PlateView : public QWidget {
   bool flares = false;
   bool appeared = false;
   std::optional<double> holding;
-  // The cards inside as tellInside last found them.
-  std::vector<QPointer<CardView>> cards;
+  // The followers inside (the cards) as tellInside last found them.
+  std::vector<QPointer<PlateFollower>> cards;
   // The outline and shadows, kept between paints.
   SurfacePaint::SurfaceKeep keep;
   Shade* shade = nullptr;

@@ -451,6 +451,17 @@ void plateShadow(QPainter& painter, const QRectF& rect, const PlateShape& shape,
   std::optional<KeptOutline::Outline> made;
   const KeptOutline::Outline& outline = outlineOf(keep, own, rect, made);
   const auto glass = [&](QPainter& p) { plateGlass(p, outline.path, in); };
+  // Cast on the ground around the plate, not under its glass: seen through
+  // the glass it would grey the plate's face, and every text on it with it.
+  // The outline's contours never overlap, so with the odd-even rule a box
+  // round the shadow and the outline leave all but the plate (a bite's
+  // hole included) without path set operations.
+  QPainterPath around = outline.path;
+  around.setFillRule(Qt::OddEvenFill);
+  around.addRect(rect.marginsAdded(shadowRoom(PlateLayout::shadowRadius, QPointF(0, PlateLayout::shadowY)) +
+                                   QMarginsF(1, 1, 1, 1)));
+  painter.save();
+  painter.setClipPath(around, Qt::IntersectClip);
   if (keep) {
     const std::vector<double> inputs = {double(in.scheme), double(in.plain), in.veil};
     // The shadow last drawn with the bite a wheel step away along a plain
@@ -468,6 +479,7 @@ void plateShadow(QPainter& painter, const QRectF& rect, const PlateShape& shape,
     shadowOf(painter, rect, PlateLayout::shadowColour(in.scheme), PlateLayout::shadowRadius,
              QPointF(0, PlateLayout::shadowY), glass);
   }
+  painter.restore();
 }
 
 void plate(QPainter& painter, const QRectF& rect, const PlateShape& shape, const PlateInputs& in,

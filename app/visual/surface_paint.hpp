@@ -199,7 +199,8 @@ struct PlateInputs {
 // With `keep`, the outline and shadow are kept there between paints.
 void plate(QPainter& painter, const QRectF& rect, const PlateShape& shape, const PlateInputs& in,
            const PlateState& state, double t, double date, SurfaceKeep* keep = nullptr);
-// The plate's shadow alone, as plate() draws it.
+// The plate's shadow alone, as plate() draws it: on what lies around the
+// plate, none of it under the plate's own outline.
 void plateShadow(QPainter& painter, const QRectF& rect, const PlateShape& shape, const PlateInputs& in,
                  SurfaceKeep* keep = nullptr);
 

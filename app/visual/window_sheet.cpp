@@ -8,12 +8,12 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
+#include "visual/access_settings.hpp"
 #include "visual/animation.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/platform.hpp"
@@ -146,6 +146,13 @@ WindowSheet::WindowSheet(QWidget* window, QWidget* body, int width, QMargins pad
     host->installEventFilter(this);
   }
   setFixedWidth(width);
+  // Reduce Transparency turned on or off while the sheet is up: its glass
+  // is taken again, plain or not.
+  connect(&AccessSettings::shared(), &AccessSettings::changed, this, [this] {
+    if (!isVisible()) return;
+    takeGlass();
+    update();
+  });
 }
 
 WindowSheet::~WindowSheet() {
@@ -258,7 +265,7 @@ void WindowSheet::reveal(QWidget* part) {
 
 void WindowSheet::takeGlass() {
   if (size().isEmpty()) return;
-  const bool plain = Motion::Access::fromSettings(QSettings()).reduceTransparency;
+  plain = AccessSettings::shared().current().reduceTransparency;
   const qreal scale = devicePixelRatioF();
   QImage behind;
   if (!plain && host) {

@@ -68,6 +68,8 @@ class WindowSheet : public QDialog {
   ColorScheme scheme() const { return worn; }
   QScrollArea* scroller() const { return area; }
   QScrollBar* indicator() const { return indicators->vertical(); }
+  // Whether the glass shows no blur, only the ground (Reduce Transparency).
+  bool plainGlass() const { return plain; }
   // Lays `footer` (taken) under the scrolled body, 16 below it, with the
   // sheet's side and bottom padding: it never scrolls out of sight.
   void setFooter(QWidget* footer);
@@ -127,4 +129,6 @@ class WindowSheet : public QDialog {
   QImage glass;
   // What held the focus in the window when the sheet came.
   QPointer<QWidget> focusBefore;
+  // Whether the glass was last taken plain (Reduce Transparency).
+  bool plain = false;
 };

@@ -17,6 +17,7 @@
 #include "fold_check.hpp"
 #include "screen_checks.hpp"
 #include "visual/scrolling.hpp"
+#include "visual/surface_paint.hpp"
 #include "visual/testing/test_application.hpp"
 
 namespace {
@@ -371,6 +372,49 @@ TEST(ScreenChecks, APipesEdgeAlongAFrameIsNoShadowCutWhereTheBackdropDrewIt) {
   for (const Case& each : cases) {
     const QStringList found = Screens::checkShadows(each.picture, QStringLiteral("picture"), each.surfaces, each.backdrop);
     EXPECT_EQ(!found.isEmpty(), each.found) << each.what << ": " << found.join("; ").toStdString();
+  }
+}
+
+// A plate on its scheme's flat ground, with the plate's own shadow or
+// none, at `scale`; `ground` gets the ground alone.
+QImage plateOnGround(QSize size, const QRect& plate, ColorScheme scheme, bool cast, int scale, QImage& ground) {
+  ground = QImage(size * scale, QImage::Format_RGB32);
+  ground.setDevicePixelRatio(scale);
+  ground.fill(Theme::ground(scheme));
+  QImage picture = ground.copy();
+  picture.setDevicePixelRatio(scale);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const PlateShape shape;
+  if (cast) SurfacePaint::plateShadow(painter, QRectF(plate), shape, SurfacePaint::PlateInputs{.scheme = scheme});
+  painter.fillPath(shape.path(QRectF(plate)), Theme::plateSolid(scheme));
+  return picture;
+}
+
+TEST(ScreenChecks, APlateThatCastsNoShadowIsFound) {
+  looptest::testApp();
+  const QSize size(600, 700);
+  const QRect plate(40, 50, 520, 600);
+  struct Case {
+    ColorScheme scheme;
+    int scale;
+  };
+  for (const Case& each : {Case{ColorScheme::light, 1}, Case{ColorScheme::light, 2}, Case{ColorScheme::dark, 1},
+                           Case{ColorScheme::dark, 2}}) {
+    const std::string what = std::string(each.scheme == ColorScheme::light ? "light" : "dark") + " at " +
+                             std::to_string(each.scale) + "x";
+    QImage ground;
+    const QImage cast = plateOnGround(size, plate, each.scheme, true, each.scale, ground);
+    const QStringList sound = Screens::checkCast(cast, QStringLiteral("picture"), plate, ground);
+    EXPECT_TRUE(sound.isEmpty()) << what << ": " << sound.join("; ").toStdString();
+    const QImage bare = plateOnGround(size, plate, each.scheme, false, each.scale, ground);
+    const QStringList found = Screens::checkCast(bare, QStringLiteral("picture"), plate, ground);
+    ASSERT_EQ(found.size(), 1) << what;
+    EXPECT_TRUE(found.front().contains(QLatin1String("casts no shadow")))
+        << what << ": " << found.front().toStdString();
+    // The cut-shadow check alone passes the same picture: nothing drawn,
+    // nothing cut.
+    EXPECT_TRUE(Screens::checkShadows(bare, QStringLiteral("picture"), {plate}, ground).isEmpty()) << what;
   }
 }
 

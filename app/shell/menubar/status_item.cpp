@@ -6,6 +6,7 @@
 #include "shell/app_delegate.hpp"
 #include "settings-update/services.hpp"
 #include "link/harness_mode.hpp"
+#include "visual/access_settings.hpp"
 #include "visual/animation.hpp"
 #include "visual/platform.hpp"
 #include "visual/theme.hpp"
@@ -70,6 +71,10 @@ StatusItem::StatusItem(DaemonFace& daemon, Defaults& defaults, MenuBarHooks hook
   blink_->setTimerType(Qt::PreciseTimer);
   blink_->setInterval(std::chrono::milliseconds(1000 / 30));
   connect(blink_, &QTimer::timeout, this, &StatusItem::breathe);
+  // Reduce Motion turned on or off while the app runs: the mark stops or
+  // starts breathing at once, not at the next reading. The app's defaults
+  // read the same file, which the access settings have just read again.
+  connect(&AccessSettings::shared(), &AccessSettings::changed, this, &StatusItem::refresh);
 
   menu_ = std::make_unique<QMenu>();
   menu_->setStyle(&TintedMenu::style());

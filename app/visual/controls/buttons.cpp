@@ -2,6 +2,7 @@
 
 #include "looks.hpp"
 #include "symbols.hpp"
+#include "visual/access_settings.hpp"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -132,6 +133,7 @@ Plus::Plus(bool beckons, QWidget* parent, Motion::Timeline& timeline)
     update();
     if (!this->frames->isActive()) this->frames->start();
   };
+  AccessSettings::shared().follow(this, [this](Motion::Access access) { setStillness(access.reduceMotion); });
 }
 
 Plus::~Plus() { beckon.changed = nullptr; }
@@ -146,11 +148,16 @@ void Plus::setBeckons(bool value) {
   keyChanged();
 }
 
-void Plus::keyChanged() {
-  if (isVisible()) beckon.set(beckons, false);
+void Plus::setStillness(bool value) {
+  stillness = value;
+  keyChanged();
 }
 
-void Plus::showEvent(QShowEvent*) { beckon.set(beckons, false); }
+void Plus::keyChanged() {
+  if (isVisible()) beckon.set(beckons, stillness);
+}
+
+void Plus::showEvent(QShowEvent*) { beckon.set(beckons, stillness); }
 
 void Plus::hideEvent(QHideEvent*) { beckon.stop(); }
 

@@ -67,6 +67,9 @@ class Plus : public QWidget {
   void setScheme(ColorScheme scheme);
   void setBeckons(bool beckons);
   bool isBeckoning() const { return beckons; }
+  // Reduce Motion: the disc holds still. Followed from the access settings
+  // from the disc's making on.
+  void setStillness(bool stillness);
   bool hovered() const { return isHovered; }
   void setHovered(bool hovered);
   const Beckon& beckoning() const { return beckon; }
@@ -93,6 +96,7 @@ class Plus : public QWidget {
   Motion::Timeline& timeline;
   ColorScheme drawnIn = ColorScheme::light;
   bool beckons = false;
+  bool stillness = false;
   bool isHovered = false;
   Motion::Tween hover;
   Beckon beckon;

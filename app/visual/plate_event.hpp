@@ -1,0 +1,41 @@
+#pragma once
+// What a plate hands the widgets inside it that follow it, and the kind of
+// widget that does: the plate finds its followers among its descendants
+// and tells each as its colour scheme, its access settings or its context
+// change, knowing nothing more of them.
+
+#include "visual/animation.hpp"
+#include "visual/plate.hpp"
+#include "visual/theme.hpp"
+
+#include <QEvent>
+#include <QWidget>
+
+#include <variant>
+
+class PlateView;
+
+// The colour scheme, the access settings, or the context (whenever the
+// plate is shown or resized, with the plate itself to measure the
+// follower's frame in the "plate" space).
+class PlateEvent final : public QEvent {
+ public:
+  struct Placed {
+    PlateContext context;
+    const PlateView* owner;
+  };
+  using Told = std::variant<ColorScheme, Motion::Access, Placed>;
+
+  explicit PlateEvent(Told told) : QEvent(kind()), told(std::move(told)) {}
+  static QEvent::Type kind();
+
+  Told told;
+};
+
+// A widget that follows the plate it lies in (a card): it takes each
+// PlateEvent in event().
+class PlateFollower : public QWidget {
+  Q_OBJECT
+ public:
+  using QWidget::QWidget;
+};
