@@ -62,6 +62,7 @@
 #include "testing/harness_process.hpp"
 #include "testing/private_bus.hpp"
 #include "tunnels/add_exception_button.hpp"
+#include "tunnels/blurred.hpp"
 #include "tunnels/notice.hpp"
 #include "controls/buttons.hpp"
 #include "tunnels/pills.hpp"
@@ -257,7 +258,14 @@ class Tour {
       for (const QRect& frame : Screens::surfaces(each, offset)) surfaces.push_back(frame);
     }
     const QImage grounds = groundsAlone(window, image);
-    note(Screens::checkShadows(image, screen, surfaces, grounds));
+    // What a blur shows of the page under a bubble or a notice.
+    std::vector<QRect> blurred;
+    for (Blurred* blur : window->findChildren<Blurred*>()) {
+      auto* target = qobject_cast<QWidget*>(blur->parent());
+      if (blur->on() && target && target->isVisible())
+        blurred.push_back(QRect(target->mapTo(window, QPoint(0, 0)), target->size()));
+    }
+    note(Screens::checkShadows(image, screen, surfaces, grounds, blurred));
     // Each plate that lies on a page's ground casts its shadow there.
     for (PlateView* plate : window->findChildren<PlateView*>()) {
       if (!plate->isVisible()) continue;

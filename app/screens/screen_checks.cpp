@@ -695,7 +695,7 @@ std::vector<QRect> surfaces(QWidget* window, QPoint offset) {
 }
 
 QStringList checkShadows(const QImage& picture, const QString& name, const std::vector<QRect>& frames,
-                         const QImage& backdrop) {
+                         const QImage& backdrop, const std::vector<QRect>& blurred) {
   const QImage image = picture.convertToFormat(QImage::Format_RGB32);
   const int scale = std::max(1, int(std::lround(picture.devicePixelRatio())));
   Shades shades(image);
@@ -762,8 +762,14 @@ QStringList checkShadows(const QImage& picture, const QString& name, const std::
     }
     runs.clear();
     for (const int edge : {0, shades.depth() - 1}) fadingAtEdge(shades, edge, scale, runs);
-    for (const Run& run : runs)
+    for (const Run& run : runs) {
+      const QRect span = QRect(shades.point(run.from, run.line), shades.point(run.to, run.line));
+      const bool inBlur = std::any_of(blurred.begin(), blurred.end(), [&](const QRect& area) {
+        return QRect(area.topLeft() * scale, area.size() * scale).contains(span);
+      });
+      if (inBlur) continue;
       found << QStringLiteral("%1 has a shadow cut by its own edge: the shade still fades %2").arg(name, along(run));
+    }
   }
   return found;
 }

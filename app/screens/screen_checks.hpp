@@ -77,9 +77,12 @@ std::vector<QRect> surfaces(QWidget* window, QPoint offset = {});
 // null) shows on the same line and the same way round: a pipe's edge that
 // a frame's edge happens to meet, which the backdrop drew before any
 // widget lay on it. Also the picture's own edge where a shadow meets it
-// still fading. `name` begins each finding.
+// still fading, but not inside `blurred` (logical): there the picture is a
+// blur of what lies under it, which fades whatever it shows towards the
+// edge, text and card edges alike, and casts nothing. `name` begins each
+// finding.
 QStringList checkShadows(const QImage& picture, const QString& name, const std::vector<QRect>& surfaces,
-                         const QImage& backdrop = {});
+                         const QImage& backdrop = {}, const std::vector<QRect>& blurred = {});
 
 // A plate at `plate` (logical, the picture's coordinates) on the ground
 // that casts no shadow there: just beside it and just below it, where the

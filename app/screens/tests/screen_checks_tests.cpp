@@ -277,6 +277,24 @@ TEST(ScreenChecks, ShadowsCutByAStraightEdgeAreFound) {
   }
 }
 
+TEST(ScreenChecks, AFadeAtTheEdgeInABlurIsNoShadowCut) {
+  // Under a bubble the page shows blurred, and a blur fades what it shows
+  // towards the picture's edge as a shadow cut there would.
+  const QRectF mark(60, 40, 52, 52);
+  for (const int scale : {1, 2}) {
+    const QImage picture = shadowed(QSize(200, 104), mark, scale);
+    const std::vector<QRect> frames{mark.toRect()};
+    EXPECT_FALSE(Screens::checkShadows(picture, QStringLiteral("bare"), frames).isEmpty()) << scale;
+    EXPECT_TRUE(
+        Screens::checkShadows(picture, QStringLiteral("blurred"), frames, {}, {QRect(0, 0, 200, 104)}).isEmpty())
+        << scale;
+    // A blur elsewhere in the picture excuses nothing at the edge.
+    EXPECT_FALSE(
+        Screens::checkShadows(picture, QStringLiteral("blurred above"), frames, {}, {QRect(0, 0, 200, 50)}).isEmpty())
+        << scale;
+  }
+}
+
 TEST(ScreenChecks, SurfacesOverAShadowOrOnTheGroundAreNoShadowsCut) {
   // A card lying on the shadow of the plate above it: the shadow stops at
   // the card's top edge, outside its frame.
