@@ -157,9 +157,11 @@ function(_bramblecot_fuzz_coverage_on target)
 endfunction()
 
 # In a sanitizer build with the libFuzzer targets, the code they read
-# through is compiled for libFuzzer's coverage, so a run learns from it:
-# the libraries the targets name and what those link, up to the drawing
-# code, which no target reads through and whose tests would only slow down.
+# through is compiled for libFuzzer's coverage, so a run learns from it,
+# and optimised, so it runs as many inputs as the fuzz build's would: the
+# libraries the targets name and what those link, up to the drawing code,
+# which no target reads through and whose tests would only slow down (a
+# target that reads a file of a drawing library compiles that file itself).
 # Called once every target exists.
 function(bramblecot_fuzz_coverage)
   if(NOT BRAMBLECOT_FUZZ_TARGETS)
