@@ -42,32 +42,87 @@ long peerUid(int fd) {
   return long(credentials.uid);
 }
 
-QString runtimeFolder() {
-  const QString given = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-  if (!given.isEmpty()) return given;
-  const QString fallback = QStringLiteral("/tmp/runtime-") + userName();
-  // Made private from the start; one another user made first fails the
-  // folder's check.
-  (void)::mkdir(QFile::encodeName(fallback).constData(), 0700);
-  return fallback;
+std::string shown(const QString& text) { return unicode::visible(text.toStdString()); }
+
+// Whether what is at `address` may be removed to listen there: nothing, or
+// a socket left by a program that is gone (a stream connection to it is
+// refused). A socket another program answers on, one of another kind, or
+// a file that is no socket is not this app's.
+bool leftBehind(const sockaddr_un& address) {
+  struct stat status {};
+  if (::lstat(address.sun_path, &status) != 0) return errno == ENOENT;
+  if (!S_ISSOCK(status.st_mode)) return false;
+  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (probe < 0) return false;
+  const bool refused = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+                       errno == ECONNREFUSED;
+  ::close(probe);
+  return refused;
 }
 
-std::string shown(const QString& text) { return unicode::visible(text.toStdString()); }
+// Whether the socket at `address` is the one this process listens on: a
+// connection to it reaches a listener of this process. Another program's,
+// put there since, is not.
+bool listenedHere(const sockaddr_un& address) {
+  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (probe < 0) return false;
+  bool here = false;
+  if (::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    here = ::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.pid == ::getpid();
+  }
+  ::close(probe);
+  return here;
+}
+
+// The address of the socket at `path`; false when the path is too long.
+bool addressOf(const QString& path, sockaddr_un& address) {
+  const QByteArray name = QFile::encodeName(path);
+  address = {};
+  address.sun_family = AF_UNIX;
+  if (name.size() >= qsizetype(sizeof address.sun_path)) return false;
+  std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+  return true;
+}
 
 }  // namespace
 
 OneApp::OneApp(const std::string& daemonSocket, ErrorSink errors, QObject* parent)
-    : QObject(parent), folder_(runtimeFolder()), errors_(std::move(errors)) {
-  path_ = pathFor(folder_, userName(), daemonSocket);
+    : QObject(parent), errors_(std::move(errors)) {
+  const QString user = userName();
+  const QString given = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+  RuntimeFolder runtime = runtimeFolder(given, user);
+  if (!runtime.said.empty()) say(runtime.said);
+  folder_ = std::move(runtime.folder);
+  // The fallback is made private from the start; one another user made
+  // first fails the folder's check.
+  if (folder_ != given) (void)::mkdir(QFile::encodeName(folder_).constData(), 0700);
+  path_ = pathFor(folder_, user, daemonSocket);
 }
 
 OneApp::~OneApp() {
   for (QLocalSocket* socket : open_) delete socket;
   if (listener_ >= 0) {
+    // Only the socket this app listens on goes: the path may hold another
+    // program's by now.
+    sockaddr_un address{};
+    const bool own = addressOf(path_, address) && listenedHere(address);
     ::close(listener_);
-    (void)::unlink(QFile::encodeName(path_).constData());
+    if (own) (void)::unlink(address.sun_path);
   }
   if (spare_ >= 0) ::close(spare_);
+}
+
+OneApp::RuntimeFolder OneApp::runtimeFolder(const QString& given, const QString& user) {
+  const QString fallback = QStringLiteral("/tmp/runtime-") + user;
+  if (given.isEmpty()) return {fallback, {}};
+  if (given.startsWith(QLatin1Char('/'))) return {given, {}};
+  // Relative, it would name another folder from every working folder: a
+  // later launch would miss this app's socket and run as a second app.
+  return {fallback, "bramblecot (port): XDG_RUNTIME_DIR (" + shown(given) +
+                        ") is not an absolute path, so it counts as unset and " + shown(fallback) +
+                        " is used instead\n"};
 }
 
 void OneApp::say(const std::string& line) const {
@@ -152,16 +207,15 @@ OneApp::Launch OneApp::handOver(const QStringList& arguments) {
 bool OneApp::listen() {
   const QByteArray name = QFile::encodeName(path_);
   sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (name.size() >= qsizetype(sizeof address.sun_path)) {
+  if (!addressOf(path_, address)) {
     errno = ENAMETOOLONG;
     return false;
   }
-  std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+  // A socket left by a crash goes; anything else there stays, and binding
+  // then fails.
+  if (leftBehind(address)) (void)::unlink(name.constData());
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
-  // A socket left by a crash; the folder is ours alone.
-  (void)::unlink(name.constData());
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::chmod(name.constData(), 0600) != 0 ||
       ::listen(fd, 64) != 0) {
     const int saved = errno;

@@ -49,6 +49,16 @@ class OneApp final : public QObject {
   // The runtime folder is $XDG_RUNTIME_DIR, else /tmp/runtime-<user>
   // (made 0700 when missing).
   OneApp(const std::string& daemonSocket, ErrorSink errors, QObject* parent = nullptr);
+
+  // The runtime folder for `given` ($XDG_RUNTIME_DIR's value): the value
+  // when it is an absolute path, else /tmp/runtime-<user>. A relative
+  // value is no runtime folder by the XDG rules and counts as unset; `said`
+  // is then the line for standard error that says so, else empty.
+  struct RuntimeFolder {
+    QString folder;
+    std::string said;
+  };
+  static RuntimeFolder runtimeFolder(const QString& given, const QString& user);
   ~OneApp() override;
 
   // The socket's path: the runtime folder, the user and the hash.

@@ -139,14 +139,19 @@ class Add : public Commands {
   void SetUp() override {
     start("no-tunnels.json");
     dir_ = clitest::temporaryDirectory();
-    write("wg4.conf", "[Interface]\nAddress = 10.40.0.2/32\n");
-    write("wg4.remote.conf", "[Interface]\nAddress = 10.40.0.1/32\n");
-    write("b.conf", "[Interface]\nAddress = 10.50.0.1/32\n");
-    write("caf\xE9.conf", "[Interface]\nAddress = 10.60.0.1/32\n");
+    write("wg4.conf", here("10.40.0.2/32"));
+    write("wg4.remote.conf", here("10.40.0.1/32"));
+    write("b.conf", here("10.50.0.1/32"));
+    write("caf\xE9.conf", here("10.60.0.1/32"));
     write("latin1.conf", "# caf\xE9\n[Interface]\n");
     std::filesystem::create_directory(dir_ / "folder.conf");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
+  // A config of one end at `address`.
+  static std::string here(const std::string& address) {
+    return "[Interface]\nPrivateKey = 6Cz0W1yWPyqVnkJE5uDrvZkCmCZbPo4Fh+NlIBrCNVY=\nAddress = " + address +
+           "\n\n[Peer]\nPublicKey = QO1gmiHaqTLFBOprbqFpXLbJZ4vBk/sBQDuFGxrMfTk=\n";
+  }
   void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
   Outcome add(Lines args) {
     args.insert(args.begin(), "add");
@@ -260,9 +265,10 @@ TEST_F(Add, RefusesWhatIsNoRegularFileAtOnce) {
 
 TEST_F(Add, DropsALeadingByteOrderMark) {
   const std::string bom = "\xEF\xBB\xBF";
-  write("marked.conf", bom + "[Interface]\nAddress = 10.40.0.2/32\n");
-  write("marked.remote.conf", bom + "[Interface]\nAddress = 10.40.0.1/32\n");
-  write("twice.conf", bom + bom + "[Interface]\n");
+  write("marked.conf", bom + here("10.40.0.2/32"));
+  write("marked.remote.conf", bom + here("10.40.0.1/32"));
+  // The mark left over stands before a remark, which no reader looks at.
+  write("twice.conf", bom + bom + "# twice\n" + here("10.40.0.3/32"));
   expectSuccess(add({"marked.conf", "--remote", "marked.remote.conf"}),
                 "marked installed, with the far side's half beside it:\n    bramblecot remote marked\n"
                 "It does not start on its own yet:\n    bramblecot auto marked on\n");
@@ -273,15 +279,52 @@ TEST_F(Add, DropsALeadingByteOrderMark) {
         daemon_->request(R"({"command":")" + command + R"(","tunnel":")" + tunnel + R"("})"));
     return reply.at("config").get<std::string>();
   };
-  EXPECT_EQ(config("read_config", "marked"), "[Interface]\nAddress = 10.40.0.2/32\n");
-  EXPECT_EQ(config("read_remote_config", "marked"), "[Interface]\nAddress = 10.40.0.1/32\n");
-  EXPECT_EQ(config("read_config", "twice"), bom + "[Interface]\n");  // only one is dropped
+  EXPECT_EQ(config("read_config", "marked"), here("10.40.0.2/32"));
+  EXPECT_EQ(config("read_remote_config", "marked"), here("10.40.0.1/32"));
+  EXPECT_EQ(config("read_config", "twice"), bom + "# twice\n" + here("10.40.0.3/32"));  // only one is dropped
 }
 
 TEST_F(Add, TheDaemonsRefusalIsTheError) {
   start("policies.json");
   auto outcome = add({"wg4.conf"});
   expectFailure(outcome, refusal(line("wg4", false).replace(line("wg4", false).find("<redacted>"), 10, "x")));
+}
+
+// The daemon reads a config as the tool and the app read one: a comment
+// after a range is no part of it.
+TEST_F(Add, TheDaemonReportsTheRangesWithoutTheirComment) {
+  write("commented.conf",
+        "[Interface]\nPrivateKey = k\nAddress = 10.200.2.2/32\n\n[Peer]\nPublicKey = p\n"
+        "AllowedIPs = 10.200.2.1/32             # what this tunnel carries\n");
+  expectSuccess(add({"commented.conf", "wg5"}),
+                "wg5 installed.\nIt does not start on its own yet:\n    bramblecot auto wg5 on\n");
+  const auto reported = nlohmann::json::parse(daemon_->request(status));
+  ASSERT_EQ(reported["tunnels"].size(), 1u);
+  EXPECT_EQ(reported["tunnels"][0]["allowed_ips"], nlohmann::json::array({"10.200.2.1/32"}));
+}
+
+// A text that is no config is refused with the daemon's words for why, the
+// tool fails with them, and nothing is installed.
+TEST_F(Add, ATextThatIsNoConfigIsRefusedWithWhy) {
+  write("garbage.conf", "garbage text\n");
+  write("half.conf", "[Interface]\nPrivateKey = k\n");
+  write("headless.conf", "PrivateKey = k\n[Peer]\nPublicKey = p\n");
+  struct Case {
+    Lines args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"garbage.conf", "junk"}, "the config of junk is not a WireGuard config: it has no [Interface] section"},
+      {{"half.conf"}, "the config of half has no [Peer] section with a PublicKey"},
+      {{"headless.conf"}, "the config of headless has no [Interface] section with a PrivateKey"},
+      {{"wg4.conf", "--remote", "garbage.conf"},
+       "the far side's config of wg4 is not a WireGuard config: it has no [Interface] section"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    expectFailure(add(c.args), c.error);
+    EXPECT_EQ(nlohmann::json::parse(daemon_->request(status))["tunnels"], nlohmann::json::array());
+  }
 }
 
 // --- remove
@@ -377,7 +420,9 @@ TEST_F(Commands, RemoveAtATerminalTakesOnlyTheNameTypedBack) {
 
 TEST_F(Commands, RemoteReadsTheFarSide) {
   start("policies.json");
-  expectSuccess(tool({"remote", "wg4"}), "[Interface]\nAddress = 10.40.0.1/32\nListenPort = 51821\n");
+  expectSuccess(tool({"remote", "wg4"}),
+                "[Interface]\nPrivateKey = LZVAIxMCxPVKzYYktCihHHm3fer65lcI0QhgBQoi4Ys=\nAddress = 10.40.0.1/32\n"
+                "ListenPort = 51821\n\n[Peer]\nPublicKey = 00w1ujp7cOnBC4PTabjrgkb5iIc7pFk+4t5AV3oAdLQ=\n");
   EXPECT_EQ(requests(), (Lines{status, R"({"command":"read_remote_config","tunnel":"wg4"})"}));
   expectOneConnection();
 }
@@ -410,22 +455,37 @@ TEST_F(Commands, RemoteWrittenThenReadAtATerminal) {
   start("policies.json");
   auto dir = clitest::temporaryDirectory();
   std::string path = (dir / "far.conf").string();
-  std::ofstream(path) << "[Interface]\nListenPort = 51999";  // no final line feed
+  const std::string far = "[Interface]\nPrivateKey = x\nListenPort = 51999\n[Peer]\nPublicKey = y";
+  std::ofstream(path) << far;  // no final line feed
   expectSuccess(tool({"remote", "--from", path, "wg4"}), "wg4: the far side's half is now what " + path + " holds.\n");
   EXPECT_EQ(requests(),
             (Lines{status, R"({"command":"write_remote_config","tunnel":"wg4","config":"<redacted>"})"}));
 
   // Piped, the text comes alone; at a terminal a line feed ends it and the hint follows.
-  expectSuccess(tool({"remote", "wg4"}), "[Interface]\nListenPort = 51999");
+  expectSuccess(tool({"remote", "wg4"}), far);
   clitest::Running running(launch({"remote", "wg4"}), true);
   auto outcome = running.finish();
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out,
-            "[Interface]\nListenPort = 51999\n"
-            "\n"
-            "That is the far side's half, and it carries the far side's private\n"
-            "key. It belongs on the machine at the other end and nowhere else.\n"
-            "    bramblecot remote wg4 > wg4.remote.conf\n");
+  const std::string hint =
+      "\n"
+      "That is the far side's half, and it carries the far side's private\n"
+      "key. It belongs on the machine at the other end and nowhere else.\n"
+      "    bramblecot remote wg4 > wg4.remote.conf\n";
+  EXPECT_EQ(outcome.out, far + "\n" + hint);
+  std::filesystem::remove_all(dir);
+}
+
+// A far side that is no config is refused, and the one kept stays.
+TEST_F(Commands, RemoteFromATextThatIsNoConfigIsRefused) {
+  start("policies.json");
+  const std::string kept = nlohmann::json::parse(
+      daemon_->request(R"({"command":"read_remote_config","tunnel":"wg4"})"))["config"];
+  auto dir = clitest::temporaryDirectory();
+  const std::string path = (dir / "stray.conf").string();
+  std::ofstream(path) << "wg-desk\n";
+  expectFailure(tool({"remote", "wg4", "--from", path}),
+                "the far side's config of wg4 is not a WireGuard config: it has no [Interface] section");
+  expectSuccess(tool({"remote", "wg4"}), kept);
   std::filesystem::remove_all(dir);
 }
 
@@ -522,7 +582,8 @@ class History : public Commands {
     // bucket keep the rows the same however slowly the run goes.
     world["tunnels"][0]["samples"] = {{{"at", at - 200}, {"rx_bytes", 1258291}, {"tx_bytes", 90112}},
                                       {{"at", at - 130}, {"rx_bytes", 1536}, {"tx_bytes", 0}}};
-    world["tunnels"].push_back({{"name", "wg2"}, {"config", "[Interface]\n"}});
+    world["tunnels"].push_back(
+        {{"name", "wg2"}, {"config", "[Interface]\nPrivateKey = a\nAddress = 10.20.0.7/32\n[Peer]\nPublicKey = b\n"}});
     daemon_ = std::make_unique<harness::HarnessProcess>(world.dump());
   }
 };

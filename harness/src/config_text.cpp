@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "config/tunnel_config.hpp"
+
 namespace harness {
 namespace {
 
@@ -20,38 +22,6 @@ bool sameKey(std::string_view a, std::string_view b) {
          });
 }
 
-// Calls `take` with the value of every `key = value` line whose key matches;
-// with `comment` only lines starting with '#', else only lines that do not.
-template <class Take>
-void eachValue(std::string_view config, std::string_view key, bool comment, Take take) {
-  while (!config.empty()) {
-    auto end = config.find('\n');
-    std::string_view line = trim(config.substr(0, end));
-    config = end == std::string_view::npos ? std::string_view{} : config.substr(end + 1);
-    bool isComment = !line.empty() && line.front() == '#';
-    if (isComment != comment) continue;
-    if (isComment) line = trim(line.substr(1));
-    auto eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
-    if (!sameKey(trim(line.substr(0, eq)), key)) continue;
-    take(trim(line.substr(eq + 1)));
-  }
-}
-
-std::vector<std::string> listValues(std::string_view config, std::string_view key) {
-  std::vector<std::string> out;
-  eachValue(config, key, false, [&](std::string_view value) {
-    while (!value.empty()) {
-      auto comma = value.find(',');
-      auto item = trim(value.substr(0, comma));
-      if (!item.empty()) out.emplace_back(item);
-      if (comma == std::string_view::npos) break;
-      value.remove_prefix(comma + 1);
-    }
-  });
-  return out;
-}
-
 std::optional<std::uint16_t> portOf(std::string_view text) {
   unsigned value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -59,33 +29,56 @@ std::optional<std::uint16_t> portOf(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
-}  // namespace
-
-std::optional<std::string> configName(std::string_view config) {
-  std::optional<std::string> name;
-  eachValue(config, "Name", true, [&](std::string_view value) {
-    if (!name) name = std::string(value);
-  });
-  return name;
+// The reader keeps no listening port, so its lines are looked at here, cut
+// at a trailing comment as the reader cuts them. Every such line counts: a
+// port is only ever avoided, never reported.
+std::set<std::uint16_t> listenPorts(std::string_view text) {
+  std::set<std::uint16_t> ports;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    std::string_view line = trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (line.starts_with('#')) continue;
+    line = line.substr(0, line.find('#'));
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos || !sameKey(trim(line.substr(0, equals)), "ListenPort")) continue;
+    if (auto port = portOf(trim(line.substr(equals + 1)))) ports.insert(*port);
+  }
+  return ports;
 }
 
-std::vector<std::string> configAllowedIps(std::string_view config) { return listValues(config, "AllowedIPs"); }
+std::string_view why(TunnelConfig::Failure failure) {
+  switch (failure) {
+    case TunnelConfig::Failure::notAConfig: return "is not a WireGuard config: it has no [Interface] section";
+    case TunnelConfig::Failure::noInterface: return "has no [Interface] section with a PrivateKey";
+    case TunnelConfig::Failure::noPeer: return "has no [Peer] section with a PublicKey";
+    case TunnelConfig::Failure::unidentified: break;
+  }
+  return "could not be read";
+}
 
-bool isDefaultRoute(std::string_view range) { return range == "0.0.0.0/0" || range == "::/0"; }
+}  // namespace
 
-std::vector<std::string> configAddresses(std::string_view config) { return listValues(config, "Address"); }
-
-std::set<std::uint16_t> configPorts(std::string_view config) {
-  std::set<std::uint16_t> ports;
-  eachValue(config, "ListenPort", false, [&](std::string_view value) {
-    if (auto port = portOf(value)) ports.insert(*port);
-  });
-  eachValue(config, "Endpoint", false, [&](std::string_view value) {
-    auto colon = value.rfind(':');
-    if (colon == std::string_view::npos) return;
-    if (auto port = portOf(value.substr(colon + 1))) ports.insert(*port);
-  });
-  return ports;
+std::expected<ConfigRead, std::string> readConfig(std::string_view text) {
+  auto config = TunnelConfig::read(text);
+  // The reader asks for an identity last, once the rest has read; a later
+  // identity line replaces any before it, so one added at the end lets the
+  // rest through unchanged.
+  if (!config && config.error() == TunnelConfig::Failure::unidentified)
+    config = TunnelConfig::read(std::string(text) + "\n# Id = daemon\n");
+  if (!config) return std::unexpected(std::string(why(config.error())));
+  ConfigRead read;
+  read.carriesDefaultRoute = config->carriesDefaultRoute();
+  read.label = std::move(config->label);
+  read.allowedIps = std::move(config->allowedIPs);
+  read.addresses = std::move(config->addresses);
+  read.ports = listenPorts(text);
+  if (config->endpoint) {
+    const auto colon = config->endpoint->rfind(':');
+    if (colon != std::string::npos)
+      if (auto port = portOf(std::string_view(*config->endpoint).substr(colon + 1))) read.ports.insert(*port);
+  }
+  return read;
 }
 
 }  // namespace harness

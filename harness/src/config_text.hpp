@@ -1,9 +1,10 @@
 #pragma once
-// The little the daemon reads from a WireGuard config text: the name comment
-// key, the ranges a tunnel carries, its interface addresses and the ports it
-// uses. Loose on purpose: a config the daemon cannot read is still kept.
+// What the daemon goes by in a WireGuard config text, read with the kit's
+// own reader, so that the daemon takes and reports a config exactly as the
+// app and the tool read it.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,20 +13,24 @@
 
 namespace harness {
 
-// The value of the `# Name = …` comment line (key matched regardless of case),
-// trimmed; none without one.
-std::optional<std::string> configName(std::string_view config);
+struct ConfigRead {
+  // The config's own name: its name comment line, else the first remark of
+  // its peer section; none without either.
+  std::optional<std::string> label;
+  // The peer's ranges, and whether one of them is the default route.
+  std::vector<std::string> allowedIps;
+  bool carriesDefaultRoute = false;
+  // The interface's addresses.
+  std::vector<std::string> addresses;
+  // Ports the config takes: its interface's listening port and its peer's
+  // endpoint port.
+  std::set<std::uint16_t> ports;
+};
 
-// Every range of every `AllowedIPs` line, in order.
-std::vector<std::string> configAllowedIps(std::string_view config);
-
-// True when a range is a default route (0.0.0.0/0 or ::/0).
-bool isDefaultRoute(std::string_view range);
-
-// Every `Address` entry of the config.
-std::vector<std::string> configAddresses(std::string_view config);
-
-// Ports the config takes: its `ListenPort` and the ports of its `Endpoint`s.
-std::set<std::uint16_t> configPorts(std::string_view config);
+// Reads a config text, or says why it is no tunnel config in words that
+// follow its subject ("the config of wg5 " + words). The identity comment
+// line is the app's own key and not the daemon's business: a config from
+// elsewhere has none and still reads.
+std::expected<ConfigRead, std::string> readConfig(std::string_view text);
 
 }  // namespace harness

@@ -46,9 +46,13 @@ std::uint64_t seedOf(std::string_view name) {
   return h;
 }
 
-bool carriesDefaultRoute(const Tunnel& t) {
-  auto ranges = configAllowedIps(t.config);
-  return std::any_of(ranges.begin(), ranges.end(), [](const std::string& r) { return isDefaultRoute(r); });
+// A config handed to the daemon as it reads, or the refusal that says why
+// not; `subject` names it ("the config of wg5").
+std::expected<ConfigRead, Proto::Response> taken(const std::string& text, const std::string& subject) {
+  if (text.empty()) return std::unexpected(refuse(subject + " is empty"));
+  auto read = readConfig(text);
+  if (!read) return std::unexpected(refuse(subject + " " + read.error()));
+  return std::move(*read);
 }
 
 std::uint64_t cpuMillis() {
@@ -199,7 +203,7 @@ std::vector<World::Decision> World::decide(std::uint64_t now) const {
   // one already up, else the first in order; the others that would come up
   // on their own wait for it.
   std::optional<std::size_t> holder;
-  auto carries = [&](std::size_t i) { return decisions[i].desired && carriesDefaultRoute(tunnels_[i]); };
+  auto carries = [&](std::size_t i) { return decisions[i].desired && tunnels_[i].read.carriesDefaultRoute; };
   for (std::size_t i = 0; i < tunnels_.size() && !holder; ++i) {
     if (carries(i) && decisions[i].reason == Proto::Reason::override) holder = i;
   }
@@ -309,14 +313,14 @@ Proto::State World::state(std::uint64_t now) {
     Proto::TunnelState ts;
     ts.name = t.name;
     ts.slot = t.slot;
-    ts.label = t.label ? *t.label : configName(t.config).value_or("");
+    ts.label = t.label ? *t.label : t.read.label.value_or("");
     ts.desiredUp = d.desired;
     ts.actuallyUp = t.actuallyUp;
     ts.reason = d.reason;
     ts.policyUp = d.policyUp;
     ts.autoOn = t.policy.autoOn;
-    ts.allowedIps = configAllowedIps(t.config);
-    ts.defaultRoute = std::any_of(ts.allowedIps.begin(), ts.allowedIps.end(), [](const std::string& r) { return isDefaultRoute(r); });
+    ts.allowedIps = t.read.allowedIps;
+    ts.defaultRoute = t.read.carriesDefaultRoute;
     ts.defaultRouteHeldBy = d.heldBy;
     ts.collisions = t.collisions;
     ts.warnings = t.warnings;
@@ -348,15 +352,17 @@ Proto::Material World::material(std::string& failure) {
   // tunnel (either side) listens on or talks to.
   std::set<std::string> usedNets;
   std::set<std::uint16_t> usedPorts;
-  for (const auto& t : tunnels_) {
-    for (const auto* text : {&t.config, t.remote ? &*t.remote : nullptr}) {
-      if (!text) continue;
-      for (const auto& address : configAddresses(*text)) {
-        auto lastDot = address.rfind('.');
-        if (lastDot != std::string::npos) usedNets.insert(address.substr(0, lastDot));
-      }
-      for (auto port : configPorts(*text)) usedPorts.insert(port);
+  const auto take = [&](const ConfigRead& read) {
+    for (const auto& address : read.addresses) {
+      auto lastDot = address.rfind('.');
+      if (lastDot != std::string::npos) usedNets.insert(address.substr(0, lastDot));
     }
+    usedPorts.insert(read.ports.begin(), read.ports.end());
+  };
+  for (const auto& t : tunnels_) {
+    take(t.read);
+    if (t.remote)
+      if (auto far = readConfig(*t.remote)) take(*far);
   }
   unsigned subnet = 1;
   while (subnet < 255 && usedNets.contains("10.200." + std::to_string(subnet))) ++subnet;
@@ -408,11 +414,16 @@ template <>
 Proto::Response World::respond(const AddTunnel& r, std::uint64_t, std::uint64_t) {
   if (!acceptableName(r.name)) return refuse("a tunnel cannot be named " + r.name);
   if (find(r.name)) return refuse("a tunnel named " + r.name + " already exists");
-  if (r.config.value().empty()) return refuse("the config of " + r.name + " is empty");
+  auto read = taken(r.config.value(), "the config of " + r.name);
+  if (!read) return read.error();
+  if (r.remote) {
+    if (auto far = taken(r.remote->value(), "the far side's config of " + r.name); !far) return far.error();
+  }
   Tunnel t;
   t.name = r.name;
   t.slot = freeSlot();
   t.config = r.config.value();
+  t.read = std::move(*read);
   if (r.remote) t.remote = r.remote->value();
   tunnels_.push_back(std::move(t));
   changed();
@@ -434,6 +445,7 @@ Proto::Response World::respond(const ReadRemoteConfig& r, Tunnel& t, std::uint64
 template <>
 Proto::Response World::respond(const WriteRemoteConfig& r, Tunnel& t, std::uint64_t, std::uint64_t) {
   if (!t.remote) return notMadeHere(r.tunnel);
+  if (auto far = taken(r.config.value(), "the far side's config of " + r.tunnel); !far) return far.error();
   t.remote = r.config.value();
   changed();
   return R::Ok{};
@@ -441,8 +453,10 @@ Proto::Response World::respond(const WriteRemoteConfig& r, Tunnel& t, std::uint6
 
 template <>
 Proto::Response World::respond(const WriteConfig& r, Tunnel& t, std::uint64_t, std::uint64_t) {
-  if (r.config.value().empty()) return refuse("the config of " + r.tunnel + " is empty");
+  auto read = taken(r.config.value(), "the config of " + r.tunnel);
+  if (!read) return read.error();
   t.config = r.config.value();
+  t.read = std::move(*read);
   t.awaitingConfig = false;
   changed();
   return R::Ok{};
@@ -508,7 +522,8 @@ Proto::Response World::respond(const WriteHooks& r, Tunnel& t, std::uint64_t, st
 template <>
 Proto::Response World::respond(const InstallIssued& r, std::uint64_t, std::uint64_t) {
   if (!installClashes_.empty()) return R::Clashes{installClashes_};
-  if (r.config.value().empty()) return refuse("the config of the purchased tunnel is empty");
+  auto read = taken(r.config.value(), "the config of the purchased tunnel");
+  if (!read) return read.error();
   auto same = std::find_if(tunnels_.begin(), tunnels_.end(),
                            [&](const Tunnel& t) { return t.issued && t.issued->id == r.issued.id; });
   if (same == tunnels_.end()) {
@@ -519,6 +534,7 @@ Proto::Response World::respond(const InstallIssued& r, std::uint64_t, std::uint6
     same = std::prev(tunnels_.end());
   }
   same->config = r.config.value();
+  same->read = std::move(*read);
   same->issued = r.issued;
   same->awaitingConfig = false;
   changed();

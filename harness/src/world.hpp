@@ -15,6 +15,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "config_text.hpp"
 #include "proto/proto.hpp"
 #include "sim_clock.hpp"
 
@@ -39,6 +40,10 @@ struct Tunnel {
   std::optional<std::string> preUpFailed;
   bool peerAnswers = true;
   std::optional<std::uint32_t> comeUpSecs;
+
+  // What the reader reads of `config`, kept with it; nothing while there
+  // is none.
+  ConfigRead read;
 
   // Life, simulated.
   bool actuallyUp = false;

@@ -213,6 +213,20 @@ std::expected<void, std::string> World::applyTunnelKeys(Tunnel& t, const json& e
     if (auto done = read(entry.at(key), t.name + "." + key); !done) return done;
   }
   auto has = [&](const char* key) { return entry.contains(key); };
+  // The daemon holds only configs that read; an empty one is a purchased
+  // tunnel's that has not come yet.
+  if (has("config")) {
+    t.read = {};
+    if (!t.config.empty()) {
+      auto read = readConfig(t.config);
+      if (!read) return std::unexpected(t.name + ".config: the config " + read.error());
+      t.read = std::move(*read);
+    }
+  }
+  if (has("remote") && t.remote) {
+    auto read = readConfig(*t.remote);
+    if (!read) return std::unexpected(t.name + ".remote: the far side's config " + read.error());
+  }
   // A tunnel that starts up has a past: up to an hour of history leading to its counters.
   if (t.actuallyUp && t.upSince && t.samples.empty() && (has("up_since") || has("rx_bytes"))) {
     constexpr std::uint64_t every = 10;

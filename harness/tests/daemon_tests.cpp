@@ -33,9 +33,9 @@ const char* const fixture = R"({
   "now": 1800000000,
   "network": {"gateway_mac": "aa:aa", "gateway_ip": "192.168.1.1", "subnet": "192.168.1.0/24"},
   "tunnels": [
-    {"name": "wg0", "config": ["# Name = Office", "[Interface]", "PrivateKey = a", "[Peer]", "AllowedIPs = 10.0.0.0/8"],
+    {"name": "wg0", "config": ["# Name = Office", "[Interface]", "PrivateKey = a", "[Peer]", "PublicKey = b", "AllowedIPs = 10.0.0.0/8"],
      "policy": {"auto_on": true, "except": [{"ssid": "Cafe", "network": null}]}, "up_since": -600},
-    {"name": "wg1", "config": ["[Interface]", "PrivateKey = c", "[Peer]", "AllowedIPs = 10.9.0.0/16"],
+    {"name": "wg1", "config": ["[Interface]", "PrivateKey = c", "[Peer]", "PublicKey = d", "AllowedIPs = 10.9.0.0/16"],
      "policy": {"auto_on": false, "except": []}}
   ]
 })";
@@ -440,7 +440,7 @@ TEST_F(DaemonTest, RequestLogHoldsEveryLineAsReceivedWithSecretsHidden) {
   const std::string policy =
       R"({"command":"set_policy","tunnel":"wg1","policy":{"auto_on":false,"except":[{"ssid":"Home","network":null}]}})";
   const std::string add =
-      R"({"command":"add_tunnel","name":"wg5","config":"[Interface]\nPrivateKey = c2VjcmV0","remote":"[Peer]\nPrivateKey = b3RoZXI="})";
+      R"({"command":"add_tunnel","name":"wg5","config":"[Interface]\nPrivateKey = c2VjcmV0\n[Peer]\nPublicKey = x","remote":"[Interface]\nPrivateKey = b3RoZXI=\n[Peer]\nPublicKey = y"})";
   // A comma short: not a request, and no telling where its secret begins.
   const std::string malformed =
       R"({"command":"write_config","tunnel":"wg0" "config":"[Interface]\nPrivateKey = bWFsZm9ybWVk"})";
@@ -465,7 +465,10 @@ TEST_F(DaemonTest, RequestLogHoldsEveryLineAsReceivedWithSecretsHidden) {
 }
 
 TEST_F(DaemonTest, RestartKeepsTheState) {
-  daemon.request(R"({"command":"add_tunnel","name":"wg5","config":"[Interface]\n","remote":null})");
+  EXPECT_EQ(
+      daemon.request(
+          R"({"command":"add_tunnel","name":"wg5","config":"[Interface]\nPrivateKey = e\n[Peer]\nPublicKey = f\n","remote":null})"),
+      R"({"result":"ok"})");
   daemon.request(R"({"command":"set_label","tunnel":"wg0","label":"Work"})");
   daemon.request(R"({"command":"install_cli"})");
   daemon.control("advance 100");

@@ -1,5 +1,5 @@
 // The pieces of the harness that read raw text: the log's redaction, the
-// command word, the config scans, and the fault plan; and the modes of the
+// command word, the config reading, and the fault plan; and the modes of the
 // files it writes.
 #include <gtest/gtest.h>
 
@@ -99,29 +99,82 @@ TEST(Redaction, CommandWordIsReadWhereverItStands) {
   for (const auto& c : cases) EXPECT_EQ(requestCommand(c.line), c.command) << c.line;
 }
 
-TEST(ConfigText, ReadsNameRangesAddressesAndPorts) {
+TEST(ConfigText, ReadsAsTheKitsReaderReads) {
   const std::string config =
       "#name=  Office  \n"
       "# Name = Second\n"
       "[Interface]\n"
       "PrivateKey = abc\n"
-      "Address = 10.1.0.2/32, fd00::2/128\n"
-      "ListenPort = 51900\n"
+      "Address = 10.1.0.2/32, fd00::2/128 # both families\n"
+      "ListenPort = 51900 # where the far side reaches it\n"
       "[Peer]\n"
-      "AllowedIPs = 10.0.0.0/8,192.168.0.0/16\n"
+      "PublicKey = def\n"
+      "AllowedIPs = 10.0.0.0/8,192.168.0.0/16   # what this tunnel carries\n"
       "Endpoint = [2001:db8::1]:51820\n"
       "[Peer]\n"
+      "PublicKey = ghi\n"
       "allowedips = ::/0\n"
       "# AllowedIPs = 1.1.1.1/32\n"
-      "Endpoint = host.example:notaport\n";
-  EXPECT_EQ(configName(config), "Office");
-  EXPECT_EQ(configAllowedIps(config), (std::vector<std::string>{"10.0.0.0/8", "192.168.0.0/16", "::/0"}));
-  EXPECT_EQ(configAddresses(config), (std::vector<std::string>{"10.1.0.2/32", "fd00::2/128"}));
-  EXPECT_EQ(configPorts(config), (std::set<std::uint16_t>{51820, 51900}));
-  EXPECT_EQ(configName("[Interface]\n"), std::nullopt);
-  EXPECT_TRUE(isDefaultRoute("0.0.0.0/0"));
-  EXPECT_TRUE(isDefaultRoute("::/0"));
-  EXPECT_FALSE(isDefaultRoute("0.0.0.0/1"));
+      "Endpoint = host.example:51999\n";
+  const auto read = readConfig(config);
+  ASSERT_TRUE(read) << read.error();
+  // The last name line names it; the first peer's lines are the peer's.
+  EXPECT_EQ(read->label, "Second");
+  EXPECT_EQ(read->allowedIps, (std::vector<std::string>{"10.0.0.0/8", "192.168.0.0/16"}));
+  EXPECT_FALSE(read->carriesDefaultRoute);
+  EXPECT_EQ(read->addresses, (std::vector<std::string>{"10.1.0.2/32", "fd00::2/128"}));
+  EXPECT_EQ(read->ports, (std::set<std::uint16_t>{51820, 51900}));
+}
+
+TEST(ConfigText, LabelsAndRoutes) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> label;
+    std::vector<std::string> allowedIps;
+    bool defaultRoute;
+  };
+  const std::string interface = "[Interface]\nPrivateKey = a\n";
+  const std::string peer = "[Peer]\nPublicKey = b\n";
+  const Case cases[] = {
+      // No identity line, or one cleared at the end: still a config.
+      {interface + peer, std::nullopt, {}, false},
+      {interface + peer + "# Id =\n", std::nullopt, {}, false},
+      // A peer's first remark names it.
+      {interface + "[Peer]\n# Home router\nPublicKey = b\n", "Home router", {}, false},
+      {interface + peer + "AllowedIPs = 0.0.0.0/0 # everything\n", std::nullopt, {"0.0.0.0/0"}, true},
+      {"# Name = Lab\r\n[Interface]\r\nPrivateKey = a\r\n[Peer]\r\nPublicKey = b\r\nAllowedIPs = ::/0\r\n",
+       "Lab",
+       {"::/0"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto read = readConfig(c.text);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->label, c.label);
+    EXPECT_EQ(read->allowedIps, c.allowedIps);
+    EXPECT_EQ(read->carriesDefaultRoute, c.defaultRoute);
+  }
+}
+
+TEST(ConfigText, WhatDoesNotReadIsRefusedWithWhy) {
+  struct Case {
+    std::string text;
+    std::string refused;
+  };
+  const std::string noSection = "is not a WireGuard config: it has no [Interface] section";
+  const Case cases[] = {
+      {"wg-desk", noSection},
+      {"# Name = x\n", noSection},
+      {"[Peer]\nPublicKey = b\n", "has no [Interface] section with a PrivateKey"},
+      {"[Interface]\nPrivateKey =\n[Peer]\nPublicKey = b\n", "has no [Interface] section with a PrivateKey"},
+      {"[Interface]\nPrivateKey = a\n", "has no [Peer] section with a PublicKey"},
+  };
+  for (const Case& c : cases) {
+    const auto read = readConfig(c.text);
+    ASSERT_FALSE(read) << c.text;
+    EXPECT_EQ(read.error(), c.refused) << c.text;
+  }
 }
 
 TEST(FaultPlan, RulesFireInOrderForMatchingCommandsOnly) {

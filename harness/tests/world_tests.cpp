@@ -31,11 +31,14 @@ const char* const twoTunnels = R"({
      "policy": {"auto_on": true, "except": [{"ssid": "Cafe", "network": null}]}},
     {"name": "wg1",
      "config": ["[Interface]", "PrivateKey = c", "[Peer]", "PublicKey = d", "AllowedIPs = 0.0.0.0/0"],
-     "remote": ["[Interface]", "ListenPort = 51821"],
+     "remote": ["[Interface]", "PrivateKey = e", "ListenPort = 51821", "[Peer]", "PublicKey = c"],
      "policy": {"auto_on": false, "except": []},
      "collisions": [{"range": "10.0.0.0/8", "against": "wg0", "kind": "range_shared"}]}
   ]
 })";
+
+// The least text that reads as a config, as a JSON string's contents.
+const std::string least = R"([Interface]\nPrivateKey = e\n[Peer]\nPublicKey = f\n)";
 
 class WorldTest : public ::testing::Test {
  protected:
@@ -220,7 +223,7 @@ TEST_F(WorldTest, TunnelsAreAddedAndRemovedWithEverythingKeyedToThem) {
   EXPECT_EQ(wg5["slot"], 2);
   EXPECT_EQ(wg5["label"], "");
   EXPECT_EQ(wg5["reason"], "by_hand");
-  EXPECT_EQ(ask(R"({"command":"add_tunnel","name":"wg5","config":"x","remote":null})")["message"],
+  EXPECT_EQ(ask(R"({"command":"add_tunnel","name":"wg5","config":")" + least + R"(","remote":null})")["message"],
             "a tunnel named wg5 already exists");
   EXPECT_EQ(ask(R"({"command":"add_tunnel","name":"bad name","config":"x","remote":null})")["result"], "error");
   EXPECT_EQ(ask(R"({"command":"add_tunnel","name":"wg6","config":"","remote":null})")["result"], "error");
@@ -234,7 +237,7 @@ TEST_F(WorldTest, TunnelsAreAddedAndRemovedWithEverythingKeyedToThem) {
   EXPECT_FALSE(policies["policies"]["policies"].contains("wg0"));
   EXPECT_TRUE(policies["policies"]["policies"].contains("wg5"));
   // A tunnel added again under the old name starts clean, without the old override.
-  okay(R"({"command":"add_tunnel","name":"wg0","config":"[Interface]\n","remote":null})");
+  okay(R"({"command":"add_tunnel","name":"wg0","config":")" + least + R"(","remote":null})");
   EXPECT_EQ(tunnel("wg0")["reason"], "by_hand");
   EXPECT_EQ(tunnel("wg0")["slot"], 0);
 }
@@ -256,8 +259,12 @@ TEST_F(WorldTest, LabelsFallBackToTheConfigsNameComment) {
     EXPECT_EQ(tunnel(c.tunnel)["label"], c.label) << c.request;
   }
   // A new config brings a new name.
-  okay(R"({"command":"write_config","tunnel":"wg1","config":"# name = Elsewhere\n[Interface]\n"})");
+  okay(R"({"command":"write_config","tunnel":"wg1","config":"# name = Elsewhere\n)" + least + R"("})");
   EXPECT_EQ(tunnel("wg1")["label"], "Elsewhere");
+  // Without a name line, the first remark of the peer names it.
+  okay(R"({"command":"set_label","tunnel":"wg1","label":null})");
+  okay(R"({"command":"write_config","tunnel":"wg1","config":")" + least + R"(# the lab bench\n"})");
+  EXPECT_EQ(tunnel("wg1")["label"], "the lab bench");
 }
 
 TEST_F(WorldTest, WifiNameHoldsWhileItsConnectionStaysOpen) {
@@ -374,12 +381,13 @@ TEST_F(WorldTest, HistoryReturnsTheRequestedWindowAndAnHourForZero) {
 TEST_F(WorldTest, RemoteConfigsOnlyForTunnelsMadeHere) {
   auto remote = ask(R"({"command":"read_remote_config","tunnel":"wg1"})");
   EXPECT_EQ(remote["result"], "config");
-  EXPECT_EQ(remote["config"], "[Interface]\nListenPort = 51821\n");
+  EXPECT_EQ(remote["config"], "[Interface]\nPrivateKey = e\nListenPort = 51821\n[Peer]\nPublicKey = c\n");
   auto refused = ask(R"({"command":"read_remote_config","tunnel":"wg0"})");
   EXPECT_EQ(refused["result"], "error");
-  EXPECT_EQ(ask(R"({"command":"write_remote_config","tunnel":"wg0","config":"x"})")["result"], "error");
-  okay(R"({"command":"write_remote_config","tunnel":"wg1","config":"[Interface]\n"})");
-  EXPECT_EQ(ask(R"({"command":"read_remote_config","tunnel":"wg1"})")["config"], "[Interface]\n");
+  EXPECT_EQ(ask(R"({"command":"write_remote_config","tunnel":"wg0","config":")" + least + R"("})")["result"], "error");
+  okay(R"({"command":"write_remote_config","tunnel":"wg1","config":")" + least + R"("})");
+  EXPECT_EQ(ask(R"({"command":"read_remote_config","tunnel":"wg1"})")["config"],
+            "[Interface]\nPrivateKey = e\n[Peer]\nPublicKey = f\n");
 
   okay(R"({"command":"write_hooks","tunnel":"wg0","hooks":"PreUp = true\n"})");
   EXPECT_EQ(ask(R"({"command":"read_hooks","tunnel":"wg0"})")["hooks"], "PreUp = true\n");
@@ -437,19 +445,21 @@ TEST_F(WorldTest, PurchasedTunnelsInstallOrClash) {
   const std::string issued =
       R"({"id":"t-1","region":"nl","region_label":"Amsterdam","term_ends_at":1900000000,"term_days":365,"legs":1,"renewal":null,"private_dns":false,"dns":[],"allow":[],"block":[],"paid":null})";
   EXPECT_EQ(control(R"(clashes [{"range":"10.0.0.0/8","against":"wg0","kind":"range_shared"}])"), "ok");
-  auto clash = ask(R"({"command":"install_issued","config":"[Interface]\n","issued":)" + issued + "}");
+  auto clash = ask(R"({"command":"install_issued","config":")" + least + R"(","issued":)" + issued + "}");
   EXPECT_EQ(clash["result"], "clashes");
   EXPECT_EQ(clash["collisions"][0]["against"], "wg0");
   EXPECT_EQ(status()["tunnels"].size(), 2u);
 
   EXPECT_EQ(control("clashes []"), "ok");
-  okay(R"({"command":"install_issued","config":"[Interface]\nAddress = 10.64.0.2/32\n[Peer]\nAllowedIPs = 0.0.0.0/0\n","issued":)" + issued + "}");
+  okay(
+      R"({"command":"install_issued","config":"[Interface]\nPrivateKey = k\nAddress = 10.64.0.2/32\n[Peer]\nPublicKey = p\nAllowedIPs = 0.0.0.0/0\n","issued":)" +
+      issued + "}");
   auto bought = tunnel("wg2");
   ASSERT_FALSE(bought.is_null());
   EXPECT_EQ(bought["issued"]["id"], "t-1");
   EXPECT_EQ(bought["reason"], "by_hand");
   // Installing the same purchase again replaces it rather than adding one.
-  okay(R"({"command":"install_issued","config":"[Interface]\n","issued":)" + issued + "}");
+  okay(R"({"command":"install_issued","config":")" + least + R"(","issued":)" + issued + "}");
   EXPECT_EQ(status()["tunnels"].size(), 3u);
 
   // A purchase the daemon has no config for yet waits for one.
@@ -465,9 +475,13 @@ TEST_F(WorldTest, PurchasedTunnelsInstallOrClash) {
 }
 
 TEST_F(WorldTest, OnlyOneTunnelCarriesEverything) {
-  load(R"({"now": 1800000000, "tunnels": [
-    {"name":"a","config":"AllowedIPs = 0.0.0.0/0\n","policy":{"auto_on":true,"except":[]}},
-    {"name":"b","config":"AllowedIPs = ::/0, 0.0.0.0/0\n","policy":{"auto_on":true,"except":[]}}]})");
+  // A tunnel that comes up on its own and carries `ranges`.
+  const auto carrying = [](const std::string& name, const std::string& ranges) {
+    return json{{"name", name},
+                {"config", "[Interface]\nPrivateKey = e\n[Peer]\nPublicKey = f\nAllowedIPs = " + ranges + "\n"},
+                {"policy", {{"auto_on", true}, {"except", json::array()}}}};
+  };
+  load(json{{"now", 1800000000}, {"tunnels", {carrying("a", "0.0.0.0/0"), carrying("b", "::/0, 0.0.0.0/0")}}}.dump());
   EXPECT_EQ(tunnel("a")["reason"], "auto");
   EXPECT_EQ(tunnel("b")["reason"], "default_route_held");
   EXPECT_EQ(tunnel("b")["default_route_held_by"], "a");
@@ -550,24 +564,33 @@ TEST_F(WorldTest, BothReaderRuleSetsReadEveryReply) {
 
 TEST_F(WorldTest, FixtureMistakesAreNamed) {
   struct Case {
-    const char* fixture;
+    std::string fixture;
     const char* words;
+  };
+  // A tunnel named a with a config that reads, then its other keys.
+  const auto a = [](const std::string& more) {
+    return R"({"tunnels":[{"name":"a","config":")" + least + "\"" + more + "}]}";
   };
   for (const auto& c : std::initializer_list<Case>{
            {"[]", "not a JSON object"},
            {R"({"tunnel":[]})", "unknown fixture key: tunnel"},
            {R"({"tunnels":[{"config":"x"}]})", "every tunnel needs a name"},
            {R"({"tunnels":[{"name":"a"}]})", "a: a tunnel needs a config"},
-           {R"({"tunnels":[{"name":"a","config":"x"},{"name":"a","config":"x"}]})", "two tunnels are named a"},
-           {R"({"tunnels":[{"name":"a","config":"x","policy":{"auto_on":"yes"}}]})", "a.policy"},
-           {R"({"tunnels":[{"name":"a","config":"x","up_since":60}]})", "a.up_since"},
-           {R"({"tunnels":[{"name":"a","config":"x","colour":1}]})", "unknown tunnel key: colour"},
-           {R"({"tunnels":[{"name":"a","config":"x","label":5}]})", "a.label: expected a string or null"},
-           {R"({"tunnels":[{"name":"a","config":"x","pre_up_failed":true}]})", "a.pre_up_failed: expected a string or null"},
-           {R"({"tunnels":[{"name":"a","config":"x","dns_held":"loud"}]})", "a.dns_held"},
-           {R"({"tunnels":[{"name":"a","config":"x","issued":{"id":"t"}}]})", "a.issued"},
-           {R"({"tunnels":[{"name":"a","config":"x","collisions":{}}]})", "a.collisions: expected a list"},
-           {R"({"tunnels":[{"name":"a","config":"x","warnings":[{"kind":"loud"}]}]})", "a.warnings[0]"},
+           {R"({"tunnels":[{"name":"a","config":")" + least + R"("},{"name":"a","config":"x"}]})",
+            "two tunnels are named a"},
+           {R"({"tunnels":[{"name":"a","config":"x"}]})",
+            "a.config: the config is not a WireGuard config: it has no [Interface] section"},
+           {a(R"(,"remote":"[Interface]\nPrivateKey = k\n")"),
+            "a.remote: the far side's config has no [Peer] section with a PublicKey"},
+           {a(R"(,"policy":{"auto_on":"yes"})"), "a.policy"},
+           {a(R"(,"up_since":60)"), "a.up_since"},
+           {a(R"(,"colour":1)"), "unknown tunnel key: colour"},
+           {a(R"(,"label":5)"), "a.label: expected a string or null"},
+           {a(R"(,"pre_up_failed":true)"), "a.pre_up_failed: expected a string or null"},
+           {a(R"(,"dns_held":"loud")"), "a.dns_held"},
+           {a(R"(,"issued":{"id":"t"})"), "a.issued"},
+           {a(R"(,"collisions":{})"), "a.collisions: expected a list"},
+           {a(R"(,"warnings":[{"kind":"loud"}])"), "a.warnings[0]"},
            {R"({"network":{"gateway_ip":"1"}})", "network"},
        }) {
     auto made = World::fromFixture(c.fixture, {.frozen = true});
@@ -579,7 +602,7 @@ TEST_F(WorldTest, FixtureMistakesAreNamed) {
 TEST_F(WorldTest, SnapshotReadsBackAsTheSameWorld) {
   okay(R"({"command":"set_override","tunnel":"wg1","force":"on"})");
   okay(R"({"command":"set_label","tunnel":"wg0","label":"Work"})");
-  okay(R"({"command":"add_tunnel","name":"wg7","config":"[Interface]\n","remote":"[Peer]\n"})");
+  okay(R"({"command":"add_tunnel","name":"wg7","config":")" + least + R"(","remote":")" + least + R"(# far\n"})");
   control("advance 50");
   auto before = status();
   auto again = World::fromFixture(world_->snapshot(), {.frozen = true});
@@ -589,7 +612,8 @@ TEST_F(WorldTest, SnapshotReadsBackAsTheSameWorld) {
   before.erase("cpu_ms");
   after.erase("cpu_ms");
   EXPECT_EQ(before, after);
-  EXPECT_EQ(ask(R"({"command":"read_remote_config","tunnel":"wg7"})")["config"], "[Peer]\n");
+  EXPECT_EQ(ask(R"({"command":"read_remote_config","tunnel":"wg7"})")["config"],
+            "[Interface]\nPrivateKey = e\n[Peer]\nPublicKey = f\n# far\n");
 }
 
 }  // namespace

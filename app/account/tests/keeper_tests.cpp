@@ -33,8 +33,8 @@ const std::string plainConfig =
 
 const char* const twoTunnels = R"({
   "tunnels": [
-    {"name": "wg0", "config": ["[Interface]", "PrivateKey = a", "[Peer]", "AllowedIPs = 10.0.0.0/8"]},
-    {"name": "wg2", "config": ["[Interface]", "PrivateKey = c", "[Peer]", "AllowedIPs = 10.9.0.0/16"]}
+    {"name": "wg0", "config": ["[Interface]", "PrivateKey = a", "[Peer]", "PublicKey = b", "AllowedIPs = 10.0.0.0/8"]},
+    {"name": "wg2", "config": ["[Interface]", "PrivateKey = c", "[Peer]", "PublicKey = d", "AllowedIPs = 10.9.0.0/16"]}
   ]
 })";
 

@@ -27,7 +27,7 @@ const std::string accountKey(32, '\x2a');
 
 const char* const oneTunnel = R"({
   "tunnels": [
-    {"name": "wg0", "config": ["[Interface]", "PrivateKey = a", "[Peer]", "AllowedIPs = 10.0.0.0/8"]}
+    {"name": "wg0", "config": ["[Interface]", "PrivateKey = a", "[Peer]", "PublicKey = b", "AllowedIPs = 10.0.0.0/8"]}
   ]
 })";
 

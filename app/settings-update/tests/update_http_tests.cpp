@@ -9,9 +9,16 @@
 #include <QNetworkAccessManager>
 #include <QThreadPool>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +65,18 @@ const std::string image = [] {
   return bytes;
 }();
 
+// What this process holds open under `dir`, a file without a name there
+// included: each descriptor's own path and what it names.
+std::vector<std::pair<fs::path, std::string>> openUnder(const fs::path& dir) {
+  std::vector<std::pair<fs::path, std::string>> out;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    if (!error && target.starts_with(dir.string() + "/")) out.emplace_back(entry.path(), target);
+  }
+  return out;
+}
+
 class UpdateHttpTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -96,8 +115,10 @@ class UpdateHttpTest : public testing::Test {
     updates = std::make_unique<Updates>(
         std::move(http), std::move(installer),
         Updates::Desktop{[this] { return downloads(); }, [this](const fs::path& p) { revealed.push_back(p); },
-                         freeSpace},
-        [](seams::Job job) { QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection); },
+                         [this](const fs::path& p) { return room(p); }},
+        [](seams::Job job) {
+          QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
+        },
         [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); });
     updates->setInstallReady([this](const Updates::Prepared& p) { ready.push_back(p); });
     updates->setInstallRefused([this](const std::string& why) { refused.push_back(why); });
@@ -115,6 +136,28 @@ class UpdateHttpTest : public testing::Test {
   }
 
   fs::path downloads() const { return folder / "Downloads"; }
+
+  // What may still be written: the disk's own free space, or, with a
+  // `limit`, what the files in the download folder and the temporary one
+  // leave of it, as on a small disk that holds both. A file takes its room
+  // while it is open, named or not.
+  std::optional<std::uint64_t> room(const fs::path& where) const {
+    if (!limit) return freeSpace(where);
+    std::map<ino_t, std::uint64_t> held;
+    const auto take = [&](const fs::path& file) {
+      struct stat status {};
+      if (::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+        held[status.st_ino] = std::uint64_t(status.st_size);
+    };
+    for (const fs::path& kept : {folder / "tmp", downloads()}) {
+      if (!fs::exists(kept)) continue;
+      for (const auto& entry : fs::recursive_directory_iterator(kept)) take(entry.path());
+      for (const auto& open : openUnder(kept)) take(open.first);
+    }
+    std::uint64_t used = 0;
+    for (const auto& [inode, size] : held) used += size;
+    return used < *limit ? *limit - used : 0;
+  }
   fs::path saved(const std::string& version) const { return downloads() / ("Bramblecot-" + version + ".tar.gz"); }
 
   Checked check(const std::string& running = "1.0") {
@@ -137,6 +180,7 @@ class UpdateHttpTest : public testing::Test {
   }
 
   fs::path folder;
+  std::optional<std::uint64_t> limit;
   std::unique_ptr<harness::PlaneProcess> plane;
   UpdateHttp* network = nullptr;
   std::unique_ptr<Updates> updates;
@@ -222,6 +266,109 @@ TEST_F(UpdateHttpTest, AnImagePastItsSizeStopsAtOnceWithoutFillingMemoryOrDisk) 
   const auto after = harness::residentBytes();
   ASSERT_TRUE(after);
   EXPECT_LT(*after, *before + (64u << 20)) << "memory stays flat";
+}
+
+// A port on this machine that nothing listens on.
+int closedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    throw std::runtime_error("no port");
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// A download that fails lets go of its temporary file before it answers,
+// closed and removed: the answer may start the next attempt at once.
+TEST_F(UpdateHttpTest, AFailedDownloadLetsGoOfItsFileBeforeItAnswers) {
+  const std::uint64_t size = image.size();
+  const std::string past = Updates::cannotMatch("more than " + std::to_string(size), size);
+  UpdateHttp unreachable(PlaneEndpoint{"https://127.0.0.1:" + std::to_string(closedPort()), plane->caPath().string()},
+                         QString::fromStdString((folder / "tmp").string()));
+  struct Case {
+    std::string fault;  // for the plane, before the download
+    UpdateHttp* over;
+    std::string why;  // empty: Qt's words, whatever they are
+  };
+  const Case cases[] = {
+      {"endless " + std::string(update_names::imagePath), network, past},
+      {"oversize " + std::string(update_names::imagePath), network, past},
+      {"image_fault size", network, past},
+      {"", &unreachable, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault.empty() ? "no server" : c.fault);
+    if (!c.fault.empty()) plane->control(c.fault);
+    std::optional<Updates::Reply> answer;
+    bool emptyThen = false;
+    std::vector<std::string> openThen{"unasked"};
+    ASSERT_TRUE(c.over->download(update_names::imagePath, size, [&](Updates::Reply reply) {
+      emptyThen = fs::is_empty(folder / "tmp");
+      openThen.clear();
+      for (const auto& open : openUnder(folder / "tmp")) openThen.push_back(open.second);
+      answer = std::move(reply);
+    }));
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->status);
+    if (!c.why.empty()) {
+      EXPECT_EQ(answer->error, c.why);
+    }
+    EXPECT_FALSE(answer->error.empty());
+    EXPECT_TRUE(answer->file.empty());
+    EXPECT_TRUE(emptyThen) << "the temporary file was still there when the answer came";
+    EXPECT_EQ(openThen, std::vector<std::string>{}) << "the temporary file was still open when the answer came";
+  }
+}
+
+// On a disk with room for the image and a quarter as much again, the one retry
+// after a failed size or digest check has the room its first attempt took,
+// as on a roomy disk: two image requests, and the answer is the checksum's
+// reason, never "no room".
+TEST_F(UpdateHttpTest, TheRetryHasTheRoomItsFirstAttemptTook) {
+  // Twice what Qt hands over in one read, so that an attempt cut short has
+  // written at least half of it.
+  std::string large(std::size_t(2) << 20, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i % 23);
+  write(folder / "image.tar.gz", large);
+  limit = large.size() * 5 / 4;
+  plane->control("offer 2.0");
+  ASSERT_EQ(check().kind, Checked::Kind::newer);
+  const std::uint64_t size = large.size();
+  const std::string past = Updates::cannotMatch("more than " + std::to_string(size), size);
+  struct Case {
+    std::string fault;  // armed for both attempts
+    std::string why;
+    bool verified;  // the failure is the saved file's check
+  };
+  const Case cases[] = {
+      {"endless " + std::string(update_names::imagePath), past, false},
+      {"oversize " + std::string(update_names::imagePath), past, false},
+      {"image_fault size", past, false},
+      {"image_fault short", Updates::cannotMatch(std::to_string(size - 1), size), true},
+      {"image_fault digest", "checksum did not match the manifest", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    seen.clear();
+    refused.clear();
+    const std::size_t before = imageRequests();
+    plane->control(c.fault + " 2");
+    download(Then::install);
+    std::vector<Fetch> want{Fetch::downloading(1)};
+    if (c.verified) want.push_back(Fetch::of(Kind::verifying));
+    want.insert(want.end(), {Fetch::failed(c.why + "; trying again"), Fetch::downloading(2)});
+    if (c.verified) want.push_back(Fetch::of(Kind::verifying));
+    want.push_back(Fetch::failed(c.why));
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(imageRequests() - before, 2u);
+    EXPECT_EQ(refused, std::vector<std::string>{c.why});
+    EXPECT_TRUE(fs::is_empty(folder / "tmp"));
+    EXPECT_FALSE(fs::exists(saved("2.0")));
+  }
 }
 
 TEST_F(UpdateHttpTest, OpenReplacesAnEarlierFileAndShowsTheFolderOnly) {

@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -601,7 +602,8 @@ sockaddr_un addressOf(const std::filesystem::path& path) {
 }
 
 // A launch finds the hand-over socket held by another user: it hands that
-// listener nothing and runs as the one app itself, saying why.
+// listener nothing and runs as the one app itself, saying why. The socket
+// is not this app's to remove, so it takes no hand-overs, and says so.
 TEST(AppProcess, ALaunchHandsNothingToAnotherUsersListenerAndRunsItself) {
   if (::geteuid() != 0) GTEST_SKIP() << "a listener of a second uid needs root to switch to uid 65534";
   harness::HarnessProcess daemon(harness::readFixture("demo.json"));
@@ -620,15 +622,19 @@ TEST(AppProcess, ALaunchHandsNothingToAnotherUsersListenerAndRunsItself) {
   std::ofstream(home.path / "bad.conf") << "not a config\n";
 
   // The other user listens at that path (bound first, so the file can be
-  // made in the private folder) and reports how many bytes reached it.
+  // made in the private folder) and reports how many bytes reached it; it
+  // listens on until it is let go.
   constexpr uid_t nobody = 65534;
   int report[2];
+  int release[2];
   ASSERT_EQ(::pipe(report), 0);
+  ASSERT_EQ(::pipe(release), 0);
   const sockaddr_un address = addressOf(path);
   const pid_t listener = ::fork();
   ASSERT_GE(listener, 0);
   if (listener == 0) {
     ::close(report[0]);
+    ::close(release[1]);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
     if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
@@ -643,29 +649,37 @@ TEST(AppProcess, ALaunchHandsNothingToAnotherUsersListenerAndRunsItself) {
       pollfd reading{peer, POLLIN, 0};
       for (ssize_t n; ::poll(&reading, 1, 3'000) > 0 && (n = ::read(peer, buffer, sizeof buffer)) > 0;) got += n;
     }
-    const std::string count = std::to_string(got);
+    const std::string count = std::to_string(got) + "\n";
     (void)!::write(report[1], count.data(), count.size());
+    char go = 0;
+    (void)!::read(release[0], &go, 1);
     ::_exit(0);
   }
   ::close(report[1]);
+  ::close(release[0]);
   char ready = 0;
   ASSERT_EQ(::read(report[0], &ready, 1), 1) << "the other user's listener did not start";
 
   AppProcess second(home.path, {{"BRAMBLECOT_SOCKET", socket}}, {(home.path / "bad.conf").string()});
   const std::string held = "bramblecot (port): " + path.string() +
                            " is held by user 65534, so this launch hands nothing over and runs alone";
+  const std::string kept = "bramblecot (port): cannot take hand-overs from later launches at " + path.string() + ": " +
+                           std::strerror(EADDRINUSE);
   const std::string ran = "bramblecot (port): bad.conf is not a WireGuard config";
   const auto lines = awaitLine(second, [&](const std::string& line) { return line == ran; });
-  EXPECT_EQ(lines, (std::vector<std::string>{held, ran})) << "it ran as the app and took its own file";
+  EXPECT_EQ(lines, (std::vector<std::string>{held, kept, ran})) << "it ran as the app and took its own file";
 
   std::string got;
   char buffer[32];
-  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) got.append(buffer, std::size_t(n));
+  for (ssize_t n; !got.ends_with('\n') && (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+    got.append(buffer, std::size_t(n));
+  EXPECT_EQ(got, "0\n") << "the other user's listener received bytes";
+  expectQuitWithoutWaiting(second);
+  EXPECT_TRUE(std::filesystem::is_socket(path)) << "the app removed the other user's socket";
+  ::close(release[1]);
   ::close(report[0]);
   int status = 0;
   ::waitpid(listener, &status, 0);
-  EXPECT_EQ(got, "0") << "the other user's listener received bytes";
-  expectQuitWithoutWaiting(second);
 }
 
 // A runtime folder others can enter, or of another user, holds no
@@ -704,6 +718,43 @@ TEST(AppProcess, ARuntimeFolderThatIsNotPrivateTakesNoHandOver) {
       EXPECT_FALSE(entry.is_socket()) << entry.path();
     expectQuitWithoutWaiting(app);
   }
+}
+
+// A relative XDG_RUNTIME_DIR is no runtime folder: it counts as unset, as
+// each launch says once. A launch from another working folder still finds
+// the app that runs, hands it its file and ends; nothing listens under
+// either working folder.
+TEST(AppProcess, ARelativeRuntimeFolderCountsAsUnsetAndTheSecondLaunchHandsOver) {
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"));
+  TempHome home;
+  const std::string socket = daemon.socketPath().string();
+  const std::filesystem::path elsewhere = home.path / "elsewhere";
+  std::filesystem::create_directories(elsewhere / "run");
+  std::filesystem::permissions(elsewhere / "run", std::filesystem::perms::owner_all);
+  const std::map<std::string, std::string> relative{{"BRAMBLECOT_SOCKET", socket}, {"XDG_RUNTIME_DIR", "run"}};
+  const passwd* user = ::getpwuid(::getuid());
+  ASSERT_NE(user, nullptr);
+  const std::string said = std::string("bramblecot (port): XDG_RUNTIME_DIR (run) is not an absolute path, so it ") +
+                           "counts as unset and /tmp/runtime-" + user->pw_name + " is used instead";
+
+  AppProcess first(home.path, relative, {}, home.path.string());
+  awaitRequests(daemon, 2);
+  std::ofstream(elsewhere / "bad.conf") << "not a config\n";
+  {
+    AppProcess second(home.path, relative, {"bad.conf"}, elsewhere.string(), "second-stderr.txt");
+    const auto status = second.ended(std::chrono::seconds(10));
+    ASSERT_TRUE(status.has_value()) << "the second launch did not end: it ran as a second app";
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(ownLines(second), std::vector<std::string>{said});
+  }
+  const std::string refused = "bramblecot (port): bad.conf is not a WireGuard config";
+  EXPECT_EQ(awaitLine(first, [&](const std::string& line) { return line == refused; }),
+            (std::vector<std::string>{said, refused}));
+  for (const auto& folder : {home.path / "run", elsewhere / "run"})
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      EXPECT_FALSE(entry.is_socket()) << entry.path();
+  expectQuitWithoutWaiting(first);
 }
 
 // A stopped app cannot take a launch's arguments: the launch says so and

@@ -17,12 +17,15 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "pane_over_harness.hpp"
 #include "account/ident.hpp"
 #include "config/config_editing_view.hpp"
+#include "config/config_text_view.hpp"
+#include "controls/refusal_card.hpp"
 #include "core/account.hpp"
 #include "passphrase/code_reader.hpp"
 #include "passphrase/code_square.hpp"
@@ -384,6 +387,45 @@ TEST_F(PolicyPageOverHarness, ANameOnlyChangeEnablesSaveAndWritesNoConfig) {
   for (const Json& line : paneRequestsFrom(from)) commands.push_back(line.value("command", ""));
   EXPECT_EQ(commands, std::vector<std::string>{"set_label"});
   EXPECT_EQ(paneRequestsFrom(from).front()["label"], "Desk");
+}
+
+// An own tunnel's config replaced by a stray name and saved: the daemon
+// refuses it in words that say why, and the sheet keeps what was typed,
+// still unsaved, with those words on its refusal card. The daemon keeps
+// the config it had.
+TEST_F(PolicyPageOverHarness, AStrayNameSavedAsTheConfigIsKeptWithTheDaemonsRefusal) {
+  const Editing open = editing("wg0");
+  ASSERT_NE(open.sheet, nullptr);
+  ConfigEditingView* sheet = open.sheet;
+  report();
+  ASSERT_NE(sheet->fileEditor(), nullptr);
+  const QString stored = sheet->fileEditor()->text();
+  QTextEdit* editor = sheet->fileEditor()->editor();
+  editor->selectAll();
+  QTest::keyClicks(editor, "wg-desk");
+  report();
+  QAbstractButton* save = sheet->saveButton();
+  ASSERT_TRUE(save->isEnabled());
+
+  const std::size_t from = daemon.log().size();
+  QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+  ASSERT_TRUE(queue.runUntil([&] { return !sheet->model().saving(); }));
+  QCoreApplication::processEvents();
+  std::vector<std::string> commands;
+  for (const Json& line : paneRequestsFrom(from)) commands.push_back(line.value("command", ""));
+  EXPECT_EQ(commands, std::vector<std::string>{"write_config"});
+  ASSERT_NE(sheet->refusalCard(), nullptr);
+  EXPECT_EQ(sheet->refusalCard()->words(),
+            "the config of wg0 is not a WireGuard config: it has no [Interface] section");
+  EXPECT_TRUE(sheet->refusalCard()->isVisible());
+  ASSERT_NE(sheet->fileEditor(), nullptr);
+  EXPECT_EQ(sheet->fileEditor()->text(), "wg-desk");
+  EXPECT_TRUE(sheet->model().unsaved());
+  EXPECT_TRUE(save->isEnabled());
+  const Json kept = Json::parse(daemon.request(R"({"command":"read_config","tunnel":"wg0"})"));
+  EXPECT_EQ(QString::fromStdString(kept.value("config", "")), stored);
+  report();
+  EXPECT_EQ(sheet->fileEditor()->text(), "wg-desk") << "a report took the text back";
 }
 
 // Whatever is pasted or typed into a row's name box, the name shows and is

@@ -666,7 +666,7 @@ std::string manyTunnels(int count) {
     const bool up = i % 3 != 0;
     Json tunnel{{"name", "wg" + std::to_string(i)},
                 {"label", "Office " + std::to_string(i)},
-                {"config", "[Interface]\n"},
+                {"config", "[Interface]\nPrivateKey = a\n[Peer]\nPublicKey = b\n"},
                 {"policy", {{"auto_on", up}, {"except", Json::array()}}}};
     if (up) tunnel.update({{"up_since", -60}, {"handshake_age_secs", 5}});
     tunnels.push_back(std::move(tunnel));

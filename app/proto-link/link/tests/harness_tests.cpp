@@ -223,7 +223,8 @@ TEST_F(HarnessTest, SocketThatThisAccountMayNotReachIsNotPermitted) {
 // --- The model over the harness.
 
 TEST_F(HarnessTest, ModelPollsWatchesARaisingTunnelAndSettlesASwitch) {
-  harness::HarnessProcess daemon(R"({"tunnels":[{"name":"wg0","config":"[Interface]\n","come_up_secs":3}]})");
+  harness::HarnessProcess daemon(
+      R"({"tunnels":[{"name":"wg0","config":"[Interface]\nPrivateKey = a\n[Peer]\nPublicKey = b\n","come_up_secs":3}]})");
   seams::SteppedTimeline clock{0, linktest::wallStart};
   auto wifiPlatform = std::make_shared<linktest::FakeWiFi::Shared>();
   Daemon model(queue.executor(), clock, linkTo(daemon.socketPath()),
