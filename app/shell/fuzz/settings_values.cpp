@@ -26,7 +26,9 @@
 // that cannot meet it: the value reads the same (nothing), and the store's
 // every reading of it, and of every other value, still runs. The freed
 // memory the sanitizer holds back is kept small too.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=64:quarantine_size_mb=64"; }
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=64:quarantine_size_mb=64";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
