@@ -202,10 +202,7 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
         soon();
     }
   });
-  daemonWatch = daemon.watch([this](DaemonFace::Field) { soon(); });
-  planeWatch = plane.watch([this] { soon(); });
-  // The notice's remedy and the loading words read the daemon job's state.
-  engineWatch = services.watchEngine([this] { soon(); });
+  followModels(true);
   doorsWatch = doors.watch([this](Doors::Field field) {
     if (!shownOnce || !live->isVisible()) return;
     if (field == Doors::Field::opening || field == Doors::Field::renewing) {
@@ -300,6 +297,21 @@ std::optional<TunnelsPane::Key> TunnelsPaneView::keyOf(int key) {
   }
 }
 
+void TunnelsPaneView::followModels(bool on) {
+  if (on == following) return;
+  following = on;
+  if (!on) {
+    daemonWatch.drop();
+    planeWatch.drop();
+    engineWatch.drop();
+    return;
+  }
+  daemonWatch = daemon.watch([this](DaemonFace::Field) { soon(); });
+  planeWatch = plane.watch([this] { soon(); });
+  // The notice's remedy and the loading words read the daemon job's state.
+  engineWatch = services.watchEngine([this] { soon(); });
+}
+
 void TunnelsPaneView::soon() {
   whole = true;
   soonPlaced();
@@ -321,6 +333,8 @@ void TunnelsPaneView::redraw() {
   // runs while its window is away.
   const bool shown = !pane->shut() || pane->showingStatus() || pane->showingPolicy();
   layers->setVisible(shown);
+  // Nor does it hear of the daemon's statuses, each second, meanwhile.
+  followModels(shown);
   if (!shown) {
     // What changes meanwhile is told to no one drawn: the next redraw
     // reads everything again.

@@ -99,6 +99,8 @@ class TunnelsPaneView : public QWidget {
   // area stand alone: unless something else asks for more in the same
   // turn, the redraw works out only what follows from the places.
   void soonPlaced();
+  // Follows the daemon, the plane and the daemon job's state, or stops.
+  void followModels(bool on);
   void watchWindow();
   void followCovered();
   void reportScroll();
@@ -126,6 +128,7 @@ class TunnelsPaneView : public QWidget {
   Doors::Changed::Watch doorsWatch;
   DaemonFace::Watch daemonWatch;
   Observers<>::Watch engineWatch;
+  bool following = false;
   bool pending = false;
   // The redraw queued must read the list and its status again.
   bool whole = false;

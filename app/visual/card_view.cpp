@@ -154,4 +154,18 @@ void CardView::paintEvent(QPaintEvent*) {
     SurfacePaint::card(p, cardRect(), state.shape(plate.plateBites), s, access.reduceMotion, state, now,
                        timeline.date(), &keep);
   });
+  painted(this, timeline);
+}
+
+void CardView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  hidden();
+}
+
+void CardView::letGo(bool inSight) {
+  if (inSight) {
+    keep.rest();
+  } else {
+    keep = {};
+  }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The card widget over the plain state of card.hpp.
 
+#include "visual/kept_at_rest.hpp"
 #include "visual/plate_view.hpp"
 #include "visual/surface_paint.hpp"
 
@@ -11,8 +12,9 @@
 #include <optional>
 
 // The card widget. Content goes into layout(); inside a PlateView it
-// takes the plate's bites and steps its content around them.
-class CardView : public QWidget {
+// takes the plate's bites and steps its content around them. What it keeps
+// between paints goes once painting rests, all of it out of sight.
+class CardView : public QWidget, public KeptAtRest::Keeper {
   Q_OBJECT
  public:
   explicit CardView(QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
@@ -34,11 +36,14 @@ class CardView : public QWidget {
   // none unless set. The outline then lies room() inside the widget.
   void setShadowRoom(const QMarginsF& room);
   QMarginsF room() const { return glowRoom + shadowRoom; }
+  // The bytes of the pictures it keeps between paints now.
+  qsizetype keptBytes() const { return keep.keptBytes(); }
 
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent*) override;
   void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
   void moveEvent(QMoveEvent*) override;
   void resizeEvent(QResizeEvent*) override;
 
@@ -46,6 +51,7 @@ class CardView : public QWidget {
   class FlowingColumn;
   void remeasure();
   QRectF cardRect() const;
+  void letGo(bool inSight) override;
   QPointer<const PlateView> owner;
   Motion::Timeline& timeline;
   CardState state;

@@ -384,6 +384,7 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
     if (kept.size() > 2) kept.erase(kept[1].local && !kept[2].local ? kept.begin() + 1 : kept.end() - 1);
     found = kept.begin();
   }
+  shown = std::size_t(found - kept.begin());
   const Picture& picture = *found;
   if (picture.cuts.empty()) {
     painter.drawImage(area.topLeft(), picture.image);
@@ -407,6 +408,21 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
     from = cut.at;
   }
   rows(from, image.height(), full);
+}
+
+qsizetype KeptShadow::keptBytes() const {
+  qsizetype bytes = 0;
+  for (const Picture& picture : kept) bytes += picture.image.sizeInBytes() + picture.source.sizeInBytes();
+  return bytes;
+}
+
+void KeptShadow::rest() {
+  if (kept.empty()) return;
+  Picture last = std::move(kept[std::min(shown, kept.size() - 1)]);
+  last.source = QImage();
+  kept.clear();
+  kept.push_back(std::move(last));
+  shown = 0;
 }
 
 namespace {

@@ -117,6 +117,11 @@ class KeptShadow {
   int layers() const { return drawn; }
   int blurs() const { return blurred; }
   int patches() const { return patched; }
+  // The bytes of the pictures kept now.
+  qsizetype keptBytes() const;
+  // Keeps only the picture the last draw drew, without the layer it was
+  // blurred from: what the next draw of the same surface needs.
+  void rest();
 
   // Rows of the full layer left out of the picture: `count` rows after the
   // picture's row `at`, each the same as that row.
@@ -151,6 +156,8 @@ class KeptShadow {
   // scheme's cross-fade draws both schemes, and a bite passing leaves the
   // surface as it was.
   std::vector<Picture> kept;
+  // The picture of `kept` the last draw drew.
+  std::size_t shown = 0;
   int drawn = 0;
   int blurred = 0;
   int patched = 0;
@@ -163,6 +170,14 @@ struct SurfaceKeep {
   KeptShadow glow;
   // The shape the plate's shadow was last drawn for.
   std::optional<PlateShape> shadowed;
+
+  // The bytes of the shadows' pictures kept now.
+  qsizetype keptBytes() const { return shadow.keptBytes() + glow.keptBytes(); }
+  // Keeps only what the last paint drew (KeptShadow::rest).
+  void rest() {
+    shadow.rest();
+    glow.rest();
+  }
 };
 
 // What a bubble's glass keeps between paints: its shadow and its rim.

@@ -21,6 +21,7 @@
 #include "tunnels/policy_panel_look.hpp"
 #include "tunnels/policy_row.hpp"
 #include "visual/card_view.hpp"
+#include "visual/kept_at_rest.hpp"
 #include "visual/testing/test_application.hpp"
 
 namespace {
@@ -206,8 +207,9 @@ TEST(PolicyPanel, TheOthersGlideAsideAndTheDropSettlesInOneMovement) {
   shown.timeline.advance(PolicyPanel::settleEase / 2 + 0.001);
   EXPECT_NEAR(shown.cardIn("B").top(), to, 1);
   EXPECT_NEAR(shown.cardIn("C").top(), restB, 1);
-  // At rest, nothing ticks.
-  shown.timeline.advance(0.05);
+  // At rest, nothing ticks: past the one wait after which the rows let go
+  // of the pictures they keep between paints, no timer waits.
+  shown.timeline.advance(KeptAtRest::rest + 0.05);
   EXPECT_EQ(shown.timeline.pending(), 0u);
 }
 

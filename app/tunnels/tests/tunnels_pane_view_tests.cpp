@@ -45,6 +45,7 @@
 #include "visual/bare_button.hpp"
 #include "visual/bubble_view.hpp"
 #include "visual/frame_layer.hpp"
+#include "visual/kept_at_rest.hpp"
 #include "visual/testing/test_application.hpp"
 
 namespace {
@@ -380,6 +381,83 @@ struct Paints final : QObject {
   }
 };
 
+// With its window closed and no bubble open the page shows nothing: a
+// status each second, with figures that move, a tunnel that comes up and
+// goes down, a card renamed, paints nothing and is not even read by the
+// page (each reading orders the whole list). With a bubble open the page
+// stays live as its window closes, and still paints nothing.
+TEST_F(Page, AClosedWindowPaintsNothingUnderALiveStatus) {
+  std::vector<Proto::TunnelState> list{fixtures::up(own("wg0", "Home")), own("wg1", "Office"),
+                                       purchased("wg2", "Amsterdam")};
+  list[0].lastHandshakeAgeSecs = 1;
+  report(list);
+  TunnelsPaneView& p = attentive();
+  struct Redraws final : QObject {
+    int asked = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      asked += event->type() == QEvent::MetaCall;
+      return false;
+    }
+  } redraws;
+  p.installEventFilter(&redraws);
+  const auto liveStatuses = [&] {
+    for (int beat = 0; beat < 6; ++beat) {
+      list[0].rxBytes += 70000;
+      list[0].txBytes += 9000;
+      list[0].lastHandshakeAgeSecs = beat % 3 + 1;
+      list[1].desiredUp = list[1].actuallyUp = beat % 2 == 1;
+      list[2].label = beat % 2 ? "Rotterdam" : "Amsterdam";
+      report(list);
+      desk.changed();
+      settle();
+      timeline.advance(1);
+      settle();
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    bool live;  // the page still reads each status
+  };
+  const std::vector<Case> cases = {
+      {"no bubble open", [] {}, false},
+      {"the status panel open", [&] { p.model().setShowingStatus(true); }, true},
+      {"the policy panel open", [&] { p.model().setShowingPolicy(true); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.open();
+    settle();
+    timeline.advance(2);
+    settle();
+    window.close();
+    settle();
+    ASSERT_TRUE(p.model().shut());
+    timeline.advance(2);  // what eased as it closed has ended
+    settle();
+    Paints paints(QRect(QPoint(-4000, -4000), QSize(8000, 8000)));
+    application.installEventFilter(&paints);
+    redraws.asked = 0;
+    liveStatuses();
+    application.removeEventFilter(&paints);
+    for (const auto& [painted, count] : paints.of) ADD_FAILURE() << painted.first << " painted " << count << " times";
+    if (c.live) {
+      EXPECT_GT(redraws.asked, 0) << "with a bubble open the content stays live";
+    } else {
+      EXPECT_EQ(redraws.asked, 0) << "statuses read while nothing shows";
+    }
+    p.model().closeBubbles();
+    window.show();
+    settle();
+    timeline.advance(2);
+    settle();
+    // Shown again, the page reads the list as it now stands.
+    ASSERT_NE(p.plate()->card("wg2"), nullptr);
+    EXPECT_EQ(p.plate()->card("wg2")->values().title, list[2].label);
+  }
+  p.removeEventFilter(&redraws);
+}
+
 TEST_F(Page, AFrameOfTheStatusBarsPaintsOnlyTheBars) {
   report({fixtures::up(own("wg0", "Home")), own("wg1", "Office"), purchased("wg2", "Amsterdam")});
   TunnelsPaneView& p = attentive();
@@ -442,6 +520,72 @@ TEST_F(Page, WhileTheListScrollsUnderTheBarsTheirFramesTakeNoPicture) {
   EXPECT_LE(kept, 1) << "frames that kept a picture while the list scrolled";
   for (int i = 0; i < 10 && !bars->keeping(); ++i) frameAfter(0);
   EXPECT_TRUE(bars->keeping()) << "the list holds still";
+}
+
+// A long list scrolled through leaves every card it passed with the glow
+// and shadow pictures it last drew. Once painting rests, the cards out of
+// sight keep none and those in sight only what they draw now, enough to
+// draw them again; closed, the window's cards keep none.
+TEST_F(Page, CardsOutOfSightLetGoOfTheirPicturesOncePaintingRests) {
+  std::vector<Proto::TunnelState> list;
+  for (int n = 0; n < 40; ++n) {
+    Proto::TunnelState tunnel = fixtures::up(own("wg" + std::to_string(n), "T" + std::to_string(n)));
+    tunnel.lastHandshakeAgeSecs = 5;  // up and carrying: the card glows
+    list.push_back(tunnel);
+  }
+  report(list);
+  TunnelsPaneView& p = shown();
+  p.model().setAppActive(false);  // the bars rest
+  settle();
+  timeline.advance(2);
+  settle();
+  QScrollBar* bar = p.scroller()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 1500) << "the list must be long enough to scroll";
+  const std::vector<TunnelCard*> cards = p.plate()->cards();
+  QWidget* view = p.scroller()->viewport();
+  const auto inSight = [&](const TunnelCard* card) {
+    return QRect(card->mapTo(view, QPoint(0, 0)), card->size()).intersects(view->rect());
+  };
+  const auto kept = [&](bool seen) {
+    qsizetype bytes = 0;
+    for (const TunnelCard* card : cards) bytes += inSight(card) == seen ? card->keptBytes() : 0;
+    return bytes;
+  };
+  // Down the list and back, a wheel's steps at a time, each drawn.
+  for (int at = 0; at <= bar->maximum(); at += 120) {
+    bar->setValue(at);
+    settle();
+  }
+  for (int at = bar->maximum(); at >= 0; at -= 120) {
+    bar->setValue(at);
+    settle();
+  }
+  bar->setValue(0);
+  settle();
+  ASSERT_GT(kept(false), 0) << "while the list moves, the cards it passed keep what they drew";
+  const qsizetype seen = kept(true);
+  ASSERT_GT(seen, 0);
+
+  timeline.advance(KeptAtRest::rest);
+  settle();
+  EXPECT_EQ(kept(false), 0);
+  for (const TunnelCard* card : cards) {
+    if (!inSight(card)) {
+      EXPECT_FALSE(card->watched());
+    }
+  }
+  const qsizetype resting = kept(true);
+  EXPECT_GT(resting, 0);
+  EXPECT_LE(resting, seen);
+  (void)window.grab();
+  EXPECT_EQ(kept(true), resting) << "the cards in sight are drawn from what they kept, with nothing drawn anew";
+
+  window.close();
+  settle();
+  timeline.advance(KeptAtRest::rest);
+  settle();
+  EXPECT_EQ(kept(true) + kept(false), 0) << "the window closed";
+  EXPECT_EQ(KeptAtRest::watchedCount(), 0);
 }
 
 // The daemon's status comes every second and mostly says what it said:

@@ -302,6 +302,40 @@ TEST(SurfacePaint, ACardTheBiteHasPassedKeepsItsPlainOutlineAndShadows) {
   }
 }
 
+// At rest a card keeps only the pictures its last paint drew: not its look
+// of before (a scheme it crossed, a bite that passed), nor the layers its
+// glow was blurred from. What it keeps is enough to draw it again as a
+// fresh card, with no blur.
+TEST(SurfacePaint, ACardAtRestKeepsOnlyWhatItsLastPaintDrew) {
+  qtApp();
+  const LitCard lit;
+  for (const double scale : {1.0, 2.0}) {
+    SCOPED_TRACE("scale " + std::to_string(int(scale)));
+    SurfacePaint::SurfaceKeep keep;
+    for (const double y : {-150.0, 20.0, 40.0}) (void)lit.passed(scale, y, &keep);
+    const qsizetype before = keep.keptBytes();
+    keep.rest();
+    const qsizetype after = keep.keptBytes();
+    // A bitten card kept its plain pictures, and the layers its bitten
+    // glow and shadow were blurred from.
+    EXPECT_LT(after, before);
+    // One picture of the glow and one of the shadow: what a card drawn
+    // once in that look keeps at rest.
+    SurfacePaint::SurfaceKeep once;
+    (void)lit.passed(scale, 40, &once);
+    once.rest();
+    EXPECT_EQ(after, once.keptBytes());
+    const int glows = keep.glow.blurs() + keep.glow.patches(), shadows = keep.shadow.blurs() + keep.shadow.patches();
+    EXPECT_TRUE(lit.passed(scale, 40, &keep) == lit.passed(scale, 40, nullptr));
+    EXPECT_EQ(keep.glow.blurs() + keep.glow.patches(), glows);
+    EXPECT_EQ(keep.shadow.blurs() + keep.shadow.patches(), shadows);
+    EXPECT_EQ(keep.keptBytes(), after);
+    // The bite gone, the card is drawn anew as a fresh one.
+    EXPECT_TRUE(lit.passed(scale, -150, &keep) == lit.passed(scale, -150, nullptr));
+    EXPECT_GT(keep.keptBytes(), after);
+  }
+}
+
 TEST(SurfacePaint, AKeptBubbleGlassDrawsWhatAFreshOneDraws) {
   qtApp();
   // The open panel, then the disc, at both scales and in both schemes: a

@@ -1,0 +1,96 @@
+#include "visual/kept_at_rest.hpp"
+
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "pages/large_pages.hpp"
+#include "visual/blur.hpp"
+
+namespace KeptAtRest {
+
+namespace {
+
+// Whether any of `widget` lies inside its window's area and every
+// ancestor's: a card scrolled out of its list's view lies outside the
+// view's.
+bool inSight(const QWidget* widget) {
+  if (!widget->isVisible()) return false;
+  QRect area = widget->rect();
+  for (const QWidget* at = widget; !at->isWindow() && at->parentWidget(); at = at->parentWidget()) {
+    area = area.translated(at->pos()) & at->parentWidget()->rect();
+    if (area.isEmpty()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The keepers holding pictures, and the one wait for the rest after the
+// latest paint, on the timeline that paint ran on.
+struct Watch {
+  std::set<Keeper*> keepers;
+  Motion::Timeline* timeline = nullptr;
+  std::unique_ptr<Motion::Ticket> waiting;
+  double latest = 0;
+
+  static Watch& one() {
+    static Watch watch;
+    return watch;
+  }
+
+  void arm(double wait) {
+    waiting = timeline->after(wait, [this] { rested(); });
+  }
+
+  void rested() {
+    // A millisecond short counts as rested: a wait for less could come due
+    // at the same instant on a clock that far from its start.
+    const double quiet = timeline->now() - latest;
+    if (quiet < rest - 0.001) return arm(rest - quiet);
+    waiting.reset();
+    const std::vector<Keeper*> all(keepers.begin(), keepers.end());
+    for (Keeper* keeper : all) {
+      const QWidget* widget = keeper->widget_;
+      const bool seen = widget && inSight(widget);
+      keeper->letGo(seen);
+      if (!seen) keepers.erase(keeper);
+    }
+    Blur::forgetKept();
+    pages::giveBackFreed();
+  }
+};
+
+Keeper::~Keeper() {
+  Watch& watch = Watch::one();
+  watch.keepers.erase(this);
+  if (watch.keepers.empty()) {
+    // The timeline may go with the last keeper (a test's, the gallery's).
+    watch.waiting.reset();
+    watch.timeline = nullptr;
+  }
+}
+
+bool Keeper::watched() const { return Watch::one().keepers.contains(const_cast<Keeper*>(this)); }
+
+void Keeper::painted(QWidget* self, Motion::Timeline& timeline) {
+  Watch& watch = Watch::one();
+  widget_ = self;
+  watch.keepers.insert(this);
+  if (watch.timeline != &timeline) {
+    watch.timeline = &timeline;
+    watch.waiting.reset();
+  }
+  watch.latest = timeline.now();
+  if (!watch.waiting) watch.arm(rest);
+}
+
+void Keeper::hidden() {
+  Watch& watch = Watch::one();
+  if (!watch.keepers.contains(this) || !watch.timeline || watch.waiting) return;
+  watch.arm(rest);
+}
+
+int watchedCount() { return int(Watch::one().keepers.size()); }
+
+}  // namespace KeptAtRest
