@@ -147,16 +147,21 @@ function(_bramblecot_libfuzzer_target target name seeds)
   file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets "${name} ${seedList}\n")
 endfunction()
 
-# clang refuses a precompiled header compiled without the coverage.
+# Compiled for libFuzzer's coverage, and optimised as the fuzz build is:
+# unoptimised code under the sanitizers runs a few times slower, and a
+# fuzz run's seconds buy that many fewer inputs. clang refuses a
+# precompiled header compiled without the coverage.
 function(_bramblecot_fuzz_coverage_on target)
-  target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link -O1)
   set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # In a sanitizer build with the libFuzzer targets, the code they read
-# through is compiled for libFuzzer's coverage, so a run learns from it:
-# the libraries the targets name and what those link, up to the drawing
-# code, which no target reads through and whose tests would only slow down.
+# through is compiled for libFuzzer's coverage, so a run learns from it,
+# and optimised, so it runs as many inputs as the fuzz build's would: the
+# libraries the targets name and what those link, up to the drawing code,
+# which no target reads through and whose tests would only slow down (a
+# target that reads a file of a drawing library compiles that file itself).
 # Called once every target exists.
 function(bramblecot_fuzz_coverage)
   if(NOT BRAMBLECOT_FUZZ_TARGETS)
@@ -205,4 +210,57 @@ function(bramblecot_leave_out_gallery_pages)
       set_target_properties(${t} PROPERTIES EXCLUDE_FROM_ALL ON)
     endif()
   endforeach()
+endfunction()
+
+# The test unused_functions: no product function without a caller, by
+# cppcheck over the whole source tree (cmake/UnusedFunctions.cmake). It is
+# given the tree's own include folders, as the targets name them, so that
+# it reads a file's own header where the file includes it by its folder's
+# path ("tunnels/tunnel_switch.hpp") and sees the members the file defines;
+# not the test folders', nor any outside the tree (Qt's would take minutes
+# and find nothing of ours). Called once every target exists.
+function(bramblecot_unused_functions_test)
+  _bramblecot_targets(${CMAKE_SOURCE_DIR} targets)
+  set(folders "")
+  foreach(t ${targets})
+    foreach(property INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES)
+      get_target_property(dirs ${t} ${property})
+      if(NOT dirs)
+        continue()
+      endif()
+      foreach(dir ${dirs})
+        if(dir MATCHES "[$<>]")
+          continue()
+        endif()
+        cmake_path(NORMAL_PATH dir)
+        cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${dir}" NORMALIZE inside)
+        cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${dir}" NORMALIZE built)
+        if(NOT inside OR built)
+          continue()
+        endif()
+        cmake_path(RELATIVE_PATH dir BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE relative)
+        string(REGEX REPLACE "/$" "" relative "${relative}")
+        if(relative STREQUAL "")
+          set(relative .)
+        endif()
+        if(relative MATCHES "(^|/)(tests|testing)(/|$)|^cmake(/|$)")
+          continue()
+        endif()
+        list(APPEND folders ${relative})
+      endforeach()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  list(SORT folders)
+  list(JOIN folders "," folderList)
+  find_program(BRAMBLECOT_CPPCHECK cppcheck)
+  add_test(NAME unused_functions
+    COMMAND ${CMAKE_COMMAND} -DCPPCHECK=${BRAMBLECOT_CPPCHECK} -DSOURCE=${CMAKE_SOURCE_DIR}
+      -DINCLUDES=${folderList} -DWORK=${CMAKE_BINARY_DIR}/unused_functions
+      -P ${CMAKE_SOURCE_DIR}/cmake/UnusedFunctions.cmake)
+  # And that it still sees the members a file defines.
+  add_test(NAME unused_functions_probe
+    COMMAND ${CMAKE_COMMAND} -DCPPCHECK=${BRAMBLECOT_CPPCHECK} -DCHECK=${CMAKE_SOURCE_DIR}/cmake/UnusedFunctions.cmake
+      -DFIXTURE=${CMAKE_SOURCE_DIR}/cmake/tests/unused-functions -DWORK=${CMAKE_BINARY_DIR}/unused_functions_probe
+      -P ${CMAKE_SOURCE_DIR}/cmake/UnusedFunctionsProbe.cmake)
 endfunction()

@@ -6,7 +6,9 @@
 # see (Qt's virtual handlers, D-Bus slots bound by name, the C library's
 # interface) are listed with the reason in unused-functions.xml.
 #
-# Run as: cmake -DCPPCHECK=<program> -DSOURCE=<tree> -DWORK=<folder> -P UnusedFunctions.cmake
+# Run as: cmake -DCPPCHECK=<program> -DSOURCE=<tree> -DINCLUDES=<folder>,... -DWORK=<folder>
+#   -P UnusedFunctions.cmake
+# INCLUDES: the tree's include folders, relative to it.
 
 if(NOT CPPCHECK)
   message(FATAL_ERROR "cppcheck is not installed (scripts/install-packages installs it)")
@@ -23,14 +25,25 @@ file(MAKE_DIRECTORY ${WORK})
 list(JOIN sources "\n" listed)
 file(WRITE ${WORK}/files.txt "${listed}\n")
 
-# No include paths: cppcheck then reads each file alone, which is all a
-# name-based search for callers needs, and takes seconds instead of minutes
-# of reading Qt's headers. Every #ifdef configuration is read, so a call
-# made only in one (a gallery page's) still counts.
+# The tree's own include folders: a file that includes its header by its
+# folder's path ("tunnels/tunnel_switch.hpp") must find it, or cppcheck
+# cannot tell the members the file defines and reports none of them. Not
+# Qt's nor any other outside folder: reading those would take minutes and
+# find nothing of ours. Every #ifdef configuration is read, so a call made
+# only in one (a gallery page's) still counts.
+set(includes "")
+string(REPLACE "," ";" folders "${INCLUDES}")
+foreach(folder ${folders})
+  list(APPEND includes -I${folder})
+endforeach()
+set(suppressions "")
+if(EXISTS ${SOURCE}/cmake/unused-functions.xml)
+  set(suppressions --suppress-xml=${SOURCE}/cmake/unused-functions.xml)
+endif()
 execute_process(
   COMMAND ${CPPCHECK} --enable=unusedFunction --library=qt --library=googletest
-    --std=c++20 --quiet
-    --suppress-xml=${SOURCE}/cmake/unused-functions.xml
+    --std=c++20 --quiet ${includes}
+    ${suppressions}
     --file-list=${WORK}/files.txt
     "--template={file}:{line}: {id}: {message}"
   WORKING_DIRECTORY ${SOURCE}
@@ -41,15 +54,26 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cppcheck did not run (status ${status}):\n${found}")
 endif()
 
-# cppcheck also reports what its always-on checks find, and files it cannot
-# parse; only functions without a caller fail this check.
+# cppcheck also reports what its always-on checks find, which this check
+# leaves to others, and the files it cannot parse: a product file among
+# those fails it, since none of its functions would be seen.
 string(REPLACE "\n" ";" lines "${found}")
 set(unused "")
+set(unread "")
 foreach(line IN LISTS lines)
-  if(line MATCHES ": unusedFunction: " AND NOT line MATCHES "(^|/)(tests|testing|fuzz)/|^bench/")
+  if(line MATCHES "(^|/)(tests|testing|fuzz)/|^bench/")
+    continue()
+  endif()
+  if(line MATCHES ": unusedFunction: ")
     string(APPEND unused "  ${line}\n")
+  elseif(line MATCHES ": (syntaxError|unknownMacro|internalAstError|cppcheckError|internalError): ")
+    string(APPEND unread "  ${line}\n")
   endif()
 endforeach()
+if(unread)
+  message(FATAL_ERROR "cppcheck cannot read these product files, so it cannot tell which of their functions "
+                      "have no caller (write the construct it trips on another way):\n${unread}")
+endif()
 if(unused)
   message(FATAL_ERROR "Functions without a caller (remove them, or list one the framework calls in "
                       "cmake/unused-functions.xml with the reason):\n${unused}")

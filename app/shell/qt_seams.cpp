@@ -163,8 +163,13 @@ std::optional<std::vector<std::string>> SettingsDefaults::texts(std::string_view
   // A text-backed store gives a one-item list back as a plain string.
   if (value.typeId() == QMetaType::QString) return std::vector<std::string>{value.toString().toStdString()};
   if (value.typeId() != QMetaType::QStringList && value.typeId() != QMetaType::QVariantList) return std::nullopt;
+  // Read through a const list: a loop over the copy itself would detach it,
+  // and a copy keeps the room its list reserved, which a list read from the
+  // file may have reserved for millions of items it never held.
+  const QStringList items = value.toStringList();
   std::vector<std::string> out;
-  for (const QString& item : value.toStringList()) out.push_back(item.toStdString());
+  out.reserve(std::size_t(items.size()));
+  for (const QString& item : items) out.push_back(item.toStdString());
   return out;
 }
 

@@ -32,7 +32,9 @@ std::vector<PoppedMenu::Entry> AddExceptionButton::entries(const AddException& p
         out.push_back(PoppedMenu::Header{QString::fromStdString(line.title)});
         break;
       case AddException::Line::Kind::separator:
-        out.push_back(PoppedMenu::Separator{});
+        // Made in place: gcc 12 at -O2 takes the move of a whole variant
+        // holding no text for a read of text never set.
+        out.emplace_back(std::in_place_type<PoppedMenu::Separator>);
         break;
     }
   }

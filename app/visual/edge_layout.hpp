@@ -27,8 +27,6 @@ class EdgeLayout : public QLayout {
   EdgeLayout(QWidget* holder, Placing placing);
   ~EdgeLayout() override;
 
-  const Placing& placing() const { return placing_; }
-
   // Where the widget goes in `rect`: plain arithmetic the layout and its
   // tests share.
   static QRect place(const QRect& rect, const Placing& placing, int heightForWidth);

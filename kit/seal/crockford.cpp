@@ -9,8 +9,10 @@ namespace {
 
 constexpr std::int8_t refused = -1;
 
-// Symbol value of every byte, aliases and lower case included.
-constexpr std::array<std::int8_t, 256> values = [] {
+// Symbol value of every byte, aliases and lower case included. A named
+// function rather than a lambda called in place, which the unused-function
+// check's reader cannot parse.
+constexpr std::array<std::int8_t, 256> symbolValues() {
   std::array<std::int8_t, 256> table{};
   table.fill(refused);
   for (std::size_t value = 0; value < alphabet.size(); ++value) {
@@ -21,7 +23,8 @@ constexpr std::array<std::int8_t, 256> values = [] {
   table['O'] = table['o'] = 0;
   table['I'] = table['i'] = table['L'] = table['l'] = 1;
   return table;
-}();
+}
+constexpr std::array<std::int8_t, 256> values = symbolValues();
 
 }  // namespace
 

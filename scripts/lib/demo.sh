@@ -13,6 +13,8 @@ set -euo pipefail
 
 demo_lib=$(realpath "${BASH_SOURCE[0]}")
 root=$(cd "$(dirname "$demo_lib")/../.." && pwd)
+# shellcheck source=SCRIPTDIR/user-build.sh
+source "$root/scripts/lib/user-build.sh"
 build=$(realpath -m "${BUILD_DIR:-$root/build}")
 fixture=$(realpath -m "${FIXTURE:-$root/harness/fixtures/demo.json}")
 jobs=${JOBS:-2}
@@ -35,10 +37,10 @@ demo_refuse() {
   exit 2
 }
 
-# Installs what is missing, configures the build when it has never been,
-# and builds the harness programs, the tool and the given targets. The
-# demo is the first thing run on a fresh machine: nothing of the build may
-# be assumed there yet.
+# Installs what is missing, configures the build when it has never been
+# (the user's build, as scripts/test proves it), and builds the harness
+# programs, the tool and the given targets. The demo is the first thing
+# run on a fresh machine: nothing of the build may be assumed there yet.
 demo_build() {
   [ -f "$fixture" ] || demo_fail "no fixture at $fixture"
   "$root/scripts/install-packages"
@@ -46,7 +48,7 @@ demo_build() {
   local log="$build/demo-build.log"
   if [ ! -f "$build/build.ninja" ]; then
     echo "== configure $build"
-    if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$log" 2>&1; then
+    if ! cmake -S "$root" -B "$build" "${user_build_settings[@]}" >"$log" 2>&1; then
       tail -n 40 "$log" >&2
       demo_fail "configuring failed (whole log: $log)"
     fi

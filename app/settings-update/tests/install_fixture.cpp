@@ -108,8 +108,8 @@ pid_t startStandIn() {
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setpgroup(&attributes, 0);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  char sleepPath[] = "/bin/sleep", forever[] = "600";
-  char* argv[] = {sleepPath, forever, nullptr};
+  char sleepPath[] = "/bin/sleep", tenMinutes[] = "600";
+  char* argv[] = {sleepPath, tenMinutes, nullptr};
   pid_t pid = -1;
   const int spawned = ::posix_spawn(&pid, sleepPath, nullptr, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);

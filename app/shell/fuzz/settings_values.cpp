@@ -8,7 +8,6 @@
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <unistd.h>
 
@@ -16,24 +15,19 @@
 #include "shell/qt_seams.hpp"
 
 // A value the file spells as a serialised list or array may claim any
-// length; Qt then asks for that much memory at once, and in the app a
-// request the system cannot meet fails and the value reads as nothing (the
-// same inputs replayed without the sanitizers run in a few MB). Under the
-// sanitizer's allocator, and libFuzzer's limit on one allocation, such a
-// request would end the run (or be met, and the sanitizer's allocator
-// touch gigabytes); this target has any request past 1 GB fail as it does
-// on a machine that cannot meet it, and keeps the freed memory the
-// sanitizer holds back small.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=1024:quarantine_size_mb=64"; }
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  static std::vector<char*> arguments(*argv, *argv + *argc);
-  static char noAllocationLimit[] = "-malloc_limit_mb=1048576";
-  arguments.insert(arguments.begin() + 1, noAllocationLimit);
-  arguments.push_back(nullptr);
-  *argc = int(arguments.size() - 1);
-  *argv = arguments.data();
-  return 0;
+// length, and Qt reserves room for all of it before it reads one item; the
+// items then run out and the value reads as nothing. In the app a request
+// the system cannot meet fails, and one it can meet costs address space
+// alone, never touched. Under the sanitizer's allocator the first would end
+// the run, and the second costs the sanitizer a write over the block's
+// whole shadow at each allocation and free: seconds and a hundred MB for a
+// file of a hundred bytes, spent in Qt's reading, which is not this
+// target's to test. So any request past 64 MB fails here, as on a machine
+// that cannot meet it: the value reads the same (nothing), and the store's
+// every reading of it, and of every other value, still runs. The freed
+// memory the sanitizer holds back is kept small too.
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=64:quarantine_size_mb=64";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,7 +5,6 @@
 #include "settings-update/app_bundle.hpp"
 #include "shell/app_delegate.hpp"
 #include "settings-update/services.hpp"
-#include "link/harness_mode.hpp"
 #include "visual/access_settings.hpp"
 #include "visual/animation.hpp"
 #include "visual/platform.hpp"
@@ -38,11 +37,6 @@ StatusLook::Fetch fetchOf(const Updates* updates) { return updates ? updates->fe
 
 StatusItem::Bundle StatusItem::Bundle::ofThisApp() {
   return {AppBundle::ownVersion(BRAMBLECOT_VERSION), AppBundle::ownDaemonVersion(BRAMBLECOT_DAEMON_VERSION)};
-}
-
-bool StatusItem::onHarness() {
-  static const bool harness = harnessMode();
-  return harness;
 }
 
 StatusItem::StatusItem(DaemonFace& daemon, Defaults& defaults, MenuBarHooks hooks, Bundle bundle, bool harness,

@@ -62,12 +62,9 @@ class StatusItem final : public QObject, public MenuBarItem {
   };
 
   static constexpr const char* quit = StatusLook::quit;
-  // BRAMBLECOT_SOCKET is in the environment, whatever its value; worked out
-  // once per run.
-  static bool onHarness();
 
   // `greyscaleMenuBarIcon` and `reduceMotion` are read from `defaults` at
-  // each use. `harness`: the app's harness mode (as onHarness() tells).
+  // each use. `harness`: the app's harness mode (as the services tell it).
   StatusItem(DaemonFace& daemon, Defaults& defaults, MenuBarHooks hooks, Bundle bundle, bool harness,
              Desktop desktop = {});
   ~StatusItem() override;

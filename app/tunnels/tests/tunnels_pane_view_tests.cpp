@@ -365,20 +365,6 @@ int farthest(const QImage& one, const QImage& other) {
   return most;
 }
 
-// Slow enough under the sanitizers that some timing-bound paint counts do
-// not hold.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool underAddressSanitizer = true;
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-
 // Paint events that reach into `area` (in the window), by the widget
 // painted (its class and address).
 struct Paints final : QObject {
@@ -686,9 +672,6 @@ TEST_F(Page, UnderAnOpenBubbleAStatusRepaintsTheContentOnlyWhenItChangesIt) {
 // threads), though the panel's close button lies over the layer. What it
 // draws is what a fresh paint of the window draws.
 TEST_F(Page, WithThePanelOpenASpotsFrameRepaintsItsLayerAlone) {
-  if (underAddressSanitizer)
-    GTEST_SKIP() << "under the sanitizers a frame takes so long that what eases on the event loop's own clock "
-                    "repaints the bubble in every frame";
   // A spot for each live tunnel: enough of them that the field moves in
   // most frames.
   std::vector<Proto::TunnelState> live;
@@ -715,19 +698,22 @@ TEST_F(Page, WithThePanelOpenASpotsFrameRepaintsItsLayerAlone) {
       << "the close button must lie over the spots for this test";
   const auto onScreen = [&] { return window.screen()->grabWindow(window.winId()).toImage().copy(area); };
   // A second of frames first: what eases in after the opening has landed.
+  // The frames are the test's clock's alone: the event loop's own timers,
+  // which fire between them the more often the slower the build (under
+  // the sanitizers, in every frame), are held while they run, so what is
+  // counted is what a frame repaints.
   const auto frames = [&] {
     for (int i = 0; i < 30; ++i) {
       timeline.advance(1.0 / 30);
-      settle();
+      for (int j = 0; j < 3; ++j) QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
     }
   };
   frames();
   // A frame that paints the layer alone paints nothing under it first. What
   // lies under the field also repaints for what changes there (the second's
-  // figures, the held blur taken again once they have eased in, and what
-  // eases on the event loop's own clock meanwhile, more often the slower the
-  // machine), and the layer is painted over each such repaint; but on its
-  // own a frame repaints none of it.
+  // figures, the held blur taken again once they have eased in), and the
+  // layer is painted over each such repaint; but on its own a frame
+  // repaints none of it.
   struct Frames final : QObject {
     Frames(const QWidget* layer, QRect area) : layer(layer), area(area) {}
     const QWidget* layer;

@@ -1,0 +1,10 @@
+#pragma once
+// A widget-layer class whose file includes its header by the folder's path.
+
+class Gauge {
+ public:
+  int reading() const;
+  static int scale();
+  // Defined out of line, called nowhere.
+  void neverCalledMember();
+};

@@ -1,0 +1,9 @@
+#include "gauge/gauge.hpp"
+#include "meter/meter.hpp"
+
+int main() {
+  const Gauge gauge;
+  Meter meter;
+  meter.take(gauge.reading());
+  return meter.last() == 20 ? 0 : 1;
+}
