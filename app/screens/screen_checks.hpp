@@ -13,6 +13,9 @@
 
 #include <vector>
 
+// The shadow checks, kept apart, are the screen checks' too.
+#include "shadow_checks.hpp"
+
 class QWidget;
 
 namespace Screens {
@@ -64,31 +67,5 @@ QStringList checkScrollers(QWidget* window);
 // The frames of `window` and of every widget seen in it, in the window's
 // coordinates moved by `offset`: where a widget may have cut what it drew.
 std::vector<QRect> surfaces(QWidget* window, QPoint offset = {});
-
-// A straight line where a shadow stops short instead of fading out,
-// measured on the picture's device pixels: along the edge of one of
-// `surfaces` (logical, the picture's coordinates) the ground steps by more
-// than a few levels from one row (or column) to the next, the shadow on
-// the side inside that frame still growing lighter towards the line and
-// the ground beyond it flat: a shadow drawn by a widget too small for it.
-// A surface that lies over a shadow cuts it too, with the shadow outside
-// its frame: that is no fault. Nor is a step that `backdrop` (the window's
-// ground alone, its gradient and pipes, at the picture's size; none when
-// null) shows on the same line and the same way round: a pipe's edge that
-// a frame's edge happens to meet, which the backdrop drew before any
-// widget lay on it. Also the picture's own edge where a shadow meets it
-// still fading, but not inside `blurred` (logical): there the picture is a
-// blur of what lies under it, which fades whatever it shows towards the
-// edge, text and card edges alike, and casts nothing. `name` begins each
-// finding.
-QStringList checkShadows(const QImage& picture, const QString& name, const std::vector<QRect>& surfaces,
-                         const QImage& backdrop = {}, const std::vector<QRect>& blurred = {});
-
-// A plate at `plate` (logical, the picture's coordinates) on the ground
-// that casts no shadow there: just beside it and just below it, where the
-// picture lies, it is no darker than `backdrop` (the ground alone, at the
-// picture's size). A shadow never drawn is never cut, so checkShadows
-// passes it. `name` begins the finding.
-QStringList checkCast(const QImage& picture, const QString& name, const QRect& plate, const QImage& backdrop);
 
 }  // namespace Screens

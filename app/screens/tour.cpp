@@ -1,0 +1,210 @@
+#include "tour.hpp"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <ctime>
+
+#include "fold_check.hpp"
+#include "screen_checks.hpp"
+#include "tunnels/blurred.hpp"
+#include "visual/backdrops.hpp"
+#include "visual/bubble_view.hpp"
+#include "visual/plate_view.hpp"
+#include "visual/scroller_rest.hpp"
+
+namespace ScreenTour {
+
+namespace {
+
+// What a user sees of `window`: its own picture with its sheets, alerts and
+// menus where they stand.
+QImage picture(QWidget* window) {
+  QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QPainter painter(&image);
+  const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+  for (QWidget* each : over(window))
+    painter.drawImage(each->mapToGlobal(QPoint(0, 0)) - origin, each->grab().toImage());
+  return image;
+}
+
+// The window's grounds alone, where `like` (its picture) has them: their
+// gradient and pipes without anything that lies on them.
+QImage groundsAlone(QWidget* window, const QImage& like) {
+  QImage bare(like.size(), QImage::Format_RGB32);
+  bare.setDevicePixelRatio(like.devicePixelRatio());
+  bare.fill(Qt::black);
+  QPainter painter(&bare);
+  for (Ground* ground : window->findChildren<Ground*>())
+    if (ground->isVisible()) ground->render(&painter, ground->mapTo(window, QPoint(0, 0)), QRegion(), {});
+  return bare;
+}
+
+// `inside` (the picture of `window`) widened to hold whatever stands over
+// the window whole, a menu that runs past its edge too, on the screen's
+// grey: the picture saved for people to look at.
+QImage pictureOverall(QWidget* window, const QImage& inside) {
+  const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+  QRect all(origin, window->size());
+  for (QWidget* each : over(window)) all |= QRect(each->mapToGlobal(QPoint(0, 0)), each->size());
+  if (all.size() == window->size()) return inside;
+  QImage image(all.size() * inside.devicePixelRatio(), QImage::Format_RGB32);
+  image.setDevicePixelRatio(inside.devicePixelRatio());
+  image.fill(QColor(128, 128, 128));
+  QPainter painter(&image);
+  painter.drawImage(origin - all.topLeft(), inside);
+  for (QWidget* each : over(window))
+    painter.drawImage(each->mapToGlobal(QPoint(0, 0)) - all.topLeft(), each->grab().toImage());
+  return image;
+}
+
+// Where every widget of `window` and of what stands over it lies, and
+// whether it shows: a motion that moves or grows a widget by a few pixels
+// changes too little of a picture to tell, and not this.
+std::vector<std::pair<QRect, bool>> places(QWidget* window) {
+  std::vector<std::pair<QRect, bool>> all;
+  std::vector<QWidget*> roots = over(window);
+  roots.insert(roots.begin(), window);
+  for (QWidget* root : roots) {
+    all.emplace_back(root->geometry(), root->isVisible());
+    for (QWidget* each : root->findChildren<QWidget*>())
+      all.emplace_back(QRect(each->mapTo(root, QPoint(0, 0)), each->size()), each->isVisible());
+  }
+  return all;
+}
+
+}  // namespace
+
+void run(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  QTimer beat;
+  beat.start(10);
+  while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+std::vector<QWidget*> over(QWidget* window) {
+  std::vector<QWidget*> found;
+  for (QWidget* each : QApplication::topLevelWidgets()) {
+    if (each == window || !each->isVisible() || !each->parentWidget()) continue;
+    if (each->parentWidget()->window() == window) found.push_back(each);
+  }
+  return found;
+}
+
+QImage settle(QWidget* window) {
+  spinUntil([] { return FrameClock::ticking() == 0; }, 1500);
+  QImage last;
+  std::vector<std::pair<QRect, bool>> lastPlaces;
+  QElapsedTimer timer;
+  timer.start();
+  for (int round = 0;; ++round) {
+    run(150);
+    QImage now = picture(window);
+    std::vector<std::pair<QRect, bool>> nowPlaces = places(window);
+    if (Screens::alike(now, last) && nowPlaces == lastPlaces) return now;
+    if (round >= 1 && timer.elapsed() > 4000) break;
+    last = std::move(now);
+    lastPlaces = std::move(nowPlaces);
+  }
+  run(150);
+  return picture(window);
+}
+
+void restIndicators(QWidget* window) {
+  settle(window);
+  spinUntil(
+      [&] {
+        const auto bars = window->findChildren<QScrollBar*>();
+        return std::none_of(bars.begin(), bars.end(), [](QScrollBar* bar) {
+          return bar->objectName().startsWith(QLatin1String("scrollIndicator")) && bar->isVisible();
+        });
+      },
+      int(ScrollerRest::linger * 1000) + 2000);
+  settle(window);
+}
+
+void restAfterReveal(QWidget* window) {
+  run(800);
+  restIndicators(window);
+}
+
+void Tour::shoot(const QString& name, QWidget* window, bool backdrop) {
+  const QImage image = settle(window);
+  const QString screen = name + "-" + scheme_ + suffix_;
+  pictureOverall(window, image).save(dir_ + "/" + screen + ".png");
+  std::printf("%s (%.1f s of CPU so far)\n", qPrintable(screen), double(std::clock()) / CLOCKS_PER_SEC);
+  if (!checking_) return;
+  Screens::Look look;
+  look.backdrop = backdrop;
+  const QRect room = window->screen()->availableGeometry();
+  look.availableHeight = room.height();
+  note(Screens::check(window, image, look));
+  note(Screens::checkPlace(window, room));
+  note(Screens::checkScrollers(window));
+  note(Screens::checkFolds(window, lists));
+  std::vector<QRect> surfaces = Screens::surfaces(window);
+  for (QWidget* each : over(window)) {
+    const QPoint offset = each->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0));
+    for (const QRect& frame : Screens::surfaces(each, offset)) surfaces.push_back(frame);
+  }
+  const QImage grounds = groundsAlone(window, image);
+  // What a blur shows of the page under a bubble or a notice.
+  std::vector<QRect> blurred;
+  for (Blurred* blur : window->findChildren<Blurred*>()) {
+    auto* target = qobject_cast<QWidget*>(blur->parent());
+    if (blur->on() && target && target->isVisible())
+      blurred.push_back(QRect(target->mapTo(window, QPoint(0, 0)), target->size()));
+  }
+  note(Screens::checkShadows(image, screen, surfaces, grounds, blurred));
+  // Each plate that lies on a page's ground casts its shadow there.
+  for (PlateView* plate : window->findChildren<PlateView*>()) {
+    if (!plate->isVisible()) continue;
+    QWidget* up = plate->parentWidget();
+    while (up && !qobject_cast<Ground*>(up) && !qobject_cast<BubbleView*>(up)) up = up->parentWidget();
+    if (!qobject_cast<Ground*>(up)) continue;
+    const QRect drawn = plate->plateRect().toAlignedRect().translated(plate->mapTo(window, QPoint(0, 0)));
+    note(Screens::checkCast(image, screen, drawn, grounds));
+  }
+  // An open bubble's glass is its ground at full strength below its band
+  // too: a strip just inside its edge, beside the content, is one colour,
+  // where a glass cut back shows the cards and pipes under it.
+  for (BubbleView* bubble : window->findChildren<BubbleView*>()) {
+    if (!bubble->isVisible() || !bubble->isOpen()) continue;
+    const QRectF panel = bubble->shape().panel;
+    const QRect strip(bubble->mapTo(window, QPointF(panel.left() + 2, panel.top() + 64).toPoint()),
+                      QSize(6, int(panel.height()) - 64 - 32));
+    if (strip.height() > 0 && Screens::spread(image, strip) > 12)
+      note({QStringLiteral("%1's open glass lets what lies under it show beside %2,%3")
+                .arg(Screens::describe(bubble))
+                .arg(strip.x())
+                .arg(strip.y())});
+  }
+  for (QWidget* each : over(window)) {
+    Screens::Look own;
+    own.availableHeight = look.availableHeight;
+    const QImage alone = each->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    note(Screens::check(each, alone, own));
+    note(Screens::checkPlace(each, room));
+    note(Screens::checkScrollers(each));
+    note(Screens::checkFolds(each, lists));
+    // A sheet belongs inside the window it stands on.
+    if (qobject_cast<QDialog*>(each)) {
+      const QRect sheet(each->mapToGlobal(QPoint(0, 0)), each->size());
+      const QRect room(window->mapToGlobal(QPoint(0, 0)), window->size());
+      if (!room.contains(sheet)) note({QStringLiteral("%1 stands outside its window").arg(Screens::describe(each))});
+    }
+  }
+}
+
+AheadTimeline appTime;
+
+}  // namespace ScreenTour
