@@ -1,13 +1,13 @@
-// The `status` reply read with an on-demand parser: records are filled as the
-// parser walks the bytes, and a value nobody reads is still checked in full,
-// so a line is taken here only when the general reader would take it too.
+// The `status` reply read with a document parser: the library checks the
+// whole line (syntax, UTF-8, escapes, numbers) once, and records are filled
+// from its tree, so a line is taken here only when the general reader would
+// take it too.
 #include "proto/status_read.hpp"
 
 #include <simdjson.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -21,7 +21,7 @@ namespace Proto {
 
 namespace {
 
-namespace od = simdjson::ondemand;
+namespace dom = simdjson::dom;
 using coding::Need;
 
 class Walker;
@@ -32,52 +32,28 @@ template <class T>
 struct Field {
   std::string_view key;
   Need need;
-  bool (*read)(Walker& walker, od::value& value, T& out, int depth);
+  bool (*read)(Walker& walker, dom::element value, T& out, int depth);
 };
-
-// Where a string's own bytes end: the closing quote, or null when the
-// string holds an escape (the library then unescapes it) or a raw control
-// character (which no reader takes).
-const char* plainEnd(const char* first, bool& bad) {
-  bad = false;
-  for (const char* at = first;; ++at) {
-    unsigned char c = static_cast<unsigned char>(*at);
-    if (c == '"') return at;
-    if (c == '\\') return nullptr;
-    if (c < 0x20) {
-      bad = true;
-      return nullptr;
-    }
-  }
-}
 
 class Walker {
  public:
   explicit Walker(Rules rules) : tool_(rules == Rules::tool) {}
 
-  bool text(od::value& value, std::string& out) {
-    std::string_view token = value.raw_json_token();
-    if (token.empty() || token.front() != '"') return false;
-    bool bad;
-    if (const char* end = plainEnd(token.data() + 1, bad)) {
-      out.assign(token.data() + 1, end);
-      return consumed(value);
-    }
-    if (bad) return false;
-    std::string_view unescaped;
-    if (value.get_string().get(unescaped)) return false;
-    out.assign(unescaped);
+  bool text(dom::element value, std::string& out) {
+    std::string_view text;
+    if (value.get_string().get(text)) return false;
+    out.assign(text);
     return true;
   }
 
-  bool flag(od::value& value, bool& out) { return !value.get_bool().get(out); }
+  bool flag(dom::element value, bool& out) { return !value.get_bool().get(out); }
 
-  // A whole number written plainly (no sign, fraction or exponent) within
-  // T's range. Anything else is the general reader's to judge.
+  // A whole number written plainly (no fraction or exponent) within T's
+  // range; the parser types such a number as an integer, and -0, which it
+  // reads as 0, is zero to the general reader too. Anything else is the
+  // general reader's to judge.
   template <class T>
-  bool whole(od::value& value, T& out) {
-    std::string_view token = value.raw_json_token();
-    if (token.empty() || token[0] < '0' || token[0] > '9') return false;
+  bool whole(dom::element value, T& out) {
     std::uint64_t wide = 0;
     if (value.get_uint64().get(wide) || wide > std::numeric_limits<T>::max()) return false;
     out = static_cast<T>(wide);
@@ -85,16 +61,16 @@ class Walker {
   }
 
   template <class T>
-  bool optionalWhole(od::value& value, std::optional<T>& out) {
+  bool optionalWhole(dom::element value, std::optional<T>& out) {
     return whole(value, out.emplace());
   }
-  bool optionalText(od::value& value, std::optional<std::string>& out) { return text(value, out.emplace()); }
+  bool optionalText(dom::element value, std::optional<std::string>& out) { return text(value, out.emplace()); }
 
   // An enum written as one of its wire strings.
   template <class E, std::size_t N>
-  bool enumeration(od::value& value, E& out, const std::string_view (&wires)[N]) {
-    std::string name;
-    if (!text(value, name)) return false;
+  bool enumeration(dom::element value, E& out, const std::string_view (&wires)[N]) {
+    std::string_view name;
+    if (value.get_string().get(name)) return false;
     for (std::size_t i = 0; i < N; ++i) {
       if (wires[i] == name) {
         out = static_cast<E>(i);
@@ -105,149 +81,85 @@ class Walker {
   }
 
   template <class T, class ReadItem>
-  bool list(od::value& value, std::vector<T>& out, int depth, ReadItem&& readItem) {
+  bool list(dom::element value, std::vector<T>& out, int depth, ReadItem&& readItem) {
     if (++depth > json::maxDepth) return false;
-    od::array array;
+    dom::array array;
     if (value.get_array().get(array)) return false;
     out.clear();
-    for (auto element : array) {
-      od::value item;
-      if (std::move(element).get(item)) return false;
+    for (dom::element item : array) {
       if (!readItem(item, out.emplace_back(), depth)) return false;
     }
     return true;
   }
 
-  bool texts(od::value& value, std::vector<std::string>& out, int depth) {
-    return list(value, out, depth, [&](od::value& item, std::string& into, int) { return text(item, into); });
+  bool texts(dom::element value, std::vector<std::string>& out, int depth) {
+    return list(value, out, depth, [&](dom::element item, std::string& into, int) { return text(item, into); });
   }
 
   // Reads an object by its field table under this reader's rules. A known
   // key given twice, a null or a missing key that the rules refuse, and any
-  // unreadable value stop the read; other keys are checked and passed over.
+  // unreadable value stop the read; other keys are passed over.
   template <class T, std::size_t N>
-  bool record(od::value& value, T& out, int depth, const Field<T> (&fields)[N]) {
+  bool record(dom::element value, T& out, int depth, const Field<T> (&fields)[N]) {
     static_assert(N <= 64);
     if (++depth > json::maxDepth) return false;
-    od::object object;
+    dom::object object;
     if (value.get_object().get(object)) return false;
     std::uint64_t seen = 0;
     std::size_t next = 0;  // daemons write the keys in table order, so look there first
-    for (auto member : object) {
-      od::field field;
-      if (std::move(member).get(field)) return false;
+    for (dom::key_value_pair member : object) {
       std::size_t i = next;
-      if (i == N || !isKey(field.key().raw(), fields[i].key)) {
-        std::string_view key;
-        if (!keyOf(field, key)) return false;
-        i = find(fields, key);
-      }
-      od::value& item = field.value();
+      if (i == N || member.key != fields[i].key) i = find(fields, member.key);
       if (i == N) {
-        if (!skip(item, depth)) return false;
+        if (!skip(member.value, depth)) return false;
         continue;
       }
       next = i + 1;
       if (seen & (std::uint64_t{1} << i)) return false;
       seen |= std::uint64_t{1} << i;
-      bool null = false;
-      if (item.is_null().get(null)) return false;
-      if (null) {
+      if (member.value.is_null()) {
         if (!nullTaken(fields[i].need)) return false;
         continue;
       }
-      if (!fields[i].read(*this, item, out, depth)) return false;
+      if (!fields[i].read(*this, member.value, out, depth)) return false;
     }
     for (std::size_t i = 0; i < N; ++i)
       if (!(seen & (std::uint64_t{1} << i)) && !absenceTaken(fields[i].need)) return false;
     return true;
   }
 
-  // Checks a value that nothing reads as the general reader would parse it.
-  bool skip(od::value& value, int depth) {
-    od::json_type type;
-    if (value.type().get(type)) return false;
-    switch (type) {
-      case od::json_type::object: {
-        if (depth + 1 > json::maxDepth) return false;
-        od::object object;
-        if (value.get_object().get(object)) return false;
-        for (auto member : object) {
-          od::field field;
-          if (std::move(member).get(field)) return false;
-          std::string_view key;
-          if (!keyOf(field, key) || !skip(field.value(), depth + 1)) return false;
+  // A value that nothing reads: the parser has checked it, and only its
+  // nesting is left to hold to the general reader's limit.
+  bool skip(dom::element value, int depth) {
+    switch (value.type()) {
+      case dom::element_type::OBJECT: {
+        dom::object object;
+        if (depth + 1 > json::maxDepth || value.get_object().get(object)) return false;
+        for (dom::key_value_pair member : object) {
+          if (!skip(member.value, depth + 1)) return false;
         }
         return true;
       }
-      case od::json_type::array: {
-        if (depth + 1 > json::maxDepth) return false;
-        od::array array;
-        if (value.get_array().get(array)) return false;
-        for (auto element : array) {
-          od::value item;
-          if (std::move(element).get(item) || !skip(item, depth + 1)) return false;
+      case dom::element_type::ARRAY: {
+        dom::array array;
+        if (depth + 1 > json::maxDepth || value.get_array().get(array)) return false;
+        for (dom::element item : array) {
+          if (!skip(item, depth + 1)) return false;
         }
         return true;
       }
-      case od::json_type::string: {
-        std::string_view token = value.raw_json_token();
-        bool bad;
-        if (plainEnd(token.data() + 1, bad)) return consumed(value);
-        std::string_view unescaped;
-        return !bad && !value.get_string().get(unescaped);
-      }
-      case od::json_type::number: {
-        od::number number;
-        return !value.get_number().get(number);
-      }
-      case od::json_type::boolean: {
-        bool flag;
-        return !value.get_bool().get(flag);
-      }
-      case od::json_type::null: {
-        bool null = false;
-        return !value.is_null().get(null) && null;
-      }
+      default: return true;
     }
-    return false;
   }
 
  private:
   bool tool_;
-
-  // Moves the parser past a string whose bytes were read in place. A value
-  // left unread would be skipped by bracket counting alone, which takes
-  // what follows it on trust.
-  static bool consumed(od::value& value) {
-    od::raw_json_string raw;
-    return !value.get_raw_json_string().get(raw);
-  }
-
-  // Whether the key whose bytes start at `raw` is exactly `known`, which
-  // holds no quote or backslash. Reading a few bytes past a shorter key is
-  // safe: the parser's input is padded.
-  static bool isKey(const char* raw, std::string_view known) {
-    return std::memcmp(raw, known.data(), known.size()) == 0 && raw[known.size()] == '"';
-  }
 
   template <class T, std::size_t N>
   static std::size_t find(const Field<T> (&fields)[N], std::string_view key) {
     std::size_t i = 0;
     while (i < N && fields[i].key != key) ++i;
     return i;
-  }
-
-  // A key as the general reader sees it, unescaped; its own bytes when it
-  // holds no escape.
-  static bool keyOf(od::field& field, std::string_view& key) {
-    const char* first = field.key().raw();
-    bool bad;
-    if (const char* end = plainEnd(first, bad)) {
-      key = std::string_view(first, static_cast<std::size_t>(end - first));
-      return true;
-    }
-    return !bad && !field.unescaped_key().get(key);
   }
 
   bool nullTaken(Need need) const {
@@ -260,79 +172,74 @@ class Walker {
 
 using N = Need;
 using W = Walker;
-using V = od::value;
+using V = dom::element;
+
 
 const Field<NetworkFingerprint> networkFields[] = {
-    {"gateway_mac", N::required, [](W& w, V& v, NetworkFingerprint& o, int) { return w.text(v, o.gatewayMac); }},
-    {"gateway_ip", N::optional, [](W& w, V& v, NetworkFingerprint& o, int) { return w.optionalText(v, o.gatewayIp); }},
-    {"subnet", N::optional, [](W& w, V& v, NetworkFingerprint& o, int) { return w.optionalText(v, o.subnet); }},
+    {"gateway_mac", N::required, [](W& w, V v, NetworkFingerprint& o, int) { return w.text(v, o.gatewayMac); }},
+    {"gateway_ip", N::optional, [](W& w, V v, NetworkFingerprint& o, int) { return w.optionalText(v, o.gatewayIp); }},
+    {"subnet", N::optional, [](W& w, V v, NetworkFingerprint& o, int) { return w.optionalText(v, o.subnet); }},
 };
 
 const Field<Collision> collisionFields[] = {
-    {"range", N::required, [](W& w, V& v, Collision& o, int) { return w.text(v, o.range); }},
-    {"against", N::required, [](W& w, V& v, Collision& o, int) { return w.text(v, o.against); }},
-    {"kind", N::required, [](W& w, V& v, Collision& o, int) { return w.enumeration(v, o.kind, wires::collision); }},
+    {"range", N::required, [](W& w, V v, Collision& o, int) { return w.text(v, o.range); }},
+    {"against", N::required, [](W& w, V v, Collision& o, int) { return w.text(v, o.against); }},
+    {"kind", N::required, [](W& w, V v, Collision& o, int) { return w.enumeration(v, o.kind, wires::collision); }},
 };
 
 const Field<Warning> warningFields[] = {
-    {"kind", N::required, [](W& w, V& v, Warning& o, int) { return w.enumeration(v, o.kind, wires::warning); }},
-    {"other", N::optional, [](W& w, V& v, Warning& o, int) { return w.optionalText(v, o.other); }},
-    {"figure", N::optional, [](W& w, V& v, Warning& o, int) { return w.optionalWhole(v, o.figure); }},
-    {"instead", N::optional, [](W& w, V& v, Warning& o, int) { return w.optionalWhole(v, o.instead); }},
+    {"kind", N::required, [](W& w, V v, Warning& o, int) { return w.enumeration(v, o.kind, wires::warning); }},
+    {"other", N::optional, [](W& w, V v, Warning& o, int) { return w.optionalText(v, o.other); }},
+    {"figure", N::optional, [](W& w, V v, Warning& o, int) { return w.optionalWhole(v, o.figure); }},
+    {"instead", N::optional, [](W& w, V v, Warning& o, int) { return w.optionalWhole(v, o.instead); }},
 };
 
 const Field<Renewal> renewalFields[] = {
-    {"legs", N::required, [](W& w, V& v, Renewal& o, int) { return w.whole(v, o.legs); }},
-    {"from", N::required, [](W& w, V& v, Renewal& o, int) { return w.whole(v, o.from); }},
-    {"days", N::defaulted, [](W& w, V& v, Renewal& o, int) { return w.whole(v, o.days); }},
+    {"legs", N::required, [](W& w, V v, Renewal& o, int) { return w.whole(v, o.legs); }},
+    {"from", N::required, [](W& w, V v, Renewal& o, int) { return w.whole(v, o.from); }},
+    {"days", N::defaulted, [](W& w, V v, Renewal& o, int) { return w.whole(v, o.days); }},
 };
 
 const Field<Seen> seenFields[] = {
-    {"tx", N::required, [](W& w, V& v, Seen& o, int) { return w.text(v, o.tx); }},
-    {"amount", N::required, [](W& w, V& v, Seen& o, int) { return w.text(v, o.amount); }},
-    {"from", N::required, [](W& w, V& v, Seen& o, int) { return w.text(v, o.from); }},
-    {"at_block", N::defaulted, [](W& w, V& v, Seen& o, int) { return w.whole(v, o.atBlock); }},
-    {"chain", N::defaulted, [](W& w, V& v, Seen& o, int) { return w.text(v, o.chain); }},
-    {"link", N::defaulted, [](W& w, V& v, Seen& o, int) { return w.text(v, o.link); }},
+    {"tx", N::required, [](W& w, V v, Seen& o, int) { return w.text(v, o.tx); }},
+    {"amount", N::required, [](W& w, V v, Seen& o, int) { return w.text(v, o.amount); }},
+    {"from", N::required, [](W& w, V v, Seen& o, int) { return w.text(v, o.from); }},
+    {"at_block", N::defaulted, [](W& w, V v, Seen& o, int) { return w.whole(v, o.atBlock); }},
+    {"chain", N::defaulted, [](W& w, V v, Seen& o, int) { return w.text(v, o.chain); }},
+    {"link", N::defaulted, [](W& w, V v, Seen& o, int) { return w.text(v, o.link); }},
 };
 
 const Field<Issued> issuedFields[] = {
-    {"id", N::required, [](W& w, V& v, Issued& o, int) { return w.text(v, o.id); }},
-    {"region", N::required, [](W& w, V& v, Issued& o, int) { return w.text(v, o.region); }},
-    {"region_label", N::required, [](W& w, V& v, Issued& o, int) { return w.text(v, o.regionLabel); }},
-    {"term_ends_at", N::required, [](W& w, V& v, Issued& o, int) { return w.whole(v, o.termEndsAt); }},
-    {"term_days", N::defaulted, [](W& w, V& v, Issued& o, int) { return w.whole(v, o.termDays); }},
-    {"legs", N::defaulted, [](W& w, V& v, Issued& o, int) { return w.whole(v, o.legs); }},
+    {"id", N::required, [](W& w, V v, Issued& o, int) { return w.text(v, o.id); }},
+    {"region", N::required, [](W& w, V v, Issued& o, int) { return w.text(v, o.region); }},
+    {"region_label", N::required, [](W& w, V v, Issued& o, int) { return w.text(v, o.regionLabel); }},
+    {"term_ends_at", N::required, [](W& w, V v, Issued& o, int) { return w.whole(v, o.termEndsAt); }},
+    {"term_days", N::defaulted, [](W& w, V v, Issued& o, int) { return w.whole(v, o.termDays); }},
+    {"legs", N::defaulted, [](W& w, V v, Issued& o, int) { return w.whole(v, o.legs); }},
     {"renewal", N::optional,
-     [](W& w, V& v, Issued& o, int d) { return w.record(v, o.renewal.emplace(), d, renewalFields); }},
-    {"private_dns", N::defaulted, [](W& w, V& v, Issued& o, int) { return w.flag(v, o.privateDns); }},
-    {"dns", N::defaulted, [](W& w, V& v, Issued& o, int d) { return w.texts(v, o.dns, d); }},
-    {"allow", N::defaulted, [](W& w, V& v, Issued& o, int d) { return w.texts(v, o.allow, d); }},
-    {"block", N::defaulted, [](W& w, V& v, Issued& o, int d) { return w.texts(v, o.block, d); }},
-    {"paid", N::optional, [](W& w, V& v, Issued& o, int d) { return w.record(v, o.paid.emplace(), d, seenFields); }},
+     [](W& w, V v, Issued& o, int d) { return w.record(v, o.renewal.emplace(), d, renewalFields); }},
+    {"private_dns", N::defaulted, [](W& w, V v, Issued& o, int) { return w.flag(v, o.privateDns); }},
+    {"dns", N::defaulted, [](W& w, V v, Issued& o, int d) { return w.texts(v, o.dns, d); }},
+    {"allow", N::defaulted, [](W& w, V v, Issued& o, int d) { return w.texts(v, o.allow, d); }},
+    {"block", N::defaulted, [](W& w, V v, Issued& o, int d) { return w.texts(v, o.block, d); }},
+    {"paid", N::optional, [](W& w, V v, Issued& o, int d) { return w.record(v, o.paid.emplace(), d, seenFields); }},
 };
 
 // "system", or an object whose one key is `tunnel` holding a name: the forms
 // both rule sets read alike.
-bool dnsOverride(W& w, V& v, std::optional<DnsOverride>& out, int depth) {
-  od::json_type type;
-  if (v.type().get(type)) return false;
-  if (type == od::json_type::string) {
+bool dnsOverride(W& w, V v, std::optional<DnsOverride>& out, int depth) {
+  if (v.type() == dom::element_type::STRING) {
     std::string name;
     if (!w.text(v, name) || name != "system") return false;
     out = DnsOverride::system();
     return true;
   }
-  if (type != od::json_type::object || depth + 1 > json::maxDepth) return false;
-  od::object object;
-  if (v.get_object().get(object)) return false;
+  dom::object object;
+  if (depth + 1 > json::maxDepth || v.get_object().get(object)) return false;
   std::optional<std::string> tunnel;
-  for (auto member : object) {
-    od::field field;
-    if (std::move(member).get(field) || tunnel) return false;
-    std::string_view key;
-    if (field.unescaped_key().get(key) || key != "tunnel") return false;
-    if (!w.text(field.value(), tunnel.emplace())) return false;
+  for (dom::key_value_pair member : object) {
+    if (tunnel || member.key != "tunnel") return false;
+    if (!w.text(member.value, tunnel.emplace())) return false;
   }
   if (!tunnel) return false;
   out = DnsOverride::ofTunnel(std::move(*tunnel));
@@ -340,41 +247,41 @@ bool dnsOverride(W& w, V& v, std::optional<DnsOverride>& out, int depth) {
 }
 
 const Field<TunnelState> tunnelFields[] = {
-    {"name", N::required, [](W& w, V& v, TunnelState& o, int) { return w.text(v, o.name); }},
-    {"slot", N::defaulted, [](W& w, V& v, TunnelState& o, int) { return w.whole(v, o.slot); }},
-    {"label", N::defaulted, [](W& w, V& v, TunnelState& o, int) { return w.text(v, o.label); }},
-    {"desired_up", N::required, [](W& w, V& v, TunnelState& o, int) { return w.flag(v, o.desiredUp); }},
-    {"actually_up", N::required, [](W& w, V& v, TunnelState& o, int) { return w.flag(v, o.actuallyUp); }},
-    {"reason", N::required, [](W& w, V& v, TunnelState& o, int) { return w.enumeration(v, o.reason, wires::reason); }},
-    {"policy_up", N::defaulted, [](W& w, V& v, TunnelState& o, int) { return w.flag(v, o.policyUp); }},
-    {"auto_on", N::defaulted, [](W& w, V& v, TunnelState& o, int) { return w.flag(v, o.autoOn); }},
-    {"allowed_ips", N::defaulted, [](W& w, V& v, TunnelState& o, int d) { return w.texts(v, o.allowedIps, d); }},
-    {"default_route", N::defaulted, [](W& w, V& v, TunnelState& o, int) { return w.flag(v, o.defaultRoute); }},
+    {"name", N::required, [](W& w, V v, TunnelState& o, int) { return w.text(v, o.name); }},
+    {"slot", N::defaulted, [](W& w, V v, TunnelState& o, int) { return w.whole(v, o.slot); }},
+    {"label", N::defaulted, [](W& w, V v, TunnelState& o, int) { return w.text(v, o.label); }},
+    {"desired_up", N::required, [](W& w, V v, TunnelState& o, int) { return w.flag(v, o.desiredUp); }},
+    {"actually_up", N::required, [](W& w, V v, TunnelState& o, int) { return w.flag(v, o.actuallyUp); }},
+    {"reason", N::required, [](W& w, V v, TunnelState& o, int) { return w.enumeration(v, o.reason, wires::reason); }},
+    {"policy_up", N::defaulted, [](W& w, V v, TunnelState& o, int) { return w.flag(v, o.policyUp); }},
+    {"auto_on", N::defaulted, [](W& w, V v, TunnelState& o, int) { return w.flag(v, o.autoOn); }},
+    {"allowed_ips", N::defaulted, [](W& w, V v, TunnelState& o, int d) { return w.texts(v, o.allowedIps, d); }},
+    {"default_route", N::defaulted, [](W& w, V v, TunnelState& o, int) { return w.flag(v, o.defaultRoute); }},
     {"default_route_held_by", N::optional,
-     [](W& w, V& v, TunnelState& o, int) { return w.optionalText(v, o.defaultRouteHeldBy); }},
+     [](W& w, V v, TunnelState& o, int) { return w.optionalText(v, o.defaultRouteHeldBy); }},
     {"collisions", N::defaulted,
-     [](W& w, V& v, TunnelState& o, int d) {
+     [](W& w, V v, TunnelState& o, int d) {
        return w.list(v, o.collisions, d,
-                     [&](V& item, Collision& into, int depth) { return w.record(item, into, depth, collisionFields); });
+                     [&](V item, Collision& into, int depth) { return w.record(item, into, depth, collisionFields); });
      }},
     {"warnings", N::defaulted,
-     [](W& w, V& v, TunnelState& o, int d) {
+     [](W& w, V v, TunnelState& o, int d) {
        return w.list(v, o.warnings, d,
-                     [&](V& item, Warning& into, int depth) { return w.record(item, into, depth, warningFields); });
+                     [&](V item, Warning& into, int depth) { return w.record(item, into, depth, warningFields); });
      }},
-    {"dns_overridden_by", N::optional, [](W& w, V& v, TunnelState& o, int d) { return dnsOverride(w, v, o.dnsOverriddenBy, d); }},
+    {"dns_overridden_by", N::optional, [](W& w, V v, TunnelState& o, int d) { return dnsOverride(w, v, o.dnsOverriddenBy, d); }},
     {"dns_held", N::optional,
-     [](W& w, V& v, TunnelState& o, int) { return w.enumeration(v, o.dnsHeld.emplace(), wires::dnsHeld); }},
-    {"pre_up_failed", N::optional, [](W& w, V& v, TunnelState& o, int) { return w.optionalText(v, o.preUpFailed); }},
+     [](W& w, V v, TunnelState& o, int) { return w.enumeration(v, o.dnsHeld.emplace(), wires::dnsHeld); }},
+    {"pre_up_failed", N::optional, [](W& w, V v, TunnelState& o, int) { return w.optionalText(v, o.preUpFailed); }},
     {"last_handshake_age_secs", N::presentNullable,
-     [](W& w, V& v, TunnelState& o, int) { return w.optionalWhole(v, o.lastHandshakeAgeSecs); }},
-    {"latency_ms", N::optional, [](W& w, V& v, TunnelState& o, int) { return w.optionalWhole(v, o.latencyMs); }},
-    {"loss_permil", N::optional, [](W& w, V& v, TunnelState& o, int) { return w.optionalWhole(v, o.lossPermil); }},
-    {"rx_bytes", N::required, [](W& w, V& v, TunnelState& o, int) { return w.whole(v, o.rxBytes); }},
-    {"tx_bytes", N::required, [](W& w, V& v, TunnelState& o, int) { return w.whole(v, o.txBytes); }},
-    {"up_since", N::optional, [](W& w, V& v, TunnelState& o, int) { return w.optionalWhole(v, o.upSince); }},
+     [](W& w, V v, TunnelState& o, int) { return w.optionalWhole(v, o.lastHandshakeAgeSecs); }},
+    {"latency_ms", N::optional, [](W& w, V v, TunnelState& o, int) { return w.optionalWhole(v, o.latencyMs); }},
+    {"loss_permil", N::optional, [](W& w, V v, TunnelState& o, int) { return w.optionalWhole(v, o.lossPermil); }},
+    {"rx_bytes", N::required, [](W& w, V v, TunnelState& o, int) { return w.whole(v, o.rxBytes); }},
+    {"tx_bytes", N::required, [](W& w, V v, TunnelState& o, int) { return w.whole(v, o.txBytes); }},
+    {"up_since", N::optional, [](W& w, V v, TunnelState& o, int) { return w.optionalWhole(v, o.upSince); }},
     {"issued", N::optional,
-     [](W& w, V& v, TunnelState& o, int d) { return w.record(v, o.issued.emplace(), d, issuedFields); }},
+     [](W& w, V v, TunnelState& o, int d) { return w.record(v, o.issued.emplace(), d, issuedFields); }},
 };
 
 // Where a long line's tunnels were cut into pieces (see cutTunnels).
@@ -384,7 +291,6 @@ struct Pieces {
   std::size_t close = 0;  // and its closing one
   bool empty = true;      // nothing but white space between them
   std::vector<std::size_t> cuts;  // commas between elements where one piece ends
-  const char* standIn = nullptr;  // the empty array standing for it in the outer document
 };
 
 // Where each tunnel is read: the one record handed to a sink and reused, or
@@ -411,13 +317,11 @@ struct Reply {
 };
 
 // Reads the elements of an array of tunnels, counting them.
-bool elements(W& w, V& v, Reply& reply, int depth, std::size_t& count) {
+bool elements(W& w, V v, Reply& reply, int depth, std::size_t& count) {
   if (++depth > json::maxDepth) return false;
-  od::array array;
+  dom::array array;
   if (v.get_array().get(array)) return false;
-  for (auto element : array) {
-    od::value item;
-    if (std::move(element).get(item)) return false;
+  for (dom::element item : array) {
     TunnelState& tunnel = reply.tunnels->next();
     if (!w.record(item, tunnel, depth, tunnelFields)) return false;
     reply.tunnels->hand(tunnel);
@@ -426,20 +330,22 @@ bool elements(W& w, V& v, Reply& reply, int depth, std::size_t& count) {
   return true;
 }
 
-bool wholeDocument(od::document& document) {
-  // Only white space may follow the value.
-  return document.current_location().error() == simdjson::OUT_OF_BOUNDS;
+// Parses `length` bytes at `bytes`, which have the parser's padding past
+// them, as one whole JSON value: only white space may follow it.
+bool parse(dom::parser& parser, const char* bytes, std::size_t length, dom::element& root) {
+  return !parser.parse(bytes, length, false).get(root);
 }
 
 // The tunnels of a cut line, one piece at a time, each piece its elements
 // between brackets of its own. The pieces stand for the array exactly when
 // each holds at least one element and ends at its own closing bracket:
 // joined by the commas they were cut at, they are then the array's
-// elements, and any fault in the array is a fault in some piece.
-bool pieced(W& w, V& v, Reply& reply, int depth) {
+// elements, and any fault in the array is a fault in some piece. The array
+// read here is the one the line was cut at: that one is the value of the
+// first plain top-level key `tunnels`, and a second key of that name, an
+// escaped one too, is refused as given twice.
+bool pieced(W& w, V v, Reply& reply, int depth) {
   const Pieces& pieces = *reply.pieces;
-  // Only the array the line was cut at, never another one of that name.
-  if (v.raw_json_token().data() != pieces.standIn) return false;
   std::size_t count = 0;
   if (!elements(w, v, reply, depth, count) || count != 0) return false;
   if (pieces.empty) return true;
@@ -452,9 +358,9 @@ bool pieced(W& w, V& v, Reply& reply, int depth) {
   }
   // The parser and the piece's buffer stay with the thread for its next long
   // reply: taking and freeing them on each would touch fresh memory each time.
-  thread_local od::parser parser;
+  // This parser is not the outer document's, whose tree stays in use.
+  thread_local dom::parser parser;
   thread_local std::string piece;
-  if (parser.capacity() < longest && parser.allocate(longest)) return false;
   piece.reserve(longest + simdjson::SIMDJSON_PADDING);
   std::size_t from = pieces.open + 1;
   for (std::size_t i = 0; i <= pieces.cuts.size(); ++i) {
@@ -463,52 +369,49 @@ bool pieced(W& w, V& v, Reply& reply, int depth) {
     piece += '[';
     piece.append(pieces.line.substr(from, to - from));
     piece += ']';
-    od::document document;
-    od::value root;
-    if (parser.iterate(simdjson::padded_string_view(piece.data(), piece.size(), piece.capacity())).get(document) ||
-        document.get_value().get(root))
-      return false;
+    dom::element root;
+    if (!parse(parser, piece.data(), piece.size(), root)) return false;
     count = 0;
-    if (!elements(w, root, reply, depth, count) || count == 0 || !wholeDocument(document)) return false;
+    if (!elements(w, root, reply, depth, count) || count == 0) return false;
     from = to + 1;
   }
   return true;
 }
 
-bool tunnels(W& w, V& v, Reply& reply, int depth) {
+bool tunnels(W& w, V v, Reply& reply, int depth) {
   if (reply.pieces) return pieced(w, v, reply, depth);
   std::size_t count = 0;
   return elements(w, v, reply, depth, count);
 }
 
-bool isStatus(W& w, V& v, Reply&, int) {
-  std::string tag;
-  return w.text(v, tag) && tag == Responses::Status::wire;
+bool isStatus(W&, V v, Reply&, int) {
+  std::string_view tag;
+  return !v.get_string().get(tag) && tag == Responses::Status::wire;
 }
 
 const Field<Reply> replyFields[] = {
     {"result", N::required, isStatus},
-    {"updated_at", N::required, [](W& w, V& v, Reply& o, int) { return w.whole(v, o.head->updatedAt); }},
-    {"daemon_version", N::required, [](W& w, V& v, Reply& o, int) { return w.text(v, o.head->daemonVersion); }},
+    {"updated_at", N::required, [](W& w, V v, Reply& o, int) { return w.whole(v, o.head->updatedAt); }},
+    {"daemon_version", N::required, [](W& w, V v, Reply& o, int) { return w.text(v, o.head->daemonVersion); }},
     {"network", N::presentNullable,
-     [](W& w, V& v, Reply& o, int d) { return w.record(v, o.head->network.emplace(), d, networkFields); }},
-    {"ssid", N::optional, [](W& w, V& v, Reply& o, int) { return w.optionalText(v, o.head->ssid); }},
-    {"cpu_ms", N::optional, [](W& w, V& v, Reply& o, int) { return w.optionalWhole(v, o.head->cpuMs); }},
+     [](W& w, V v, Reply& o, int d) { return w.record(v, o.head->network.emplace(), d, networkFields); }},
+    {"ssid", N::optional, [](W& w, V v, Reply& o, int) { return w.optionalText(v, o.head->ssid); }},
+    {"cpu_ms", N::optional, [](W& w, V v, Reply& o, int) { return w.optionalWhole(v, o.head->cpuMs); }},
     {"tunnels", N::required, tunnels},
 };
 
-bool readPadded(simdjson::padded_string_view padded, Rules rules, State& head, Tunnels& tunnels,
+// Reads the `length` bytes at `bytes`, which have the parser's padding past
+// them.
+bool readPadded(const char* bytes, std::size_t length, Rules rules, State& head, Tunnels& tunnels,
                 const Pieces* pieces = nullptr) {
   // Kept with the thread for its next reply, as the pieces' parser is: a
-  // fresh one takes its index anew on every read, fresh pages each second.
-  thread_local od::parser parser;
-  od::document document;
-  if (parser.iterate(padded).get(document)) return false;
-  od::value root;
-  if (document.get_value().get(root)) return false;
+  // fresh one takes its tree anew on every read, fresh pages each second.
+  thread_local dom::parser parser;
+  dom::element root;
+  if (!parse(parser, bytes, length, root)) return false;
   Walker walker(rules);
   Reply reply{&head, &tunnels, pieces};
-  return walker.record(root, reply, 0, replyFields) && wholeDocument(document);
+  return walker.record(root, reply, 0, replyFields);
 }
 
 bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -606,9 +509,7 @@ bool readPieces(Pieces& pieces, Rules rules, State& head, Tunnels& tunnels) {
   outer.reserve(pieces.open + 1 + (line.size() - pieces.close) + simdjson::SIMDJSON_PADDING);
   outer.append(line.substr(0, pieces.open + 1));
   outer.append(line.substr(pieces.close));
-  pieces.standIn = outer.data() + pieces.open;
-  return readPadded(simdjson::padded_string_view(outer.data(), outer.size(), outer.capacity()), rules, head, tunnels,
-                    &pieces);
+  return readPadded(outer.data(), outer.size(), rules, head, tunnels, &pieces);
 }
 
 }  // namespace
@@ -621,7 +522,7 @@ bool readInPlace(std::string& line, Rules rules, State& head, Tunnels& tunnels) 
   if (line.size() > readCutPast)
     if (auto pieces = cutTunnels(line, readPieceBytes)) return readPieces(*pieces, rules, head, tunnels);
   if (line.capacity() < line.size() + simdjson::SIMDJSON_PADDING) line.reserve(line.size() + simdjson::SIMDJSON_PADDING);
-  return readPadded(simdjson::padded_string_view(line.data(), line.size(), line.capacity()), rules, head, tunnels);
+  return readPadded(line.data(), line.size(), rules, head, tunnels);
 }
 
 }  // namespace
@@ -643,7 +544,7 @@ bool readCopy(std::string_view line, Rules rules, State& head, Tunnels& tunnels,
   if (line.size() > cutPast)
     if (auto pieces = cutTunnels(line, pieceBytes)) return readPieces(*pieces, rules, head, tunnels);
   simdjson::padded_string copy(line);
-  return readPadded(copy, rules, head, tunnels);
+  return readPadded(copy.data(), copy.size(), rules, head, tunnels);
 }
 
 std::optional<Response> readWhole(std::string_view line, Rules rules, std::size_t cutPast, std::size_t pieceBytes) {

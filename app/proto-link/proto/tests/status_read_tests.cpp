@@ -168,6 +168,7 @@ TEST(StatusReplyQuickRead, WellFormedRepliesReadAlike) {
       {"a text that reads tunnels", edited(full, R"("daemon_version":"1.4.2")", R"("daemon_version":"tunnels")"),
        true, true},
       {"the tunnels key written with an escape", edited(full, R"("tunnels":)", R"("tunnel\u0073":)"), true, true},
+      {"zero written as -0", edited(full, R"("tx_bytes":0)", R"("tx_bytes":-0)"), true, true},
       {"members after the tunnels",
        edited(full, "]}\n", R"(],"later":{"tunnels":[1,2]},"more":[]})" "\n"), true, true},
   };

@@ -1,9 +1,9 @@
 #pragma once
-// The `status` reply read straight from its bytes, one tunnel at a time. Both
-// programs read this reply on every look at the daemon (the app once a
-// second), so it skips the tree of the whole line that the general readers
-// build. It takes only what is plainly well formed and leaves every doubt,
-// and the wording of every fault, to the general readers.
+// The `status` reply read from the parsing library's compact tree, one
+// tunnel at a time. Both programs read this reply on every look at the
+// daemon (the app once a second), so it skips the tree of values that the
+// general readers build. It takes only what is plainly well formed and
+// leaves every doubt, and the wording of every fault, to the general readers.
 
 #include <cstddef>
 #include <functional>
@@ -45,7 +45,7 @@ bool readStatusReplyInto(std::string& line, Rules rules, State& head, const Tunn
 
 // A line longer than readCutPast has its tunnels parsed a piece of about
 // readPieceBytes at a time (whole tunnels, each piece checked in full), so
-// the parser's index of a long reply covers one piece rather than the whole
+// the parser's tree of a long reply covers one piece rather than the whole
 // line. The forms that take `pieceBytes` cut any line longer than that, so
 // tests can cut short lines too.
 inline constexpr std::size_t readCutPast = std::size_t{1} << 20;
