@@ -269,7 +269,8 @@ const Field<TunnelState> tunnelFields[] = {
        return w.list(v, o.warnings, d,
                      [&](V item, Warning& into, int depth) { return w.record(item, into, depth, warningFields); });
      }},
-    {"dns_overridden_by", N::optional, [](W& w, V v, TunnelState& o, int d) { return dnsOverride(w, v, o.dnsOverriddenBy, d); }},
+    {"dns_overridden_by", N::optional,
+     [](W& w, V v, TunnelState& o, int d) { return dnsOverride(w, v, o.dnsOverriddenBy, d); }},
     {"dns_held", N::optional,
      [](W& w, V v, TunnelState& o, int) { return w.enumeration(v, o.dnsHeld.emplace(), wires::dnsHeld); }},
     {"pre_up_failed", N::optional, [](W& w, V v, TunnelState& o, int) { return w.optionalText(v, o.preUpFailed); }},
