@@ -332,8 +332,16 @@ bool elements(W& w, V v, Reply& reply, int depth, std::size_t& count) {
 }
 
 // Parses `length` bytes at `bytes`, which have the parser's padding past
-// them, as one whole JSON value: only white space may follow it.
+// them, as one whole JSON value: only white space may follow it. The
+// parser's memory is taken with a quarter to spare: a reply grows a few
+// bytes at a time as its counters gain digits, and a parser sized to the
+// longest line so far would take its memory anew, fresh pages and all, at
+// each new longest line.
 bool parse(dom::parser& parser, const char* bytes, std::size_t length, dom::element& root) {
+  if (length > parser.capacity()) {
+    const std::size_t roomy = std::min(length + length / 4, parser.max_capacity());
+    if (parser.allocate(std::max(roomy, length))) return false;
+  }
   return !parser.parse(bytes, length, false).get(root);
 }
 
