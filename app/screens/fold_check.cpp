@@ -6,7 +6,6 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,19 +18,6 @@
 namespace Screens {
 
 namespace {
-
-// Shown, with a size, and not faded out by an opacity effect of its own or
-// of a parent.
-bool seen(const QWidget* widget, const QWidget* window) {
-  if (widget->width() <= 1 || widget->height() <= 1) return false;
-  for (const QWidget* each = widget; each; each = each->parentWidget()) {
-    if (!each->isVisible()) return false;
-    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(each->graphicsEffect()))
-      if (effect->isEnabled() && effect->opacity() < 0.05) return false;
-    if (each == window) break;
-  }
-  return true;
-}
 
 bool bearsText(const QWidget* widget) {
   // A label laid out unseen (its text clear) only holds room.

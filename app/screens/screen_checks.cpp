@@ -26,20 +26,6 @@
 
 namespace Screens {
 
-namespace {
-
-double channel(int value) {
-  const double c = value / 255.0;
-  return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double luminance(const QColor& colour) {
-  const QColor rgb = colour.toRgb();
-  return 0.2126 * channel(rgb.red()) + 0.7152 * channel(rgb.green()) + 0.0722 * channel(rgb.blue());
-}
-
-// Whether a widget is seen at all: shown, with a size, and not faded out
-// by an opacity effect of its own or of a parent.
 bool seen(const QWidget* widget, const QWidget* window) {
   if (widget->width() <= 1 || widget->height() <= 1) return false;
   for (const QWidget* each = widget; each; each = each->parentWidget()) {
@@ -50,6 +36,18 @@ bool seen(const QWidget* widget, const QWidget* window) {
     if (each == window) break;
   }
   return true;
+}
+
+namespace {
+
+double channel(int value) {
+  const double c = value / 255.0;
+  return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& colour) {
+  const QColor rgb = colour.toRgb();
+  return 0.2126 * channel(rgb.red()) + 0.7152 * channel(rgb.green()) + 0.0722 * channel(rgb.blue());
 }
 
 QString textOf(const QWidget* widget) {

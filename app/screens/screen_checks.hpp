@@ -53,6 +53,10 @@ struct Look {
 // device pixel ratio 1).
 QStringList check(QWidget* window, const QImage& picture, const Look& look);
 
+// Whether a widget of `window` is seen at all: shown, with a size, and not
+// faded out by an opacity effect of its own or of a parent up to `window`.
+bool seen(const QWidget* widget, const QWidget* window);
+
 // A name for a widget in findings: its class, its id and its text.
 QString describe(const QWidget* widget);
 
