@@ -212,21 +212,19 @@ void render(std::string& out, const Proto::Renewal& v) {
   Fields(out, "Renewal")("legs", v.legs)("from", v.from)("days", v.days);
 }
 void render(std::string& out, const Proto::Seen& v) {
-  Fields(out, "Seen")("tx", v.tx)("amount", v.amount)("from", v.from)("at_block", v.atBlock)("chain", v.chain)(
-      "link", v.link);
+  Fields(out, "Seen")("tx", v.tx)("amount", v.amount)("from", v.from)("at_block", v.atBlock)("chain", v.chain)("link",
+                                                                                                               v.link);
 }
 void render(std::string& out, const Proto::Issued& v) {
-  Fields(out, "Issued")("id", v.id)("region", v.region)("region_label", v.regionLabel)(
-      "term_ends_at", v.termEndsAt)("term_days", v.termDays)("legs", v.legs)("renewal", v.renewal)(
-      "private_dns", v.privateDns)("dns", v.dns)("allow", v.allow)("block", v.block)("paid", v.paid);
+  Fields(out, "Issued")("id", v.id)("region", v.region)("region_label", v.regionLabel)("term_ends_at", v.termEndsAt)(
+      "term_days", v.termDays)("legs", v.legs)("renewal", v.renewal)("private_dns", v.privateDns)("dns", v.dns)(
+      "allow", v.allow)("block", v.block)("paid", v.paid);
 }
 void render(std::string& out, const Proto::Region& v) {
   Fields(out, "Region")("code", v.code)("label", v.label)("lat", v.lat)("lon", v.lon)("callout", v.callout)(
       "sale", v.sale)("closing", v.closing)("costly", v.costly);
 }
-void render(std::string& out, const Proto::TermOffer& v) {
-  Fields(out, "TermOffer")("days", v.days)("price", v.price);
-}
+void render(std::string& out, const Proto::TermOffer& v) { Fields(out, "TermOffer")("days", v.days)("price", v.price); }
 void render(std::string& out, const Proto::DnsKind& v) {
   Fields(out, "DnsKind")("code", v.code)("label", v.label)("on", v.on);
 }
@@ -239,8 +237,8 @@ void render(std::string& out, const Proto::Wallet& v) {
 }
 void render(std::string& out, const Proto::Offer& v) {
   Fields(out, "Offer")("regions", v.regions)("term_days", v.termDays)("price", v.price)("terms", v.terms)(
-      "legs", v.legs)("dns", v.dns)("wallets", v.wallets)("crypto_link", v.cryptoLink)(
-      "promotions_link", v.promotionsLink);
+      "legs", v.legs)("dns", v.dns)("wallets", v.wallets)("crypto_link", v.cryptoLink)("promotions_link",
+                                                                                       v.promotionsLink);
 }
 
 struct ResponseRenderer {

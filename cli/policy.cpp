@@ -51,8 +51,7 @@ Outcome setAuto(Words rest) {
     if (count > 0) print("Excepted on " + decimal(count) + " network(s).\n");
   } else {
     print(shown + " starts only by hand.\n");
-    if (count > 0)
-      print("Its " + decimal(count) + " exception(s) are kept, and apply again if you turn it back on.\n");
+    if (count > 0) print("Its " + decimal(count) + " exception(s) are kept, and apply again if you turn it back on.\n");
   }
   return {};
 }
@@ -91,13 +90,16 @@ Outcome except(Words rest) {
   if (policy.except.size() > before) {
     std::string out = shown + " will not start on its own on " + describe(place) + ".\n";
     if (!policy.autoOn)
-      out += "\nNote " + shown + " does not start on its own anywhere yet, so this\nchanges nothing until: bramblecot auto " +
-             shown + " on\n";
+      out += "\nNote " + shown +
+             " does not start on its own anywhere yet, so this\nchanges nothing until: bramblecot auto " + shown +
+             " on\n";
     if (place.ssid && !place.network)
       out +=
           "\nNo router recorded yet, and the daemon cannot read a Wi-Fi name\n"
           "itself \u2014 so this applies only while the menubar app is running and\n"
-          "reporting " + quoted(*place.ssid) + ". It records the router by itself the first time\n"
+          "reporting " +
+          quoted(*place.ssid) +
+          ". It records the router by itself the first time\n"
           "this Mac is actually there, which is what carries it through a\n"
           "logout and over ethernet.\n";
     print(out);
@@ -116,8 +118,9 @@ Outcome except(Words rest) {
 
 Outcome unexcept(Words rest) {
   if (rest.size() != 2)
-    return std::unexpected(std::string(
-        "usage: bramblecot unexcept <tunnel> <n|all>\n\n<n> is the number beside the exception in: bramblecot tunnels"));
+    return std::unexpected(
+        std::string("usage: bramblecot unexcept <tunnel> <n|all>\n\n<n> is the number beside the exception in: "
+                    "bramblecot tunnels"));
   const std::string& tunnel = rest[0];
   const std::string& selector = rest[1];
   std::string shown = visible(tunnel);
@@ -134,7 +137,8 @@ Outcome unexcept(Words rest) {
     dropped = decimal(count) + " exception(s)";
   } else {
     std::uint64_t k = 0;
-    if (!parseUnsigned(selector, k)) return std::unexpected("expected a number or `all`, got " + quoted(selector, errorQuoteLimit));
+    if (!parseUnsigned(selector, k))
+      return std::unexpected("expected a number or `all`, got " + quoted(selector, errorQuoteLimit));
     if (k == 0 || k > count)
       return std::unexpected(shown + " has " + decimal(count) + " exception(s), so " + decimal(k) +
                              " is not one of them");

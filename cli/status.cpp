@@ -79,8 +79,8 @@ void appendStatusRow(std::string& out, const Proto::TunnelState& t, std::uint64_
   std::string latency = t.latencyMs ? decimal(*t.latencyMs) + " ms" : "-";
   std::string loss = t.lossPermil ? decimal(*t.lossPermil / 10) + "." + decimal(*t.lossPermil % 10) + "%" : "-";
   std::string uptime = t.upSince ? duration(now > *t.upSince ? now - *t.upSince : 0) : "-";
-  appendRow(out, visible(t.name), shownName(t), handshake, latency, loss, size(t.rxBytes), size(t.txBytes), stateWord(t),
-            uptime, display(t.reason));
+  appendRow(out, visible(t.name), shownName(t), handshake, latency, loss, size(t.rxBytes), size(t.txBytes),
+            stateWord(t), uptime, display(t.reason));
 }
 
 std::string statusRow(const Proto::TunnelState& tunnel, std::uint64_t now) {

@@ -79,7 +79,8 @@ Result<std::string> readAnswer() {
     line.push_back(byte);
     if (byte == '\n') break;
   }
-  if (!unicode::valid(line)) return std::unexpected(std::string("reading the terminal: stream did not contain valid UTF-8"));
+  if (!unicode::valid(line))
+    return std::unexpected(std::string("reading the terminal: stream did not contain valid UTF-8"));
   return line;
 }
 
@@ -166,8 +167,7 @@ Outcome add(Words rest) {
   std::string shown = visible(name);
   if (flagged->value)
     print(shown + " installed, with the far side's half beside it:\n    bramblecot remote " + shown + "\n");
-  else
-    print(shown + " installed.\n");
+  else print(shown + " installed.\n");
   print("It does not start on its own yet:\n    bramblecot auto " + shown + " on\n");
   return {};
 }
@@ -192,8 +192,10 @@ Outcome remove(Words rest) {
   if (!found) return std::unexpected(unknown(tunnel, state->tunnels));
   if (!yes) {
     if (!stdinIsTerminal())
-      return std::unexpected("remove asks for the name back, and there is nobody to ask.\n\nTo mean it from a "
-                             "script: bramblecot remove " + shown + " --yes");
+      return std::unexpected(
+          "remove asks for the name back, and there is nobody to ask.\n\nTo mean it from a "
+          "script: bramblecot remove " +
+          shown + " --yes");
     auto policies = fetchPolicies(*client);
     if (!policies) return std::unexpected(policies.error());
     auto count = get(*policies, tunnel).except.size();
@@ -262,7 +264,8 @@ Outcome remote(Words rest) {
     printError(
         "\nThat is the far side's half, and it carries the far side's private\n"
         "key. It belongs on the machine at the other end and nowhere else.\n"
-        "    bramblecot remote " + shown + " > " + shown + ".remote.conf\n");
+        "    bramblecot remote " +
+        shown + " > " + shown + ".remote.conf\n");
   }
   return {};
 }
@@ -278,8 +281,8 @@ Outcome keys(Words) {
   // The key block is the one place the secrets' own texts are printed.
   print("# this end\nPrivateKey = " + m.localPrivate.value() + "\nPublicKey = " + m.localPublic +
         "\nAddress = " + m.localAddress + "\n\n# far side\nPrivateKey = " + m.remotePrivate.value() +
-        "\nPublicKey = " + m.remotePublic + "\nAddress = " + m.remoteAddress + "\nListenPort = " +
-        decimal(m.remotePort) + "\n\n# both ends\nPresharedKey = " + m.preshared.value() + "\n");
+        "\nPublicKey = " + m.remotePublic + "\nAddress = " + m.remoteAddress +
+        "\nListenPort = " + decimal(m.remotePort) + "\n\n# both ends\nPresharedKey = " + m.preshared.value() + "\n");
   if (stdoutIsTerminal()) {
     std::fflush(stdout);
     printError(

@@ -55,8 +55,7 @@ std::string says(Proto::DnsHeld value, std::string_view who) {
   std::string name = visible(who);
   switch (value) {
     case Proto::DnsHeld::handshake: return name + "'s DNS waits for its first handshake";
-    case Proto::DnsHeld::unanswering:
-      return name + "'s DNS servers aren't answering, so this Mac is using its own";
+    case Proto::DnsHeld::unanswering: return name + "'s DNS servers aren't answering, so this Mac is using its own";
     case Proto::DnsHeld::failing:
       return name + "'s DNS servers answer but can't resolve names, so this Mac is using its own";
   }

@@ -26,7 +26,7 @@ extern "C" {
  * Returns 0; 1 when the phrase is not a valid twelve-word phrase or gives
  * no valid key; 2 when a pointer is null or the phrase is not UTF-8.
  */
-int32_t bramblecot_account(const char *phrase, char *id_out, uint8_t *key_out);
+int32_t bramblecot_account(const char* phrase, char* id_out, uint8_t* key_out);
 
 /*
  * The account of an account link ("BRAMBLECOT://ACCOUNT/V1/<id>/<key>", or
@@ -35,14 +35,14 @@ int32_t bramblecot_account(const char *phrase, char *id_out, uint8_t *key_out);
  * Returns 0; 1 when the text is not a valid account link or its id does not
  * belong to its key; 2 when a pointer is null or the link is not UTF-8.
  */
-int32_t bramblecot_account_from_link(const char *link, char *id_out, uint8_t *key_out);
+int32_t bramblecot_account_from_link(const char* link, char* id_out, uint8_t* key_out);
 
 /*
  * The 109-character account link of a 32-byte key.
  * Returns 109; -1 when the key is not in 1 to n - 1; -2 when a pointer is
  * null or the capacity is below 109.
  */
-intptr_t bramblecot_account_link(const uint8_t *key, char *buffer, size_t capacity);
+intptr_t bramblecot_account_link(const uint8_t* key, char* buffer, size_t capacity);
 
 /*
  * The QR Code of a text at error correction level H, as side * side bytes
@@ -51,7 +51,7 @@ intptr_t bramblecot_account_link(const uint8_t *key, char *buffer, size_t capaci
  * code at level H; -2 when a pointer is null, the text is not UTF-8 or the
  * capacity is below side * side.
  */
-int32_t bramblecot_code_modules(const char *text, uint8_t *buffer, size_t capacity);
+int32_t bramblecot_code_modules(const char* text, uint8_t* buffer, size_t capacity);
 
 /*
  * A new twelve-word phrase from 128 bits of the system's entropy, in lower
@@ -59,7 +59,7 @@ int32_t bramblecot_code_modules(const char *text, uint8_t *buffer, size_t capaci
  * Returns its length (at most 107); -1 when the entropy source fails; -2
  * when the buffer is null or the capacity is below the length.
  */
-intptr_t bramblecot_mint_phrase(char *buffer, size_t capacity);
+intptr_t bramblecot_mint_phrase(char* buffer, size_t capacity);
 
 /*
  * The sign-in signature of a challenge: 130 lower-case hex digits of r, s
@@ -68,8 +68,7 @@ intptr_t bramblecot_mint_phrase(char *buffer, size_t capacity);
  * Returns 130; -1 for an invalid key or a signing failure; -2 when a
  * pointer is null, the challenge is not UTF-8 or the capacity is below 130.
  */
-intptr_t bramblecot_sign_challenge(const uint8_t *key, const char *challenge, char *buffer,
-                                   size_t capacity);
+intptr_t bramblecot_sign_challenge(const uint8_t* key, const char* challenge, char* buffer, size_t capacity);
 
 /*
  * Two word positions a < b <= 11 to ask for, drawn at random; never the
@@ -77,7 +76,7 @@ intptr_t bramblecot_sign_challenge(const uint8_t *key, const char *challenge, ch
  * then b to out.
  * Returns 0; 1 when the entropy source fails; 2 when out is null.
  */
-int32_t bramblecot_two_to_ask(int32_t previous_a, int32_t previous_b, uint8_t *out);
+int32_t bramblecot_two_to_ask(int32_t previous_a, int32_t previous_b, uint8_t* out);
 
 #ifdef __cplusplus
 }

@@ -214,7 +214,8 @@ std::optional<std::string> withoutHooks(std::string_view text) {
   for (std::size_t i = 0; i < all.size(); ++i) {
     // A line runs from its start to the next line's start, its break with it.
     const std::size_t start = static_cast<std::size_t>(all[i].data() - text.data());
-    const std::size_t next = i + 1 < all.size() ? static_cast<std::size_t>(all[i + 1].data() - text.data()) : text.size();
+    const std::size_t next = i + 1 < all.size() ? static_cast<std::size_t>(all[i + 1].data() - text.data())
+                                                : text.size();
     if (isHookLine(all[i])) {
       left = true;
       continue;
@@ -274,9 +275,8 @@ std::optional<TunnelConfig> scannedConfig(std::string_view text) {
   return std::move(*parsed);
 }
 
-std::optional<std::string> link(std::span<const std::uint8_t> secret, std::string_view account,
-                                std::string_view config, std::string_view name,
-                                const TunnelConfig::Policy& policy) {
+std::optional<std::string> link(std::span<const std::uint8_t> secret, std::string_view account, std::string_view config,
+                                std::string_view name, const TunnelConfig::Policy& policy) {
   const std::string text = carried(policy.written(named(config, name)));
   if (!read(text)) return std::nullopt;
   const auto key = Seal::key(secret);

@@ -72,9 +72,8 @@ std::optional<TunnelConfig> scannedConfig(std::string_view text);
 // The share link of a config with its name and policy written in, carried
 // and sealed for the account under a key derived from `secret`; none when
 // the carried text has no id or sealing fails.
-std::optional<std::string> link(std::span<const std::uint8_t> secret, std::string_view account,
-                                std::string_view config, std::string_view name,
-                                const TunnelConfig::Policy& policy);
+std::optional<std::string> link(std::span<const std::uint8_t> secret, std::string_view account, std::string_view config,
+                                std::string_view name, const TunnelConfig::Policy& policy);
 
 }  // namespace Ident
 

@@ -34,12 +34,10 @@ class PlaneKeeper {
   virtual const std::vector<std::string>& accounts() const = 0;
   // The account's key through `done`, after the user confirmed it is them
   // where that is asked; none when missing or not confirmed.
-  virtual void accountKey(std::string id, std::string reason,
-                          std::function<void(std::optional<SecretText>)> done) = 0;
+  virtual void accountKey(std::string id, std::string reason, std::function<void(std::optional<SecretText>)> done) = 0;
   // The session token kept for the origin and account, through `done`; none
   // when there is none or it cannot be read as UTF-8.
-  virtual void session(std::string origin, std::string id,
-                       std::function<void(std::optional<SecretText>)> done) = 0;
+  virtual void session(std::string origin, std::string id, std::function<void(std::optional<SecretText>)> done) = 0;
   virtual void keepSession(std::string origin, std::string id, SecretText token) = 0;
   virtual void forgetSession(std::string origin, std::string id) = 0;
 };
@@ -50,8 +48,7 @@ class TunnelKeeper {
   // The held account ids, ascending.
   virtual const std::vector<std::string>& accounts() const = 0;
   // As `PlaneKeeper::accountKey`.
-  virtual void accountKey(std::string id, std::string reason,
-                          std::function<void(std::optional<SecretText>)> done) = 0;
+  virtual void accountKey(std::string id, std::string reason, std::function<void(std::optional<SecretText>)> done) = 0;
   // What was handed to the app for import; the panel clears each once taken.
   virtual const std::optional<ImportLink>& offered() const = 0;
   virtual void setOffered(std::optional<ImportLink> link) = 0;

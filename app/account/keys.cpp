@@ -64,10 +64,8 @@ Keys::Keys(DaemonFace* daemon, std::unique_ptr<SecretStore> store, seams::Execut
     if (context != asked_) return;
     // A check under way ends through its own verdict; one not yet started
     // ends here.
-    if (evaluating_)
-      presenceParts_.authority->cancel(context);
-    else
-      decided(context, {PresenceAuthority::Verdict::cancelled, {}}, false);
+    if (evaluating_) presenceParts_.authority->cancel(context);
+    else decided(context, {PresenceAuthority::Verdict::cancelled, {}}, false);
   });
 }
 
@@ -76,7 +74,6 @@ Keys::~Keys() {
   pending_.invalidated = nullptr;
   if (asked_ && evaluating_) presenceParts_.authority->cancel(asked_);
 }
-
 
 
 void Keys::adopt(const SecretStore::Listing& listing) {
@@ -188,7 +185,8 @@ void Keys::nextRead() {
     } else {
       if (probing_) return;
       probing_ = true;
-      presenceParts_.authority->probe(weakly(alive_, [this](PresenceAuthority::Probe answer) { probed(std::move(answer)); }));
+      presenceParts_.authority->probe(
+          weakly(alive_, [this](PresenceAuthority::Probe answer) { probed(std::move(answer)); }));
       return;
     }
   }
@@ -255,13 +253,14 @@ void Keys::askPresence() {
   }
   const std::string reason = reads_.front().reason;
   evaluating_ = false;
-  asked_ = pending_.ask(reason, false, weakly(alive_, [this, reason, wasActive](std::shared_ptr<Presence::Context> context) {
-    evaluating_ = true;
-    presenceParts_.authority->evaluate(
-        context, reason, weakly(alive_, [this, context, wasActive](PresenceAuthority::Checked checked) {
-          decided(context, checked, wasActive);
-        }));
-  }));
+  asked_ = pending_.ask(
+      reason, false, weakly(alive_, [this, reason, wasActive](std::shared_ptr<Presence::Context> context) {
+        evaluating_ = true;
+        presenceParts_.authority->evaluate(
+            context, reason, weakly(alive_, [this, context, wasActive](PresenceAuthority::Checked checked) {
+              decided(context, checked, wasActive);
+            }));
+      }));
 }
 
 void Keys::decided(const std::shared_ptr<Presence::Context>& context, const PresenceAuthority::Checked& checked,

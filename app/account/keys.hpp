@@ -100,7 +100,9 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   bool accountsKnown() const { return known_; }
   // Watchers are told after `accounts`, `accountsKnown`, `offered`,
   // `offeredConfig` or `interfaces` changes.
-  [[nodiscard]] Observers<>::Watch watch(std::function<void()> told) override { return changed_.watch(std::move(told)); }
+  [[nodiscard]] Observers<>::Watch watch(std::function<void()> told) override {
+    return changed_.watch(std::move(told));
+  }
 
   void keepAccount(std::string id, std::span<const std::uint8_t> key,
                    std::function<void(KeychainStatus)> done) override;
@@ -109,8 +111,7 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   // there) is named on standard error. `done` (optional) runs afterwards.
   void forgetAccount(std::string id, std::function<void()> done = {});
 
-  void session(std::string origin, std::string id,
-               std::function<void(std::optional<SecretText>)> done) override;
+  void session(std::string origin, std::string id, std::function<void(std::optional<SecretText>)> done) override;
   // Statuses of session writes are not reported. `done` (optional) runs
   // afterwards.
   void keepSession(std::string origin, std::string id, SecretText token) override;
@@ -126,8 +127,7 @@ class Keys final : public AccountKeeper, public PlaneKeeper, public TunnelKeeper
   // a time, in order, so a read that arrives while a prompt is up waits for
   // it and may then reuse it. Every call is answered exactly once, unless
   // the store goes away first: then none is answered.
-  void accountKey(std::string id, std::string reason,
-                  std::function<void(std::optional<SecretText>)> done) override;
+  void accountKey(std::string id, std::string reason, std::function<void(std::optional<SecretText>)> done) override;
   void accountKey(std::string id, std::function<void(std::optional<SecretText>)> done);
 
   // The presence request the prompt views draw and attach to.

@@ -17,10 +17,8 @@
 
 std::string Synced::words() const {
   switch (kind) {
-    case Kind::syncing:
-      return "Syncing purchased tunnels\u2026";
-    case Kind::nothingNew:
-      return "No new tunnels.";
+    case Kind::syncing: return "Syncing purchased tunnels\u2026";
+    case Kind::nothingNew: return "No new tunnels.";
     case Kind::arrived:
       return count == 1 ? std::string("1 tunnel arrived.") : std::to_string(count) + " tunnels arrived.";
     case Kind::failed:
@@ -63,7 +61,7 @@ struct TunnelKey {
 
 std::optional<TunnelKey> freshTunnelKey() {
   std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(EVP_PKEY_CTX_new_id(EVP_PKEY_X25519, nullptr),
-                                                                       EVP_PKEY_CTX_free);
+                                                                      EVP_PKEY_CTX_free);
   EVP_PKEY* raw = nullptr;
   if (!context || EVP_PKEY_keygen_init(context.get()) <= 0 || EVP_PKEY_keygen(context.get(), &raw) <= 0)
     return std::nullopt;
@@ -186,12 +184,13 @@ void Plane::attempt(std::shared_ptr<Errand> errand) {
   if (!key) return missed(errand->issued.id);
   errand->privateKey = std::move(key->privateKey);
   const PrivacyState state = privacy(errand->issued.id);
-  const nlohmann::json body = {{"tunnel", errand->issued.id}, {"key", key->publicKey},   {"by", errand->by},
-                               {"avoid", errand->avoid},      {"private_dns", state.privateDns},
-                               {"dns", state.dns},            {"allow", state.allow}, {"block", state.block}};
+  const nlohmann::json body = {
+      {"tunnel", errand->issued.id},     {"key", key->publicKey}, {"by", errand->by},     {"avoid", errand->avoid},
+      {"private_dns", state.privateDns}, {"dns", state.dns},      {"allow", state.allow}, {"block", state.block}};
   const std::string account = errand->accounts[errand->account];
-  client_->asAccount(account, "POST", std::string(issuePath), body, issuing,
-                     weakly(alive_, [this, errand](std::optional<PlaneAnswered> answer) { judge(errand, std::move(answer)); }));
+  client_->asAccount(
+      account, "POST", std::string(issuePath), body, issuing,
+      weakly(alive_, [this, errand](std::optional<PlaneAnswered> answer) { judge(errand, std::move(answer)); }));
 }
 
 void Plane::judge(std::shared_ptr<Errand> errand, std::optional<PlaneAnswered> answer) {
@@ -217,10 +216,11 @@ void Plane::judge(std::shared_ptr<Errand> errand, std::optional<PlaneAnswered> a
         if (parts_.errors) parts_.errors(std::string(hooksLine) + id + "\n");
       }
       std::string keyedConfig = keyed(config, errand->privateKey.view());
-      parts_.daemon->installIssued(std::move(keyedConfig), std::move(issuingAnswer->issued),
-                                   weakly(alive_, [this, errand, config = std::move(config)](DaemonFace::Installed outcome) mutable {
-                                     installed(errand, std::move(config), std::move(outcome));
-                                   }));
+      parts_.daemon->installIssued(
+          std::move(keyedConfig), std::move(issuingAnswer->issued),
+          weakly(alive_, [this, errand, config = std::move(config)](DaemonFace::Installed outcome) mutable {
+            installed(errand, std::move(config), std::move(outcome));
+          }));
       return;
     }
     case 404:
@@ -231,10 +231,8 @@ void Plane::judge(std::shared_ptr<Errand> errand, std::optional<PlaneAnswered> a
         return attempt(std::move(errand));
       }
       return hold(id, longHold);
-    case 409:
-      return hold(id, longHold);
-    default:
-      return missed(id);
+    case 409: return hold(id, longHold);
+    default: return missed(id);
   }
 }
 
@@ -242,8 +240,7 @@ void Plane::installed(std::shared_ptr<Errand> errand, std::string config, Daemon
   errand->privateKey.wipe();
   const std::string& id = errand->issued.id;
   switch (outcome.kind) {
-    case DaemonFace::Installed::Kind::ok:
-      return hold(id, installedHold);
+    case DaemonFace::Installed::Kind::ok: return hold(id, installedHold);
     case DaemonFace::Installed::Kind::refused:
       if (parts_.errors) parts_.errors(std::string(refusedLine) + outcome.words + "\n");
       return missed(id);
@@ -349,13 +346,13 @@ void Plane::keepListed(std::shared_ptr<SyncRun> run, std::shared_ptr<std::vector
   owners_[record.id] = run->accounts[run->account];
   holds_.erase(record.id);
   parts_.daemon->keepIssued(record, weakly(alive_, [this, run, listed, next](std::optional<std::string> refusal) {
-    const std::string id = unicode::lower((*listed)[next].id);
-    if (!refusal && !run->known.contains(id)) {
-      fresh_.insert(id);
-      ++run->count;
-    }
-    keepListed(run, listed, next + 1);
-  }));
+                              const std::string id = unicode::lower((*listed)[next].id);
+                              if (!refusal && !run->known.contains(id)) {
+                                fresh_.insert(id);
+                                ++run->count;
+                              }
+                              keepListed(run, listed, next + 1);
+                            }));
 }
 
 void Plane::finishSync(std::shared_ptr<SyncRun> run) {

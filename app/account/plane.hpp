@@ -36,7 +36,7 @@
 struct Synced {
   enum class Kind { arrived, failed, syncing, nothingNew };
   Kind kind = Kind::nothingNew;
-  int count = 0;                // tunnels that arrived
+  int count = 0;                 // tunnels that arrived
   std::optional<Missed> missed;  // why it failed
 
   // The shortest showing of `syncing`, and how long an outcome stays.

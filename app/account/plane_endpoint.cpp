@@ -6,9 +6,8 @@
 bool PlaneEndpoint::https(std::string_view origin) {
   constexpr std::string_view scheme = "https://";
   return origin.size() >= scheme.size() &&
-         std::equal(scheme.begin(), scheme.end(), origin.begin(), [](char want, char got) {
-           return want == std::tolower(static_cast<unsigned char>(got));
-         });
+         std::equal(scheme.begin(), scheme.end(), origin.begin(),
+                    [](char want, char got) { return want == std::tolower(static_cast<unsigned char>(got)); });
 }
 
 PlaneEndpoint PlaneEndpoint::chosen(bool harness, const Setting& setting,

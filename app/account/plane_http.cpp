@@ -67,7 +67,8 @@ void takeAnswer(QNetworkReply* reply, QObject* context, std::chrono::millisecond
   });
 }
 
-PlaneHttp::PlaneHttp(const PlaneEndpoint& endpoint, std::chrono::milliseconds timeout, std::chrono::milliseconds deadline)
+PlaneHttp::PlaneHttp(const PlaneEndpoint& endpoint, std::chrono::milliseconds timeout,
+                     std::chrono::milliseconds deadline)
     : tls_(planeTls(endpoint)), deadline_(deadline), manager_(std::make_unique<QNetworkAccessManager>()) {
   manager_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
   manager_->setTransferTimeout(static_cast<int>(timeout.count()));
@@ -86,26 +87,24 @@ void PlaneHttp::send(PlaneRequest request, Done done) {
   // Signatures and sessions never go in the clear, whatever the origin.
   if (!url.isValid() || url.isRelative() || url.host().isEmpty() || url.scheme() != QLatin1String("https")) {
     // Answered on a later turn, as every other outcome is.
-    QMetaObject::invokeMethod(manager_.get(), [done = std::move(done)] { done(std::nullopt); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        manager_.get(), [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
     return;
   }
   QNetworkRequest built = planeRequest(url, tls_);
   if (request.bearer)
-    built.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray(request.bearer->view().data(),
-                                                                            static_cast<qsizetype>(request.bearer->view().size())));
+    built.setRawHeader("Authorization",
+                       QByteArray("Bearer ") + QByteArray(request.bearer->view().data(),
+                                                          static_cast<qsizetype>(request.bearer->view().size())));
   QByteArray body;
   if (request.json) {
     built.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     body = QByteArray(request.json->data(), static_cast<qsizetype>(request.json->size()));
   }
   QNetworkReply* reply = nullptr;
-  if (request.method == "GET")
-    reply = manager_->get(built);
-  else if (request.method == "POST")
-    reply = manager_->post(built, body);
-  else
-    reply = manager_->sendCustomRequest(built, QByteArray::fromStdString(request.method), body);
+  if (request.method == "GET") reply = manager_->get(built);
+  else if (request.method == "POST") reply = manager_->post(built, body);
+  else reply = manager_->sendCustomRequest(built, QByteArray::fromStdString(request.method), body);
   takeAnswer(reply, manager_.get(), deadline_, planeAnswerCap, [done = std::move(done)](PlaneBody taken) mutable {
     // Let go of what the caller's callback holds as soon as it has run.
     const Done answer = std::move(done);

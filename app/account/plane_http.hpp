@@ -43,11 +43,11 @@ inline constexpr std::chrono::milliseconds planeDeadline{60'000};
 
 // What came of one request whose answer is read into memory.
 struct PlaneBody {
-  QVariant status;      // the HTTP status; invalid when none came
-  QByteArray body;      // empty when the answer grew past the cap
+  QVariant status;  // the HTTP status; invalid when none came
+  QByteArray body;  // empty when the answer grew past the cap
   bool tooLarge = false;
-  bool late = false;    // the deadline passed first
-  QString error;        // Qt's words for the failure, if any
+  bool late = false;  // the deadline passed first
+  QString error;      // Qt's words for the failure, if any
 };
 
 // Reads `reply`'s answer as it arrives, keeping at most `most` bytes:

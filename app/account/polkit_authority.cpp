@@ -80,7 +80,8 @@ PresenceAuthority::Probe probeAnswer(const QDBusMessage& reply) {
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
     return std::unexpected(std::string("polkit's list of actions could not be read"));
   const auto actions = reply.arguments().at(0).value<QDBusArgument>();
-  if (actions.currentType() != QDBusArgument::ArrayType || actions.currentSignature() != QLatin1String("a(ssssssuuua{ss})"))
+  if (actions.currentType() != QDBusArgument::ArrayType ||
+      actions.currentSignature() != QLatin1String("a(ssssssuuua{ss})"))
     return std::unexpected(std::string("polkit's list of actions could not be read"));
   bool found = false;
   actions.beginArray();
@@ -101,7 +102,8 @@ PresenceAuthority::Probe probeAnswer(const QDBusMessage& reply) {
 PresenceAuthority::Checked checkedOf(const QDBusMessage& reply) {
   using Verdict = PresenceAuthority::Verdict;
   if (reply.type() == QDBusMessage::ErrorMessage) {
-    if (reply.errorName() == QLatin1String("org.freedesktop.PolicyKit1.Error.Cancelled")) return {Verdict::cancelled, {}};
+    if (reply.errorName() == QLatin1String("org.freedesktop.PolicyKit1.Error.Cancelled"))
+      return {Verdict::cancelled, {}};
     return {Verdict::failed, errorWords(reply)};
   }
   const PresenceAuthority::Checked unreadable{Verdict::failed, "polkit's answer could not be read"};
@@ -123,8 +125,7 @@ PresenceAuthority::Checked checkedOf(const QDBusMessage& reply) {
 }  // namespace
 
 PolkitAuthority::PolkitAuthority(const QString& address, seams::Timeline* timeline)
-    : timeline(timeline),
-      bus(address.isEmpty() ? QDBusConnection::systemBus() : QDBusConnection(QString())) {
+    : timeline(timeline), bus(address.isEmpty() ? QDBusConnection::systemBus() : QDBusConnection(QString())) {
   if (!address.isEmpty()) {
     privateName = QStringLiteral("bramblecot-polkit-%1").arg(quintptr(this));
     bus = QDBusConnection::connectToBus(address, privateName);
@@ -179,8 +180,7 @@ void PolkitAuthority::evaluate(const std::shared_ptr<Presence::Context>& context
     return later([done = std::move(done)] { done({Verdict::failed, "the system bus cannot be reached"}); });
   if (checks.contains(key))
     return later([done = std::move(done)] { done({Verdict::failed, "this prompt is already being checked"}); });
-  const QString cancellation =
-      QStringLiteral("bramblecot-%1-%2").arg(qint64(::getpid())).arg(qulonglong(++serial));
+  const QString cancellation = QStringLiteral("bramblecot-%1-%2").arg(qint64(::getpid())).arg(qulonglong(++serial));
   checks[key] = Check{cancellation, std::move(done)};
   QDBusMessage call = authorityCall("CheckAuthorization");
   call << subjectOf(bus.baseService()) << QString::fromLatin1(action) << noDetails() << allowUserInteraction

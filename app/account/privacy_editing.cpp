@@ -207,8 +207,8 @@ PrivacyEditing::PrivacyEditing(std::vector<PrivacyKind> kinds, PrivacyState held
     if (!refusal) editor_->setHeld(state);
     return refusal;
   };
-  editor_ = std::make_unique<PrivacyEditor>(std::move(kinds), std::move(held), std::move(keeping),
-                                            std::move(runningAs), std::move(hush));
+  editor_ = std::make_unique<PrivacyEditor>(std::move(kinds), std::move(held), std::move(keeping), std::move(runningAs),
+                                            std::move(hush));
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -255,12 +255,13 @@ PrivacyEditing::PrivacyEditing(std::vector<PrivacyKind> kinds, PrivacyState held
   titleRow->addWidget(dnsTitle_);
   titleRow->addStretch(1);
   dnsWords->addLayout(titleRow);
-  dnsNote_ = words(QStringLiteral("Resolve names through the tunnel, and filter what resolves."), Theme::cardNote(), this);
+  dnsNote_ = words(QStringLiteral("Resolve names through the tunnel, and filter what resolves."), Theme::cardNote(),
+                   this);
   dnsWords->addWidget(dnsNote_);
   dnsRow->addLayout(dnsWords, 1);
   dnsRow->addSpacing(8);
-  dnsSwitch_ = new SwitchToggle(editor_->current().privateDns, [this](bool on) { editor_->setPrivateDns(on); }, this,
-                                timeline_);
+  dnsSwitch_ = new SwitchToggle(
+      editor_->current().privateDns, [this](bool on) { editor_->setPrivateDns(on); }, this, timeline_);
   dnsSwitch_->setAccessibleName(QStringLiteral("Private DNS"));
   dnsRow->addWidget(dnsSwitch_, 0, Qt::AlignVCenter);
   column->addLayout(dnsRow);
@@ -309,8 +310,8 @@ PrivacyEditing::PrivacyEditing(std::vector<PrivacyKind> kinds, PrivacyState held
     row->addWidget(label, 1);
     row->addSpacing(8);
     const std::string code = kind.code;
-    auto* toggle = new SwitchToggle(editor_->filterOn(code), [this, code](bool on) { editor_->setFilter(code, on); },
-                                    filters_, timeline_);
+    auto* toggle = new SwitchToggle(
+        editor_->filterOn(code), [this, code](bool on) { editor_->setFilter(code, on); }, filters_, timeline_);
     toggle->setTint(&Theme::filter);
     toggle->setAccessibleName(qtext(kind.label));
     kindSwitches_.push_back(toggle);

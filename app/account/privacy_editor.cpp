@@ -138,7 +138,8 @@ std::vector<std::string> PrivacyEditor::lines(std::string_view text) {
     std::size_t first = start, last = end;
     while (first < last && blank(all[first])) ++first;
     while (last > first && blank(all[last - 1])) --last;
-    if (first < last) out.push_back(unicode::lower_full(unicode::encode(std::u32string_view(all).substr(first, last - first))));
+    if (first < last)
+      out.push_back(unicode::lower_full(unicode::encode(std::u32string_view(all).substr(first, last - first))));
   };
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (!lineBreak(all[i])) continue;

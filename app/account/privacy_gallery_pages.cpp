@@ -11,8 +11,11 @@ namespace {
 // The editor on a card as its Edit tunnels row shows it. `refused` is
 // typed into the always-allowed box and committed.
 void editorPage(std::vector<GalleryPage>& pages, const QString& name, PrivacyState held,
-                std::optional<PrivacyState> runningAs, std::vector<PrivacyKind> kinds, std::string refused, int height) {
-  pages.push_back({name, QSize(460, height), {},
+                std::optional<PrivacyState> runningAs, std::vector<PrivacyKind> kinds, std::string refused,
+                int height) {
+  pages.push_back({name,
+                   QSize(460, height),
+                   {},
                    [=](ColorScheme s) -> std::unique_ptr<QWidget> {
                      auto root = std::make_unique<Ground>(nullptr, Motion::eventLoop());
                      root->setScheme(s);

@@ -103,10 +103,14 @@ std::optional<PrivacyState> PrivacyState::fromJson(std::string_view text) {
 
 const std::vector<PrivacyKind>& PrivacyKind::offered() {
   static const std::vector<PrivacyKind> kinds = {
-      {"ads", "Ads & popups"},         {"tracking", "Tracking"},
-      {"threats", "Malware & scams"},  {"adult", "Adult content"},
-      {"piracy", "Piracy & torrents"}, {"gambling", "Gambling"},
-      {"drugs", "Drugs"},              {"videosocial", "Video social apps"},
+      {"ads", "Ads & popups"},
+      {"tracking", "Tracking"},
+      {"threats", "Malware & scams"},
+      {"adult", "Adult content"},
+      {"piracy", "Piracy & torrents"},
+      {"gambling", "Gambling"},
+      {"drugs", "Drugs"},
+      {"videosocial", "Video social apps"},
   };
   return kinds;
 }

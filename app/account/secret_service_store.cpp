@@ -102,7 +102,7 @@ struct SecretServiceStore::Session {
     service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, cancellable, error.out());
     if (!service) {
       status = g_error_matches(error.error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ? keychain::unlockDismissed
-                                                                             : keychain::noService;
+                                                                              : keychain::noService;
       return nullptr;
     }
     gchar* owner = g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service));
@@ -177,55 +177,63 @@ KeychainStatus SecretServiceStore::keep(const KeychainItem& item, std::span<cons
 
 KeychainStatus SecretServiceStore::remove(const KeychainItem& item) {
   const Attributes attributes(item);
-  return session_->call<KeychainStatus>([](KeychainStatus why) { return why; },
-                                        [&](SecretService* service, Error& error) {
-                                          if (secret_service_clear_sync(service, schema(), attributes.table,
-                                                                        session_->cancellable, error.out()))
-                                            return keychain::stored;
-                                          return error.error ? statusOf(error.error) : keychain::notFound;
-                                        });
+  return session_->call<KeychainStatus>(
+      [](KeychainStatus why) { return why; },
+      [&](SecretService* service, Error& error) {
+        if (secret_service_clear_sync(service, schema(), attributes.table, session_->cancellable, error.out()))
+          return keychain::stored;
+        return error.error ? statusOf(error.error) : keychain::notFound;
+      });
 }
 
 SecretStore::Read SecretServiceStore::read(const KeychainItem& item) {
   const Attributes attributes(item);
-  return session_->call<Read>([](KeychainStatus why) { return Read{why, {}}; }, [&](SecretService* service, Error& error) {
-    SecretValue* value =
-        secret_service_lookup_sync(service, schema(), attributes.table, session_->cancellable, error.out());
-    if (!value) return Read{error.error ? statusOf(error.error) : keychain::notFound, {}};
-    gsize length = 0;
-    const gchar* bytes = secret_value_get(value, &length);
-    Read read{keychain::stored, SecretText(length)};
-    if (bytes) read.secret.text().assign(bytes, length);
-    // Freed at once; libsecret wipes its own copy.
-    secret_value_unref(value);
-    return read;
-  });
+  return session_->call<Read>(
+      [](KeychainStatus why) {
+        return Read{why, {}};
+      },
+      [&](SecretService* service, Error& error) {
+        SecretValue* value = secret_service_lookup_sync(service, schema(), attributes.table, session_->cancellable,
+                                                        error.out());
+        if (!value) return Read{error.error ? statusOf(error.error) : keychain::notFound, {}};
+        gsize length = 0;
+        const gchar* bytes = secret_value_get(value, &length);
+        Read read{keychain::stored, SecretText(length)};
+        if (bytes) read.secret.text().assign(bytes, length);
+        // Freed at once; libsecret wipes its own copy.
+        secret_value_unref(value);
+        return read;
+      });
 }
 
 SecretStore::Listing SecretServiceStore::list(std::string_view service_) {
   const std::string serviceName(service_);
   const Attributes attributes(serviceName);
-  return session_->call<Listing>([](KeychainStatus why) { return Listing{why, {}}; }, [&](SecretService* service,
-                                                                                           Error& error) {
-    // The unlock may fail (a dismissed prompt, no display); the items then
-    // come back from a keyring not unlocked since its keeper started with
-    // their attributes hashed, which the loop below refuses.
-    GList* found = secret_service_search_sync(service, listingSchema(), attributes.table,
-                                              static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
-                                              session_->cancellable, error.out());
-    if (error.error) return Listing{statusOf(error.error), {}};
-    Listing listing{keychain::stored, {}};
-    for (GList* each = found; each; each = each->next) {
-      GHashTable* itemAttributes = secret_item_get_attributes(SECRET_ITEM(each->data));
-      const auto* account = static_cast<const char*>(g_hash_table_lookup(itemAttributes, accountAttribute));
-      if (account) listing.accounts.emplace_back(account);
-      g_hash_table_unref(itemAttributes);
-      if (!account) {
-        listing = {keychain::attributesHidden, {}};
-        break;
-      }
-    }
-    g_list_free_full(found, g_object_unref);
-    return listing;
-  });
+  return session_->call<Listing>(
+      [](KeychainStatus why) {
+        return Listing{why, {}};
+      },
+      [&](SecretService* service, Error& error) {
+        // The unlock may fail (a dismissed prompt, no display); the items then
+        // come back from a keyring not unlocked since its keeper started with
+        // their attributes hashed, which the loop below refuses.
+        GList* found = secret_service_search_sync(
+            service, listingSchema(), attributes.table,
+            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), session_->cancellable,
+            error.out());
+        if (error.error) return Listing{statusOf(error.error), {}};
+        Listing listing{keychain::stored, {}};
+        for (GList* each = found; each; each = each->next) {
+          GHashTable* itemAttributes = secret_item_get_attributes(SECRET_ITEM(each->data));
+          const auto* account = static_cast<const char*>(g_hash_table_lookup(itemAttributes, accountAttribute));
+          if (account) listing.accounts.emplace_back(account);
+          g_hash_table_unref(itemAttributes);
+          if (!account) {
+            listing = {keychain::attributesHidden, {}};
+            break;
+          }
+        }
+        g_list_free_full(found, g_object_unref);
+        return listing;
+      });
 }

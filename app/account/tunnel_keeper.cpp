@@ -94,18 +94,17 @@ void Keys::keep(TunnelConfig config, std::optional<std::string> remote,
   std::string name = offeredName();
   // The policy goes separately, once the tunnel exists.
   std::string text = TunnelConfig::Policy::stripped(config.text);
-  daemon_->addTunnel(
-      name, std::move(text), std::move(remote),
-      weakly(alive_, [this, name, id = config.id, policy = config.policy,
-              done = std::move(done)](DaemonFace::Words refusal) mutable {
-        if (refusal) return done(std::move(refusal));
-        if (interfaces_[id] != name) {
-          interfaces_[id] = name;
-          tell();
-        }
-        if (!policy) return done(std::nullopt);
-        applyPolicy(name, *policy, [done = std::move(done)] { done(std::nullopt); });
-      }));
+  daemon_->addTunnel(name, std::move(text), std::move(remote),
+                     weakly(alive_, [this, name, id = config.id, policy = config.policy,
+                                     done = std::move(done)](DaemonFace::Words refusal) mutable {
+                       if (refusal) return done(std::move(refusal));
+                       if (interfaces_[id] != name) {
+                         interfaces_[id] = name;
+                         tell();
+                       }
+                       if (!policy) return done(std::nullopt);
+                       applyPolicy(name, *policy, [done = std::move(done)] { done(std::nullopt); });
+                     }));
 }
 
 void Keys::applyPolicy(const std::string& tunnel, const TunnelConfig::Policy& policy, std::function<void()> then) {
@@ -113,7 +112,7 @@ void Keys::applyPolicy(const std::string& tunnel, const TunnelConfig::Policy& po
   for (const std::string& ssid : policy.exceptOn) places.emplace_back(ssid, std::nullopt);
   daemon_->setPolicy(tunnel, Proto::TunnelPolicy(policy.autoOn, places),
                      weakly(alive_, [this, tunnel, places, autoOn = policy.autoOn,
-                             then = std::move(then)](DaemonFace::Words refusal) mutable {
+                                     then = std::move(then)](DaemonFace::Words refusal) mutable {
                        if (!refusal || !autoOn) return then();
                        // Once more without auto-on; a second refusal is not reported.
                        daemon_->setPolicy(tunnel, Proto::TunnelPolicy(false, places),
@@ -123,9 +122,8 @@ void Keys::applyPolicy(const std::string& tunnel, const TunnelConfig::Policy& po
 
 void Keys::material(std::function<void(std::optional<Material>)> done) {
   if (!daemon_) return done(std::nullopt);
-  daemon_->material(weakly(alive_, [done = std::move(done)](std::optional<Material> material) mutable {
-    done(std::move(material));
-  }));
+  daemon_->material(weakly(
+      alive_, [done = std::move(done)](std::optional<Material> material) mutable { done(std::move(material)); }));
 }
 
 std::optional<std::string> Keys::interface(const std::string& configId) const {

@@ -84,8 +84,8 @@ QString ConfigEditing::Hooks::kept() const {
 
 // --- The sheet.
 
-ConfigEditing::ConfigEditing(Store store, const Proto::TunnelState& tunnel, std::vector<Syntax::Clash> clashes,
-                             Row row, std::function<void()> changed)
+ConfigEditing::ConfigEditing(Store store, const Proto::TunnelState& tunnel, std::vector<Syntax::Clash> clashes, Row row,
+                             std::function<void()> changed)
     : store(std::move(store)),
       isPurchased(tunnel.issued.has_value()),
       tunnelSlot(tunnel.slot),
@@ -123,15 +123,15 @@ void ConfigEditing::appear() {
   loading = true;
   if (local) return readFarSide();
   store.config(false, weakly(alive, [this](Store::Text text) {
-    if (text) {
-      const QString read = fromWire(*text);
-      local = Draft{read, read};
-    } else {
-      refusal = fromWire(text.error().words);
-    }
-    tell();
-    readFarSide();
-  }));
+                 if (text) {
+                   const QString read = fromWire(*text);
+                   local = Draft{read, read};
+                 } else {
+                   refusal = fromWire(text.error().words);
+                 }
+                 tell();
+                 readFarSide();
+               }));
 }
 
 void ConfigEditing::readFarSide() {
@@ -140,20 +140,20 @@ void ConfigEditing::readFarSide() {
     return tell();
   }
   store.config(true, weakly(alive, [this](Store::Text text) {
-    loading = false;
-    if (text) {
-      const QString read = fromWire(*text);
-      remote = Draft{read, read};
-    } else if (text.error().kind == DaemonFace::Refused::Kind::daemonError) {
-      // The daemon keeps no far side for this tunnel: an empty file.
-      remote = Draft{};
-    } else {
-      // Unheard is not empty: no draft, so nothing can overwrite a file
-      // the user never saw.
-      refusal = fromWire(text.error().words);
-    }
-    tell();
-  }));
+                 loading = false;
+                 if (text) {
+                   const QString read = fromWire(*text);
+                   remote = Draft{read, read};
+                 } else if (text.error().kind == DaemonFace::Refused::Kind::daemonError) {
+                   // The daemon keeps no far side for this tunnel: an empty file.
+                   remote = Draft{};
+                 } else {
+                   // Unheard is not empty: no draft, so nothing can overwrite a file
+                   // the user never saw.
+                   refusal = fromWire(text.error().words);
+                 }
+                 tell();
+               }));
 }
 
 void ConfigEditing::pick(Side side) {
@@ -229,8 +229,7 @@ void ConfigEditing::save() {
   } else {
     const Side side = shown;
     const QString sent = draft(side)->text;
-    store.writeConfig(sent.toStdString(), side == Side::remote,
-                      weakly(alive, [this, side, sent](Store::Written words) {
+    store.writeConfig(sent.toStdString(), side == Side::remote, weakly(alive, [this, side, sent](Store::Written words) {
                         if (words) {
                           refusal = fromWire(*words);
                         } else if (std::optional<Draft>& written = draftOf(side)) {
@@ -258,9 +257,7 @@ const QString ConfigEditing::farNote = QStringLiteral(
     "This Mac never runs this half. It is kept here so you can hand it to the machine on the far side \u2014 "
     "editing it changes nothing about the tunnel running here.");
 
-QString ConfigEditing::saveTitle() const {
-  return unsaved() ? QStringLiteral("Save\u2026") : QStringLiteral("Save");
-}
+QString ConfigEditing::saveTitle() const { return unsaved() ? QStringLiteral("Save\u2026") : QStringLiteral("Save"); }
 
 QString ConfigEditing::copyLabel() const {
   return shown == Side::local ? QStringLiteral("Copy this file") : QStringLiteral("Copy the far side's file");

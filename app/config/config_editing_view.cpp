@@ -83,7 +83,8 @@ class SaveButton : public QAbstractButton {
   QSize sizeHint() const override {
     const QFontMetricsF metrics(font());
     // Room for the longer title, so the button keeps its width as it changes.
-    const double words = std::max(metrics.horizontalAdvance(QStringLiteral("Save\u2026")), metrics.horizontalAdvance(text()));
+    const double words = std::max(metrics.horizontalAdvance(QStringLiteral("Save\u2026")),
+                                  metrics.horizontalAdvance(text()));
     return QSize(int(std::ceil(words + 28)), 28);
   }
 
@@ -187,7 +188,8 @@ ConfigEditingView::ConfigEditingView(ConfigEditing::Store store, const Proto::Tu
   if (!sheet->purchased()) {
     QStringList titles;
     for (ConfigEditing::Side side : ConfigEditing::sides) titles << ConfigEditing::title(side);
-    sidePicker = new SegmentedPicker(titles, [this](int index) { sheet->pick(ConfigEditing::sides[std::size_t(index)]); }, this);
+    sidePicker = new SegmentedPicker(
+        titles, [this](int index) { sheet->pick(ConfigEditing::sides[std::size_t(index)]); }, this);
     column->addWidget(sidePicker, 0, Qt::AlignLeft);
   }
 
@@ -305,7 +307,8 @@ ConfigTextView::Inputs ConfigEditingView::editorInputs(const QString& text, cons
 
 ConfigTextView* ConfigEditingView::makeEditor(const QString& text, const QString& disk, bool hook,
                                               std::function<void(const QString&)> set,
-                                              std::vector<Syntax::Clash> clashes, std::optional<QString> placeholderText) {
+                                              std::vector<Syntax::Clash> clashes,
+                                              std::optional<QString> placeholderText) {
   return new ConfigTextView(editorInputs(text, disk, std::move(set), std::move(clashes), std::move(placeholderText)),
                             hook);
 }
@@ -344,9 +347,9 @@ void ConfigEditingView::refreshFileFace() {
     return;
   }
   if (fileView && fileSide == side) {
-    ConfigTextView::Inputs in = editorInputs(draft->text, draft->disk,
-                                             [this, side](const QString& text) { sheet->edit(side, text); },
-                                             sheet->clashes(side), std::nullopt);
+    ConfigTextView::Inputs in = editorInputs(
+        draft->text, draft->disk, [this, side](const QString& text) { sheet->edit(side, text); }, sheet->clashes(side),
+        std::nullopt);
     fileView->setInputs(std::move(in));
     return;
   }
@@ -354,8 +357,9 @@ void ConfigEditingView::refreshFileFace() {
   // caret, scroll) carries into the other.
   clearFace();
   fileSide = side;
-  fileView = makeEditor(draft->text, draft->disk, false, [this, side](const QString& text) { sheet->edit(side, text); },
-                        sheet->clashes(side), std::nullopt);
+  fileView = makeEditor(
+      draft->text, draft->disk, false, [this, side](const QString& text) { sheet->edit(side, text); },
+      sheet->clashes(side), std::nullopt);
   faceColumn->addWidget(framed(fileView, 12, fileHeight, face));
 }
 
@@ -397,9 +401,10 @@ void ConfigEditingView::refreshHooksFace() {
       labelColumn->addWidget(label);
       labelColumn->addWidget(toggle);
       row->addWidget(labels, 0, Qt::AlignTop);
-      ConfigTextView* editor = makeEditor(hooks->values[std::size_t(index)], disk[std::size_t(index)], true,
-                                          [this, index](const QString& text) { sheet->editHook(index, text); }, {},
-                                          ConfigEditing::hookPlaceholder(index));
+      ConfigTextView* editor = makeEditor(
+          hooks->values[std::size_t(index)], disk[std::size_t(index)], true,
+          [this, index](const QString& text) { sheet->editHook(index, text); }, {},
+          ConfigEditing::hookPlaceholder(index));
       auto* frame = static_cast<FramedBox*>(framed(editor, 10, hookHeight, rowWidget));
       auto* dim = new Veil(10, frame);
       frame->installEventFilter(this);
@@ -414,9 +419,10 @@ void ConfigEditingView::refreshHooksFace() {
     row.toggle->setOn(armed);
     row.dim->setGeometry(row.frame->rect());
     row.dim->setLook(ConfigEditing::hookOpacity(armed), scheme);
-    ConfigTextView::Inputs in = editorInputs(hooks->values[std::size_t(index)], disk[std::size_t(index)],
-                                             [this, index](const QString& text) { sheet->editHook(index, text); }, {},
-                                             ConfigEditing::hookPlaceholder(index));
+    ConfigTextView::Inputs in = editorInputs(
+        hooks->values[std::size_t(index)], disk[std::size_t(index)],
+        [this, index](const QString& text) { sheet->editHook(index, text); }, {},
+        ConfigEditing::hookPlaceholder(index));
     row.editor->setInputs(std::move(in));
   }
 }
@@ -431,7 +437,8 @@ void ConfigEditingView::refreshRefusal() {
     leaving->withdraw([leaving] { leaving->deleteLater(); });
   }
   if (!words) return;
-  refusal = new RefusalCard(*words, [this] { sheet->dismiss(); }, this, timeline);
+  refusal = new RefusalCard(
+      *words, [this] { sheet->dismiss(); }, this, timeline);
   refusal->setScheme(scheme);
   refusalSlot->addWidget(refusal);
   refusal->present();

@@ -66,8 +66,8 @@ class ConfigEditingView : public QWidget {
   static constexpr double pickerWidth = 160;
 
   ConfigEditingView(ConfigEditing::Store store, const Proto::TunnelState& tunnel, std::vector<Syntax::Clash> clashes,
-                    ConfigEditing::Row row, QWidget* parent = nullptr,
-                    Motion::Timeline& timeline = Motion::eventLoop(), CopyOutside copying = {});
+                    ConfigEditing::Row row, QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop(),
+                    CopyOutside copying = {});
   ~ConfigEditingView() override;
 
   ConfigEditing& model() { return *sheet; }
@@ -99,8 +99,9 @@ class ConfigEditingView : public QWidget {
   // and the sheet's looks, escape and refusals.
   ConfigTextView::Inputs editorInputs(const QString& text, const QString& disk, std::function<void(const QString&)> set,
                                       std::vector<Syntax::Clash> clashes, std::optional<QString> placeholderText);
-  ConfigTextView* makeEditor(const QString& text, const QString& disk, bool hook, std::function<void(const QString&)> set,
-                             std::vector<Syntax::Clash> clashes, std::optional<QString> placeholder);
+  ConfigTextView* makeEditor(const QString& text, const QString& disk, bool hook,
+                             std::function<void(const QString&)> set, std::vector<Syntax::Clash> clashes,
+                             std::optional<QString> placeholder);
   QWidget* framed(QWidget* content, double radius, double height, QWidget* parent);
   QWidget* loading(double height);
   void clearFace();

@@ -50,9 +50,7 @@ const QFont& ConfigTextView::noteFont() {
 // The change rail: bars in the left gutter. Takes no clicks.
 class ConfigTextView::Rail final : public QWidget {
  public:
-  explicit Rail(ConfigTextView& view) : QWidget(&view), view_(view) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
+  explicit Rail(ConfigTextView& view) : QWidget(&view), view_(view) { setAttribute(Qt::WA_TransparentForMouseEvents); }
   QColor colour = systemOrange;
 
  protected:

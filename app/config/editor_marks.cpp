@@ -13,7 +13,7 @@ bool endsLine(QChar unit) {
 }  // namespace
 
 const std::vector<Syntax::Span>& EditorMarks::clashed(const QString& text, int revision,
-                                                       const std::vector<Syntax::Clash>& clashes) {
+                                                      const std::vector<Syntax::Clash>& clashes) {
   if (clashedRevision_ == revision && clashedBy_ == clashes) return clashed_;
   clashed_.clear();
   if (!hook_) {

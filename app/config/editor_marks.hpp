@@ -26,11 +26,13 @@ class EditorMarks {
 
   // One clash span per clash whose line Syntax::clashLine finds, in the
   // order of `clashes`; none in hook mode.
-  const std::vector<Syntax::Span>& clashed(const QString& text, int revision, const std::vector<Syntax::Clash>& clashes);
+  const std::vector<Syntax::Span>& clashed(const QString& text, int revision,
+                                           const std::vector<Syntax::Clash>& clashes);
 
   // The full ranges (terminators included) of the editor's lines whose
   // numbers the diff against `disk` reports, in line order.
-  const std::vector<Syntax::Range>& changedLines(const QString& text, int revision, const QString& disk, int diskRevision);
+  const std::vector<Syntax::Range>& changedLines(const QString& text, int revision, const QString& disk,
+                                                 int diskRevision);
 
   // One note per span of `text` whose ink has one, in span order.
   static std::vector<Note> notes(QStringView text, const std::vector<Syntax::Span>& spans);

@@ -17,14 +17,10 @@ InkStyle EditorPalette::style(const Syntax::Ink& ink) const {
       if (ink.slot == 0 || tunnels.empty()) return {tint, true, false};
       return {tunnels[std::size_t(ink.slot) % tunnels.size()], true, false};
     }
-    case Kind::comment:
-      return {tertiary, false, false};
-    case Kind::key:
-      return {label, false, false};
-    case Kind::value:
-      return {secondary, false, false};
-    default:
-      return {warning, false, ink.struck()};
+    case Kind::comment: return {tertiary, false, false};
+    case Kind::key: return {label, false, false};
+    case Kind::value: return {secondary, false, false};
+    default: return {warning, false, ink.struck()};
   }
 }
 

@@ -70,7 +70,8 @@ bool EditorText::change(const QString& documentRaw, int at, const std::vector<QS
   const int headLimit = std::clamp(at, 0, std::min(oldSize, newSize));
   while (head < headLimit && raw_[head] == documentRaw[head]) ++head;
   int tail = 0;
-  while (tail < std::min(oldSize, newSize) - head && raw_[oldSize - 1 - tail] == documentRaw[newSize - 1 - tail]) ++tail;
+  while (tail < std::min(oldSize, newSize) - head && raw_[oldSize - 1 - tail] == documentRaw[newSize - 1 - tail])
+    ++tail;
 
   const auto firstRemoved = std::lower_bound(breaks_.begin(), breaks_.end(), head);
   const auto pastRemoved = std::lower_bound(firstRemoved, breaks_.end(), oldSize - tail);

@@ -75,7 +75,9 @@ Motion::SteppedTimeline& stillTime() {
   static Motion::SteppedTimeline timeline;
   return timeline;
 }
-CopyConfirmation::Outside stillDesk() { return {&stillBoard(), &stillTime(), [] {}}; }
+CopyConfirmation::Outside stillDesk() {
+  return {&stillBoard(), &stillTime(), [] {}};
+}
 // Presses a copy button and lets its look settle on "Copied".
 void pressed(QAbstractButton* button) {
   button->click();
@@ -99,7 +101,7 @@ std::unique_ptr<QWidget> copyButtons(ColorScheme scheme) {
   discs->addStretch(1);
   column->addLayout(discs);
   for (bool press : {false, true}) {
-    auto* card = new CopyCard("bramblecot://import/v2/X", 
+    auto* card = new CopyCard("bramblecot://import/v2/X",
                               "Scan the QR code with a device that holds this Mac's recovery passphrase, or click to "
                               "copy the link.",
                               true, page.get(), stillDesk());
@@ -138,7 +140,9 @@ ConfigEditing::Store memoryStore(bool answers, std::optional<std::string> refusa
     if (!remote && refusal) return done(Text(std::unexpect, DaemonFace::Refused{*refusal}));
     done((remote ? farSample : sample).toStdString());
   };
-  store.writeConfig = [](std::string, bool, std::function<void(ConfigEditing::Store::Written)> done) { done(std::nullopt); };
+  store.writeConfig = [](std::string, bool, std::function<void(ConfigEditing::Store::Written)> done) {
+    done(std::nullopt);
+  };
   store.hooks = [answers, refusal](std::function<void(Text)> done) {
     if (!answers) return;
     if (refusal) return done(Text(std::unexpect, DaemonFace::Refused{*refusal}));
@@ -174,18 +178,16 @@ std::unique_ptr<QWidget> sheet(ColorScheme scheme, bool purchased, ConfigEditing
 }  // namespace
 
 void registerConfigGallery(std::vector<GalleryPage>& pages) {
-  pages.push_back({"config-editor", QSize(520, 470), {},
-                   [](ColorScheme s) { return editor(s, sample, false, 0); }});
-  pages.push_back({"config-editor-scrolled", QSize(520, 250), {},
-                   [](ColorScheme s) { return editor(s, sample, false, 0.5); }});
-  pages.push_back({"config-editor-hook", QSize(520, 130), {},
-                   [](ColorScheme s) {
-                     return editor(s, "ip link set dev wg0 mtu 1380\nsudo -n /usr/local/bin/route-fix wg0\n[Peer]\n# x\n",
-                                   true, 0);
-                   }});
+  pages.push_back({"config-editor", QSize(520, 470), {}, [](ColorScheme s) { return editor(s, sample, false, 0); }});
+  pages.push_back(
+      {"config-editor-scrolled", QSize(520, 250), {}, [](ColorScheme s) { return editor(s, sample, false, 0.5); }});
+  pages.push_back(
+      {"config-editor-hook", QSize(520, 130), {}, [](ColorScheme s) {
+         return editor(s, "ip link set dev wg0 mtu 1380\nsudo -n /usr/local/bin/route-fix wg0\n[Peer]\n# x\n", true, 0);
+       }});
   using Side = ConfigEditing::Side;
-  pages.push_back({"config-sheet-local", QSize(580, 490), {},
-                   [](ColorScheme s) { return sheet(s, false, memoryStore(true)); }});
+  pages.push_back(
+      {"config-sheet-local", QSize(580, 490), {}, [](ColorScheme s) { return sheet(s, false, memoryStore(true)); }});
   pages.push_back({"config-sheet-local-unsaved", QSize(580, 490), {}, [](ColorScheme s) {
                      return sheet(s, false, memoryStore(true), [](ConfigEditing& m) {
                        QString text = m.draft(Side::local)->text;
@@ -195,13 +197,13 @@ void registerConfigGallery(std::vector<GalleryPage>& pages) {
   pages.push_back({"config-sheet-remote", QSize(580, 540), {}, [](ColorScheme s) {
                      return sheet(s, false, memoryStore(true), [](ConfigEditing& m) { m.pick(Side::remote); });
                    }});
-  pages.push_back({"config-sheet-loading", QSize(580, 490), {},
-                   [](ColorScheme s) { return sheet(s, false, memoryStore(false)); }});
+  pages.push_back(
+      {"config-sheet-loading", QSize(580, 490), {}, [](ColorScheme s) { return sheet(s, false, memoryStore(false)); }});
   pages.push_back({"config-sheet-refused", QSize(580, 560), {}, [](ColorScheme s) {
                      return sheet(s, false, memoryStore(true, "The daemon is not answering."));
                    }});
-  pages.push_back({"config-sheet-hooks", QSize(580, 360), {},
-                   [](ColorScheme s) { return sheet(s, true, memoryStore(true)); }});
+  pages.push_back(
+      {"config-sheet-hooks", QSize(580, 360), {}, [](ColorScheme s) { return sheet(s, true, memoryStore(true)); }});
   pages.push_back({"config-sheet-hooks-unsaved", QSize(580, 360), {}, [](ColorScheme s) {
                      return sheet(s, true, memoryStore(true), [](ConfigEditing& m) {
                        m.setArmed(0, false);
@@ -213,7 +215,7 @@ void registerConfigGallery(std::vector<GalleryPage>& pages) {
                      return sheet(s, true, memoryStore(true, "no tunnel is named wg2"));
                    }});
   pages.push_back({"copy-buttons", QSize(420, 300), {}, copyButtons});
-  pages.push_back({"config-editor-placeholder", QSize(520, 60), {},
-                   [](ColorScheme s) { return editor(s, {}, false, 0); }});
+  pages.push_back(
+      {"config-editor-placeholder", QSize(520, 60), {}, [](ColorScheme s) { return editor(s, {}, false, 0); }});
   registerImportGallery(pages);
 }

@@ -151,9 +151,7 @@ void ImportBody::build() {
   choiceColumn->addWidget(orFirst);
   paste = new ChoiceCard(choices, timeline);
   paste->setObjectName("pasteCard");
-  connect(paste, &QAbstractButton::clicked, this, [this] {
-    model->takePasted();
-  });
+  connect(paste, &QAbstractButton::clicked, this, [this] { model->takePasted(); });
   choiceColumn->addWidget(paste);
   orSecond = new Rule(QStringLiteral("OR"), choices);
   choiceColumn->addWidget(orSecond);
@@ -175,7 +173,8 @@ void ImportBody::build() {
   auto* bottomLayout = new QHBoxLayout(bottomRow);
   bottomLayout->setContentsMargins(0, 4, 0, 0);
   bottomLayout->addStretch(1);
-  bottom = new CTA(QStringLiteral("Cancel"), false, [this] { model->closePanel(); }, bottomRow);
+  bottom = new CTA(
+      QStringLiteral("Cancel"), false, [this] { model->closePanel(); }, bottomRow);
   bottom->setObjectName("cancel");
   bottomLayout->addWidget(bottom);
   inset(bottomRow);
@@ -219,7 +218,8 @@ QWidget* ImportBody::buildReadCard() {
   openingLine = label(Theme::cta(), false, readButtons);
   openingLine->setText(QStringLiteral("Opening\u2026"));
   buttons->addWidget(openingLine, 0, Qt::AlignVCenter);
-  readSaver = new CTA(QStringLiteral("Save\u2026"), true, [this] { model->save(); }, readButtons);
+  readSaver = new CTA(
+      QStringLiteral("Save\u2026"), true, [this] { model->save(); }, readButtons);
   readSaver->setObjectName("readSave");
   buttons->addWidget(readSaver, 0, Qt::AlignVCenter);
   content->addWidget(readButtons);
@@ -250,8 +250,9 @@ QWidget* ImportBody::buildDraftCard() {
   guidance->setText(unbrokenHost(q(ImportModel::guidance())));
   content->addWidget(guidance);
 
-  picker = new SegmentedPicker({QStringLiteral("Local"), QStringLiteral("Remote")},
-                               [this](int index) { model->pickSide(index == 0 ? Side::local : Side::remote); }, draft);
+  picker = new SegmentedPicker(
+      {QStringLiteral("Local"), QStringLiteral("Remote")},
+      [this](int index) { model->pickSide(index == 0 ? Side::local : Side::remote); }, draft);
   picker->setFixedWidth(160);
   content->addWidget(picker, 0, Qt::AlignLeft);
 
@@ -273,7 +274,8 @@ QWidget* ImportBody::buildDraftCard() {
   copier->setObjectName("copyDisc");
   bottomLine->addWidget(copier, 0, Qt::AlignVCenter);
   bottomLine->addStretch(1);
-  draftSaver = new CTA(QStringLiteral("Save\u2026"), true, [this] { model->saveDraft(); }, draft);
+  draftSaver = new CTA(
+      QStringLiteral("Save\u2026"), true, [this] { model->saveDraft(); }, draft);
   draftSaver->setObjectName("draftSave");
   bottomLine->addWidget(draftSaver, 0, Qt::AlignVCenter);
   content->addLayout(bottomLine);
@@ -342,8 +344,7 @@ void ImportBody::pressDefault() {
     case Showing::draft:
       if (draftSaver->isEnabled()) model->saveDraft();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -484,9 +485,7 @@ void ImportBody::drawRows() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    auto* mark = new Glyph(added.why ? Symbols::warningFill
-                                     : Symbols::checkmarkCircleFill,
-                           15, true, 0, row);
+    auto* mark = new Glyph(added.why ? Symbols::warningFill : Symbols::checkmarkCircleFill, 15, true, 0, row);
     mark->setColour(added.why ? Theme::warn(scheme) : Theme::accent(scheme));
     line->addWidget(mark, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
@@ -506,7 +505,8 @@ void ImportBody::drawRows() {
     row->show();
   }
   if (!m.cancels()) {
-    auto* done = new CTA(QStringLiteral("Done"), true, [this] { model->closePanel(); }, rows);
+    auto* done = new CTA(
+        QStringLiteral("Done"), true, [this] { model->closePanel(); }, rows);
     done->setObjectName("rowsDone");
     done->setScheme(scheme);
     done->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -581,7 +581,8 @@ void ImportBody::drawDraft() {
     refusal = nullptr;
   }
   if (failure && !refusal) {
-    refusal = new RefusalCard(q(*failure), [this] { model->dismissFailure(); }, draft, timeline);
+    refusal = new RefusalCard(
+        q(*failure), [this] { model->dismissFailure(); }, draft, timeline);
     refusal->setScheme(scheme);
     refusalSlot->addWidget(refusal);
     refusal->show();

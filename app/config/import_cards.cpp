@@ -57,8 +57,8 @@ QSize Glyph::sizeHint() const {
 void Glyph::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  Symbols::paint(p, name, QRectF(rect()).center(), size, semibold ? Symbols::Weight::semibold : Symbols::Weight::regular,
-                 colour);
+  Symbols::paint(p, name, QRectF(rect()).center(), size,
+                 semibold ? Symbols::Weight::semibold : Symbols::Weight::regular, colour);
 }
 
 // ---- the choice card -------------------------------------------------------

@@ -137,8 +137,11 @@ void scannedRows(StillKeeper& store, ImportModel& model) {
     const char* id;
     const char* name;
     std::optional<std::string> refusal;
-  } codes[] = {{"ID1", "Home", {}}, {"ID2", "Studio", {}}, {"ID3", "Cabin", "wg3 is already in use"},
-               {"ID4", "Office", {}}, {"ID5", "Harbour", {}}};
+  } codes[] = {{"ID1", "Home", {}},
+               {"ID2", "Studio", {}},
+               {"ID3", "Cabin", "wg3 is already in use"},
+               {"ID4", "Office", {}},
+               {"ID5", "Harbour", {}}};
   for (const auto& code : codes) {
     model.read(configText(code.id, code.name));
     store.answerKeep(code.refusal);
@@ -151,9 +154,9 @@ void scannedRows(StillKeeper& store, ImportModel& model) {
 
 void registerImportGallery(std::vector<GalleryPage>& pages) {
   pages.push_back(page("import-choices", {}));
-  pages.push_back(page("import-paste-refused", [](StillKeeper&, ImportModel& m, ImportBody&) {
-    m.takePasted();
-  }, true, "https://example.com/not-a-link"));
+  pages.push_back(page(
+      "import-paste-refused", [](StillKeeper&, ImportModel& m, ImportBody&) { m.takePasted(); }, true,
+      "https://example.com/not-a-link"));
   pages.push_back(page("import-unlocking", [](StillKeeper&, ImportModel& m, ImportBody&) { m.openScanner(); }));
   pages.push_back(page("import-camera", [](StillKeeper& s, ImportModel& m, ImportBody&) {
     m.openScanner();
@@ -163,25 +166,31 @@ void registerImportGallery(std::vector<GalleryPage>& pages) {
     scannedRows(s, m);
     b.lens()->saw({QStringLiteral("https://example.com")});
   }));
-  pages.push_back(page("import-camera-rows-done", [](StillKeeper& s, ImportModel& m, ImportBody&) {
-    scannedRows(s, m);
-  }, false));
+  pages.push_back(page(
+      "import-camera-rows-done", [](StillKeeper& s, ImportModel& m, ImportBody&) { scannedRows(s, m); }, false));
   pages.push_back(page("import-key-refused", [](StillKeeper& s, ImportModel& m, ImportBody&) {
     m.openScanner();
     s.giveKey(false);
   }));
-  pages.push_back(page("import-link-opening", [](StillKeeper&, ImportModel& m, ImportBody&) {
-    m.takePasted();
-  }, true, sealedLink(configText("Q8WZ3KCF0D5M2TRV7XNB6HJ4PA", "Office"))));
-  pages.push_back(page("import-link-read", [](StillKeeper& s, ImportModel& m, ImportBody&) {
-    m.takePasted();
-    s.giveKey();
-  }, true, sealedLink(configText("Q8WZ3KCF0D5M2TRV7XNB6HJ4PA", "Office"))));
-  pages.push_back(page("import-link-older", [](StillKeeper& s, ImportModel& m, ImportBody&) {
-    m.takePasted();
-    s.giveKey();
-  }, true, sealedLink("[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\n[Peer]\n"
-                       "PublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\n")));
+  pages.push_back(page(
+      "import-link-opening", [](StillKeeper&, ImportModel& m, ImportBody&) { m.takePasted(); }, true,
+      sealedLink(configText("Q8WZ3KCF0D5M2TRV7XNB6HJ4PA", "Office"))));
+  pages.push_back(page(
+      "import-link-read",
+      [](StillKeeper& s, ImportModel& m, ImportBody&) {
+        m.takePasted();
+        s.giveKey();
+      },
+      true, sealedLink(configText("Q8WZ3KCF0D5M2TRV7XNB6HJ4PA", "Office"))));
+  pages.push_back(page(
+      "import-link-older",
+      [](StillKeeper& s, ImportModel& m, ImportBody&) {
+        m.takePasted();
+        s.giveKey();
+      },
+      true,
+      sealedLink("[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\n[Peer]\n"
+                 "PublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\n")));
   pages.push_back(page("import-file-read", [](StillKeeper& s, ImportModel& m, ImportBody&) {
     s.file = *TunnelConfig::read(configText("F2K9M3N4P5Q6R7S8T9V0W1X2Y3", "Home router"));
     m.appear();
@@ -205,9 +214,8 @@ void registerImportGallery(std::vector<GalleryPage>& pages) {
     s.materials.pop_front();
     done(material());
   };
-  pages.push_back(page("import-draft-local", [drafted](StillKeeper& s, ImportModel& m, ImportBody&) {
-    drafted(s, m);
-  }));
+  pages.push_back(
+      page("import-draft-local", [drafted](StillKeeper& s, ImportModel& m, ImportBody&) { drafted(s, m); }));
   pages.push_back(page("import-draft-remote-refused", [drafted](StillKeeper& s, ImportModel& m, ImportBody&) {
     drafted(s, m);
     m.pickSide(ImportModel::Side::remote);

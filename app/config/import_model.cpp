@@ -159,14 +159,14 @@ std::optional<std::string> ImportModel::unheld(const ImportLink& link) const {
          " does not hold. Enter that passphrase first, then try again.";
 }
 
-void ImportModel::open(const ImportLink& link,
-                       std::function<void(std::expected<TunnelConfig, std::string>)> done) {
+void ImportModel::open(const ImportLink& link, std::function<void(std::expected<TunnelConfig, std::string>)> done) {
   parts.store.accountKey(
       link.account, std::string(reason),
       [self = shared_from_this(), link, done = std::move(done)](std::optional<SecretText> key) {
         if (!key) return done(std::unexpected(self->spokenDevice() + " would not hand over the key."));
         const auto text = Seal::open(bytesOf(*key), link.account, link.sealed);
-        if (!text) return done(std::unexpected(std::string("This code did not open. Show it again on the Mac and rescan.")));
+        if (!text)
+          return done(std::unexpected(std::string("This code did not open. Show it again on the Mac and rescan.")));
         auto config = TunnelConfig::read(*text);
         if (config) return done(std::move(*config));
         if (config.error() == TunnelConfig::Failure::unidentified) {
@@ -337,14 +337,9 @@ void ImportModel::saveDraft() {
   auto config = TunnelConfig::read(text);
   if (!config) {
     switch (config.error()) {
-      case TunnelConfig::Failure::noInterface:
-        failed = "The local half needs an [Interface] with a PrivateKey.";
-        break;
-      case TunnelConfig::Failure::noPeer:
-        failed = "The local half needs a [Peer] with a PublicKey.";
-        break;
-      default:
-        failed = "The local half is not a WireGuard config.";
+      case TunnelConfig::Failure::noInterface: failed = "The local half needs an [Interface] with a PrivateKey."; break;
+      case TunnelConfig::Failure::noPeer: failed = "The local half needs a [Peer] with a PublicKey."; break;
+      default: failed = "The local half is not a WireGuard config.";
     }
     return tell();
   }

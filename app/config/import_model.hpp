@@ -30,8 +30,8 @@ class ImportModel : public std::enable_shared_from_this<ImportModel> {
  public:
   // One result row of the scanner.
   struct Added {
-    std::uint64_t id;  // new for every row
-    std::string name;  // the kept config's label, "Tunnel", or "A code"
+    std::uint64_t id;                // new for every row
+    std::string name;                // the kept config's label, "Tunnel", or "A code"
     std::optional<std::string> why;  // none: kept
     bool operator==(const Added&) const = default;
   };
@@ -190,7 +190,9 @@ class ImportModel : public std::enable_shared_from_this<ImportModel> {
   std::string readTitle() const { return isFromFile ? "File read" : "Code confirmed"; }
   std::string readCloseLabel() const { return isFromFile ? "Put the file away" : "Clear the link"; }
   static std::string configName(const TunnelConfig& config);
-  static std::string copyLabel(Side side) { return side == Side::local ? "Copy this file" : "Copy the far side's file"; }
+  static std::string copyLabel(Side side) {
+    return side == Side::local ? "Copy this file" : "Copy the far side's file";
+  }
   static std::string guidance();
 
   // The refusal's stay on the paste card, seconds.

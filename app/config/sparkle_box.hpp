@@ -16,8 +16,7 @@ class SparkleBox : public QWidget {
   Q_OBJECT
 
  public:
-  SparkleBox(std::uint32_t seed, Motion::Timeline& timeline, QWidget* parent, double radius = 12,
-             bool edged = false);
+  SparkleBox(std::uint32_t seed, Motion::Timeline& timeline, QWidget* parent, double radius = 12, bool edged = false);
   void setScheme(ColorScheme scheme);
   void setSeed(std::uint32_t seed);
   std::uint32_t seed() const { return walk; }

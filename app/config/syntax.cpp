@@ -84,10 +84,8 @@ bool Ink::marked() const {
     case Kind::clash:
     case Kind::reference:
     case Kind::sudo:
-    case Kind::placeholder:
-      return true;
-    default:
-      return false;
+    case Kind::placeholder: return true;
+    default: return false;
   }
 }
 
@@ -95,18 +93,12 @@ bool Ink::struck() const { return kind == Kind::dead || kind == Kind::reference;
 
 std::optional<QString> Ink::note() const {
   switch (kind) {
-    case Kind::dead:
-      return QStringLiteral("# ") + text + QStringLiteral(" Not Supported");
-    case Kind::clash:
-      return text;
-    case Kind::reference:
-      return referenceNote;
-    case Kind::sudo:
-      return sudoNote;
-    case Kind::placeholder:
-      return replaceNote;
-    default:
-      return std::nullopt;
+    case Kind::dead: return QStringLiteral("# ") + text + QStringLiteral(" Not Supported");
+    case Kind::clash: return text;
+    case Kind::reference: return referenceNote;
+    case Kind::sudo: return sudoNote;
+    case Kind::placeholder: return replaceNote;
+    default: return std::nullopt;
   }
 }
 

@@ -25,10 +25,8 @@ class UnaskedStyle : public QProxyStyle {
       case PM_LayoutRightMargin:
       case PM_LayoutBottomMargin:
       case PM_LayoutHorizontalSpacing:
-      case PM_LayoutVerticalSpacing:
-        return unasked;
-      default:
-        return QProxyStyle::pixelMetric(metric, option, widget);
+      case PM_LayoutVerticalSpacing: return unasked;
+      default: return QProxyStyle::pixelMetric(metric, option, widget);
     }
   }
   int layoutSpacing(QSizePolicy::ControlType, QSizePolicy::ControlType, Qt::Orientation, const QStyleOption*,

@@ -79,14 +79,15 @@ void paintCard(QPainter& p, ColorScheme s, const QRectF& box, const CardLook& fr
 }  // namespace
 
 void registerVisualGallery(std::vector<GalleryPage>& pages) {
-  pages.push_back({"theme-colours", QSize(360, 150),
+  pages.push_back({"theme-colours",
+                   QSize(360, 150),
                    [](QPainter& p, ColorScheme s) {
                      const auto colours = Theme::tunnelColours(s);
                      for (std::size_t i = 0; i < colours.size(); ++i) {
                        p.fillRect(QRectF(12 + 48 * double(i), 12, 40, 40), colours[i]);
                      }
-                     const QColor tokens[] = {Theme::ink(s),  Theme::muted(s), Theme::accent(s), Theme::warn(s),
-                                              Theme::bad(s),  Theme::go(s),    Theme::filter(s)};
+                     const QColor tokens[] = {Theme::ink(s), Theme::muted(s), Theme::accent(s), Theme::warn(s),
+                                              Theme::bad(s), Theme::go(s),    Theme::filter(s)};
                      for (std::size_t i = 0; i < std::size(tokens); ++i) {
                        p.fillRect(QRectF(12 + 48 * double(i), 64, 40, 40), tokens[i]);
                      }
@@ -96,51 +97,62 @@ void registerVisualGallery(std::vector<GalleryPage>& pages) {
                      p.setFont(Theme::mono());
                      p.drawText(QPointF(180, 128), "mono 0123456789");
                    },
-                   {}, true});
+                   {},
+                   true});
 
-  pages.push_back({"ground", QSize(640, 420), [](QPainter& p, ColorScheme s) { paintGround(p, s, QSizeF(640, 420), 0); },
-                   {}, false});
-  pages.push_back({"ground-waiting", QSize(640, 420),
-                   [](QPainter& p, ColorScheme s) { paintGround(p, s, QSizeF(640, 420), Theme::groundBlur); }, {},
+  pages.push_back({"ground",
+                   QSize(640, 420),
+                   [](QPainter& p, ColorScheme s) { paintGround(p, s, QSizeF(640, 420), 0); },
+                   {},
+                   false});
+  pages.push_back({"ground-waiting",
+                   QSize(640, 420),
+                   [](QPainter& p, ColorScheme s) { paintGround(p, s, QSizeF(640, 420), Theme::groundBlur); },
+                   {},
                    false});
 
   // The ground in mid cross-fade between two seeds.
-  pages.push_back({"ground-seed-fade", QSize(640, 420),
+  pages.push_back({"ground-seed-fade",
+                   QSize(640, 420),
                    [](QPainter& p, ColorScheme s) {
                      Themed themed(s);
                      PipeGround::Fade fade(groundSeed, s);
                      fade.seedChanged(groundSeed + 1, 0);
                      GroundLook::paint(p, QSizeF(640, 420), themed, fade, 0, 0.3);
                    },
-                   {}, false});
+                   {},
+                   false});
 
   // The sparkle while waiting (moving and still) and at several ages after
   // landing, side by side, each over a strip of the window ground.
-  pages.push_back({"sparkle", QSize(6 * 160, 300),
-                   [](QPainter& p, ColorScheme s) {
-                     struct Frame {
-                       const char* name;
-                       std::optional<double> age;
-                       bool still;
-                     };
-                     const Frame frames[] = {{"waiting", {}, false}, {"still", {}, true},  {"landed +0.1 s", 0.1, false},
-                                             {"+0.26 s", 0.26, false}, {"+0.6 s", 0.6, false}, {"+1.2 s", 1.2, false}};
-                     const double date = 800000000.9;
-                     for (std::size_t i = 0; i < std::size(frames); ++i) {
-                       p.save();
-                       p.translate(double(i) * 160, 0);
-                       p.setClipRect(QRectF(0, 0, 156, 300));
-                       const auto& f = frames[i];
-                       PipeSparkle sparkle{sparkleSeed, f.age ? std::optional<double>(date - *f.age) : std::nullopt,
-                                           260};
-                       sparkle.draw(p, QSizeF(156, 300), date, s, f.still);
-                       label(p, s, QPointF(6, 290), f.name);
-                       p.restore();
-                     }
-                   },
-                   {}, true});
+  pages.push_back(
+      {"sparkle",
+       QSize(6 * 160, 300),
+       [](QPainter& p, ColorScheme s) {
+         struct Frame {
+           const char* name;
+           std::optional<double> age;
+           bool still;
+         };
+         const Frame frames[] = {{"waiting", {}, false},   {"still", {}, true},    {"landed +0.1 s", 0.1, false},
+                                 {"+0.26 s", 0.26, false}, {"+0.6 s", 0.6, false}, {"+1.2 s", 1.2, false}};
+         const double date = 800000000.9;
+         for (std::size_t i = 0; i < std::size(frames); ++i) {
+           p.save();
+           p.translate(double(i) * 160, 0);
+           p.setClipRect(QRectF(0, 0, 156, 300));
+           const auto& f = frames[i];
+           PipeSparkle sparkle{sparkleSeed, f.age ? std::optional<double>(date - *f.age) : std::nullopt, 260};
+           sparkle.draw(p, QSizeF(156, 300), date, s, f.still);
+           label(p, s, QPointF(6, 290), f.name);
+           p.restore();
+         }
+       },
+       {},
+       true});
 
-  pages.push_back({"sheet-glass", QSize(640, 420),
+  pages.push_back({"sheet-glass",
+                   QSize(640, 420),
                    [](QPainter& p, ColorScheme s) {
                      paintGround(p, s, QSizeF(640, 420), 0);
                      QImage behind(QSize(280, 300) * 2, QImage::Format_ARGB32_Premultiplied);
@@ -156,14 +168,16 @@ void registerVisualGallery(std::vector<GalleryPage>& pages) {
                      SheetGlass::paint(p, QRectF(340, 60, 260, 300), s, true, {});
                      label(p, s, QPointF(352, 82), "reduce transparency");
                    },
-                   {}, false});
+                   {},
+                   false});
 
   // A plate with three bites: one across the top edge (two fillets), one
   // across the left edge, one near the top-right corner (a sharp edge on
   // the corner side); the cards inside are cut by the same bites. How a
   // card's content steps around a bite is the card view's: plate-widget
   // shows it.
-  pages.push_back({"plate-bites", QSize(620, 420),
+  pages.push_back({"plate-bites",
+                   QSize(620, 420),
                    [](QPainter& p, ColorScheme s) {
                      paintGround(p, s, QSizeF(620, 420), 0);
                      Motion::SteppedTimeline timeline;
@@ -190,42 +204,46 @@ void registerVisualGallery(std::vector<GalleryPage>& pages) {
                      paintCard(p, s, card3, {}, lit, 1.0, bites, plate.topLeft());
                      title(p, s, card3, "Lit");
                    },
-                   {}, false});
+                   {},
+                   false});
 
   // The plate's other faces: sparkling, landing, covered, opaque.
-  pages.push_back({"plate-states", QSize(4 * 250, 300),
-                   [](QPainter& p, ColorScheme s) {
-                     paintGround(p, s, QSizeF(1000, 300), 0);
-                     struct Face {
-                       const char* name;
-                       int kind;
-                     };
-                     const Face faces[] = {{"sparkling", 0}, {"landed +0.3 s", 1}, {"panel behind", 2},
-                                           {"reduce transparency", 3}};
-                     for (int i = 0; i < 4; ++i) {
-                       Motion::SteppedTimeline timeline(0, 800000000.7);
-                       PlateState state(timeline, {false, faces[i].kind == 3},
-                                        [n = std::uint32_t(7)]() mutable { return n += 11; });
-                       state.appear(faces[i].kind <= 1, true, false);
-                       timeline.advance(1);
-                       if (faces[i].kind == 1) {
-                         state.setSparkling(false);
-                         timeline.advance(0.3);
-                       }
-                       if (faces[i].kind == 2) {
-                         state.setBehind(true);
-                         timeline.advance(1);
-                       }
-                       const QRectF plate(20 + i * 250, 20, 210, 220);
-                       SurfacePaint::plate(p, plate, PlateShape{}, {s, faces[i].kind == 3, false, Theme::plateVeil},
-                                           state, timeline.now(), timeline.date());
-                       title(p, s, plate, faces[i].name);
-                     }
-                   },
-                   {}, false});
+  pages.push_back(
+      {"plate-states",
+       QSize(4 * 250, 300),
+       [](QPainter& p, ColorScheme s) {
+         paintGround(p, s, QSizeF(1000, 300), 0);
+         struct Face {
+           const char* name;
+           int kind;
+         };
+         const Face faces[] = {{"sparkling", 0}, {"landed +0.3 s", 1}, {"panel behind", 2}, {"reduce transparency", 3}};
+         for (int i = 0; i < 4; ++i) {
+           Motion::SteppedTimeline timeline(0, 800000000.7);
+           PlateState state(timeline, {false, faces[i].kind == 3},
+                            [n = std::uint32_t(7)]() mutable { return n += 11; });
+           state.appear(faces[i].kind <= 1, true, false);
+           timeline.advance(1);
+           if (faces[i].kind == 1) {
+             state.setSparkling(false);
+             timeline.advance(0.3);
+           }
+           if (faces[i].kind == 2) {
+             state.setBehind(true);
+             timeline.advance(1);
+           }
+           const QRectF plate(20 + i * 250, 20, 210, 220);
+           SurfacePaint::plate(p, plate, PlateShape{}, {s, faces[i].kind == 3, false, Theme::plateVeil}, state,
+                               timeline.now(), timeline.date());
+           title(p, s, plate, faces[i].name);
+         }
+       },
+       {},
+       false});
 
   // A card in each state, settled, and the lit glow mid-way.
-  pages.push_back({"cards", QSize(3 * 300 + 40, 4 * 110 + 30),
+  pages.push_back({"cards",
+                   QSize(3 * 300 + 40, 4 * 110 + 30),
                    [](QPainter& p, ColorScheme s) {
                      struct State {
                        const char* name;
@@ -269,70 +287,79 @@ void registerVisualGallery(std::vector<GalleryPage>& pages) {
                        title(p, s, box, states[i].name, "Card note text");
                      }
                    },
-                   {}, true});
+                   {},
+                   true});
 
-  pages.push_back({"tiles", QSize(3 * 140 + 20, 130),
-                   [](QPainter& p, ColorScheme s) {
-                     SurfacePaint::tile(p, QRectF(10, 14, 130, 100), "Command line", plusSymbol, false, {}, 0, s);
-                     SurfacePaint::tile(p, QRectF(150, 14, 130, 100), "Chosen tile", plusSymbol, true, checkSymbol, 1, s);
-                     SurfacePaint::tile(p, QRectF(290, 14, 130, 100), "Seal growing in", plusSymbol, false, checkSymbol,
-                                        0.5, s);
-                   },
-                   {}, true});
+  pages.push_back(
+      {"tiles",
+       QSize(3 * 140 + 20, 130),
+       [](QPainter& p, ColorScheme s) {
+         SurfacePaint::tile(p, QRectF(10, 14, 130, 100), "Command line", plusSymbol, false, {}, 0, s);
+         SurfacePaint::tile(p, QRectF(150, 14, 130, 100), "Chosen tile", plusSymbol, true, checkSymbol, 1, s);
+         SurfacePaint::tile(p, QRectF(290, 14, 130, 100), "Seal growing in", plusSymbol, false, checkSymbol, 0.5, s);
+       },
+       {},
+       true});
 
   // The bubble resting, growing (spring at 0.08 s and 0.2 s) and open, and
   // the reduced-motion cross-fade half-way.
-  pages.push_back({"bubble", QSize(5 * 330, 420),
-                   [](QPainter& p, ColorScheme s) {
-                     struct Frame {
-                       const char* name;
-                       double age;
-                       bool open;
-                       bool still;
-                     };
-                     const Frame frames[] = {{"resting", 0, false, false},   {"opening +0.08 s", 0.08, true, false},
-                                             {"opening +0.2 s", 0.2, true, false}, {"open", 2, true, false},
-                                             {"reduce motion +0.1 s", 0.1, true, true}};
-                     for (std::size_t i = 0; i < std::size(frames); ++i) {
-                       p.save();
-                       p.translate(double(i) * 330, 0);
-                       p.setClipRect(QRectF(0, 0, 320, 420));
-                       paintGround(p, s, QSizeF(320, 420), 0);
-                       Motion::SteppedTimeline timeline;
-                       BubbleState bubble(timeline, {frames[i].still, false});
-                       if (frames[i].open) bubble.setOpen(true);
-                       timeline.advance(frames[i].age);
-                       BubblePlacement placement;
-                       const QSizeF host(320, 420);
-                       const Shaped shape = BubbleGeometry::shape(placement, host);
-                       const QPointF f = BubbleGeometry::anchor(shape.origin, host);
-                       const QPointF anchor(f.x() * host.width(), f.y() * host.height());
-                       SurfacePaint::bubble(p, shape, anchor, 0, bubble, timeline.now(), s,
-                                            [s](QPainter& q, const QRectF& r) {
-                                              q.setPen(QPen(Theme::accent(s), 2.2, Qt::SolidLine, Qt::RoundCap));
-                                              const QPointF c = r.center();
-                                              for (int k = -1; k <= 1; ++k)
-                                                q.drawLine(c + QPointF(k * 7, 6), c + QPointF(k * 7, -6 + std::abs(k) * 5));
-                                            });
-                       if (bubble.isOpen() && !bubble.animating(timeline.now())) {
-                         SurfacePaint::closeButton(p,
-                                                   QRectF(shape.panel.right() - 16 - 34, shape.panel.top() + 12, 34, 34),
-                                                   s);
-                         title(p, s, shape.panel.adjusted(0, Bubbling::band, 0, 0), "Surface", "below the 56 band");
-                       }
-                       label(p, s, QPointF(12, 20), frames[i].name);
-                       p.restore();
-                     }
-                   },
-                   {}, false});
+  pages.push_back(
+      {"bubble",
+       QSize(5 * 330, 420),
+       [](QPainter& p, ColorScheme s) {
+         struct Frame {
+           const char* name;
+           double age;
+           bool open;
+           bool still;
+         };
+         const Frame frames[] = {{"resting", 0, false, false},
+                                 {"opening +0.08 s", 0.08, true, false},
+                                 {"opening +0.2 s", 0.2, true, false},
+                                 {"open", 2, true, false},
+                                 {"reduce motion +0.1 s", 0.1, true, true}};
+         for (std::size_t i = 0; i < std::size(frames); ++i) {
+           p.save();
+           p.translate(double(i) * 330, 0);
+           p.setClipRect(QRectF(0, 0, 320, 420));
+           paintGround(p, s, QSizeF(320, 420), 0);
+           Motion::SteppedTimeline timeline;
+           BubbleState bubble(timeline, {frames[i].still, false});
+           if (frames[i].open) bubble.setOpen(true);
+           timeline.advance(frames[i].age);
+           BubblePlacement placement;
+           const QSizeF host(320, 420);
+           const Shaped shape = BubbleGeometry::shape(placement, host);
+           const QPointF f = BubbleGeometry::anchor(shape.origin, host);
+           const QPointF anchor(f.x() * host.width(), f.y() * host.height());
+           SurfacePaint::bubble(p, shape, anchor, 0, bubble, timeline.now(), s, [s](QPainter& q, const QRectF& r) {
+             q.setPen(QPen(Theme::accent(s), 2.2, Qt::SolidLine, Qt::RoundCap));
+             const QPointF c = r.center();
+             for (int k = -1; k <= 1; ++k) q.drawLine(c + QPointF(k * 7, 6), c + QPointF(k * 7, -6 + std::abs(k) * 5));
+           });
+           if (bubble.isOpen() && !bubble.animating(timeline.now())) {
+             SurfacePaint::closeButton(p, QRectF(shape.panel.right() - 16 - 34, shape.panel.top() + 12, 34, 34), s);
+             title(p, s, shape.panel.adjusted(0, Bubbling::band, 0, 0), "Surface", "below the 56 band");
+           }
+           label(p, s, QPointF(12, 20), frames[i].name);
+           p.restore();
+         }
+       },
+       {},
+       false});
 
-  pages.push_back({"grabber", QSize(200, int(Grabber::band)),
-                   [](QPainter& p, ColorScheme s) { SurfacePaint::grabber(p, 200, s); }, {}, true});
+  pages.push_back({"grabber",
+                   QSize(200, int(Grabber::band)),
+                   [](QPainter& p, ColorScheme s) { SurfacePaint::grabber(p, 200, s); },
+                   {},
+                   true});
 
   // The widgets themselves: a plate holding three cards, the first cut by
   // a shallow bite that leaves its content alone, the third by a deep one
   // whose content steps around it.
-  pages.push_back({"plate-widget", QSize(560, 420), {},
+  pages.push_back({"plate-widget",
+                   QSize(560, 420),
+                   {},
                    [](ColorScheme s) -> std::unique_ptr<QWidget> {
                      auto root = std::make_unique<Ground>(nullptr, Motion::eventLoop());
                      root->setScheme(s);

@@ -32,12 +32,9 @@ int main(int argc, char** argv) {
   arguments.removeFirst();
   OneApp one(Link::path(), Link::standardError);
   switch (one.handOverOrListen(arguments)) {
-    case OneApp::Launch::handedOver:
-      return 0;
-    case OneApp::Launch::notTaken:
-      return 1;
-    case OneApp::Launch::alone:
-      break;
+    case OneApp::Launch::handedOver: return 0;
+    case OneApp::Launch::notTaken: return 1;
+    case OneApp::Launch::alone: break;
   }
   // In harness mode a folder of pictures can stand in for the camera, so a
   // scan can be shown on a machine without one.

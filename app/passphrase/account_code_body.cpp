@@ -65,8 +65,8 @@ AccountCodeBody::AccountCodeBody(std::vector<std::string> accounts, AccountCodeS
     row->setSpacing(6);
     row->addStretch(1);
     for (const std::string& id : model.accounts()) {
-      auto* tile = new TileButton(Elide::id(qtext(id)), Symbols::painter(Symbols::key, 22, Symbols::Weight::regular), this,
-                                   timeline);
+      auto* tile = new TileButton(Elide::id(qtext(id)), Symbols::painter(Symbols::key, 22, Symbols::Weight::regular),
+                                  this, timeline);
       connect(tile, &QAbstractButton::clicked, this, [this, id] { model.pick(id); });
       tileButtons.push_back(tile);
       row->addWidget(tile);
@@ -95,7 +95,8 @@ AccountCodeBody::AccountCodeBody(std::vector<std::string> accounts, AccountCodeS
   refused->setSpacing(16);
   refusalLine = words(didNotUnlock, Theme::cardNote(), true, refusedBox);
   refused->addWidget(refusalLine);
-  retry = new CTA(QStringLiteral("Try again"), false, [this] { model.retry(); }, refusedBox);
+  retry = new CTA(
+      QStringLiteral("Try again"), false, [this] { model.retry(); }, refusedBox);
   retry->setObjectName("tryAgain");
   refused->addWidget(retry);
   column->addWidget(refusedBox);

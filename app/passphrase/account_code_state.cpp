@@ -4,9 +4,7 @@
 #include "observers/weakly.hpp"
 
 AccountCodeState::AccountCodeState(std::vector<std::string> accounts, Link link, std::function<void(bool)> changed)
-    : ids(std::move(accounts)),
-      link(std::move(link)),
-      changed(std::move(changed)) {}
+    : ids(std::move(accounts)), link(std::move(link)), changed(std::move(changed)) {}
 
 void AccountCodeState::appear() {
   if (chosenId || ids.empty()) return;

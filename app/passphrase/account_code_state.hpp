@@ -34,8 +34,7 @@ class AccountCodeState {
 
   // `changed` runs after every change of what the panel shows; `eased` is
   // true when the change came with an answer (drawn in an ease-out).
-  AccountCodeState(std::vector<std::string> accounts, Link link,
-                   std::function<void(bool eased)> changed = {});
+  AccountCodeState(std::vector<std::string> accounts, Link link, std::function<void(bool eased)> changed = {});
   AccountCodeState(const AccountCodeState&) = delete;
   AccountCodeState& operator=(const AccountCodeState&) = delete;
 

@@ -76,9 +76,8 @@ void CodeSquare::paintEvent(QPaintEvent*) {
     painter.fillPath(markShape, Qt::white);
   } else {
     const double drawnSide = laid.mark * markArtZoom;
-    painter.drawImage(QRectF(square.center().x() - drawnSide / 2, square.center().y() - drawnSide / 2, drawnSide,
-                             drawnSide),
-                      art);
+    painter.drawImage(
+        QRectF(square.center().x() - drawnSide / 2, square.center().y() - drawnSide / 2, drawnSide, drawnSide), art);
   }
   painter.restore();
   const double halfMarkEdge = markEdgeWidth / 2;

@@ -45,8 +45,7 @@ class GridSample : public QWidget {
   WordGridView* view;
 };
 
-const char* const samplePhrase =
-    "legal winner thank year wave sausage worth useful legal winner thank yellow";
+const char* const samplePhrase = "legal winner thank year wave sausage worth useful legal winner thank yellow";
 
 class QuietKeeper final : public AccountKeeper {
  public:
@@ -116,7 +115,9 @@ void addScreen(std::vector<GalleryPage>& pages, const QString& name, int height,
   GalleryPage page;
   page.name = "passphrase-" + name;
   page.size = QSize(520, height);
-  page.widget = [reach, required](ColorScheme scheme) { return std::make_unique<ScreenSample>(scheme, reach, required); };
+  page.widget = [reach, required](ColorScheme scheme) {
+    return std::make_unique<ScreenSample>(scheme, reach, required);
+  };
   pages.push_back(std::move(page));
 }
 
@@ -137,7 +138,8 @@ void registerPassphraseGallery(std::vector<GalleryPage>& pages) {
 
 void registerPassphraseScreenGallery(std::vector<GalleryPage>& pages) {
   addScreen(pages, "choosing", 420, [](PassphraseBody&, auto&) {});
-  addScreen(pages, "choosing-required", 440, [](PassphraseBody&, auto&) {}, true);
+  addScreen(
+      pages, "choosing-required", 440, [](PassphraseBody&, auto&) {}, true);
   addScreen(pages, "entering", 900, [](PassphraseBody& b, auto&) { b.flow().havePressed(); });
   addScreen(pages, "scanning", 720, [](PassphraseBody& b, auto&) {
     b.flow().havePressed();
@@ -155,8 +157,8 @@ void registerPassphraseScreenGallery(std::vector<GalleryPage>& pages) {
   addScreen(pages, "confirming-astray", 620, [](PassphraseBody& b, auto&) {
     b.flow().createPressed();
     b.flow().askPressed();
-    b.flow().askedChanged(0, "th");   // word 3 is "thank": a right beginning
-    b.flow().askedChanged(1, "ux");   // word 8 is "useful": astray
+    b.flow().askedChanged(0, "th");  // word 3 is "thank": a right beginning
+    b.flow().askedChanged(1, "ux");  // word 8 is "useful": astray
     b.flow().confirm();
   });
   addScreen(pages, "confirming-right", 560, [](PassphraseBody& b, auto&) {

@@ -25,24 +25,18 @@ std::optional<Luma> luma(QVideoFrameFormat::PixelFormat format) {
     case F::Format_IMC1:
     case F::Format_IMC2:
     case F::Format_IMC3:
-    case F::Format_IMC4:
-      return Luma{0, 1};
+    case F::Format_IMC4: return Luma{0, 1};
     // Sixteen bits a sample, little-endian: the high byte.
     case F::Format_Y16:
     case F::Format_P010:
-    case F::Format_P016:
-      return Luma{1, 2};
+    case F::Format_P016: return Luma{1, 2};
     // Packed 4:2:2.
-    case F::Format_YUYV:
-      return Luma{0, 2};
-    case F::Format_UYVY:
-      return Luma{1, 2};
+    case F::Format_YUYV: return Luma{0, 2};
+    case F::Format_UYVY: return Luma{1, 2};
     // Packed A, Y, U, V.
     case F::Format_AYUV:
-    case F::Format_AYUV_Premultiplied:
-      return Luma{1, 4};
-    default:
-      return std::nullopt;
+    case F::Format_AYUV_Premultiplied: return Luma{1, 4};
+    default: return std::nullopt;
   }
 }
 

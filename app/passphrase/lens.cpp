@@ -46,9 +46,8 @@ std::string bytes(const QString& text) { return text.toStdString(); }
 }  // namespace
 
 Lens::Lens(std::function<bool(std::string_view)> accepts, std::function<void(std::string_view)> read,
-           std::function<std::optional<QString>(std::string_view)> explain, std::function<void()> back,
-           QWidget* parent, CameraSystem* given, Motion::Timeline& timeline,
-           std::optional<Motion::Access> access)
+           std::function<std::optional<QString>(std::string_view)> explain, std::function<void()> back, QWidget* parent,
+           CameraSystem* given, Motion::Timeline& timeline, std::optional<Motion::Access> access)
     : QWidget(parent),
       accepts(std::move(accepts)),
       read(std::move(read)),
@@ -125,12 +124,9 @@ Lens::~Lens() {
 
 QString Lens::unavailableText() const {
   switch (content) {
-    case Shows::notAllowed:
-      return QString::fromUtf8(notAllowed);
-    case Shows::noCamera:
-      return QString::fromUtf8(noCamera);
-    case Shows::window:
-      break;
+    case Shows::notAllowed: return QString::fromUtf8(notAllowed);
+    case Shows::noCamera: return QString::fromUtf8(noCamera);
+    case Shows::window: break;
   }
   return {};
 }
@@ -192,14 +188,13 @@ void Lens::showEvent(QShowEvent* event) {
   if (content != Shows::window || frames) return;
   awake.hold();
   frames = cameras.frames();
-  frames->start(
-      *reader,
-      weakly(alive,
-             [this](const QImage& picture) {
-               shown = picture;
-               update();
-             }),
-      weakly(alive, [this] { reader->fail(notStarted); }));
+  frames->start(*reader,
+                weakly(alive,
+                       [this](const QImage& picture) {
+                         shown = picture;
+                         update();
+                       }),
+                weakly(alive, [this] { reader->fail(notStarted); }));
 }
 
 void Lens::hideEvent(QHideEvent* event) {
@@ -211,8 +206,9 @@ void Lens::hideEvent(QHideEvent* event) {
 
 double Lens::captionHeight(double width) const {
   const double textWidth = std::max(1.0, width - 2 * captionPadH);
-  const QRectF text = QFontMetricsF(Theme::tag()).boundingRect(QRectF(0, 0, textWidth, 10000),
-                                                               Qt::AlignCenter | Qt::TextWordWrap, shownCaption());
+  const QRectF text = QFontMetricsF(Theme::tag())
+                          .boundingRect(QRectF(0, 0, textWidth, 10000), Qt::AlignCenter | Qt::TextWordWrap,
+                                        shownCaption());
   return std::ceil(text.height()) + 2 * captionPadV;
 }
 
@@ -244,8 +240,8 @@ void Lens::paintEvent(QPaintEvent*) {
   if (!shown.isNull()) {
     // Aspect fill: the picture covers the square, centred, its overflow cut.
     const QSizeF size = QSizeF(shown.size()).scaled(window.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target(window.center().x() - size.width() / 2, window.center().y() - size.height() / 2,
-                        size.width(), size.height());
+    const QRectF target(window.center().x() - size.width() / 2, window.center().y() - size.height() / 2, size.width(),
+                        size.height());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, shown);
   }

@@ -55,8 +55,8 @@ class Lens : public QWidget {
   // the motion settings from the app's unless given.
   Lens(std::function<bool(std::string_view)> accepts, std::function<void(std::string_view)> read,
        std::function<std::optional<QString>(std::string_view)> explain = {}, std::function<void()> back = {},
-       QWidget* parent = nullptr, CameraSystem* cameras = nullptr,
-       Motion::Timeline& timeline = Motion::eventLoop(), std::optional<Motion::Access> access = std::nullopt);
+       QWidget* parent = nullptr, CameraSystem* cameras = nullptr, Motion::Timeline& timeline = Motion::eventLoop(),
+       std::optional<Motion::Access> access = std::nullopt);
   ~Lens() override;
 
   void setScheme(ColorScheme scheme);

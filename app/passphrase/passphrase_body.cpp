@@ -60,14 +60,17 @@ PassphraseBody::PassphraseBody(PassphraseFlow::Parameters parameters, QWidget* p
   auto* ways = new QVBoxLayout(wayRow);
   ways->setContentsMargins(0, 12, 0, 0);
   ways->setSpacing(14);
-  creating = new CTA(QStringLiteral("Create a recovery passphrase…"), true, [&flow] { flow.createPressed(); }, wayRow);
-  having = new CTA(QStringLiteral("I have a recovery passphrase…"), false, [&flow] { flow.havePressed(); }, wayRow);
+  creating = new CTA(
+      QStringLiteral("Create a recovery passphrase…"), true, [&flow] { flow.createPressed(); }, wayRow);
+  having = new CTA(
+      QStringLiteral("I have a recovery passphrase…"), false, [&flow] { flow.havePressed(); }, wayRow);
   // The column spans the width; each way keeps its own, centred.
   for (CTA* way : {creating, having}) ways->addWidget(way, 0, Qt::AlignHCenter);
   column->addWidget(wayRow);
 
   // 4: the scan card.
-  scanning = new ScanCard(flow.parameters().scanSays, [&flow] { flow.scanPressed(); }, this, timeline);
+  scanning = new ScanCard(
+      flow.parameters().scanSays, [&flow] { flow.scanPressed(); }, this, timeline);
   column->addWidget(scanning);
 
   // 5: rule, paste card, rule.
@@ -111,9 +114,12 @@ PassphraseBody::PassphraseBody(PassphraseFlow::Parameters parameters, QWidget* p
   auto* buttons = new QHBoxLayout(buttonRow);
   buttons->setContentsMargins(0, 2, 0, 0);
   buttons->setSpacing(18);
-  backing = new TextButton(QStringLiteral("Back"), [&flow] { flow.backPressed(); }, buttonRow, timeline);
-  clearing = new TextButton(QStringLiteral("Clear"), [&flow] { flow.clearPressed(); }, buttonRow, timeline);
-  adding = new CTA(QStringLiteral("Add"), true, [&flow] { flow.addPressed(); }, buttonRow);
+  backing = new TextButton(
+      QStringLiteral("Back"), [&flow] { flow.backPressed(); }, buttonRow, timeline);
+  clearing = new TextButton(
+      QStringLiteral("Clear"), [&flow] { flow.clearPressed(); }, buttonRow, timeline);
+  adding = new CTA(
+      QStringLiteral("Add"), true, [&flow] { flow.addPressed(); }, buttonRow);
   buttons->addWidget(backing);
   buttons->addWidget(clearing);
   buttons->addStretch(1);
@@ -164,8 +170,8 @@ void PassphraseBody::makeLens() {
   }
   camera = new Lens([&flow](std::string_view text) { return flow.lensAccepts(text); },
                     [&flow](std::string_view text) { flow.lensRead(text); },
-                    [](std::string_view text) { return std::optional<QString>(PassphraseFlow::lensExplain(text)); },
-                    {}, rowSix, nullptr, timeline, access);
+                    [](std::string_view text) { return std::optional<QString>(PassphraseFlow::lensExplain(text)); }, {},
+                    rowSix, nullptr, timeline, access);
   camera->setObjectName(QStringLiteral("lens"));
   static_cast<QVBoxLayout*>(rowSix->layout())->insertWidget(1, camera);
   camera->hide();
@@ -191,8 +197,8 @@ void PassphraseBody::draw(std::optional<double> ease) {
   // Step changes are not animated; changes that come with an ease are. The
   // paste card eases every change of its look; a new scheme is taken at once.
   const std::optional<double> moved = access.reduceMotion ? std::nullopt : ease;
-  const std::optional<double> cardMoved =
-      access.reduceMotion || recolouring ? std::nullopt : std::optional(PassphraseLook::cardEase);
+  const std::optional<double> cardMoved = access.reduceMotion || recolouring ? std::nullopt
+                                                                             : std::optional(PassphraseLook::cardEase);
   scanning->setVisible(rows.scanCard);
   const auto scanLook = PassphraseLook::scanCard(flow);
   scanning->draw(scanLook, scheme, moved);

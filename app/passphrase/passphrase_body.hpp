@@ -26,8 +26,8 @@ class PassphraseBody : public QWidget {
   // settings the app's unless given.
   explicit PassphraseBody(PassphraseFlow::Parameters parameters, QWidget* parent = nullptr,
                           Motion::Timeline& timeline = Motion::eventLoop(),
-                          std::optional<PassphrasePasteboard> pasteboard = std::nullopt,
-                          PassphraseLibrary library = {}, std::optional<Motion::Access> access = std::nullopt);
+                          std::optional<PassphrasePasteboard> pasteboard = std::nullopt, PassphraseLibrary library = {},
+                          std::optional<Motion::Access> access = std::nullopt);
   ~PassphraseBody() override;
 
   PassphraseFlow& flow() { return *model; }

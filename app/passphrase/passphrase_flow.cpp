@@ -83,18 +83,13 @@ void PassphraseFlow::setOpening(Step opening) {
 
 void PassphraseFlow::applyOpening() {
   switch (given.opening) {
-    case Step::entering:
-      current = Step::entering;
-      break;
+    case Step::entering: current = Step::entering; break;
     case Step::issuing:
-      if (!drawn.empty())
-        current = Step::issuing;
-      else
-        mint();
+      if (!drawn.empty()) current = Step::issuing;
+      else mint();
       break;
     case Step::choosing:
-    case Step::confirming:
-      break;
+    case Step::confirming: break;
   }
 }
 
@@ -116,7 +111,8 @@ void PassphraseFlow::setShown(bool value) {
 // ---- derived ---------------------------------------------------------
 
 bool PassphraseFlow::taken() const {
-  return pastedAccount || wordsDetected || std::any_of(boxes.begin(), boxes.end(), [](const auto& w) { return !w.empty(); });
+  return pastedAccount || wordsDetected ||
+         std::any_of(boxes.begin(), boxes.end(), [](const auto& w) { return !w.empty(); });
 }
 
 bool PassphraseFlow::untouched() const {
@@ -134,9 +130,7 @@ bool PassphraseFlow::someBoxEmpty() const {
   return std::any_of(boxes.begin(), boxes.end(), [](const auto& w) { return w.empty(); });
 }
 
-bool PassphraseFlow::pasteCardShown() const {
-  return current == Step::entering && !scannedAccount && !cameraOpen;
-}
+bool PassphraseFlow::pasteCardShown() const { return current == Step::entering && !scannedAccount && !cameraOpen; }
 
 QString PassphraseFlow::deviceCapitalised() const {
   const QString& device = given.device;
@@ -333,8 +327,8 @@ void PassphraseFlow::mint() {
 void PassphraseFlow::ask() {
   const bool pair = askedPair.size() == 2;
   std::array<std::uint8_t, 2> out{};
-  const int32_t result =
-      library.twoToAsk(pair ? int32_t(askedPair[0]) : -1, pair ? int32_t(askedPair[1]) : -1, out.data());
+  const int32_t result = library.twoToAsk(pair ? int32_t(askedPair[0]) : -1, pair ? int32_t(askedPair[1]) : -1,
+                                          out.data());
   if (result != 0) {
     setFailure(deviceCapitalised() + QStringLiteral(" could not pick which words to check."));
     return;
@@ -414,15 +408,13 @@ void PassphraseFlow::keep(const std::string& id, std::span<const std::uint8_t> k
   waitingForKeeper = true;
   tell();
   given.keeper->keepAccount(id, key, weakly(alive, [this, kept = std::move(kept)](KeychainStatus status) {
-    // `close` may take the screen, and this flow, away: then nothing is told.
-    auto arrived = weakly(alive, [this] { tell(arriving); });
-    waitingForKeeper = false;
-    if (status != keychain::stored)
-      notKept(status);
-    else
-      kept();
-    arrived();
-  }));
+                              // `close` may take the screen, and this flow, away: then nothing is told.
+                              auto arrived = weakly(alive, [this] { tell(arriving); });
+                              waitingForKeeper = false;
+                              if (status != keychain::stored) notKept(status);
+                              else kept();
+                              arrived();
+                            }));
 }
 
 void PassphraseFlow::notKept(KeychainStatus status) {

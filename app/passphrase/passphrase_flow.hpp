@@ -82,7 +82,9 @@ class PassphraseFlow {
 
   // Told after every change, with the ease (seconds) when the change is
   // one the screen animates.
-  [[nodiscard]] Watch watch(std::function<void(std::optional<double> ease)> told) { return observers.watch(std::move(told)); }
+  [[nodiscard]] Watch watch(std::function<void(std::optional<double> ease)> told) {
+    return observers.watch(std::move(told));
+  }
 
   // ---- parameters that change ---------------------------------------
   const Parameters& parameters() const { return given; }
@@ -135,20 +137,20 @@ class PassphraseFlow {
   void setAsking(std::optional<int> index);
 
   // ---- events --------------------------------------------------------
-  void createPressed();          // "Create a recovery passphrase…"
-  void havePressed();            // "I have a recovery passphrase…"
-  void backPressed();            // "Back"
-  void clearPressed();           // "Clear"
-  void addPressed();             // "Add"
-  void pastePressed();           // the paste card
-  void scanPressed();            // the scan card
-  void scanAgainPressed();       // "Scan again" on the received card
-  void continuePressed();        // "Continue" on the received card
-  void regeneratePressed();      // "Regenerate"
-  void copyPressed();            // copy the new words
-  void askPressed();             // "Confirm…" under the new words
-  void revealPressed();          // "Reveal…"
-  void confirmPressed();         // "Confirm…" under the asked words
+  void createPressed();      // "Create a recovery passphrase…"
+  void havePressed();        // "I have a recovery passphrase…"
+  void backPressed();        // "Back"
+  void clearPressed();       // "Clear"
+  void addPressed();         // "Add"
+  void pastePressed();       // the paste card
+  void scanPressed();        // the scan card
+  void scanAgainPressed();   // "Scan again" on the received card
+  void continuePressed();    // "Continue" on the received card
+  void regeneratePressed();  // "Regenerate"
+  void copyPressed();        // copy the new words
+  void askPressed();         // "Confirm…" under the new words
+  void revealPressed();      // "Reveal…"
+  void confirmPressed();     // "Confirm…" under the asked words
   // Asked box i: its text changed, a text with white space was pasted
   // into it, Return was pressed in it.
   void askedChanged(int index, std::string_view text);

@@ -13,6 +13,5 @@ struct PassphraseLibrary {
   std::function<intptr_t(char* buffer, std::size_t capacity)> mintPhrase = bramblecot_mint_phrase;
   std::function<int32_t(int32_t previousA, int32_t previousB, uint8_t* out)> twoToAsk = bramblecot_two_to_ask;
   std::function<int32_t(const char* phrase, char* idOut, uint8_t* keyOut)> account = bramblecot_account;
-  std::function<int32_t(const char* link, char* idOut, uint8_t* keyOut)> accountFromLink =
-      bramblecot_account_from_link;
+  std::function<int32_t(const char* link, char* idOut, uint8_t* keyOut)> accountFromLink = bramblecot_account_from_link;
 };

@@ -30,13 +30,10 @@ PassphraseLook::Rows PassphraseLook::rows(const PassphraseFlow& flow) {
 
 QString PassphraseLook::title(Step step) {
   switch (step) {
-    case Step::choosing:
-      return QStringLiteral("Recovery passphrase");
-    case Step::entering:
-      return QStringLiteral("Add your recovery passphrase");
+    case Step::choosing: return QStringLiteral("Recovery passphrase");
+    case Step::entering: return QStringLiteral("Add your recovery passphrase");
     case Step::issuing:
-    case Step::confirming:
-      return QStringLiteral("New recovery passphrase");
+    case Step::confirming: return QStringLiteral("New recovery passphrase");
   }
   return {};
 }
@@ -47,8 +44,9 @@ std::optional<QString> PassphraseLook::paragraph(Step step, bool required, const
     return QStringLiteral("Every tunnel on ") + device +
            QStringLiteral(" is attached to a recovery passphrase, and it is what lets a tunnel be handed to ") +
            device +
-           QStringLiteral(". Create one now, or use one you already have. Without it, tunnels bought with it cannot "
-                          "be recovered — keep it somewhere safe. It will not be shown again.");
+           QStringLiteral(
+               ". Create one now, or use one you already have. Without it, tunnels bought with it cannot "
+               "be recovered — keep it somewhere safe. It will not be shown again.");
   }
   switch (step) {
     case Step::entering:

@@ -65,8 +65,8 @@ struct PassphraseLook {
   // One cell of the confirmation grid, for a word position.
   struct ConfirmCell {
     bool asked = false;
-    int index = -1;    // its place in the asked pair
-    bool last = false;  // the last asked box
+    int index = -1;           // its place in the asked pair
+    bool last = false;        // the last asked box
     Tone tint = Tone::muted;  // the number; and the border and text while asked
     bool astray = false;      // a typed text the drawn word does not begin with
     QString placeholder;

@@ -11,10 +11,14 @@ std::vector<QRGuide::Shape> QRGuide::shapes(double width) {
   const double far = modules - 7;    // where the far finders start
   const double align = modules - 9;  // where the alignment mark starts
   return {
-      at(0.5, 0.5, 6, 0.6, true),           at(2, 2, 3, 0.5, false),
-      at(far + 0.5, 0.5, 6, 0.6, true),     at(far + 2, 2, 3, 0.5, false),
-      at(0.5, far + 0.5, 6, 0.6, true),     at(2, far + 2, 3, 0.5, false),
-      at(align + 0.5, align + 0.5, 4, 0.5, true), at(align + 2, align + 2, 1, 0.3, false),
+      at(0.5, 0.5, 6, 0.6, true),
+      at(2, 2, 3, 0.5, false),
+      at(far + 0.5, 0.5, 6, 0.6, true),
+      at(far + 2, 2, 3, 0.5, false),
+      at(0.5, far + 0.5, 6, 0.6, true),
+      at(2, far + 2, 3, 0.5, false),
+      at(align + 0.5, align + 0.5, 4, 0.5, true),
+      at(align + 2, align + 2, 1, 0.3, false),
   };
 }
 

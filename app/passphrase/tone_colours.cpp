@@ -2,18 +2,12 @@
 
 QColor toneColour(Tone tone, ColorScheme scheme) {
   switch (tone) {
-    case Tone::ink:
-      return Theme::ink(scheme);
-    case Tone::muted:
-      return Theme::muted(scheme);
-    case Tone::accent:
-      return Theme::accent(scheme);
-    case Tone::warn:
-      return Theme::warn(scheme);
-    case Tone::bad:
-      return Theme::bad(scheme);
-    case Tone::cardEdge:
-      return Theme::cardEdge(scheme);
+    case Tone::ink: return Theme::ink(scheme);
+    case Tone::muted: return Theme::muted(scheme);
+    case Tone::accent: return Theme::accent(scheme);
+    case Tone::warn: return Theme::warn(scheme);
+    case Tone::bad: return Theme::bad(scheme);
+    case Tone::cardEdge: return Theme::cardEdge(scheme);
   }
   return Theme::ink(scheme);
 }

@@ -58,16 +58,13 @@ void WordField::refresh(const QString& text, const QColor& ink) {
   }
   const std::optional<int> focused = binding.focused ? binding.focused() : std::nullopt;
   switch (follower.update(focused, place, hasFocus())) {
-    case WordFieldRules::Act::becomeCurrent:
-      later([this] { setFocus(Qt::OtherFocusReason); });
-      break;
+    case WordFieldRules::Act::becomeCurrent: later([this] { setFocus(Qt::OtherFocusReason); }); break;
     case WordFieldRules::Act::endEditing:
       later([this] {
         if (hasFocus()) clearFocus();
       });
       break;
-    case WordFieldRules::Act::nothing:
-      break;
+    case WordFieldRules::Act::nothing: break;
   }
 }
 
@@ -95,8 +92,8 @@ bool WordField::event(QEvent* event) {
     const bool tab = key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
     const bool backtab = key->key() == Qt::Key_Backtab;
     if (tab || backtab) {
-      const auto outcome = WordFieldRules::command(tab ? WordFieldRules::Command::tab : WordFieldRules::Command::backtab,
-                                                   place, isLast);
+      const auto outcome = WordFieldRules::command(
+          tab ? WordFieldRules::Command::tab : WordFieldRules::Command::backtab, place, isLast);
       if (outcome.handled) {
         if (binding.setFocused) binding.setFocused(outcome.focus);
         event->accept();

@@ -4,8 +4,7 @@
 
 WordFieldRules::Outcome WordFieldRules::command(Command command, int index, bool last) {
   switch (command) {
-    case Command::newline:
-      return {.handled = true, .endEditing = last, .focus = std::nullopt, .submit = true};
+    case Command::newline: return {.handled = true, .endEditing = last, .focus = std::nullopt, .submit = true};
     case Command::tab:
       if (last) return {};
       return {.handled = true, .focus = index + 1};

@@ -16,9 +16,9 @@ struct WordFieldRules {
   enum class Command { newline, tab, backtab };
 
   struct Outcome {
-    bool handled = false;       // false: the key keeps its usual meaning
-    bool endEditing = false;    // the window's editing ends first
-    std::optional<int> focus;   // the shared index moves here
+    bool handled = false;      // false: the key keeps its usual meaning
+    bool endEditing = false;   // the window's editing ends first
+    std::optional<int> focus;  // the shared index moves here
     bool submit = false;
     bool operator==(const Outcome&) const = default;
   };

@@ -58,7 +58,8 @@ void WordGrid::spread(int index, const std::vector<std::string>& parts) {
   const int count = int(parts.size());
   const int start = count < size ? index : 0;
   std::vector<std::string>& words = owner.words();
-  for (int k = 0; k < count && start + k < size; ++k) words[std::size_t(start + k)] = Wordlist::fold(parts[std::size_t(k)]);
+  for (int k = 0; k < count && start + k < size; ++k)
+    words[std::size_t(start + k)] = Wordlist::fold(parts[std::size_t(k)]);
   owner.setFocused(std::min(size - 1, start + count));
   owner.changed();
 }

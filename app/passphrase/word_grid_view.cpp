@@ -82,8 +82,8 @@ WordGridView::WordGridView(WordGrid& grid, const QString& label, QWidget* parent
         .spread = [&grid, i](const std::vector<std::string>& parts) { grid.spread(i, parts); },
         .accepts = [](std::string_view text) { return WordGrid::mayHold(text); },
     };
-    auto* field = new WordField(i, QString::fromStdString(WordGrid::placeholder(i)), i + 1 == count,
-                                std::move(binding), cell);
+    auto* field = new WordField(i, QString::fromStdString(WordGrid::placeholder(i)), i + 1 == count, std::move(binding),
+                                cell);
     field->setObjectName(QString::fromStdString(WordGrid::box(i)));
     field->setFixedHeight(int(Theme::wordLine));
     field->setMinimumWidth(10);

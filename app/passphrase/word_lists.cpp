@@ -98,17 +98,18 @@ NewWords::NewWords(PassphraseFlow& flow, QWidget* parent, Motion::Timeline& time
   auto* actions = new QHBoxLayout();
   actions->setContentsMargins(0, 2, 0, 0);
   actions->setSpacing(8);
-  again = new RoundIcon(Symbols::arrowClockwise, QStringLiteral("Regenerate"), false,
-                        [&flow] { flow.regeneratePressed(); }, this);
-  copying = new RoundIcon(Symbols::docOnDoc, QStringLiteral("Copy"), false, [&flow] { flow.copyPressed(); },
-                          this);
+  again = new RoundIcon(
+      Symbols::arrowClockwise, QStringLiteral("Regenerate"), false, [&flow] { flow.regeneratePressed(); }, this);
+  copying = new RoundIcon(
+      Symbols::docOnDoc, QStringLiteral("Copy"), false, [&flow] { flow.copyPressed(); }, this);
   // Each disc carries its label as a caption; the copy disc keeps the width
   // of its wider face, so "Copied" moves nothing beside it.
   again->setCaptioned(true);
   copying->setCaptioned(true);
   copying->setFixedWidth(
       std::max(RoundIcon::captionedWidth(QStringLiteral("Copy")), RoundIcon::captionedWidth(QStringLiteral("Copied"))));
-  asking = new CTA(QStringLiteral("Confirm…"), true, [&flow] { flow.askPressed(); }, this);
+  asking = new CTA(
+      QStringLiteral("Confirm…"), true, [&flow] { flow.askPressed(); }, this);
   face = new Fade(copying, timeline, access);
   actions->addWidget(again);
   actions->addWidget(copying);
@@ -127,10 +128,8 @@ void NewWords::draw(ColorScheme scheme) {
   }
   again->setScheme(scheme);
   copying->setScheme(scheme);
-  if (flow.copied())
-    copying->setFace(Symbols::checkmark, QStringLiteral("Copied"), true);
-  else
-    copying->setFace(Symbols::docOnDoc, QStringLiteral("Copy"), false);
+  if (flow.copied()) copying->setFace(Symbols::checkmark, QStringLiteral("Copied"), true);
+  else copying->setFace(Symbols::docOnDoc, QStringLiteral("Copy"), false);
   if (flow.copied() != showingCopied) {
     showingCopied = flow.copied();
     face->setLevel(0, std::nullopt);
@@ -229,10 +228,8 @@ void AskedCell::draw(int position, const PassphraseLook::ConfirmCell& look, Colo
 void AskedCell::paintNumber() {
   const double now = timeline.now();
   paintLabel(numeral, numberInk.at(now));
-  if (!numberInk.running(now))
-    numberFrames.stop();
-  else if (!numberFrames.isActive())
-    numberFrames.start();
+  if (!numberInk.running(now)) numberFrames.stop();
+  else if (!numberFrames.isActive()) numberFrames.start();
 }
 
 Confirmation::Confirmation(PassphraseFlow& flow, QWidget* parent, Motion::Timeline& timeline, Motion::Access access)
@@ -247,8 +244,10 @@ Confirmation::Confirmation(PassphraseFlow& flow, QWidget* parent, Motion::Timeli
   auto* actions = new QHBoxLayout();
   actions->setContentsMargins(0, 2, 0, 0);
   actions->setSpacing(18);
-  revealing = new TextButton(QStringLiteral("Reveal…"), [&flow] { flow.revealPressed(); }, this, timeline);
-  confirming = new CTA(QStringLiteral("Confirm…"), true, [&flow] { flow.confirmPressed(); }, this);
+  revealing = new TextButton(
+      QStringLiteral("Reveal…"), [&flow] { flow.revealPressed(); }, this, timeline);
+  confirming = new CTA(
+      QStringLiteral("Confirm…"), true, [&flow] { flow.confirmPressed(); }, this);
   actions->addWidget(revealing);
   actions->addStretch(1);
   actions->addWidget(confirming);
@@ -273,10 +272,8 @@ void Confirmation::draw(ColorScheme scheme) {
   for (int p = 0; p < PassphraseFlow::words; ++p) {
     const auto look = PassphraseLook::confirmCell(flow, p);
     const QString word = std::size_t(p) < minted.size() ? QString::fromStdString(minted[std::size_t(p)]) : QString();
-    if (look.asked)
-      askedCells[std::size_t(look.index)]->draw(p, look, scheme);
-    else
-      unaskedCells[std::size_t(p)]->draw(word, scheme);
+    if (look.asked) askedCells[std::size_t(look.index)]->draw(p, look, scheme);
+    else unaskedCells[std::size_t(p)]->draw(word, scheme);
   }
   revealing->setScheme(scheme);
   confirming->setScheme(scheme);

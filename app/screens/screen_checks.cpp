@@ -123,8 +123,9 @@ const QImage& alone(QWidget* widget, std::map<QWidget*, QImage>& drawn) {
 QRect inPixels(const QImage& picture, const QRect& area) {
   const double scale = picture.devicePixelRatio();
   if (scale == 1) return area & picture.rect();
-  return QRect(QPoint(int(std::floor(area.left() * scale)), int(std::floor(area.top() * scale))),
-               QPoint(int(std::ceil((area.right() + 1) * scale)) - 1, int(std::ceil((area.bottom() + 1) * scale)) - 1)) &
+  return QRect(
+             QPoint(int(std::floor(area.left() * scale)), int(std::floor(area.top() * scale))),
+             QPoint(int(std::ceil((area.right() + 1) * scale)) - 1, int(std::ceil((area.bottom() + 1) * scale)) - 1)) &
          picture.rect();
 }
 
@@ -235,7 +236,10 @@ void checkCut(const Control& control, QStringList& found) {
     if (!label->wordWrap()) {
       const int needed = metrics.horizontalAdvance(text) + indent;
       if (needed > room.width() + 1)
-        found << QStringLiteral("%1 is cut: its text needs %2 px, it has %3").arg(describe(label)).arg(needed).arg(room.width());
+        found << QStringLiteral("%1 is cut: its text needs %2 px, it has %3")
+                     .arg(describe(label))
+                     .arg(needed)
+                     .arg(room.width());
       if (metrics.height() * (text.count('\n') + 1) > room.height() + 2)
         found << QStringLiteral("%1 is cut: its text needs %2 px of height, it has %3")
                      .arg(describe(label))
@@ -244,7 +248,10 @@ void checkCut(const Control& control, QStringList& found) {
     } else {
       const int needed = label->heightForWidth(label->width());
       if (needed > label->height() + 2)
-        found << QStringLiteral("%1 is cut: its lines need %2 px, it has %3").arg(describe(label)).arg(needed).arg(label->height());
+        found << QStringLiteral("%1 is cut: its lines need %2 px, it has %3")
+                     .arg(describe(label))
+                     .arg(needed)
+                     .arg(label->height());
     }
     return;
   }
@@ -267,7 +274,10 @@ void checkCut(const Control& control, QStringList& found) {
   if (auto* button = qobject_cast<QAbstractButton*>(control.widget)) {
     const int needed = metrics.horizontalAdvance(button->text());
     if (needed > button->width())
-      found << QStringLiteral("%1 is cut: its title needs %2 px, it has %3").arg(describe(button)).arg(needed).arg(button->width());
+      found << QStringLiteral("%1 is cut: its title needs %2 px, it has %3")
+                   .arg(describe(button))
+                   .arg(needed)
+                   .arg(button->width());
   }
 }
 
@@ -365,7 +375,10 @@ QStringList check(QWidget* window, const QImage& picture, const Look& look) {
   QStringList found;
   if (look.availableHeight > 0) {
     if (window->height() > look.availableHeight)
-      found << QStringLiteral("%1 is %2 px tall on a screen of %3").arg(describe(window)).arg(window->height()).arg(look.availableHeight);
+      found << QStringLiteral("%1 is %2 px tall on a screen of %3")
+                   .arg(describe(window))
+                   .arg(window->height())
+                   .arg(look.availableHeight);
     else if (window->minimumSizeHint().height() > look.availableHeight ||
              window->minimumHeight() > look.availableHeight)
       found << QStringLiteral("%1 asks for %2 px on a screen of %3")

@@ -58,7 +58,7 @@ std::optional<AppBundle::Info> AppBundle::readInfo(std::string_view text) {
 }
 
 std::optional<std::string> AppBundle::daemonVersionOf(const std::optional<std::string>& bundle,
-                                                     const std::string& built) {
+                                                      const std::string& built) {
   std::optional<std::string> version = built;
   if (bundle) {
     const auto info = read(*bundle);

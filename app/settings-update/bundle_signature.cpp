@@ -316,6 +316,7 @@ std::optional<std::string> BundleSignature::makeKey(const std::string& path) {
     ::close(fd);
     return "cannot write " + path;
   }
-  if (PEM_write_PrivateKey(file.get(), pkey.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1) return "cannot write " + path;
+  if (PEM_write_PrivateKey(file.get(), pkey.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
+    return "cannot write " + path;
   return std::nullopt;
 }

@@ -205,9 +205,7 @@ FirstOpen::FirstOpen(Keys& held, Defaults& defaults, std::function<void()> openS
   follow(std::nullopt);
 }
 
-FirstOpen::~FirstOpen() {
-  turn_.changed = nullptr;
-}
+FirstOpen::~FirstOpen() { turn_.changed = nullptr; }
 
 QWidget* FirstOpen::makeSetup(Defaults& defaults, Motion::Timeline& timeline) {
   setup_ = new PlateView(nullptr, timeline);
@@ -268,10 +266,10 @@ QWidget* FirstOpen::makeSetup(Defaults& defaults, Motion::Timeline& timeline) {
   // Tiles keep a card's glow room, so their edges line up with the cards'.
   tiles->setContentsMargins(int(glow.left()), int(glow.top()), int(glow.right()), int(glow.bottom()));
   tiles->setSpacing(6);
-  have_ = new TileButton(QStringLiteral("I have one"), Symbols::painter(Symbols::key, 22, Symbols::Weight::regular), setup_,
-                         timeline);
-  need_ = new TileButton(QStringLiteral("I need one"), Symbols::painter(Symbols::sparkles, 22, Symbols::Weight::regular),
+  have_ = new TileButton(QStringLiteral("I have one"), Symbols::painter(Symbols::key, 22, Symbols::Weight::regular),
                          setup_, timeline);
+  need_ = new TileButton(QStringLiteral("I need one"),
+                         Symbols::painter(Symbols::sparkles, 22, Symbols::Weight::regular), setup_, timeline);
   need_->setFilled(true);
   have_->setAccessibleName(have_->text());
   need_->setAccessibleName(need_->text());
@@ -294,7 +292,8 @@ QWidget* FirstOpen::makePassphrase(Keys& held, Motion::Timeline& timeline,
   auto* column = new QVBoxLayout(inner);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(spacing);
-  back_ = ::backButton(QStringLiteral("Back to setup"), [this] { return scheme_; }, inner, timeline);
+  back_ = ::backButton(
+      QStringLiteral("Back to setup"), [this] { return scheme_; }, inner, timeline);
   connect(back_, &QAbstractButton::clicked, this, [this] { turn_.back(); });
   column->addWidget(back_, 0, Qt::AlignLeft);
   body_ = new PassphraseBody(

@@ -115,7 +115,9 @@ void promotionalAlertsPage(std::vector<GalleryPage>& pages) {
 // `installed` reads the tool as on disk; `code` shows the account code view.
 void settingsPage(std::vector<GalleryPage>& pages, const QString& name, std::vector<std::string> ids, bool installed,
                   bool code) {
-  pages.push_back({name, QSize(), {},
+  pages.push_back({name,
+                   QSize(),
+                   {},
                    [ids, installed, code](ColorScheme s) -> std::unique_ptr<QWidget> {
                      SettingsModel::Seams seams;
                      seams.cliLinked = [installed] { return installed; };
@@ -131,11 +133,14 @@ void settingsPage(std::vector<GalleryPage>& pages, const QString& name, std::vec
 // in `step` when given.
 void firstOpenPage(std::vector<GalleryPage>& pages, const QString& name, std::optional<PassphraseStep> step,
                    int height) {
-  pages.push_back({name, QSize(600, height), {}, [step](ColorScheme s) -> std::unique_ptr<QWidget> {
+  pages.push_back({name,
+                   QSize(600, height),
+                   {},
+                   [step](ColorScheme s) -> std::unique_ptr<QWidget> {
                      static std::deque<Motion::SteppedTimeline> clocks;
                      Motion::SteppedTimeline& clock = clocks.emplace_back();
-                     auto page = std::make_unique<FirstOpen>(accounts({}), store(), [] {}, [](double) {}, nullptr,
-                                                             clock);
+                     auto page = std::make_unique<FirstOpen>(
+                         accounts({}), store(), [] {}, [](double) {}, nullptr, clock);
                      page->setScheme(s);
                      if (step) {
                        page->turn().choose(*step);

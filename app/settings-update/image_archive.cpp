@@ -122,7 +122,8 @@ bool ImageArchive::unpack(const std::string& image, const std::string& into, Lim
 
 ImageArchive::Writer::Writer(const std::string& path) : out_(archive_write_new()), good_(out_ != nullptr) {
   if (!good_) return;
-  good_ = archive_write_add_filter_gzip(out_) == ARCHIVE_OK && archive_write_set_format_pax_restricted(out_) == ARCHIVE_OK &&
+  good_ = archive_write_add_filter_gzip(out_) == ARCHIVE_OK &&
+          archive_write_set_format_pax_restricted(out_) == ARCHIVE_OK &&
           archive_write_open_filename(out_, path.c_str()) == ARCHIVE_OK;
 }
 

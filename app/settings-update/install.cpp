@@ -35,7 +35,8 @@ std::string Install::swapScript(int tries) {
          "else\n"
          "    rm -rf \"$incoming\"\n"
          "fi\n"
-         "if [ -n \"$relaunch\" ]; then \"$target/Contents/MacOS/$relaunch\" >/dev/null 2>&1 & else open \"$target\"; fi";
+         "if [ -n \"$relaunch\" ]; then \"$target/Contents/MacOS/$relaunch\" >/dev/null 2>&1 & else open \"$target\"; "
+         "fi";
 }
 
 const std::string Install::script = swapScript(waitTries);
@@ -91,11 +92,11 @@ std::expected<Install::Prepared, Install::Refusal> Install::inspect(const std::s
   // every time; a listing that fails counts as empty.
   std::vector<fs::path> top;
   std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) top.push_back(it->path());
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    top.push_back(it->path());
   if (error) top.clear();
-  std::sort(top.begin(), top.end(), [](const fs::path& a, const fs::path& b) {
-    return a.filename().string() < b.filename().string();
-  });
+  std::sort(top.begin(), top.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
 
   std::optional<std::string> app;
   std::optional<AppBundle::Info> info;

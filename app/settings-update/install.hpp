@@ -115,9 +115,8 @@ class Install {
   // arguments and a copy of the steps; `done` gets the result through
   // `post` (the main thread's queue).
   using Result = std::expected<Prepared, Refusal>;
-  void prepareApart(std::string image, std::string version, std::string bundleId, std::string team,
-                    std::string target, std::function<void(std::function<void()>)> post,
-                    std::function<void(Result)> done) const;
+  void prepareApart(std::string image, std::string version, std::string bundleId, std::string team, std::string target,
+                    std::function<void(std::function<void()>)> post, std::function<void(Result)> done) const;
   // Deletes the hidden copy; a failure is not reported.
   void discard(const Prepared& prepared) const;
   // Starts the swap script for this process and returns at once; the

@@ -39,8 +39,9 @@ fs::path cacheFolder() {
 bool runWithin(const std::vector<std::string>& argv, double limit) {
   const auto pid = Spawn::start(argv);
   if (!pid) return false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                               std::chrono::duration<double>(std::clamp(limit, 0.0, 1e6)));
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(std::clamp(limit, 0.0, 1e6)));
   return Spawn::endsWellBy(*pid, deadline);
 }
 

@@ -141,8 +141,7 @@ void DesktopJobs::withdraw(Services::Answer answer) {
   manager_->withdraw(std::move(answer));
 }
 
-HarnessManager::HarnessManager(std::string program, std::string socket,
-                               std::function<void(std::function<void()>)> post)
+HarnessManager::HarnessManager(std::string program, std::string socket, std::function<void(std::function<void()>)> post)
     : program_(std::move(program)), socket_(std::move(socket)), post_(std::move(post)) {}
 
 std::string HarnessManager::besideSelf() {
@@ -267,19 +266,14 @@ Services::Socket Services::socketOf(const std::optional<DaemonTrouble>& trouble)
 std::optional<Services::Remedy> Services::remedy(Socket socket, const std::function<Engine()>& engine,
                                                  const std::function<bool()>& legacyJob) {
   switch (socket) {
-    case Socket::answering:
-      return std::nullopt;
+    case Socket::answering: return std::nullopt;
     case Socket::quiet:
       if (legacyJob()) return Remedy::installer;
       switch (engine()) {
-        case Engine::running:
-          return Remedy::failing;
-        case Engine::absent:
-          return Remedy::install;
-        case Engine::needsApproval:
-          return Remedy::approve;
-        case Engine::notCarried:
-          return Remedy::installer;
+        case Engine::running: return Remedy::failing;
+        case Engine::absent: return Remedy::install;
+        case Engine::needsApproval: return Remedy::approve;
+        case Engine::notCarried: return Remedy::installer;
       }
       return std::nullopt;
     case Socket::hung:
@@ -292,27 +286,18 @@ std::optional<Services::Remedy> Services::remedy(Socket socket, const std::funct
 Services::Offer Services::offer(const std::optional<Remedy>& remedy) {
   if (!remedy) return Offer::nothing;
   switch (*remedy) {
-    case Remedy::install:
-      return Offer::install;
-    case Remedy::approve:
-      return Offer::approve;
-    case Remedy::restart:
-      return Offer::restart;
-    default:
-      return Offer::nothing;
+    case Remedy::install: return Offer::install;
+    case Remedy::approve: return Offer::approve;
+    case Remedy::restart: return Offer::restart;
+    default: return Offer::nothing;
   }
 }
 
 void Services::act(Offer offer, Answer answer) {
   switch (offer) {
-    case Offer::nothing:
-      return answer(std::nullopt);
-    case Offer::install:
-      return install(std::move(answer));
-    case Offer::approve:
-      (void)jobs_.openLoginItems();
-      return answer(std::nullopt);
-    case Offer::restart:
-      return restart(std::move(answer));
+    case Offer::nothing: return answer(std::nullopt);
+    case Offer::install: return install(std::move(answer));
+    case Offer::approve: (void)jobs_.openLoginItems(); return answer(std::nullopt);
+    case Offer::restart: return restart(std::move(answer));
   }
 }

@@ -193,8 +193,7 @@ class DesktopJobs final : public Services::Jobs {
   // `manager`: who keeps the daemon job; without one the job is absent and
   // cannot be registered. `legacy`: the older installer's job file.
   explicit DesktopJobs(std::string autostart = {}, std::string program = {},
-                       std::unique_ptr<ServiceManager> manager = nullptr,
-                       std::string legacy = Services::legacyPath);
+                       std::unique_ptr<ServiceManager> manager = nullptr, std::string legacy = Services::legacyPath);
   Services::Engine engine() override;
   bool engineKnown() override;
   Observers<>::Watch watchEngine(std::function<void()> changed) override;

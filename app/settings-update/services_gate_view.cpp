@@ -81,17 +81,19 @@ ServicesGateView::ServicesGateView(std::shared_ptr<ServicesGate> gate, std::func
   plate_->addPlain(words_);
 
   headings_[0] = sectionHeading(QString::fromUtf8(ServicesGate::notificationsHeading), scheme_, plate_);
-  remindersCard_ = switchCard(ServicesGate::remindersTitle, ServicesGate::remindersNote, gate_->reminders(),
-                              [this](bool on) { gate_->setReminders(on); }, remindersSwitch_, rowTitles_[0],
-                              rowNotes_[0]);
+  remindersCard_ = switchCard(
+      ServicesGate::remindersTitle, ServicesGate::remindersNote, gate_->reminders(),
+      [this](bool on) { gate_->setReminders(on); }, remindersSwitch_, rowTitles_[0], rowNotes_[0]);
   column->addSpacing(6);
   column->addLayout(group(headings_[0], remindersCard_));
   headings_[1] = sectionHeading(QString::fromUtf8(ServicesGate::commandHeading), scheme_, plate_);
-  cliCard_ = switchCard(ServicesGate::cliTitle, ServicesGate::cliNote, gate_->cli(),
-                        [this](bool on) { gate_->setCli(on); }, cliSwitch_, rowTitles_[1], rowNotes_[1]);
+  cliCard_ = switchCard(
+      ServicesGate::cliTitle, ServicesGate::cliNote, gate_->cli(), [this](bool on) { gate_->setCli(on); }, cliSwitch_,
+      rowTitles_[1], rowNotes_[1]);
   column->addLayout(group(headings_[1], cliCard_));
 
-  button_ = new CTA(QString::fromUtf8(gate_->buttonTitle()), true, [this] { gate_->install(); }, plate_);
+  button_ = new CTA(
+      QString::fromUtf8(gate_->buttonTitle()), true, [this] { gate_->install(); }, plate_);
   button_->setObjectName("gateButton");
   column->addSpacing(8);
   plate_->addPlain(button_, Qt::AlignHCenter);
@@ -115,9 +117,8 @@ ServicesGateView::ServicesGateView(std::shared_ptr<ServicesGate> gate, std::func
 // the watch goes.
 ServicesGateView::~ServicesGateView() = default;
 
-CardView* ServicesGateView::switchCard(const char* title, const char* note, bool on,
-                                       std::function<void(bool)> flipped, SwitchToggle*& toggle, QLabel*& titleLabel,
-                                       QLabel*& noteLabel) {
+CardView* ServicesGateView::switchCard(const char* title, const char* note, bool on, std::function<void(bool)> flipped,
+                                       SwitchToggle*& toggle, QLabel*& titleLabel, QLabel*& noteLabel) {
   auto* card = new CardView(plate_, timeline_);
   auto* row = new QHBoxLayout();
   row->setSpacing(12);
@@ -181,7 +182,7 @@ bool ServicesGateView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == content_ && wants_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
     const int width = content_->width();
     const int height = content_->layout()->hasHeightForWidth() ? content_->layout()->heightForWidth(width)
-                                                                : content_->sizeHint().height();
+                                                               : content_->sizeHint().height();
     wants_(height);
   }
   return QWidget::eventFilter(watched, event);

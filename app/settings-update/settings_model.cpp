@@ -12,9 +12,7 @@ std::string passphraseNote(std::size_t accounts) {
   return accounts == 0 ? "This Mac holds none." : "Forget this Mac\u2019s copy and ask for one again.";
 }
 
-std::string removeButton(std::string_view shownId) {
-  return "Remove " + std::string(shownId) + " from this Mac\u2026";
-}
+std::string removeButton(std::string_view shownId) { return "Remove " + std::string(shownId) + " from this Mac\u2026"; }
 
 std::string removalTitle(std::string_view shownId) { return "Remove " + std::string(shownId) + " from this Mac?"; }
 
@@ -70,10 +68,8 @@ void SettingsModel::toggleCli() {
     }
     tell();
   });
-  if (removing)
-    daemon_.removeCli(std::move(done));
-  else
-    daemon_.installCli(std::move(done));
+  if (removing) daemon_.removeCli(std::move(done));
+  else daemon_.installCli(std::move(done));
 }
 
 void SettingsModel::clearRefused() {

@@ -104,7 +104,8 @@ SettingsPane::SettingsPane(Keys& keys, DaemonFace& daemon, Defaults& defaults, S
   greyWords->addWidget(greyNote_);
   greyRow->addLayout(greyWords, 1);
   greyRow->addSpacing(8);
-  greySwitch_ = new SwitchToggle(model_->greyscale(), [this](bool on) { model_->setGreyscale(on); }, greyCard_, timeline);
+  greySwitch_ = new SwitchToggle(
+      model_->greyscale(), [this](bool on) { model_->setGreyscale(on); }, greyCard_, timeline);
   greySwitch_->setAccessibleName(greyTitle_->text());
   greyRow->addWidget(greySwitch_, 0, Qt::AlignVCenter);
   greyCard_->contentLayout()->addLayout(greyRow);
@@ -119,8 +120,8 @@ SettingsPane::SettingsPane(Keys& keys, DaemonFace& daemon, Defaults& defaults, S
                              sections_, timeline);
   codeTile_->setGraphicsEffect(new QGraphicsOpacityEffect(codeTile_));
   connect(codeTile_, &QAbstractButton::clicked, this, [this] { turn(true); });
-  cliTile_ = new TileButton(qtext(model_->cliTitle()), Symbols::painter(Symbols::terminal, 22, Symbols::Weight::regular),
-                            sections_, timeline);
+  cliTile_ = new TileButton(qtext(model_->cliTitle()),
+                            Symbols::painter(Symbols::terminal, 22, Symbols::Weight::regular), sections_, timeline);
   connect(cliTile_, &QAbstractButton::clicked, this, [this] { model_->toggleCli(); });
   tools->addWidget(codeTile_, 1);
   tools->addWidget(cliTile_, 1);
@@ -151,7 +152,8 @@ SettingsPane::SettingsPane(Keys& keys, DaemonFace& daemon, Defaults& defaults, S
   // the left edge holds still.
   codeColumn->setContentsMargins(int(glow.left()), 0, int(glow.right()), 0);
   codeColumn->setSpacing(16);
-  back_ = ::backButton(QString::fromUtf8(SettingsWords::backToSettings), [this] { return scheme_; }, code_, timeline);
+  back_ = ::backButton(
+      QString::fromUtf8(SettingsWords::backToSettings), [this] { return scheme_; }, code_, timeline);
   connect(back_, &QAbstractButton::clicked, this, [this] { turn(false); });
   codeColumn->addWidget(back_, 0, Qt::AlignLeft);
   codeColumn->addStretch(1);
@@ -235,8 +237,9 @@ void SettingsPane::follow() {
     for (auto* button : removeButtons()) delete button;
     for (const std::string& id : listed_) {
       const QString shown = Elide::id(qtext(id));
-      auto* button = new CTA(qtext(SettingsWords::removeButton(shown.toStdString())), false,
-                             [this, id] { model_->askToForget(id); }, removals_);
+      auto* button = new CTA(
+          qtext(SettingsWords::removeButton(shown.toStdString())), false, [this, id] { model_->askToForget(id); },
+          removals_);
       button->setScheme(scheme_);
       // Each takes the card's whole width.
       button->setStretched(true);
@@ -302,10 +305,8 @@ void SettingsPane::showAlerts() {
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [this, box, remove] {
       // Remove forgets; Cancel and any other dismissal only clear.
-      if (box->clickedButton() == remove)
-        model_->confirmForget();
-      else
-        model_->cancelForget();
+      if (box->clickedButton() == remove) model_->confirmForget();
+      else model_->cancelForget();
     });
     alert_ = box;
     box->open();
@@ -349,8 +350,7 @@ bool SettingsPane::eventFilter(QObject* watched, QEvent* event) {
   // The account ids make the Remove titles longer than the card is wide
   // in a wide system font: they are fitted to the buttons' width.
   if (event->type() == QEvent::Resize && watched->parent() == removals_) CTA::fitTitles(removeButtons());
-  if (event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->isWindow())
+  if (event->type() == QEvent::WindowActivate && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
     model_->windowBecameKey();
   return QWidget::eventFilter(watched, event);
 }

@@ -102,19 +102,18 @@ Services::Engine SystemdManager::status() { return engine_; }
 Services::Engine SystemdManager::engineOf(const QDBusMessage& reply) const {
   if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
     return reply.arguments().first().toString() == QLatin1String("enabled") ? Services::Engine::running
-                                                                           : Services::Engine::absent;
+                                                                            : Services::Engine::absent;
   }
   if (reply.errorName() == QLatin1String("org.freedesktop.systemd1.NoSuchUnit")) {
     std::error_code error;
-    return std::filesystem::is_regular_file(carried(), error) ? Services::Engine::absent
-                                                              : Services::Engine::notCarried;
+    return std::filesystem::is_regular_file(carried(), error) ? Services::Engine::absent : Services::Engine::notCarried;
   }
   return Services::Engine::absent;
 }
 
 void SystemdManager::askState(std::function<void(const QDBusMessage&)> then) {
-  auto* watcher =
-      new QDBusPendingCallWatcher(bus_.asyncCall(call("GetUnitFileState", {QString::fromLatin1(unit)})), calls_.get());
+  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call("GetUnitFileState", {QString::fromLatin1(unit)})),
+                                              calls_.get());
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, calls_.get(),
                    [then = std::move(then)](QDBusPendingCallWatcher* done) {
                      done->deleteLater();

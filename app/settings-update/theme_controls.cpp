@@ -141,7 +141,8 @@ void ThemePicker::follow(bool eased) {
 
 // ---- ThemeCycleButton --------------------------------------------------------------
 
-ThemeCycleButton::ThemeCycleButton(Defaults& defaults, QString deviceSymbol, QWidget* parent, Motion::Timeline& timeline)
+ThemeCycleButton::ThemeCycleButton(Defaults& defaults, QString deviceSymbol, QWidget* parent,
+                                   Motion::Timeline& timeline)
     : BareButton(
           [this](QPainter& painter, const QRectF& r) {
             const double disc = PlatformTouch::disc;
@@ -216,8 +217,8 @@ PromotionalAlerts::PromotionalAlerts(Defaults& defaults, QWidget* parent, Motion
   words->addWidget(note_);
   row->addLayout(words, 1);
   row->addSpacing(8);
-  switch_ = new SwitchToggle(false, [this](bool on) { defaults_.setBoolean(ThemeChoices::promotionalAlertsKey, on); },
-                            card_, timeline);
+  switch_ = new SwitchToggle(
+      false, [this](bool on) { defaults_.setBoolean(ThemeChoices::promotionalAlertsKey, on); }, card_, timeline);
   switch_->setAccessibleName(title_->text());
   row->addWidget(switch_, 0, Qt::AlignVCenter);
   card_->contentLayout()->addLayout(row);

@@ -82,7 +82,7 @@ class ThemeCycleButton : public BareButton {
   Q_OBJECT
  public:
   ThemeCycleButton(Defaults& defaults, QString deviceSymbol, QWidget* parent = nullptr,
-             Motion::Timeline& timeline = Motion::eventLoop());
+                   Motion::Timeline& timeline = Motion::eventLoop());
 
   void setScheme(ColorScheme scheme);
   ThemeChoice stored() const;

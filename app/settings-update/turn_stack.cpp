@@ -51,12 +51,9 @@ const TurnStack::Page* TurnStack::find(const QWidget* widget) const {
 
 double TurnStack::travel(Edge edge) const {
   switch (edge) {
-    case Edge::leading:
-      return -double(width());
-    case Edge::trailing:
-      return double(width());
-    case Edge::nudge:
-      return nudge;
+    case Edge::leading: return -double(width());
+    case Edge::trailing: return double(width());
+    case Edge::nudge: return nudge;
   }
   return 0;
 }

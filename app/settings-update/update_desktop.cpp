@@ -77,7 +77,7 @@ std::unique_ptr<Updates> desktopUpdates(const PlaneEndpoint& endpoint, Updates::
   // The image streams into the download folder itself, so that saving it
   // there is a rename on one file system, never a copy on the main thread.
   return std::make_unique<Updates>(
-      std::make_unique<UpdateHttp>(endpoint, QString::fromStdString(downloadFolder().string())),
-      std::move(installer), updateDesktop(), std::move(main),
+      std::make_unique<UpdateHttp>(endpoint, QString::fromStdString(downloadFolder().string())), std::move(installer),
+      updateDesktop(), std::move(main),
       [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); });
 }

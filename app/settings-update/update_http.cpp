@@ -105,25 +105,28 @@ bool UpdateHttp::download(std::string_view path, std::uint64_t most, std::functi
     }
   };
   QObject::connect(reply, &QNetworkReply::readyRead, manager_.get(), take);
-  QObject::connect(reply, &QNetworkReply::finished, manager_.get(), [reply, file, progress, take, most, done = std::move(done)] {
-    reply->deleteLater();
-    take();
-    // A failed attempt lets go of its file before it answers: the answer
-    // may start the next attempt at once, and that one counts the room
-    // left in the folder.
-    const auto failed = [&](std::string why) {
-      file->remove();
-      done({std::nullopt, std::move(why), {}, {}});
-    };
-    if (progress->overrun) return failed(Updates::cannotMatch("more than " + std::to_string(most), most));
-    if (!progress->unwritten && !file->flush()) progress->unwritten = true;
-    if (progress->unwritten) return failed("could not write the download: " + file->errorString().toStdString());
-    Updates::Reply answer = answerOf(reply);
-    if (!answer.status) return failed(std::move(answer.error));
-    file->setAutoRemove(false);
-    answer.file = file->fileName().toStdString();
-    file->close();
-    done(std::move(answer));
-  });
+  QObject::connect(reply, &QNetworkReply::finished, manager_.get(),
+                   [reply, file, progress, take, most, done = std::move(done)] {
+                     reply->deleteLater();
+                     take();
+                     // A failed attempt lets go of its file before it answers: the answer
+                     // may start the next attempt at once, and that one counts the room
+                     // left in the folder.
+                     const auto failed = [&](std::string why) {
+                       file->remove();
+                       done({std::nullopt, std::move(why), {}, {}});
+                     };
+                     if (progress->overrun)
+                       return failed(Updates::cannotMatch("more than " + std::to_string(most), most));
+                     if (!progress->unwritten && !file->flush()) progress->unwritten = true;
+                     if (progress->unwritten)
+                       return failed("could not write the download: " + file->errorString().toStdString());
+                     Updates::Reply answer = answerOf(reply);
+                     if (!answer.status) return failed(std::move(answer.error));
+                     file->setAutoRemove(false);
+                     answer.file = file->fileName().toStdString();
+                     file->close();
+                     done(std::move(answer));
+                   });
   return true;
 }

@@ -28,9 +28,15 @@ constexpr std::size_t longestVersion = 64;
 // The code points that count as white space inside a line: the tab and
 // Unicode's space separators (general category Zs), in UTF-8.
 constexpr std::array<std::string_view, 18> lineSpaces{
-    "\t",           " ",            "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
-    "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87",
-    "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
+    "\t",           " ",
+    "\xC2\xA0",     "\xE1\x9A\x80",
+    "\xE2\x80\x80", "\xE2\x80\x81",
+    "\xE2\x80\x82", "\xE2\x80\x83",
+    "\xE2\x80\x84", "\xE2\x80\x85",
+    "\xE2\x80\x86", "\xE2\x80\x87",
+    "\xE2\x80\x88", "\xE2\x80\x89",
+    "\xE2\x80\x8A", "\xE2\x80\xAF",
+    "\xE2\x81\x9F", "\xE3\x80\x80",
 };
 // Line breaks: LF, VT, FF, CR, NEL and the line and paragraph separators.
 constexpr std::array<std::string_view, 7> lineBreaks{
@@ -121,12 +127,10 @@ bool Updates::Fetch::canStart() const {
     case Kind::opened:
     case Kind::failed:
     case Kind::idle:
-    case Kind::ready:
-      return true;
+    case Kind::ready: return true;
     case Kind::downloading:
     case Kind::verifying:
-    case Kind::preparing:
-      return false;
+    case Kind::preparing: return false;
   }
   return false;
 }
@@ -155,7 +159,8 @@ Updates::Installer Updates::installing(std::shared_ptr<const Install> shared) {
   // Install keeps no state and prepare touches only its arguments and the
   // steps, so the worker may share it.
   installer.prepare = [shared](const fs::path& image, const std::string& version, const std::string& bundleId,
-                               const std::string& team, const std::string& target) -> std::expected<Prepared, std::string> {
+                               const std::string& team,
+                               const std::string& target) -> std::expected<Prepared, std::string> {
     auto prepared = shared->prepare(image.string(), version, bundleId, team, target);
     if (!prepared) return std::unexpected(prepared.error().why);
     return *prepared;
@@ -183,9 +188,7 @@ void Updates::setInstallRefused(std::function<void(const std::string&)> hook) {
   tell(Field::installRefused);
 }
 
-void Updates::later(std::function<void()> job) {
-  main_(weakly(alive_, std::move(job)));
-}
+void Updates::later(std::function<void()> job) { main_(weakly(alive_, std::move(job))); }
 
 void Updates::check(std::string running, std::function<void(Checked)> done) {
   if (checking_) {
@@ -323,9 +326,9 @@ void Updates::verified(Manifest manifest, int attempt, Then then, std::expected<
   auto done = weakly(alive_, [this](std::expected<Prepared, std::string> result) { prepared(std::move(result)); });
   background_([main = main_, done = std::move(done), prepare = installer_.prepare, image = *saved,
                version = manifest.version, bundleId, team, target] {
-    std::expected<Prepared, std::string> result =
-        prepare ? prepare(image, version, bundleId, team, target)
-                : std::expected<Prepared, std::string>(std::unexpected(std::string("no installer")));
+    std::expected<Prepared, std::string> result = prepare ? prepare(image, version, bundleId, team, target)
+                                                          : std::expected<Prepared, std::string>(
+                                                                std::unexpected(std::string("no installer")));
     main([done, result = std::move(result)]() mutable { done(std::move(result)); });
   });
 }
@@ -370,8 +373,8 @@ std::expected<fs::path, std::string> Updates::keep(const fs::path& temporary, co
   if (!namesFile(manifest.version)) return std::unexpected(std::string(versionRefused));
   std::error_code ignored;
   fs::create_directories(folder, ignored);
-  const fs::path destination =
-      folder / (std::string(update_names::savedPrefix) + manifest.version + std::string(update_names::savedSuffix));
+  const fs::path destination = folder / (std::string(update_names::savedPrefix) + manifest.version +
+                                         std::string(update_names::savedSuffix));
   // A file or a link of that name is an earlier image; anything else is the
   // user's and stays, so the move and the copy below fail.
   const fs::file_type there = fs::symlink_status(destination, ignored).type();
@@ -399,7 +402,8 @@ std::string Updates::noRoom(std::uint64_t bytes, std::uint64_t free) {
 }
 
 std::string Updates::cannotMatch(std::string_view arrived, std::uint64_t bytes) {
-  return "checksum cannot match: " + std::string(arrived) + " bytes arrived, the manifest says " + std::to_string(bytes);
+  return "checksum cannot match: " + std::string(arrived) + " bytes arrived, the manifest says " +
+         std::to_string(bytes);
 }
 
 std::optional<std::string> Updates::verify(const fs::path& file, const Manifest& manifest) {

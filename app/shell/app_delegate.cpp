@@ -52,8 +52,7 @@ AppDelegate::~AppDelegate() {
 
 Keys& AppDelegate::keys() {
   if (!keys_) {
-    keys_ = std::make_unique<Keys>(&daemon_, secrets_(), post_, errors_,
-                                   presence_ ? presence_() : PresenceParts{});
+    keys_ = std::make_unique<Keys>(&daemon_, secrets_(), post_, errors_, presence_ ? presence_() : PresenceParts{});
   }
   return *keys_;
 }
@@ -136,8 +135,8 @@ void AppDelegate::fileKnownNetworks() {
     // refusal is not retried in this run.
     filedNetworks_ = true;
     daemon_.rememberNetworks(std::move(places), weakly(alive_, [this](DaemonFace::Words words) {
-      if (words) complain(filingFailed, *words);
-    }));
+                               if (words) complain(filingFailed, *words);
+                             }));
   }));
 }
 
@@ -195,20 +194,17 @@ void AppDelegate::complain(std::string_view head, const std::string& words) {
   if (errors_) errors_(line);
 }
 
-void AppDelegate::hand(std::function<void()> open) { open_ = open ? std::move(open) : [] {}; }
+void AppDelegate::hand(std::function<void()> open) {
+  open_ = open ? std::move(open) : [] {};
+}
 
 void AppDelegate::raise() {
   windows_.activate();
   switch (windows_.main()) {
-    case Windows::Main::visible:
-      windows_.frontMain();
-      return;
-    case Windows::Main::miniaturised:
-      open_();
-      return;
+    case Windows::Main::visible: windows_.frontMain(); return;
+    case Windows::Main::miniaturised: open_(); return;
     case Windows::Main::hidden:
-    case Windows::Main::none:
-      break;
+    case Windows::Main::none: break;
   }
   if (!windows_.reduceMotion()) windows_.newPipes();
   open_();
@@ -340,17 +336,17 @@ int AppDelegate::ask(const Alert& alert) {
 void AppDelegate::checkForUpdates() {
   post_(weakly(alive_, [this] {
     updates_->check(running_, weakly(alive_, [this](Updates::Checked result) {
-      const auto reason = install_->blocked();
-      const int answer = ask(UpdateAlerts::checked(result, reason, running_));
-      // The alert ran a loop of its own, and the beat with it. `result` and
-      // `reason` are what the alert showed, so the answer maps onto them;
-      // download() itself refuses while a fetch runs; a quit begun
-      // meanwhile wins.
-      if (quitting_ || result.kind != Updates::Checked::Kind::newer) return;
-      if (!reason && answer == 0) updates_->download(Updates::Then::install);
-      if (!reason && answer == 1) updates_->download(Updates::Then::open);
-      if (reason && answer == 0) updates_->download(Updates::Then::open);
-    }));
+                      const auto reason = install_->blocked();
+                      const int answer = ask(UpdateAlerts::checked(result, reason, running_));
+                      // The alert ran a loop of its own, and the beat with it. `result` and
+                      // `reason` are what the alert showed, so the answer maps onto them;
+                      // download() itself refuses while a fetch runs; a quit begun
+                      // meanwhile wins.
+                      if (quitting_ || result.kind != Updates::Checked::Kind::newer) return;
+                      if (!reason && answer == 0) updates_->download(Updates::Then::install);
+                      if (!reason && answer == 1) updates_->download(Updates::Then::open);
+                      if (reason && answer == 0) updates_->download(Updates::Then::open);
+                    }));
   }));
 }
 

@@ -43,31 +43,31 @@ class AppDelegate {
   using FileChooser = std::function<std::vector<std::string>()>;
 
   struct Parts {
-    DaemonFace* daemon = nullptr;       // outlives the delegate
+    DaemonFace* daemon = nullptr;  // outlives the delegate
     std::unique_ptr<Notify> notify;
-    Defaults* defaults = nullptr;       // outlives the delegate
-    Services::Jobs* jobs = nullptr;     // outlives the delegate
-    Windows* windows = nullptr;         // outlives the delegate
-    seams::Executor post;               // the main queue's next turn
+    Defaults* defaults = nullptr;    // outlives the delegate
+    Services::Jobs* jobs = nullptr;  // outlives the delegate
+    Windows* windows = nullptr;      // outlives the delegate
+    seams::Executor post;            // the main queue's next turn
     ErrorSink errors;
     SecretsMaker secrets;
     PresenceMaker presence;
-    MenuBarMaker menuBar;               // may be empty: no menu-bar item
+    MenuBarMaker menuBar;  // may be empty: no menu-bar item
     // The clocks and timers: the one-second beat, the quit's waits for
     // sheets, and the control plane model's waits. Outlives the delegate.
     seams::Timeline* timeline = nullptr;
     // Whether the desktop session is ending (log-out, restart, shut-down):
     // the app then ends without standing the daemon down. Empty: never.
     std::function<bool()> sessionEnding;
-    Alerts* alerts = nullptr;           // outlives the delegate
-    Offers* offers = nullptr;           // none: the account store's keeper
+    Alerts* alerts = nullptr;  // outlives the delegate
+    Offers* offers = nullptr;  // none: the account store's keeper
     FileChooser chooseFiles;
-    bool harness = false;               // BRAMBLECOT_SOCKET is set
-    std::string running;                // this app's version
+    bool harness = false;  // BRAMBLECOT_SOCKET is set
+    std::string running;   // this app's version
     // Shared with `updates`' installer (see Updates::installing). None:
     // Linux's own.
     std::shared_ptr<const Install> install;
-    std::unique_ptr<Updates> updates;   // the self-update model; never empty
+    std::unique_ptr<Updates> updates;  // the self-update model; never empty
     // The control plane: where it is, the way there (none: purchased
     // tunnels are neither fetched nor synced; outlives the delegate) and
     // where its failure lines go.

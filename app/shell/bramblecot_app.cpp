@@ -109,7 +109,8 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
     manager = std::make_unique<HarnessManager>(harness.empty() ? HarnessManager::besideSelf() : std::move(harness),
                                                std::getenv("BRAMBLECOT_SOCKET"), executor);
   } else {
-    manager = std::make_unique<SystemdManager>(QDBusConnection::systemBus(), AppBundle::running().value_or(std::string()));
+    manager = std::make_unique<SystemdManager>(QDBusConnection::systemBus(),
+                                               AppBundle::running().value_or(std::string()));
   }
   jobs_ = std::make_unique<DesktopJobs>(std::string(), std::string(), std::move(manager));
 
@@ -212,18 +213,10 @@ void BramblecotApp::launch() {
 
 void BramblecotApp::command(Root::Command command) {
   switch (command) {
-    case Root::Command::addTunnel:
-      delegate_->doors().setImporting(true);
-      break;
-    case Root::Command::open:
-      delegate_->openConfigFile();
-      break;
-    case Root::Command::quit:
-      delegate_->quit();
-      break;
-    case Root::Command::settings:
-      delegate_->showSettingsWindow();
-      break;
+    case Root::Command::addTunnel: delegate_->doors().setImporting(true); break;
+    case Root::Command::open: delegate_->openConfigFile(); break;
+    case Root::Command::quit: delegate_->quit(); break;
+    case Root::Command::settings: delegate_->showSettingsWindow(); break;
   }
 }
 
@@ -243,15 +236,9 @@ void BramblecotApp::open() {
 
 void BramblecotApp::wear(ThemeChoice choice) {
   switch (choice) {
-    case ThemeChoice::system:
-      QApplication::setPalette(desktopPalette());
-      break;
-    case ThemeChoice::light:
-      QApplication::setPalette(Theme::palette(ColorScheme::light, desktopPalette()));
-      break;
-    case ThemeChoice::dark:
-      QApplication::setPalette(Theme::palette(ColorScheme::dark, desktopPalette()));
-      break;
+    case ThemeChoice::system: QApplication::setPalette(desktopPalette()); break;
+    case ThemeChoice::light: QApplication::setPalette(Theme::palette(ColorScheme::light, desktopPalette())); break;
+    case ThemeChoice::dark: QApplication::setPalette(Theme::palette(ColorScheme::dark, desktopPalette())); break;
   }
 }
 

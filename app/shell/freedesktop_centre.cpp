@@ -51,8 +51,10 @@ FreedesktopCentre::~FreedesktopCentre() { listener_.reset(); }
 
 QStringList FreedesktopCentre::actions(const Notice& notice) {
   QStringList out{QStringLiteral("default"), QStringLiteral("Open")};
-  if (notice.category == CentreNotify::renewalCategory) out << CentreNotify::renewAction << QStringLiteral("Renew now…");
-  if (notice.category == CentreNotify::updateCategory) out << CentreNotify::downloadAction << QStringLiteral("Download");
+  if (notice.category == CentreNotify::renewalCategory)
+    out << CentreNotify::renewAction << QStringLiteral("Renew now…");
+  if (notice.category == CentreNotify::updateCategory)
+    out << CentreNotify::downloadAction << QStringLiteral("Download");
   return out;
 }
 
@@ -105,13 +107,13 @@ void FreedesktopCentre::look(std::function<void(std::optional<Server>)> done) {
                  const QDBusPendingReply<bool> owned = answer;
                  if (owned.isError()) return done(std::nullopt);
                  if (owned.value()) return done(Server::owned);
-                 whenAnswered(bus_.asyncCall(busCall("ListActivatableNames", {})), owner,
-                              [done = std::move(done)](QDBusPendingCallWatcher& names) {
-                                const QDBusPendingReply<QStringList> listed = names;
-                                if (listed.isError()) return done(std::nullopt);
-                                done(listed.value().contains(QLatin1String(service)) ? Server::activatable
-                                                                                     : Server::absent);
-                              });
+                 whenAnswered(
+                     bus_.asyncCall(busCall("ListActivatableNames", {})), owner,
+                     [done = std::move(done)](QDBusPendingCallWatcher& names) {
+                       const QDBusPendingReply<QStringList> listed = names;
+                       if (listed.isError()) return done(std::nullopt);
+                       done(listed.value().contains(QLatin1String(service)) ? Server::activatable : Server::absent);
+                     });
                });
 }
 
@@ -125,9 +127,7 @@ void FreedesktopCentre::readCapabilities() {
 }
 
 void FreedesktopCentre::ask(std::function<void(bool granted, bool failed)> done) {
-  look([done = std::move(done)](std::optional<Server> server) {
-    done(server && *server != Server::absent, !server);
-  });
+  look([done = std::move(done)](std::optional<Server> server) { done(server && *server != Server::absent, !server); });
 }
 
 void FreedesktopCentre::post(const Notice& notice) {
@@ -137,7 +137,8 @@ void FreedesktopCentre::post(const Notice& notice) {
                                                      notificationsInterface, QStringLiteral("Notify"));
   // The summary is plain text to every server; only the body may be markup.
   call.setArguments({QLatin1String(appName), QVariant::fromValue(replaces), QString(), text(notice.title),
-                     body(notice.body, markup_), actions(notice), QVariantMap(), QVariant::fromValue(std::int32_t(-1))});
+                     body(notice.body, markup_), actions(notice), QVariantMap(),
+                     QVariant::fromValue(std::int32_t(-1))});
   whenAnswered(bus_.asyncCall(call), listener_.get(), [this, notice](QDBusPendingCallWatcher& answer) {
     const QDBusPendingReply<std::uint32_t> id = answer;
     if (id.isError()) {

@@ -45,8 +45,8 @@ RootView::~RootView() = default;
 QWidget* RootView::tunnelsPage() {
   Services& services = delegate_.services();
   auto* view = new TunnelsPaneView(
-      TunnelsPane::Parts{delegate_.daemon(), delegate_.keys(), delegate_.plane(), delegate_.doors(), delegate_.defaults(),
-                         Motion::eventLoop(),
+      TunnelsPane::Parts{delegate_.daemon(), delegate_.keys(), delegate_.plane(), delegate_.doors(),
+                         delegate_.defaults(), Motion::eventLoop(),
                          QGuiApplication::applicationState() == Qt::ApplicationActive, Tunnel::titleCollator()},
       services, PaneSheetBodies::over(delegate_.keys()), this);
   view->followPolicies(PaneSheetBodies::editors(delegate_.daemon(), delegate_.defaults()));
@@ -134,8 +134,8 @@ void RootView::fit(double height) {
   QWidget* window = Shell::mainWindow();
   if (!window || !page_) return;
   const QRect g = window->geometry();
-  const auto fitted = Root::fit(*page_, Root::Frame{double(g.x()), double(g.y()), double(g.width()), double(g.height())},
-                                height);
+  const auto fitted = Root::fit(
+      *page_, Root::Frame{double(g.x()), double(g.y()), double(g.width()), double(g.height())}, height);
   if (!fitted) return;
   ScreenRoom::place(window, QRect(int(fitted->x), int(fitted->y), int(fitted->width), int(fitted->height)));
 }

@@ -12,9 +12,8 @@ CentreNotify::CentreNotify(std::unique_ptr<Centre> centre, Defaults& defaults, E
   if (!centre_) return;
   Centre::Hooks hooks;
   hooks.learnt = weakly(alive_, [this](Said said) { said_ = said; });
-  hooks.responded = weakly(alive_, [this](const std::string& action, const std::optional<std::string>& tunnel) {
-    respond(action, tunnel);
-  });
+  hooks.responded = weakly(
+      alive_, [this](const std::string& action, const std::optional<std::string>& tunnel) { respond(action, tunnel); });
   // Posting is not awaited, so a refused setup reminder would leave the
   // user with neither the reminder nor the window it stood in for.
   hooks.refused = weakly(alive_, [this](const std::string& id) {
@@ -117,13 +116,13 @@ void CentreNotify::announceDns(const Proto::State& state) {
   for (const auto& [tunnel, id] : troubled) {
     if (dnsSaid_.contains(id)) continue;
     const bool unanswering = *tunnel->dnsHeld == Proto::DnsHeld::unanswering;
-    const Centre::Notice notice{
-        id,
-        unicode::isolated(tunnel->name) +
-            (unanswering ? "'s DNS servers aren't answering" : "'s DNS servers can't resolve names"),
-        unanswering ? "This Mac is using its own DNS instead."
-                    : "They answer, but every lookup fails. This Mac is using its own DNS instead.",
-        "", tunnel->name};
+    const Centre::Notice notice{id,
+                                unicode::isolated(tunnel->name) + (unanswering ? "'s DNS servers aren't answering"
+                                                                               : "'s DNS servers can't resolve names"),
+                                unanswering
+                                    ? "This Mac is using its own DNS instead."
+                                    : "They answer, but every lookup fails. This Mac is using its own DNS instead.",
+                                "", tunnel->name};
     if (post(notice)) dnsSaid_.insert(id);
   }
 }

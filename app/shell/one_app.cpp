@@ -141,8 +141,7 @@ std::string OneApp::unsafeFolder(const QString& folder) {
   if (::lstat(QFile::encodeName(folder).constData(), &status) != 0)
     return shown(folder) + " cannot be read: " + std::strerror(errno);
   if (!S_ISDIR(status.st_mode)) return shown(folder) + " is not a folder";
-  if (status.st_uid != ::getuid())
-    return shown(folder) + " belongs to user " + std::to_string(status.st_uid);
+  if (status.st_uid != ::getuid()) return shown(folder) + " belongs to user " + std::to_string(status.st_uid);
   if ((status.st_mode & 07777) != 0700) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", unsigned(status.st_mode & 07777));

@@ -38,7 +38,8 @@ PaneSheetMakers PaneSheetBodies::over(Keys& keys, Motion::Timeline& timeline) {
   makers.code = [&keys, &timeline](ColorScheme scheme) {
     auto* waiting = new PresenceView(keys.pending(), "show the code");
     waiting->setScheme(scheme);
-    auto* code = new AccountCodeBody(keys.accounts(), AccountCodeState::overKeys([&keys](const std::string& id, auto done) {
+    auto* code = new AccountCodeBody(keys.accounts(),
+                                     AccountCodeState::overKeys([&keys](const std::string& id, auto done) {
                                        keys.accountKey(id, "draw a tunnel's code", std::move(done));
                                      }),
                                      waiting, nullptr, {}, std::nullopt, timeline);
@@ -74,7 +75,7 @@ SheetBody sheetOf(ConfigEditingView* sheet) {
 PolicyEditorMakers PaneSheetBodies::editors(DaemonFace& daemon, Defaults& defaults, Motion::Timeline& timeline) {
   PolicyEditorMakers makers;
   makers.config = [&daemon, &timeline](const Proto::TunnelState& tunnel, std::vector<PolicyEntries::ClashMark> marks,
-                            std::function<void()> close, RowName name) {
+                                       std::function<void()> close, RowName name) {
     return sheetOf(new ConfigEditingView(ConfigEditing::Store::of(daemon, tunnel.name), tunnel, clashes(marks),
                                          row(std::move(close), std::move(name)), nullptr, timeline));
   };

@@ -122,8 +122,8 @@ void SettingsDefaults::later(std::string_view key) {
   const unsigned long mark = ++writes_;
   if (timeline_) {
     timeline_->later(seams::Seconds(idleSecs), weakly(alive_, [this, mark] {
-      if (mark == writes_) save();
-    }));
+                       if (mark == writes_) save();
+                     }));
   } else {
     save();
   }

@@ -66,9 +66,10 @@ void QtWindows::makeSettings() {
     pane = new SettingsPane(delegate_->keys(), delegate_->daemon(), delegate_->defaults(), seams);
   }
   settings_ = new SettingsWindow(pane, commands_);
-  if (pane) pane->resized = [window = settings_] {
-    if (window) window->resized();
-  };
+  if (pane)
+    pane->resized = [window = settings_] {
+      if (window) window->resized();
+    };
 }
 
 void QtWindows::frontSettings() {

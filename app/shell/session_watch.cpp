@@ -42,26 +42,29 @@ void SessionWatch::ask(std::function<void()> then) {
   // "auto": the caller's own session, or the user's graphical one when the
   // app runs outside any. Looked up now, so a signal that comes early in
   // the run does not find the answer still on its way.
-  QDBusMessage call = QDBusMessage::createMethodCall(service, managerPath, managerInterface, QStringLiteral("GetSession"));
+  QDBusMessage call = QDBusMessage::createMethodCall(service, managerPath, managerInterface,
+                                                     QStringLiteral("GetSession"));
   call << QStringLiteral("auto");
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, askWait), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, then = std::move(then)](QDBusPendingCallWatcher* done) {
-    done->deleteLater();
-    QDBusPendingReply<QDBusObjectPath> reply = *done;
-    if (!reply.isValid()) return then();
-    askState(reply.value().path(), then);
-  });
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this, then = std::move(then)](QDBusPendingCallWatcher* done) {
+            done->deleteLater();
+            QDBusPendingReply<QDBusObjectPath> reply = *done;
+            if (!reply.isValid()) return then();
+            askState(reply.value().path(), then);
+          });
 }
 
 void SessionWatch::askState(const QString& session, std::function<void()> then) {
-  QDBusMessage call = QDBusMessage::createMethodCall(service, session, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("Get"));
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      service, session, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
   call << QStringLiteral("org.freedesktop.login1.Session") << QStringLiteral("State");
   auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(call, askWait), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, then = std::move(then)](QDBusPendingCallWatcher* done) {
-    done->deleteLater();
-    QDBusPendingReply<QDBusVariant> reply = *done;
-    if (reply.isValid() && reply.value().variant().toString() == QLatin1String("closing")) ending_ = true;
-    then();
-  });
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this, then = std::move(then)](QDBusPendingCallWatcher* done) {
+            done->deleteLater();
+            QDBusPendingReply<QDBusVariant> reply = *done;
+            if (reply.isValid() && reply.value().variant().toString() == QLatin1String("closing")) ending_ = true;
+            then();
+          });
 }

@@ -6,9 +6,8 @@
 
 int PressingAlerts::run(const Alert& alert) {
   const auto& buttons = alert.buttons;
-  const auto found = std::ranges::find_if(buttons, [this](const std::string& title) {
-    return std::ranges::find(titles_, title) != titles_.end();
-  });
+  const auto found = std::ranges::find_if(
+      buttons, [this](const std::string& title) { return std::ranges::find(titles_, title) != titles_.end(); });
   if (found == buttons.end()) {
     if (note_) note_(alert, {});
     return shown_.run(alert);
@@ -37,7 +36,8 @@ Alert checked(const Updates::Checked& result, const std::optional<std::string>& 
       const std::string message = "Bramblecot " + result.words + " is available.";
       if (!reason) {
         return {message,
-                "Version " + r + " is running. Install checks the new version, quits Bramblecot, puts the new one in "
+                "Version " + r +
+                    " is running. Install checks the new version, quits Bramblecot, puts the new one in "
                     "its place and opens it.",
                 {downloadAndInstall, download, notNow}};
       }
@@ -47,8 +47,7 @@ Alert checked(const Updates::Checked& result, const std::optional<std::string>& 
     }
     case Updates::Checked::Kind::failed:
       return {"Couldn't check for updates.", result.words + ". Try again later.", {ok}};
-    case Updates::Checked::Kind::current:
-      break;
+    case Updates::Checked::Kind::current: break;
   }
   return {"You're up to date.", "Bramblecot " + r + " is the newest version.", {ok}};
 }
@@ -63,8 +62,8 @@ Alert installReady(std::string_view version, int connected) {
 }
 
 Alert installRefused(std::string_view why) {
-  return {"Couldn't install the update.", capitalised(why) + ". Download opens it to install by hand.",
-          {download, notNow}};
+  return {
+      "Couldn't install the update.", capitalised(why) + ". Download opens it to install by hand.", {download, notNow}};
 }
 
 std::string capitalised(std::string_view text) {

@@ -43,8 +43,7 @@ std::string Figure::bytes(std::uint64_t count) {
     std::uint64_t divisor;
     const char* name;
   };
-  static constexpr Unit units[] = {
-      {1'000'000'000'000, "TB"}, {1'000'000'000, "GB"}, {1'000'000, "MB"}, {1000, "kB"}};
+  static constexpr Unit units[] = {{1'000'000'000'000, "TB"}, {1'000'000'000, "GB"}, {1'000'000, "MB"}, {1000, "kB"}};
   for (const Unit& unit : units) {
     if (unit.divisor > count) continue;
     const double v = static_cast<double>(count) / static_cast<double>(unit.divisor);

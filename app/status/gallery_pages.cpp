@@ -20,8 +20,8 @@ Motion::SteppedTimeline& stillTimeline() {
   return timeline;
 }
 
-TunnelReading tunnel(std::string id, std::string label, std::int64_t slot, bool wanted, bool up,
-                     std::uint64_t rx, std::uint64_t tx) {
+TunnelReading tunnel(std::string id, std::string label, std::int64_t slot, bool wanted, bool up, std::uint64_t rx,
+                     std::uint64_t tx) {
   TunnelReading r;
   r.id = std::move(id);
   r.label = std::move(label);
@@ -83,11 +83,13 @@ void registerStatusGallery(std::vector<GalleryPage>& pages) {
                      const StatusReading then{{office, amsterdam, lab, homeOff}};
                      return panelWith(first, then, scheme);
                    }});
-  for (const auto& [name, t, moving] : {std::tuple{"status-button-rest", 0.0, false},
-                                         std::tuple{"status-button-wave", 0.9, true}}) {
+  for (const auto& [name, t, moving] :
+       {std::tuple{"status-button-rest", 0.0, false}, std::tuple{"status-button-wave", 0.9, true}}) {
     const double at = t;
     const bool live = moving;
-    pages.push_back({name, QSize(120, 120), [at, live](QPainter& painter, ColorScheme scheme) {
+    pages.push_back({name,
+                     QSize(120, 120),
+                     [at, live](QPainter& painter, ColorScheme scheme) {
                        Motion::SteppedTimeline timeline;
                        BubbleState state(timeline);
                        Shaped shape;
@@ -100,6 +102,7 @@ void registerStatusGallery(std::vector<GalleryPage>& pages) {
                                                                   disc.center().y() - m.box / 2, m.box, m.box);
                                               StatusBarsView::paint(p, square, m, Theme::accent(scheme), live, at);
                                             });
-                     }, {}});
+                     },
+                     {}});
   }
 }

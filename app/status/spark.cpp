@@ -15,7 +15,8 @@ void side(QPainter& painter, const QRectF& box, const std::vector<double>& rates
   QPainterPath area(QPointF(box.left(), mid));
   for (std::size_t i = 0; i < points.size(); ++i) {
     const QPointF p(box.left() + points[i].x, box.top() + points[i].y);
-    if (i == 0) line.moveTo(p); else line.lineTo(p);
+    if (i == 0) line.moveTo(p);
+    else line.lineTo(p);
     area.lineTo(p);
   }
   area.lineTo(box.left() + points.back().x, mid);

@@ -88,7 +88,8 @@ void scaleUp(const QImage& from, QImage& out, QSize size, int block) {
 }  // namespace
 
 QSize SpotsField::pixelsOf(QSizeF size, qreal scale) {
-  return {int(std::lround((size.width() + 2 * spread) * scale)), int(std::lround((size.height() + 2 * spread) * scale))};
+  return {int(std::lround((size.width() + 2 * spread) * scale)),
+          int(std::lround((size.height() + 2 * spread) * scale))};
 }
 
 SpotsField::SpotsField(QWidget* parent, Motion::Timeline& timeline) : QWidget(parent), timeline(timeline) {
@@ -96,9 +97,7 @@ SpotsField::SpotsField(QWidget* parent, Motion::Timeline& timeline) : QWidget(pa
   setAttribute(Qt::WA_TransparentForMouseEvents);
   // The field moves under cards: each frame would repaint them, the glass
   // and the blurred pane under it.
-  if (parent) layer = new FrameBetween(this, [this](qreal scale) -> const QImage& {
-    return frameAt(scale, 1);
-  });
+  if (parent) layer = new FrameBetween(this, [this](qreal scale) -> const QImage& { return frameAt(scale, 1); });
 }
 
 void SpotsField::setScheme(ColorScheme value) {
@@ -111,8 +110,8 @@ void SpotsField::setSpots(const std::vector<DrawnSpot>& spots) {
   if (spots.size() != glides.size()) {
     glides.clear();
     for (const DrawnSpot& spot : spots) {
-      glides.push_back({spot.colour, Motion::Tween(spot.centre.x), Motion::Tween(spot.centre.y),
-                        Motion::Tween(spot.diameter)});
+      glides.push_back(
+          {spot.colour, Motion::Tween(spot.centre.x), Motion::Tween(spot.centre.y), Motion::Tween(spot.diameter)});
     }
     update();
     return;
@@ -288,8 +287,8 @@ QImage SpotsField::softPicture(QSizeF size, qreal scale, const std::vector<Drawn
   return small;
 }
 
-void SpotsField::picture(QImage& out, QSizeF size, qreal scale, const std::vector<DrawnSpot>& spots,
-                         ColorScheme scheme, double opacity) {
+void SpotsField::picture(QImage& out, QSizeF size, qreal scale, const std::vector<DrawnSpot>& spots, ColorScheme scheme,
+                         double opacity) {
   if (spots.empty()) {
     const QSize pixels = pixelsOf(size, scale);
     if (out.size() != pixels || out.format() != QImage::Format_ARGB32_Premultiplied) {

@@ -17,10 +17,10 @@
 
 struct BarMetrics {
   int count = 4;
-  double width = 0;  // one bar
-  double gap = 0;    // between bars
-  double least = 0;  // resting height
-  double box = 0;    // highest height, and the box's side
+  double width = 0;    // one bar
+  double gap = 0;      // between bars
+  double least = 0;    // resting height
+  double box = 0;      // highest height, and the box's side
   double cycle = 2.4;  // seconds for a rise and fall
 
   // The metrics of bars filling a square of side `box`.
@@ -55,8 +55,8 @@ class StatusBarsView : public QWidget {
   QSize sizeHint() const override;
 
   // Paints the bars into `square` at `t`.
-  static void paint(QPainter& painter, const QRectF& square, const BarMetrics& metrics, const QColor& ink,
-                    bool moving, double t);
+  static void paint(QPainter& painter, const QRectF& square, const BarMetrics& metrics, const QColor& ink, bool moving,
+                    double t);
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -8,11 +8,13 @@ StatusBubbleView::StatusBubbleView(QWidget* parent, Motion::Timeline& timeline)
     : QWidget(parent), timeline(timeline), view(new BubbleView(this, timeline)) {
   setAttribute(Qt::WA_TranslucentBackground);
   setPlacement(0, 0, 0, std::nullopt);
-  view->setControl([this](QPainter& painter, const QRectF& disc) {
-    const BarMetrics m = discBars();
-    const QRectF square(disc.center().x() - m.box / 2, disc.center().y() - m.box / 2, m.box, m.box);
-    StatusBarsView::paint(painter, square, m, Theme::accent(scheme), barsMoving(), this->timeline.now());
-  }, QSizeF(discBars().box, discBars().box));
+  view->setControl(
+      [this](QPainter& painter, const QRectF& disc) {
+        const BarMetrics m = discBars();
+        const QRectF square(disc.center().x() - m.box / 2, disc.center().y() - m.box / 2, m.box, m.box);
+        StatusBarsView::paint(painter, square, m, Theme::accent(scheme), barsMoving(), this->timeline.now());
+      },
+      QSizeF(discBars().box, discBars().box));
   view->setAccessibleName("Status");
   BubbleView::follow(this, view);
   connect(view, &BubbleView::openRequested, this, [this](bool value) {
@@ -52,10 +54,12 @@ void StatusBubbleView::setOpen(bool value) {
     dropping.reset();
     // Every opening is a new panel: its rows and spots start afresh.
     if (surface) surface->deleteLater();
-    surface = new StatusPanel([this] {
-      setOpen(false);
-      emit openChanged(false);
-    }, view, timeline);
+    surface = new StatusPanel(
+        [this] {
+          setOpen(false);
+          emit openChanged(false);
+        },
+        view, timeline);
     surface->setScheme(scheme);
     surface->setAccess(access);
     surface->setAttentive(attentive);

@@ -35,9 +35,7 @@ void setInk(QLabel* l, const QColor& ink) {
 
 constexpr double headHeight = 24, sparkHeight = 22, rowSpacing = 10;
 
-double figuresHeight() {
-  return QFontMetricsF(Theme::mono()).height() + 2 + 2 * QFontMetricsF(Theme::meta()).height();
-}
+double figuresHeight() { return QFontMetricsF(Theme::mono()).height() + 2 + 2 * QFontMetricsF(Theme::meta()).height(); }
 
 }  // namespace
 
@@ -78,9 +76,7 @@ void StatusSummaryView::set(const StatusReading& reading, ColorScheme drawnIn) {
   update();
 }
 
-QSize StatusSummaryView::sizeHint() const {
-  return {300, int(std::ceil(headHeight + 12 + figuresHeight()))};
-}
+QSize StatusSummaryView::sizeHint() const { return {300, int(std::ceil(headHeight + 12 + figuresHeight()))}; }
 
 void StatusSummaryView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -141,7 +137,7 @@ void StatusRowView::paintEvent(QPaintEvent*) {
   painter.setFont(Theme::meta());
   const double saidWidth = QFontMetricsF(Theme::meta()).horizontalAdvance(standing);
   painter.setPen(shown.standing().tone() == TunnelReading::Standing::Tone::warn ? Theme::warn(scheme)
-                                                                               : Theme::muted(scheme));
+                                                                                : Theme::muted(scheme));
   painter.drawText(QRectF(0, 0, width(), headHeight), Qt::AlignRight | Qt::AlignVCenter, standing);
   painter.setFont(Theme::cardTitle());
   painter.setPen(Theme::ink(scheme));
@@ -179,10 +175,7 @@ QColor StatusPanel::colour(std::int64_t slot, ColorScheme scheme) {
 }
 
 StatusPanel::StatusPanel(std::function<void()> closing, QWidget* parent, Motion::Timeline& timeline)
-    : QWidget(parent),
-      timeline(timeline),
-      close(std::move(closing)),
-      stepper(state.field, timeline) {
+    : QWidget(parent), timeline(timeline), close(std::move(closing)), stepper(state.field, timeline) {
   setAttribute(Qt::WA_TranslucentBackground);
   pages = new QStackedLayout(this);
   pages->setContentsMargins(0, 0, 0, 0);
@@ -211,9 +204,12 @@ StatusPanel::StatusPanel(std::function<void()> closing, QWidget* parent, Motion:
   note->setObjectName("quietNote");
   items->addWidget(title);
   items->addWidget(note);
-  auto* back = new CTA("Back", true, [this] {
-    if (close) close();
-  }, quietItems);
+  auto* back = new CTA(
+      "Back", true,
+      [this] {
+        if (close) close();
+      },
+      quietItems);
   back->setObjectName("back");
   // Its own width, centred like the texts above it.
   items->addSpacing(2);
@@ -389,8 +385,8 @@ void StatusPanel::placeField() {
   const double w = spots->fieldSize().width(), h = spots->fieldSize().height();
   std::vector<DrawnSpot> drawn;
   for (std::size_t i = 0; i < shares.size(); ++i) {
-    drawn.push_back({colour(shares[i].slot, scheme), StatusPanelParts::diameter(shares[i].share, w),
-                     state.field.place(i, w, h)});
+    drawn.push_back(
+        {colour(shares[i].slot, scheme), StatusPanelParts::diameter(shares[i].share, w), state.field.place(i, w, h)});
   }
   spots->setSpots(drawn);
 }

@@ -127,5 +127,5 @@ class StatusRowView : public QWidget {
 };
 
 // Draws a row of labelled figures, each taking an equal share of `width`.
-void paintFigures(QPainter& painter, QPointF at, double width,
-                  const std::vector<std::pair<QString, QString>>& figures, ColorScheme scheme);
+void paintFigures(QPainter& painter, QPointF at, double width, const std::vector<std::pair<QString, QString>>& figures,
+                  ColorScheme scheme);

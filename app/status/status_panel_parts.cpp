@@ -19,9 +19,8 @@ std::vector<TunnelReading> StatusOpening::rows(const StatusReading& reading) con
   } else {
     out = reading.asked();
   }
-  std::ranges::stable_sort(out, [](const TunnelReading& a, const TunnelReading& b) {
-    return a.traffic() > b.traffic();
-  });
+  std::ranges::stable_sort(out,
+                           [](const TunnelReading& a, const TunnelReading& b) { return a.traffic() > b.traffic(); });
   return out;
 }
 
@@ -36,8 +35,8 @@ std::vector<TunnelReading> liveRows(const std::vector<TunnelReading>& rows) {
 std::optional<std::size_t> colourIndex(std::int64_t slot, std::size_t count) {
   if (count == 0) return std::nullopt;
   // Through unsigned, so the most negative slot has a magnitude too.
-  const std::uint64_t magnitude =
-      slot < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(slot) : static_cast<std::uint64_t>(slot);
+  const std::uint64_t magnitude = slot < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(slot)
+                                           : static_cast<std::uint64_t>(slot);
   return static_cast<std::size_t>(magnitude % count);
 }
 
@@ -50,7 +49,8 @@ std::vector<SpotShare> spots(const std::vector<TunnelReading>& rows) {
   std::vector<SpotShare> out;
   double largest = 0;
   for (const TunnelReading& row : live) {
-    const double share = total > 0 ? static_cast<double>(row.traffic()) / total : 1.0 / static_cast<double>(live.size());
+    const double share = total > 0 ? static_cast<double>(row.traffic()) / total
+                                   : 1.0 / static_cast<double>(live.size());
     // Area follows the share; even a quiet tunnel keeps a visible spot.
     const double size = std::max(std::sqrt(share), 0.3);
     largest = std::max(largest, size);

@@ -44,8 +44,8 @@ TunnelReading::TunnelReading(const Proto::TunnelState& read, std::shared_ptr<con
 
 bool TunnelReading::operator==(const TunnelReading& other) const {
   const auto fields = [](const TunnelReading& r) {
-    return std::tie(r.id, r.label, r.slot, r.wanted, r.up, r.latencyMs, r.lossPermil, r.rxBytes, r.txBytes,
-                    r.upSince, r.flag);
+    return std::tie(r.id, r.label, r.slot, r.wanted, r.up, r.latencyMs, r.lossPermil, r.rxBytes, r.txBytes, r.upSince,
+                    r.flag);
   };
   const bool sameFlow = flow == other.flow || (flow && other.flow && *flow == *other.flow);
   return fields(*this) == fields(other) && sameFlow;
@@ -65,9 +65,7 @@ std::string TunnelReading::Standing::said(const seams::Timeline& timeline) const
   return "Off";
 }
 
-bool StatusReading::quiet() const {
-  return std::ranges::none_of(tunnels, &TunnelReading::live);
-}
+bool StatusReading::quiet() const { return std::ranges::none_of(tunnels, &TunnelReading::live); }
 
 std::vector<TunnelReading> StatusReading::carrying() const {
   std::vector<TunnelReading> out;

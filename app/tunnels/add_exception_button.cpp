@@ -1,8 +1,9 @@
 #include "tunnels/add_exception_button.hpp"
 
 AddExceptionButton::AddExceptionButton(AddException picker, QWidget* parent, Motion::Timeline& timeline)
-    : ActionPill(PillLabel{QString::fromUtf8(AddException::symbol), QString::fromUtf8(AddException::title), false, true},
-                 {}, parent, timeline),
+    : ActionPill(
+          PillLabel{QString::fromUtf8(AddException::symbol), QString::fromUtf8(AddException::title), false, true}, {},
+          parent, timeline),
       current(std::move(picker)),
       popped(new PoppedMenu(this)) {
   setAccessibleName(QString::fromUtf8(AddException::accessibleName));

@@ -29,7 +29,8 @@ class Cover : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const QRectF bounds(rect());
-    Blur::drawBlurred(p, bounds, radius, [this, bounds](QPainter& under) { under.drawPixmap(bounds, picture, QRectF(picture.rect())); });
+    Blur::drawBlurred(p, bounds, radius,
+                      [this, bounds](QPainter& under) { under.drawPixmap(bounds, picture, QRectF(picture.rect())); });
   }
 };
 
@@ -105,8 +106,8 @@ class GaussianEffect : public QGraphicsEffect {
   // this paint: the result is written into the picture's pixels instead.
   bool takeFromScreen(QPainter* painter, const QRect& area, qreal scale) {
     auto* screen = dynamic_cast<QImage*>(painter->device());
-    if (!screen || (screen->format() != QImage::Format_RGB32 &&
-                    screen->format() != QImage::Format_ARGB32_Premultiplied)) {
+    if (!screen ||
+        (screen->format() != QImage::Format_RGB32 && screen->format() != QImage::Format_ARGB32_Premultiplied)) {
       return false;
     }
     const QRect pixels(QPoint(qRound(area.x() * scale), qRound(area.y() * scale)),
@@ -119,9 +120,8 @@ class GaussianEffect : public QGraphicsEffect {
     QImage face = screen->copy(pixels).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     face.setDevicePixelRatio(scale);
     const QRectF bounds(area);
-    kept = Kept{area, scale, radius, Blur::blurredLayer(bounds, radius, scale, [&](QPainter& p) {
-                  p.drawImage(bounds.topLeft(), face);
-                })};
+    kept = Kept{area, scale, radius,
+                Blur::blurredLayer(bounds, radius, scale, [&](QPainter& p) { p.drawImage(bounds.topLeft(), face); })};
     // What lay under, with the blur over it, in the screen's own format.
     if (!kept->layer.image.isNull()) {
       shown.setDevicePixelRatio(scale);
@@ -196,10 +196,11 @@ void Blurred::refresh() {
     // A change eases in over a few frames (a card's light, a switch): the
     // held picture is taken once more when they have landed, if anything
     // there was painted since (an ease asks for paints as it goes).
-    if (held) eased = timeline.after(eases, [this] {
-      auto* gaussian = static_cast<GaussianEffect*>(effect.data());
-      if (gaussian && gaussian->drawsSinceTaken() > 0) gaussian->drop();
-    });
+    if (held)
+      eased = timeline.after(eases, [this] {
+        auto* gaussian = static_cast<GaussianEffect*>(effect.data());
+        if (gaussian && gaussian->drawsSinceTaken() > 0) gaussian->drop();
+      });
     return;
   }
   if (!cover || !target) return;

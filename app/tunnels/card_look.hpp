@@ -65,13 +65,13 @@ std::optional<std::string> renewal(const Proto::TunnelState& tunnel);
 // What the plate knows beyond the tunnel itself.
 struct CardContext {
   const std::vector<Proto::TunnelState>& among;
-  const std::optional<std::string>& here;     // the current Wi-Fi name
-  const std::optional<std::string>& opened;   // the open card's tunnel
+  const std::optional<std::string>& here;    // the current Wi-Fi name
+  const std::optional<std::string>& opened;  // the open card's tunnel
   const std::set<std::string>& autoOn;
   const std::set<std::string>& fresh;
   const std::map<std::string, PrivacyState>& privacy;
   std::optional<std::pair<Raised, std::string>> aim;  // tone and the raised tunnel
-  const seams::Timeline& clock;  // its wall clock dates the term
+  const seams::Timeline& clock;                       // its wall clock dates the term
 };
 
 // The card of `tunnel` as the plate builds it.

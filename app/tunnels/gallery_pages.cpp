@@ -44,10 +44,10 @@ CardValues amsterdam() {
   return v;
 }
 
-const Finding collisions{Finding::Grade::stops,
-                         "Collisions",
-                         {{"Home and Office both claim 10.0.0.0/8", {}},
-                          {"Home collides with Cafe Wi-Fi (10.0.0.0/16)", {}}}};
+const Finding collisions{
+    Finding::Grade::stops,
+    "Collisions",
+    {{"Home and Office both claim 10.0.0.0/8", {}}, {"Home collides with Cafe Wi-Fi (10.0.0.0/16)", {}}}};
 const Finding warnings{Finding::Grade::degrades,
                        "Warnings",
                        {{"Home sends a keepalive every 5s, which spends radio on nothing", {}},
@@ -363,11 +363,9 @@ void registerTunnelsGallery(std::vector<GalleryPage>& pages) {
   panePage(pages, "tunnels-pane-loading", QSize(620, 560), PaneScene{});
   panePage(pages, "tunnels-pane-empty", QSize(620, 560), PaneScene{std::vector<Proto::TunnelState>{}});
   // Tall enough that the status disc rests clear of the plate (u = 0).
-  panePage(pages, "tunnels-pane-three-cards-bite-clear", QSize(620, 760),
-           PaneScene{paneTunnels(), std::string("wg0")});
+  panePage(pages, "tunnels-pane-three-cards-bite-clear", QSize(620, 760), PaneScene{paneTunnels(), std::string("wg0")});
   // So short that the disc rests wholly over the plate (u = 1).
-  panePage(pages, "tunnels-pane-three-cards-bite-over", QSize(620, 420),
-           PaneScene{paneTunnels(), std::string("wg0")});
+  panePage(pages, "tunnels-pane-three-cards-bite-over", QSize(620, 420), PaneScene{paneTunnels(), std::string("wg0")});
   panePage(pages, "tunnels-pane-trouble-no-button", QSize(620, 560),
            PaneScene{paneTunnels(), std::nullopt, DaemonTrouble::notRunning(), Services::Engine::absent});
   panePage(pages, "tunnels-pane-trouble-one-button", QSize(620, 560),

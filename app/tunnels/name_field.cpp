@@ -37,7 +37,8 @@ void NameField::refresh(Owner next) {
     const int cursor = cursorPosition();
     const QString after = text().mid(cursor);
     setText(wanted);
-    setCursorPosition(wanted.endsWith(after) ? int(wanted.size() - after.size()) : std::min<int>(cursor, int(wanted.size())));
+    setCursorPosition(wanted.endsWith(after) ? int(wanted.size() - after.size())
+                                             : std::min<int>(cursor, int(wanted.size())));
   }
   setPlaceholderText(owner.placeholder);
   QPalette colours = palette();

@@ -131,13 +131,14 @@ void Notice::arrange() {
   for (std::size_t i = 0; i < ctas.size(); ++i) {
     const QRectF box = c.buttons[i];
     const QPointF middle = scaled(box.center());
-    ctas[i]->setGeometry(QRect(QPoint(int(std::lround(middle.x() - box.width() / 2)),
-                                      int(std::lround(middle.y() - box.height() / 2))),
-                               box.size().toSize()));
+    ctas[i]->setGeometry(
+        QRect(QPoint(int(std::lround(middle.x() - box.width() / 2)), int(std::lround(middle.y() - box.height() / 2))),
+              box.size().toSize()));
   }
   if (close) {
     const QPointF corner = scaled(c.card.topRight() + QPointF(-6 - close->width() / 2.0, 6 + close->height() / 2.0));
-    close->move(int(std::lround(corner.x() - close->width() / 2.0)), int(std::lround(corner.y() - close->height() / 2.0)));
+    close->move(int(std::lround(corner.x() - close->width() / 2.0)),
+                int(std::lround(corner.y() - close->height() / 2.0)));
   }
 }
 

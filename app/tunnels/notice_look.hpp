@@ -12,14 +12,14 @@
 
 namespace NoticeLook {
 
-inline constexpr double blur = 10;          // behind a notice, and the blur's default
-inline constexpr double maxWidth = 320;     // of the card, its padding included
-inline constexpr double padding = 24;       // inside the card, all round
-inline constexpr double margin = 24;        // beside the card
-inline constexpr double spacing = 18;       // between sign, text and buttons
+inline constexpr double blur = 10;       // behind a notice, and the blur's default
+inline constexpr double maxWidth = 320;  // of the card, its padding included
+inline constexpr double padding = 24;    // inside the card, all round
+inline constexpr double margin = 24;     // beside the card
+inline constexpr double spacing = 18;    // between sign, text and buttons
 inline constexpr double symbolSize = 28;
 inline constexpr double buttonSpacing = 10;
-inline constexpr double buttonsTop = 4;     // above the button row
+inline constexpr double buttonsTop = 4;  // above the button row
 inline constexpr double shadowOpacity = 0.25;
 inline constexpr double shadowRadius = 24;
 inline constexpr double shadowDrop = 10;
@@ -36,8 +36,8 @@ double cardWidth(double width);
 double textWidth(double width);
 
 struct Card {
-  QRectF card;     // in the container
-  QRectF symbol;   // the sign's square
+  QRectF card;    // in the container
+  QRectF symbol;  // the sign's square
   QRectF text;
   std::vector<QRectF> buttons;  // in order; none: no row, and no room for it
 };

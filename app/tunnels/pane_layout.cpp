@@ -18,8 +18,8 @@ double topMargin(const QRectF& scrollFrame, const QRectF& plateFrame) {
 }
 
 double gaugeY(const QRectF& scrollFrame, const QRectF& plateFrame) {
-  const double belowPlate =
-      scrollFrame.top() + topMargin(scrollFrame, plateFrame) + plateFrame.height() + Bubbling::restingHalf;
+  const double belowPlate = scrollFrame.top() + topMargin(scrollFrame, plateFrame) + plateFrame.height() +
+                            Bubbling::restingHalf;
   const double lowest = scrollFrame.bottom() - StatusBubble::inset.bottom - Bubbling::restingHalf;
   return std::min(belowPlate, lowest);
 }

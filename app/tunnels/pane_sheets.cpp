@@ -13,12 +13,7 @@
 
 PaneSheets::PaneSheets(QWidget* view, TunnelsPane& pane, Doors& doors, Keys& keys, PaneSheetMakers makers,
                        std::function<bool()> showing)
-    : view(view),
-      pane(pane),
-      doors(doors),
-      keys(keys),
-      makers(std::move(makers)),
-      showing(std::move(showing)) {}
+    : view(view), pane(pane), doors(doors), keys(keys), makers(std::move(makers)), showing(std::move(showing)) {}
 
 PaneSheets::~PaneSheets() {
   if (importing) importing->deleteLater();
@@ -67,7 +62,8 @@ void PaneSheets::followDoors(ColorScheme scheme) {
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->addStretch(1);
-    auto* done = new CTA("Done", true, [this] { doors.setShowingCode(false); }, row);
+    auto* done = new CTA(
+        "Done", true, [this] { doors.setShowingCode(false); }, row);
     done->setObjectName("done");
     done->setScheme(scheme);
     rowLayout->addWidget(done);

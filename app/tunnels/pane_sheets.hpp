@@ -63,8 +63,8 @@ class PaneSheets : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  WindowSheet* sheet(const char* name, QWidget* body, int width, QMargins padding, std::function<void(ColorScheme)> wear,
-                 std::function<void()> closed);
+  WindowSheet* sheet(const char* name, QWidget* body, int width, QMargins padding,
+                     std::function<void(ColorScheme)> wear, std::function<void()> closed);
 
   QWidget* view;
   TunnelsPane& pane;

@@ -24,8 +24,8 @@ struct ExceptionLook {
   static constexpr double dotEase = 0.2;  // seconds
   static constexpr double symbolSize = 12;
   static constexpr double leading = 4;
-  static constexpr double gap = 8;  // at least, before the forget square
-  static constexpr double disc = 34;  // the forget square's side
+  static constexpr double gap = 8;     // at least, before the forget square
+  static constexpr double disc = 34;   // the forget square's side
   static constexpr double glyph = 24;  // the width the visible mark lines up with
   // Negative: the forget square reaches past the row's trailing edge.
   static constexpr double trailing = -(disc - glyph) / 2;

@@ -64,8 +64,7 @@ void PillLabel::paint(QPainter& painter, const QRectF& rect, ColorScheme scheme)
                  Symbols::Weight::semibold, ink);
   painter.setFont(font);
   painter.setPen(ink);
-  const QRectF titleRect(left + PillLook::symbolSize + PillLook::spacing, inner.top(),
-                         room, inner.height());
+  const QRectF titleRect(left + PillLook::symbolSize + PillLook::spacing, inner.top(), room, inner.height());
   painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
   painter.restore();
 }
@@ -107,14 +106,17 @@ void ActionPill::setScheme(ColorScheme next) {
   update();
 }
 
-bool ActionPill::hitButton(const QPoint& pos) const { return capsule(QRectF(rect())).contains(QPointF(pos) + QPointF(0.5, 0.5)); }
+bool ActionPill::hitButton(const QPoint& pos) const {
+  return capsule(QRectF(rect())).contains(QPointF(pos) + QPointF(0.5, 0.5));
+}
 
 namespace {
 
 // The forget square: the mark drawn in its middle, the whole square answering.
 class ForgetSquare : public QAbstractButton {
  public:
-  ForgetSquare(QWidget* parent, std::function<ColorScheme()> scheme) : QAbstractButton(parent), scheme(std::move(scheme)) {
+  ForgetSquare(QWidget* parent, std::function<ColorScheme()> scheme)
+      : QAbstractButton(parent), scheme(std::move(scheme)) {
     setCursor(Qt::PointingHandCursor);
     setFixedSize(int(ExceptionLook::disc), int(ExceptionLook::disc));
   }
@@ -172,9 +174,10 @@ void ExceptionRow::setScheme(ColorScheme next) {
 
 QSize ExceptionRow::sizeHint() const {
   const QFontMetricsF metrics(Theme::cardNote());
-  const double width = ExceptionLook::leading + ExceptionLook::dot + ExceptionLook::spacing + ExceptionLook::symbolSize +
-                       ExceptionLook::spacing + metrics.horizontalAdvance(QString::fromStdString(place.words)) +
-                       ExceptionLook::gap + ExceptionLook::disc;
+  const double width = ExceptionLook::leading + ExceptionLook::dot + ExceptionLook::spacing +
+                       ExceptionLook::symbolSize + ExceptionLook::spacing +
+                       metrics.horizontalAdvance(QString::fromStdString(place.words)) + ExceptionLook::gap +
+                       ExceptionLook::disc;
   return QSize(int(std::ceil(width)), int(ExceptionLook::disc));
 }
 
@@ -214,7 +217,9 @@ void ExceptionRow::paintEvent(QPaintEvent*) {
   x += ExceptionLook::symbolSize + ExceptionLook::spacing;
   painter.setFont(Theme::cardNote());
   painter.setPen(ink);
-  const double room = std::max(0.0, forgetter->x() + (ExceptionLook::disc - ExceptionLook::glyph) / 2 - ExceptionLook::gap - x);
-  const QString words = QFontMetricsF(Theme::cardNote()).elidedText(QString::fromStdString(place.words), Qt::ElideRight, room);
+  const double room = std::max(
+      0.0, forgetter->x() + (ExceptionLook::disc - ExceptionLook::glyph) / 2 - ExceptionLook::gap - x);
+  const QString words =
+      QFontMetricsF(Theme::cardNote()).elidedText(QString::fromStdString(place.words), Qt::ElideRight, room);
   painter.drawText(QRectF(x, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, words);
 }

@@ -70,7 +70,6 @@ void PolicyButton::paintLabel(QPainter& painter, const QRectF& rect) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(wash);
   painter.drawEllipse(circle);
-  Symbols::paint(painter, Symbols::pencilAndListClipboard, QPointF(0, 0), glyph,
-                 Symbols::Weight::semibold, accent);
+  Symbols::paint(painter, Symbols::pencilAndListClipboard, QPointF(0, 0), glyph, Symbols::Weight::semibold, accent);
   painter.restore();
 }

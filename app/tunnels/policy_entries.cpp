@@ -74,8 +74,9 @@ PolicyEntry PolicyEntries::entry(const Proto::TunnelState& tunnel, const std::ve
   out.setAutoOn = [self, tunnel, policy](bool on) { return self->setAutoOn(tunnel, policy, on); };
   out.forget = [self, tunnel, policy](const PolicyPlace& place) { self->forget(tunnel, policy, place); };
   if (views_.adding) {
-    out.adding = views_.adding(AddException{
-        policy, here, pane_.known(), [self, tunnel, policy](const Proto::Place& place) { self->add(tunnel, policy, place); }});
+    out.adding = views_.adding(
+        AddException{policy, here, pane_.known(),
+                     [self, tunnel, policy](const Proto::Place& place) { self->add(tunnel, policy, place); }});
   }
   if (here && here->ssid) out.here = *here->ssid;
 
@@ -89,8 +90,10 @@ PolicyEntry PolicyEntries::entry(const Proto::TunnelState& tunnel, const std::ve
     out.editSymbol = Symbols::pencil;
     out.editSays = "Edit config";
     if (views_.ownEditor) {
-      out.editor = [make = views_.ownEditor, tunnel, marks = clashMarks(tunnel, among)](
-                       std::function<void()> close, RowName name) { return make(tunnel, marks, std::move(close), std::move(name)); };
+      out.editor = [make = views_.ownEditor, tunnel, marks = clashMarks(tunnel, among)](std::function<void()> close,
+                                                                                        RowName name) {
+        return make(tunnel, marks, std::move(close), std::move(name));
+      };
     }
   } else {
     out.editSymbol = Symbols::sliderHorizontal3;
@@ -198,34 +201,38 @@ void PolicyEntries::link(const Proto::TunnelState& tunnel, const Proto::TunnelPo
   const std::vector<std::string> accounts = share_.accounts();
   if (accounts.empty()) return give(std::nullopt);
   const std::string account = accounts.front();
-  share_.accountKey(account, keyReason, weakly(alive_, [this, tunnel, captured, account, give](std::optional<ShareSource::Key> key) {
-    if (!key) return give(std::nullopt);
-    daemon_.config(tunnel.name, false, weakly(alive_, [this, tunnel, captured, account, key = std::move(*key), give](
-                                                         std::expected<std::string, DaemonFace::Refused> text) mutable {
-      // A config that cannot be read gives no code, and no alert either.
-      if (!text) return give(std::nullopt);
-      if (share_.read(share_.carried(*text))) {
-        return sealed(tunnel, captured, account, std::move(key), std::move(*text), give);
-      }
-      const std::optional<std::string> id = share_.mint();
-      // Without an id the seal gives nothing: a link needs one.
-      if (!id) return sealed(tunnel, captured, account, std::move(key), std::move(*text), give);
-      std::string withId = share_.written(*text, *id);
-      daemon_.writeConfig(tunnel.name, withId, false,
-                          weakly(alive_, [this, tunnel, captured, account, key = std::move(key), withId, give](
-                                             DaemonFace::Words words) mutable {
-                            if (words) {
-                              pane_.setRefused(std::move(words));
-                              return give(std::nullopt);
-                            }
-                            sealed(tunnel, captured, account, std::move(key), std::move(withId), give);
-                          }));
-    }));
-  }));
+  share_.accountKey(
+      account, keyReason, weakly(alive_, [this, tunnel, captured, account, give](std::optional<ShareSource::Key> key) {
+        if (!key) return give(std::nullopt);
+        daemon_.config(tunnel.name, false,
+                       weakly(alive_, [this, tunnel, captured, account, key = std::move(*key),
+                                       give](std::expected<std::string, DaemonFace::Refused> text) mutable {
+                         // A config that cannot be read gives no code, and no alert either.
+                         if (!text) return give(std::nullopt);
+                         if (share_.read(share_.carried(*text))) {
+                           return sealed(tunnel, captured, account, std::move(key), std::move(*text), give);
+                         }
+                         const std::optional<std::string> id = share_.mint();
+                         // Without an id the seal gives nothing: a link needs one.
+                         if (!id) return sealed(tunnel, captured, account, std::move(key), std::move(*text), give);
+                         std::string withId = share_.written(*text, *id);
+                         daemon_.writeConfig(tunnel.name, withId, false,
+                                             weakly(alive_, [this, tunnel, captured, account, key = std::move(key),
+                                                             withId, give](DaemonFace::Words words) mutable {
+                                               if (words) {
+                                                 pane_.setRefused(std::move(words));
+                                                 return give(std::nullopt);
+                                               }
+                                               sealed(tunnel, captured, account, std::move(key), std::move(withId),
+                                                      give);
+                                             }));
+                       }));
+      }));
 }
 
 void PolicyEntries::sealed(Proto::TunnelState tunnel, Proto::TunnelPolicy captured, std::string account,
-                           ShareSource::Key key, std::string text, std::function<void(std::optional<std::string>)> done) {
+                           ShareSource::Key key, std::string text,
+                           std::function<void(std::optional<std::string>)> done) {
   done(share_.link(key, account, text, tunnel.title(), carriedPolicy(captured)));
 }
 
@@ -238,8 +245,7 @@ std::vector<PolicyEntries::ClashMark> PolicyEntries::clashMarks(const Proto::Tun
       continue;
     }
     // A clash seen from another tunnel names this one as its other party.
-    const std::string& other =
-        clash.collision.against == tunnel.name ? clash.seenFrom : clash.collision.against;
+    const std::string& other = clash.collision.against == tunnel.name ? clash.seenFrom : clash.collision.against;
     out.push_back({clash.collision.range, "# Collides with " + unicode::isolated(other)});
   }
   return out;

@@ -27,8 +27,8 @@ using ViewMaker = std::function<QWidget*()>;
 struct KeptView {
   KeptView() = default;
   template <typename Make>
-    requires std::is_invocable_r_v<QWidget*, Make&>
-  KeptView(Make make, std::function<void(QWidget*)> update = {})  // NOLINT: a bare maker converts
+  requires std::is_invocable_r_v<QWidget*, Make&> KeptView(
+      Make make, std::function<void(QWidget*)> update = {})  // NOLINT: a bare maker converts
       : make(std::move(make)), update(std::move(update)) {}
 
   ViewMaker make;
@@ -70,8 +70,8 @@ struct PolicyEntry {
   // The symbol that marks a tunnel that comes up on its own.
   static constexpr const char* autoOnMark = Symbols::autostartstop;
 
-  std::string id;     // the tunnel's name: the row's identity
-  std::string label;  // the title shown
+  std::string id;         // the tunnel's name: the row's identity
+  std::string label;      // the title shown
   std::string note = {};  // the line under the title
   std::optional<std::string> flag = std::nullopt;
   // When `label` equals it, the tunnel counts as unnamed.

@@ -23,19 +23,22 @@ Motion::SteppedTimeline& stillTime() {
 namespace {
 
 PolicyEntry office() {
-  PolicyEntry entry{.id = "wg0", .label = "Office", .note = "10.10.0.0/16, 10.20.0.0/16", .interface = "wg0",
-                    .autoOn = true};
-  entry.except = {{"Lumen Cafe", "Lumen Cafe", Symbols::wifi}, {"a4:2b:b0:11:22:33", "a4:2b:b0:11:22:33", Symbols::cableConnector}};
+  PolicyEntry entry{
+      .id = "wg0", .label = "Office", .note = "10.10.0.0/16, 10.20.0.0/16", .interface = "wg0", .autoOn = true};
+  entry.except = {{"Lumen Cafe", "Lumen Cafe", Symbols::wifi},
+                  {"a4:2b:b0:11:22:33", "a4:2b:b0:11:22:33", Symbols::cableConnector}};
   entry.here = "Lumen Cafe";
   entry.code = [](std::function<void(std::optional<std::string>)> done) {
-    done(std::string("bramblecot://import/7Q3ZKX0V9M2R8T4W6Y1A5C0E/2F8H4J6K0M2N4P6Q8R0S2T4V6W8X0Y2Z4A6B8C0D2E4F6G8H0J2K4M"));
+    done(std::string(
+        "bramblecot://import/7Q3ZKX0V9M2R8T4W6Y1A5C0E/2F8H4J6K0M2N4P6Q8R0S2T4V6W8X0Y2Z4A6B8C0D2E4F6G8H0J2K4M"));
   };
   entry.codeSays = PolicyEntries::codeSays;
   entry.noCode = PolicyEntries::noCode;
   entry.editSays = "Edit config";
   entry.adding = [] {
-    return new AddExceptionButton(AddException{Proto::TunnelPolicy(true, {}), Proto::Place(std::string("Home"), std::nullopt), {}, {}},
-                                  nullptr, stillTime());
+    return new AddExceptionButton(
+        AddException{Proto::TunnelPolicy(true, {}), Proto::Place(std::string("Home"), std::nullopt), {}, {}}, nullptr,
+        stillTime());
   };
   entry.editor = [](std::function<void()>, RowName) -> QWidget* {
     auto* card = new QLabel(QStringLiteral("The tunnel's config editor opens here."));
@@ -192,43 +195,45 @@ void registerPolicyGallery(std::vector<GalleryPage>& pages) {
                      return rows(scheme, {[renewing](QWidget* p) { return row(p, renewing); },
                                           [plain](QWidget* p) { return row(p, plain); }});
                    }});
-  pages.push_back({"policy-pills-and-exceptions", QSize(420, 250), {}, [](ColorScheme scheme) {
-                     auto page = std::make_unique<QWidget>();
-                     auto* layout = new QVBoxLayout(page.get());
-                     layout->setContentsMargins(20, 16, 25, 16);
-                     layout->setSpacing(12);
-                     auto* line = new QHBoxLayout;
-                     line->setSpacing(8);
-                     for (const PillLabel& label : {PillLabel{Symbols::pencil, "Edit", true, true}, PillLabel{Symbols::qrcode, "Code", false, true}}) {
-                       auto* pill = new ActionPill(label, {}, page.get(), stillTime());
-                       pill->setScheme(scheme);
-                       line->addWidget(pill, 1);
-                     }
-                     auto* adding = new AddExceptionButton(
-                         AddException{Proto::TunnelPolicy(true, {}), Proto::Place(std::string("Home"), std::nullopt), {}, {}},
-                         page.get(), stillTime());
-                     adding->setScheme(scheme);
-                     line->addWidget(adding, 1);
-                     layout->addLayout(line);
-                     auto* narrow = new QHBoxLayout;
-                     auto* squeezed = new ActionPill({Symbols::pencil, "A title far too long for its pill", false, false}, {},
-                                                     page.get(), stillTime());
-                     squeezed->setScheme(scheme);
-                     squeezed->setFixedWidth(150);
-                     narrow->addWidget(squeezed);
-                     auto* disabled = new AddExceptionButton(AddException{}, page.get(), stillTime());
-                     disabled->setScheme(scheme);
-                     narrow->addWidget(disabled, 1);
-                     layout->addLayout(narrow);
-                     for (const auto& [place, enforced] :
-                          std::vector<std::pair<PolicyPlace, bool>>{{{"Lumen Cafe", "Lumen Cafe", Symbols::wifi}, true},
-                                                                    {{"Home", "Home", Symbols::wifi}, false},
-                                                                    {{"a4:2b:b0:11:22:33", "a4:2b:b0:11:22:33", Symbols::cableConnector}, false}}) {
-                       auto* exception = new ExceptionRow(place, enforced, {}, page.get(), stillTime());
-                       exception->setScheme(scheme);
-                       layout->addWidget(exception);
-                     }
-                     layout->addStretch(1);
-                     return page;
-                   }});
+  pages.push_back(
+      {"policy-pills-and-exceptions", QSize(420, 250), {}, [](ColorScheme scheme) {
+         auto page = std::make_unique<QWidget>();
+         auto* layout = new QVBoxLayout(page.get());
+         layout->setContentsMargins(20, 16, 25, 16);
+         layout->setSpacing(12);
+         auto* line = new QHBoxLayout;
+         line->setSpacing(8);
+         for (const PillLabel& label :
+              {PillLabel{Symbols::pencil, "Edit", true, true}, PillLabel{Symbols::qrcode, "Code", false, true}}) {
+           auto* pill = new ActionPill(label, {}, page.get(), stillTime());
+           pill->setScheme(scheme);
+           line->addWidget(pill, 1);
+         }
+         auto* adding = new AddExceptionButton(
+             AddException{Proto::TunnelPolicy(true, {}), Proto::Place(std::string("Home"), std::nullopt), {}, {}},
+             page.get(), stillTime());
+         adding->setScheme(scheme);
+         line->addWidget(adding, 1);
+         layout->addLayout(line);
+         auto* narrow = new QHBoxLayout;
+         auto* squeezed = new ActionPill({Symbols::pencil, "A title far too long for its pill", false, false}, {},
+                                         page.get(), stillTime());
+         squeezed->setScheme(scheme);
+         squeezed->setFixedWidth(150);
+         narrow->addWidget(squeezed);
+         auto* disabled = new AddExceptionButton(AddException{}, page.get(), stillTime());
+         disabled->setScheme(scheme);
+         narrow->addWidget(disabled, 1);
+         layout->addLayout(narrow);
+         for (const auto& [place, enforced] : std::vector<std::pair<PolicyPlace, bool>>{
+                  {{"Lumen Cafe", "Lumen Cafe", Symbols::wifi}, true},
+                  {{"Home", "Home", Symbols::wifi}, false},
+                  {{"a4:2b:b0:11:22:33", "a4:2b:b0:11:22:33", Symbols::cableConnector}, false}}) {
+           auto* exception = new ExceptionRow(place, enforced, {}, page.get(), stillTime());
+           exception->setScheme(scheme);
+           layout->addWidget(exception);
+         }
+         layout->addStretch(1);
+         return page;
+       }});
 }

@@ -84,11 +84,8 @@ bool Grip::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-    case QEvent::ParentChange:
-      follow();
-      break;
-    default:
-      break;
+    case QEvent::ParentChange: follow(); break;
+    default: break;
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -150,7 +147,9 @@ PolicyPanel::PolicyPanel(Values given, QWidget* parent, Motion::Timeline& timeli
   drag.spacing = PolicyPanelLook::spacing;
 
   auto* content = new Sheet([this] {
-    if (!placing) QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
+    if (!placing)
+      QMetaObject::invokeMethod(
+          this, [this] { place(); }, Qt::QueuedConnection);
   });
   setWidget(content);
   // Set after setWidget, which turns it on: the bubble's glass shows through.
@@ -370,7 +369,8 @@ void PolicyPanel::moveRows(std::optional<Motion::Curve> glide) {
       shown.top.set(target, now, Motion::Curve::easeOut(shiftEase));
     } else if (shown.top.target() != target) {
       // The rows' sizes changed: a row under way keeps going, now to the new place.
-      shown.top.set(target, now, shown.top.running(now) ? std::optional(Motion::Curve::easeOut(shiftEase)) : std::nullopt);
+      shown.top.set(target, now,
+                    shown.top.running(now) ? std::optional(Motion::Curve::easeOut(shiftEase)) : std::nullopt);
     }
     shown.shifted = shifted;
     shown.placed = true;

@@ -41,7 +41,7 @@ class QGraphicsOpacityEffect;
 class Grip : public QWidget {
   Q_OBJECT
  public:
-  static constexpr double width = 20;   // the glyph's frame
+  static constexpr double width = 20;  // the glyph's frame
   static constexpr double height = 36;
   static constexpr double reach = 8;    // the glyph past the footprint's leading edge
   static constexpr double margin = 12;  // presses taken past the glyph's frame

@@ -28,9 +28,9 @@ inline constexpr const char* editable =
 
 // Between the head and the rows and between rows; equal to Reorder's.
 inline constexpr double spacing = 14;
-inline constexpr double across = 20;     // the column's padding left and right
-inline constexpr double bottom = 32;     // below the last row
-inline constexpr double widest = 560;    // the padded column at most
+inline constexpr double across = 20;   // the column's padding left and right
+inline constexpr double bottom = 32;   // below the last row
+inline constexpr double widest = 560;  // the padded column at most
 inline constexpr double headSpacing = 6;
 inline constexpr double headPadding = 4;  // left, right and top of the head
 inline constexpr double dividerAbove = 8;

@@ -123,8 +123,7 @@ class NameBox : public QWidget {
     scheme = next;
     if (refusingNow != refused) {
       refused = refusingNow;
-      refusing.set(refused ? 1 : 0, timeline.now(),
-                   ease ? std::optional(Motion::Curve::easeOut(*ease)) : std::nullopt);
+      refusing.set(refused ? 1 : 0, timeline.now(), ease ? std::optional(Motion::Curve::easeOut(*ease)) : std::nullopt);
       frames.kick();
     }
     update();
@@ -283,9 +282,10 @@ PolicyRow::PolicyRow(PolicyEntry entry, bool startsEditing, QWidget* gripView, Q
   pillLine = new QHBoxLayout(pills);
   pillLine->setContentsMargins(0, 0, reach, 0);
   pillLine->setSpacing(8);
-  edit = new ActionPill({}, [this] { state->editAct(); }, pills, timeline);
-  code = new ActionPill({Symbols::qrcode, QStringLiteral("Code"), false, true}, [this] { state->codeAct(); },
-                        pills, timeline);
+  edit = new ActionPill(
+      {}, [this] { state->editAct(); }, pills, timeline);
+  code = new ActionPill(
+      {Symbols::qrcode, QStringLiteral("Code"), false, true}, [this] { state->codeAct(); }, pills, timeline);
   pillLine->addWidget(edit, 1);
   pillLine->addWidget(code, 1);
   column->addWidget(pills);
@@ -362,18 +362,12 @@ std::optional<double> PolicyRow::eased(double seconds) const {
 
 const Fade& PolicyRow::fadeOf(Part part) const {
   switch (part) {
-    case Part::pills:
-      return *pillsFade;
-    case Part::exceptions:
-      return *exceptionsFade;
-    case Part::refusal:
-      return *refusalFade;
-    case Part::stopped:
-      return *stoppedFade;
-    case Part::editor:
-      return *editorFade;
-    case Part::code:
-      break;
+    case Part::pills: return *pillsFade;
+    case Part::exceptions: return *exceptionsFade;
+    case Part::refusal: return *refusalFade;
+    case Part::stopped: return *stoppedFade;
+    case Part::editor: return *editorFade;
+    case Part::code: break;
   }
   return *codeFade;
 }
@@ -468,8 +462,7 @@ void PolicyRow::refresh() {
   note->setVisible(state->showsNote());
   switchColumn->setVisible(state->showsSwitch());
   toggle->setOn(entry.autoOn.value_or(false), eased(autoEase));
-  caption->roll(entry.autoOn.value_or(false) ? QStringLiteral("automatic") : QStringLiteral("manual"),
-                eased(autoEase));
+  caption->roll(entry.autoOn.value_or(false) ? QStringLiteral("automatic") : QStringLiteral("manual"), eased(autoEase));
   refreshEnded();
   refreshPills();
   refreshExceptions();
@@ -492,9 +485,12 @@ void PolicyRow::refreshEnded() {
   }
   if (!entry.ended || ended) return;
   if (wantsButton) {
-    ended = new EndedButton(qs(entry.endedWords), [this] {
-      if (state->entry().renew) state->entry().renew();
-    }, [this] { return scheme; }, this);
+    ended = new EndedButton(
+        qs(entry.endedWords),
+        [this] {
+          if (state->entry().renew) state->entry().renew();
+        },
+        [this] { return scheme; }, this);
   } else {
     auto* plain = new QLabel(qs(entry.endedWords), this);
     plain->setFont(Theme::cardNote());
@@ -553,7 +549,8 @@ void PolicyRow::refreshExceptions() {
     delete item;
   }
   std::vector<ExceptionRow*> next;
-  exceptionColumn->addWidget(new Divider(0, ExceptionLook::trailing, [this] { return scheme; }, exceptionBox));
+  exceptionColumn->addWidget(new Divider(
+      0, ExceptionLook::trailing, [this] { return scheme; }, exceptionBox));
   for (std::size_t i = 0; i < entry.except.size(); ++i) {
     const PolicyPlace& place = entry.except[i];
     ExceptionRow* row = nullptr;
@@ -572,7 +569,8 @@ void PolicyRow::refreshExceptions() {
     row->show();
     next.push_back(row);
     if (i + 1 < entry.except.size()) {
-      exceptionColumn->addWidget(new Divider(20, ExceptionLook::trailing, [this] { return scheme; }, exceptionBox));
+      exceptionColumn->addWidget(new Divider(
+          20, ExceptionLook::trailing, [this] { return scheme; }, exceptionBox));
     }
   }
   for (auto& [id, row] : kept) delete row;
@@ -586,7 +584,8 @@ void PolicyRow::refreshRefusal() {
   const std::optional<std::string>& words = state->refused();
   if (words && (!refusal || refusal->words() != qs(*words))) {
     delete refusal;
-    refusal = new RefusalCard(qs(*words), [this] { state->dismiss(); }, refusalBox, timeline);
+    refusal = new RefusalCard(
+        qs(*words), [this] { state->dismiss(); }, refusalBox, timeline);
     refusal->setScheme(scheme);
     refusalSlot->addWidget(refusal);
     refusal->show();
@@ -653,12 +652,13 @@ void PolicyRow::refreshCode() {
       codeColumn->addWidget(square, 0, Qt::AlignHCenter);
       auto* rule = new Rule(QStringLiteral("OR"), codeBox);
       rule->setScheme(scheme);
-      rule->setFixedWidth(state->width() > 0 ? std::max(0, std::min(reach, int(state->width() + ExceptionLook::trailing))) : reach);
+      rule->setFixedWidth(
+          state->width() > 0 ? std::max(0, std::min(reach, int(state->width() + ExceptionLook::trailing))) : reach);
       rule->setContentsMargins(0, 2, 0, 2);
       codeColumn->addWidget(rule, 0, Qt::AlignHCenter);
       // The copy card, as the config editor has it.
-      auto* copy = new CopyCard(qs(*state->link()), QStringLiteral("Paste it into the other device's add-tunnel panel."),
-                                false, codeBox);
+      auto* copy = new CopyCard(qs(*state->link()),
+                                QStringLiteral("Paste it into the other device's add-tunnel panel."), false, codeBox);
       copy->setScheme(scheme);
       copy->setMaximumWidth(reach);
       centred(copy);

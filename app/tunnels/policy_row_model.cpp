@@ -142,9 +142,9 @@ void PolicyRowModel::setStopped(std::optional<std::string> words) {
   tell();
   if (!stopped_) return;
   timeline_.later(seams::Seconds(stoppedHold), weakly(alive_, [this, run] {
-    if (run != stoppedRun_) return;
-    setStopped(std::nullopt);
-  }));
+                    if (run != stoppedRun_) return;
+                    setStopped(std::nullopt);
+                  }));
 }
 
 void PolicyRowModel::dismiss() { say(std::nullopt); }

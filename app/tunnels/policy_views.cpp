@@ -35,7 +35,8 @@ void EditorView::setScheme(ColorScheme scheme) {
 PolicyEntries::Views PolicyViews::of(PolicyEditorMakers editors, Presence::Pending& presence) {
   PolicyEntries::Views views;
   views.waiting = [&presence](std::string toward) {
-    return ViewMaker([&presence, toward]() -> QWidget* { return new PresenceView(presence, QString::fromStdString(toward)); });
+    return ViewMaker(
+        [&presence, toward]() -> QWidget* { return new PresenceView(presence, QString::fromStdString(toward)); });
   };
   views.adding = [](AddException picker) {
     return KeptView([picker]() -> QWidget* { return new AddExceptionButton(picker); },

@@ -31,9 +31,8 @@ std::string KeysShareSource::written(std::string_view text, std::string_view id)
   return Ident::written(text, id);
 }
 
-std::optional<std::string> KeysShareSource::link(const Key& secret, const std::string& account,
-                                                 std::string_view config, std::string_view name,
-                                                 const TunnelConfig::Policy& policy) const {
+std::optional<std::string> KeysShareSource::link(const Key& secret, const std::string& account, std::string_view config,
+                                                 std::string_view name, const TunnelConfig::Policy& policy) const {
   const std::string_view bytes = secret.view();
   return Ident::link(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
                      account, config, name, policy);

@@ -16,13 +16,10 @@ std::string TroubleNotice::words(const std::optional<Services::Remedy>& remedy, 
 
 std::vector<TroubleNotice::Act> TroubleNotice::actsFor(const std::optional<Services::Remedy>& remedy) {
   switch (Services::offer(remedy)) {
-    case Services::Offer::approve:
-      return {{"Open Login Items", Services::Offer::approve}};
-    case Services::Offer::restart:
-      return {{"Restart It", Services::Offer::restart}};
+    case Services::Offer::approve: return {{"Open Login Items", Services::Offer::approve}};
+    case Services::Offer::restart: return {{"Restart It", Services::Offer::restart}};
     case Services::Offer::nothing:
-    case Services::Offer::install:
-      break;
+    case Services::Offer::install: break;
   }
   return {};
 }

@@ -152,8 +152,7 @@ class CardSymbol : public QWidget {
 // A badge: its word on an accent capsule, or its symbol; read as `says`.
 class Badge : public QWidget {
  public:
-  Badge(const CardBadge& badge, ColorScheme scheme, QWidget* parent)
-      : QWidget(parent), badge(badge), scheme(scheme) {
+  Badge(const CardBadge& badge, ColorScheme scheme, QWidget* parent) : QWidget(parent), badge(badge), scheme(scheme) {
     setAccessibleName(QString::fromStdString(badge.says));
     setToolTip(QString::fromStdString(badge.says));
     if (badge.word) {
@@ -269,10 +268,7 @@ class CardDivider : public QWidget {
 // ---- CardDetails -------------------------------------------------------------
 
 CardDetails::CardDetails(QWidget* parent, Motion::Timeline& timeline)
-    : QWidget(parent),
-      timeline(timeline),
-      inner(new QWidget(this)),
-      frames(this, [this] {
+    : QWidget(parent), timeline(timeline), inner(new QWidget(this)), frames(this, [this] {
         step();
         return reveal.running(this->timeline.now());
       }) {
@@ -405,9 +401,17 @@ TunnelCard::TunnelCard(Tunnel::CardValues values, CardActions acts, QWidget* par
   auto* cell = new QGridLayout(control);
   cell->setContentsMargins(0, 0, 0, 0);
   toggleSwitch = new TunnelSwitch(
-      shown.wanted, [this](bool on) { if (actions.toggle) actions.toggle(on); }, shown.raising, control, timeline);
+      shown.wanted,
+      [this](bool on) {
+        if (actions.toggle) actions.toggle(on);
+      },
+      shown.raising, control, timeline);
   toggleSwitch->setScheme(scheme);
-  clickCatcher = new Catcher([this] { if (actions.toggle) actions.toggle(true); }, control);
+  clickCatcher = new Catcher(
+      [this] {
+        if (actions.toggle) actions.toggle(true);
+      },
+      control);
   cell->addWidget(toggleSwitch, 0, 0, Qt::AlignCenter);
   cell->addWidget(clickCatcher, 0, 0);
   renew = new BareButton(
@@ -601,10 +605,19 @@ void TunnelCard::buildDetails() {
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(18);
   if (shown.editable)
-    buttons->addWidget(linkButton(QStringLiteral("Edit…"), scheme, [this] { if (actions.edit) actions.edit(); }, inner));
+    buttons->addWidget(linkButton(
+        QStringLiteral("Edit…"), scheme,
+        [this] {
+          if (actions.edit) actions.edit();
+        },
+        inner));
   buttons->addStretch(1);
-  buttons->addWidget(linkButton(QString::fromStdString(shown.forgetLabel), scheme,
-                                [this] { if (actions.forget) actions.forget(); }, inner));
+  buttons->addWidget(linkButton(
+      QString::fromStdString(shown.forgetLabel), scheme,
+      [this] {
+        if (actions.forget) actions.forget();
+      },
+      inner));
   column->addLayout(buttons);
   // Shown now rather than on the layout's next turn: until then the layout
   // counts them out, and the box would take the height of the spacings alone.

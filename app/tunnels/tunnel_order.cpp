@@ -103,7 +103,8 @@ std::vector<Proto::TunnelState> Ordering::operator()(std::vector<Proto::TunnelSt
                                                      const std::optional<std::vector<std::string>>& manual) {
   std::vector<Seen> now;
   now.reserve(tunnels.size());
-  for (const Proto::TunnelState& tunnel : tunnels) now.push_back({tunnel.title(), tunnel.name, tunnel.issued.has_value()});
+  for (const Proto::TunnelState& tunnel : tunnels)
+    now.push_back({tunnel.title(), tunnel.name, tunnel.issued.has_value()});
   if (now != seen || manual != seenManual) {
     order = orderOf(tunnels, manual, collator);
     seen = std::move(now);

@@ -90,11 +90,17 @@ void TunnelSwitch::flipTo(bool to) {
   // context, so a redraw that drops the card first drops the call with it.
   isGoingOff = true;
   update();
-  QMetaObject::invokeMethod(this, [this] { if (toggle) toggle(false); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (toggle) toggle(false);
+      },
+      Qt::QueuedConnection);
 }
 
 void TunnelSwitch::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & ~Qt::KeypadModifier)) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      !(event->modifiers() & ~Qt::KeypadModifier)) {
     event->accept();
     if (isEnabled()) click();
     return;

@@ -56,7 +56,8 @@ bool termEnded(const Proto::TunnelState& tunnel) { return tunnel.reason == Proto
 
 std::vector<Detail> details(const Proto::TunnelState& tunnel) {
   std::vector<Detail> rows;
-  rows.push_back({"Carries", tunnel.defaultRoute ? "Everything not claimed elsewhere" : joined(tunnel.allowedIps, ", ")});
+  rows.push_back(
+      {"Carries", tunnel.defaultRoute ? "Everything not claimed elsewhere" : joined(tunnel.allowedIps, ", ")});
   if (tunnel.issued) {
     rows.push_back({"Egress location", tunnel.issued->regionLabel});
   } else if (tunnel.title() != tunnel.name) {
@@ -71,23 +72,14 @@ std::optional<std::string> footnote(const Proto::TunnelState& tunnel, const std:
   switch (tunnel.reason) {
     case Proto::Reason::auto_:
     case Proto::Reason::byHand:
-    case Proto::Reason::override:
-      break;
-    case Proto::Reason::excepted:
-      lines.emplace_back("Excepted on this network.");
-      break;
-    case Proto::Reason::stoodDown:
-      lines.emplace_back("Stood down when Bramblecot was last quit.");
-      break;
-    case Proto::Reason::termEnded:
-      lines.emplace_back("Its term has ended.");
-      break;
-    case Proto::Reason::awaitingConfig:
-      lines.emplace_back("Waiting for its config.");
-      break;
+    case Proto::Reason::override: break;
+    case Proto::Reason::excepted: lines.emplace_back("Excepted on this network."); break;
+    case Proto::Reason::stoodDown: lines.emplace_back("Stood down when Bramblecot was last quit."); break;
+    case Proto::Reason::termEnded: lines.emplace_back("Its term has ended."); break;
+    case Proto::Reason::awaitingConfig: lines.emplace_back("Waiting for its config."); break;
     case Proto::Reason::defaultRouteHeld: {
-      const std::string holder =
-          tunnel.defaultRouteHeldBy ? titled(among)(*tunnel.defaultRouteHeldBy) : std::string("another tunnel");
+      const std::string holder = tunnel.defaultRouteHeldBy ? titled(among)(*tunnel.defaultRouteHeldBy)
+                                                           : std::string("another tunnel");
       lines.push_back("Everything is already carried by " + holder + ".");
       break;
     }
@@ -135,8 +127,7 @@ std::string says(const Proto::Collision& collision, const std::string& reporter,
       return a + "'s tunnel interface address " + range + " is part of " + network + " (" + collision.against + ")";
     case Proto::CollisionKind::addressShared:
       return a + "'s tunnel interface address " + range + " is the same as " + b + "'s";
-    case Proto::CollisionKind::rangeShared:
-      return a + " carries " + range + " in AllowedIPs, and so does " + b;
+    case Proto::CollisionKind::rangeShared: return a + " carries " + range + " in AllowedIPs, and so does " + b;
     case Proto::CollisionKind::identityShared:
       return a + " and " + b +
              " have the same PrivateKey and the same peer, so that peer sees one client and only one of them "
@@ -151,12 +142,10 @@ std::string says(const Proto::Warning& warning, const std::string& reporter, con
   const std::string r = titled(reporter);
   const auto other = [&] { return warning.other ? titled(*warning.other) : std::string("another tunnel"); };
   switch (warning.kind) {
-    case Proto::WarningKind::peerShared:
-      return r + " and " + other() + " are configured to the same peer";
+    case Proto::WarningKind::peerShared: return r + " and " + other() + " are configured to the same peer";
     case Proto::WarningKind::presharedShared:
       return r + " and " + other() + " share a preshared key; each tunnel should have a unique preshared key";
-    case Proto::WarningKind::peerIsSelf:
-      return r + " is configured to talk to itself";
+    case Proto::WarningKind::peerIsSelf: return r + " is configured to talk to itself";
     case Proto::WarningKind::identityShared:
       if (warning.figure) {
         return r + " is built on the same PrivateKey as " + number(warning.figure) +
@@ -195,10 +184,8 @@ std::string says(const Proto::DnsOverride& dnsOverride, const std::string& repor
 
 std::string says(Proto::DnsHeld held, const std::string& reporter) {
   switch (held) {
-    case Proto::DnsHeld::handshake:
-      return reporter + "'s DNS waits for its first handshake";
-    case Proto::DnsHeld::unanswering:
-      return reporter + "'s DNS servers aren't answering, so this Mac is using its own";
+    case Proto::DnsHeld::handshake: return reporter + "'s DNS waits for its first handshake";
+    case Proto::DnsHeld::unanswering: return reporter + "'s DNS servers aren't answering, so this Mac is using its own";
     case Proto::DnsHeld::failing:
       return reporter + "'s DNS servers answer but can't resolve names, so this Mac is using its own";
   }
@@ -207,7 +194,9 @@ std::string says(Proto::DnsHeld held, const std::string& reporter) {
 
 }  // namespace Tunnel
 
-std::string RouteHeld::title(const std::string& holder) { return unicode::isolated(holder) + " is carrying everything"; }
+std::string RouteHeld::title(const std::string& holder) {
+  return unicode::isolated(holder) + " is carrying everything";
+}
 
 std::string RouteHeld::says(const std::string& holder, const std::string& wanted) {
   return "Only one tunnel can carry everything at a time. Turn off " + unicode::isolated(holder) +

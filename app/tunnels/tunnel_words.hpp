@@ -47,8 +47,7 @@ std::vector<Detail> details(const Proto::TunnelState& tunnel);
 
 // The state lines (failed pre-up hook, reason, DNS held, DNS overridden)
 // joined by line feeds; nothing when there are none.
-std::optional<std::string> footnote(const Proto::TunnelState& tunnel,
-                                    const std::vector<Proto::TunnelState>& among);
+std::optional<std::string> footnote(const Proto::TunnelState& tunnel, const std::vector<Proto::TunnelState>& among);
 
 // "New", "Starts on its own", then the two privacy badges of a purchased
 // tunnel with private DNS on.

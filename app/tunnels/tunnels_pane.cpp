@@ -57,17 +57,18 @@ void TunnelsPane::setShowingStatus(bool value) {
 
 void TunnelsPane::historyPass(std::uint64_t run, std::vector<std::string> names) {
   daemon_.readHistories(names, weakly(alive_, [this, run, names]() mutable {
-    if (run != historyRun_) {
-      // A pass that outlived its panel filled the histories again.
-      if (!statusPanel_) daemon_.readHistories({});
-      return;
-    }
-    // The pause counts from the end of this pass, so a slow reply delays the next.
-    timeline_.later(seams::Seconds(historyPause), weakly(alive_, [this, run, names = std::move(names)]() mutable {
-      if (run != historyRun_) return;
-      historyPass(run, std::move(names));
-    }));
-  }));
+                          if (run != historyRun_) {
+                            // A pass that outlived its panel filled the histories again.
+                            if (!statusPanel_) daemon_.readHistories({});
+                            return;
+                          }
+                          // The pause counts from the end of this pass, so a slow reply delays the next.
+                          timeline_.later(seams::Seconds(historyPause),
+                                          weakly(alive_, [this, run, names = std::move(names)]() mutable {
+                                            if (run != historyRun_) return;
+                                            historyPass(run, std::move(names));
+                                          }));
+                        }));
 }
 
 void TunnelsPane::statusGone() {
@@ -109,9 +110,9 @@ void TunnelsPane::setAim(std::optional<Aim> value) {
   // A wait ends without clearing when its aim was replaced meanwhile, so an
   // older wait never cuts a newer aim short.
   timeline_.later(seams::Seconds(Aim::hold), weakly(alive_, [this, stamp = aim_->stamp] {
-    if (!aim_ || aim_->stamp != stamp) return;
-    setAim(std::nullopt);
-  }));
+                    if (!aim_ || aim_->stamp != stamp) return;
+                    setAim(std::nullopt);
+                  }));
 }
 
 void TunnelsPane::placedPlate(const QRectF& frame) {
@@ -138,12 +139,8 @@ bool TunnelsPane::press(Key key) {
   }
   if (showingStatus_ || showingPolicy_) return false;
   switch (key) {
-    case Key::down:
-      move(1);
-      return true;
-    case Key::up:
-      move(-1);
-      return true;
+    case Key::down: move(1); return true;
+    case Key::up: move(-1); return true;
     case Key::enter:
       if (!picked_) return false;
       toggleOpen(*picked_);
@@ -156,8 +153,7 @@ bool TunnelsPane::press(Key key) {
       switchTo(*tunnel, !tunnel->wanted());
       return true;
     }
-    case Key::escape:
-      break;
+    case Key::escape: break;
   }
   return false;
 }
@@ -214,8 +210,7 @@ void TunnelsPane::switchTo(const Proto::TunnelState& tunnel, bool up) {
         raise(Raised::stop, tunnel);
         return;
       }
-      const std::string& otherParty =
-          clash.collision.against == tunnel.name ? clash.seenFrom : clash.collision.against;
+      const std::string& otherParty = clash.collision.against == tunnel.name ? clash.seenFrom : clash.collision.against;
       const Proto::TunnelState* other = Proto::tunnelNamed(list, otherParty);
       if (other && other->actuallyUp) {
         raise(Raised::stop, tunnel);
@@ -248,9 +243,9 @@ void TunnelsPane::remove(const Proto::TunnelState& tunnel) {
   if (opened_ == tunnel.name) setOpened(std::nullopt);
   if (tunnel.issued) plane_.seen(tunnel.issued->id);
   daemon_.removeTunnel(tunnel.name, weakly(alive_, [this](DaemonFace::Words words) {
-    if (!words) return;
-    setRefused(std::move(words));
-  }));
+                         if (!words) return;
+                         setRefused(std::move(words));
+                       }));
 }
 
 double TunnelsPane::gaugeY() const { return PaneLayout::gaugeY(scrollFrame_, plateFrame_); }
@@ -344,15 +339,9 @@ std::optional<PaneAlert> TunnelsPane::alert(PaneAlert::Kind kind) const {
 
 void TunnelsPane::dismissAlert(PaneAlert::Kind kind) {
   switch (kind) {
-    case PaneAlert::Kind::refused:
-      setRefused(std::nullopt);
-      break;
-    case PaneAlert::Kind::routeHeld:
-      setRouteHeld(std::nullopt);
-      break;
-    case PaneAlert::Kind::missing:
-      setMissing(std::nullopt);
-      break;
+    case PaneAlert::Kind::refused: setRefused(std::nullopt); break;
+    case PaneAlert::Kind::routeHeld: setRouteHeld(std::nullopt); break;
+    case PaneAlert::Kind::missing: setMissing(std::nullopt); break;
   }
 }
 

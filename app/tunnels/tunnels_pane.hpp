@@ -74,9 +74,27 @@ class TunnelsPane {
   static constexpr double historyPause = 15.0;
 
   enum class Field {
-    appActive, covered, shut, routeHeld, opened, picked, keyboard, showingStatus, showingPolicy,
-    editingTunnel, refused, missing, aim, openedByPress, plateFrame, restingPlateHeight, pencilFrame,
-    scrollFrame, order, policies, known,
+    appActive,
+    covered,
+    shut,
+    routeHeld,
+    opened,
+    picked,
+    keyboard,
+    showingStatus,
+    showingPolicy,
+    editingTunnel,
+    refused,
+    missing,
+    aim,
+    openedByPress,
+    plateFrame,
+    restingPlateHeight,
+    pencilFrame,
+    scrollFrame,
+    order,
+    policies,
+    known,
   };
   using Changed = Observers<Field>;
 
@@ -89,8 +107,8 @@ class TunnelsPane {
     Doors& doors;
     Defaults& defaults;
     seams::Timeline& timeline;  // outlives the pane
-    bool appActive = false;  // whether the application is active at creation
-    QCollator collator;      // orders titles; the app passes the current locale's
+    bool appActive = false;     // whether the application is active at creation
+    QCollator collator;         // orders titles; the app passes the current locale's
   };
 
   explicit TunnelsPane(Parts parts);
@@ -151,7 +169,9 @@ class TunnelsPane {
   void statusGone();
   // Closing forgets the tunnel the panel was opened on.
   void setShowingPolicy(bool value);
-  void setEditingTunnel(std::optional<std::string> value) { change(editingTunnel_, std::move(value), Field::editingTunnel); }
+  void setEditingTunnel(std::optional<std::string> value) {
+    change(editingTunnel_, std::move(value), Field::editingTunnel);
+  }
   // The alerts clear these when they go.
   void setRouteHeld(std::optional<RouteHeldBy> value) { change(routeHeld_, std::move(value), Field::routeHeld); }
   void setRefused(std::optional<std::string> value) { change(refused_, std::move(value), Field::refused); }

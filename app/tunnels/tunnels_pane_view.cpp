@@ -75,15 +75,16 @@ std::vector<Notice::Act> noticeActs(const TroubleNotice& trouble, Services& serv
   std::vector<Notice::Act> acts;
   for (const TroubleNotice::Act& act : trouble.acts) {
     // What the act gives back is not the notice's to show.
-    acts.push_back({QString::fromStdString(act.title), [&services, offer = act.offer] { services.act(offer, [](std::optional<std::string>) {}); }});
+    acts.push_back({QString::fromStdString(act.title),
+                    [&services, offer = act.offer] { services.act(offer, [](std::optional<std::string>) {}); }});
   }
   return acts;
 }
 
 }  // namespace
 
-TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, PaneSheetMakers makers,
-                                 QWidget* parent, Motion::Timeline& timeline)
+TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, PaneSheetMakers makers, QWidget* parent,
+                                 Motion::Timeline& timeline)
     : QWidget(parent),
       daemon(parts.daemon),
       plane(parts.plane),
@@ -168,7 +169,8 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
     Blur::forgetKept();
     // Once the redraw that the emptied histories ask for has let go of the
     // rates worked out from them, the heap gives back what the panel freed.
-    QMetaObject::invokeMethod(this, [] { pages::giveBackFreed(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [] { pages::giveBackFreed(); }, Qt::QueuedConnection);
   });
 
   behind = new Blurred(live, timeline);
@@ -184,22 +186,16 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
 
   paneWatch = pane->watch([this](TunnelsPane::Field field) {
     switch (field) {
-      case TunnelsPane::Field::keyboard:
-        return;
+      case TunnelsPane::Field::keyboard: return;
       case TunnelsPane::Field::refused:
       case TunnelsPane::Field::routeHeld:
-      case TunnelsPane::Field::missing:
-        sheets->followAlert();
-        return;
+      case TunnelsPane::Field::missing: sheets->followAlert(); return;
       // A wheel step moves the plate and nothing else: what depends on
       // the list and its status stays as the last redraw left it.
       case TunnelsPane::Field::plateFrame:
       case TunnelsPane::Field::pencilFrame:
-      case TunnelsPane::Field::scrollFrame:
-        soonPlaced();
-        return;
-      default:
-        soon();
+      case TunnelsPane::Field::scrollFrame: soonPlaced(); return;
+      default: soon();
     }
   });
   followModels(true);
@@ -281,19 +277,13 @@ std::vector<Bite> TunnelsPaneView::bitesOf(const TunnelsPane& pane, const Status
 
 std::optional<TunnelsPane::Key> TunnelsPaneView::keyOf(int key) {
   switch (key) {
-    case Qt::Key_Down:
-      return TunnelsPane::Key::down;
-    case Qt::Key_Up:
-      return TunnelsPane::Key::up;
+    case Qt::Key_Down: return TunnelsPane::Key::down;
+    case Qt::Key_Up: return TunnelsPane::Key::up;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return TunnelsPane::Key::enter;
-    case Qt::Key_Space:
-      return TunnelsPane::Key::space;
-    case Qt::Key_Escape:
-      return TunnelsPane::Key::escape;
-    default:
-      return std::nullopt;
+    case Qt::Key_Enter: return TunnelsPane::Key::enter;
+    case Qt::Key_Space: return TunnelsPane::Key::space;
+    case Qt::Key_Escape: return TunnelsPane::Key::escape;
+    default: return std::nullopt;
   }
 }
 
@@ -320,7 +310,8 @@ void TunnelsPaneView::soon() {
 void TunnelsPaneView::soonPlaced() {
   if (pending) return;
   pending = true;
-  QMetaObject::invokeMethod(this, [this] { redraw(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { redraw(); }, Qt::QueuedConnection);
 }
 
 void TunnelsPaneView::redraw() {
@@ -439,7 +430,6 @@ void TunnelsPaneView::placeBubbles() {
     order.push_back(statusView);
   }
   stackOnTop(order);
-
 }
 
 void TunnelsPaneView::showTrouble(bool visible) {
@@ -563,12 +553,8 @@ void TunnelsPaneView::keyPressEvent(QKeyEvent* event) {
 bool TunnelsPaneView::eventFilter(QObject* object, QEvent* event) {
   if (object == live) {
     switch (event->type()) {
-      case QEvent::FocusIn:
-        pane->setKeyboard(true);
-        break;
-      case QEvent::FocusOut:
-        pane->setKeyboard(false);
-        break;
+      case QEvent::FocusIn: pane->setKeyboard(true); break;
+      case QEvent::FocusOut: pane->setKeyboard(false); break;
       case QEvent::KeyPress: {
         auto* press = static_cast<QKeyEvent*>(event);
         if (press->modifiers() & ~Qt::KeypadModifier) break;
@@ -577,8 +563,7 @@ bool TunnelsPaneView::eventFilter(QObject* object, QEvent* event) {
         if (key && pane->press(*key)) return true;
         break;
       }
-      default:
-        break;
+      default: break;
     }
     return false;
   }
@@ -588,20 +573,15 @@ bool TunnelsPaneView::eventFilter(QObject* object, QEvent* event) {
   }
   if (watched && (object == watched.data() || object == watched->windowHandle())) {
     switch (event->type()) {
-      case QEvent::Close:
-        pane->setShut(true);
-        break;
+      case QEvent::Close: pane->setShut(true); break;
       case QEvent::Show:
         pane->setShut(false);
         followCovered();
         break;
       case QEvent::Hide:
       case QEvent::WindowStateChange:
-      case QEvent::Expose:
-        followCovered();
-        break;
-      default:
-        break;
+      case QEvent::Expose: followCovered(); break;
+      default: break;
     }
   }
   return false;

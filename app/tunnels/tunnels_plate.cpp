@@ -129,7 +129,11 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, const seams::Timeline& clock, QWid
   headerRow->addLayout(brandRow, 1);
   headerRow->addSpacing(8);
 
-  pencilButton = new PolicyButton([this] { if (actions.editPolicy) actions.editPolicy(); }, header, timeline);
+  pencilButton = new PolicyButton(
+      [this] {
+        if (actions.editPolicy) actions.editPolicy();
+      },
+      header, timeline);
   headerRow->addWidget(pencilButton, 0, Qt::AlignTop);
   add = new BareButton([](QPainter&, const QRectF&) {}, header, timeline);
   add->setAccessibleName(text(Tunnel::PlateWords::add));
@@ -142,12 +146,19 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, const seams::Timeline& clock, QWid
   connect(add, &QAbstractButton::clicked, this, [this] {
     poppingAdd = true;
     std::vector<PoppedMenu::Entry> entries{
-        PoppedMenu::Item{text(Tunnel::PlateWords::sync), std::nullopt, [this] { if (actions.sync) actions.sync(); }},
+        PoppedMenu::Item{text(Tunnel::PlateWords::sync), std::nullopt,
+                         [this] {
+                           if (actions.sync) actions.sync();
+                         }},
         PoppedMenu::Separator{},
         PoppedMenu::Item{text(Tunnel::PlateWords::addTunnel), std::nullopt,
-                         [this] { if (actions.setImporting) actions.setImporting(true); }},
+                         [this] {
+                           if (actions.setImporting) actions.setImporting(true);
+                         }},
         PoppedMenu::Item{text(Tunnel::PlateWords::addPassphrase), std::nullopt,
-                         [this] { if (actions.setShowingCode) actions.setShowingCode(true); }},
+                         [this] {
+                           if (actions.setShowingCode) actions.setShowingCode(true);
+                         }},
     };
     popped->refresh({[this] { return poppingAdd; }, [this](bool value) { poppingAdd = value; }}, std::move(entries));
   });
@@ -165,8 +176,8 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, const seams::Timeline& clock, QWid
   cardLayout->setSpacing(int(std::max(cardSpacing - CardView::glowRoom.top() - CardView::glowRoom.bottom(), 0.0)));
   Concealed::allow(cardColumn);
   plateView->contentLayout()->addWidget(cardColumn);
-  veil = new Veil([this] { return columnOpacity(); },
-                  [this] { return PlateState::glassTint(scheme, false); }, cardColumn);
+  veil = new Veil([this] { return columnOpacity(); }, [this] { return PlateState::glassTint(scheme, false); },
+                  cardColumn);
   veil->hide();
   auto* frames = new FrameClock(veil, [this] { return followVeil(); });
   veil->setProperty("frames", QVariant::fromValue(static_cast<QObject*>(frames)));
@@ -283,8 +294,8 @@ bool TunnelsPlate::setBites(std::vector<Bite> bites) {
 }
 
 void TunnelsPlate::showHeader() {
-  const Tunnel::PlateHead head =
-      Tunnel::plateHead(shown.tunnels.size(), shown.loading, shown.loadingWords, shown.synced, shown.syncing);
+  const Tunnel::PlateHead head = Tunnel::plateHead(shown.tunnels.size(), shown.loading, shown.loadingWords,
+                                                   shown.synced, shown.syncing);
   status->setText(text(head.status));
   pencilButton->setVisible(head.pencil);
   add->setVisible(head.addDisc);
@@ -304,10 +315,18 @@ CardActions TunnelsPlate::cardActions(const std::string& name) {
   made.toggle = [this, name](bool on) {
     if (const Proto::TunnelState* found = tunnel(name); found && actions.switchTo) actions.switchTo(*found, on);
   };
-  made.tap = [this, name] { if (actions.open) actions.open(name); };
-  made.forget = with([this](const Proto::TunnelState& t) { if (actions.remove) actions.remove(t); });
-  made.edit = with([this](const Proto::TunnelState& t) { if (actions.edit) actions.edit(t); });
-  made.renew = with([this](const Proto::TunnelState& t) { if (actions.renew) actions.renew(t); });
+  made.tap = [this, name] {
+    if (actions.open) actions.open(name);
+  };
+  made.forget = with([this](const Proto::TunnelState& t) {
+    if (actions.remove) actions.remove(t);
+  });
+  made.edit = with([this](const Proto::TunnelState& t) {
+    if (actions.edit) actions.edit(t);
+  });
+  made.renew = with([this](const Proto::TunnelState& t) {
+    if (actions.renew) actions.renew(t);
+  });
   return made;
 }
 
@@ -316,8 +335,8 @@ bool TunnelsPlate::showCards() {
   cardColumn->setVisible(!ordered.empty());
   std::optional<std::pair<Raised, std::string>> aim;
   if (shown.aim) aim = std::pair{shown.aim->tone, shown.aim->row};
-  const Tunnel::CardContext context{shown.tunnels, shown.here,  shown.opened, shown.autoOn,
-                                    shown.fresh,   shown.privacy, aim,        clock};
+  const Tunnel::CardContext context{shown.tunnels, shown.here,    shown.opened, shown.autoOn,
+                                    shown.fresh,   shown.privacy, aim,          clock};
 
   // Cards are kept by name: a status every second must not cost a card its
   // hover, a pending turn-off or a running animation.
@@ -351,7 +370,8 @@ bool TunnelsPlate::showCards() {
         // tells the window under a grab nothing): once it has gone, the
         // highlight follows where the pointer is.
         connect(menu, &QMenu::aboutToHide, made, [made] {
-          QMetaObject::invokeMethod(made, [made] { made->followPointer(); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              made, [made] { made->followPointer(); }, Qt::QueuedConnection);
         });
         menu->popup(made->mapToGlobal(at));
       });
@@ -363,7 +383,8 @@ bool TunnelsPlate::showCards() {
   // every card taken out and put back lays all of them out again, which
   // with a long list cost more than the rest of a status.
   bool same = cardLayout->count() == int(column.size());
-  for (int i = 0; same && i < cardLayout->count(); ++i) same = cardLayout->itemAt(i)->widget() == column[std::size_t(i)];
+  for (int i = 0; same && i < cardLayout->count(); ++i)
+    same = cardLayout->itemAt(i)->widget() == column[std::size_t(i)];
   // A card that came or went changes the column too.
   if (!same) {
     changed = true;
@@ -450,8 +471,7 @@ QMenu* TunnelsPlate::rowMenu(const Proto::TunnelState& tunnel, bool open, const 
         case Act::remove:
           if (actions.remove) actions.remove(tunnel);
           break;
-        case Act::separator:
-          break;
+        case Act::separator: break;
       }
     });
   }
@@ -545,8 +565,7 @@ bool TunnelsPlate::eventFilter(QObject* watched, QEvent* event) {
       }
       if (event->type() == QEvent::Move) followPointer();
       break;
-    default:
-      break;
+    default: break;
   }
   return QWidget::eventFilter(watched, event);
 }

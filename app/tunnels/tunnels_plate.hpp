@@ -95,8 +95,8 @@ class TunnelsPlate : public QWidget {
 
   // The row menu of `tunnel`, whose card is open or not; the caller owns
   // it. "Remove from this Mac" is drawn in the destructive colour.
-  static QMenu* rowMenu(const Proto::TunnelState& tunnel, bool open, const PlateActions& actions,
-                        ColorScheme scheme, QWidget* parent = nullptr);
+  static QMenu* rowMenu(const Proto::TunnelState& tunnel, bool open, const PlateActions& actions, ColorScheme scheme,
+                        QWidget* parent = nullptr);
 
   // The parts tests and the gallery reach.
   PlateView* plate() const { return plateView; }

@@ -41,8 +41,8 @@ void GroundLook::Blur::setWaiting(bool waiting, double now) {
   tween.set(waiting ? Theme::groundBlur : 0, now, Motion::Curve::easeOut(blurEase));
 }
 
-void GroundLook::paint(QPainter& painter, QSizeF size, const Themed& themed, const PipeGround::Fade& fade,
-                       double blur, double now) {
+void GroundLook::paint(QPainter& painter, QSizeF size, const Themed& themed, const PipeGround::Fade& fade, double blur,
+                       double now) {
   const QRectF rect(QPointF(0, 0), size);
   QLinearGradient gradient(rect.center().x(), rect.top(), rect.center().x(), rect.bottom());
   gradient.setColorAt(0, themed.colour([](ColorScheme s) { return Theme::groundGradient(s).top; }, now));
@@ -127,8 +127,7 @@ QColor SheetGlass::tint(ColorScheme scheme, bool plain) {
   return c;
 }
 
-void SheetGlass::paint(QPainter& painter, const QRectF& rect, ColorScheme scheme, bool plain,
-                       const QImage& behind) {
+void SheetGlass::paint(QPainter& painter, const QRectF& rect, ColorScheme scheme, bool plain, const QImage& behind) {
   if (!plain && !behind.isNull()) {
     painter.save();
     painter.setClipRect(rect);
@@ -161,7 +160,8 @@ void SheetGlassView::paintEvent(QPaintEvent*) {
     behind = QImage((size() * scale), QImage::Format_ARGB32_Premultiplied);
     behind.setDevicePixelRatio(scale);
     behind.fill(Qt::transparent);
-    parentWidget()->render(&behind, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    parentWidget()->render(&behind, QPoint(), QRegion(geometry()),
+                           QWidget::DrawWindowBackground | QWidget::DrawChildren);
     capturing = false;
   }
   QPainter painter(this);

@@ -53,8 +53,7 @@ class Blur {
 };
 
 // Paints the gradient and the pipes (blurred by `blur`) over `size`.
-void paint(QPainter& painter, QSizeF size, const Themed& themed, const PipeGround::Fade& fade, double blur,
-           double now);
+void paint(QPainter& painter, QSizeF size, const Themed& themed, const PipeGround::Fade& fade, double blur, double now);
 }  // namespace GroundLook
 
 // The backdrop of the main window's pages. Content goes in as child

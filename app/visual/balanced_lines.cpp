@@ -85,8 +85,7 @@ QString BalancedLines::kept(const QString& text) {
       continue;
     }
     out += text[i];
-    if (text[i] == QLatin1Char('-') && i > 0 && i + 1 < text.size() && text[i - 1].isLetter() &&
-        text[i + 1].isLetter())
+    if (text[i] == QLatin1Char('-') && i > 0 && i + 1 < text.size() && text[i - 1].isLetter() && text[i + 1].isLetter())
       out += joiner;
   }
   return out;
@@ -102,10 +101,8 @@ BalancedLines::BalancedLines(const QString& text, const QFont& font, double room
     double hi = width;
     while (hi - lo > 0.5) {
       const double mid = (lo + hi) / 2;
-      if (linesAt(shown, font, mid) <= count)
-        hi = mid;
-      else
-        lo = mid;
+      if (linesAt(shown, font, mid) <= count) hi = mid;
+      else lo = mid;
     }
     width = hi;
   }

@@ -2,13 +2,10 @@
 
 #include <QPainter>
 
-BareButton::BareButton(std::function<void(QPainter&, const QRectF&)> label, QWidget* parent,
-                       Motion::Timeline& timeline)
-    : QAbstractButton(parent),
-      timeline(timeline),
-      label(std::move(label)),
-      dipping(timeline),
-      frames(this, [this] { return dipping.animating(this->timeline.now()) || dipping.sunk(); }) {
+BareButton::BareButton(std::function<void(QPainter&, const QRectF&)> label, QWidget* parent, Motion::Timeline& timeline)
+    : QAbstractButton(parent), timeline(timeline), label(std::move(label)), dipping(timeline), frames(this, [this] {
+        return dipping.animating(this->timeline.now()) || dipping.sunk();
+      }) {
   dipping.changed = [this] { frames.kick(); };
   connect(this, &QAbstractButton::pressed, this, [this] { dipping.pressedChanged(true); });
   connect(this, &QAbstractButton::released, this, [this] { dipping.pressedChanged(false); });

@@ -171,8 +171,7 @@ int reach(double radius) {
 
 void forgetKept() { keptLayers().clear(); }
 
-void drawBlurred(QPainter& painter, const QRectF& bounds, double radius,
-                 const std::function<void(QPainter&)>& draw) {
+void drawBlurred(QPainter& painter, const QRectF& bounds, double radius, const std::function<void(QPainter&)>& draw) {
   if (!(radius > 0)) {
     draw(painter);
     return;

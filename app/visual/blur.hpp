@@ -26,8 +26,7 @@ int reach(double radius);
 // pixels, over the area `bounds` (logical). The drawing is made on a
 // transparent offscreen image at the painter's device scale, padded so the
 // blur is not clipped, and composited with the painter's current opacity.
-void drawBlurred(QPainter& painter, const QRectF& bounds, double radius,
-                 const std::function<void(QPainter&)>& draw);
+void drawBlurred(QPainter& painter, const QRectF& bounds, double radius, const std::function<void(QPainter&)>& draw);
 
 // What drawBlurred draws with a radius above 0, as a picture to keep: the
 // blurred layer at the device's `scale` and where it goes (logical).

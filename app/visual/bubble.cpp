@@ -19,7 +19,7 @@ QPointF BubbleGeometry::origin(const BubblePlacement& p, QSizeF bounds) {
   const double e = p.side * 0.5 * Bubbling::rest;
   const double x = trailing ? bounds.width() - p.inset.right() - e + p.push : e + p.inset.left() - p.push;
   const double y = p.from.vertical == BubbleCorner::Vertical::top ? e + p.inset.top()
-                                                                   : bounds.height() - p.inset.bottom() - e;
+                                                                  : bounds.height() - p.inset.bottom() - e;
   return {x, y};
 }
 
@@ -50,8 +50,7 @@ double BubbleGeometry::squeezeScale(double squeeze) {
   return Bubbling::rest;
 }
 
-BubbleState::BubbleState(Motion::Timeline& timeline, Motion::Access access)
-    : timeline(timeline), access(access) {}
+BubbleState::BubbleState(Motion::Timeline& timeline, Motion::Access access) : timeline(timeline), access(access) {}
 
 std::optional<double> BubbleState::settlesAt() const {
   const auto a = growth.doneAt(), b = visibility.doneAt();

@@ -8,10 +8,7 @@
 #include <QPainter>
 
 BubbleView::BubbleView(QWidget* parent, Motion::Timeline& timeline)
-    : QWidget(parent),
-      timeline(timeline),
-      state(timeline),
-      frames(this, [this] {
+    : QWidget(parent), timeline(timeline), state(timeline), frames(this, [this] {
         const bool busy = state.animating(this->timeline.now());
         if (!busy) arrange();
         return busy;
@@ -166,8 +163,7 @@ void BubbleView::arrange() {
   close->raise();
   if (pinned) {
     pinned->adjustSize();
-    pinned->move(int(closeBox.left() - 8 - pinned->width()),
-                 int(closeBox.center().y() - pinned->height() / 2.0));
+    pinned->move(int(closeBox.left() - 8 - pinned->width()), int(closeBox.center().y() - pinned->height() / 2.0));
     pinned->setVisible(present);
   }
   if (surface) {
@@ -218,8 +214,7 @@ void BubbleView::mousePressEvent(QMouseEvent* event) {
     // Over the shadow beside the glass: a click outside the panel, which
     // closes it as the tap catcher under the bubble would.
     const Shaped s = shape();
-    if (!state.animating(timeline.now()) &&
-        !continuousRoundedRect(s.panel, s.corner).contains(event->position())) {
+    if (!state.animating(timeline.now()) && !continuousRoundedRect(s.panel, s.corner).contains(event->position())) {
       setOpen(false);
       emit openRequested(false);
     }

@@ -68,11 +68,11 @@ class CardState {
     QColor ground;
     QColor base;
     QColor edge;
-    QColor glow;         // shadow colour of the glow, radius 13
-    QColor raisedInk;    // ink layer over the fill
-    QColor washTint;     // wash layer
-    double scale;        // lift
-    QColor liftShadow;   // black at 0.28 when lifted
+    QColor glow;        // shadow colour of the glow, radius 13
+    QColor raisedInk;   // ink layer over the fill
+    QColor washTint;    // wash layer
+    double scale;       // lift
+    QColor liftShadow;  // black at 0.28 when lifted
     double sparkleOpacity;
   };
   Paint paint(ColorScheme scheme, double t) const;

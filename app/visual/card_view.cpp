@@ -139,7 +139,8 @@ void CardView::setShadowRoom(const QMarginsF& next) {
   shadowRoom = next;
   const QMargins m = column->contentsMargins();
   column->setContentsMargins(int(std::round(m.left() + change.left())), int(std::round(m.top() + change.top())),
-                             int(std::round(m.right() + change.right())), int(std::round(m.bottom() + change.bottom())));
+                             int(std::round(m.right() + change.right())),
+                             int(std::round(m.bottom() + change.bottom())));
   update();
 }
 

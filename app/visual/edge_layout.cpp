@@ -60,10 +60,8 @@ void EdgeLayout::setGeometry(const QRect& rect) {
   const QRect placed = place(rect, placing_, natural(innerWidth(rect.width())));
   // QWidgetItem keeps a widget inside its holder's rect; this one is meant
   // to reach past it.
-  if (QWidget* widget = item_->widget())
-    widget->setGeometry(placed);
-  else
-    item_->setGeometry(placed);
+  if (QWidget* widget = item_->widget()) widget->setGeometry(placed);
+  else item_->setGeometry(placed);
 }
 
 QSize EdgeLayout::sizeHint() const { return item_ ? outer(item_->sizeHint()) : QSize(); }

@@ -17,10 +17,8 @@ Fade::Fade(QWidget* widget, Motion::Timeline& timeline, Motion::Access access)
 }
 
 void Fade::animate(Motion::Tween& tween, double target, std::optional<double> ease) {
-  if (ease && !access.reduceMotion && *ease > 0)
-    tween.set(target, timeline.now(), Motion::Curve::easeOut(*ease));
-  else
-    tween.jump(target);
+  if (ease && !access.reduceMotion && *ease > 0) tween.set(target, timeline.now(), Motion::Curve::easeOut(*ease));
+  else tween.jump(target);
 }
 
 void Fade::setPresent(bool present, std::optional<double> ease) {

@@ -74,15 +74,11 @@ FocusRule::Came came(Qt::FocusReason reason) {
   switch (reason) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
-    case Qt::ShortcutFocusReason:
-      return FocusRule::Came::keyboard;
-    case Qt::MouseFocusReason:
-      return FocusRule::Came::pointer;
+    case Qt::ShortcutFocusReason: return FocusRule::Came::keyboard;
+    case Qt::MouseFocusReason: return FocusRule::Came::pointer;
     case Qt::ActiveWindowFocusReason:
-    case Qt::PopupFocusReason:
-      return FocusRule::Came::returned;
-    default:
-      return FocusRule::Came::other;
+    case Qt::PopupFocusReason: return FocusRule::Came::returned;
+    default: return FocusRule::Came::other;
   }
 }
 
@@ -110,17 +106,15 @@ QWidget* holderAround(QWidget* widget) {
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
-    case QEvent::MouseButtonPress:
-      byKeyboard_ = false;
-      break;
+    case QEvent::MouseButtonPress: byKeyboard_ = false; break;
     case QEvent::Polish:
       // A click presses a button without taking the focus to it.
-      if (auto* widget = qobject_cast<QWidget*>(watched); widget && rings(widget) && (widget->focusPolicy() & Qt::ClickFocus))
+      if (auto* widget = qobject_cast<QWidget*>(watched);
+          widget && rings(widget) && (widget->focusPolicy() & Qt::ClickFocus))
         widget->setFocusPolicy(Qt::TabFocus);
       break;
     case QEvent::FocusIn:
-      if (auto* widget = qobject_cast<QWidget*>(watched))
-        arrived(widget, static_cast<QFocusEvent*>(event)->reason());
+      if (auto* widget = qobject_cast<QWidget*>(watched)) arrived(widget, static_cast<QFocusEvent*>(event)->reason());
       break;
     case QEvent::Destroy:
       // A sheet is past telling apart from other widgets by now.
@@ -141,12 +135,11 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Resize:
     case QEvent::Hide:
     case QEvent::Show:
-      if (target_ && (watched == target_ || (watched->isWidgetType() &&
-                                             static_cast<QWidget*>(watched)->isAncestorOf(target_))))
+      if (target_ &&
+          (watched == target_ || (watched->isWidgetType() && static_cast<QWidget*>(watched)->isAncestorOf(target_))))
         place();
       break;
-    default:
-      break;
+    default: break;
   }
   return QObject::eventFilter(watched, event);
 }
@@ -165,10 +158,8 @@ void FocusRing::arrived(QWidget* widget, Qt::FocusReason reason) {
   QPointer<QWidget> dropped(widget);
   QTimer::singleShot(0, this, [dropped] {
     if (!dropped || !dropped->hasFocus()) return;
-    if (QWidget* holder = holderAround(dropped))
-      holder->setFocus(Qt::OtherFocusReason);
-    else
-      dropped->clearFocus();
+    if (QWidget* holder = holderAround(dropped)) holder->setFocus(Qt::OtherFocusReason);
+    else dropped->clearFocus();
   });
 }
 

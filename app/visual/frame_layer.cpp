@@ -50,7 +50,8 @@ constexpr double band = 64;
 
 }  // namespace
 
-FrameLayer::FrameLayer(std::function<void(QPainter&)> paint, QWidget* parent) : QWidget(parent), draw(std::move(paint)) {
+FrameLayer::FrameLayer(std::function<void(QPainter&)> paint, QWidget* parent)
+    : QWidget(parent), draw(std::move(paint)) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
 }
@@ -139,18 +140,13 @@ bool FrameBetween::eventFilter(QObject* watched, QEvent* event) {
   if (watched == moving) {
     switch (event->type()) {
       case QEvent::Move:
-      case QEvent::Resize:
-        setGeometry(moving->geometry());
-        break;
+      case QEvent::Resize: setGeometry(moving->geometry()); break;
       case QEvent::Show:
         setGeometry(moving->geometry());
         show();
         break;
-      case QEvent::Hide:
-        hide();
-        break;
-      default:
-        break;
+      case QEvent::Hide: hide(); break;
+      default: break;
     }
   }
   return false;
@@ -176,7 +172,8 @@ void FrameBetween::frame() {
   // again (which repaints its rect once).
   if (isVisible()) {
     const QObjectList& siblings = parentWidget()->children();
-    const auto last = std::find_if(siblings.crbegin(), siblings.crend(), [](const QObject* o) { return o->isWidgetType(); });
+    const auto last = std::find_if(siblings.crbegin(), siblings.crend(),
+                                   [](const QObject* o) { return o->isWidgetType(); });
     if (last != siblings.crend() && *last != this) raise();
   }
   // Widgets over it from outside its parent (the open panel's close button

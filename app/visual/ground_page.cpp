@@ -62,8 +62,7 @@ Parts scrolling(QWidget* page, Motion::Timeline& timeline, QMargins padding, std
   // past it by its shadow's room.
   auto* column = new PageColumn();
   const QMarginsF room = PlateView::shadowRoom;
-  const std::optional<int> wide =
-      widest ? std::optional<int>(int(*widest + room.left() + room.right())) : std::nullopt;
+  const std::optional<int> wide = widest ? std::optional<int>(int(*widest + room.left() + room.right())) : std::nullopt;
   auto* placing = new EdgeLayout(column, {around(padding) - room, wide, false});
   Scrolling::holdSeeThrough(scroll, column);
   return {backdrop, scroll, indicators, column, placing};

@@ -144,9 +144,8 @@ std::vector<PipeSparkle::Stroke> PipeSparkle::strokes(std::size_t index, double 
   if (age >= flare) return out;
   const double g = glow(phase(*landed));
   const double top = 1 - 0.18 * Pulse::scatter(index, 9332553);
-  const double level = age < handover
-                           ? g + (top - g) * Pulse::smoothstep(age / handover)
-                           : top * Pulse::smoothstep(1 - std::min((age - handover) / 1.34, 1.0));
+  const double level = age < handover ? g + (top - g) * Pulse::smoothstep(age / handover)
+                                      : top * Pulse::smoothstep(1 - std::min((age - handover) / 1.34, 1.0));
   const double colourIn = Pulse::smoothstep(std::min(age / 0.55, 1.0));
   const double bloom = 1 + (1.9 - 1) * level;
   if (colourIn < 1) {

@@ -85,13 +85,25 @@ struct Edge {
 std::array<Edge, 4> edgesOf(const QRectF& rect, double corner) {
   const double minX = rect.left(), maxX = rect.right(), minY = rect.top(), maxY = rect.bottom();
   return {{
-      {maxX, minY + corner, maxY - corner, [](QPointF p) { return std::pair{p.x(), p.y()}; },
+      {maxX, minY + corner, maxY - corner,
+       [](QPointF p) {
+         return std::pair{p.x(), p.y()};
+       },
        [](double n, double t) { return QPointF(n, t); }},
-      {-minX, minY + corner, maxY - corner, [](QPointF p) { return std::pair{-p.x(), p.y()}; },
+      {-minX, minY + corner, maxY - corner,
+       [](QPointF p) {
+         return std::pair{-p.x(), p.y()};
+       },
        [](double n, double t) { return QPointF(-n, t); }},
-      {maxY, minX + corner, maxX - corner, [](QPointF p) { return std::pair{p.y(), p.x()}; },
+      {maxY, minX + corner, maxX - corner,
+       [](QPointF p) {
+         return std::pair{p.y(), p.x()};
+       },
        [](double n, double t) { return QPointF(t, n); }},
-      {-minY, minX + corner, maxX - corner, [](QPointF p) { return std::pair{-p.y(), p.x()}; },
+      {-minY, minX + corner, maxX - corner,
+       [](QPointF p) {
+         return std::pair{-p.y(), p.x()};
+       },
        [](double n, double t) { return QPointF(t, -n); }},
   }};
 }
@@ -165,8 +177,7 @@ std::vector<std::pair<double, double>> PlateShape::plainRows(const QRectF& rect)
   // Busy spans of rows, each a corner's turn or a bite's reach with its
   // fillets (the same square the outline tests a bite against).
   const double turn = std::max(corner, 0.0) * continuousReach;
-  std::vector<std::pair<double, double>> busy{{rect.top(), rect.top() + turn},
-                                              {rect.bottom() - turn, rect.bottom()}};
+  std::vector<std::pair<double, double>> busy{{rect.top(), rect.top() + turn}, {rect.bottom() - turn, rect.bottom()}};
   for (const auto& bite : bites) {
     if (!bite.reaches(rect, filleting)) continue;
     const double v = bite.radius * (1 + filleting);
@@ -226,7 +237,8 @@ void SparkleControl::setLanded(std::optional<double> value) {
   // flight, and a cancelled wait still hides the layer.
   landing.run(landedAt, [this](Motion::Step step) {
     if (!landedAt) return;
-    step.wait(PipeSparkle::flare, [this] { setShowing(false); }, Motion::OnCancel::hurry);
+    step.wait(
+        PipeSparkle::flare, [this] { setShowing(false); }, Motion::OnCancel::hurry);
   });
   if (changed) changed();
 }

@@ -155,8 +155,7 @@ class SparkleControl {
 // panel lies over it.
 class PlateState {
  public:
-  explicit PlateState(Motion::Timeline& timeline, Motion::Access access = {},
-                      std::function<std::uint32_t()> draw = {});
+  explicit PlateState(Motion::Timeline& timeline, Motion::Access access = {}, std::function<std::uint32_t()> draw = {});
 
   // First appearance with the plate's inputs.
   void appear(bool sparkling, bool flares, bool behind);

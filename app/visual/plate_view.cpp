@@ -10,10 +10,7 @@
 #include <utility>
 
 PlateView::PlateView(QWidget* parent, Motion::Timeline& timeline)
-    : QWidget(parent),
-      timeline(timeline),
-      state(timeline),
-      frames(this, [this] {
+    : QWidget(parent), timeline(timeline), state(timeline), frames(this, [this] {
         const double now = this->timeline.now();
         // Mid-way through a scheme change the shadow changes too.
         if (shade && themed.running(now)) shade->update();
@@ -52,8 +49,7 @@ QMarginsF PlateView::shadowReach() {
 void PlateView::paintShadow(QPainter& painter) {
   const QRectF bounds = QRectF(rect()).marginsAdded(QMarginsF(shade->room()));
   SurfacePaint::themed(painter, bounds, themed, timeline.now(), [&](QPainter& p, ColorScheme s) {
-    SurfacePaint::PlateInputs in{s, state.accessibility().reduceTransparency, state.accessibility().reduceMotion,
-                                 veil};
+    SurfacePaint::PlateInputs in{s, state.accessibility().reduceTransparency, state.accessibility().reduceMotion, veil};
     SurfacePaint::plateShadow(p, plateRect(), PlateShape{Theme::plateRadius, bites, 1.0 / 3.0}, in, &keep);
   });
 }
@@ -176,9 +172,7 @@ QRectF PlateView::frameInPlate(const QWidget* descendant) const {
   return QRectF(QPointF(topLeft) - plateRect().topLeft(), QSizeF(descendant->size()));
 }
 
-void PlateView::handDown() {
-  tellInside(PlateEvent::Placed{context(), this});
-}
+void PlateView::handDown() { tellInside(PlateEvent::Placed{context(), this}); }
 
 void PlateView::tellInside(const PlateEvent::Told& told) {
   // Only followers take it: with a long list, sending it to every widget
@@ -224,8 +218,8 @@ void PlateView::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const double now = timeline.now();
   SurfacePaint::themed(painter, rect(), themed, now, [&](QPainter& p, ColorScheme s) {
-    SurfacePaint::PlateInputs in{s, state.accessibility().reduceTransparency, state.accessibility().reduceMotion,
-                                 veil, false};
+    SurfacePaint::PlateInputs in{s, state.accessibility().reduceTransparency, state.accessibility().reduceMotion, veil,
+                                 false};
     SurfacePaint::plate(p, plateRect(), PlateShape{Theme::plateRadius, bites, 1.0 / 3.0}, in, state, now,
                         timeline.date(), &keep);
   });

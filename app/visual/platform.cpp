@@ -17,7 +17,8 @@ namespace {
 class DesktopBoard final : public Board {
  public:
   DesktopBoard() {
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, QCoreApplication::instance(), [this] { ++changes; });
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, QCoreApplication::instance(),
+                     [this] { ++changes; });
   }
   std::optional<QString> text() const override {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -118,9 +119,7 @@ ColorScheme PlatformAppearance::of(const QPalette& palette) {
   return palette.color(QPalette::Window).lightness() < 128 ? ColorScheme::dark : ColorScheme::light;
 }
 
-ColorScheme PlatformAppearance::current() {
-  return scheme(QSettings().value("theme").toString(), system());
-}
+ColorScheme PlatformAppearance::current() { return scheme(QSettings().value("theme").toString(), system()); }
 
 std::optional<QImage> PlatformImage::loose(const QString& name) {
   for (const QString& path : {QStringLiteral(":/images/%1.png").arg(name),

@@ -16,8 +16,7 @@ QRect of(const QWidget* window) {
   const QRect frame = window->frameGeometry();
   const QMarginsF around(content.left() - frame.left(), content.top() - frame.top(), frame.right() - content.right(),
                          frame.bottom() - content.bottom());
-  return WindowFit::room(QRectF(screen->availableGeometry()), around).toAlignedRect() &
-         screen->availableGeometry();
+  return WindowFit::room(QRectF(screen->availableGeometry()), around).toAlignedRect() & screen->availableGeometry();
 }
 
 void place(QWidget* window, const QRect& frame) {

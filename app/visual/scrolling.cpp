@@ -55,19 +55,21 @@ void inkBar(QScrollBar* bar, ColorScheme scheme) {
   handle.setAlphaF(0.32f);
   const QString colour = handle.name(QColor::HexArgb);
   if (bar->orientation() == Qt::Vertical) {
-    bar->setStyleSheet(QString("QScrollBar:vertical { background: transparent; width: 11px; margin: 2px 2px 2px 0; }"
-                               "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 28px;"
-                               " margin: 0 2px; }"
-                               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-                           .arg(colour));
+    bar->setStyleSheet(
+        QString("QScrollBar:vertical { background: transparent; width: 11px; margin: 2px 2px 2px 0; }"
+                "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 28px;"
+                " margin: 0 2px; }"
+                "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(colour));
   } else {
-    bar->setStyleSheet(QString("QScrollBar:horizontal { background: transparent; height: 11px; margin: 0 2px 2px 2px; }"
-                               "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 28px;"
-                               " margin: 2px 0; }"
-                               "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
-                               "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
-                           .arg(colour));
+    bar->setStyleSheet(
+        QString("QScrollBar:horizontal { background: transparent; height: 11px; margin: 0 2px 2px 2px; }"
+                "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 28px;"
+                " margin: 2px 0; }"
+                "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+                "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
+            .arg(colour));
   }
 }
 
@@ -151,10 +153,8 @@ class Indicators::One : public QObject {
       : own(direction == Qt::Vertical ? area->verticalScrollBar() : area->horizontalScrollBar()),
         bar(new QScrollBar(direction, area)),
         timeline(timeline) {
-    if (direction == Qt::Vertical)
-      area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    else
-      area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (direction == Qt::Vertical) area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    else area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     bar->setObjectName(direction == Qt::Vertical ? "scrollIndicator" : "scrollIndicatorAcross");
     bar->setFocusPolicy(Qt::NoFocus);
     bar->hide();

@@ -25,11 +25,8 @@ bool Shade::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-    case QEvent::ZOrderChange:
-      place();
-      break;
-    default:
-      break;
+    case QEvent::ZOrderChange: place(); break;
+    default: break;
   }
   (void)watched;
   return false;

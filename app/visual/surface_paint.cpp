@@ -88,7 +88,8 @@ void KeptBlur::shadow(QPainter& painter, const QPainterPath& shape, const QColor
   if (key != now) {
     // The layer shadow() draws, as it draws it.
     const QPainterPath moved = shape.translated(offset);
-    layer = Blur::blurredLayer(moved.boundingRect(), radius / 2, scale, [&](QPainter& p) { p.fillPath(moved, colour); });
+    layer = Blur::blurredLayer(moved.boundingRect(), radius / 2, scale,
+                               [&](QPainter& p) { p.fillPath(moved, colour); });
     key = std::move(now);
   }
   if (!layer.image.isNull()) painter.drawImage(layer.at, layer.image);
@@ -293,8 +294,8 @@ bool KeptShadow::sameLayer(const Moved& moved, const std::vector<double>& suffix
 }
 
 void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& colour, double radius, QPointF offset,
-                      std::vector<double> key, const std::vector<std::pair<double, double>>& plainRows,
-                      bool local, const std::function<void(QPainter&)>& source, const Moved* change) {
+                      std::vector<double> key, const std::vector<std::pair<double, double>>& plainRows, bool local,
+                      const std::function<void(QPainter&)>& source, const Moved* change) {
   if (colour.alphaF() <= 0) return;
   if (painter.worldTransform().type() > QTransform::TxTranslate) {
     shadowOf(painter, bounds, colour, radius, offset, source);
@@ -308,8 +309,8 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
   const QRectF area = moved.adjusted(-pad, -pad, pad, pad);
   const QSize pixels((area.size() * scale).toSize() + QSize(1, 1));
   if (pixels.isEmpty()) return;
-  const std::vector<double> suffix = {bounds.width(),   bounds.height(), scale,       colour.redF(), colour.greenF(),
-                                      colour.blueF(),   colour.alphaF(), radius,      offset.x(),    offset.y()};
+  const std::vector<double> suffix = {bounds.width(), bounds.height(), scale,  colour.redF(), colour.greenF(),
+                                      colour.blueF(), colour.alphaF(), radius, offset.x(),    offset.y()};
   key.insert(key.end(), suffix.begin(), suffix.end());
 
   auto found = std::find_if(kept.begin(), kept.end(), [&](const Picture& p) { return p.key == key; });
@@ -520,8 +521,8 @@ void card(QPainter& painter, const QRectF& rect, const PlateShape& shape, ColorS
     const std::vector<double> key = shapeKey(shape, {look.base.alphaF(), look.edge.alphaF()});
     const auto rows = own.plainRows(rect);
     const bool bitten = !shape.bites.empty();
-    keep->shadow.draw(painter, rect, look.liftShadow, CardState::liftShadowRadius,
-                      QPointF(0, CardState::liftShadowY), key, rows, bitten, body);
+    keep->shadow.draw(painter, rect, look.liftShadow, CardState::liftShadowRadius, QPointF(0, CardState::liftShadowY),
+                      key, rows, bitten, body);
     keep->glow.draw(painter, rect, look.glow, CardState::glowRadius, QPointF(0, 0), key, rows, bitten, body);
   } else {
     shadowOf(painter, rect, look.liftShadow, CardState::liftShadowRadius, QPointF(0, CardState::liftShadowY), body);
@@ -570,7 +571,8 @@ void tile(QPainter& painter, const QRectF& rect, const QString& title, const Sym
   painter.save();
   painter.setPen(look.ink);
   BalancedLines(title, Theme::cardNote(), body.width())
-      .draw(painter, QRectF(body.left(), top + TileLook::symbolFrame + TileLook::spacing, body.width(), text.needed.height()),
+      .draw(painter,
+            QRectF(body.left(), top + TileLook::symbolFrame + TileLook::spacing, body.width(), text.needed.height()),
             Qt::AlignHCenter);
   painter.restore();
   if (seal && sealLevel > 0) {
@@ -605,9 +607,8 @@ void closeButton(QPainter& painter, const QRectF& square, ColorScheme scheme) {
   painter.restore();
 }
 
-void bubble(QPainter& painter, const Shaped& shape, QPointF anchor, double squeeze, const BubbleState& state,
-            double t, ColorScheme scheme, const std::function<void(QPainter&, const QRectF&)>& control,
-            BubbleKeep* keep) {
+void bubble(QPainter& painter, const Shaped& shape, QPointF anchor, double squeeze, const BubbleState& state, double t,
+            ColorScheme scheme, const std::function<void(QPainter&, const QRectF&)>& control, BubbleKeep* keep) {
   for (const auto& glass : state.layers(shape, squeeze, t)) {
     if (!drawn(glass)) continue;
     painter.save();

@@ -133,7 +133,7 @@ class KeptShadow {
  private:
   struct Picture {
     std::vector<double> key;
-    QImage image;  // the blurred layer, less the rows of `cuts`
+    QImage image;           // the blurred layer, less the rows of `cuts`
     std::vector<Cut> cuts;  // top to bottom
     // The layer before its blur, kept by the latest picture where `local`,
     // and the blur's radius in device pixels.
@@ -223,8 +223,8 @@ TileTitle tileTitle(const QRectF& rect, const QString& title);
 
 // The bubble's glass (disc or panel or in between) and the close button
 // when open; `control` draws the resting control into the disc.
-void bubble(QPainter& painter, const Shaped& shape, QPointF anchor, double squeeze, const BubbleState& state,
-            double t, ColorScheme scheme, const std::function<void(QPainter&, const QRectF&)>& control,
+void bubble(QPainter& painter, const Shaped& shape, QPointF anchor, double squeeze, const BubbleState& state, double t,
+            ColorScheme scheme, const std::function<void(QPainter&, const QRectF&)>& control,
             BubbleKeep* keep = nullptr);
 // The resting control alone, as bubble() draws it over the glass.
 void bubbleControl(QPainter& painter, const Shaped& shape, QPointF anchor, double squeeze, const BubbleState& state,

@@ -45,12 +45,42 @@ inline constexpr const char* pencilAndListClipboard = "pencil.and.list.clipboard
 inline constexpr const char* terminal = "terminal";
 
 // Every name above.
-inline constexpr const char* named[] = {
-    plus, xmark, warningFill, warning, checkmark, chevronRight, chevronLeft, wifi, cableConnector, docOnDoc,
-    cursorarrowClick, checkmarkCircle, checkmarkCircleFill, checkmarkSealFill, xmarkSealFill, arrowClockwise,
-    autostartstop, cameraFill, desktopcomputer, docOnClipboard, docTextFill, gearshape, key, line3Horizontal,
-    line3HorizontalDecreaseCircle, lockShield, moon, sunMax, qrcode, qrcodeViewfinder, sparkles,
-    squareAndPencil, pencil, sliderHorizontal3, icloudAndArrowDown, pencilAndListClipboard, terminal
-};
+inline constexpr const char* named[] = {plus,
+                                        xmark,
+                                        warningFill,
+                                        warning,
+                                        checkmark,
+                                        chevronRight,
+                                        chevronLeft,
+                                        wifi,
+                                        cableConnector,
+                                        docOnDoc,
+                                        cursorarrowClick,
+                                        checkmarkCircle,
+                                        checkmarkCircleFill,
+                                        checkmarkSealFill,
+                                        xmarkSealFill,
+                                        arrowClockwise,
+                                        autostartstop,
+                                        cameraFill,
+                                        desktopcomputer,
+                                        docOnClipboard,
+                                        docTextFill,
+                                        gearshape,
+                                        key,
+                                        line3Horizontal,
+                                        line3HorizontalDecreaseCircle,
+                                        lockShield,
+                                        moon,
+                                        sunMax,
+                                        qrcode,
+                                        qrcodeViewfinder,
+                                        sparkles,
+                                        squareAndPencil,
+                                        pencil,
+                                        sliderHorizontal3,
+                                        icloudAndArrowDown,
+                                        pencilAndListClipboard,
+                                        terminal};
 
 }  // namespace Symbols

@@ -24,9 +24,7 @@ namespace {
 // its 96-dpi logical grid.
 double pointsForPixels(double pixels) { return pixels * 72.0 / 96.0; }
 
-QColor pick(ColorScheme scheme, QColor light, QColor dark) {
-  return scheme == ColorScheme::dark ? dark : light;
-}
+QColor pick(ColorScheme scheme, QColor light, QColor dark) { return scheme == ColorScheme::dark ? dark : light; }
 
 QColor white(double opacity = 1) { return QColor::fromRgbF(1, 1, 1, float(opacity)); }
 QColor black(double opacity = 1) { return QColor::fromRgbF(0, 0, 0, float(opacity)); }
@@ -123,10 +121,10 @@ QLinearGradient Theme::groundGradient(ColorScheme s, const QRectF& rect) {
   return gradient;
 }
 
-#define BRAMBLECOT_FONT(name, size, weight)   \
-  const QFont& Theme::name() {                \
+#define BRAMBLECOT_FONT(name, size, weight)             \
+  const QFont& Theme::name() {                          \
     static const QFont font = systemFont(size, weight); \
-    return font;                              \
+    return font;                                        \
   }
 
 BRAMBLECOT_FONT(title, 24, QFont::Bold)
@@ -182,7 +180,9 @@ QColor mixColour(const QColor& a, const QColor& b, double t) {
   const double aa = a.alphaF(), ba = b.alphaF();
   const double alpha = aa + (ba - aa) * t;
   if (alpha <= 0) return QColor::fromRgbF(0, 0, 0, 0);
-  auto channel = [&](double x, double y) { return float(std::clamp((x * aa + (y * ba - x * aa) * t) / alpha, 0.0, 1.0)); };
+  auto channel = [&](double x, double y) {
+    return float(std::clamp((x * aa + (y * ba - x * aa) * t) / alpha, 0.0, 1.0));
+  };
   return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()), channel(a.blueF(), b.blueF()),
                           float(alpha));
 }

@@ -67,7 +67,9 @@ std::string statusReply(int tunnels) {
   std::string out;
   out.reserve(static_cast<std::size_t>(tunnels) * (extra ? 300 : 480) + 512);
   out += "{\"result\":\"status\",\"updated_at\":" + std::to_string(now) + ",\"daemon_version\":\"1.4.2\"";
-  out += ",\"network\":{\"gateway_mac\":\"a4:2b:b0:11:22:33\",\"gateway_ip\":\"192.168.1.1\",\"subnet\":\"192.168.1.0/24\"}";
+  out +=
+      ",\"network\":{\"gateway_mac\":\"a4:2b:b0:11:22:33\",\"gateway_ip\":\"192.168.1.1\",\"subnet\":\"192.168.1.0/"
+      "24\"}";
   out += ",\"ssid\":\"Lumen Cafe\",\"cpu_ms\":1234,\"tunnels\":[";
   for (int i = 0; i < tunnels; ++i) {
     if (i) out += ',';

@@ -132,15 +132,20 @@ void measure(qsizetype bytes) {
   const bool said = sheet->model().refused() == EditorText::tooLarge;
   const double undone = longestStep([&] { QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier); }, 2);
   if (taken) longestStep([&] { QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }, 2);
-  const double typed = longestStep([&] {
-    QTextCursor middle = editor->textCursor();
-    middle.setPosition(editor->document()->characterCount() / 2);
-    editor->setTextCursor(middle);
-    QTest::keyClick(editor, Qt::Key_X);
-  }, 2);
+  const double typed = longestStep(
+      [&] {
+        QTextCursor middle = editor->textCursor();
+        middle.setPosition(editor->document()->characterCount() / 2);
+        editor->setTextCursor(middle);
+        QTest::keyClick(editor, Qt::Key_X);
+      },
+      2);
   const double cpu = cpuMilliseconds() - cpu0;
   std::printf("%-10lld %-8s %-14.1f %-12.1f %-12.1f %-12.1f %.0f\n", static_cast<long long>(bytes),
-              taken ? "taken" : said ? "refused" : "lost", fetched, pasted, undone, typed, cpu);
+              taken  ? "taken"
+              : said ? "refused"
+                     : "lost",
+              fetched, pasted, undone, typed, cpu);
   std::fflush(stdout);
 }
 

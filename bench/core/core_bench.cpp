@@ -17,8 +17,7 @@
 
 namespace {
 
-constexpr std::string_view phrase =
-    "legal winner thank year wave sausage worth useful legal winner thank yellow";
+constexpr std::string_view phrase = "legal winner thank year wave sausage worth useful legal winner thank yellow";
 
 void WholeDerivation(benchmark::State& state) {
   std::array<char, 32> id{};
@@ -35,10 +34,9 @@ void SeedFunctionAlone(benchmark::State& state) {
   static constexpr std::string_view salt = "mnemonic";
   std::array<unsigned char, 64> seed{};
   for (auto _ : state) {
-    const int done = PKCS5_PBKDF2_HMAC(phrase.data(), static_cast<int>(phrase.size()),
-                                       reinterpret_cast<const unsigned char*>(salt.data()),
-                                       static_cast<int>(salt.size()), 2048, EVP_sha512(),
-                                       static_cast<int>(seed.size()), seed.data());
+    const int done = PKCS5_PBKDF2_HMAC(
+        phrase.data(), static_cast<int>(phrase.size()), reinterpret_cast<const unsigned char*>(salt.data()),
+        static_cast<int>(salt.size()), 2048, EVP_sha512(), static_cast<int>(seed.size()), seed.data());
     if (done != 1) state.SkipWithError("PBKDF2 failed");
     benchmark::DoNotOptimize(seed.data());
   }

@@ -46,8 +46,8 @@ std::string fiveTunnelsUp() {
         {"name", "wg" + n},
         {"label", "Tunnel " + n},
         {"config",
-         {"[Interface]", "PrivateKey = 7zRQsXmOD39ogwZ84ZKNWE94gPvin3VqJttx2VVrcpU=", "Address = 10." + n + ".0.7/32", "",
-          "[Peer]", "PublicKey = WWmH2/9KYbLrNSo5i821bs9BWJzYBzl+GEK5OLGEwvY=", "AllowedIPs = 10." + n + ".0.0/16",
+         {"[Interface]", "PrivateKey = 7zRQsXmOD39ogwZ84ZKNWE94gPvin3VqJttx2VVrcpU=", "Address = 10." + n + ".0.7/32",
+          "", "[Peer]", "PublicKey = WWmH2/9KYbLrNSo5i821bs9BWJzYBzl+GEK5OLGEwvY=", "AllowedIPs = 10." + n + ".0.0/16",
           "Endpoint = e" + n + ".example.net:51820"}},
         {"policy", {{"auto_on", true}, {"except", nlohmann::json::array()}}},
         {"up_since", -3600},
@@ -118,7 +118,9 @@ int main(int argc, char** argv) {
   auto* bubble = new StatusBubbleView(&pane);
   bubble->setGeometry(pane.rect());
   StatusReader reader;
-  const auto feed = [&] { bubble->setReading(reader.read(daemon.tunnels(), daemon.histories(), daemon.historiesGeneration())); };
+  const auto feed = [&] {
+    bubble->setReading(reader.read(daemon.tunnels(), daemon.histories(), daemon.historiesGeneration()));
+  };
   const auto watch = daemon.watch([&](Daemon::Field) { feed(); });
 
   // The pane's history poll while the bubble is open: the asked tunnels,
@@ -126,7 +128,8 @@ int main(int argc, char** argv) {
   std::function<void()> poll = [&] {
     if (!bubble->isOpen()) return;
     std::vector<std::string> names;
-    for (const TunnelReading& reading : reader.read(daemon.tunnels(), daemon.histories(), daemon.historiesGeneration()).asked())
+    for (const TunnelReading& reading :
+         reader.read(daemon.tunnels(), daemon.histories(), daemon.historiesGeneration()).asked())
       names.push_back(reading.id);
     daemon.readHistories(names, [&] { QTimer::singleShot(std::chrono::seconds(15), qApp, [&] { poll(); }); });
   };
@@ -143,8 +146,8 @@ int main(int argc, char** argv) {
   const auto end = [&](const char* what) {
     const double cpu = cpuSeconds() - phase.cpu0, wall = wallSeconds() - phase.wall0;
     const long rss = residentKiB();
-    std::printf("%-7s cpu %.2f s over %.1f s = %.2f %% of one core; resident %ld KiB -> %ld KiB (%+ld KiB)\n", what, cpu,
-                wall, 100 * cpu / wall, phase.rss0, rss, rss - phase.rss0);
+    std::printf("%-7s cpu %.2f s over %.1f s = %.2f %% of one core; resident %ld KiB -> %ld KiB (%+ld KiB)\n", what,
+                cpu, wall, 100 * cpu / wall, phase.rss0, rss, rss - phase.rss0);
     std::fflush(stdout);
   };
 

@@ -59,8 +59,8 @@ std::vector<Proto::TunnelState> report() {
   return tunnels;
 }
 
-const std::optional<std::vector<std::string>> manual =
-    std::vector<std::string>{"wg150", "wg7", "gone", "wg42", "wg3", "wg199", "wg120", "wg64", "wg5", "wg88"};
+const std::optional<std::vector<std::string>> manual = std::vector<std::string>{
+    "wg150", "wg7", "gone", "wg42", "wg3", "wg199", "wg120", "wg64", "wg5", "wg88"};
 const std::optional<std::string> here = "Cafe";
 const std::string openCard = "wg2";
 const seams::SteppedTimeline& clock = []() -> const seams::SteppedTimeline& {

@@ -32,7 +32,8 @@ struct Scene {
     for (int i = 0; i < count; ++i) {
       auto* card = new CardView(plate);
       card->contentLayout()->addWidget(new QLabel(QStringLiteral("Tunnel %1").arg(i), card));
-      card->contentLayout()->addWidget(new QLabel(QStringLiteral("10.%1.0.0/16 \u00b7 last handshake 20 s ago").arg(i), card));
+      card->contentLayout()->addWidget(
+          new QLabel(QStringLiteral("10.%1.0.0/16 \u00b7 last handshake 20 s ago").arg(i), card));
       plate->contentLayout()->addWidget(card);
       cards.push_back(card);
     }

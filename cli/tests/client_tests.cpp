@@ -127,8 +127,9 @@ TEST(Client, ATextThatIsNotUtf8IsNotSent) {
 // crash, a hang or a partial value, and a line that is not UTF-8 is an io failure.
 TEST(Client, GeneratedReplies) {
   std::mt19937 random(20261212);
-  const std::string pieces[] = {"{", "}", "\"result\"", ":", "\"ok\"", "\"error\"", "\"message\"", ",", "\"x\"",
-                                "null", "[", "]", "1", " ", "\xff", "\xC3\xA9", "\"status\"", "\"tunnels\""};
+  const std::string pieces[] = {"{",           "}", "\"result\"", ":",        "\"ok\"",     "\"error\"",
+                                "\"message\"", ",", "\"x\"",      "null",     "[",          "]",
+                                "1",           " ", "\xff",       "\xC3\xA9", "\"status\"", "\"tunnels\""};
   for (int round = 0; round < 300; ++round) {
     std::string line;
     int count = static_cast<int>(random() % 12);

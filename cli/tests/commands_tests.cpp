@@ -112,8 +112,7 @@ TEST_F(Commands, TunnelsShowsControlsInLabelsAndPlacesEscaped) {
                 "No tunnel starts on its own, so nothing comes up until you ask.\n"
                 "Set one going with: bramblecot auto <tunnel> on\n");
   // A name given on the command line is shown the same way.
-  expectFailure(tool({"remove", "wg\x1b[2J", "--yes"}),
-                "no tunnel called \"wg\\u{1b}[2J\". Installed: wg1, wg2");
+  expectFailure(tool({"remove", "wg\x1b[2J", "--yes"}), "no tunnel called \"wg\\u{1b}[2J\". Installed: wg1, wg2");
   expectFailure(tool({"unexcept", "wg\x1b[2J", "1"}), "wg\\u{1b}[2J has no exceptions");
 }
 
@@ -183,8 +182,8 @@ TEST_F(Add, NamesTheTunnelAfterTheFileStem) {
   for (const auto& c : cases) {
     std::filesystem::remove(daemon_->logPath());
     start("no-tunnels.json");
-    expectSuccess(add(c.args), c.name + " installed.\nIt does not start on its own yet:\n    bramblecot auto " +
-                                   c.name + " on\n");
+    expectSuccess(add(c.args),
+                  c.name + " installed.\nIt does not start on its own yet:\n    bramblecot auto " + c.name + " on\n");
     EXPECT_EQ(requests(), Lines{line(c.name, false)}) << c.name;
   }
 }
@@ -272,7 +271,8 @@ TEST_F(Add, DropsALeadingByteOrderMark) {
   expectSuccess(add({"marked.conf", "--remote", "marked.remote.conf"}),
                 "marked installed, with the far side's half beside it:\n    bramblecot remote marked\n"
                 "It does not start on its own yet:\n    bramblecot auto marked on\n");
-  expectSuccess(add({"twice.conf"}), "twice installed.\nIt does not start on its own yet:\n    bramblecot auto twice on\n");
+  expectSuccess(add({"twice.conf"}),
+                "twice installed.\nIt does not start on its own yet:\n    bramblecot auto twice on\n");
   // What the daemon keeps is what it was sent.
   auto config = [&](const std::string& command, const std::string& tunnel) {
     auto reply = nlohmann::json::parse(
@@ -368,13 +368,17 @@ TEST_F(Commands, RemoveWithoutATerminalAsksNobody) {
 // space around it allowed, removes the tunnel.
 TEST_F(Commands, RemoveAtATerminalTakesOnlyTheNameTypedBack) {
   const auto asks = [](const std::string& tunnel, const std::string& onItsOwn) {
-    return tunnel + " is up, and deleting it takes:\n"
-                    "    its config, and the far side's half if it has one\n"
-                    "    " + onItsOwn + "\n"
-                    "    its name, any override, and its whole history\n"
-                    "\n"
-                    "None of that comes back.\n"
-                    "Type " + tunnel + " to confirm: ";
+    return tunnel +
+           " is up, and deleting it takes:\n"
+           "    its config, and the far side's half if it has one\n"
+           "    " +
+           onItsOwn +
+           "\n"
+           "    its name, any override, and its whole history\n"
+           "\n"
+           "None of that comes back.\n"
+           "Type " +
+           tunnel + " to confirm: ";
   };
   const std::string wg1 = asks("wg1", "what it does on its own");
   const std::string wg2 = asks("wg2", "what it does on its own, and its 3 exception(s)");
@@ -395,14 +399,30 @@ TEST_F(Commands, RemoveAtATerminalTakesOnlyTheNameTypedBack) {
   } cases[] = {
       {"the name among white space", "wg1", "  wg1  \n", 0, wg1 + gone, {status, listPolicies, removeWg1}},
       {"the name, then the end of input", "wg1", "wg1\x04\x04", 0, wg1 + gone, {status, listPolicies, removeWg1}},
-      {"another spelling", "wg2", "WG2\n", 1, wg2 + "error: that is not wg2, so nothing was removed\n",
+      {"another spelling",
+       "wg2",
+       "WG2\n",
+       1,
+       wg2 + "error: that is not wg2, so nothing was removed\n",
        {status, listPolicies}},
-      {"only white space", "wg1", " \t \n", 1, wg1 + "error: that is not wg1, so nothing was removed\n",
+      {"only white space",
+       "wg1",
+       " \t \n",
+       1,
+       wg1 + "error: that is not wg1, so nothing was removed\n",
        {status, listPolicies}},
-      {"the end of input", "wg1", "\x04", 1, wg1 + "error: that is not wg1, so nothing was removed\n",
+      {"the end of input",
+       "wg1",
+       "\x04",
+       1,
+       wg1 + "error: that is not wg1, so nothing was removed\n",
        {status, listPolicies}},
-      {"bytes that are not UTF-8", "wg1", "wg1\xff\n", 1,
-       wg1 + "error: reading the terminal: stream did not contain valid UTF-8\n", {status, listPolicies}},
+      {"bytes that are not UTF-8",
+       "wg1",
+       "wg1\xff\n",
+       1,
+       wg1 + "error: reading the terminal: stream did not contain valid UTF-8\n",
+       {status, listPolicies}},
   };
   for (const auto& c : cases) {
     start("policies.json");
@@ -458,8 +478,7 @@ TEST_F(Commands, RemoteWrittenThenReadAtATerminal) {
   const std::string far = "[Interface]\nPrivateKey = x\nListenPort = 51999\n[Peer]\nPublicKey = y";
   std::ofstream(path) << far;  // no final line feed
   expectSuccess(tool({"remote", "--from", path, "wg4"}), "wg4: the far side's half is now what " + path + " holds.\n");
-  EXPECT_EQ(requests(),
-            (Lines{status, R"({"command":"write_remote_config","tunnel":"wg4","config":"<redacted>"})"}));
+  EXPECT_EQ(requests(), (Lines{status, R"({"command":"write_remote_config","tunnel":"wg4","config":"<redacted>"})"}));
 
   // Piped, the text comes alone; at a terminal a line feed ends it and the hint follows.
   expectSuccess(tool({"remote", "wg4"}), far);
@@ -500,9 +519,9 @@ TEST_F(Commands, KeysPrintsTheBlockAndHintsOnlyAtATerminal) {
   std::vector<std::string> lines;
   std::istringstream in(outcome.out);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  const char* const shape[] = {"# this end", "PrivateKey = ", "PublicKey = ", "Address = ", "",
-                               "# far side", "PrivateKey = ", "PublicKey = ", "Address = ", "ListenPort = ",
-                               "", "# both ends", "PresharedKey = "};
+  const char* const shape[] = {"# this end", "PrivateKey = ", "PublicKey = ",   "Address = ", "",
+                               "# far side", "PrivateKey = ", "PublicKey = ",   "Address = ", "ListenPort = ",
+                               "",           "# both ends",   "PresharedKey = "};
   ASSERT_EQ(lines.size(), std::size(shape)) << outcome.out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(lines[i].rfind(shape[i], 0), 0u) << lines[i];
@@ -600,8 +619,7 @@ TEST_F(History, Table) {
 
 TEST_F(History, Refusals) {
   for (const char* word : {"-60", "60s", "+", "", "18446744073709551616", " 60"})
-    expectFailure(tool({"history", "wg1", word}),
-                  std::string("\"") + word + "\" is not a number of seconds");
+    expectFailure(tool({"history", "wg1", word}), std::string("\"") + word + "\" is not a number of seconds");
   expectFailure(tool({"history"}), "usage: bramblecot history <tunnel> [secs]");
   expectFailure(tool({"history", "a", "1", "2"}), "usage: bramblecot history <tunnel> [secs]");
   EXPECT_TRUE(requests().empty());
@@ -645,10 +663,12 @@ TEST_F(Commands, AutoKeepsTheExceptions) {
                 "wg2 starts on its own, wherever it is not excepted.\nExcepted on 3 network(s).\n");
   expectSuccess(tool({"auto", "wg4", "on"}), "wg4 starts on its own, wherever it is not excepted.\n");
   const std::string except = std::string("[") + office + "," + home + "," + router + "]";
-  EXPECT_EQ(requests(),
-            (Lines{listPolicies, R"({"command":"set_policy","tunnel":"wg2","policy":{"auto_on":false,"except":)" + except + "}}",
-                   listPolicies, R"({"command":"set_policy","tunnel":"wg2","policy":{"auto_on":true,"except":)" + except + "}}",
-                   listPolicies, R"({"command":"set_policy","tunnel":"wg4","policy":{"auto_on":true,"except":[]}})"}));
+  EXPECT_EQ(
+      requests(),
+      (Lines{
+          listPolicies, R"({"command":"set_policy","tunnel":"wg2","policy":{"auto_on":false,"except":)" + except + "}}",
+          listPolicies, R"({"command":"set_policy","tunnel":"wg2","policy":{"auto_on":true,"except":)" + except + "}}",
+          listPolicies, R"({"command":"set_policy","tunnel":"wg4","policy":{"auto_on":true,"except":[]}})"}));
 }
 
 TEST_F(Commands, AutoOnAnUnknownTunnelSendsTheDefaultPolicy) {
@@ -686,9 +706,11 @@ TEST_F(Commands, ExceptByWifiName) {
                 "reporting \"Home\". It records the router by itself the first time\n"
                 "this Mac is actually there, which is what carries it through a\n"
                 "logout and over ethernet.\n");
-  EXPECT_EQ(requests(),
-            (Lines{listPolicies,
-                   R"({"command":"set_policy","tunnel":"wg1","policy":{"auto_on":false,"except":[{"ssid":"Home","network":null}]}})"}));
+  EXPECT_EQ(
+      requests(),
+      (Lines{
+          listPolicies,
+          R"({"command":"set_policy","tunnel":"wg1","policy":{"auto_on":false,"except":[{"ssid":"Home","network":null}]}})"}));
   expectOneConnection();
 }
 
@@ -710,9 +732,11 @@ TEST_F(Commands, ExceptTheNetworkHere) {
   expectSuccess(tool({"except", "wg3"}),
                 "wg3 will not start on its own on Lumen Cafe \u00B7 a4:2b:b0:11:22:33 \u00B7 192.168.1.1 on "
                 "192.168.1.0/24.\n");
-  EXPECT_EQ(requests(),
-            (Lines{identifyNetwork, status, listPolicies,
-                   R"({"command":"set_policy","tunnel":"wg3","policy":{"auto_on":true,"except":[{"ssid":"Lumen Cafe","network":{"gateway_mac":"a4:2b:b0:11:22:33","gateway_ip":"192.168.1.1","subnet":"192.168.1.0/24"}}]}})"}));
+  EXPECT_EQ(
+      requests(),
+      (Lines{
+          identifyNetwork, status, listPolicies,
+          R"({"command":"set_policy","tunnel":"wg3","policy":{"auto_on":true,"except":[{"ssid":"Lumen Cafe","network":{"gateway_mac":"a4:2b:b0:11:22:33","gateway_ip":"192.168.1.1","subnet":"192.168.1.0/24"}}]}})"}));
   expectOneConnection();
 }
 
@@ -753,8 +777,9 @@ TEST_F(Commands, UnexceptByNumberOrAll) {
     std::filesystem::remove(daemon_ ? daemon_->logPath() : std::filesystem::path());
     start("policies.json");
     expectSuccess(tool({"unexcept", "wg2", c.selector}), c.out);
-    EXPECT_EQ(requests(), (Lines{listPolicies, R"({"command":"set_policy","tunnel":"wg2","policy":{"auto_on":true,"except":[)" +
-                                                   c.left + "]}}"}))
+    EXPECT_EQ(requests(),
+              (Lines{listPolicies,
+                     R"({"command":"set_policy","tunnel":"wg2","policy":{"auto_on":true,"except":[)" + c.left + "]}}"}))
         << c.selector;
   }
 }

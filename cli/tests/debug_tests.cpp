@@ -37,8 +37,14 @@ TEST(Debug, RepliesByCaseName) {
 }
 
 TEST(Debug, KeypairNeverShowsPrivateKeys) {
-  Proto::Material material{Proto::Secret("LOCALPRIV"), "localpub", Proto::Secret("REMOTEPRIV"), "remotepub",
-                           "10.0.0.1/32", "10.0.0.2/32", 51820, Proto::Secret("PSK")};
+  Proto::Material material{Proto::Secret("LOCALPRIV"),
+                           "localpub",
+                           Proto::Secret("REMOTEPRIV"),
+                           "remotepub",
+                           "10.0.0.1/32",
+                           "10.0.0.2/32",
+                           51820,
+                           Proto::Secret("PSK")};
   std::string text = cli::debug(Proto::Response(Rs::Keypair{material}));
   EXPECT_EQ(text,
             "Keypair { material: Material { local_private: <redacted>, local_public: \"localpub\", remote_private: "
@@ -102,7 +108,7 @@ TEST(Debug, RealNumbersArePlainDecimals) {
       {1e-07, "0.0000001"},
       {-1.5e-10, "-0.00000000015"},
       {123456789012345680000.0, "123456789012345680000.0"},
-      {5e-324, "0." + std::string(323, '0') + "5"},  // the smallest subnormal
+      {5e-324, "0." + std::string(323, '0') + "5"},                                  // the smallest subnormal
       {1.7976931348623157e308, "17976931348623157" + std::string(292, '0') + ".0"},  // the largest double
   };
   for (const auto& [number, text] : cases) {

@@ -75,9 +75,8 @@ TEST(Help, PrintedForEveryWayOfAskingAndNothingSent) {
   // The seven sections follow in order, each after an empty line, with their
   // example lines indented eight spaces and spaced as given.
   std::size_t at = std::strlen(helpHead);
-  for (const char* heading :
-       {"THE MODEL\n", "\n\nEXCEPTIONS\n", "\n\nOVERRIDES\n", "\n\nTHE FAR SIDE\n", "\n\nKEYS\n", "\n\nHOOKS\n",
-        "\n\nREMOVING\n"}) {
+  for (const char* heading : {"THE MODEL\n", "\n\nEXCEPTIONS\n", "\n\nOVERRIDES\n", "\n\nTHE FAR SIDE\n", "\n\nKEYS\n",
+                              "\n\nHOOKS\n", "\n\nREMOVING\n"}) {
     auto found = first.find(heading, at);
     ASSERT_NE(found, std::string::npos) << heading;
     at = found + 1;
@@ -155,10 +154,9 @@ class Unreachable : public ::testing::Test {
 
 TEST_F(Unreachable, NoSocketFile) {
   std::string path = (dir_ / "missing.sock").string();
-  expectFailure(toolAt(path, {"status"}),
-                "no daemon listening at " + path +
-                    "\nStart it with: sudo launchctl bootstrap system "
-                    "/Library/LaunchDaemons/io.quillfern.bramblecotd.plist");
+  expectFailure(toolAt(path, {"status"}), "no daemon listening at " + path +
+                                              "\nStart it with: sudo launchctl bootstrap system "
+                                              "/Library/LaunchDaemons/io.quillfern.bramblecotd.plist");
 }
 
 TEST_F(Unreachable, DefaultPathWhenTheVariableIsUnset) {
@@ -335,7 +333,8 @@ TEST(Status, AReplyOnlyTheGeneralReaderTakesPrintsTheSameReport) {
 // program prints, for what the daemon holds, the report the tool's own
 // writer makes of it, having asked for nothing but the status.
 TEST(Status, PrintsTheReportOfWhatTheDaemonHolds) {
-  for (const char* name : {"status-example.json", "controls-in-outside-text.json", "status-quit.json", "no-tunnels.json"}) {
+  for (const char* name :
+       {"status-example.json", "controls-in-outside-text.json", "status-quit.json", "no-tunnels.json"}) {
     harness::HarnessProcess daemon(fixture(name));
     const std::uint64_t before = cli::nowSecs();
     auto outcome = tool(daemon, {"status"});
@@ -351,20 +350,21 @@ TEST(Status, PrintsTheReportOfWhatTheDaemonHolds) {
     ASSERT_NE(status, nullptr) << name;
     const std::string early = cli::statusReport(status->state, before);
     EXPECT_TRUE(outcome.out == early || outcome.out == cli::statusReport(status->state, after))
-        << name << ":\n" << outcome.out << "\nexpected:\n" << early;
+        << name << ":\n"
+        << outcome.out << "\nexpected:\n"
+        << early;
   }
 }
 
 TEST(Status, NumbersIgnoreTheLocaleOfTheEnvironment) {
   harness::HarnessProcess daemon(fixture("status-example.json"));
   auto plain = tool(daemon, {"status"});
-  auto localised = clitest::run(Launch{{"status"},
-                                       {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()},
-                                        {"LC_ALL", "de_DE.UTF-8"},
-                                        {"LANG", "de_DE.UTF-8"}},
-                                       {},
-                                       {},
-                                       {}});
+  auto localised = clitest::run(
+      Launch{{"status"},
+             {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"LC_ALL", "de_DE.UTF-8"}, {"LANG", "de_DE.UTF-8"}},
+             {},
+             {},
+             {}});
   EXPECT_EQ(localised.out, plain.out);
 }
 

@@ -65,7 +65,8 @@ TEST_F(ReadConfig, TakesAFileUpTo16MiB) {
   EXPECT_EQ(cli::readConfig(over), std::unexpected("reading " + over + ": larger than 16 MiB, too large for a config"));
   // The mark counts: it is in the file.
   const std::string marked = write("marked.conf", bom + std::string(limit - 2, 'a'));
-  EXPECT_EQ(cli::readConfig(marked), std::unexpected("reading " + marked + ": larger than 16 MiB, too large for a config"));
+  EXPECT_EQ(cli::readConfig(marked),
+            std::unexpected("reading " + marked + ": larger than 16 MiB, too large for a config"));
 }
 
 TEST_F(ReadConfig, RefusesAnythingButARegularFileAtOnce) {

@@ -28,17 +28,21 @@ Proto::TunnelState office() {
 }
 
 TEST(StatusTable, HeadingIsFixed) {
-  EXPECT_EQ(cli::statusHeading(),
-            "TUNNEL  NAME                 HANDSHAKE      LATENCY   LOSS    RECEIVED        SENT     STATE   UPTIME  WHY");
+  EXPECT_EQ(
+      cli::statusHeading(),
+      "TUNNEL  NAME                 HANDSHAKE      LATENCY   LOSS    RECEIVED        SENT     STATE   UPTIME  WHY");
 }
 
 TEST(StatusTable, ExampleRows) {
-  EXPECT_EQ(cli::statusRow(office(), now),
-            "wg1     Office               12s ago          31 ms   0.4%     5.3 MiB   812.0 KiB        up       2h  auto-on");
-  EXPECT_EQ(cli::statusRow(tunnel("wg2", "", false, false, Proto::Reason::byHand), now),
-            "wg2     wg2                  -                    -      -         0 B         0 B        dn        -  by hand");
+  EXPECT_EQ(
+      cli::statusRow(office(), now),
+      "wg1     Office               12s ago          31 ms   0.4%     5.3 MiB   812.0 KiB        up       2h  auto-on");
+  EXPECT_EQ(
+      cli::statusRow(tunnel("wg2", "", false, false, Proto::Reason::byHand), now),
+      "wg2     wg2                  -                    -      -         0 B         0 B        dn        -  by hand");
   EXPECT_EQ(cli::statusRow(tunnel("wg3", "Lab", true, false, Proto::Reason::override), now),
-            "wg3     Lab                  -                    -      -         0 B         0 B    FAILED        -  manual override");
+            "wg3     Lab                  -                    -      -         0 B         0 B    FAILED        -  "
+            "manual override");
 }
 
 TEST(StatusTable, Cells) {
@@ -47,7 +51,8 @@ TEST(StatusTable, Cells) {
   lingering.upSince = now + 50;  // a clock ahead of ours reads as just now
   // A name of 8 or more widens only its own row; "never" while up without a handshake.
   EXPECT_EQ(cli::statusRow(lingering, now),
-            "long-name wg                   never                - 100.0%         0 B         0 B LINGERING       0s  stood down");
+            "long-name wg                   never                - 100.0%         0 B         0 B LINGERING       0s  "
+            "stood down");
   auto zero = tunnel("wg4", "", true, true, Proto::Reason::excepted);
   zero.lossPermil = 0;
   EXPECT_NE(cli::statusRow(zero, now).find("   0.0% "), std::string::npos);
@@ -55,12 +60,16 @@ TEST(StatusTable, Cells) {
 
 TEST(StatusTable, NameIsCutByScalarValues) {
   const std::pair<std::string, std::string> cases[] = {
-      {"abcdefghijklmnopqrs", "abcdefghijklmnopqrs "},                      // 19: whole
-      {"abcdefghijklmnopqrst", "abcdefghijklmnopqr\u2026 "},               // 20: 18 and the ellipsis
-      {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
-       "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9 "},
-      {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9x",
-       "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u2026 "},
+      {"abcdefghijklmnopqrs", "abcdefghijklmnopqrs "},        // 19: whole
+      {"abcdefghijklmnopqrst", "abcdefghijklmnopqr\u2026 "},  // 20: 18 and the ellipsis
+      {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"
+       "\u00e9",
+       "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"
+       "\u00e9 "},
+      {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"
+       "\u00e9x",
+       "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"
+       "\u2026 "},
   };
   for (const auto& [label, cell] : cases) {
     auto row = cli::statusRow(tunnel("wg1", label, false, false, Proto::Reason::byHand), now);
@@ -70,7 +79,9 @@ TEST(StatusTable, NameIsCutByScalarValues) {
 
 TEST(StatusTable, ControlsInALabelAreEscapedAndTheRowStaysAligned) {
   const std::pair<std::string, std::string> cases[] = {
-      {"a\x1b" "b\rc\u202e", "a\\u{1b}b\\rc\\u{202e}  "},              // 19 shown: whole
+      {"a\x1b"
+       "b\rc\u202e",
+       "a\\u{1b}b\\rc\\u{202e}  "},                                // 19 shown: whole
       {"\x1b]0;owned\x07\x1b[2J", "\\u{1b}]0;owned\u2026      "},  // cut by what it shows
       {"\u202e\u202e\u202e", "\\u{202e}\\u{202e}\u2026    "},
   };
@@ -130,14 +141,15 @@ TEST(StatusReport, NoticesAndNotes) {
             "network  aa:bb:cc:dd:ee:ff  via 192.168.1.1  on 192.168.1.0/24\n"
             "ssid     Home\n"
             "daemon   1.4.2\n"
-            "\n" + cli::statusHeading() + "\n" +
-            cli::statusRow(wg1, now) + "\n" + cli::statusRow(wg2, now) + "\n"
-            "\nwg1's DNS servers aren't answering, so this Mac is using its own\n"
-            "\nwg1's DNS is not in effect; this Mac is using DNS set outside Bramblecot\n"
-            "\nwg1's DNS is in effect instead of wg2's\n"
-            "\nCounters are data carried through the tunnel. A recent handshake with nothing\n"
-            "received is a live tunnel that nothing is using \u2014 the handshake only advances\n"
-            "when the far side answers.\n");
+            "\n" +
+                cli::statusHeading() + "\n" + cli::statusRow(wg1, now) + "\n" + cli::statusRow(wg2, now) +
+                "\n"
+                "\nwg1's DNS servers aren't answering, so this Mac is using its own\n"
+                "\nwg1's DNS is not in effect; this Mac is using DNS set outside Bramblecot\n"
+                "\nwg1's DNS is in effect instead of wg2's\n"
+                "\nCounters are data carried through the tunnel. A recent handshake with nothing\n"
+                "received is a live tunnel that nothing is using \u2014 the handshake only advances\n"
+                "when the far side answers.\n");
 }
 
 TEST(StatusReport, NoNetworkNoTunnels) {
@@ -158,8 +170,9 @@ TEST(StatusReport, QuitNoticeOnlyWhenEveryTunnelStoodDown) {
   state.network = Proto::NetworkFingerprint{"m", std::nullopt, std::nullopt};
   state.tunnels = {tunnel("wg1", "", false, false, Proto::Reason::stoodDown),
                    tunnel("wg2", "", false, false, Proto::Reason::stoodDown)};
-  const std::string notice = "\nBramblecot was quit, so nothing is being raised. Open it again\n"
-                             "and every tunnel goes back to what its policy says.\n\nTUNNEL";
+  const std::string notice =
+      "\nBramblecot was quit, so nothing is being raised. Open it again\n"
+      "and every tunnel goes back to what its policy says.\n\nTUNNEL";
   EXPECT_NE(cli::statusReport(state, now).find(notice), std::string::npos);
   state.tunnels[1].reason = Proto::Reason::byHand;
   EXPECT_EQ(cli::statusReport(state, now).find("was quit"), std::string::npos);

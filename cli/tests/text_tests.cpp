@@ -25,7 +25,7 @@ TEST(Quoted, EscapesWhatCannotBePrinted) {
       {"\x01\x1f\x7f", "\"\\u{1}\\u{1f}\\u{7f}\""},
       {"caf\xC3\xA9 / \xE2\x80\x94", "\"caf\xC3\xA9 / \xE2\x80\x94\""},
       {"zero\xE2\x80\x8Bwidth", "\"zero\\u{200b}width\""},  // a format character
-      {"bad\xFF", "\"bad\\xff\""},                           // not UTF-8: the byte is kept visible
+      {"bad\xFF", "\"bad\\xff\""},                          // not UTF-8: the byte is kept visible
   };
   for (const auto& c : cases) EXPECT_EQ(cli::quoted(c.text), c.expected) << c.text;
 }
@@ -67,17 +67,17 @@ TEST(Visible, EscapesOnlyWhatCanSteerATerminal) {
 // around them, each between two letters: both forms write them out.
 TEST(ShownForms, EscapeEveryInvisibleFormatCharacter) {
   const char32_t invisible[] = {
-      U'\u00ad',                                                        // soft hyphen
-      U'\u061c', U'\u200e', U'\u200f',                                  // the bidi marks
-      U'\u202a', U'\u202b', U'\u202c', U'\u202d', U'\u202e',             // embeddings and overrides
-      U'\u2066', U'\u2067', U'\u2068', U'\u2069',                        // isolates
-      U'\u2028', U'\u2029',                                             // line and paragraph separators
-      U'\u180e', U'\u200b', U'\u200c', U'\u200d',                        // zero-width characters
-      U'\u2060', U'\u2061', U'\u2062', U'\u2063', U'\u2064', U'\ufeff',  // joiners, operators, BOM
-      U'\u206a', U'\u206f',                                             // deprecated format characters
-      U'\ufff9', U'\ufffa', U'\ufffb',                                   // interlinear annotation
-      U'\U000110bd', U'\U0001d173',                                     // format characters beyond the BMP
-      U'\U000e0001', U'\U000e0020', U'\U000e0041', U'\U000e007f',        // tags
+      U'\u00ad',                                                              // soft hyphen
+      U'\u061c',     U'\u200e',     U'\u200f',                                // the bidi marks
+      U'\u202a',     U'\u202b',     U'\u202c',     U'\u202d',     U'\u202e',  // embeddings and overrides
+      U'\u2066',     U'\u2067',     U'\u2068',     U'\u2069',                 // isolates
+      U'\u2028',     U'\u2029',                                               // line and paragraph separators
+      U'\u180e',     U'\u200b',     U'\u200c',     U'\u200d',                 // zero-width characters
+      U'\u2060',     U'\u2061',     U'\u2062',     U'\u2063',     U'\u2064', U'\ufeff',  // joiners, operators, BOM
+      U'\u206a',     U'\u206f',                                                          // deprecated format characters
+      U'\ufff9',     U'\ufffa',     U'\ufffb',                                           // interlinear annotation
+      U'\U000110bd', U'\U0001d173',                                // format characters beyond the BMP
+      U'\U000e0001', U'\U000e0020', U'\U000e0041', U'\U000e007f',  // tags
   };
   for (const char32_t scalar : invisible) {
     std::string text = "a";
@@ -103,10 +103,11 @@ TEST(ShownForms, CutAtTheirLimit) {
   const Case cases[] = {
       {"abcde", 5, "abcde", "\"abcde\""},
       {"abcdef", 5, "abcd\u2026", "\"abcd\u2026\""},
-      {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", 5, "\u00e9\u00e9\u00e9\u00e9\u2026", "\"\u00e9\u00e9\u00e9\u00e9\u2026\""},
-      {"a\x1b", 7, "a\\u{1b}", "\"a\\u{1b}\""},        // seven shown: whole
-      {"ab\x1b", 7, "ab\u2026", "\"ab\u2026\""},          // the escape does not fit, so it goes whole
-      {"a\"b\"c", 5, "a\"b\"c", "\"a\\\"b\u2026\""},     // the quoted form's own escapes count too
+      {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", 5, "\u00e9\u00e9\u00e9\u00e9\u2026",
+       "\"\u00e9\u00e9\u00e9\u00e9\u2026\""},
+      {"a\x1b", 7, "a\\u{1b}", "\"a\\u{1b}\""},       // seven shown: whole
+      {"ab\x1b", 7, "ab\u2026", "\"ab\u2026\""},      // the escape does not fit, so it goes whole
+      {"a\"b\"c", 5, "a\"b\"c", "\"a\\\"b\u2026\""},  // the quoted form's own escapes count too
       {"", 1, "", "\"\""},
   };
   for (const auto& c : cases) {
@@ -123,8 +124,8 @@ TEST(ShownForms, AHugeWordInAnErrorIsCut) {
 
 TEST(Duration, OneUnitTruncated) {
   const std::pair<std::uint64_t, const char*> cases[] = {
-      {0, "0s"},   {59, "59s"},   {60, "1m"},    {3599, "59m"}, {3600, "1h"},
-      {86399, "23h"}, {86400, "1d"}, {UINT64_MAX, "213503982334601d"},
+      {0, "0s"},    {59, "59s"},    {60, "1m"},    {3599, "59m"},
+      {3600, "1h"}, {86399, "23h"}, {86400, "1d"}, {UINT64_MAX, "213503982334601d"},
   };
   for (auto [secs, text] : cases) EXPECT_EQ(cli::duration(secs), text) << secs;
 }
@@ -149,7 +150,7 @@ TEST(Size, BinaryUnitsWithOneDecimalTiesToEven) {
 TEST(Size, RoundsTheExactCountAbove2To53) {
   // Past 2^53 a double cannot hold every count: one byte either side of a
   // tie must still tip the right way, and the top of the range must not wrap.
-  constexpr std::uint64_t quarterPast = 9007474132647936;       // 8192.25 TiB exactly
+  constexpr std::uint64_t quarterPast = 9007474132647936;        // 8192.25 TiB exactly
   constexpr std::uint64_t threeQuartersPast = 9008023888461824;  // 8192.75 TiB exactly
   const std::pair<std::uint64_t, const char*> cases[] = {
       {std::uint64_t{1} << 53, "8192.0 TiB"},
@@ -182,7 +183,10 @@ TEST(Pad, CountsScalarValuesNotBytes) {
 
 TEST(Lossy, ReplacesEachBadSequenceOnce) {
   EXPECT_EQ(cli::lossy("/tmp/s"), "/tmp/s");
-  EXPECT_EQ(cli::lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(cli::lossy("a\xFF"
+                       "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(cli::lossy("a\xE2\x80"), "a\xEF\xBF\xBD");  // a cut-off sequence is one replacement
   EXPECT_EQ(cli::lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate is not UTF-8
 }

@@ -16,16 +16,16 @@ namespace clitest {
 struct Outcome {
   std::string out;
   std::string err;
-  int status = -1;  // exit status, or 128 + signal
+  int status = -1;          // exit status, or 128 + signal
   long maxResidentKiB = 0;  // the program's peak resident memory
 };
 
 struct Launch {
-  std::vector<std::string> args;                           // after the program name
-  std::map<std::string, std::optional<std::string>> env;   // nullopt unsets
-  std::optional<std::string> input;                        // piped standard input; none: /dev/null
-  std::vector<std::string> prefix;                         // e.g. setpriv ... before the program
-  std::string cwd;                                         // empty: the test's own
+  std::vector<std::string> args;                          // after the program name
+  std::map<std::string, std::optional<std::string>> env;  // nullopt unsets
+  std::optional<std::string> input;                       // piped standard input; none: /dev/null
+  std::vector<std::string> prefix;                        // e.g. setpriv ... before the program
+  std::string cwd;                                        // empty: the test's own
 };
 
 // The path of the program under test.

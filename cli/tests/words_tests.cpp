@@ -12,14 +12,21 @@ using Proto::NetworkFingerprint;
 using Proto::Place;
 using Proto::TunnelPolicy;
 
-NetworkFingerprint mac(std::string gateway) { return NetworkFingerprint{std::move(gateway), std::nullopt, std::nullopt}; }
+NetworkFingerprint mac(std::string gateway) {
+  return NetworkFingerprint{std::move(gateway), std::nullopt, std::nullopt};
+}
 
 TEST(Words, ReasonsAndForces) {
   using R = Proto::Reason;
   const std::pair<R, const char*> cases[] = {
-      {R::auto_, "auto-on"},         {R::excepted, "auto-on exception"}, {R::byHand, "by hand"},
-      {R::override, "manual override"}, {R::stoodDown, "stood down"},   {R::termEnded, "term ended"},
-      {R::awaitingConfig, "waiting on a config"}, {R::defaultRouteHeld, "default route held"},
+      {R::auto_, "auto-on"},
+      {R::excepted, "auto-on exception"},
+      {R::byHand, "by hand"},
+      {R::override, "manual override"},
+      {R::stoodDown, "stood down"},
+      {R::termEnded, "term ended"},
+      {R::awaitingConfig, "waiting on a config"},
+      {R::defaultRouteHeld, "default route held"},
   };
   for (auto [reason, text] : cases) EXPECT_EQ(cli::display(reason), text);
   EXPECT_EQ(cli::display(Proto::Force::on), "up");
@@ -49,7 +56,8 @@ TEST(Words, NowIsTheWallClockInSeconds) {
 
 TEST(Describe, Fingerprint) {
   EXPECT_EQ(cli::describe(mac("aa:bb")), "aa:bb");
-  EXPECT_EQ(cli::describe(NetworkFingerprint{"aa:bb", "10.0.0.1", "10.0.0.0/24"}), "aa:bb  via 10.0.0.1  on 10.0.0.0/24");
+  EXPECT_EQ(cli::describe(NetworkFingerprint{"aa:bb", "10.0.0.1", "10.0.0.0/24"}),
+            "aa:bb  via 10.0.0.1  on 10.0.0.0/24");
   EXPECT_EQ(cli::describe(NetworkFingerprint{"aa:bb", std::nullopt, "10.0.0.0/24"}), "aa:bb  on 10.0.0.0/24");
 }
 
@@ -59,7 +67,8 @@ TEST(Describe, Place) {
       {Place("", std::nullopt), ""},
       {Place(std::nullopt, std::nullopt), "nothing recorded"},
       {Place(std::nullopt, NetworkFingerprint{"aa:bb", "10.0.0.1", std::nullopt}), "aa:bb"},
-      {Place(std::nullopt, NetworkFingerprint{"aa:bb", "10.0.0.1", "10.0.0.0/24"}), "aa:bb \u00B7 10.0.0.1 on 10.0.0.0/24"},
+      {Place(std::nullopt, NetworkFingerprint{"aa:bb", "10.0.0.1", "10.0.0.0/24"}),
+       "aa:bb \u00B7 10.0.0.1 on 10.0.0.0/24"},
       {Place("Home", mac("aa:bb")), "Home \u00B7 aa:bb"},
       {Place("", mac("aa:bb")), " \u00B7 aa:bb"},
   };
@@ -103,23 +112,33 @@ TEST(AddException, MergesAppendsOrDrops) {
   const AddCase cases[] = {
       {"a name-only entry gains the network", {Place("N", std::nullopt)}, Place("N", mac("m")), {Place("N", mac("m"))}},
       {"a network-only entry gains the name and keeps its network",
-       {Place(std::nullopt, NetworkFingerprint{"m", "1.1.1.1", "1.1.1.0/24"})}, Place("N", mac("m")),
+       {Place(std::nullopt, NetworkFingerprint{"m", "1.1.1.1", "1.1.1.0/24"})},
+       Place("N", mac("m")),
        {Place("N", NetworkFingerprint{"m", "1.1.1.1", "1.1.1.0/24"})}},
       {"the first match takes it, later entries stay",
-       {Place("N", std::nullopt), Place(std::nullopt, mac("M"))}, Place("N", mac("M")),
+       {Place("N", std::nullopt), Place(std::nullopt, mac("M"))},
+       Place("N", mac("M")),
        {Place("N", mac("M")), Place(std::nullopt, mac("M"))}},
-      {"an empty name stays when a named place merges by MAC", {Place("", mac("m"))}, Place("N", mac("m")),
+      {"an empty name stays when a named place merges by MAC",
+       {Place("", mac("m"))},
+       Place("N", mac("m")),
        {Place("", mac("m"))}},
       {"two empty names match", {Place("", std::nullopt)}, Place("", mac("m")), {Place("", mac("m"))}},
-      {"names compare by bytes", {Place("home", std::nullopt)}, Place("Home", std::nullopt),
+      {"names compare by bytes",
+       {Place("home", std::nullopt)},
+       Place("Home", std::nullopt),
        {Place("home", std::nullopt), Place("Home", std::nullopt)}},
-      {"no network and no name is dropped", {Place("N", std::nullopt)}, Place(std::nullopt, std::nullopt),
+      {"no network and no name is dropped",
+       {Place("N", std::nullopt)},
+       Place(std::nullopt, std::nullopt),
        {Place("N", std::nullopt)}},
       {"an empty name alone is dropped", {}, Place("", std::nullopt), {}},
       {"a blank name alone is dropped", {}, Place(" \t\u00A0\u3000", std::nullopt), {}},
       {"a blank name with a network is kept", {}, Place(" ", mac("m")), {Place(" ", mac("m"))}},
       {"no match appends", {Place("A", mac("a"))}, Place("B", mac("b")), {Place("A", mac("a")), Place("B", mac("b"))}},
-      {"a name-only place ignores networks", {Place(std::nullopt, mac("m"))}, Place("N", std::nullopt),
+      {"a name-only place ignores networks",
+       {Place(std::nullopt, mac("m"))},
+       Place("N", std::nullopt),
        {Place(std::nullopt, mac("m")), Place("N", std::nullopt)}},
   };
   for (const auto& c : cases) {

@@ -118,14 +118,16 @@ std::string LineConnection::exchange(std::string_view line, std::chrono::millise
 
 std::string LineConnection::readToEnd(std::chrono::milliseconds wait) {
   auto deadline = std::chrono::steady_clock::now() + wait;
-  while (fill(deadline)) {}
+  while (fill(deadline)) {
+  }
   return std::exchange(buffer_, {});
 }
 
 bool LineConnection::closedByPeer(std::chrono::milliseconds wait) {
   auto deadline = std::chrono::steady_clock::now() + wait;
   try {
-    while (fill(deadline)) {}
+    while (fill(deadline)) {
+    }
   } catch (const std::runtime_error&) {
     return false;
   }

@@ -187,9 +187,9 @@ class Notifications final : public QDBusVirtualObject {
       return true;
     }
     if (member == QLatin1String("GetServerInformation")) {
-      connection.send(message.createReply(
-          QVariantList{QStringLiteral("bramblecot-dbus-stub"), QStringLiteral("quillfern"), QStringLiteral("1"),
-                       QStringLiteral("1.2")}));
+      connection.send(
+          message.createReply(QVariantList{QStringLiteral("bramblecot-dbus-stub"), QStringLiteral("quillfern"),
+                                           QStringLiteral("1"), QStringLiteral("1.2")}));
       return true;
     }
     return false;
@@ -359,13 +359,12 @@ int main(int argc, char** argv) {
                  "[--hold METHOD]...] [--file-manager answer|fail] [--screensaver]\n");
     return 2;
   }
-  QDBusConnection bus =
-      busName == QLatin1String("system") ? QDBusConnection::systemBus() : QDBusConnection::sessionBus();
+  QDBusConnection bus = busName == QLatin1String("system") ? QDBusConnection::systemBus()
+                                                           : QDBusConnection::sessionBus();
   Log log(logPath);
   Logind logind(logindState, log);
   if (!logindState.isEmpty()) {
-    if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/login1"), &logind,
-                                   QDBusConnection::SubPath) ||
+    if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/login1"), &logind, QDBusConnection::SubPath) ||
         !bus.registerService(QStringLiteral("org.freedesktop.login1"))) {
       std::fprintf(stderr, "bramblecot-dbus-stub: cannot take logind's name\n");
       return 1;

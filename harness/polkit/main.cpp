@@ -82,9 +82,7 @@ class Authority final : public QDBusVirtualObject {
   }
 
  private:
-  void write(const QStringList& fields) {
-    log.write((fields.join(u'\t') + u'\n').toUtf8());
-  }
+  void write(const QStringList& fields) { log.write((fields.join(u'\t') + u'\n').toUtf8()); }
 
   bool enumerate(const QDBusMessage& message, const QDBusConnection& connection) {
     write({message.member(), message.service()});

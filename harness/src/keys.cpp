@@ -20,8 +20,9 @@ std::string base64(const unsigned char* bytes, std::size_t size) {
 
 std::expected<KeyPair, std::string> newKeyPair() {
   std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(EVP_PKEY_CTX_new_id(EVP_PKEY_X25519, nullptr),
-                                                                       EVP_PKEY_CTX_free);
-  if (!context || EVP_PKEY_keygen_init(context.get()) <= 0) return std::unexpected("cannot set up X25519 key generation");
+                                                                      EVP_PKEY_CTX_free);
+  if (!context || EVP_PKEY_keygen_init(context.get()) <= 0)
+    return std::unexpected("cannot set up X25519 key generation");
   EVP_PKEY* raw = nullptr;
   if (EVP_PKEY_keygen(context.get(), &raw) <= 0) return std::unexpected("X25519 key generation failed");
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(raw, EVP_PKEY_free);
@@ -41,7 +42,8 @@ std::expected<KeyPair, std::string> newKeyPair() {
 
 std::expected<std::string, std::string> newPresharedKey() {
   std::array<unsigned char, 32> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return std::unexpected("no random bytes for a preshared key");
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
+    return std::unexpected("no random bytes for a preshared key");
   std::string key = base64(bytes.data(), bytes.size());
   OPENSSL_cleanse(bytes.data(), bytes.size());
   return key;

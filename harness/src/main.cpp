@@ -95,7 +95,9 @@ int main(int argc, char** argv) {
     }
   }
   auto world = harness::World::fromFixture(startText, {.frozen = frozen});
-  if (!world) return fail((fromSavedState ? "the saved state " + statePath->native() + ": " : std::string("the fixture: ")) + world.error());
+  if (!world)
+    return fail((fromSavedState ? "the saved state " + statePath->native() + ": " : std::string("the fixture: ")) +
+                world.error());
 
   auto persist = [&] {
     if (!statePath || !world->takeDirty()) return;
@@ -110,25 +112,24 @@ int main(int argc, char** argv) {
   harness::RequestLog requestLog(log ? std::filesystem::path(*log) : std::filesystem::path());
   if (!requestLog.ok()) return fail("cannot open the log " + *log + ": " + std::strerror(errno));
 
-  harness::Server server(
-      {.socket = *socket, .control = *control},
-      {
-          .answer =
-              [&](std::uint64_t connection, std::string_view line) {
-                std::string reply = world->answer(connection, line);
-                persist();
-                return reply;
-              },
-          .closed = [&](std::uint64_t connection) { world->connectionClosed(connection); },
-          .control =
-              [&](std::string_view line) {
-                std::string reply = world->control(line);
-                persist();
-                return reply;
-              },
-          .now = [&] { return world->now(); },
-      },
-      log ? &requestLog : nullptr);
+  harness::Server server({.socket = *socket, .control = *control},
+                         {
+                             .answer =
+                                 [&](std::uint64_t connection, std::string_view line) {
+                                   std::string reply = world->answer(connection, line);
+                                   persist();
+                                   return reply;
+                                 },
+                             .closed = [&](std::uint64_t connection) { world->connectionClosed(connection); },
+                             .control =
+                                 [&](std::string_view line) {
+                                   std::string reply = world->control(line);
+                                   persist();
+                                   return reply;
+                                 },
+                             .now = [&] { return world->now(); },
+                         },
+                         log ? &requestLog : nullptr);
   auto listening = server.listen();
   if (!listening) return fail(listening.error());
   // Whoever started us waits for this line before it connects.

@@ -18,7 +18,7 @@ RequestLog::RequestLog(const std::filesystem::path& path) {
   // The mode given to open counts only for a new file; a log left readable
   // by others would show them every request. Devices and pipes are not ours
   // to change.
-  struct stat st{};
+  struct stat st {};
   if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600 &&
       ::fchmod(fd_, 0600) != 0) {
     int error = errno;

@@ -14,11 +14,11 @@ namespace harness {
 
 struct LogEntry {
   std::uint64_t connection = 0;
-  std::uint64_t at = 0;                 // simulated time
-  std::string_view line;                // as received, without its line feed
-  std::optional<std::string> fault;     // the scripted fault it met, if any
-  bool oversize = false;                // longer than the line limit: `line` is unused
-  std::size_t oversizeBytes = 0;        // how much of an over-long line had come when it was refused
+  std::uint64_t at = 0;              // simulated time
+  std::string_view line;             // as received, without its line feed
+  std::optional<std::string> fault;  // the scripted fault it met, if any
+  bool oversize = false;             // longer than the line limit: `line` is unused
+  std::size_t oversizeBytes = 0;     // how much of an over-long line had come when it was refused
 };
 
 class RequestLog {

@@ -70,7 +70,8 @@ std::expected<void, std::string> checkStale(const std::filesystem::path& path, c
   ::close(probe);
   if (result == 0) return std::unexpected("another daemon already answers on " + path.native());
   if (error == ECONNREFUSED) return {};
-  if (error == EPROTOTYPE) return std::unexpected("another program's socket of another kind is live at " + path.native());
+  if (error == EPROTOTYPE)
+    return std::unexpected("another program's socket of another kind is live at " + path.native());
   return std::unexpected("cannot tell whether the socket " + path.native() + " is stale: " + errnoText(error));
 }
 
@@ -80,12 +81,13 @@ std::expected<void, std::string> checkStale(const std::filesystem::path& path, c
 std::expected<int, std::string> listenAt(const std::filesystem::path& path, mode_t mode) {
   auto address = addressOf(path);
   if (!address) return std::unexpected(address.error());
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISSOCK(st.st_mode)) return std::unexpected(path.native() + " exists and is not a socket");
     auto stale = checkStale(path, *address);
     if (!stale) return std::unexpected(stale.error());
-    if (::unlink(path.c_str()) != 0) return std::unexpected("cannot remove the stale socket " + path.native() + ": " + errnoText(errno));
+    if (::unlink(path.c_str()) != 0)
+      return std::unexpected("cannot remove the stale socket " + path.native() + ": " + errnoText(errno));
   }
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return std::unexpected("socket: " + errnoText(errno));
@@ -106,14 +108,10 @@ std::expected<int, std::string> listenAt(const std::filesystem::path& path, mode
 // The reply that a content fault puts in place of the real one.
 std::string fabricated(Fault fault) {
   switch (fault) {
-    case Fault::garbage:
-      return "this is not a reply\n";
-    case Fault::nonUtf8:
-      return "{\"result\":\"error\",\"message\":\"\xff\xfe\xc3\"}\n";
-    case Fault::unknownResult:
-      return "{\"result\":\"surprise\"}\n";
-    default:
-      return {};
+    case Fault::garbage: return "this is not a reply\n";
+    case Fault::nonUtf8: return "{\"result\":\"error\",\"message\":\"\xff\xfe\xc3\"}\n";
+    case Fault::unknownResult: return "{\"result\":\"surprise\"}\n";
+    default: return {};
   }
 }
 
@@ -177,7 +175,8 @@ void Server::run() {
       int fd = events[i].data.fd;
       if (fd == signals_) {
         signalfd_siginfo info{};
-        while (::read(signals_, &info, sizeof info) == sizeof info) {}
+        while (::read(signals_, &info, sizeof info) == sizeof info) {
+        }
         stopping_ = true;
         break;
       }
@@ -336,7 +335,11 @@ void Server::processInput(Connection& c) {
 void Server::handleOversize(Connection& c, std::size_t taken) {
   if (!c.control) ++requestsTaken_;
   if (log_ && !c.control) {
-    log_->record({.connection = c.id, .at = handlers_.now(), .line = {}, .fault = std::nullopt, .oversize = true,
+    log_->record({.connection = c.id,
+                  .at = handlers_.now(),
+                  .line = {},
+                  .fault = std::nullopt,
+                  .oversize = true,
                   .oversizeBytes = taken});
   }
   if (c.control) {
@@ -358,12 +361,8 @@ void Server::handleRequest(Connection& c, std::string_view line) {
   }
   if (fault) {
     switch (*fault) {
-      case Fault::close:
-        close(c.id);
-        return;
-      case Fault::hang:
-        c.hung = true;
-        return;
+      case Fault::close: close(c.id); return;
+      case Fault::hang: c.hung = true; return;
       case Fault::endless:
         // The start of a reply that reads well, then no end: only a cap on
         // the line stops the client.
@@ -372,14 +371,9 @@ void Server::handleRequest(Connection& c, std::string_view line) {
         return;
       case Fault::garbage:
       case Fault::nonUtf8:
-      case Fault::unknownResult:
-        queue(c, fabricated(*fault));
-        return;
-      case Fault::refuse:
-        queue(c, nlohmann::json{{"result", "error"}, {"message", refusal}}.dump() + "\n");
-        return;
-      default:
-        break;
+      case Fault::unknownResult: queue(c, fabricated(*fault)); return;
+      case Fault::refuse: queue(c, nlohmann::json{{"result", "error"}, {"message", refusal}}.dump() + "\n"); return;
+      default: break;
     }
   }
   std::string reply = handlers_.answer(c.id, line);
@@ -389,9 +383,7 @@ void Server::handleRequest(Connection& c, std::string_view line) {
     return;
   }
   switch (*fault) {
-    case Fault::twoReplies:
-      queue(c, reply + "\n{\"result\":\"ok\"}\n");
-      break;
+    case Fault::twoReplies: queue(c, reply + "\n{\"result\":\"ok\"}\n"); break;
     case Fault::split: {
       reply.push_back('\n');
       std::size_t piece = std::max<std::size_t>(1, (reply.size() + splitPieces - 1) / splitPieces);
@@ -403,11 +395,8 @@ void Server::handleRequest(Connection& c, std::string_view line) {
       }
       break;
     }
-    case Fault::noNewline:
-      queue(c, std::move(reply), {}, true);
-      break;
-    default:
-      break;
+    case Fault::noNewline: queue(c, std::move(reply), {}, true); break;
+    default: break;
   }
 }
 

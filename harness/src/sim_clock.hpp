@@ -11,7 +11,8 @@ namespace harness {
 
 class SimClock {
  public:
-  SimClock(std::uint64_t start, bool frozen) : base_(start), anchor_(std::chrono::steady_clock::now()), frozen_(frozen) {}
+  SimClock(std::uint64_t start, bool frozen)
+      : base_(start), anchor_(std::chrono::steady_clock::now()), frozen_(frozen) {}
 
   std::uint64_t now() const {
     if (frozen_) return base_;

@@ -65,22 +65,25 @@ std::expected<void, std::string> prepareStateDirectory(const std::filesystem::pa
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(directory.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
       return std::unexpected("the state directory " + directory.native() + " is a symbolic link");
     }
     if (error == ENOTDIR) return std::unexpected("the state directory " + directory.native() + " is not a directory");
     return std::unexpected("cannot open the state directory " + directory.native() + ": " + std::strerror(error));
   }
-  struct stat st{};
+  struct stat st {};
   int looked = ::fstat(fd, &st);
   int error = errno;
   ::close(fd);
-  if (looked != 0) return std::unexpected("cannot look at the state directory " + directory.native() + ": " + std::strerror(error));
+  if (looked != 0)
+    return std::unexpected("cannot look at the state directory " + directory.native() + ": " + std::strerror(error));
   // Whoever else can write there can replace the state file with one of
   // their own, or read the next one through a link they plant.
-  if (st.st_uid != ::geteuid()) return std::unexpected("the state directory " + directory.native() + " belongs to another user");
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) return std::unexpected("others can write to the state directory " + directory.native());
+  if (st.st_uid != ::geteuid())
+    return std::unexpected("the state directory " + directory.native() + " belongs to another user");
+  if (st.st_mode & (S_IWGRP | S_IWOTH))
+    return std::unexpected("others can write to the state directory " + directory.native());
   return {};
 }
 

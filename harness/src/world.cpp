@@ -179,7 +179,8 @@ std::vector<World::Decision> World::decide(std::uint64_t now) const {
   for (std::size_t i = 0; i < tunnels_.size(); ++i) {
     const Tunnel& t = tunnels_[i];
     Decision& d = decisions[i];
-    bool excepted = std::any_of(t.policy.except.begin(), t.policy.except.end(), [&](const Proto::Place& p) { return isHere(p); });
+    bool excepted = std::any_of(t.policy.except.begin(), t.policy.except.end(),
+                                [&](const Proto::Place& p) { return isHere(p); });
     d.policyUp = t.policy.autoOn && !excepted;
     if (stoodDown_) {
       d.reason = Proto::Reason::stoodDown;

@@ -29,7 +29,7 @@ struct Tunnel {
   std::string config;                 // empty while a purchased tunnel awaits its config
   std::optional<std::string> remote;  // the far side's config, for a tunnel made here
   std::string hooks;
-  std::optional<std::string> label;   // none: the config's name comment gives it
+  std::optional<std::string> label;  // none: the config's name comment gives it
   Proto::TunnelPolicy policy;
   std::optional<Proto::Issued> issued;
   bool awaitingConfig = false;

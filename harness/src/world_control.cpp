@@ -24,7 +24,9 @@ std::optional<std::uint64_t> wholeNumber(std::string_view text) {
 // The rest of a control line after its first `skip` words, as written.
 std::string restOf(std::string_view line, std::size_t skip) {
   std::size_t at = 0;
-  auto space = [&] { while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at; };
+  auto space = [&] {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  };
   for (std::size_t i = 0; i < skip; ++i) {
     space();
     while (at < line.size() && line[at] != ' ' && line[at] != '\t') ++at;
@@ -54,14 +56,16 @@ std::string World::control(std::string_view line) {
     auto secs = words.size() == 2 ? wholeNumber(words[1]) : std::nullopt;
     if (!secs) return "error usage: advance SECONDS";
     if (!clock_.canAdvance(*secs)) {
-      return "error advancing " + words[1] + " seconds would take simulated time past " + std::to_string(SimClock::latest);
+      return "error advancing " + words[1] + " seconds would take simulated time past " +
+             std::to_string(SimClock::latest);
     }
     clock_.advance(*secs);
     settle(clock_.now());
     return "ok " + std::to_string(clock_.now());
   }
   if (verb == "clock") {
-    if (words.size() != 2 || (words[1] != "frozen" && words[1] != "running")) return "error usage: clock frozen|running";
+    if (words.size() != 2 || (words[1] != "frozen" && words[1] != "running"))
+      return "error usage: clock frozen|running";
     clock_.setFrozen(words[1] == "frozen");
     return "ok " + std::to_string(clock_.now());
   }
@@ -116,7 +120,8 @@ std::string World::control(std::string_view line) {
     return done("ok");
   }
   if (verb == "peer") {
-    if (words.size() != 3 || (words[2] != "answering" && words[2] != "silent")) return "error usage: peer TUNNEL answering|silent";
+    if (words.size() != 3 || (words[2] != "answering" && words[2] != "silent"))
+      return "error usage: peer TUNNEL answering|silent";
     Tunnel* t = find(words[1]);
     if (!t) return "error no tunnel is named " + words[1];
     t->peerAnswers = words[2] == "answering";
@@ -126,7 +131,8 @@ std::string World::control(std::string_view line) {
   if (verb == "clashes") {
     json list = json::parse(restOf(line, 1), nullptr, false);
     auto read = recordList<Proto::Collision>(list, "clashes");
-    if (list.is_discarded() || !read) return "error usage: clashes [COLLISION, ...] (" + (read ? std::string("not JSON") : read.error()) + ")";
+    if (list.is_discarded() || !read)
+      return "error usage: clashes [COLLISION, ...] (" + (read ? std::string("not JSON") : read.error()) + ")";
     installClashes_ = *read;
     changed();
     return "ok";

@@ -36,7 +36,8 @@ std::expected<T, std::string> number(const json& value, std::string_view what) {
     auto n = value.get<std::uint64_t>();
     if (n <= std::numeric_limits<T>::max()) return static_cast<T>(n);
   }
-  return std::unexpected(std::string(what) + ": expected a whole number from 0 to " + std::to_string(std::numeric_limits<T>::max()));
+  return std::unexpected(std::string(what) + ": expected a whole number from 0 to " +
+                         std::to_string(std::numeric_limits<T>::max()));
 }
 
 std::expected<std::int64_t, std::string> offset(const json& value, std::string_view what) {
@@ -247,8 +248,9 @@ std::expected<void, std::string> World::applyTunnelKeys(Tunnel& t, const json& e
 std::expected<World, std::string> World::fromFixture(std::string_view text, WorldOptions options) {
   json fixture = json::parse(text, nullptr, false);
   if (fixture.is_discarded() || !fixture.is_object()) return std::unexpected("the fixture is not a JSON object");
-  static const std::set<std::string> topKeys{"daemon_version", "now", "network", "ssid", "come_up_secs", "networks",
-                                             "install_clashes", "cli_installed", "stood_down", "tunnels"};
+  static const std::set<std::string> topKeys{"daemon_version", "now",      "network",         "ssid",
+                                             "come_up_secs",   "networks", "install_clashes", "cli_installed",
+                                             "stood_down",     "tunnels"};
   for (const auto& [key, value] : fixture.items()) {
     if (!topKeys.contains(key)) return std::unexpected("unknown fixture key: " + key);
   }
@@ -299,7 +301,8 @@ std::expected<World, std::string> World::fromFixture(std::string_view text, Worl
       t.slot = lowestFree;
       auto applied = world.applyTunnelKeys(t, entry, start);
       if (!applied) return std::unexpected(applied.error());
-      if (t.config.empty() && !t.awaitingConfig) return std::unexpected(t.name + ": a tunnel needs a config unless it is awaiting one");
+      if (t.config.empty() && !t.awaitingConfig)
+        return std::unexpected(t.name + ": a tunnel needs a config unless it is awaiting one");
       slots.insert(t.slot);
       world.tunnels_.push_back(std::move(t));
     }

@@ -24,7 +24,8 @@ bool waitForExit(pid_t pid, int ms) {
   int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   if (pidfd >= 0) {
     pollfd p{pidfd, POLLIN, 0};
-    while (::poll(&p, 1, ms) < 0 && errno == EINTR) {}
+    while (::poll(&p, 1, ms) < 0 && errno == EINTR) {
+    }
     ::close(pidfd);
   }
   int status = 0;
@@ -78,7 +79,8 @@ StartedChild startUntilFirstLine(const std::vector<std::string>& args, int waitM
   std::string said;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   while (said.find('\n') == std::string::npos) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     pollfd p{out[0], POLLIN, 0};
     int ready = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
     if (ready < 0 && errno == EINTR) continue;

@@ -53,8 +53,15 @@ HarnessProcess::~HarnessProcess() {
 }
 
 void HarnessProcess::start() {
-  std::vector<std::string> args{harnessBinary(options_).native(), "--socket", socket_.native(), "--control",
-                                control_.native(), "--fixture", fixture_.native(), "--log", log_.native()};
+  std::vector<std::string> args{harnessBinary(options_).native(),
+                                "--socket",
+                                socket_.native(),
+                                "--control",
+                                control_.native(),
+                                "--fixture",
+                                fixture_.native(),
+                                "--log",
+                                log_.native()};
   if (options_.frozen) args.push_back("--frozen");
   if (options_.keepState) {
     args.push_back("--state");

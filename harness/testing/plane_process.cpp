@@ -36,10 +36,9 @@ PlaneProcess::PlaneProcess(PlaneProcessOptions options) {
       fixture = dir_ / "fixture.json";
       std::ofstream(fixture) << options.fixtureText;
     }
-    const StartedChild started =
-        startUntilFirstLine({binary, "--tls", tls.native(), "--fixture", fixture.native(), "--control",
-                             control_.native(), "--log", log_.native()},
-                            readyWaitMs, "the control plane");
+    const StartedChild started = startUntilFirstLine({binary, "--tls", tls.native(), "--fixture", fixture.native(),
+                                                      "--control", control_.native(), "--log", log_.native()},
+                                                     readyWaitMs, "the control plane");
     pid_ = started.pid;
     constexpr std::string_view ready = "ready ";
     if (!started.firstLine.starts_with(ready)) failWith("the control plane said: " + started.firstLine);

@@ -163,7 +163,8 @@ TEST_F(FaultTest, CloseAfterTheRequest) {
   // Nothing was carried out.
   EXPECT_EQ(tunnelIn(status(), "wg1")["label"], "");
   auto entries = daemon.log();
-  auto faulted = std::find_if(entries.begin(), entries.end(), [](const json& e) { return e["command"] == "set_label"; });
+  auto faulted = std::find_if(entries.begin(), entries.end(),
+                              [](const json& e) { return e["command"] == "set_label"; });
   ASSERT_NE(faulted, entries.end());
   EXPECT_EQ((*faulted)["fault"], "close");
 }
@@ -461,7 +462,8 @@ TEST_F(DaemonTest, RequestLogHoldsEveryLineAsReceivedWithSecretsHidden) {
   EXPECT_NE(entries[0]["connection"], entries[1]["connection"]);
   std::ifstream raw(daemon.logPath());
   std::string all((std::istreambuf_iterator<char>(raw)), {});
-  for (const char* secret : {"c2VjcmV0", "b3RoZXI=", "bWFsZm9ybWVk"}) EXPECT_EQ(all.find(secret), std::string::npos) << secret;
+  for (const char* secret : {"c2VjcmV0", "b3RoZXI=", "bWFsZm9ybWVk"})
+    EXPECT_EQ(all.find(secret), std::string::npos) << secret;
 }
 
 TEST_F(DaemonTest, RestartKeepsTheState) {
@@ -480,7 +482,7 @@ TEST_F(DaemonTest, RestartKeepsTheState) {
   EXPECT_EQ(tunnelIn(s, "wg0")["up_since"], 1800000000 - 600);
   EXPECT_NE(daemon.control("get").find("\"cli_installed\":true"), std::string::npos);
   // The state file is the daemon's alone.
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat((daemon.directory() / "state" / "state.json").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -495,7 +497,7 @@ TEST(DaemonMemory, WithoutStateARestartBeginsAgain) {
 }
 
 TEST_F(DaemonTest, SocketIsGroupReadableAndAStaleOneIsReplaced) {
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(daemon.socketPath().c_str(), &st), 0);
   EXPECT_TRUE(S_ISSOCK(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0660u);
@@ -542,8 +544,8 @@ struct Refusal {
   std::string errors;
 };
 Refusal startRefused(const std::string& args) {
-  const std::string command =
-      std::string("env -u BRAMBLECOT_SOCKET timeout 60 ") + BRAMBLECOT_HARNESS_PROGRAM + " " + args + " 2>&1 >/dev/null";
+  const std::string command = std::string("env -u BRAMBLECOT_SOCKET timeout 60 ") + BRAMBLECOT_HARNESS_PROGRAM + " " +
+                              args + " 2>&1 >/dev/null";
   FILE* out = ::popen(command.c_str(), "r");
   if (!out) throw std::runtime_error("popen failed");
   std::string errors;
@@ -592,7 +594,7 @@ struct ScratchDir {
 };
 
 mode_t modeOf(const std::filesystem::path& path) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
 }
@@ -614,13 +616,14 @@ TEST(DaemonStart, LiveSocketOfAnotherKindIsLeftAlone) {
     if (c.type == SOCK_SEQPACKET) {
       ASSERT_EQ(::listen(other, 4), 0);
     }
-    struct stat before{};
+    struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
-    EXPECT_EQ(refusalStatus("--socket " + path.native() + " --control " + (scratch.path / "harness.control").native()), 1)
+    EXPECT_EQ(refusalStatus("--socket " + path.native() + " --control " + (scratch.path / "harness.control").native()),
+              1)
         << c.kind;
 
-    struct stat after{};
+    struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0) << c.kind << " socket was removed";
     EXPECT_EQ(after.st_ino, before.st_ino) << c.kind;
     // Its program can still be reached there.
@@ -689,7 +692,8 @@ TEST(DaemonStart, RefusesAStateDirectoryThatOthersCouldChange) {
       {"writable by all", directory(0777)},
       {"writable by all, sticky", directory(01777)},
       {"writable by the group", directory(0775)},
-      {"a link to a directory", [&](const std::filesystem::path& path) { std::filesystem::create_directory_symlink(target, path); }},
+      {"a link to a directory",
+       [&](const std::filesystem::path& path) { std::filesystem::create_directory_symlink(target, path); }},
       {"a plain file", [](const std::filesystem::path& path) { std::ofstream(path) << "x"; }},
   };
   for (const auto& c : cases) {

@@ -26,13 +26,15 @@ std::string bigFixture() {
     std::string name = "wg" + std::to_string(i);
     json t = {
         {"name", name},
-        {"config", json::array({"# Name = Tunnel " + std::to_string(i), "[Interface]", "PrivateKey = k" + std::to_string(i),
-                                "Address = 10.100." + std::to_string(i) + ".2/32", "[Peer]", "PublicKey = p",
-                                "AllowedIPs = 10." + std::to_string(i) + ".0.0/16", "Endpoint = e.example:51820"})},
+        {"config",
+         json::array({"# Name = Tunnel " + std::to_string(i), "[Interface]", "PrivateKey = k" + std::to_string(i),
+                      "Address = 10.100." + std::to_string(i) + ".2/32", "[Peer]", "PublicKey = p",
+                      "AllowedIPs = 10." + std::to_string(i) + ".0.0/16", "Endpoint = e.example:51820"})},
         {"policy", {{"auto_on", i % 3 != 0}, {"except", json::array()}}},
     };
     if (i % 3 == 1) t["up_since"] = -static_cast<std::int64_t>(60 * i);
-    if (i % 10 == 0) t["collisions"] = json::array({{{"range", "10.0.0.0/8"}, {"against", "wg1"}, {"kind", "range_shared"}}});
+    if (i % 10 == 0)
+      t["collisions"] = json::array({{{"range", "10.0.0.0/8"}, {"against", "wg1"}, {"kind", "range_shared"}}});
     tunnels.push_back(std::move(t));
   }
   json fixture = {{"now", 1800000000}, {"network", {{"gateway_mac", "aa:aa"}}}, {"tunnels", tunnels}};

@@ -37,18 +37,22 @@ TEST(Redaction, SecretValuesGoEverythingElseStaysByteForByte) {
       {R"({"command":"install_issued","config":"k","issued":{"id":"t","region":"nl"}})",
        R"({"command":"install_issued","config":"<redacted>","issued":{"id":"t","region":"nl"}})"},
       // A key written with an escape is still the key.
-      {R"({"command":"write_config","tunnel":"wg0","con\u0066ig":"k"})", R"({"command":"write_config","tunnel":"wg0","con\u0066ig":"<redacted>"})"},
+      {R"({"command":"write_config","tunnel":"wg0","con\u0066ig":"k"})",
+       R"({"command":"write_config","tunnel":"wg0","con\u0066ig":"<redacted>"})"},
       // Secrets are secrets at any depth and whatever their type.
-      {R"({"command":"x","policy":{"config":"deep"},"config":"top"})", R"({"command":"x","policy":{"config":"<redacted>"},"config":"<redacted>"})"},
+      {R"({"command":"x","policy":{"config":"deep"},"config":"top"})",
+       R"({"command":"x","policy":{"config":"<redacted>"},"config":"<redacted>"})"},
       {R"({"command":"write_config","tunnel":"wg0","config":["[Interface]","PrivateKey = abc"]})",
        R"({"command":"write_config","tunnel":"wg0","config":"<redacted>"})"},
-      {R"({"command":"x","a":[{"b":{"hooks":{"PostUp":"rm"}}}],"n":1})", R"({"command":"x","a":[{"b":{"hooks":"<redacted>"}}],"n":1})"},
+      {R"({"command":"x","a":[{"b":{"hooks":{"PostUp":"rm"}}}],"n":1})",
+       R"({"command":"x","a":[{"b":{"hooks":"<redacted>"}}],"n":1})"},
       {R"({"command":"x","material":{"local_private":"a","local_public":"b","remote_private":"c","preshared":"d","remote_port":1}})",
        R"({"command":"x","material":{"local_private":"<redacted>","local_public":"b","remote_private":"<redacted>","preshared":"<redacted>","remote_port":1}})"},
       {R"({"command":"x","PrivateKey":"a","preshared_key":7,"private_dns":true})",
        R"({"command":"x","PrivateKey":"<redacted>","preshared_key":"<redacted>","private_dns":true})"},
       // Brackets and quotes inside strings are text, not structure.
-      {R"({"command":"x","label":"}{\"config\":","remote":"]["})", R"({"command":"x","label":"}{\"config\":","remote":"<redacted>"})"},
+      {R"({"command":"x","label":"}{\"config\":","remote":"]["})",
+       R"({"command":"x","label":"}{\"config\":","remote":"<redacted>"})"},
       {R"({"command":"status"})", R"({"command":"status"})"},
       // Whatever is not one JSON object is kept as its length only: a guess
       // at where a secret begins in a broken line is how it leaks.
@@ -206,7 +210,7 @@ class FileModes : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   static mode_t modeOf(const std::filesystem::path& path) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
   }

@@ -49,7 +49,9 @@ class WorldTest : public ::testing::Test {
     ASSERT_TRUE(made) << made.error();
     world_.emplace(std::move(*made));
   }
-  json ask(std::string_view line, std::uint64_t connection = 1) { return json::parse(world_->answer(connection, line)); }
+  json ask(std::string_view line, std::uint64_t connection = 1) {
+    return json::parse(world_->answer(connection, line));
+  }
   void okay(std::string_view line, std::uint64_t connection = 1) {
     auto reply = ask(line, connection);
     ASSERT_EQ(reply["result"], "ok") << line << " -> " << reply.dump();
@@ -74,16 +76,35 @@ TEST_F(WorldTest, StatusWritesEveryKeyNullOnlyForAbsentOptionals) {
   }
   EXPECT_EQ(s["updated_at"], start);
   EXPECT_TRUE(s["ssid"].is_null());
-  const std::array<const char*, 23> keys{"name", "slot", "label", "desired_up", "actually_up", "reason", "policy_up",
-                                         "auto_on", "allowed_ips", "default_route", "default_route_held_by",
-                                         "collisions", "warnings", "dns_overridden_by", "dns_held", "pre_up_failed",
-                                         "last_handshake_age_secs", "latency_ms", "loss_permil", "rx_bytes", "tx_bytes",
-                                         "up_since", "issued"};
+  const std::array<const char*, 23> keys{"name",
+                                         "slot",
+                                         "label",
+                                         "desired_up",
+                                         "actually_up",
+                                         "reason",
+                                         "policy_up",
+                                         "auto_on",
+                                         "allowed_ips",
+                                         "default_route",
+                                         "default_route_held_by",
+                                         "collisions",
+                                         "warnings",
+                                         "dns_overridden_by",
+                                         "dns_held",
+                                         "pre_up_failed",
+                                         "last_handshake_age_secs",
+                                         "latency_ms",
+                                         "loss_permil",
+                                         "rx_bytes",
+                                         "tx_bytes",
+                                         "up_since",
+                                         "issued"};
   for (const auto& t : s["tunnels"]) {
     EXPECT_EQ(t.size(), keys.size());
     for (const char* key : keys) EXPECT_TRUE(t.contains(key)) << key;
     // Fields with a default are never null.
-    for (const char* key : {"slot", "label", "policy_up", "auto_on", "allowed_ips", "default_route", "collisions", "warnings"}) {
+    for (const char* key :
+         {"slot", "label", "policy_up", "auto_on", "allowed_ips", "default_route", "collisions", "warnings"}) {
       EXPECT_FALSE(t[key].is_null()) << key;
     }
   }
@@ -107,7 +128,8 @@ TEST_F(WorldTest, ReasonsFollowPolicyNetworkAndWifiName) {
   EXPECT_EQ(tunnel("wg0")["policy_up"], false);
 
   // An exception by gateway: the policy names this network.
-  okay(R"({"command":"set_policy","tunnel":"wg1","policy":{"auto_on":true,"except":[{"ssid":null,"network":{"gateway_mac":"aa:aa","gateway_ip":null,"subnet":null}}]}})");
+  okay(
+      R"({"command":"set_policy","tunnel":"wg1","policy":{"auto_on":true,"except":[{"ssid":null,"network":{"gateway_mac":"aa:aa","gateway_ip":null,"subnet":null}}]}})");
   EXPECT_EQ(tunnel("wg1")["reason"], "excepted");
   EXPECT_EQ(tunnel("wg1")["auto_on"], true);
   control("network bb:bb");
@@ -147,10 +169,26 @@ TEST_F(WorldTest, SleepEndsOverrides) {
 }
 
 TEST_F(WorldTest, ControlRefusesWhatItCannotUse) {
-  for (const char* line : {"", "advance", "advance x", "advance -5", "clock fast", "network", "network a b c d",
-                           "handshake wg0", "handshake wg0 soon", "peer wg0 loud", "peer nope silent", "tunnel wg0",
-                           "tunnel wg0 {bad", R"(tunnel wg0 {"name":"x"})", R"(tunnel wg0 {"slot":-1})",
-                           R"(tunnel nope {"slot":1})", "clashes {}", "ssid", "ssid \xff", "launch"}) {
+  for (const char* line : {"",
+                           "advance",
+                           "advance x",
+                           "advance -5",
+                           "clock fast",
+                           "network",
+                           "network a b c d",
+                           "handshake wg0",
+                           "handshake wg0 soon",
+                           "peer wg0 loud",
+                           "peer nope silent",
+                           "tunnel wg0",
+                           "tunnel wg0 {bad",
+                           R"(tunnel wg0 {"name":"x"})",
+                           R"(tunnel wg0 {"slot":-1})",
+                           R"(tunnel nope {"slot":1})",
+                           "clashes {}",
+                           "ssid",
+                           "ssid \xff",
+                           "launch"}) {
     EXPECT_TRUE(control(line).starts_with("error ")) << line << " -> " << control(line);
   }
   // A refused change leaves the tunnel as it was.
@@ -161,7 +199,8 @@ TEST_F(WorldTest, ControlRefusesWhatItCannotUse) {
 
 TEST_F(WorldTest, AdvanceThatWouldWrapTimeIsRefused) {
   const std::uint64_t latest = 9'223'372'036'854'775'807;  // the largest signed 64-bit time
-  for (const std::string& count : {std::string("18446744073709551615"), std::string("18446744073709551616"), std::to_string(latest)}) {
+  for (const std::string& count :
+       {std::string("18446744073709551615"), std::string("18446744073709551616"), std::to_string(latest)}) {
     EXPECT_TRUE(control("advance " + count).starts_with("error ")) << count;
     EXPECT_EQ(control("now"), "ok " + std::to_string(start)) << count;
   }
@@ -217,7 +256,8 @@ TEST_F(WorldTest, UnknownCommandsAndUnreadableLinesGetClearErrors) {
 }
 
 TEST_F(WorldTest, TunnelsAreAddedAndRemovedWithEverythingKeyedToThem) {
-  okay(R"({"command":"add_tunnel","name":"wg5","config":"[Interface]\nPrivateKey = e\n[Peer]\nPublicKey = f\nAllowedIPs = 10.9.0.0/16\n","remote":null})");
+  okay(
+      R"({"command":"add_tunnel","name":"wg5","config":"[Interface]\nPrivateKey = e\n[Peer]\nPublicKey = f\nAllowedIPs = 10.9.0.0/16\n","remote":null})");
   auto wg5 = tunnel("wg5");
   ASSERT_FALSE(wg5.is_null());
   EXPECT_EQ(wg5["slot"], 2);
@@ -397,7 +437,8 @@ TEST_F(WorldTest, RemoteConfigsOnlyForTunnelsMadeHere) {
 
 std::vector<unsigned char> unbase64(const std::string& text) {
   std::vector<unsigned char> out(text.size());
-  int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                          static_cast<int>(text.size()));
   if (n < 0) return {};
   std::size_t size = static_cast<std::size_t>(n);
   if (text.ends_with("==")) size -= 2;
@@ -463,14 +504,16 @@ TEST_F(WorldTest, PurchasedTunnelsInstallOrClash) {
   EXPECT_EQ(status()["tunnels"].size(), 3u);
 
   // A purchase the daemon has no config for yet waits for one.
-  okay(R"({"command":"keep_issued","issued":{"id":"t-2","region":"se","region_label":"Stockholm","term_ends_at":1900000000}})");
+  okay(
+      R"({"command":"keep_issued","issued":{"id":"t-2","region":"se","region_label":"Stockholm","term_ends_at":1900000000}})");
   auto waiting = tunnel("wg3");
   EXPECT_EQ(waiting["reason"], "awaiting_config");
   EXPECT_EQ(waiting["issued"]["term_days"], 365);
   EXPECT_EQ(ask(R"({"command":"read_config","tunnel":"wg3"})")["result"], "error");
 
   // A term that has ended keeps the tunnel down.
-  okay(R"({"command":"keep_issued","issued":{"id":"t-1","region":"nl","region_label":"Amsterdam","term_ends_at":1800000000}})");
+  okay(
+      R"({"command":"keep_issued","issued":{"id":"t-1","region":"nl","region_label":"Amsterdam","term_ends_at":1800000000}})");
   EXPECT_EQ(tunnel("wg2")["reason"], "term_ended");
 }
 
@@ -494,7 +537,8 @@ TEST_F(WorldTest, OnlyOneTunnelCarriesEverything) {
 
 TEST_F(WorldTest, NetworksAreRememberedOncePerPlace) {
   okay(R"({"command":"remember_networks","networks":[{"ssid":"Home","network":null},{"ssid":"Cafe","network":null}]})");
-  okay(R"({"command":"remember_networks","networks":[{"ssid":"Home","network":{"gateway_mac":"aa:aa","gateway_ip":null,"subnet":null}}]})");
+  okay(
+      R"({"command":"remember_networks","networks":[{"ssid":"Home","network":{"gateway_mac":"aa:aa","gateway_ip":null,"subnet":null}}]})");
   auto networks = ask(R"({"command":"list_networks"})");
   ASSERT_EQ(networks["networks"].size(), 2u);
   EXPECT_EQ(networks["networks"][0]["network"]["gateway_mac"], "aa:aa");
@@ -519,7 +563,8 @@ TEST_F(WorldTest, CommandLineToolInstallIsOnlyRemembered) {
 TEST_F(WorldTest, BothReaderRuleSetsReadEveryReply) {
   okay(R"({"command":"set_override","tunnel":"wg1","force":"on"})");
   control("advance 30");
-  control(R"(tunnel wg0 {"dns_overridden_by":{"tunnel":"wg1"},"dns_held":"unanswering","pre_up_failed":"no","warnings":[{"kind":"mtu","other":null,"figure":1500,"instead":1420}]})");
+  control(
+      R"(tunnel wg0 {"dns_overridden_by":{"tunnel":"wg1"},"dns_held":"unanswering","pre_up_failed":"no","warnings":[{"kind":"mtu","other":null,"figure":1500,"instead":1420}]})");
   const char* const lines[] = {
       R"({"command":"status"})",
       R"({"command":"list_policies"})",
@@ -553,7 +598,9 @@ TEST_F(WorldTest, BothReaderRuleSetsReadEveryReply) {
     kinds.insert(std::string(app->wireName()));
   }
   control(R"(clashes [{"range":"10.0.0.0/8","against":"wg0","kind":"range_shared"}])");
-  std::string clash = world_->answer(1, R"({"command":"install_issued","config":"x","issued":{"id":"i","region":"r","region_label":"R","term_ends_at":1}})");
+  std::string clash = world_->answer(
+      1,
+      R"({"command":"install_issued","config":"x","issued":{"id":"i","region":"r","region_label":"R","term_ends_at":1}})");
   EXPECT_TRUE(Proto::decodeResponse(clash));
   EXPECT_TRUE(Proto::Tool::decodeResponse(clash));
   kinds.insert("clashes");

@@ -22,9 +22,7 @@ bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= '
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool allDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
-}
+bool allDigits(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), isDigit); }
 
 // A port is written in digits only.
 bool isPort(std::string_view text) {
@@ -91,8 +89,8 @@ std::optional<std::string> addressProblem(std::string_view entry) {
   auto prefix = decimalInteger(pieces[1]);
   if (!prefix || *prefix < 0 || *prefix > hostLength) return notAnAddress;
   if (*prefix != hostLength) {
-    return "tunnel interface address " + std::string(entry) + " must be a single host, /" +
-           std::to_string(hostLength) + std::string(whereTail);
+    return "tunnel interface address " + std::string(entry) + " must be a single host, /" + std::to_string(hostLength) +
+           std::string(whereTail);
   }
   return std::nullopt;
 }
@@ -140,9 +138,8 @@ std::optional<std::string> TunnelConfig::Check::endpoint(std::string_view text) 
 std::vector<std::string> TunnelConfig::Check::list(std::string_view text) { return config_text::list(text); }
 
 bool TunnelConfig::Check::isDomain(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return isAsciiLetter(c) || isDigit(c) || c == '.' || c == '-';
-  });
+  return !text.empty() && std::all_of(text.begin(), text.end(),
+                                      [](char c) { return isAsciiLetter(c) || isDigit(c) || c == '.' || c == '-'; });
 }
 
 bool TunnelConfig::Check::undialable(const IP& address) {

@@ -73,10 +73,8 @@ bool mayBeginLineBreak(char byte) {
     case 0x0C:
     case 0x0D:
     case 0xC2:
-    case 0xE2:
-      return true;
-    default:
-      return false;
+    case 0xE2: return true;
+    default: return false;
   }
 }
 
@@ -99,10 +97,8 @@ bool isLineBreak(char32_t scalar) {
     case U'\r':
     case U'\u0085':
     case U'\u2028':
-    case U'\u2029':
-      return true;
-    default:
-      return false;
+    case U'\u2029': return true;
+    default: return false;
   }
 }
 

@@ -123,9 +123,9 @@ std::optional<Seed> seed_of(const Phrase& phrase) {
   static constexpr std::string_view salt = "mnemonic";
   std::optional<Seed> seed{std::in_place};
   const std::string& text = phrase.text.text();
-  if (PKCS5_PBKDF2_HMAC(text.data(), static_cast<int>(text.size()),
-                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
-                        seedIterations, EVP_sha512(), static_cast<int>(seed->size()), seed->data()) != 1) {
+  if (PKCS5_PBKDF2_HMAC(text.data(), static_cast<int>(text.size()), reinterpret_cast<const unsigned char*>(salt.data()),
+                        static_cast<int>(salt.size()), seedIterations, EVP_sha512(), static_cast<int>(seed->size()),
+                        seed->data()) != 1) {
     seed.reset();
   }
   return seed;
@@ -218,8 +218,7 @@ std::optional<Account> account_from_link(std::string_view text) {
   return account;
 }
 
-std::optional<std::string> sign_challenge(std::span<const std::uint8_t, keySize> key,
-                                          std::string_view challenge) {
+std::optional<std::string> sign_challenge(std::span<const std::uint8_t, keySize> key, std::string_view challenge) {
   if (!valid_key(key)) return std::nullopt;
   std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hashing(EVP_MD_CTX_new(), &EVP_MD_CTX_free);

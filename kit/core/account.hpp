@@ -89,8 +89,7 @@ std::optional<Account> account_from_link(std::string_view link);
 // 130 lower-case hex digits: r, low s and the recovery id of a
 // deterministic (RFC 6979) ECDSA signature over SHA-256 of the challenge
 // prefix and the challenge. nullopt for an invalid key.
-std::optional<std::string> sign_challenge(std::span<const std::uint8_t, keySize> key,
-                                          std::string_view challenge);
+std::optional<std::string> sign_challenge(std::span<const std::uint8_t, keySize> key, std::string_view challenge);
 
 // Twelve words of fresh entropy; nullopt when the entropy source fails.
 std::optional<SecretText> mint_phrase();

@@ -60,8 +60,7 @@ std::expected<LineSocket, Failure> LineSocket::connect(std::string_view path, De
   const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
   // An interrupted connect goes on in the background; trying again would
   // fail with EALREADY, so there is one attempt.
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0)
-    return std::unexpected(fromErrno(errno));
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) return std::unexpected(fromErrno(errno));
   return opened;
 }
 

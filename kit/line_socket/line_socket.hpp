@@ -17,13 +17,13 @@ class LineSocket {
 
   struct Failure {
     enum class Kind {
-      system,       // `number` is the system's error number
-      noSocket,     // the system gave no socket; `number` says why
-      pathTooLong,  // the path does not fit a socket address
-      timedOut,     // the deadline passed first
-      wroteNothing, // the system took none of a non-empty write
-      closed,       // the peer ended the stream before any byte of the line
-      tooLong,      // the line runs past the reader's cap
+      system,        // `number` is the system's error number
+      noSocket,      // the system gave no socket; `number` says why
+      pathTooLong,   // the path does not fit a socket address
+      timedOut,      // the deadline passed first
+      wroteNothing,  // the system took none of a non-empty write
+      closed,        // the peer ended the stream before any byte of the line
+      tooLong,       // the line runs past the reader's cap
     };
     Kind kind = Kind::system;
     int number = 0;

@@ -19,9 +19,7 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_f
 
 CipherContext cipherContext() { return CipherContext(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free); }
 
-const unsigned char* bytesOf(std::string_view text) {
-  return reinterpret_cast<const unsigned char*>(text.data());
-}
+const unsigned char* bytesOf(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
 
 // Feeds the account id as associated data; an empty id adds none.
 bool addAssociatedData(EVP_CIPHER_CTX* context, std::string_view account, bool encrypting) {
@@ -45,9 +43,7 @@ constexpr std::size_t largestText = 1u << 30;
 
 }  // namespace
 
-Key::Key(std::span<const std::uint8_t, size> bytes) {
-  std::copy(bytes.begin(), bytes.end(), bytes_.begin());
-}
+Key::Key(std::span<const std::uint8_t, size> bytes) { std::copy(bytes.begin(), bytes.end(), bytes_.begin()); }
 Key::Key(const Key& other) : bytes_(other.bytes_) {}
 Key& Key::operator=(const Key& other) {
   bytes_ = other.bytes_;
@@ -75,22 +71,20 @@ std::optional<std::string> seal(const Key& key, std::string_view account, std::s
   if (!context) return std::nullopt;
   int written = 0;
   int finished = 0;
-  const bool done =
-      EVP_EncryptInit_ex(context.get(), EVP_chacha20_poly1305(), nullptr, key.bytes().data(),
-                         sealed.data()) == 1 &&
-      addAssociatedData(context.get(), account, true) &&
-      EVP_EncryptUpdate(context.get(), sealed.data() + nonceSize, &written, bytesOf(text),
-                        static_cast<int>(text.size())) == 1 &&
-      EVP_EncryptFinal_ex(context.get(), sealed.data() + nonceSize + written, &finished) == 1 &&
-      static_cast<std::size_t>(written + finished) == text.size() &&
-      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_GET_TAG, static_cast<int>(tagSize),
-                          sealed.data() + nonceSize + text.size()) == 1;
+  const bool done = EVP_EncryptInit_ex(context.get(), EVP_chacha20_poly1305(), nullptr, key.bytes().data(),
+                                       sealed.data()) == 1 &&
+                    addAssociatedData(context.get(), account, true) &&
+                    EVP_EncryptUpdate(context.get(), sealed.data() + nonceSize, &written, bytesOf(text),
+                                      static_cast<int>(text.size())) == 1 &&
+                    EVP_EncryptFinal_ex(context.get(), sealed.data() + nonceSize + written, &finished) == 1 &&
+                    static_cast<std::size_t>(written + finished) == text.size() &&
+                    EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_GET_TAG, static_cast<int>(tagSize),
+                                        sealed.data() + nonceSize + text.size()) == 1;
   if (!done) return std::nullopt;
   return Crockford::encode(sealed);
 }
 
-std::expected<std::string, Failure> unseal(const Key& key, std::string_view account,
-                                           std::string_view text) {
+std::expected<std::string, Failure> unseal(const Key& key, std::string_view account, std::string_view text) {
   std::optional<std::vector<std::uint8_t>> decoded = Crockford::decode(text);
   if (!decoded || decoded->size() < nonceSize + tagSize + 1) return std::unexpected(Failure::malformed);
   const std::vector<std::uint8_t>& sealed = *decoded;
@@ -107,16 +101,15 @@ std::expected<std::string, Failure> unseal(const Key& key, std::string_view acco
   int finished = 0;
   // The expected tag goes in before the final call, which is where the
   // check happens; on a mismatch the decrypted bytes are wiped unread.
-  const bool opened =
-      EVP_DecryptInit_ex(context.get(), EVP_chacha20_poly1305(), nullptr, key.bytes().data(),
-                         sealed.data()) == 1 &&
-      addAssociatedData(context.get(), account, false) &&
-      EVP_DecryptUpdate(context.get(), plain.bytes.data(), &written, sealed.data() + nonceSize,
-                        static_cast<int>(cipherSize)) == 1 &&
-      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_SET_TAG, static_cast<int>(tagSize),
-                          tag.data()) == 1 &&
-      EVP_DecryptFinal_ex(context.get(), plain.bytes.data() + written, &finished) == 1 &&
-      static_cast<std::size_t>(written + finished) == cipherSize;
+  const bool opened = EVP_DecryptInit_ex(context.get(), EVP_chacha20_poly1305(), nullptr, key.bytes().data(),
+                                         sealed.data()) == 1 &&
+                      addAssociatedData(context.get(), account, false) &&
+                      EVP_DecryptUpdate(context.get(), plain.bytes.data(), &written, sealed.data() + nonceSize,
+                                        static_cast<int>(cipherSize)) == 1 &&
+                      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_SET_TAG, static_cast<int>(tagSize),
+                                          tag.data()) == 1 &&
+                      EVP_DecryptFinal_ex(context.get(), plain.bytes.data() + written, &finished) == 1 &&
+                      static_cast<std::size_t>(written + finished) == cipherSize;
   if (!opened) return std::unexpected(Failure::locked);
 
   std::string result(plain.bytes.begin(), plain.bytes.end());
@@ -127,8 +120,8 @@ std::expected<std::string, Failure> unseal(const Key& key, std::string_view acco
   return result;
 }
 
-std::expected<std::string, Failure> open(std::span<const std::uint8_t> secret,
-                                         std::string_view account, std::string_view text) {
+std::expected<std::string, Failure> open(std::span<const std::uint8_t> secret, std::string_view account,
+                                         std::string_view text) {
   std::optional<Key> derived = key(secret);
   if (!derived) return std::unexpected(Failure::locked);
   return unseal(*derived, account, text);

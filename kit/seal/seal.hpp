@@ -58,11 +58,10 @@ std::optional<std::string> seal(const Key& key, std::string_view account, std::s
 // holds fewer than 29 bytes, locked when the tag does not verify (no part
 // of the plain text is ever returned then), notText when the plain bytes
 // are not UTF-8.
-std::expected<std::string, Failure> unseal(const Key& key, std::string_view account,
-                                           std::string_view text);
+std::expected<std::string, Failure> unseal(const Key& key, std::string_view account, std::string_view text);
 
 // unseal() under key(secret); locked should the key derivation itself fail.
-std::expected<std::string, Failure> open(std::span<const std::uint8_t> secret,
-                                         std::string_view account, std::string_view text);
+std::expected<std::string, Failure> open(std::span<const std::uint8_t> secret, std::string_view account,
+                                         std::string_view text);
 
 }  // namespace Seal

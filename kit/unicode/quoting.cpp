@@ -48,8 +48,8 @@ std::string escapeOf(char32_t scalar, Escapes escapes) {
 // Appends the shown form of `text`; past `limit` characters of it, cuts back
 // to `limit` - 1 and an ellipsis, without walking the rest of the text.
 void appendShown(std::string& out, std::string_view text, Escapes escapes, std::size_t limit) {
-  std::size_t width = 0;            // characters shown so far
-  std::size_t cutAt = out.size();   // where the cut goes when one is needed
+  std::size_t width = 0;           // characters shown so far
+  std::size_t cutAt = out.size();  // where the cut goes when one is needed
   std::size_t at = 0;
   while (at < text.size()) {
     char32_t scalar = 0;

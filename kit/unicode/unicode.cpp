@@ -26,10 +26,9 @@ utf8proc_ssize_t next(std::string_view text, std::size_t at, utf8proc_int32_t& s
 std::optional<std::string> map(std::string_view text, int options) {
   if (!valid(text)) return std::nullopt;
   utf8proc_uint8_t* out = nullptr;
-  utf8proc_ssize_t length =
-      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-                   static_cast<utf8proc_ssize_t>(text.size()), &out,
-                   static_cast<utf8proc_option_t>(options | UTF8PROC_STABLE));
+  utf8proc_ssize_t length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                                         static_cast<utf8proc_ssize_t>(text.size()), &out,
+                                         static_cast<utf8proc_option_t>(options | UTF8PROC_STABLE));
   std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(out, &std::free);
   if (length < 0) return std::nullopt;
   return std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(length));
@@ -61,8 +60,15 @@ std::string each_scalar(std::string_view text, Mapping mapping) {
   std::string out;
   out.reserve(text.size());
   walk(
-      text, [&](utf8proc_int32_t scalar) { mapping(out, scalar); return true; },
-      [&](char byte) { out.push_back(byte); return true; });
+      text,
+      [&](utf8proc_int32_t scalar) {
+        mapping(out, scalar);
+        return true;
+      },
+      [&](char byte) {
+        out.push_back(byte);
+        return true;
+      });
   return out;
 }
 
@@ -72,7 +78,11 @@ std::optional<std::u32string> decode(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
   const bool whole = walk(
-      text, [&](utf8proc_int32_t scalar) { out.push_back(static_cast<char32_t>(scalar)); return true; },
+      text,
+      [&](utf8proc_int32_t scalar) {
+        out.push_back(static_cast<char32_t>(scalar));
+        return true;
+      },
       [](char) { return false; });
   if (!whole) return std::nullopt;
   return out;
@@ -164,9 +174,7 @@ std::string encode(std::u32string_view scalars) {
 
 std::optional<std::string> nfc(std::string_view text) { return map(text, UTF8PROC_COMPOSE); }
 std::optional<std::string> nfd(std::string_view text) { return map(text, UTF8PROC_DECOMPOSE); }
-std::optional<std::string> fold(std::string_view text) {
-  return map(text, UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
-}
+std::optional<std::string> fold(std::string_view text) { return map(text, UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD); }
 
 std::string lower(std::string_view text) {
   return each_scalar(text, [](std::string& out, utf8proc_int32_t scalar) {
@@ -198,10 +206,8 @@ bool is_letter(char32_t scalar) {
     case UTF8PROC_CATEGORY_LL:
     case UTF8PROC_CATEGORY_LT:
     case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-      return true;
-    default:
-      return false;
+    case UTF8PROC_CATEGORY_LO: return true;
+    default: return false;
   }
 }
 
@@ -209,10 +215,8 @@ bool is_mark(char32_t scalar) {
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(scalar))) {
     case UTF8PROC_CATEGORY_MN:
     case UTF8PROC_CATEGORY_MC:
-    case UTF8PROC_CATEGORY_ME:
-      return true;
-    default:
-      return false;
+    case UTF8PROC_CATEGORY_ME: return true;
+    default: return false;
   }
 }
 
@@ -225,10 +229,8 @@ bool is_white_space(char32_t scalar) {
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(scalar))) {
     case UTF8PROC_CATEGORY_ZS:
     case UTF8PROC_CATEGORY_ZL:
-    case UTF8PROC_CATEGORY_ZP:
-      return true;
-    default:
-      return false;
+    case UTF8PROC_CATEGORY_ZP: return true;
+    default: return false;
   }
 }
 
@@ -238,10 +240,8 @@ bool is_invisible_format(char32_t scalar) {
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(scalar))) {
     case UTF8PROC_CATEGORY_CF:
     case UTF8PROC_CATEGORY_ZL:
-    case UTF8PROC_CATEGORY_ZP:
-      return true;
-    default:
-      return false;
+    case UTF8PROC_CATEGORY_ZP: return true;
+    default: return false;
   }
 }
 
@@ -255,10 +255,8 @@ bool is_printable(char32_t scalar) {
     case UTF8PROC_CATEGORY_CO:
     case UTF8PROC_CATEGORY_ZS:
     case UTF8PROC_CATEGORY_ZL:
-    case UTF8PROC_CATEGORY_ZP:
-      return false;
-    default:
-      return true;
+    case UTF8PROC_CATEGORY_ZP: return false;
+    default: return true;
   }
 }
 
@@ -278,9 +276,7 @@ std::string isolated(std::string_view text) {
       case UTF8PROC_BIDI_CLASS_LRI:
       case UTF8PROC_BIDI_CLASS_RLI:
       case UTF8PROC_BIDI_CLASS_FSI:
-      case UTF8PROC_BIDI_CLASS_PDI:
-        at += length;
-        continue;
+      case UTF8PROC_BIDI_CLASS_PDI: at += length; continue;
       case UTF8PROC_BIDI_CLASS_B:
         kept.push_back(' ');
         at += length;
@@ -292,11 +288,8 @@ std::string isolated(std::string_view text) {
       case UTF8PROC_BIDI_CLASS_LRO:
       case UTF8PROC_BIDI_CLASS_RLE:
       case UTF8PROC_BIDI_CLASS_RLO:
-      case UTF8PROC_BIDI_CLASS_PDF:
-        reorders = true;
-        break;
-      default:
-        break;
+      case UTF8PROC_BIDI_CLASS_PDF: reorders = true; break;
+      default: break;
     }
     kept.append(text.substr(at, length));
     at += length;

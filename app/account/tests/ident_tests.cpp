@@ -34,8 +34,8 @@ std::string pinnedId() {
 }
 
 std::string config(const std::string& peer = peerKey) {
-  return std::string("[Interface]\nPrivateKey = ") + privateKey + "\nAddress = 10.0.0.2/32\n\n[Peer]\nPublicKey = " +
-         peer + "\nAllowedIPs = 0.0.0.0/0\n";
+  return std::string("[Interface]\nPrivateKey = ") + privateKey +
+         "\nAddress = 10.0.0.2/32\n\n[Peer]\nPublicKey = " + peer + "\nAllowedIPs = 0.0.0.0/0\n";
 }
 
 TEST(IdentLines, EveryBreakEndsALineOnItsOwn) {
@@ -45,11 +45,18 @@ TEST(IdentLines, EveryBreakEndsALineOnItsOwn) {
   } cases[] = {
       {"a\r\nb", {"a", "", "b"}},
       {"a\vb\fc\rd\ne", {"a", "b", "c", "d", "e"}},
-      {"a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d", {"a", "b", "c", "d"}},
+      {"a\xC2\x85"
+       "b\xE2\x80\xA8"
+       "c\xE2\x80\xA9"
+       "d",
+       {"a", "b", "c", "d"}},
       {"a\n", {"a", ""}},
       {"", {""}},
       // A stray continuation byte is no break.
-      {"a\x85" "b", {"a\x85" "b"}},
+      {"a\x85"
+       "b",
+       {"a\x85"
+        "b"}},
   };
   for (const auto& c : cases) {
     const auto got = Ident::lines(c.text);
@@ -82,7 +89,8 @@ TEST(IdentWritten, PlacesOneLineAfterTheHeaderAndItsDataComments) {
        "[Interface]\n# Id = NEW\nPrivateKey = k\n\n"},
       {"after a name line", "[Interface]\n# Name = home\nAddress = 10.0.0.2/32", "NEW",
        "[Interface]\n# Name = home\n# Id = NEW\nAddress = 10.0.0.2/32\n"},
-      {"header spelt with spaces", "[ Interface ]\nPrivateKey = k", "NEW", "[ Interface ]\n# Id = NEW\nPrivateKey = k\n"},
+      {"header spelt with spaces", "[ Interface ]\nPrivateKey = k", "NEW",
+       "[ Interface ]\n# Id = NEW\nPrivateKey = k\n"},
       {"CR LF", "[Interface]\r\nPrivateKey = k\r\n", "NEW", "[Interface]\n# Id = NEW\n\nPrivateKey = k\n\n\n"},
       {"line separator", "[Interface]\xE2\x80\xA8PrivateKey = k", "NEW", "[Interface]\n# Id = NEW\nPrivateKey = k\n"},
       {"header last", "[Peer]\nA = b\n[Interface]", "NEW", "[Peer]\nA = b\n[Interface]\n# Id = NEW\n"},
@@ -90,7 +98,10 @@ TEST(IdentWritten, PlacesOneLineAfterTheHeaderAndItsDataComments) {
       {"no interface", "[Peer]\n# Id = old\n", "NEW", "[Peer]\n# Id = old\n"},
       {"blank id", "[Interface]\n# Id = old\n", " \t\n", "[Interface]\n# Id = old\n"},
       {"id holding a break", "[Interface]\nA = b", "AB\nCD", "[Interface]\nA = b"},
-      {"id holding a line separator", "[Interface]\nA = b", "AB\xE2\x80\xA8" "CD", "[Interface]\nA = b"},
+      {"id holding a line separator", "[Interface]\nA = b",
+       "AB\xE2\x80\xA8"
+       "CD",
+       "[Interface]\nA = b"},
   };
   for (const auto& c : cases) EXPECT_EQ(Ident::written(c.text, c.id), c.want) << c.name;
 }
@@ -111,9 +122,11 @@ TEST(IdentCarried, KeepsWhatTravelsAndNothingElse) {
     std::string want;
   } cases[] = {
       {"hooks, indents, trailing comments and blank lines",
-       "[Interface]\n# Name = home\n# a note\nPrivateKey = k\n    Address = 10.0.0.2/32 # office\nPostUp = iptables -A\n\n"
+       "[Interface]\n# Name = home\n# a note\nPrivateKey = k\n    Address = 10.0.0.2/32 # office\nPostUp = iptables "
+       "-A\n\n"
        "[Peer]\n# first peer note\n# second note\nPublicKey = p\n",
-       "[Interface]\n# Name = home\nPrivateKey = k\nAddress = 10.0.0.2/32\n\n[Peer]\n# first peer note\nPublicKey = p\n"},
+       "[Interface]\n# Name = home\nPrivateKey = k\nAddress = 10.0.0.2/32\n\n[Peer]\n# first peer note\nPublicKey = "
+       "p\n"},
       {"hook keys in any case", "[Interface]\n postdown = x\nPreUp=y\nPREDOWN = z\nPostUpx = w\n",
        "[Interface]\nPostUpx = w\n"},
       {"data comments outside peers, trimmed fully", "  # AutoOn = yes  \n[Interface]\n\t# ExceptOn = cafe\r\n",
@@ -135,7 +148,8 @@ TEST(IdentWithoutHooks, DropsHookLinesInEverySectionAndKeepsTheRest) {
     std::optional<std::string> want;
   } cases[] = {
       {"none", "[Interface]\nDNS = 1.1.1.1\n", std::nullopt},
-      {"interface and peer", "[Interface]\nPostUp = rm -rf /\nDNS = 1.1.1.1\n[Peer]\n  predown=curl x # late\nEndpoint = e\n",
+      {"interface and peer",
+       "[Interface]\nPostUp = rm -rf /\nDNS = 1.1.1.1\n[Peer]\n  predown=curl x # late\nEndpoint = e\n",
        "[Interface]\nDNS = 1.1.1.1\n[Peer]\nEndpoint = e\n"},
       {"CR LF kept", "[Interface]\r\nPreUp = a\r\nDNS = x\r\n", "[Interface]\r\n\nDNS = x\r\n"},
       {"last line without a break", "DNS = x\nPostDown = b", "DNS = x\n"},
@@ -151,8 +165,8 @@ TEST(IdentDerived, TheSameKeysGiveTheSameIdHoweverWritten) {
   const std::string id = pinnedId();
   const std::vector<std::string> sameKeys = {
       // comments, hooks and order within a section
-      std::string("# hello\n[Peer]\nAllowedIPs = ::/0\npublickey=") + peerKey + " # theirs\n[ interface ]\nPostUp = x\n" +
-          "\tPRIVATEKEY =  " + privateKey + "\n",
+      std::string("# hello\n[Peer]\nAllowedIPs = ::/0\npublickey=") + peerKey +
+          " # theirs\n[ interface ]\nPostUp = x\n" + "\tPRIVATEKEY =  " + privateKey + "\n",
       // a value that fails leaves the slot open for a later one
       std::string("[Interface]\nPrivateKey = nope\nPrivateKey = ") + privateKey + "\n[Peer]\nPublicKey = AAAA\n" +
           "PublicKey = " + peerKey + "\n",
@@ -241,11 +255,39 @@ TEST(IdentMint, TwentySixSymbolsFresh) {
 // Random texts from fragments that matter to these rules, through every
 // function; run under the sanitizers, and held to what must stay true.
 TEST(IdentGenerated, RandomTextsKeepTheRules) {
-  const std::vector<std::string> fragments = {
-      "[Interface]", "[ interface ]", "[Peer]", "[", "]", "#", "# Id = ", "#id=", "# Name = ", "# AutoOn = yes",
-      "PostUp = x", "PrivateKey = ", privateKey, "PublicKey = ", peerKey, "=", " ", "\t", "\n", "\r", "\r\n",
-      "\v", "\f", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xC2", "\xE2\x80", "\xFF", "\xC2\xA0", "abc", "Z",
-      "\xE3\x80\x80"};
+  const std::vector<std::string> fragments = {"[Interface]",
+                                              "[ interface ]",
+                                              "[Peer]",
+                                              "[",
+                                              "]",
+                                              "#",
+                                              "# Id = ",
+                                              "#id=",
+                                              "# Name = ",
+                                              "# AutoOn = yes",
+                                              "PostUp = x",
+                                              "PrivateKey = ",
+                                              privateKey,
+                                              "PublicKey = ",
+                                              peerKey,
+                                              "=",
+                                              " ",
+                                              "\t",
+                                              "\n",
+                                              "\r",
+                                              "\r\n",
+                                              "\v",
+                                              "\f",
+                                              "\xC2\x85",
+                                              "\xE2\x80\xA8",
+                                              "\xE2\x80\xA9",
+                                              "\xC2",
+                                              "\xE2\x80",
+                                              "\xFF",
+                                              "\xC2\xA0",
+                                              "abc",
+                                              "Z",
+                                              "\xE3\x80\x80"};
   std::mt19937 random(20261212);
   std::array<std::uint8_t, 32> secret{};
   secret.fill(7);

@@ -70,7 +70,10 @@ TEST_F(OfferTest, AFileWithoutAnIdIsOfferedWithAFreshOneAndLeftAsItWas) {
   EXPECT_FALSE(keys.offered()) << "offering a file leaves the offered link";
 
   // A file that has an id keeps it; offering the same config again tells no one.
-  const std::string kept = file("kept.conf", "\xEF\xBB\xBF" "# Id = MINE\n" + plainConfig);
+  const std::string kept = file("kept.conf",
+                                "\xEF\xBB\xBF"
+                                "# Id = MINE\n" +
+                                    plainConfig);
   EXPECT_EQ(keys.offer(kept), std::nullopt) << "a leading byte-order mark is dropped";
   EXPECT_EQ(keys.offeredConfig()->id, "MINE");
   EXPECT_EQ(told, 2);
@@ -159,8 +162,9 @@ class KeeperTest : public linktest::LinkFixture {
   Daemon model;
   Keys keys{&model, std::make_unique<MemoryStore>(std::make_shared<MemoryShelf>()), queue.executor(),
             [](std::string_view) {}};
-  const std::string withPolicy = "[Interface]\n# Id = KEPT\n# AutoOn = yes\n# ExceptOn = Cafe\n# ExceptOn = Home Wifi\n" +
-                                 plainConfig.substr(std::string("[Interface]\n").size());
+  const std::string withPolicy =
+      "[Interface]\n# Id = KEPT\n# AutoOn = yes\n# ExceptOn = Cafe\n# ExceptOn = Home Wifi\n" +
+      plainConfig.substr(std::string("[Interface]\n").size());
 };
 
 TEST_F(KeeperTest, TheNextNameIsTheFirstFreeInTheLastReport) {

@@ -53,8 +53,7 @@ class KeyringDaemon {
       if (unlock)
         execlp("gnome-keyring-daemon", "gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets",
                nullptr);
-      else
-        execlp("gnome-keyring-daemon", "gnome-keyring-daemon", "--foreground", "--components=secrets", nullptr);
+      else execlp("gnome-keyring-daemon", "gnome-keyring-daemon", "--foreground", "--components=secrets", nullptr);
       _exit(127);
     }
     close(input[0]);

@@ -107,7 +107,7 @@ TEST_F(KeysTest, KeepingStoresTheKeyBytesThenTheMarker) {
   for (const auto& call : shelf->calls())
     if (call.call == Call::keep || call.call == Call::remove) writes.emplace_back(call.call, call.item);
   EXPECT_EQ(writes, (std::vector<std::pair<Call, KeychainItem>>{{Call::keep, items::key("ID1")},
-                                                              {Call::keep, items::held("ID1")}}));
+                                                                {Call::keep, items::held("ID1")}}));
 }
 
 TEST_F(KeysTest, KeepingAgainReplacesTheKeyLeavesOneMarkerAndTellsNoOne) {
@@ -200,9 +200,10 @@ TEST_F(KeysTest, ForgettingClearsEverySessionOfTheAccountThenTheKeyThenTheMarker
   for (const auto& call : shelf->calls())
     if (call.call == Call::remove) removed.push_back(call.item);
   EXPECT_EQ(removed, (std::vector<KeychainItem>{items::session("https://one.example", "AB"),
-                                              items::session("https://two.example:8443", "AB"), items::key("AB"),
-                                              items::held("AB")}));
-  EXPECT_EQ(shelf->items(), (std::vector<KeychainItem>{items::held("XAB"), items::session("https://one.example", "XAB")}));
+                                                items::session("https://two.example:8443", "AB"), items::key("AB"),
+                                                items::held("AB")}));
+  EXPECT_EQ(shelf->items(),
+            (std::vector<KeychainItem>{items::held("XAB"), items::session("https://one.example", "XAB")}));
   EXPECT_EQ(keys->accounts(), std::vector<std::string>{"XAB"});
   EXPECT_TRUE(errors.empty());
 }

@@ -141,9 +141,13 @@ TEST_F(PlaneClientTest, WithoutSessionSignsInFirstAndKeepsTheSession) {
 }
 
 TEST_F(PlaneClientTest, PostWithBodyCarriesBearerAndJson) {
-  const nlohmann::json body = {{"tunnel", "t-7f3a2c"},   {"key", "AAAA"},          {"by", "hand"},
-                               {"avoid", nlohmann::json::array()}, {"private_dns", false},
-                               {"dns", nlohmann::json::array()},   {"allow", nlohmann::json::array()},
+  const nlohmann::json body = {{"tunnel", "t-7f3a2c"},
+                               {"key", "AAAA"},
+                               {"by", "hand"},
+                               {"avoid", nlohmann::json::array()},
+                               {"private_dns", false},
+                               {"dns", nlohmann::json::array()},
+                               {"allow", nlohmann::json::array()},
                                {"block", nlohmann::json::array()}};
   const Outcome outcome = ask("POST", "/api/issue", body);
   ASSERT_TRUE(outcome.answered);
@@ -167,8 +171,9 @@ TEST_F(PlaneClientTest, VoidedStoredSessionSignsInOnceAndRepeatsOnce) {
   EXPECT_EQ(keeper.forgets, 1);
   ASSERT_TRUE(keeper.sessions.contains(sessionKey()));
   EXPECT_NE(keeper.sessions.at(sessionKey()), before) << "the new session is kept";
-  EXPECT_EQ(trail(plane.requests()), (signIn + std::vector<std::string>{"GET /api/tunnels 200", "GET /api/tunnels 401"} +
-                                          signIn + std::vector<std::string>{"GET /api/tunnels 200"}));
+  EXPECT_EQ(trail(plane.requests()),
+            (signIn + std::vector<std::string>{"GET /api/tunnels 200", "GET /api/tunnels 401"} + signIn +
+             std::vector<std::string>{"GET /api/tunnels 200"}));
 }
 
 TEST_F(PlaneClientTest, RepeatAfterSignInAlsoRefusedHandsBackThat401) {
@@ -179,8 +184,9 @@ TEST_F(PlaneClientTest, RepeatAfterSignInAlsoRefusedHandsBackThat401) {
   EXPECT_EQ(outcome.answered->status, 401);
   EXPECT_EQ(client.missed(), std::nullopt) << "an answer, for the caller to judge";
   EXPECT_EQ(keeper.forgets, 1);
-  EXPECT_EQ(trail(plane.requests()), (signIn + std::vector<std::string>{"GET /api/tunnels 200", "GET /api/tunnels 401"} +
-                                          signIn + std::vector<std::string>{"GET /api/tunnels 401"}));
+  EXPECT_EQ(trail(plane.requests()),
+            (signIn + std::vector<std::string>{"GET /api/tunnels 200", "GET /api/tunnels 401"} + signIn +
+             std::vector<std::string>{"GET /api/tunnels 401"}));
 }
 
 TEST_F(PlaneClientTest, RefusalOfAFreshSessionComesBackWithoutSecondSignIn) {
@@ -204,18 +210,36 @@ TEST_F(PlaneClientTest, FailedSignInsGiveNilWithTheirOwnNote) {
   };
   const Case cases[] = {
       {"no key", [](PlaneClientTest& t) { t.keeper.key.reset(); }, {}, Missed::key(), ": signing in"},
-      {"a 31-byte key", [](PlaneClientTest& t) { t.keeper.key = keyOfPhrase(31); },
-       {"POST /api/auth/challenge 200"}, Missed::unreadable(), ": signing the challenge"},
-      {"a challenge that is no JSON", [](PlaneClientTest& t) { t.plane.control("malformed /api/auth/challenge"); },
-       {"POST /api/auth/challenge 200"}, Missed::unreadable(), ": signing the challenge"},
-      {"the challenge refused", [](PlaneClientTest& t) { t.plane.control("status /api/auth/challenge 503"); },
-       {"POST /api/auth/challenge 503"}, Missed::refused(503), ": asking for a challenge"},
-      {"the answer refused", [](PlaneClientTest& t) { t.plane.control("status /api/auth/answer 403"); },
-       {"POST /api/auth/challenge 200", "POST /api/auth/answer 403"}, Missed::refused(403), ": answering the challenge"},
-      {"the answer names another account", [](PlaneClientTest& t) { t.plane.control(std::string("answer_as ") + otherAccount); },
-       {"POST /api/auth/challenge 200", "POST /api/auth/answer 200"}, Missed::unreadable(), ": reading the session"},
-      {"an answer that is no JSON", [](PlaneClientTest& t) { t.plane.control("malformed /api/auth/answer"); },
-       {"POST /api/auth/challenge 200", "POST /api/auth/answer 200"}, Missed::unreadable(), ": reading the session"},
+      {"a 31-byte key",
+       [](PlaneClientTest& t) { t.keeper.key = keyOfPhrase(31); },
+       {"POST /api/auth/challenge 200"},
+       Missed::unreadable(),
+       ": signing the challenge"},
+      {"a challenge that is no JSON",
+       [](PlaneClientTest& t) { t.plane.control("malformed /api/auth/challenge"); },
+       {"POST /api/auth/challenge 200"},
+       Missed::unreadable(),
+       ": signing the challenge"},
+      {"the challenge refused",
+       [](PlaneClientTest& t) { t.plane.control("status /api/auth/challenge 503"); },
+       {"POST /api/auth/challenge 503"},
+       Missed::refused(503),
+       ": asking for a challenge"},
+      {"the answer refused",
+       [](PlaneClientTest& t) { t.plane.control("status /api/auth/answer 403"); },
+       {"POST /api/auth/challenge 200", "POST /api/auth/answer 403"},
+       Missed::refused(403),
+       ": answering the challenge"},
+      {"the answer names another account",
+       [](PlaneClientTest& t) { t.plane.control(std::string("answer_as ") + otherAccount); },
+       {"POST /api/auth/challenge 200", "POST /api/auth/answer 200"},
+       Missed::unreadable(),
+       ": reading the session"},
+      {"an answer that is no JSON",
+       [](PlaneClientTest& t) { t.plane.control("malformed /api/auth/answer"); },
+       {"POST /api/auth/challenge 200", "POST /api/auth/answer 200"},
+       Missed::unreadable(),
+       ": reading the session"},
   };
   for (const Case& c : cases) {
     // A fresh keeper for each case; each fault is used up by its case.
@@ -246,9 +270,14 @@ TEST_F(PlaneClientTest, BodyThatCannotBeSerialisedSendsNothing) {
 TEST_F(PlaneClientTest, RepeatSendsTheSameBodyBytes) {
   ASSERT_TRUE(tunnels().answered);
   plane.control("void_sessions");
-  const nlohmann::json body = {{"tunnel", "t-nowhere"}, {"key", "AAAA"}, {"by", "policy"},
-                               {"avoid", {"10.0.0.1"}}, {"private_dns", true}, {"dns", {"ads"}},
-                               {"allow", nlohmann::json::array()}, {"block", {"x.example"}}};
+  const nlohmann::json body = {{"tunnel", "t-nowhere"},
+                               {"key", "AAAA"},
+                               {"by", "policy"},
+                               {"avoid", {"10.0.0.1"}},
+                               {"private_dns", true},
+                               {"dns", {"ads"}},
+                               {"allow", nlohmann::json::array()},
+                               {"block", {"x.example"}}};
   const Outcome outcome = ask("POST", "/api/issue", body);
   ASSERT_TRUE(outcome.answered);
   EXPECT_EQ(outcome.answered->status, 404) << "the account lacks the tunnel";
@@ -301,7 +330,8 @@ TEST_F(PlaneClientTest, CertificateOfAnotherCaReachesNothing) {
   ASSERT_TRUE(planetest::spinUntil([&] { return outcome.came; }));
   EXPECT_EQ(outcome.answered, std::nullopt);
   EXPECT_EQ(wary.missed(), Missed::unreached());
-  EXPECT_EQ(lines, std::vector<std::string>{std::string(reason) + ": asking for a challenge: no answer from the plane"});
+  EXPECT_EQ(lines,
+            std::vector<std::string>{std::string(reason) + ": asking for a challenge: no answer from the plane"});
   EXPECT_TRUE(plane.requests().empty()) << "the server saw no request";
 }
 
@@ -334,10 +364,8 @@ TEST(Missed, Words) {
     const char* said;
   };
   const Case cases[] = {
-      {Missed::refused(404), "the plane answered 404"},
-      {Missed::refused(500), "the plane answered 500"},
-      {Missed::key(), "the account's key could not be read"},
-      {Missed::unreached(), "no answer from the plane"},
+      {Missed::refused(404), "the plane answered 404"},       {Missed::refused(500), "the plane answered 500"},
+      {Missed::key(), "the account's key could not be read"}, {Missed::unreached(), "no answer from the plane"},
       {Missed::unreadable(), "the answer could not be read"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.missed.said(), c.said);

@@ -63,9 +63,9 @@ Json issuedRecord(const std::string& id) {
 
 Json planeTunnel(const std::string& id, std::vector<std::string> addresses) {
   return {{"issued", issuedRecord(id)},
-          {"config", {"[Interface]", "DNS = 10.64.0.1", "", "[Peer]",
-                      "PublicKey = P1d7JrxHkfFFzukp53LMn0hdRQ+8gfO+xU4mg9XBc1Y=", "AllowedIPs = 0.0.0.0/0",
-                      "Endpoint = nl-ams-1.example.com:51820"}},
+          {"config",
+           {"[Interface]", "DNS = 10.64.0.1", "", "[Peer]", "PublicKey = P1d7JrxHkfFFzukp53LMn0hdRQ+8gfO+xU4mg9XBc1Y=",
+            "AllowedIPs = 0.0.0.0/0", "Endpoint = nl-ams-1.example.com:51820"}},
           {"addresses", addresses}};
 }
 
@@ -127,15 +127,16 @@ class PlaneWorld : public ::testing::Test {
   void start(Json firstOwns, Json secondOwns, Json daemonTunnels, std::vector<Account> held) {
     Json fixture = {{"app_version", "1.4.0"},
                     {"accounts", {{first.id, {{"tunnels", firstOwns}}}, {second.id, {{"tunnels", secondOwns}}}}}};
-    plane = std::make_unique<harness::PlaneProcess>(harness::PlaneProcessOptions{.fixtureFile = {}, .fixtureText = fixture.dump()});
+    plane = std::make_unique<harness::PlaneProcess>(
+        harness::PlaneProcessOptions{.fixtureFile = {}, .fixtureText = fixture.dump()});
     daemon = std::make_unique<harness::HarnessProcess>(Json{{"tunnels", daemonTunnels}}.dump());
     http = std::make_unique<PlaneHttp>(PlaneEndpoint{plane->origin(), plane->caPath().native()});
     model = std::make_unique<Daemon>(
         post, daemonClock, std::make_unique<Link>(post, daemon->socketPath().native()),
         std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifi), daemonClock, post));
-    keys = std::make_unique<Keys>(nullptr, std::make_unique<MemoryStore>(shelf), post,
-                                  [](std::string_view) {},
-                                  PresenceParts{authority, &presenceWaits, {}, {}});
+    keys = std::make_unique<Keys>(
+        nullptr, std::make_unique<MemoryStore>(shelf), post, [](std::string_view) {},
+        PresenceParts{authority, &presenceWaits, {}, {}});
     ASSERT_TRUE(spinUntil([&] { return keys->accountsKnown(); }));
     for (const Account& account : held) {
       bool kept = false;
@@ -257,8 +258,14 @@ TEST_F(PlaneWorld, IssuedConfigIsInstalledWithTheKeyWhosePublicHalfWasSent) {
   ASSERT_EQ(issued.size(), 1u);
   EXPECT_EQ(issued[0]["status"], 200);
   const Json& body = issued[0]["body"];
-  EXPECT_EQ(body, (Json{{"tunnel", "t-one"}, {"key", body["key"]}, {"by", "policy"}, {"avoid", Json::array()},
-                        {"private_dns", false}, {"dns", {"ads"}}, {"allow", {"ok.example"}}, {"block", {"bad.example"}}}));
+  EXPECT_EQ(body, (Json{{"tunnel", "t-one"},
+                        {"key", body["key"]},
+                        {"by", "policy"},
+                        {"avoid", Json::array()},
+                        {"private_dns", false},
+                        {"dns", {"ads"}},
+                        {"allow", {"ok.example"}},
+                        {"block", {"bad.example"}}}));
 
   const auto config = installedConfig("wg0");
   ASSERT_TRUE(config);
@@ -306,9 +313,9 @@ TEST_F(PlaneWorld, ConfigsAreKeyedAndStrippedOfHooksBeforeInstalling) {
     EXPECT_EQ(config->find("PreDown"), std::string::npos) << c.nextConfig;
     EXPECT_DOUBLE_EQ(heldFor("t-one"), Plane::installedHold) << c.nextConfig;
     if (c.hooks)
-      EXPECT_EQ(errors, std::vector<std::string>{"bramblecot: hook lines were left out of a purchased config: t-one\n"});
-    else
-      EXPECT_TRUE(errors.empty()) << c.nextConfig;
+      EXPECT_EQ(errors,
+                std::vector<std::string>{"bramblecot: hook lines were left out of a purchased config: t-one\n"});
+    else EXPECT_TRUE(errors.empty()) << c.nextConfig;
   }
 }
 
@@ -350,8 +357,8 @@ TEST_F(PlaneWorld, AnIssueAnswerNestedWithoutEndIsRefusedAndHeld) {
 }
 
 TEST_F(PlaneWorld, NotFoundMovesToTheNextAccountWhichBecomesTheOwner) {
-  const Json awaitingTwo =
-      Json::array({{{"name", "wg0"}, {"awaiting_config", true}, {"issued", issuedRecord("t-two")}}});
+  const Json awaitingTwo = Json::array(
+      {{{"name", "wg0"}, {"awaiting_config", true}, {"issued", issuedRecord("t-two")}}});
   start(Json::array(), Json::array({planeTunnel("t-two", {"10.71.0.1/32", "10.71.0.2/32", "10.71.0.3/32"})}),
         awaitingTwo, {first, second});
   daemon->control(R"(clashes [{"range":"10.71.0.0/24","against":"wg9","kind":"range_shared"}])");
@@ -414,9 +421,9 @@ TEST_F(PlaneWorld, OnlyAwaitingTunnelsWithARecordAreFetched) {
 }
 
 TEST_F(PlaneWorld, TwoAwaitingTunnelsWithoutSessionCostOnePresencePrompt) {
-  const Json daemonTunnels =
-      Json::array({{{"name", "wg0"}, {"awaiting_config", true}, {"issued", issuedRecord("t-one")}},
-                   {{"name", "wg1"}, {"awaiting_config", true}, {"issued", issuedRecord("t-two")}}});
+  const Json daemonTunnels = Json::array(
+      {{{"name", "wg0"}, {"awaiting_config", true}, {"issued", issuedRecord("t-one")}},
+       {{"name", "wg1"}, {"awaiting_config", true}, {"issued", issuedRecord("t-two")}}});
   start(Json::array({planeTunnel("t-one", {"10.70.0.1/32"}), planeTunnel("t-two", {"10.72.0.1/32"})}), Json::array(),
         daemonTunnels, {first});
   answerAndWait({awaiting("wg0", "t-one"), awaiting("wg1", "t-two")});
@@ -462,7 +469,8 @@ TEST_F(PlaneWorld, SyncWithoutTheKeyAsksToConfirm) {
   EXPECT_EQ(purchased().synced(), Synced::failed(Missed::key()));
   EXPECT_EQ(purchased().synced()->words(), "Couldn\u2019t confirm it\u2019s you. Try again, and confirm when asked.");
   EXPECT_TRUE(plane->requests().empty());
-  EXPECT_EQ(logged, std::vector<std::string>{"sync purchased tunnels: signing in: the account's key could not be read"});
+  EXPECT_EQ(logged,
+            std::vector<std::string>{"sync purchased tunnels: signing in: the account's key could not be read"});
 }
 
 TEST_F(PlaneWorld, SyncOfKnownRecordsOrRefusedListings) {
@@ -474,7 +482,8 @@ TEST_F(PlaneWorld, SyncOfKnownRecordsOrRefusedListings) {
   };
   const Case cases[] = {
       {nullptr, Synced::nothingNew(), nullptr},
-      {"status /api/tunnels 500", Synced::failed(Missed::refused(500)), "sync purchased tunnels: the plane answered 500"},
+      {"status /api/tunnels 500", Synced::failed(Missed::refused(500)),
+       "sync purchased tunnels: the plane answered 500"},
       {"malformed /api/tunnels", Synced::failed(Missed::unreadable()),
        "sync purchased tunnels: the answer could not be read"},
       {"nested /api/tunnels 200000", Synced::failed(Missed::unreadable()),

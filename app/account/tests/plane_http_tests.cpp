@@ -76,8 +76,8 @@ TEST_F(PlaneHttpTest, ErrorStatusesAreAnswersWithTheirBodies) {
 
 TEST_F(PlaneHttpTest, JsonBodyGoesWithItsContentType) {
   PlaneHttp http(trusted);
-  const Outcome outcome =
-      sent(http, post(plane.origin() + "/api/auth/answer", R"({"challenge":"00","signature":"11"})"));
+  const Outcome outcome = sent(http,
+                               post(plane.origin() + "/api/auth/answer", R"({"challenge":"00","signature":"11"})"));
   ASSERT_TRUE(outcome.answered);
   EXPECT_EQ(outcome.answered->status, 401) << "an unknown challenge";
   const auto log = plane.requests();
@@ -95,9 +95,12 @@ TEST_F(PlaneHttpTest, NothingComesBackWithoutAnHttpStatus) {
   };
   harness::PlaneProcess other;  // its CA vouches for nothing of `plane`
   const Case cases[] = {
-      {"a certificate from another CA", {plane.origin(), other.caPath().native()}, plane.origin() + "/api/auth/challenge"},
+      {"a certificate from another CA",
+       {plane.origin(), other.caPath().native()},
+       plane.origin() + "/api/auth/challenge"},
       {"the system's trust store", {plane.origin(), std::nullopt}, plane.origin() + "/api/auth/challenge"},
-      {"a trust file that holds no certificate", {plane.origin(), "/nonexistent/ca.pem"},
+      {"a trust file that holds no certificate",
+       {plane.origin(), "/nonexistent/ca.pem"},
        plane.origin() + "/api/auth/challenge"},
       {"no address", trusted, "https://"},
       {"not an address", trusted, "::not a url::"},

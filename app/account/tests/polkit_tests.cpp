@@ -127,8 +127,9 @@ class PolkitKeys {
     const seams::Executor post = [](seams::Job job) {
       QMetaObject::invokeMethod(qApp, std::move(job), Qt::QueuedConnection);
     };
-    keys = std::make_unique<Keys>(nullptr, std::make_unique<MemoryStore>(shelf), post,
-                                  [this](std::string_view line) { errors.emplace_back(line); }, std::move(parts));
+    keys = std::make_unique<Keys>(
+        nullptr, std::make_unique<MemoryStore>(shelf), post,
+        [this](std::string_view line) { errors.emplace_back(line); }, std::move(parts));
   }
   void read() {
     keys->accountKey("A", "show the code", [this](std::optional<SecretText> read) {
@@ -312,7 +313,8 @@ TEST(PolkitAuthority, ClosingThePromptCancelsTheCheckAndTheReadGivesNone) {
   const seams::Executor post = [](seams::Job job) {
     QMetaObject::invokeMethod(qApp, std::move(job), Qt::QueuedConnection);
   };
-  Keys keys(nullptr, std::make_unique<MemoryStore>(shelf), post, [](std::string_view) {}, std::move(parts));
+  Keys keys(
+      nullptr, std::make_unique<MemoryStore>(shelf), post, [](std::string_view) {}, std::move(parts));
   bool answered = false;
   std::optional<std::string> key;
   keys.accountKey("A", "show the code", [&](std::optional<SecretText> read) {

@@ -80,8 +80,9 @@ class PresenceTest : public ::testing::Test {
     parts.timeline = &clock;
     parts.active = [this] { return active; };
     parts.activate = [this] { ++activated; };
-    keys = std::make_unique<Keys>(nullptr, std::make_unique<MemoryStore>(shelf), queue.executor(),
-                                  [this](std::string_view line) { errors.emplace_back(line); }, std::move(parts));
+    keys = std::make_unique<Keys>(
+        nullptr, std::make_unique<MemoryStore>(shelf), queue.executor(),
+        [this](std::string_view line) { errors.emplace_back(line); }, std::move(parts));
     ASSERT_TRUE(queue.runUntil([&] { return keys->accountsKnown(); }));
   }
 
@@ -98,8 +99,7 @@ class PresenceTest : public ::testing::Test {
   // Runs the model's queue until the answer came or a prompt waits on the
   // slot timer or the authority.
   void settle(const std::shared_ptr<Answer>& answer) {
-    ASSERT_TRUE(queue.runUntil(
-        [&] { return answer->came || clock.pending() > 0 || !authority->checks.empty(); }));
+    ASSERT_TRUE(queue.runUntil([&] { return answer->came || clock.pending() > 0 || !authority->checks.empty(); }));
   }
   // Runs both slot waits; the check is then with the authority.
   void throughSlots() {
@@ -289,7 +289,8 @@ TEST_F(PresenceTest, EachRefusalIsToldOnceNotOnEveryRetry) {
   // is said again.
   clock.advance(Keys::presenceReuse + 1);
   check(Verdict::failed, "polkit answered org.example.Error");
-  EXPECT_EQ(errors, (std::vector<std::string>{Keys::refusedLine, Keys::noAgentLine, failed, Keys::refusedLine, failed}));
+  EXPECT_EQ(errors,
+            (std::vector<std::string>{Keys::refusedLine, Keys::noAgentLine, failed, Keys::refusedLine, failed}));
 }
 
 TEST_F(PresenceTest, AGrantedContextWhoseReadFailsIsDropped) {

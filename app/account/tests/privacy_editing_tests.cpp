@@ -50,8 +50,8 @@ struct Panel {
           stored = state;
           return std::nullopt;
         },
-        std::move(runningAs), PrivacyEditor::Hush{[this] { return hushed; }, [this] { hushed = true; }}, &window,
-        clock, Motion::Access{.reduceMotion = false, .reduceTransparency = false});
+        std::move(runningAs), PrivacyEditor::Hush{[this] { return hushed; }, [this] { hushed = true; }}, &window, clock,
+        Motion::Access{.reduceMotion = false, .reduceTransparency = false});
     column->addWidget(editing);
     window.resize(480, 900);
     window.show();
@@ -215,8 +215,7 @@ TEST_F(PrivacyEditingTest, TheNotesAndTheirDismissals) {
   ASSERT_TRUE(dismissOf(panel.editing->pendingNote()));
   // Each note fades out over the notes' ease, laid out until it has gone.
   for (QWidget* note : {panel.editing->pendingNote(), panel.editing->costNote()}) {
-    const Fade& fade = note == panel.editing->pendingNote() ? panel.editing->pendingFade()
-                                                            : panel.editing->costFade();
+    const Fade& fade = note == panel.editing->pendingNote() ? panel.editing->pendingFade() : panel.editing->costFade();
     dismissOf(note)->click();
     EXPECT_FALSE(fade.present());
     panel.clock.advance(PrivacyEditor::notesEase / 2);

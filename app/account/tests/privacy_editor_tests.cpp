@@ -57,7 +57,9 @@ TEST(PrivacyEditorLines, TheSplittingTable) {
       {"only blank lines", " \n\t\n\r\n", {}},
       {"repeats kept", "a.example\na.example", {"a.example", "a.example"}},
       {"every line break",
-       "a\rb\vc\fd\xC2\x85" "e\xE2\x80\xA8" "f\xE2\x80\xA9g",
+       "a\rb\vc\fd\xC2\x85"
+       "e\xE2\x80\xA8"
+       "f\xE2\x80\xA9g",
        {"a", "b", "c", "d", "e", "f", "g"}},
       {"space separators trimmed, inner kept", "\xC2\xA0\tx y.example\xE2\x80\x83", {"x y.example"}},
       {"empty", "", {}},

@@ -43,7 +43,9 @@ TEST(PrivacyDomain, TheSyntaxTable) {
       {"a.b", true},
       {"NEWS.EXAMPLE", true},
       {"10.0.0.1", true},
-      {"b\xC3\xBC" "cher.example", false},
+      {"b\xC3\xBC"
+       "cher.example",
+       false},
       {"news_site.example", false},
       {"news example.test", false},
       {"example", false},
@@ -71,8 +73,7 @@ TEST(PrivacyRefusal, TheRefusalTable) {
       {"256 allowed", {true, {}, many(256), {}}, count},
       {"256 blocked", {true, {}, {}, many(256)}, count},
       {"256 invalid entries: the count first", {true, {}, many(256, "bad"), {}}, count},
-      {"invalid in both: allow's is reported", {true, {}, {"ok.example", "bad_a"}, {"bad_b"}},
-       "bad_a is not a domain"},
+      {"invalid in both: allow's is reported", {true, {}, {"ok.example", "bad_a"}, {"bad_b"}}, "bad_a is not a domain"},
       {"invalid in block", {true, {}, {"ok.example"}, {"x.example", "nope"}}, "nope is not a domain"},
       {"the entry as stored", {true, {}, {" News.example"}, {}}, " News.example is not a domain"},
       {"on both lists", {true, {}, {"a.example", "news.example"}, {"news.example"}}, "news.example is on both lists"},
@@ -100,8 +101,10 @@ TEST(PrivacyResolves, TheComparisonTableBothWays) {
       {"wildcard and case", {true, {}, {"*.News.example"}, {}}, {true, {}, {"news.example"}, {}}, true},
       {"block differs", {true, {}, {}, {}}, {true, {}, {}, {"news.example"}}, false},
       {"allow is not block", {true, {}, {"news.example"}, {}}, {true, {}, {}, {"news.example"}}, false},
-      {"repeats and order", {true, {}, {"b.example", "a.example", "a.example"}, {}},
-       {true, {}, {"a.example", "b.example"}, {}}, true},
+      {"repeats and order",
+       {true, {}, {"b.example", "a.example", "a.example"}, {}},
+       {true, {}, {"a.example", "b.example"}, {}},
+       true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.a.resolvesLike(c.b.privateDns, c.b.dns, c.b.allow, c.b.block), c.alike) << c.what;
@@ -169,8 +172,7 @@ TEST(PrivacyStore, StartsEmptyWhenAnyPartFailsToRead) {
       {"absent", std::nullopt},
       {"not json", std::string("{")},
       {"not an object", std::string("[]")},
-      {"one record lacks block",
-       R"({"aaa":)" + good + R"(,"bbb":{"privateDns":false,"dns":[],"allow":[]}})"},
+      {"one record lacks block", R"({"aaa":)" + good + R"(,"bbb":{"privateDns":false,"dns":[],"allow":[]}})"},
   };
   for (const Case& c : cases) {
     PrivacyStore store(c.stored, {});

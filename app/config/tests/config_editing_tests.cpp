@@ -29,8 +29,10 @@ class SheetTest : public linktest::LinkFixture {
  protected:
   SheetTest()
       : daemon(harness::readFixture("demo.json")),
-        model(queue.executor(), clock, linkTo(daemon.socketPath()),
-              std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(std::make_shared<linktest::FakeWiFi::Shared>()), clock, queue.executor())) {
+        model(
+            queue.executor(), clock, linkTo(daemon.socketPath()),
+            std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(std::make_shared<linktest::FakeWiFi::Shared>()),
+                                   clock, queue.executor())) {
     model.start();
     queue.runUntil([&] { return clock.pending() == 1; });
   }
@@ -57,7 +59,8 @@ class SheetTest : public linktest::LinkFixture {
 
   // What the daemon holds now, asked on a connection of its own.
   QString stored(const std::string& command, const std::string& name) {
-    const auto reply = nlohmann::json::parse(daemon.request(R"({"command":")" + command + R"(","tunnel":")" + name + "\"}"));
+    const auto reply = nlohmann::json::parse(
+        daemon.request(R"({"command":")" + command + R"(","tunnel":")" + name + "\"}"));
     const std::string key = command == "read_hooks" ? "hooks" : "config";
     return QString::fromStdString(reply.value(key, std::string("<") + reply.dump() + ">"));
   }
@@ -226,7 +229,9 @@ TEST_F(SheetTest, OnlyTheRowsNameMovedCommitsTheNameAndWritesNothing) {
   bool moved = true;
   int kept = 0;
   std::vector<std::string> order;
-  auto sheet = open("wg0", {{}, [&] { return moved; }, [&] {
+  auto sheet = open("wg0", {{},
+                            [&] { return moved; },
+                            [&] {
                               ++kept;
                               order.push_back("keep");
                               moved = false;
@@ -292,9 +297,9 @@ TEST_F(SheetTest, SwitchingAHookOffAndOnLeavesTheSheetSaved) {
     bool unsaved;
   };
   const Step steps[] = {
-      {1, false, true}, {1, true, false},  // the mixed key
-      {0, false, true}, {0, true, false},  // a plain one
-      {3, true, false}, {3, false, false}, // an empty one: its text does not change
+      {1, false, true}, {1, true, false},   // the mixed key
+      {0, false, true}, {0, true, false},   // a plain one
+      {3, true, false}, {3, false, false},  // an empty one: its text does not change
   };
   for (const Step& step : steps) {
     sheet->setArmed(step.index, step.armed);

@@ -35,7 +35,9 @@ struct Files {
 
   ConfigEditing::Store store() {
     ConfigEditing::Store s;
-    s.config = [this](bool remote, std::function<void(Text)> done) { done((remote ? this->remote : local).toStdString()); };
+    s.config = [this](bool remote, std::function<void(Text)> done) {
+      done((remote ? this->remote : local).toStdString());
+    };
     s.writeConfig = [this](std::string text, bool, std::function<void(ConfigEditing::Store::Written)> done) {
       written.push_back(text);
       done(std::nullopt);
@@ -170,7 +172,7 @@ TEST(ConfigEditingView, RefusalCardShowsTheWordsAndItsDismissClearsThem) {
   view.model().save();
   ASSERT_TRUE(view.refusalCard());
   EXPECT_EQ(view.refusalCard()->words(), "no room");
-  QTest::mouseClick(view.refusalCard()->closeButton(), Qt::LeftButton,  {},
+  QTest::mouseClick(view.refusalCard()->closeButton(), Qt::LeftButton, {},
                     view.refusalCard()->closeButton()->rect().center());
   EXPECT_FALSE(view.model().refused());
   EXPECT_FALSE(view.refusalCard());

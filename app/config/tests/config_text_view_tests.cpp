@@ -95,8 +95,9 @@ bool clipboardHoldsLine() {
 
 void setClipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
-const QString everyBreak = u"[Interface]\r\nAddress = 10.0.0.2/32\rDNS\u00A0=\u00A01.1.1.1\u0085"
-                           u"MTU = 1420\u2028PostUp = a\u000Bb\tc\u2029Table = off\u000C\n\n"_qs;
+const QString everyBreak =
+    u"[Interface]\r\nAddress = 10.0.0.2/32\rDNS\u00A0=\u00A01.1.1.1\u0085"
+    u"MTU = 1420\u2028PostUp = a\u000Bb\tc\u2029Table = off\u000C\n\n"_qs;
 
 TEST(ConfigTextView, LoadsAndReadsBackEveryBreakByteForByte) {
   Window w(everyBreak, everyBreak);
@@ -253,8 +254,9 @@ TEST(ConfigTextView, APastePastItsBoundIsRefusedWhole) {
 // Colours are worked out only where an edit reaches, so after any edit
 // every block must look as it does in an editor freshly given the text.
 TEST(ConfigTextView, ColoursAfterEditsAreThoseOfAFreshLoad) {
-  const QString text = "[Interface]\nPublicKey = a\nAddress = 10.0.0.2/32\n[Foo]\nA = {x}\n[Bar]\n"
-                       "[foo]\nSaveConfig = true\n[Peer]\nPublicKey = b\nPostUp = sudo x\n";
+  const QString text =
+      "[Interface]\nPublicKey = a\nAddress = 10.0.0.2/32\n[Foo]\nA = {x}\n[Bar]\n"
+      "[foo]\nSaveConfig = true\n[Peer]\nPublicKey = b\nPostUp = sudo x\n";
   struct Case {
     const char* what;
     int from, to;  // document positions replaced
@@ -424,7 +426,8 @@ bool inked(ConfigTextView& view, const QRect& area) {
   QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  if (qEnvironmentVariableIsSet("CONFIG_TEST_PICTURES")) image.save(qEnvironmentVariable("CONFIG_TEST_PICTURES") + "/inked.png");
+  if (qEnvironmentVariableIsSet("CONFIG_TEST_PICTURES"))
+    image.save(qEnvironmentVariable("CONFIG_TEST_PICTURES") + "/inked.png");
   for (int y = area.top(); y <= area.bottom(); ++y) {
     for (int x = area.left(); x <= area.right(); ++x) {
       if (qAlpha(image.pixel(x, y)) != 0) return true;

@@ -43,8 +43,7 @@ TEST(EditorText, LoadKeepsEveryTerminator) {
   const QString text = u"a\r\nb\rc\nd\u2029e\u2028f\u0085g\u000Bh\u000C\u00A0\t\r\n"_qs;
   const EditorText editor = loaded(text);
   EXPECT_EQ(editor.text(), text);
-  EXPECT_EQ(EditorText::terminators(text),
-            (std::vector<QString>{"\r\n", "\r", "\n", QString(QChar(0x2029)), "\r\n"}));
+  EXPECT_EQ(EditorText::terminators(text), (std::vector<QString>{"\r\n", "\r", "\n", QString(QChar(0x2029)), "\r\n"}));
 }
 
 struct ChangeCase {
@@ -68,9 +67,20 @@ TEST(EditorText, ChangesRebuildTheExactText) {
       {"pasted breaks take the pasted terminators", "ab", 1, 0, "1" + b + "2" + b, {"\r\n", "\r"}, "a1\r\n2\rb"},
       {"a count that does not match falls back to line feeds", "ab", 1, 0, "1" + b, {"\r\n", "\r"}, "a1\nb"},
       {"replacing a selection across lines", "a\r\nb\u2029c", 0, 4, "z", {}, "zc"},
-      {"text moved across its own breaks keeps their terminators", "ab\r\ncd\r\nef", 0, 8, "b" + b + "cd" + b + "aef",
-       {}, "b\r\ncd\r\naef"},
-      {"a replaced stretch keeps its terminators, then line feeds", "a\rb", 0, 3, "x" + b + "y" + b + "z", {}, "x\ry\nz"},
+      {"text moved across its own breaks keeps their terminators",
+       "ab\r\ncd\r\nef",
+       0,
+       8,
+       "b" + b + "cd" + b + "aef",
+       {},
+       "b\r\ncd\r\naef"},
+      {"a replaced stretch keeps its terminators, then line feeds",
+       "a\rb",
+       0,
+       3,
+       "x" + b + "y" + b + "z",
+       {},
+       "x\ry\nz"},
   };
   for (const auto& c : cases) {
     EditorText editor = loaded(c.before);
@@ -161,9 +171,9 @@ TEST(TextUndo, StepsBreakOnMovesAndOtherEdits) {
   TextUndo undo;
   undo.edited({"", 0, 0}, 0, 1);
   undo.breakTyping();
-  undo.edited({"a", 1, 1}, 1, 1);  // typed after a move: a step of its own
+  undo.edited({"a", 1, 1}, 1, 1);              // typed after a move: a step of its own
   undo.edited({"ab", 2, 2}, 0, std::nullopt);  // a cut
-  undo.edited({"b", 0, 0}, 5, 1);  // typed somewhere else
+  undo.edited({"b", 0, 0}, 5, 1);              // typed somewhere else
   EXPECT_EQ(undo.undo({"bx", 1, 1})->text, "b");
   EXPECT_EQ(undo.undo({"b", 0, 0})->text, "ab");
   EXPECT_EQ(undo.undo({"ab", 0, 0})->text, "a");
@@ -347,7 +357,8 @@ TEST(BlockInks, HookModeMarksSudoLinesAlone) {
   inks.load(3, bodiesOf(blocks));
   EXPECT_TRUE(inks.spans(0).empty());
   // A line ended by U+2028 keeps it in its body, as Syntax::lines has it.
-  EXPECT_EQ(inks.spans(1), (std::vector<Syntax::Span>{{{0, 13}, Syntax::Ink::sudo()}, {{13, 11}, Syntax::Ink::sudo()}}));
+  EXPECT_EQ(inks.spans(1),
+            (std::vector<Syntax::Span>{{{0, 13}, Syntax::Ink::sudo()}, {{13, 11}, Syntax::Ink::sudo()}}));
   EXPECT_EQ(inks.spans(2), (std::vector<Syntax::Span>{{{0, 6}, Syntax::Ink::sudo()}}));
   std::vector<QString> edited{"[Peer]", "PostUp = sudo x", "# sudo"};
   EXPECT_EQ(inks.edited(1, 1, 1, bodiesOf(edited)), 2);

@@ -18,7 +18,8 @@ inline constexpr const char* otherAccount = "ZYXWVTSRQPNMKJHGFEDCBA9876543210";
 inline std::vector<std::uint8_t> keyOf(std::uint8_t fill) { return std::vector<std::uint8_t>(32, fill); }
 
 // A config with its identity line and name.
-inline std::string configText(const std::string& id, const std::string& name = "Office", const std::string& extra = "") {
+inline std::string configText(const std::string& id, const std::string& name = "Office",
+                              const std::string& extra = "") {
   return "[Interface]\n# Id = " + id + "\n# Name = " + name + "\n" + extra +
          "PrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\nAddress = 10.0.0.2/32\n\n[Peer]\n"
          "PublicKey = xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=\nAllowedIPs = 10.0.0.0/24\n";
@@ -26,7 +27,7 @@ inline std::string configText(const std::string& id, const std::string& name = "
 
 // The link sealed for `forAccount` under `key`.
 inline std::string linkText(const std::string& text, const std::string& forAccount = account,
-                     const std::vector<std::uint8_t>& key = keyOf(7)) {
+                            const std::vector<std::uint8_t>& key = keyOf(7)) {
   const auto sealing = Seal::key(key);
   const auto sealed = Seal::seal(*sealing, forAccount, text);
   return std::string(ImportLink::scheme) + "/" + forAccount + "/" + *sealed;

@@ -74,8 +74,7 @@ TEST_F(Sheet, TheGuidanceKeepsTheEndpointPlaceholderWhole) {
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
       line.setLineWidth(width);
-      const QString shown =
-          guidance->text().mid(line.textStart(), line.textLength()).remove(QChar(0x2060)).trimmed();
+      const QString shown = guidance->text().mid(line.textStart(), line.textLength()).remove(QChar(0x2060)).trimmed();
       EXPECT_FALSE(shown.endsWith(QStringLiteral("{remote_ip/"))) << width;
     }
     layout.endLayout();
@@ -109,7 +108,7 @@ TEST_F(Sheet, AnEmptyPasteboardRefusesOnTheCardForFiveSeconds) {
 TEST_F(Sheet, WhileSomethingIsHeldTheScanCardIsDimmedAndDead) {
   store.file = *TunnelConfig::read(configText("FILE", "From disk"));
   body->hide();
-  body->show();  // appearing takes the file
+  body->show();                                  // appearing takes the file
   timeline.advance(ImportBody::transitionEase);  // the swap's fade is over
   EXPECT_TRUE(body->readCard()->isVisibleTo(body.get()));
   EXPECT_EQ(body->scanCard()->look().opacity, 0.45);

@@ -33,7 +33,8 @@ const char* const oneTunnel = R"({
 
 const std::string sharedConfig =
     "[Interface]\n# Id = SHAREDCONFIGID\n# Name = Office\nPrivateKey = 6Hx9UJy0lm0800H+TJC8Ne5h126AYdk2eSJ1WCAiVmU=\n"
-    "Address = 10.0.0.2/32\n\n[Peer]\nPublicKey = F9lIZ+rFBcA59Ix9EqUZtlcvKi/7X5ZUQ+8qUlWdBgY=\nAllowedIPs = 10.7.0.0/16\n";
+    "Address = 10.0.0.2/32\n\n[Peer]\nPublicKey = F9lIZ+rFBcA59Ix9EqUZtlcvKi/7X5ZUQ+8qUlWdBgY=\nAllowedIPs = "
+    "10.7.0.0/16\n";
 
 class ImportEndToEnd : public linktest::LinkFixture {
  protected:

@@ -249,8 +249,8 @@ TEST_F(Panel, APasteRefusalStaysFiveSecondsFromEachNewValue) {
   const struct {
     std::optional<std::string> board;
     std::string refused;
-  } cases[] = {{std::nullopt, "Nothing to paste"}, {" \n\t", "Nothing to paste"},
-               {"hello", "That is not a tunnel link"}};
+  } cases[] = {
+      {std::nullopt, "Nothing to paste"}, {" \n\t", "Nothing to paste"}, {"hello", "That is not a tunnel link"}};
   for (const auto& c : cases) {
     board = c.board;
     model->takePasted();

@@ -388,7 +388,8 @@ int main(int argc, char** argv) {
                         : std::strcmp(argv[4], "unannounced") == 0 ? XClipboardOwner::Manner::unannounced
                         : std::strcmp(argv[4], "held") == 0        ? XClipboardOwner::Manner::held
                                                                    : XClipboardOwner::Manner::plain;
-    return XClipboardOwner::ownWithXcb(XClipboardOwner::configText(std::atoll(argv[2])), std::size_t(std::atoll(argv[3])), manner);
+    return XClipboardOwner::ownWithXcb(XClipboardOwner::configText(std::atoll(argv[2])),
+                                       std::size_t(std::atoll(argv[3])), manner);
   }
   ::testing::InitGoogleTest(&argc, argv);
   XClipboardOwner::Server server(BRAMBLECOT_XVFB);

@@ -13,8 +13,8 @@ namespace Syntax {
 void PrintTo(const Range& r, std::ostream* os) { *os << "(" << r.location << ", " << r.length << ")"; }
 
 void PrintTo(const Span& s, std::ostream* os) {
-  static const char* const kinds[] = {"section", "dead", "clash", "comment", "key",
-                                      "value", "reference", "sudo", "placeholder"};
+  static const char* const kinds[] = {"section", "dead",      "clash", "comment",    "key",
+                                      "value",   "reference", "sudo",  "placeholder"};
   *os << kinds[int(s.ink.kind)];
   if (s.ink.kind == Ink::Kind::section) *os << " " << s.ink.slot;
   if (!s.ink.text.isEmpty()) *os << " \"" << s.ink.text.toStdString() << "\"";
@@ -84,12 +84,16 @@ TEST(SyntaxSpans, Shapes) {
       {"commented section", u"# [Peer]", {at(0, 8, Ink::comment())}},
       {"section slots",
        u"[Interface]\n[Peer]\n[Foo]\n[BAR]\n[foo]",
-       {at(0, 11, Ink::section(0)), at(12, 6, Ink::section(1)), at(19, 5, Ink::section(2)),
-        at(25, 5, Ink::section(3)), at(31, 5, Ink::section(2))}},
+       {at(0, 11, Ink::section(0)), at(12, 6, Ink::section(1)), at(19, 5, Ink::section(2)), at(25, 5, Ink::section(3)),
+        at(31, 5, Ink::section(2))}},
       {"spaced interface header", u"[ interface ]", {at(0, 13, Ink::section(0))}},
       {"interface header with a comment is a section of its own", u"[Interface] # x", {at(0, 15, Ink::section(2))}},
-      {"interface PublicKey", u"[Interface]\nPublicKey = abc", {at(0, 11, Ink::section(0)), at(12, 15, Ink::reference())}},
-      {"interface publickey unspaced", u"[Interface]\npublickey=abc", {at(0, 11, Ink::section(0)), at(12, 13, Ink::reference())}},
+      {"interface PublicKey",
+       u"[Interface]\nPublicKey = abc",
+       {at(0, 11, Ink::section(0)), at(12, 15, Ink::reference())}},
+      {"interface publickey unspaced",
+       u"[Interface]\npublickey=abc",
+       {at(0, 11, Ink::section(0)), at(12, 13, Ink::reference())}},
       {"peer PublicKey",
        u"[Peer]\nPublicKey = abc",
        {at(0, 6, Ink::section(1)), at(7, 9, Ink::key()), at(19, 3, Ink::value())}},
@@ -99,7 +103,9 @@ TEST(SyntaxSpans, Shapes) {
        {at(0, 11, Ink::section(0)), at(12, 6, Ink::section(1)), at(19, 9, Ink::key()), at(31, 3, Ink::value())}},
       {"SaveConfig", u"SaveConfig = true", {at(0, 17, Ink::dead("SaveConfig"))}},
       {"table in lower case", u"table = off", {at(0, 11, Ink::dead("Table"))}},
-      {"unsupported key in a peer", u"[Peer]\nSaveConfig = true", {at(0, 6, Ink::section(1)), at(7, 17, Ink::dead("SaveConfig"))}},
+      {"unsupported key in a peer",
+       u"[Peer]\nSaveConfig = true",
+       {at(0, 6, Ink::section(1)), at(7, 17, Ink::dead("SaveConfig"))}},
       {"placeholder",
        u"Endpoint = {x}:51820",
        {at(0, 8, Ink::key()), at(11, 9, Ink::value()), at(11, 3, Ink::placeholder())}},
@@ -107,9 +113,7 @@ TEST(SyntaxSpans, Shapes) {
       {"only the first brace pair",
        u"Endpoint = {a}:{b}",
        {at(0, 8, Ink::key()), at(11, 7, Ink::value()), at(11, 3, Ink::placeholder())}},
-      {"sudo hook",
-       u"PostUp = sudo -n true",
-       {at(0, 6, Ink::key()), at(9, 12, Ink::value()), at(0, 21, Ink::sudo())}},
+      {"sudo hook", u"PostUp = sudo -n true", {at(0, 6, Ink::key()), at(9, 12, Ink::value()), at(0, 21, Ink::sudo())}},
       {"sudo hook in a peer",
        u"[Peer]\npreup = sudo x",
        {at(0, 6, Ink::section(1)), at(7, 5, Ink::key()), at(15, 6, Ink::value()), at(7, 14, Ink::sudo())}},
@@ -202,7 +206,8 @@ TEST(SyntaxClashLine, FirstValueHoldingTheRange) {
 
 TEST(SyntaxMarked, ClashSpansFollowInClashOrder) {
   const QString config = u"Address = 10.0.0.2/32\nDNS = 10.0.0.1"_qs;
-  const std::vector<Clash> clashes = {{"10.0.0.1", "second line"}, {"192.168.1.1", "nowhere"}, {"10.0.0.2", "first line"}};
+  const std::vector<Clash> clashes = {
+      {"10.0.0.1", "second line"}, {"192.168.1.1", "nowhere"}, {"10.0.0.2", "first line"}};
   std::vector<Span> want = spans(config);
   want.push_back(at(22, 14, Ink::clash("second line")));
   want.push_back(at(0, 21, Ink::clash("first line")));
@@ -346,12 +351,35 @@ TEST(SyntaxChangedLines, GeneratedTextsMatchTheFullTableDiff) {
 // Texts of config-ish pieces, odd breaks, spaces and lone or paired
 // surrogates: whatever comes in, every range stays inside the text.
 TEST(SyntaxGenerated, RangesStayInsideAnyText) {
-  const std::vector<QString> pieces = {
-      "[", "]", "Interface", "Peer", "=", "{", "}", "#", ";", "PublicKey", "PostUp", "sudo", "SaveConfig",
-      " ", "\t", "\n", "\r", "\r\n", "x", "10.0.0.1/32",
-      QString(QChar(0x00A0)), QString(QChar(0x0085)), QString(QChar(0x2028)), QString(QChar(0x2029)),
-      QString(QChar(0x3000)), QString(QChar(0x000B)), QString(QChar(0xD83D)), QString(QChar(0xDE00)),
-      u"\U0001F600"_qs};
+  const std::vector<QString> pieces = {"[",
+                                       "]",
+                                       "Interface",
+                                       "Peer",
+                                       "=",
+                                       "{",
+                                       "}",
+                                       "#",
+                                       ";",
+                                       "PublicKey",
+                                       "PostUp",
+                                       "sudo",
+                                       "SaveConfig",
+                                       " ",
+                                       "\t",
+                                       "\n",
+                                       "\r",
+                                       "\r\n",
+                                       "x",
+                                       "10.0.0.1/32",
+                                       QString(QChar(0x00A0)),
+                                       QString(QChar(0x0085)),
+                                       QString(QChar(0x2028)),
+                                       QString(QChar(0x2029)),
+                                       QString(QChar(0x3000)),
+                                       QString(QChar(0x000B)),
+                                       QString(QChar(0xD83D)),
+                                       QString(QChar(0xDE00)),
+                                       u"\U0001F600"_qs};
   unsigned seed = 99;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -399,10 +427,14 @@ struct HookReadCase {
 
 TEST(SyntaxHooks, Reading) {
   const std::vector<HookReadCase> cases = {
-      {"armed, disarmed and mixed", u"PreUp = a\n# PostUp = b\npostup = c", {{"a", "b\nc", "", ""}, {true, true, false, false}}},
+      {"armed, disarmed and mixed",
+       u"PreUp = a\n# PostUp = b\npostup = c",
+       {{"a", "b\nc", "", ""}, {true, true, false, false}}},
       {"commented key without a command", u"# PreUp =", {}},
       {"doubled hash reads as another key", u"##PreUp = a", {}},
-      {"other keys and sections are dropped", u"[Peer]\nDNS = x\n\nPostDown = d", {{"", "", "", "d"}, {false, false, false, true}}},
+      {"other keys and sections are dropped",
+       u"[Peer]\nDNS = x\n\nPostDown = d",
+       {{"", "", "", "d"}, {false, false, false, true}}},
       {"CR LF lines", u"PreUp = a\r\nPreDown = b\r\n", {{"a", "", "b", ""}, {true, false, true, false}}},
       {"spaces around the key", u"  #  PreDown  =  b  ", {{"", "", "b", ""}, {}}},
   };

@@ -14,8 +14,7 @@ namespace passphrasetest {
 inline const std::string validPhrase =
     "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
 
-inline const char* const fixedPhrase =
-    "legal winner thank year wave sausage worth useful legal winner thank yellow";
+inline const char* const fixedPhrase = "legal winner thank year wave sausage worth useful legal winner thank yellow";
 // The fixed pair asked back: word 3 ("thank") and word 8 ("useful").
 inline constexpr int askedFirst = 2;
 inline constexpr int askedSecond = 7;

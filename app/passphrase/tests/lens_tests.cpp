@@ -44,9 +44,7 @@ using looptest::spinUntil;
 // One application for the whole program, made before the first test.
 class Application final : public ::testing::Environment {
  public:
-  void SetUp() override {
-    looptest::testApp();
-  }
+  void SetUp() override { looptest::testApp(); }
 };
 [[maybe_unused]] ::testing::Environment* const application = ::testing::AddGlobalTestEnvironment(new Application);
 
@@ -81,12 +79,11 @@ class FakeCameras final : public CameraSystem {
 
 std::unique_ptr<Lens> lens(CameraSystem& cameras, std::function<void()> back = {},
                            std::vector<std::string>* read = nullptr) {
-  return std::make_unique<Lens>(
-      [](std::string_view text) { return text.starts_with("WANT"); },
-      [read](std::string_view text) {
-        if (read) read->emplace_back(text);
-      },
-      [](std::string_view) { return std::nullopt; }, std::move(back), nullptr, &cameras);
+  return std::make_unique<Lens>([](std::string_view text) { return text.starts_with("WANT"); },
+                                [read](std::string_view text) {
+                                  if (read) read->emplace_back(text);
+                                },
+                                [](std::string_view) { return std::nullopt; }, std::move(back), nullptr, &cameras);
 }
 
 TEST(Lens, WithoutACameraOnThisMachineSaysSoWithBackWhenGiven) {
@@ -261,9 +258,9 @@ QVideoFrame handBuilt(QVideoFrameFormat::PixelFormat format) {
 TEST(GreyFrames, LumaComesStraightFromTheCamerasFormats) {
   using F = QVideoFrameFormat;
   const std::vector<std::uint8_t> expected{10, 20, 30, 40, 50, 60, 70, 80};
-  for (const auto format : {F::Format_Y8, F::Format_NV12, F::Format_NV21, F::Format_YUV420P, F::Format_YV12,
-                            F::Format_YUV422P, F::Format_YUYV, F::Format_UYVY, F::Format_AYUV, F::Format_Y16,
-                            F::Format_P010}) {
+  for (const auto format :
+       {F::Format_Y8, F::Format_NV12, F::Format_NV21, F::Format_YUV420P, F::Format_YV12, F::Format_YUV422P,
+        F::Format_YUYV, F::Format_UYVY, F::Format_AYUV, F::Format_Y16, F::Format_P010}) {
     const QVideoFrame frame = handBuilt(format);
     ASSERT_TRUE(frame.isValid()) << F::pixelFormatToString(format).toStdString();
     const auto grey = GreyFrames::of(frame);
@@ -311,8 +308,7 @@ std::string accountLink() {
   return std::string(buffer, std::size_t(std::max(length, 0)));
 }
 
-const std::string twelveWords =
-    "legal winner thank year wave sausage worth useful legal winner thank yellow";
+const std::string twelveWords = "legal winner thank year wave sausage worth useful legal winner thank yellow";
 const std::string importLink =
     "BRAMBLECOT://IMPORT/V2/0123456789ABCDEFGHJKMNPQRS/"
     "8F3K2M9Q4V7X1Z5B6N0C8D2E4F6G8H0J2K4M6N8P0Q2R4S6T8V0W2X4Y6Z8A0B2C4D6E8F0G2H4J6K8M0N2P4Q6R8S0T";

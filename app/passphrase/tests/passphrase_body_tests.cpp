@@ -625,9 +625,9 @@ TEST_F(PassphraseScreen, ANewUserPastesTwelveWordsThenALink) {
     host.board.write(QString::fromStdString(link), false);
     host.click(host.body->pasteCard()->row());
     EXPECT_EQ(host.body->pasteCard()->row()->title()->text(), "Link confirmed");
-    EXPECT_EQ(host.body->pasteCard()->row()->note()->text(),
-              QString::fromStdString(id.substr(0, 5)) + "…" + QString::fromStdString(id.substr(27)) +
-                  " is ready to keep on this Mac.");
+    EXPECT_EQ(host.body->pasteCard()->row()->note()->text(), QString::fromStdString(id.substr(0, 5)) + "…" +
+                                                                 QString::fromStdString(id.substr(27)) +
+                                                                 " is ready to keep on this Mac.");
     EXPECT_EQ(host.body->grid()->field(0)->text(), "") << "a link leaves the boxes alone";
     EXPECT_FALSE(host.body->scanCard()->row()->isEnabled());
     host.click(host.body->add());

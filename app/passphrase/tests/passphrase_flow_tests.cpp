@@ -124,8 +124,7 @@ struct Screen {
   }
   // Confirms the two asked words with the right ones.
   void answerAsked() {
-    for (int i = 0; i < 2; ++i)
-      flow->askedChanged(i, flow->minted()[std::size_t(flow->asked()[std::size_t(i)])]);
+    for (int i = 0; i < 2; ++i) flow->askedChanged(i, flow->minted()[std::size_t(flow->asked()[std::size_t(i)])]);
   }
 };
 
@@ -305,9 +304,8 @@ TEST(PassphraseFlow, PastesAreToldApartInOrder) {
        QString::fromStdString("  ABANDON abandon   Abandon abandon abandon abandon abandon abandon abandon abandon "
                               "abandon\tabout\n"),
        split(validPhrase), true, false, std::nullopt},
-      {"eleven words are no phrase and no link",
-       QString::fromStdString(validPhrase.substr(0, validPhrase.rfind(' '))), none, false, false,
-       text("That is not a recovery passphrase link")},
+      {"eleven words are no phrase and no link", QString::fromStdString(validPhrase.substr(0, validPhrase.rfind(' '))),
+       none, false, false, text("That is not a recovery passphrase link")},
       {"a bad checksum is refused", QString::fromStdString(badChecksum), none, false, false,
        text("That is not a recovery passphrase link")},
       {"a link", QString::fromStdString(account.link), none, false, true, std::nullopt},

@@ -84,7 +84,11 @@ TEST(PassphraseLook, RowsInEachState) {
          s.flow.havePressed();
          s.flow.take();
        },
-       Rows{.paragraph = true, .scanCard = true, .pasteGroup = true, .grid = true, .failure = true,
+       Rows{.paragraph = true,
+            .scanCard = true,
+            .pasteGroup = true,
+            .grid = true,
+            .failure = true,
             .enteringButtons = true}},
   };
   for (const Case& c : cases) {
@@ -101,9 +105,10 @@ TEST(PassphraseLook, TitlesAndParagraphs) {
   EXPECT_EQ(PassphraseLook::title(Step::confirming), "New recovery passphrase");
 
   const QString mac = "this Mac";
-  const QString purchase = "In order to purchase tunnels you must first create a passphrase. Every purchased tunnel is "
-                           "attached to this passphrase. Without it, your purchases are not recoverable. Please keep "
-                           "it in a safe place, it will not be shown again.";
+  const QString purchase =
+      "In order to purchase tunnels you must first create a passphrase. Every purchased tunnel is "
+      "attached to this passphrase. Without it, your purchases are not recoverable. Please keep "
+      "it in a safe place, it will not be shown again.";
   EXPECT_EQ(PassphraseLook::paragraph(Step::choosing, false, mac), purchase);
   EXPECT_EQ(PassphraseLook::paragraph(Step::issuing, false, mac), purchase);
   EXPECT_EQ(PassphraseLook::paragraph(Step::entering, false, mac),
@@ -151,8 +156,9 @@ TEST(PassphraseLook, ThePasteCardsFourLooks) {
       {"words detected", [](LookScreen& s) { s.paste(validPhrase); }, "Passphrase detected",
        "The twelve words are in the boxes below.", "checkmark.seal.fill", Tone::accent, Tone::ink, false,
        "Passphrase detected", false},
-      {"link confirmed", [&](LookScreen& s) { s.paste(link); }, "Link confirmed", elided + " is ready to keep on this Mac.",
-       "checkmark.seal.fill", Tone::accent, Tone::ink, false, "Link confirmed", false},
+      {"link confirmed", [&](LookScreen& s) { s.paste(link); }, "Link confirmed",
+       elided + " is ready to keep on this Mac.", "checkmark.seal.fill", Tone::accent, Tone::ink, false,
+       "Link confirmed", false},
   };
   for (const Case& c : cases) {
     LookScreen screen;

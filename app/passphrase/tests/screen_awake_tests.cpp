@@ -76,7 +76,7 @@ TEST(ScreenAwake, AHoldLetGoBeforeItsAnswerIsUndoneWhenTheAnswerComes) {
     awake.hold();
     awake.release();
     awake.hold();  // a second hold of its own
-  }  // and gone while the second is unanswered
+  }                // and gone while the second is unanswered
   ASSERT_TRUE(spinUntil([&] { return saver.calls().size() == 4; }));
   std::vector<nlohmann::json> cookies, undone;
   for (const nlohmann::json& call : saver.calls()) {

@@ -24,10 +24,27 @@ TEST(WordGrid, MayHoldCountsLettersAsFoldingDoes) {
       {"abcdefgh", true},
       {"abcdefghi", false},
       {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", true},  // eight é: 16 bytes
-      {"e\xCC\x81", true},                                                     // e + combining acute is one letter
-      {"e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81", true},
-      {"e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e", false},
-      {"\xCC\x81", false},  // a mark with no letter under it
+      {"e\xCC\x81", true},                                                         // e + combining acute is one letter
+      {"e\xCC\x81"
+       "e\xCC\x81"
+       "e\xCC\x81"
+       "e\xCC\x81"
+       "e\xCC\x81"
+       "e\xCC\x81"
+       "e\xCC\x81"
+       "e\xCC\x81",
+       true},
+      {"e\xCC\x81"
+       "e\xCC\x81"
+       "e\xCC\x81"
+       "e\xCC\x81"
+       "e\xCC\x81"
+       "e\xCC\x81"
+       "e\xCC\x81"
+       "e\xCC\x81"
+       "e",
+       false},
+      {"\xCC\x81", false},                 // a mark with no letter under it
       {"\xD0\xB6\xD1\x83\xD0\xBA", true},  // Cyrillic
       {"ab cd", false},
       {"abc ", false},
@@ -56,7 +73,7 @@ TEST(WordGrid, EdgeAndInkFollowTheTableInOrder) {
   const Case cases[] = {
       {"abandon", false, Tone::accent, Tone::ink},
       {"act", true, Tone::accent, Tone::ink},  // a list word, though longer ones begin with it
-      {"xq", true, Tone::bad, Tone::bad},     // a dead end wins over the focus
+      {"xq", true, Tone::bad, Tone::bad},      // a dead end wins over the focus
       {"x", false, Tone::bad, Tone::bad},
       {"aba", true, Tone::accent, Tone::ink},
       {"", true, Tone::accent, Tone::ink},
@@ -144,16 +161,27 @@ TEST(WordGrid, SpreadFillsFromThePastedBoxOrFromTheFirst) {
     int focus;
   };
   const Case cases[] = {
-      {"three words into box 4", 3, {"zoo", "ZONE", "zero"},
-       {"", "", "", "zoo", "zone", "zero", "", "", "", "", "", ""}, 6},
-      {"twelve words into box 7 start at box 1", 6, words(12),
-       {"wa", "wb", "wc", "wd", "we", "wf", "wg", "wh", "wi", "wj", "wk", "wl"}, 11},
-      {"fifteen words drop the last three", 4, words(15),
-       {"wa", "wb", "wc", "wd", "we", "wf", "wg", "wh", "wi", "wj", "wk", "wl"}, 11},
-      {"five words into box 10 drop two", 9, words(5),
-       {"", "", "", "", "", "", "", "", "", "wa", "wb", "wc"}, 11},
-      {"parts are folded but not filtered", 0, {"Ab1", "überlange-wörter"},
-       {"ab1", "überlang", "", "", "", "", "", "", "", "", "", ""}, 2},
+      {"three words into box 4",
+       3,
+       {"zoo", "ZONE", "zero"},
+       {"", "", "", "zoo", "zone", "zero", "", "", "", "", "", ""},
+       6},
+      {"twelve words into box 7 start at box 1",
+       6,
+       words(12),
+       {"wa", "wb", "wc", "wd", "we", "wf", "wg", "wh", "wi", "wj", "wk", "wl"},
+       11},
+      {"fifteen words drop the last three",
+       4,
+       words(15),
+       {"wa", "wb", "wc", "wd", "we", "wf", "wg", "wh", "wi", "wj", "wk", "wl"},
+       11},
+      {"five words into box 10 drop two", 9, words(5), {"", "", "", "", "", "", "", "", "", "wa", "wb", "wc"}, 11},
+      {"parts are folded but not filtered",
+       0,
+       {"Ab1", "überlange-wörter"},
+       {"ab1", "überlang", "", "", "", "", "", "", "", "", "", ""},
+       2},
   };
   for (const Case& c : cases) {
     Boxes boxes;
@@ -203,7 +231,9 @@ TEST(WordFieldRules, PastesWithWhiteSpaceAreSplit) {
   EXPECT_EQ(WordFieldRules::pasteParts("abandon"), Parts());
   EXPECT_EQ(WordFieldRules::pasteParts("ab1-x"), Parts());
   EXPECT_EQ(WordFieldRules::pasteParts(" zoo  zone   zero\n"), Parts({"zoo", "zone", "zero"}));
-  EXPECT_EQ(WordFieldRules::pasteParts("one\r\ntwo\tthree\xC2\xA0" "four"), Parts({"one", "two", "three", "four"}));
+  EXPECT_EQ(WordFieldRules::pasteParts("one\r\ntwo\tthree\xC2\xA0"
+                                       "four"),
+            Parts({"one", "two", "three", "four"}));
   EXPECT_EQ(WordFieldRules::pasteParts("  \n\t "), Parts(std::vector<std::string>{}));
   // Only the start of a longer paste: a word it ends in may be cut short.
   EXPECT_EQ(WordFieldRules::pasteParts("zoo zone zer", true), Parts({"zoo", "zone"}));

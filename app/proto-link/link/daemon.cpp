@@ -9,9 +9,7 @@
 
 namespace {
 
-double ageSecs(seams::Instant now, seams::Instant since) {
-  return std::chrono::duration<double>(now - since).count();
-}
+double ageSecs(seams::Instant now, seams::Instant since) { return std::chrono::duration<double>(now - since).count(); }
 
 template <class Kind>
 const Kind* as(const Proto::Response& response) {
@@ -23,10 +21,7 @@ const Kind* as(const Proto::Response& response) {
 
 Daemon::Daemon(seams::Executor executor, seams::Timeline& timeline, std::unique_ptr<Link> link,
                std::unique_ptr<WiFi> wifi)
-    : executor_(std::move(executor)),
-      timeline_(timeline),
-      link_(std::move(link)),
-      wifi_(std::move(wifi)) {}
+    : executor_(std::move(executor)), timeline_(timeline), link_(std::move(link)), wifi_(std::move(wifi)) {}
 
 std::unique_ptr<Daemon> Daemon::make(seams::Executor executor, seams::Timeline& timeline) {
   auto link = std::make_unique<Link>(executor);
@@ -74,7 +69,8 @@ void Daemon::tick() {
 }
 
 void Daemon::askStatus() {
-  link_->ask(Proto::Requests::Status{}, weakly(alive_, [this](Link::Outcome outcome) { afterStatus(std::move(outcome)); }));
+  link_->ask(Proto::Requests::Status{},
+             weakly(alive_, [this](Link::Outcome outcome) { afterStatus(std::move(outcome)); }));
 }
 
 void Daemon::afterStatus(Link::Outcome outcome) {
@@ -179,7 +175,9 @@ void Daemon::settle(const Proto::State& state) {
   if (pending_.size() != pendingBefore) viewChanged(Field::pending);
 
   const std::size_t removedBefore = removed_.size();
-  std::erase_if(removed_, [&](const auto& entry) { return !(Proto::tunnelNamed(state.tunnels, entry.first) && young(entry.second)); });
+  std::erase_if(removed_, [&](const auto& entry) {
+    return !(Proto::tunnelNamed(state.tunnels, entry.first) && young(entry.second));
+  });
   if (removed_.size() != removedBefore) viewChanged(Field::removed);
 
   const std::size_t renamedBefore = renamed_.size();
@@ -259,10 +257,11 @@ void finish(const Daemon::Done<T>& done, T value) {
 void Daemon::removeTunnel(std::string tunnel, Done<std::optional<std::string>> done) {
   removed_[tunnel] = timeline_.wall();
   viewChanged(Field::removed);
-  confirm(Proto::Requests::RemoveTunnel{tunnel}, [this, tunnel, done = std::move(done)](std::optional<std::string> words) {
-    if (words && removed_.erase(tunnel)) viewChanged(Field::removed);
-    finish(done, std::move(words));
-  });
+  confirm(Proto::Requests::RemoveTunnel{tunnel},
+          [this, tunnel, done = std::move(done)](std::optional<std::string> words) {
+            if (words && removed_.erase(tunnel)) viewChanged(Field::removed);
+            finish(done, std::move(words));
+          });
 }
 
 void Daemon::setLabel(std::string tunnel, std::optional<std::string> label, Done<std::optional<std::string>> done) {
@@ -315,8 +314,9 @@ void Daemon::removeCli(Done<std::optional<std::string>> done) {
 
 void Daemon::writeConfig(std::string tunnel, std::string config, bool remote, Done<std::optional<std::string>> done) {
   Proto::Secret text(std::move(config));
-  Proto::Request request = remote ? Proto::Request(Proto::Requests::WriteRemoteConfig{std::move(tunnel), std::move(text)})
-                                  : Proto::Request(Proto::Requests::WriteConfig{std::move(tunnel), std::move(text)});
+  Proto::Request request = remote
+                               ? Proto::Request(Proto::Requests::WriteRemoteConfig{std::move(tunnel), std::move(text)})
+                               : Proto::Request(Proto::Requests::WriteConfig{std::move(tunnel), std::move(text)});
   confirm(std::move(request), passOn(std::move(done)));
 }
 
@@ -376,14 +376,14 @@ void Daemon::hooks(std::string tunnel, Done<std::expected<std::string, Refused>>
 }
 
 void Daemon::material(Done<std::optional<Material>> done) {
-  ask(Proto::Requests::GenerateKeypair{},
-      valued<Proto::Responses::Keypair>(
-          [](const Proto::Responses::Keypair& keypair) {
-            const Proto::Material& m = keypair.material;
-            return Material(m.localPrivate.value(), m.localPublic, m.remotePrivate.value(), m.remotePublic,
-                            m.localAddress, m.remoteAddress, m.remotePort, m.preshared.value());
-          },
-          std::move(done)));
+  ask(Proto::Requests::GenerateKeypair{}, valued<Proto::Responses::Keypair>(
+                                              [](const Proto::Responses::Keypair& keypair) {
+                                                const Proto::Material& m = keypair.material;
+                                                return Material(m.localPrivate.value(), m.localPublic,
+                                                                m.remotePrivate.value(), m.remotePublic, m.localAddress,
+                                                                m.remoteAddress, m.remotePort, m.preshared.value());
+                                              },
+                                              std::move(done)));
 }
 
 void Daemon::policies(Done<std::optional<Proto::Policies>> done) {
@@ -403,7 +403,8 @@ void Daemon::installIssued(std::string config, Proto::Issued issued, Done<Instal
       [done = std::move(done)](Link::Outcome outcome) {
         if (!outcome) return finish(done, Installed::refusing(notAnswering));
         if (as<Proto::Responses::Ok>(*outcome)) return finish(done, Installed::done());
-        if (const auto* error = as<Proto::Responses::Error>(*outcome)) return finish(done, Installed::refusing(error->message));
+        if (const auto* error = as<Proto::Responses::Error>(*outcome))
+          return finish(done, Installed::refusing(error->message));
         if (const auto* clashes = as<Proto::Responses::Clashes>(*outcome))
           return finish(done, Installed::clashing(clashes->collisions));
         finish(done, Installed::refusing(answeredElse));

@@ -55,7 +55,9 @@ class DaemonFace {
     std::vector<Proto::Collision> collisions;  // for clashes
     std::string words;                         // for refused
 
-    static Installed clashing(std::vector<Proto::Collision> collisions) { return {Kind::clashes, std::move(collisions), {}}; }
+    static Installed clashing(std::vector<Proto::Collision> collisions) {
+      return {Kind::clashes, std::move(collisions), {}};
+    }
     static Installed refusing(std::string words) { return {Kind::refused, {}, std::move(words)}; }
     static Installed done() { return {Kind::ok, {}, {}}; }
   };
@@ -73,7 +75,18 @@ class DaemonFace {
   static constexpr std::uint64_t historyWindowSecs = 3600;
 
   // The observed fields; a watcher is told which one changed.
-  enum class Field { state, trouble, pending, removed, watching, renamed, troubledSince, faltering, ticking, histories };
+  enum class Field {
+    state,
+    trouble,
+    pending,
+    removed,
+    watching,
+    renamed,
+    troubledSince,
+    faltering,
+    ticking,
+    histories
+  };
   using Watch = Observers<Field>::Watch;
 
   // Nothing on success, else the words to show.
@@ -125,8 +138,7 @@ class DaemonFace {
   virtual void removeTunnel(std::string tunnel, Done<Words> done) = 0;
   // No label clears it, so the title falls back to the name.
   virtual void setLabel(std::string tunnel, std::optional<std::string> label, Done<Words> done) = 0;
-  virtual void addTunnel(std::string name, std::string config, std::optional<std::string> remote,
-                         Done<Words> done) = 0;
+  virtual void addTunnel(std::string name, std::string config, std::optional<std::string> remote, Done<Words> done) = 0;
   virtual void keepIssued(Proto::Issued issued, Done<Words> done) = 0;
   virtual void installCli(Done<Words> done) = 0;
   virtual void removeCli(Done<Words> done) = 0;

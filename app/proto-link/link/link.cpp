@@ -212,10 +212,10 @@ std::expected<void, DaemonTrouble> Link::connect(const Bound& bound) {
     // tried: no complaint.
     if (failure.kind == Kind::noSocket || failure.kind == Kind::pathTooLong)
       return std::unexpected(trouble(failure, bound));
-    DaemonTrouble refusal = failure.kind != Kind::system               ? trouble(failure, bound)
-                            : number == EPERM || number == EACCES      ? DaemonTrouble::notPermitted()
+    DaemonTrouble refusal = failure.kind != Kind::system                 ? trouble(failure, bound)
+                            : number == EPERM || number == EACCES        ? DaemonTrouble::notPermitted()
                             : number == ENOENT || number == ECONNREFUSED ? DaemonTrouble::notRunning()
-                                                                       : trouble(failure, bound);
+                                                                         : trouble(failure, bound);
     if (!abandoned()) complain(refusal);
     return std::unexpected(std::move(refusal));
   }
@@ -288,9 +288,11 @@ Link::Outcome Link::send(const Proto::Request& request, const Bound& bound) {
   auto decoded = wire::decode(*reply, tunnelsNear_, std::move(reuse));
   // The next reply, as long as this one, goes where this one lay.
   socket_->recycle(std::move(*reply));
-  if (!decoded) return std::unexpected(DaemonTrouble::silent("the daemon's answer could not be read: " + decoded.error()));
+  if (!decoded)
+    return std::unexpected(DaemonTrouble::silent("the daemon's answer could not be read: " + decoded.error()));
   // And the next status most likely lists as many tunnels.
-  if (const auto* status = std::get_if<Proto::Responses::Status>(&static_cast<const Proto::Response::variant&>(*decoded)))
+  if (const auto* status = std::get_if<Proto::Responses::Status>(
+          &static_cast<const Proto::Response::variant&>(*decoded)))
     tunnelsNear_ = status->state.tunnels.size();
   return std::move(*decoded);
 }

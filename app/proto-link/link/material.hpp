@@ -9,9 +9,8 @@
 class Material {
  public:
   // Stores the eight values unchanged; cannot fail.
-  Material(std::string localPrivate, std::string localPublic, std::string remotePrivate,
-           std::string remotePublic, std::string localAddress, std::string remoteAddress,
-           std::uint16_t remotePort, std::string preshared)
+  Material(std::string localPrivate, std::string localPublic, std::string remotePrivate, std::string remotePublic,
+           std::string localAddress, std::string remoteAddress, std::uint16_t remotePort, std::string preshared)
       : localPrivate_(std::move(localPrivate)),
         localPublic_(std::move(localPublic)),
         remotePrivate_(std::move(remotePrivate)),

@@ -100,8 +100,7 @@ class WiFi {
   // from the kernel's routing socket. Path changes that cannot be watched
   // are told to `errors` (standard error when empty) once.
   static std::unique_ptr<Platform> networkManager(std::string nmcli = "nmcli",
-                                                  std::chrono::milliseconds limit = nmcliLimit,
-                                                  ErrorSink errors = {});
+                                                  std::chrono::milliseconds limit = nmcliLimit, ErrorSink errors = {});
 
  private:
   struct Held {

@@ -144,9 +144,9 @@ class NetworkManager final : public WiFi::Platform {
   std::optional<std::string> interfaceSsid() override {
     // The access points NetworkManager already knows, without a new scan;
     // the one in use is marked "yes".
-    auto output = run({nmcli_, "--terse", "--escape", "yes", "--fields", "ACTIVE,SSID", "device", "wifi", "list",
-                       "--rescan", "no"},
-                      limit_);
+    auto output = run(
+        {nmcli_, "--terse", "--escape", "yes", "--fields", "ACTIVE,SSID", "device", "wifi", "list", "--rescan", "no"},
+        limit_);
     if (!output) return std::nullopt;
     for (const auto& line : lines(*output)) {
       auto parts = fields(line);
@@ -162,9 +162,9 @@ class NetworkManager final : public WiFi::Platform {
     for (const auto& line : lines(*listing)) {
       auto parts = fields(line);
       if (parts.size() != 2 || parts[0] != "802-11-wireless") continue;
-      auto ssid = run({nmcli_, "--escape", "no", "--get-values", "802-11-wireless.ssid", "connection", "show", "uuid",
-                       parts[1]},
-                      limit_);
+      auto ssid = run(
+          {nmcli_, "--escape", "no", "--get-values", "802-11-wireless.ssid", "connection", "show", "uuid", parts[1]},
+          limit_);
       if (!ssid) {
         names.emplace_back();
         continue;

@@ -118,8 +118,8 @@ TEST(ScreenChecks, ScrollersDrawnAtRestAreFound) {
     bool found;
   };
   const Case cases[] = {
-      {"a desktop bar forced visible", 600, [](QScrollArea* a) { a->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); },
-       true},
+      {"a desktop bar forced visible", 600,
+       [](QScrollArea* a) { a->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); }, true},
       {"a desktop bar forced visible over content that fits", 100,
        [](QScrollArea* a) { a->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); }, true},
       {"the ink indicator forced to stand while the content is longer", 600,
@@ -230,7 +230,8 @@ QImage shadowed(QSize size, QRectF plate, int scale, std::optional<QRectF> cut =
       if (cut && !cut->contains(at)) shade = 0;
       const double keep = 1 - depth * shade / 255;
       QColor colour(int(ground.red() * keep), int(ground.green() * keep), int(ground.blue() * keep));
-      if (plate.contains(at)) colour = plate.adjusted(1, 1, -1, -1).contains(at) ? QColor(250, 250, 252) : QColor(200, 204, 210);
+      if (plate.contains(at))
+        colour = plate.adjusted(1, 1, -1, -1).contains(at) ? QColor(250, 250, 252) : QColor(200, 204, 210);
       picture.setPixel(x, y, colour.rgb());
     }
   }
@@ -253,16 +254,26 @@ TEST(ScreenChecks, ShadowsCutByAStraightEdgeAreFound) {
   const Case cases[] = {
       {"a shadow that fades out", shadowed(QSize(200, 180), mark, 1), {markFrame, roomy}, nullptr},
       {"a shadow that fades out, at 2x", shadowed(QSize(200, 180), mark, 2), {markFrame, roomy}, nullptr},
-      {"a shallow, wide shadow that fades out", shadowed(QSize(260, 220), mark, 1, std::nullopt, 24, 24),
-       {markFrame}, nullptr},
-      {"a shadow cut into the box it was drawn in", shadowed(QSize(200, 180), mark, 1, box), {markFrame, boxFrame},
+      {"a shallow, wide shadow that fades out",
+       shadowed(QSize(260, 220), mark, 1, std::nullopt, 24, 24),
+       {markFrame},
+       nullptr},
+      {"a shadow cut into the box it was drawn in",
+       shadowed(QSize(200, 180), mark, 1, box),
+       {markFrame, boxFrame},
        "cut by a straight line"},
-      {"a shadow cut into the box it was drawn in, at 2x", shadowed(QSize(200, 180), mark, 2, box),
-       {markFrame, boxFrame}, "cut by a straight line"},
+      {"a shadow cut into the box it was drawn in, at 2x",
+       shadowed(QSize(200, 180), mark, 2, box),
+       {markFrame, boxFrame},
+       "cut by a straight line"},
       {"a shadow cut into a box no widget frames", shadowed(QSize(200, 180), mark, 1, box), {markFrame}, nullptr},
-      {"a shadow cut by the picture's bottom edge", shadowed(QSize(200, 104), mark, 1), {markFrame},
+      {"a shadow cut by the picture's bottom edge",
+       shadowed(QSize(200, 104), mark, 1),
+       {markFrame},
        "cut by its own edge"},
-      {"a shadow cut by the picture's bottom edge, at 2x", shadowed(QSize(200, 104), mark, 2), {markFrame},
+      {"a shadow cut by the picture's bottom edge, at 2x",
+       shadowed(QSize(200, 104), mark, 2),
+       {markFrame},
        "cut by its own edge"},
   };
   for (const Case& each : cases) {
@@ -384,11 +395,15 @@ TEST(ScreenChecks, APipesEdgeAlongAFrameIsNoShadowCutWhereTheBackdropDrewIt) {
       // ...but the ground drew that edge before the card lay on it.
       {"a pipe's edge along a frame the backdrop drew", onPipe, {card}, onPipe, false},
       {"a shadow cut into its box, over a flat backdrop", cut, {mark.toRect(), box.toRect()}, ground, true},
-      {"a shadow cut into its box, a pipe elsewhere on the backdrop", cut, {mark.toRect(), box.toRect()},
-       piped(QSize(200, 180), QRect(150, 10, 8, 160)), true},
+      {"a shadow cut into its box, a pipe elsewhere on the backdrop",
+       cut,
+       {mark.toRect(), box.toRect()},
+       piped(QSize(200, 180), QRect(150, 10, 8, 160)),
+       true},
   };
   for (const Case& each : cases) {
-    const QStringList found = Screens::checkShadows(each.picture, QStringLiteral("picture"), each.surfaces, each.backdrop);
+    const QStringList found = Screens::checkShadows(each.picture, QStringLiteral("picture"), each.surfaces,
+                                                    each.backdrop);
     EXPECT_EQ(!found.isEmpty(), each.found) << each.what << ": " << found.join("; ").toStdString();
   }
 }

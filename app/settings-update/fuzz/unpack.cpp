@@ -43,9 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string path = it->path().lexically_relative(into).string();
       if (S_ISLNK(st.st_mode)) {
         const std::size_t slash = path.find('/');
-        fuzz::require(slash != std::string::npos &&
-                          BundleSignature::staysInside(path.substr(slash + 1), fs::read_symlink(it->path(), error).string()),
-                      "a link stays inside its top-level folder", input);
+        fuzz::require(
+            slash != std::string::npos &&
+                BundleSignature::staysInside(path.substr(slash + 1), fs::read_symlink(it->path(), error).string()),
+            "a link stays inside its top-level folder", input);
       } else {
         fuzz::require(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode), "only folders, files and links", input);
         fuzz::require((st.st_mode & 07022) == 0, "no permission bits beyond 0755", input);

@@ -22,8 +22,11 @@ TEST(BundleSignature, ListsEveryEntryButTheSignatureInPathOrder) {
             "link\t-\t0\ta b/run\tB\n"
             "dir\t-\t0\t-\tContents\n"
             "dir\t-\t0\t-\ta b\n"
-            "file\tx\t10\t" + BundleSignature::sha256("#!/bin/sh\n") + "\ta b/run\n"
-            "file\t-\t0\t" + BundleSignature::sha256("") + "\tb\n");
+            "file\tx\t10\t" +
+                BundleSignature::sha256("#!/bin/sh\n") +
+                "\ta b/run\n"
+                "file\t-\t0\t" +
+                BundleSignature::sha256("") + "\tb\n");
 }
 
 TEST(BundleSignature, ListRefusesWhatNoSignatureMayCover) {
@@ -54,9 +57,14 @@ TEST(BundleSignature, LinksStayInsideTable) {
     bool inside;
   };
   const Case cases[] = {
-      {"Contents/l", "../Info.json", true}, {"Contents/l", "../..", false}, {"l", ".", true},
-      {"a/b/l", "../../c", true},           {"a/b/l", "../../../c", false}, {"a/l", "x/../../../y", false},
-      {"a/l", "", false},                   {"a/l", "/a", false},
+      {"Contents/l", "../Info.json", true},
+      {"Contents/l", "../..", false},
+      {"l", ".", true},
+      {"a/b/l", "../../c", true},
+      {"a/b/l", "../../../c", false},
+      {"a/l", "x/../../../y", false},
+      {"a/l", "", false},
+      {"a/l", "/a", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(BundleSignature::staysInside(c.at, c.target), c.inside) << c.at << " -> " << c.target;

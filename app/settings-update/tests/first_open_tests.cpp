@@ -464,7 +464,8 @@ TEST_F(FirstOpenPage, APlateTallerThanTheWindowStaysWholeAndAFailureScrollsInsid
   EXPECT_EQ(page->verticalScrollBar()->value(), 0);
   EXPECT_LE(plateBottom(), host.window.height() - PlateView::shadowReach().bottom());
   const QRect seen = within->viewport()->rect();
-  for (QWidget* each : {static_cast<QWidget*>(host.page->screen()->failure()), host.page->screen()->enteringButtons()}) {
+  for (QWidget* each :
+       {static_cast<QWidget*>(host.page->screen()->failure()), host.page->screen()->enteringButtons()}) {
     const QRect at(each->mapTo(within->viewport(), QPoint(0, 0)), each->size());
     EXPECT_TRUE(seen.contains(at)) << each->metaObject()->className() << " at " << at.y() << "-" << at.bottom()
                                    << " in 0-" << seen.bottom();

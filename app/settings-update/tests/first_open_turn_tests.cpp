@@ -45,7 +45,8 @@ TEST(FirstOpenTurn, WalksTheStateTableThroughATileAndBack) {
     Seen after;
   };
   const std::vector<Row> rows = {
-      {"a tile lays the page at once, still hidden", [](Turning& t) { t.turn.choose(PassphraseStep::issuing); },
+      {"a tile lays the page at once, still hidden",
+       [](Turning& t) { t.turn.choose(PassphraseStep::issuing); },
        {false, true}},
       {"not yet turned just before the delay", [](Turning& t) { t.clock.advance(0.059); }, {false, true}},
       {"turned in once the delay has passed", [](Turning& t) { t.clock.advance(0.001); }, {true, true}},

@@ -105,7 +105,8 @@ struct Swap {
 // once, noting its argument in $SLEEP_LOG when that is set.
 fs::path tools(const Scratch& scratch) {
   const fs::path bin = scratch / "bin";
-  writeFile(bin / "mv", "#!/bin/sh\nif [ \"$1\" = \"$FAIL_MV\" ]; then exit 1; fi\nexec /bin/mv \"$@\"\n", fs::perms(0755));
+  writeFile(bin / "mv", "#!/bin/sh\nif [ \"$1\" = \"$FAIL_MV\" ]; then exit 1; fi\nexec /bin/mv \"$@\"\n",
+            fs::perms(0755));
   writeFile(bin / "sleep", "#!/bin/sh\nif [ -n \"$SLEEP_LOG\" ]; then echo \"$1\" >>\"$SLEEP_LOG\"; fi\n",
             fs::perms(0755));
   return bin;

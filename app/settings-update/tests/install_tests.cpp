@@ -33,14 +33,22 @@ TEST(InstallBlocked, ReasonsInTheirOrder) {
   const std::string cannot = "This account can't replace Bramblecot in Applications.";
   const Case cases[] = {
       {"outside any bundle", std::nullopt, {}, Install::notInstalled},
-      {"installed and writable", "/Applications/Bramblecot.app", {"/Applications", "/Applications/Bramblecot.app"},
+      {"installed and writable",
+       "/Applications/Bramblecot.app",
+       {"/Applications", "/Applications/Bramblecot.app"},
        std::nullopt},
-      {"translocated though writable", "/private/var/x/AppTranslocation/y/Bramblecot.app",
-       {"/private/var/x/AppTranslocation/y", "/private/var/x/AppTranslocation/y/Bramblecot.app"}, Install::translocated},
-      {"on its image", "/Volumes/Bramblecot/Bramblecot.app",
-       {"/Volumes/Bramblecot", "/Volumes/Bramblecot/Bramblecot.app"}, Install::onImage},
-      {"volumes elsewhere in the path", "/home/u/Volumes/Bramblecot.app",
-       {"/home/u/Volumes", "/home/u/Volumes/Bramblecot.app"}, std::nullopt},
+      {"translocated though writable",
+       "/private/var/x/AppTranslocation/y/Bramblecot.app",
+       {"/private/var/x/AppTranslocation/y", "/private/var/x/AppTranslocation/y/Bramblecot.app"},
+       Install::translocated},
+      {"on its image",
+       "/Volumes/Bramblecot/Bramblecot.app",
+       {"/Volumes/Bramblecot", "/Volumes/Bramblecot/Bramblecot.app"},
+       Install::onImage},
+      {"volumes elsewhere in the path",
+       "/home/u/Volumes/Bramblecot.app",
+       {"/home/u/Volumes", "/home/u/Volumes/Bramblecot.app"},
+       std::nullopt},
       {"folder not writable", "/Applications/Bramblecot.app", {"/Applications/Bramblecot.app"}, cannot},
       {"bundle not writable", "/Applications/Bramblecot.app", {"/Applications"}, cannot},
       {"trailing slash", "/Applications/Bramblecot.app/", {}, cannot},
@@ -110,7 +118,7 @@ class Prepare : public testing::Test {
   Install install(double limit = Install::checkLimit) const { return Install(Install::system(cache.string(), limit)); }
 
   std::expected<Install::Prepared, Install::Refusal> prepare(const fs::path& image, const std::string& version = "2.0",
-                                                            const std::string& team = {}) {
+                                                             const std::string& team = {}) {
     return install(0.5).prepare(image.string(), version, "io.quillfern.bramblecot.menubar",
                                 team.empty() ? key.team : team, target.string());
   }
@@ -161,35 +169,39 @@ TEST_F(Prepare, RefusalsInOrder) {
       {"not named .app", image({notApp}), "2.0", ours, Install::notCarried},
       {"another version", image({older}), "1.2.0", ours, "the image carries 1.2, not 1.2.0"},
       {"no version", image({unversioned}), "2.0", ours, "the image carries no version, not 2.0"},
-      {"signature garbled", image({{}}, [&](const fs::path& app) { writeFile(signatureFile(app), "garbled\n"); }), "2.0",
-       ours, Install::unreadableSignature},
+      {"signature garbled", image({{}}, [&](const fs::path& app) { writeFile(signatureFile(app), "garbled\n"); }),
+       "2.0", ours, Install::unreadableSignature},
       {"signature missing", image({{}}, [](const fs::path& app) { fs::remove_all(app / "Contents/_CodeSignature"); }),
        "2.0", ours, Install::unreadableSignature},
       {"malformed team", image({{}}), "2.0", "TEAM1234", Install::unformed},
       {"another publisher", image({{}}, {}, &stranger), "2.0", ours, Install::notOurs},
-      {"a file changed", image({{}}, [](const fs::path& app) { writeFile(app / "Contents/Resources/read me.txt", "hellO\n"); }),
-       "2.0", ours, Install::notOurs},
+      {"a file changed",
+       image({{}}, [](const fs::path& app) { writeFile(app / "Contents/Resources/read me.txt", "hellO\n"); }), "2.0",
+       ours, Install::notOurs},
       {"a mode changed",
-       image({{}}, [](const fs::path& app) { fs::permissions(app / "Contents/Resources/read me.txt", fs::perms(0755)); }),
+       image({{}},
+             [](const fs::path& app) { fs::permissions(app / "Contents/Resources/read me.txt", fs::perms(0755)); }),
        "2.0", ours, Install::notOurs},
       {"a file missing", image({{}}, [](const fs::path& app) { fs::remove(app / "Contents/Resources/read me.txt"); }),
        "2.0", ours, Install::notOurs},
       {"a file extra", image({{}}, [](const fs::path& app) { writeFile(app / "Contents/extra", ""); }), "2.0", ours,
        Install::notOurs},
       {"an unsigned script beside the signature",
-       image({{}}, [](const fs::path& app) {
-         writeFile(app / "Contents/_CodeSignature/unsigned.sh", "#!/bin/sh\n", fs::perms(0755));
-       }),
+       image({{}},
+             [](const fs::path& app) {
+               writeFile(app / "Contents/_CodeSignature/unsigned.sh", "#!/bin/sh\n", fs::perms(0755));
+             }),
        "2.0", ours, Install::notOurs},
       {"an unsigned folder beside the signature",
        image({{}}, [](const fs::path& app) { writeFile(app / "Contents/_CodeSignature/more/x", ""); }), "2.0", ours,
        Install::notOurs},
       {"the signed list replaced by a link",
-       image({{}}, [](const fs::path& app) {
-         const fs::path files = app / "Contents/_CodeSignature/files";
-         fs::rename(files, app / "Contents/_CodeSignature/kept");
-         fs::create_symlink("kept", files);
-       }),
+       image({{}},
+             [](const fs::path& app) {
+               const fs::path files = app / "Contents/_CodeSignature/files";
+               fs::rename(files, app / "Contents/_CodeSignature/kept");
+               fs::create_symlink("kept", files);
+             }),
        "2.0", ours, Install::unreadableSignature},
       {"signed files altered",
        image({{}}, [](const fs::path& app) { writeFile(app / "Contents/_CodeSignature/files", ""); }), "2.0", ours,
@@ -198,8 +210,8 @@ TEST_F(Prepare, RefusalsInOrder) {
       {"program hangs in its check", image({hangs}), "2.0", ours, Install::refusedRun},
   };
   for (const auto& c : cases) {
-    const auto prepared =
-        install(0.3).prepare(c.image.string(), c.version, "io.quillfern.bramblecot.menubar", c.team, target.string());
+    const auto prepared = install(0.3).prepare(c.image.string(), c.version, "io.quillfern.bramblecot.menubar", c.team,
+                                               target.string());
     ASSERT_FALSE(prepared) << c.what;
     EXPECT_EQ(prepared.error().why, c.why) << c.what;
     EXPECT_EQ(names(cache), std::vector<std::string>{}) << c.what << ": no private folder outlives it";
@@ -260,8 +272,8 @@ TEST_F(Prepare, ApartAnswersThroughTheMainQueue) {
   };
   std::vector<Install::Result> results;
   const auto done = [&](Install::Result result) { results.push_back(std::move(result)); };
-  install().prepareApart(image({{}}).string(), "2.0", "io.quillfern.bramblecot.menubar", key.team, target.string(), post,
-                         done);
+  install().prepareApart(image({{}}).string(), "2.0", "io.quillfern.bramblecot.menubar", key.team, target.string(),
+                         post, done);
   install().prepareApart((scratch / "missing.tar.gz").string(), "2.0", "io.quillfern.bramblecot.menubar", key.team,
                          target.string(), post, done);
   for (int answers = 0; answers < 2; ++answers) {
@@ -321,8 +333,9 @@ TEST_F(Prepare, ACopyIntoAFolderThatCannotBeWrittenLeavesNothing) {
   if (::geteuid() == 0) {
     ASSERT_EQ(::chown(cache.c_str(), unprivileged(), unprivileged()), 0);
   }
-  const Ran ran = runUnprivileged(scratch, {INSTALL_PROBE, "prepare", made.string(), "2.0", "io.quillfern.bramblecot.menubar",
-                                   key.team, target.string(), cache.string()});
+  const Ran ran = runUnprivileged(
+      scratch, {INSTALL_PROBE, "prepare", made.string(), "2.0", "io.quillfern.bramblecot.menubar", key.team,
+                target.string(), cache.string()});
   EXPECT_EQ(ran.out, std::string("refused ") + Install::notCopied);
   EXPECT_EQ(names(target.parent_path()), std::vector<std::string>{"Bramblecot.app"});
   EXPECT_EQ(names(cache), std::vector<std::string>{});

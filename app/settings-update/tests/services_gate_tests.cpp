@@ -63,7 +63,8 @@ TEST(ServicesGateTest, WalksFreshInstallingFailedRetryingThenSucceeds) {
   EXPECT_EQ(bench.jobs.installs, 1);
   bench.answer("Access denied\nby policy");
   expectShown(*gate, failedShown, "failed");
-  EXPECT_EQ(bench.errors, std::vector<std::string>{"bramblecot (port): could not install the services: Access denied\nby policy"});
+  EXPECT_EQ(bench.errors,
+            std::vector<std::string>{"bramblecot (port): could not install the services: Access denied\nby policy"});
   EXPECT_EQ(bench.defaults.boolean("setupReminders"), std::nullopt) << "nothing stored on failure";
   EXPECT_EQ(bench.defaults.boolean("installCliWhenReady"), std::nullopt);
   EXPECT_EQ(bench.permissionAsks, 0);

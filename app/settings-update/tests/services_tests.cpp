@@ -80,7 +80,8 @@ TEST(ServicesTest, RemedyAndItsOfferByHealthJobAndLegacyJob) {
       {S::hung, E::running, false, R::restart, O::restart},
   };
   for (const Case& c : cases) {
-    const auto remedy = Services::remedy(c.socket, [&] { return c.engine; }, [&] { return c.legacy; });
+    const auto remedy = Services::remedy(
+        c.socket, [&] { return c.engine; }, [&] { return c.legacy; });
     EXPECT_EQ(remedy, c.remedy);
     EXPECT_EQ(Services::offer(remedy), c.offer);
   }
@@ -88,8 +89,14 @@ TEST(ServicesTest, RemedyAndItsOfferByHealthJobAndLegacyJob) {
 
 TEST(ServicesTest, RemedyAsksTheJobOnlyWhenItMatters) {
   int engineAsks = 0, legacyAsks = 0;
-  const auto engine = [&] { ++engineAsks; return Services::Engine::absent; };
-  const auto legacy = [&] { ++legacyAsks; return true; };
+  const auto engine = [&] {
+    ++engineAsks;
+    return Services::Engine::absent;
+  };
+  const auto legacy = [&] {
+    ++legacyAsks;
+    return true;
+  };
   Services::remedy(Services::Socket::answering, engine, legacy);
   EXPECT_EQ(engineAsks + legacyAsks, 0);
   Services::remedy(Services::Socket::quiet, engine, legacy);
@@ -186,8 +193,14 @@ TEST(ServicesTest, SetupIsNotWantedForHealthySocketsWithoutAskingTheSystem) {
   for (const auto& trouble : {std::optional<DaemonTrouble>(), std::optional(DaemonTrouble::notPermitted())}) {
     MemoryDefaults defaults;
     struct Touchy final : Services::Jobs {
-      Services::Engine engine() override { ADD_FAILURE() << "engine asked"; return Services::Engine::absent; }
-      bool legacyJob() override { ADD_FAILURE() << "legacy file asked"; return false; }
+      Services::Engine engine() override {
+        ADD_FAILURE() << "engine asked";
+        return Services::Engine::absent;
+      }
+      bool legacyJob() override {
+        ADD_FAILURE() << "legacy file asked";
+        return false;
+      }
       void enroll(Services::Answer) override {}
       void withdraw(Services::Answer) override {}
       std::optional<std::string> openLoginItems() override { return std::nullopt; }
@@ -240,10 +253,8 @@ TEST(HarnessModeTest, ANamedSocketAndForUnattendedRunsTheTestSwitchToo) {
     return set ? std::optional<std::string>(set) : std::nullopt;
   };
   const auto put = [](const char* name, const std::optional<std::string>& value) {
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
   };
   const auto socket = saved("BRAMBLECOT_SOCKET");
   const auto unattended = saved(unattendedSwitch);
@@ -283,7 +294,10 @@ TEST_F(Autostart, WritesOneEntryWithTheProgramQuoted) {
   EXPECT_TRUE(jobs.opensAtLogin());
   const std::string text = read(entry);
   EXPECT_NE(text.find("[Desktop Entry]\n"), std::string::npos);
-  EXPECT_NE(text.find(R"(Exec="/opt/my \\"apps\\"/\\$Bramble")" "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"(Exec="/opt/my \\"apps\\"/\\$Bramble")"
+                      "\n"),
+            std::string::npos)
+      << text;
   EXPECT_FALSE(std::filesystem::exists(entry.string() + ".partial"));
   // Without a service manager the job is absent and cannot be registered.
   EXPECT_EQ(jobs.engine(), Services::Engine::absent);

@@ -27,7 +27,11 @@ class SettingsModelTest : public ::testing::Test {
     keys = std::make_unique<Keys>(nullptr, std::make_unique<MemoryStore>(shelf), queue.executor(),
                                   [](std::string_view) {});
     EXPECT_TRUE(queue.runUntil([&] { return keys->accountsKnown(); }));
-    if (!seams.cliLinked) seams.cliLinked = [this] { ++diskReads; return onDisk; };
+    if (!seams.cliLinked)
+      seams.cliLinked = [this] {
+        ++diskReads;
+        return onDisk;
+      };
     model = std::make_unique<SettingsModel>(*keys, desk, defaults, seams);
     watching = model->watch([this] { ++told; });
     return *model;
@@ -106,7 +110,10 @@ TEST_F(SettingsModelTest, HarnessModeNeverReadsTheDisk) {
   onDisk = true;
   SettingsModel::Seams seams;
   seams.harness = true;
-  seams.cliLinked = [this] { ++diskReads; return onDisk; };
+  seams.cliLinked = [this] {
+    ++diskReads;
+    return onDisk;
+  };
   open({}, seams);
   EXPECT_FALSE(model->installed()) << "not installed in harness mode, whatever the disk holds";
   model->windowBecameKey();

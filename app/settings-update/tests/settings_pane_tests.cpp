@@ -37,11 +37,10 @@ class SettingsPaneTest : public ::testing::Test {
       shelf->put(items::held(id), "");
       shelf->put(items::key(id), std::string(32, '\x01'));
     }
-    keys = std::make_unique<Keys>(nullptr, std::make_unique<MemoryStore>(shelf),
-                                  [](std::function<void()> job) {
-                                    QMetaObject::invokeMethod(qApp, std::move(job), Qt::QueuedConnection);
-                                  },
-                                  [](std::string_view) {});
+    keys = std::make_unique<Keys>(
+        nullptr, std::make_unique<MemoryStore>(shelf),
+        [](std::function<void()> job) { QMetaObject::invokeMethod(qApp, std::move(job), Qt::QueuedConnection); },
+        [](std::string_view) {});
     EXPECT_TRUE(spinUntil([&] { return keys->accountsKnown(); }));
     SettingsModel::Seams seams;
     seams.harness = true;
@@ -264,8 +263,8 @@ TEST_F(SettingsPaneTest, TheAccountCodeIsLaidWholeAtThePanesSize) {
   for (QWidget* each : code->findChildren<QWidget*>()) {
     if (!each->isVisibleTo(pane.get()) || each->size().isEmpty()) continue;
     const QRect frame(each->mapTo(pane.get(), QPoint(0, 0)), each->size());
-    EXPECT_TRUE(pane->rect().contains(frame)) << each->metaObject()->className() << " at " << frame.y() << "+"
-                                              << frame.height() << " in " << pane->height();
+    EXPECT_TRUE(pane->rect().contains(frame))
+        << each->metaObject()->className() << " at " << frame.y() << "+" << frame.height() << " in " << pane->height();
   }
 }
 

@@ -139,8 +139,7 @@ TEST(SystemdManager, RegisteringLinksEnablesReloadsAndStartsAllowingAPassword) {
       {"missing",
        {"GetUnitFileState\t1", "LinkUnitFiles\t1", "EnableUnitFiles\t1", "Reload\t1", "StartUnit\t1",
         "GetUnitFileState\t1"}},
-      {"disabled",
-       {"GetUnitFileState\t1", "EnableUnitFiles\t1", "Reload\t1", "StartUnit\t1", "GetUnitFileState\t1"}},
+      {"disabled", {"GetUnitFileState\t1", "EnableUnitFiles\t1", "Reload\t1", "StartUnit\t1", "GetUnitFileState\t1"}},
   };
   for (const Case& c : cases) {
     StandIn standIn({"--systemd", c.state});

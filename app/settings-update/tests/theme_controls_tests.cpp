@@ -104,7 +104,7 @@ TEST_F(ThemeControls, AChoiceEasesOnlyWhenTheShownSchemeWouldChange) {
 
   shown.setScheme(ColorScheme::light);
   click(shown.tile(ThemeChoice::light));
-  click(shown.tile(ThemeChoice::light));  // light shown, light chosen: at once
+  click(shown.tile(ThemeChoice::light));        // light shown, light chosen: at once
   defaults.setText(ThemeChoices::key, "dark");  // a plain write (no control): at once
   EXPECT_EQ(other.tile(ThemeChoice::dark)->level(), 1);
   EXPECT_EQ(other.tile(ThemeChoice::light)->level(), 0);

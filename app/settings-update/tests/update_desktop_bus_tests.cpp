@@ -88,7 +88,8 @@ TEST_F(RevealTest, AFileManagerOnTheBusIsAskedToShowTheFileItself) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0]["member"], "ShowItems");
   // The file's URL, percent-encoded, so the manager selects it in its folder.
-  const std::string url = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded).toStdString();
+  const std::string url =
+      QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded).toStdString();
   EXPECT_EQ(calls[0]["args"], nlohmann::json::array({nlohmann::json::array({url}), ""}));
   EXPECT_NE(url.find("Down%20loads%20%C3%A9"), std::string::npos);
   settle();

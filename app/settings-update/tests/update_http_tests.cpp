@@ -215,18 +215,20 @@ TEST_F(UpdateHttpTest, CheckTexts) {
       {{"offer 2.0-beta"}, {Checked::Kind::current, ""}},
       {{"offer 2.0", "status /download/Bramblecot-linux.json 404"}, {Checked::Kind::failed, "the server answered 404"}},
       {{"offer 2.0", "status /download/Bramblecot-linux.json 503"}, {Checked::Kind::failed, "the server answered 503"}},
-      {{"offer 2.0", "malformed /download/Bramblecot-linux.json"}, {Checked::Kind::failed, "the answer could not be read"}},
+      {{"offer 2.0", "malformed /download/Bramblecot-linux.json"},
+       {Checked::Kind::failed, "the answer could not be read"}},
       {{"offer 2.0", "offer_lacking version"}, {Checked::Kind::failed, "the answer could not be read"}},
       {{"offer 2.0", "offer_lacking bytes"}, {Checked::Kind::failed, "the answer could not be read"}},
       {{"offer 2.0", "offer_lacking sha256"}, {Checked::Kind::failed, "the answer could not be read"}},
       {{"offer 2.0", "offer_bytes -1"}, {Checked::Kind::failed, "the answer could not be read"}},
       {{"offer 2.0", R"(offer_bytes "12")"}, {Checked::Kind::failed, "the answer could not be read"}},
-      {{"offer 2.0", "endless /download/Bramblecot-linux.json"}, {Checked::Kind::failed, "the answer could not be read"}},
-      {{"offer 2.0", "oversize /download/Bramblecot-linux.json"}, {Checked::Kind::failed, "the answer could not be read"}},
+      {{"offer 2.0", "endless /download/Bramblecot-linux.json"},
+       {Checked::Kind::failed, "the answer could not be read"}},
+      {{"offer 2.0", "oversize /download/Bramblecot-linux.json"},
+       {Checked::Kind::failed, "the answer could not be read"}},
       {{"offer 2.0", "nested /download/Bramblecot-linux.json 200000"},
        {Checked::Kind::failed, "the answer could not be read"}},
-      {{"offer 2.0", "offer_bytes 1000000000000000"},
-       {Checked::Kind::failed, Updates::tooLarge(1000000000000000)}},
+      {{"offer 2.0", "offer_bytes 1000000000000000"}, {Checked::Kind::failed, Updates::tooLarge(1000000000000000)}},
   };
   for (const auto& c : cases) {
     for (const auto& line : c.control) plane->control(line);
@@ -432,8 +434,8 @@ TEST_F(UpdateHttpTest, AnImage404IsNotRetried) {
 TEST_F(UpdateHttpTest, HostileVersionsAreRefusedBeforeTheImageIsAsked) {
   const fs::path decoy = folder / "decoy.tar.gz";
   write(decoy, "the user's own file");
-  for (const char* offer : {"offer ../decoy", "offer ../../decoy", R"(offer "1\u0000/../../decoy")", "offer 1..2",
-                            R"(offer "2.0\n")"}) {
+  for (const char* offer :
+       {"offer ../decoy", "offer ../../decoy", R"(offer "1\u0000/../../decoy")", "offer 1..2", R"(offer "2.0\n")"}) {
     plane->control(offer);
     check();
     ASSERT_TRUE(updates->latest().has_value()) << offer;
@@ -471,7 +473,8 @@ TEST_F(UpdateHttpTest, InstallEndsReadyWithThePreparedCopy) {
   installtest::sign(fresh, key);
   installtest::pack({fresh}, folder / "image.tar.gz");
 
-  Updates::Installer installer = Updates::installing(std::make_shared<const Install>(Install::system((scratch / "cache").string())));
+  Updates::Installer installer = Updates::installing(
+      std::make_shared<const Install>(Install::system((scratch / "cache").string())));
   // This test runs outside any app folder: the running copy is the one made above.
   installer.target = [target] { return target.string(); };
   installer.bundleId = [] { return std::string(AppBundle::identifier); };

@@ -18,7 +18,8 @@ bool FakeNetwork::download(std::string_view path, std::uint64_t most, std::funct
   return take(path, true, most, std::move(done));
 }
 
-bool FakeNetwork::take(std::string_view path, bool download, std::uint64_t most, std::function<void(Updates::Reply)> done) {
+bool FakeNetwork::take(std::string_view path, bool download, std::uint64_t most,
+                       std::function<void(Updates::Reply)> done) {
   if (!requests_->formable) return false;
   requests_->sent.emplace_back(path);
   requests_->waiting.push_back({std::string(path), download, std::move(done), most});

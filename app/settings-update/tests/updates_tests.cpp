@@ -92,8 +92,8 @@ class UpdatesTest : public testing::Test {
       return team;
     };
     installer.prepare = [this](const fs::path& file, const std::string& version, const std::string& bundleId,
-                               const std::string& team, const std::string& target)
-        -> std::expected<Updates::Prepared, std::string> {
+                               const std::string& team,
+                               const std::string& target) -> std::expected<Updates::Prepared, std::string> {
       asked = {file.string(), version, bundleId, team, target};
       if (refusal) return std::unexpected(*refusal);
       return Updates::Prepared{"/apps/.Bramblecot.app.incoming", target, version};
@@ -103,9 +103,10 @@ class UpdatesTest : public testing::Test {
                                roomAsked.push_back(p);
                                return room;
                              }};
-    updates = std::make_unique<Updates>(std::make_unique<FakeNetwork>(requests), std::move(installer),
-                                        std::move(desktop), [this](seams::Job job) { main.push_back(std::move(job)); },
-                                        [this](std::function<void()> job) { background.push_back(std::move(job)); });
+    updates = std::make_unique<Updates>(
+        std::make_unique<FakeNetwork>(requests), std::move(installer), std::move(desktop),
+        [this](seams::Job job) { main.push_back(std::move(job)); },
+        [this](std::function<void()> job) { background.push_back(std::move(job)); });
     updates->setInstallReady([this](const Updates::Prepared& p) { ready.push_back(p); });
     updates->setInstallRefused([this](const std::string& why) { refused.push_back(why); });
     watching = updates->watch([this](Updates::Field field) {
@@ -214,7 +215,9 @@ TEST(UpdatesOrder, VersionTable) {
       // Spaces and tabs trimmed at both ends, line breaks not.
       {" 1.3", "1.2", true},
       {"\t1.3\t ", "1.2", true},
-      {"\xC2\xA0" "1.3\xE3\x80\x80", "1.2", true},
+      {"\xC2\xA0"
+       "1.3\xE3\x80\x80",
+       "1.2", true},
       {"1.3\n", "1.2", false},
       {"\n1.3", "1.2", false},
       // Empty parts dropped; a leading plus accepted.
@@ -233,9 +236,9 @@ TEST(UpdatesOrder, VersionTable) {
 
 TEST(UpdatesOrder, CanStartTable) {
   const std::vector<std::pair<Fetch, bool>> cases{
-      {Fetch::downloading(1), false},       {Fetch::downloading(2), false}, {Fetch::opened("/x"), true},
-      {Fetch::failed("why"), true},         {Fetch::of(Kind::idle), true},  {Fetch::of(Kind::verifying), false},
-      {Fetch::of(Kind::preparing), false},  {Fetch::of(Kind::ready), true},
+      {Fetch::downloading(1), false},      {Fetch::downloading(2), false}, {Fetch::opened("/x"), true},
+      {Fetch::failed("why"), true},        {Fetch::of(Kind::idle), true},  {Fetch::of(Kind::verifying), false},
+      {Fetch::of(Kind::preparing), false}, {Fetch::of(Kind::ready), true},
   };
   for (const auto& [fetch, can] : cases) EXPECT_EQ(fetch.canStart(), can) << static_cast<int>(fetch.kind);
 }
@@ -265,11 +268,27 @@ TEST(UpdatesManifest, DecodeTable) {
 
 TEST(UpdatesNames, OnlyDottedNumbersNameAFile) {
   const std::vector<std::pair<std::string, bool>> cases{
-      {"1", true},          {"1.2.3", true},   {"10.0.2024", true},  {std::string(64, '1'), true},
-      {std::string(65, '1'), false},           {"", false},          {"1..2", false},
-      {".1", false},        {"1.", false},     {"../1", false},      {"1/2", false},
-      {"..", false},        {"+1", false},     {" 1", false},        {"1\n", false},
-      {std::string("1\0" "2", 3), false},      {"1.2-beta", false},  {"\xD9\xA1", false},
+      {"1", true},
+      {"1.2.3", true},
+      {"10.0.2024", true},
+      {std::string(64, '1'), true},
+      {std::string(65, '1'), false},
+      {"", false},
+      {"1..2", false},
+      {".1", false},
+      {"1.", false},
+      {"../1", false},
+      {"1/2", false},
+      {"..", false},
+      {"+1", false},
+      {" 1", false},
+      {"1\n", false},
+      {std::string("1\0"
+                   "2",
+                   3),
+       false},
+      {"1.2-beta", false},
+      {"\xD9\xA1", false},
   };
   for (const auto& [version, names] : cases) EXPECT_EQ(Updates::namesFile(version), names) << version;
 }
@@ -285,16 +304,23 @@ TEST_F(UpdatesTest, CheckAnswersTable) {
       {"same", answer(200, manifestFor("1.0.0", "1", "ab")), {Checked::Kind::current, ""}},
       {"unreadable version", answer(200, manifestFor("2.0-beta", "1", "ab")), {Checked::Kind::current, ""}},
       {"404", answer(404, "{}"), {Checked::Kind::failed, "the server answered 404"}},
-      {"500 with a manifest", answer(500, manifestFor("9", "1", "ab")), {Checked::Kind::failed, "the server answered 500"}},
+      {"500 with a manifest",
+       answer(500, manifestFor("9", "1", "ab")),
+       {Checked::Kind::failed, "the server answered 500"}},
       {"transport", {std::nullopt, "Connection refused", {}, {}}, {Checked::Kind::failed, "Connection refused"}},
       {"nothing", {std::nullopt, {}, {}, {}}, {Checked::Kind::failed, "no answer"}},
       {"not json", answer(200, "{\"version\": "), {Checked::Kind::failed, "the answer could not be read"}},
-      {"negative bytes", answer(200, manifestFor("2.0", "-5", "ab")), {Checked::Kind::failed, "the answer could not be read"}},
+      {"negative bytes",
+       answer(200, manifestFor("2.0", "-5", "ab")),
+       {Checked::Kind::failed, "the answer could not be read"}},
       // No image is larger than it may unpack to.
       {"largest image", answer(200, manifestFor("2.0", "2147483648", "ab")), {Checked::Kind::newer, "2.0"}},
-      {"one byte more", answer(200, manifestFor("2.0", "2147483649", "ab")),
-       {Checked::Kind::failed, "the manifest gives the image as 2147483649 bytes, more than the 2147483648 an update may be"}},
-      {"a petabyte", answer(200, manifestFor("2.0", "1000000000000000", "ab")),
+      {"one byte more",
+       answer(200, manifestFor("2.0", "2147483649", "ab")),
+       {Checked::Kind::failed,
+        "the manifest gives the image as 2147483649 bytes, more than the 2147483648 an update may be"}},
+      {"a petabyte",
+       answer(200, manifestFor("2.0", "1000000000000000", "ab")),
        {Checked::Kind::failed,
         "the manifest gives the image as 1000000000000000 bytes, more than the 2147483648 an update may be"}},
   };
@@ -463,20 +489,26 @@ TEST_F(UpdatesTest, AWrongSizeIsTriedOnceMore) {
     std::vector<std::string> refusedWant;
   };
   const std::string small = "short";
-  const std::string sizeWhy =
-      "checksum cannot match: 5 bytes arrived, the manifest says " + std::to_string(image.size());
+  const std::string sizeWhy = "checksum cannot match: 5 bytes arrived, the manifest says " +
+                              std::to_string(image.size());
   const std::string changed = std::string(image.size(), 'x');
   const std::string digestWhy = "checksum did not match the manifest";
   const std::vector<Case> cases{
-      {Then::open, small, image,
+      {Then::open,
+       small,
+       image,
        {Fetch::downloading(1), Fetch::of(Kind::verifying), Fetch::failed(sizeWhy + "; trying again"),
         Fetch::downloading(2), Fetch::of(Kind::verifying), Fetch::opened(saved("2.0"))},
        {}},
-      {Then::open, small, small,
+      {Then::open,
+       small,
+       small,
        {Fetch::downloading(1), Fetch::of(Kind::verifying), Fetch::failed(sizeWhy + "; trying again"),
         Fetch::downloading(2), Fetch::of(Kind::verifying), Fetch::failed(sizeWhy)},
        {}},
-      {Then::install, changed, changed,
+      {Then::install,
+       changed,
+       changed,
        {Fetch::downloading(1), Fetch::of(Kind::verifying), Fetch::failed(digestWhy + "; trying again"),
         Fetch::downloading(2), Fetch::of(Kind::verifying), Fetch::failed(digestWhy)},
        {digestWhy}},
@@ -534,8 +566,11 @@ TEST_F(UpdatesTest, HostileVersionsAreRefusedBeforeAnythingIsSent) {
   fs::create_directories(downloads());
   const fs::path decoy = folder.path() / "decoy.tar.gz";
   write(decoy, "the user's own file");
-  for (const std::string& version :
-       std::vector<std::string>{"../decoy", "1/../../decoy", std::string("1\0" "2", 3), "1.2-beta", ""}) {
+  for (const std::string& version : std::vector<std::string>{"../decoy", "1/../../decoy",
+                                                             std::string("1\0"
+                                                                         "2",
+                                                                         3),
+                                                             "1.2-beta", ""}) {
     // Announced all the same: the order reads what it can.
     checkWith(manifestFor(version, std::to_string(image.size()), sha256Hex(image)));
     for (Then then : {Then::open, Then::install}) {
@@ -642,7 +677,8 @@ TEST_F(UpdatesTest, ObserversAreToldOnlyOfChanges) {
   updates->setAside();
   EXPECT_TRUE(told.empty());
   knowImage();
-  EXPECT_EQ(told, (std::vector<Updates::Field>{Updates::Field::checking, Updates::Field::checking, Updates::Field::latest}));
+  EXPECT_EQ(told,
+            (std::vector<Updates::Field>{Updates::Field::checking, Updates::Field::checking, Updates::Field::latest}));
   told.clear();
   knowImage();  // the same manifest again
   EXPECT_EQ(told, (std::vector<Updates::Field>{Updates::Field::checking, Updates::Field::checking}));
@@ -718,15 +754,16 @@ TEST_F(KeepTest, VerifyTable) {
       {image, {"2.0", image.size(), digest}, std::nullopt},
       {image, {"2.0", image.size(), " \t" + upper + "\r\n"}, std::nullopt},
       {image, {"2.0", image.size(), "\n" + digest + "\xE2\x80\xA8"}, std::nullopt},
-      {image, {"2.0", image.size() + 1, digest},
+      {image,
+       {"2.0", image.size() + 1, digest},
        "checksum cannot match: " + std::to_string(image.size()) + " bytes arrived, the manifest says " +
            std::to_string(image.size() + 1)},
       {image, {"2.0", image.size(), digest.substr(1)}, "checksum did not match the manifest"},
       {image, {"2.0", image.size(), digest + "0"}, "checksum did not match the manifest"},
       {"", {"2.0", 0, sha256Hex("")}, std::nullopt},
       // More than one read's worth.
-      {std::string(Updates::readSize * 2 + 3, 'z'), {"2.0", Updates::readSize * 2 + 3,
-                                                       sha256Hex(std::string(Updates::readSize * 2 + 3, 'z'))},
+      {std::string(Updates::readSize * 2 + 3, 'z'),
+       {"2.0", Updates::readSize * 2 + 3, sha256Hex(std::string(Updates::readSize * 2 + 3, 'z'))},
        std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(Updates::verify(arrived(c.bytes), c.manifest), c.why) << c.manifest.sha256;
@@ -773,7 +810,8 @@ TEST(UpdatesThreads, TheDigestRunsOffTheMainThread) {
       }
     };
     updates.check("1", [](Updates::Checked) {});
-    requests->waiting.front().done({200, {}, R"({"version": "2", "bytes": 3, "sha256": ")" + sha256Hex("abc") + "\"}", {}});
+    requests->waiting.front().done(
+        {200, {}, R"({"version": "2", "bytes": 3, "sha256": ")" + sha256Hex("abc") + "\"}", {}});
     requests->waiting.clear();
     ASSERT_EQ(updates.latest()->version, "2");
     updates.download(Then::install);

@@ -33,13 +33,17 @@ extern "C" const char* __asan_default_options() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const char* tmp = std::getenv("TMPDIR");
-  const std::string file =
-      std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-settings-" + std::to_string(::getpid()) + ".conf";
+  const std::string file = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-settings-" + std::to_string(::getpid()) +
+                           ".conf";
   std::ofstream(file, std::ios::binary | std::ios::trunc).write(input.data(), std::streamsize(input.size()));
   {
     QStringList keys = QSettings(QString::fromStdString(file), QSettings::NativeFormat).allKeys();
     // The keys the app reads, whether the file holds them or not.
-    keys << "planeOrigin" << "planeTrust" << "themeChoice" << "restingPlateHeight" << "knownNetworks";
+    keys << "planeOrigin"
+         << "planeTrust"
+         << "themeChoice"
+         << "restingPlateHeight"
+         << "knownNetworks";
     SettingsDefaults defaults(QString::fromStdString(file), {});
     for (const QString& name : keys) {
       const std::string key = name.toStdString();

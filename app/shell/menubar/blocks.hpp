@@ -60,10 +60,10 @@ inline constexpr double rounding = 0.24;  // corner radius, of a tile's side
 inline constexpr int least = 3;           // the grid is never smaller than 3×3
 inline constexpr double groundLow = 0.2;  // alphas of spare tiles: [low, high)
 inline constexpr double groundHigh = 0.3;
-inline constexpr double rise = 0.2;        // part of a breath spent brightening
-inline constexpr double blinkDip = 0.3;    // lowest level of a breath, of the rest
+inline constexpr double rise = 0.2;         // part of a breath spent brightening
+inline constexpr double blinkDip = 0.3;     // lowest level of a breath, of the rest
 inline constexpr double blinkFloor = 0.05;  // a breath never dips below this
-inline constexpr double blinkTurns = 2;    // breaths per blinkSecs at speed 1
+inline constexpr double blinkTurns = 2;     // breaths per blinkSecs at speed 1
 inline constexpr double blinkSecs = 3.6;
 inline constexpr double blinkDrift = 0.34;  // speeds run over 1 ± blinkDrift
 

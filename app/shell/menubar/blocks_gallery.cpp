@@ -85,13 +85,19 @@ void registerMenuBarGallery(std::vector<GalleryPage>& pages) {
       {"harness mode: amber", true, false, std::nullopt},
       {"greyscale", false, true, std::nullopt},
   };
-  pages.push_back({"menubar-mark", sizeFor(looks.size()),
-                   [looks](QPainter& p, ColorScheme s) { paintRows(p, s, looks); }, {}, true});
+  pages.push_back({"menubar-mark",
+                   sizeFor(looks.size()),
+                   [looks](QPainter& p, ColorScheme s) { paintRows(p, s, looks); },
+                   {},
+                   true});
 
   const std::vector<Row> breathing = {
       {"breathing, 0.4 s in", false, false, 0.4},
       {"breathing, 1.3 s in, greyscale", false, true, 1.3},
   };
-  pages.push_back({"menubar-mark-breathing", sizeFor(breathing.size()),
-                   [breathing](QPainter& p, ColorScheme s) { paintRows(p, s, breathing); }, {}, true});
+  pages.push_back({"menubar-mark-breathing",
+                   sizeFor(breathing.size()),
+                   [breathing](QPainter& p, ColorScheme s) { paintRows(p, s, breathing); },
+                   {},
+                   true});
 }

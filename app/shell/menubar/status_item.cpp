@@ -96,8 +96,8 @@ StatusItem::~StatusItem() {
 
 MenuBarMaker StatusItem::maker(Bundle bundle, Desktop desktop) {
   return [bundle = std::move(bundle), desktop = std::move(desktop)](AppDelegate& delegate, MenuBarHooks hooks) {
-    return std::unique_ptr<MenuBarItem>(
-        new StatusItem(delegate.daemon(), delegate.defaults(), std::move(hooks), bundle, delegate.services().harness(), desktop));
+    return std::unique_ptr<MenuBarItem>(new StatusItem(delegate.daemon(), delegate.defaults(), std::move(hooks), bundle,
+                                                       delegate.services().harness(), desktop));
   };
 }
 
@@ -217,9 +217,7 @@ void StatusItem::rebuildMenu() {
       action->setShortcutVisibleInContextMenu(true);
     }
     switch (entry.kind) {
-      case K::checkForUpdates:
-        connect(action, &QAction::triggered, this, [this] { hooks_.checkForUpdates(); });
-        break;
+      case K::checkForUpdates: connect(action, &QAction::triggered, this, [this] { hooks_.checkForUpdates(); }); break;
       case K::settings: connect(action, &QAction::triggered, this, [this] { hooks_.settings(); }); break;
       case K::quit: connect(action, &QAction::triggered, this, [this] { hooks_.quitting(); }); break;
       case K::version: {
@@ -234,7 +232,8 @@ void StatusItem::rebuildMenu() {
           case StatusLook::Tone::label: colour = palette.color(QPalette::WindowText); break;
         }
         TintedMenu::tint(*action, colour);
-        if (facts.mark && Symbols::has(text(*facts.mark))) action->setIcon(Symbols::icon(text(*facts.mark), 18, colour));
+        if (facts.mark && Symbols::has(text(*facts.mark)))
+          action->setIcon(Symbols::icon(text(*facts.mark), 18, colour));
         break;
       }
       case K::separator: break;

@@ -29,7 +29,7 @@ class StatusItem final : public QObject, public MenuBarItem {
  public:
   // What the app knows of itself.
   struct Bundle {
-    std::string version;                      // empty: "?"
+    std::string version;                       // empty: "?"
     std::optional<std::string> daemonVersion;  // the daemon shipped with the app
 
     // This app's version and the daemon's it was built for (its bundle's,

@@ -112,12 +112,12 @@ inline constexpr const char* settings = "Settings…";
 using Fetch = Updates::Fetch;
 
 struct VersionIn {
-  std::string version;                        // this app's; "?" when unknown
-  std::optional<std::string> newer;           // a newer published version
-  std::optional<std::string> wanted;          // the daemon version shipped with the app
-  std::optional<std::string> daemonVersion;   // as reported, when the daemon has answered
+  std::string version;                       // this app's; "?" when unknown
+  std::optional<std::string> newer;          // a newer published version
+  std::optional<std::string> wanted;         // the daemon version shipped with the app
+  std::optional<std::string> daemonVersion;  // as reported, when the daemon has answered
   Fetch fetch;
-  bool manifestKnown = false;                 // a published manifest has been read
+  bool manifestKnown = false;  // a published manifest has been read
 };
 
 // How the version line is marked, and its colour.

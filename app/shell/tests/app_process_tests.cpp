@@ -259,13 +259,12 @@ TEST(AppProcess, ASlowNmcliOnAWiredMachineHoldsNoPoll) {
   env["BRAMBLECOT_SOCKET"] = daemon.socketPath().string();
   AppProcess app(home.path, env);
 
-  const auto statuses = [&] {
-    return std::ranges::count(requests(daemon), nlohmann::json{{"command", "status"}});
-  };
+  const auto statuses = [&] { return std::ranges::count(requests(daemon), nlohmann::json{{"command", "status"}}); };
   const auto profileLookups = [&] {
     std::ifstream in(home.path / "nmcli" / "calls");
     int count = 0;
-    for (std::string line; std::getline(in, line);) count += line.find("TYPE,UUID connection show") != std::string::npos;
+    for (std::string line; std::getline(in, line);)
+      count += line.find("TYPE,UUID connection show") != std::string::npos;
     return count;
   };
   // From the second status on, the networks are filed on every tick.
@@ -394,13 +393,18 @@ TEST(AppProcess, QuitIsBoundedWhereverTheDaemonStopsAnswering) {
   const Case cases[] = {
       {"only stand_down true unanswered", std::nullopt, Mode::answering, {}, {timedOut}},
       // The poll's status hangs, then nothing is answered.
-      {"nothing answered, a Wi-Fi name known, a status hung at quit", "Cafe", Mode::muteFromStatus,
+      {"nothing answered, a Wi-Fi name known, a status hung at quit",
+       "Cafe",
+       Mode::muteFromStatus,
        {{{"command", "set_ssid"}, {"ssid", "Cafe"}}, present, going},
        {timedOut}},
       // The poll's status and its retry on a fresh connection are both hung
       // up on, which leaves the app without a connection; then nothing is
       // answered.
-      {"nothing answered, no connection open", std::nullopt, Mode::closeStatusTwice, {present, going},
+      {"nothing answered, no connection open",
+       std::nullopt,
+       Mode::closeStatusTwice,
+       {present, going},
        {"bramblecot (port): the daemon closed the connection", timedOut}},
   };
   for (const auto& c : cases) {
@@ -694,8 +698,7 @@ TEST(AppProcess, ARuntimeFolderThatIsNotPrivateTakesNoHandOver) {
   std::vector<Case> cases{{"opened up", std::filesystem::perms(0755), false, "has mode 0755, not 0700"}};
   if (::geteuid() == 0)
     cases.push_back({"another user's", std::filesystem::perms(0700), true, "belongs to user 65534"});
-  else
-    std::cout << "[ SKIPPED  ] a folder of another user needs root to chown\n";
+  else std::cout << "[ SKIPPED  ] a folder of another user needs root to chown\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     harness::HarnessProcess daemon(harness::readFixture("demo.json"));
@@ -707,7 +710,8 @@ TEST(AppProcess, ARuntimeFolderThatIsNotPrivateTakesNoHandOver) {
       ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
     }
     std::ofstream(home.path / "bad.conf") << "not a config\n";
-    AppProcess app(home.path, {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"XDG_RUNTIME_DIR", folder.string()}},
+    AppProcess app(home.path,
+                   {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"XDG_RUNTIME_DIR", folder.string()}},
                    {(home.path / "bad.conf").string()});
     const std::string unsafe = "bramblecot (port): " + folder.string() + " " + c.why +
                                ", so this launch hands nothing over and takes no hand-overs";
@@ -1107,16 +1111,19 @@ TEST(AppProcess, ASystemdThatNeverAnswersHoldsNeitherWindowNorDrawing) {
   harness::BusStub systemd(bus, "system", {"--systemd", "missing", "--hold", "GetUnitFileState"});
   // Not harness mode: systemd keeps the daemon's job, and the socket's
   // usual path has nobody listening.
-  AppProcess app(home.path, {{"DBUS_SYSTEM_BUS_ADDRESS", bus.address()},
-                             {"DISPLAY", server.display()},
-                             {"QT_QPA_PLATFORM", "xcb"}});
+  AppProcess app(
+      home.path,
+      {{"DBUS_SYSTEM_BUS_ADDRESS", bus.address()}, {"DISPLAY", server.display()}, {"QT_QPA_PLATFORM", "xcb"}});
   Display* x = XOpenDisplay(server.display().c_str());
   ASSERT_NE(x, nullptr);
   std::optional<Shown> shown;
-  ASSERT_TRUE(within(std::chrono::seconds(20), [&] {
-    shown = shownWindow(x, app.pid());
-    return shown && shown->width > 100 && drawnShare(x, shown->window, 0, 0, shown->width, shown->height) > 0.5;
-  })) << "no window drawn; " << app.errors();
+  ASSERT_TRUE(within(std::chrono::seconds(20),
+                     [&] {
+                       shown = shownWindow(x, app.pid());
+                       return shown && shown->width > 100 &&
+                              drawnShare(x, shown->window, 0, 0, shown->width, shown->height) > 0.5;
+                     }))
+      << "no window drawn; " << app.errors();
 
   const Shown before = *shown;
   XResizeWindow(x, before.window, unsigned(before.width + 200), unsigned(before.height + 100));
@@ -1127,9 +1134,8 @@ TEST(AppProcess, ASystemdThatNeverAnswersHoldsNeitherWindowNorDrawing) {
     if (!XGetWindowAttributes(x, before.window, &now) || now.width <= before.width) return false;
     return drawnShare(x, before.window, before.width, 0, now.width - before.width, now.height) > 0.5;
   })) << app.errors();
-  const auto asked = std::ranges::count_if(systemd.log(), [](const nlohmann::json& call) {
-    return call.value("member", "") == "GetUnitFileState";
-  });
+  const auto asked = std::ranges::count_if(
+      systemd.log(), [](const nlohmann::json& call) { return call.value("member", "") == "GetUnitFileState"; });
   EXPECT_GE(asked, 1) << "the unit's state was asked, and never answered";
   XCloseDisplay(x);
   expectEndedWithin(quit(app), heldBound);
@@ -1211,7 +1217,8 @@ class UpdateRun {
   }
   std::size_t imageRequests() const {
     std::size_t count = 0;
-    for (const auto& entry : plane_->requests()) count += entry.value("path", "") == "/download/Bramblecot-linux.tar.gz";
+    for (const auto& entry : plane_->requests())
+      count += entry.value("path", "") == "/download/Bramblecot-linux.tar.gz";
     return count;
   }
 
@@ -1233,7 +1240,8 @@ TEST(AppProcess, UnattendedSwitchesNeedTheirTestSwitchAndThePlaneNeedsHttps) {
   };
   const Case cases[] = {
       {"the socket moved, no test switch", false, true, nullptr, nullptr},
-      {"an http origin", true, false, "Couldn't check for updates.", "the address could not be formed. Try again later."},
+      {"an http origin", true, false, "Couldn't check for updates.",
+       "the address could not be formed. Try again later."},
       {"the test switch", true, true, "Bramblecot 99.0 is available.", nullptr},
   };
   for (const Case& c : cases) {
@@ -1266,10 +1274,10 @@ TEST(AppProcess, AnImagePastItsSizeStopsWithWordsAndLeavesNothing) {
   auto app = run.start("Download and Install|Not Now|OK");
   const auto refused = run.awaitAlert("Couldn't install the update.");
   ASSERT_TRUE(refused) << app->errors();
-  EXPECT_EQ(refused->value("informative", ""), "Checksum cannot match: more than " + std::to_string(UpdateRun::imageSize) +
-                                                    " bytes arrived, the manifest says " +
-                                                    std::to_string(UpdateRun::imageSize) +
-                                                    ". Download opens it to install by hand.");
+  EXPECT_EQ(refused->value("informative", ""),
+            "Checksum cannot match: more than " + std::to_string(UpdateRun::imageSize) +
+                " bytes arrived, the manifest says " + std::to_string(UpdateRun::imageSize) +
+                ". Download opens it to install by hand.");
   EXPECT_EQ(run.imageRequests(), 2u);
   for (int i = 0; i < 200 && !run.downloads().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(run.downloads(), std::vector<std::string>{}) << "no temporary file, no saved image";
@@ -1340,7 +1348,8 @@ TEST(AppProcess, TheNoticeOfAVersionOnlyThePlaneNamedDownloadsIt) {
       {"tunnels",
        {{{"name", "wg2"},
          {"awaiting_config", true},
-         {"issued", {{"id", "t-7f3a2c"}, {"region", "nl"}, {"region_label", "Amsterdam"}, {"term_ends_at", 4102444800}}}}}}};
+         {"issued",
+          {{"id", "t-7f3a2c"}, {"region", "nl"}, {"region_label", "Amsterdam"}, {"term_ends_at", 4102444800}}}}}}};
   harness::HarnessProcess daemon(awaiting.dump());
   harness::PlaneProcess plane({.fixtureFile = fs::path(PLANE_FIXTURES) / "demo.json"});
   TempHome home;
@@ -1382,7 +1391,8 @@ TEST(AppProcess, TheNoticeOfAVersionOnlyThePlaneNamedDownloadsIt) {
 
   const std::string invoke = "dbus-send --bus=" + notices.address() +
                              " --type=method_call --dest=org.freedesktop.Notifications /org/freedesktop/Notifications"
-                             " io.quillfern.StandIn.Invoke uint32:" + std::to_string(*notice) + " string:download";
+                             " io.quillfern.StandIn.Invoke uint32:" +
+                             std::to_string(*notice) + " string:download";
   ASSERT_EQ(std::system(invoke.c_str()), 0);
 
   const fs::path saved = home.path / "Downloads" / "Bramblecot-1.4.0.tar.gz";

@@ -41,8 +41,8 @@
 
 namespace {
 
-[[maybe_unused]] auto* const world =
-    ::testing::AddGlobalTestEnvironment(new shelltest::QtWorld("shell_qt_tests", "absent.sock"));
+[[maybe_unused]] auto* const world = ::testing::AddGlobalTestEnvironment(
+    new shelltest::QtWorld("shell_qt_tests", "absent.sock"));
 
 // Secrets kept in memory, on `shelf` when one is given.
 AppDelegate::SecretsMaker inMemory(std::shared_ptr<MemoryShelf> shelf = std::make_shared<MemoryShelf>()) {
@@ -316,11 +316,13 @@ TEST(BramblecotAppTest, MenusWearTheTheme) {
   tunnel.name = "wg0";
   const auto wears = [](const QMenu& menu, ColorScheme scheme) {
     const QPalette palette = menu.palette();
-    return palette.color(QPalette::Window) == Theme::ground(scheme) && palette.color(QPalette::Text) == Theme::ink(scheme) &&
+    return palette.color(QPalette::Window) == Theme::ground(scheme) &&
+           palette.color(QPalette::Text) == Theme::ink(scheme) &&
            palette.color(QPalette::WindowText) == Theme::ink(scheme);
   };
 
-  for (auto [choice, scheme] : {std::pair{ThemeChoice::dark, ColorScheme::dark}, std::pair{ThemeChoice::light, ColorScheme::light}}) {
+  for (auto [choice, scheme] :
+       {std::pair{ThemeChoice::dark, ColorScheme::dark}, std::pair{ThemeChoice::light, ColorScheme::light}}) {
     BramblecotApp::wear(choice);
     QApplication::processEvents();
     std::unique_ptr<QMenu> popped(PoppedMenu::build(entries, coordinator));

@@ -292,7 +292,8 @@ TEST_F(Delegate, FailedLoginItemStaysOfferedAndSaysSoOnce) {
   tickAt(2);
   EXPECT_EQ(jobs.loginAsks, 1);
   EXPECT_EQ(defaults.boolean("loginItemOffered"), true);
-  EXPECT_EQ(errors, std::vector<std::string>{"bramblecot (port): could not set the app to open at login: no autostart folder\n"});
+  EXPECT_EQ(errors, std::vector<std::string>{
+                        "bramblecot (port): could not set the app to open at login: no autostart folder\n"});
 }
 
 TEST_F(Delegate, LoginItemIsLeftAloneWhenBlocked) {
@@ -372,7 +373,8 @@ TEST_F(Delegate, KnownNetworksAreFiledOnceWhenThereAreAny) {
   EXPECT_EQ(desk().remembered.size(), 1u);
 
   desk().rememberDone[0](std::string("disk full"));
-  EXPECT_EQ(errors, std::vector<std::string>{"bramblecot (port): filing the networks this Mac has joined: disk full\n"});
+  EXPECT_EQ(errors,
+            std::vector<std::string>{"bramblecot (port): filing the networks this Mac has joined: disk full\n"});
   tickAt(5);
   EXPECT_EQ(desk().remembered.size(), 1u) << "a refusal is not retried in this run";
 }
@@ -457,7 +459,8 @@ TEST_F(Delegate, CommandLineToolIsInstalledOnceWhenAsked) {
   tickAt(4);
   EXPECT_EQ(desk().cliAsked.size(), 1u);
   desk().cliDone[0](std::string("permission denied"));
-  EXPECT_EQ(errors, std::vector<std::string>{"bramblecot (port): could not install the command line tool: permission denied\n"});
+  EXPECT_EQ(errors, std::vector<std::string>{
+                        "bramblecot (port): could not install the command line tool: permission denied\n"});
 }
 
 TEST_F(Delegate, ErrandAnswersAfterTheDelegateIsGoneAreDropped) {
@@ -528,10 +531,8 @@ TEST_F(Delegate, RaiseDependsOnTheMainWindow) {
     int fronts, opens, pipes;
   };
   const std::vector<Case> cases{
-      {Windows::Main::visible, false, 1, 0, 0},
-      {Windows::Main::miniaturised, false, 0, 1, 0},
-      {Windows::Main::hidden, false, 0, 1, 1},
-      {Windows::Main::none, false, 0, 1, 1},
+      {Windows::Main::visible, false, 1, 0, 0}, {Windows::Main::miniaturised, false, 0, 1, 0},
+      {Windows::Main::hidden, false, 0, 1, 1},  {Windows::Main::none, false, 0, 1, 1},
       {Windows::Main::none, true, 0, 1, 0},
   };
   for (const auto& c : cases) {
@@ -558,9 +559,9 @@ TEST_F(Delegate, PolicyFollowsTheWindows) {
     bool settings;
     P wanted;
   };
-  for (const Case c : {Case{M::visible, false, P::regular}, Case{M::miniaturised, false, P::regular},
-                       Case{M::hidden, true, P::regular}, Case{M::hidden, false, P::accessory},
-                       Case{M::none, false, P::accessory}}) {
+  for (const Case c :
+       {Case{M::visible, false, P::regular}, Case{M::miniaturised, false, P::regular},
+        Case{M::hidden, true, P::regular}, Case{M::hidden, false, P::accessory}, Case{M::none, false, P::accessory}}) {
     EXPECT_EQ(AppDelegate::wantedPolicy(c.main, c.settings), c.wanted);
   }
 
@@ -725,12 +726,25 @@ TEST_F(Delegate, TakingOffersFilesAndLinksThenRaisesOnceAndOpensTheImportSheet) 
   };
   const std::string link = "BRAMBLECOT://IMPORT/V2/" + offeredAccount + "/SEALED";
   const Case cases[] = {
-      {"two files and a link", {"/a/one.conf", "file:///a/two.conf", link}, {"/a/one.conf", "/a/two.conf"}, 1, {}, true},
+      {"two files and a link",
+       {"/a/one.conf", "file:///a/two.conf", link},
+       {"/a/one.conf", "/a/two.conf"},
+       1,
+       {},
+       true},
       {"one bad config", {"/a/bad.conf"}, {}, 0, {"bramblecot (port): bad.conf is not a WireGuard config\n"}, false},
-      {"a bad config beside a good one", {"/a/bad.conf", "/a/one.conf"}, {"/a/one.conf"}, 0,
-       {"bramblecot (port): bad.conf is not a WireGuard config\n"}, true},
+      {"a bad config beside a good one",
+       {"/a/bad.conf", "/a/one.conf"},
+       {"/a/one.conf"},
+       0,
+       {"bramblecot (port): bad.conf is not a WireGuard config\n"},
+       true},
       {"a web address and a harness-scheme link",
-       {"https://example.com/x.conf", "BRAMBLECOT-HARNESS://IMPORT/V2/" + offeredAccount + "/SEALED"}, {}, 0, {}, false},
+       {"https://example.com/x.conf", "BRAMBLECOT-HARNESS://IMPORT/V2/" + offeredAccount + "/SEALED"},
+       {},
+       0,
+       {},
+       false},
       {"a lower-case link with spaces", {"bramblecot://import/v2/" + offeredAccount + "/se aled"}, {}, 1, {}, true},
   };
   for (const auto& c : cases) {
@@ -816,10 +830,8 @@ TEST_F(Delegate, InstallReadyAsksOnlyWhileTunnelsAreUp) {
   three.tunnels = {tunnel("wg0", true, true), tunnel("wg1", true, false), tunnel("wg2", true, true),
                    tunnel("wg3", false, false)};
   const Case cases[] = {
-      {"no report", std::nullopt, -1, 0, true},
-      {"no tunnel up", none, -1, 0, true},
-      {"three up, installing", three, 0, 1, true},
-      {"three up, not now", three, 1, 1, false},
+      {"no report", std::nullopt, -1, 0, true},     {"no tunnel up", none, -1, 0, true},
+      {"three up, installing", three, 0, 1, true},  {"three up, not now", three, 1, 1, false},
       {"three up, dismissed", three, -1, 1, false},
   };
   for (const auto& c : cases) {
@@ -879,8 +891,8 @@ TEST_F(Delegate, UpdateAnswersStartTheDownloadTheButtonNames) {
     updateRequests->answer({404, {}, {}, {}});
     EXPECT_EQ(alerts.shown.size(), *c.download == Then::install ? 2u : 1u) << c.what;
   }
-  EXPECT_EQ(alerts.shown[0], UpdateAlerts::checked({Updates::Checked::Kind::failed, "the server answered 404"},
-                                                   std::nullopt, "1.2.0"));
+  EXPECT_EQ(alerts.shown[0],
+            UpdateAlerts::checked({Updates::Checked::Kind::failed, "the server answered 404"}, std::nullopt, "1.2.0"));
 }
 
 TEST_F(Delegate, AnUpdateAnswerGivenWhileAQuitBeganStartsNoDownload) {

@@ -41,8 +41,8 @@ using namespace shelltest;
 
 namespace {
 
-[[maybe_unused]] auto* const world =
-    ::testing::AddGlobalTestEnvironment(new shelltest::QtWorld("shell_gate_tests", "gate.sock"));
+[[maybe_unused]] auto* const world = ::testing::AddGlobalTestEnvironment(
+    new shelltest::QtWorld("shell_gate_tests", "gate.sock"));
 
 // A gate page in a window of its own over held registrations.
 struct GatePage {
@@ -59,9 +59,8 @@ struct GatePage {
   }
   ServicesGateView& open() {
     view = std::make_unique<ServicesGateView>(
-        ServicesGate::make(services, [this](std::string_view head, const std::string& words) {
-          errors.push_back(std::string(head) + words);
-        }),
+        ServicesGate::make(services, [this](std::string_view head,
+                                            const std::string& words) { errors.push_back(std::string(head) + words); }),
         [](double) {});
     view->resize(560, 720);
     view->show();

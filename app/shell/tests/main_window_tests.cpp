@@ -42,8 +42,8 @@ class DaemonWorld : public ::testing::Environment {
 };
 
 // In this order: the world points the socket elsewhere first.
-[[maybe_unused]] auto* const world =
-    ::testing::AddGlobalTestEnvironment(new shelltest::QtWorld("shell_window_tests", "unused.sock"));
+[[maybe_unused]] auto* const world = ::testing::AddGlobalTestEnvironment(
+    new shelltest::QtWorld("shell_window_tests", "unused.sock"));
 [[maybe_unused]] auto* const daemonWorld = ::testing::AddGlobalTestEnvironment(new DaemonWorld);
 
 using shelltest::spinUntil;
@@ -71,7 +71,9 @@ TEST(MainWindowSheets, TheAddTunnelSheetStaysInsideTheWindowAndScrollsToItsButto
   QCoreApplication::processEvents();
 
   const QRect room = window->rect();
-  const auto inWindow = [window](const QWidget* widget) { return QRect(widget->mapTo(window, QPoint()), widget->size()); };
+  const auto inWindow = [window](const QWidget* widget) {
+    return QRect(widget->mapTo(window, QPoint()), widget->size());
+  };
   EXPECT_FALSE(sheet->isWindow()) << "a part of the main window, not a window of its own";
   EXPECT_TRUE(room.contains(inWindow(sheet))) << "the sheet stands inside the window";
   auto* scroller = sheet->findChild<QScrollArea*>();

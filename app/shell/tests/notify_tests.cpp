@@ -136,8 +136,9 @@ TEST_F(Notices, AnUpdateIsAnnouncedOnceAcrossRestarts) {
   notify->announceUpdate("2.0");
   notify->announceUpdate("2.0");
   ASSERT_EQ(centre.posted.size(), 1u);
-  EXPECT_EQ(centre.posted[0], (Notice{"update:2.0", "Bramblecot 2.0 is available",
-                                      "Download it, then drag it into Applications to update.", "update", std::nullopt}));
+  EXPECT_EQ(centre.posted[0],
+            (Notice{"update:2.0", "Bramblecot 2.0 is available",
+                    "Download it, then drag it into Applications to update.", "update", std::nullopt}));
   centre = {};
   make();
   notify->announceUpdate("2.0");
@@ -153,7 +154,8 @@ TEST_F(Notices, DnsFaultsOfUpTunnelsAreAnnouncedOncePerFaultAndStart) {
                               dnsTrouble("wg2", true, std::nullopt)}));
   EXPECT_TRUE(centre.posted.empty()) << "down, handshake and none are no DNS fault";
 
-  const auto faulty = report({dnsTrouble("wg0", true, Held::unanswering, std::nullopt), dnsTrouble("wg1", true, Held::failing)});
+  const auto faulty = report(
+      {dnsTrouble("wg0", true, Held::unanswering, std::nullopt), dnsTrouble("wg1", true, Held::failing)});
   notify->announceDns(faulty);
   notify->announceDns(faulty);
   ASSERT_EQ(centre.posted.size(), 2u);
@@ -165,8 +167,8 @@ TEST_F(Notices, DnsFaultsOfUpTunnelsAreAnnouncedOncePerFaultAndStart) {
 
   // wg0 clears and returns; wg1 restarts with the fault.
   notify->announceDns(report({dnsTrouble("wg1", true, Held::failing)}));
-  notify->announceDns(report({dnsTrouble("wg0", true, Held::unanswering, std::nullopt),
-                              dnsTrouble("wg1", true, Held::failing, 2000)}));
+  notify->announceDns(
+      report({dnsTrouble("wg0", true, Held::unanswering, std::nullopt), dnsTrouble("wg1", true, Held::failing, 2000)}));
   EXPECT_EQ(postedIds(), (std::vector<std::string>{"dns:wg0:unanswering:0", "dns:wg1:failing:1000",
                                                    "dns:wg0:unanswering:0", "dns:wg1:failing:2000"}));
 }
@@ -224,7 +226,8 @@ TEST_F(Notices, AnswersToTheAskAreToldOnStandardError) {
   const Case cases[] = {
       {true, false, {}, Said::granted},
       {false, false, {"bramblecot (port): notifications are not allowed\n"}, Said::refused},
-      {false, true,
+      {false,
+       true,
        {"bramblecot (port): notifications are not allowed\n", "bramblecot (port): asking to notify failed\n"},
        Said::refused},
   };

@@ -43,8 +43,8 @@ void whenModal(std::function<void(QWidget*)> act) {
 }
 
 TEST(QtDialogsTest, AlertsShowTheirWordsPlainWithButtonsInOrderAndAnswerThePressedOne) {
-  const Alert alert{"Install <b>Bramblecot</b> 2.0 now?", "3 tunnels are connected. <i>them</i>",
-                    {"Install and Reopen", "Not Now"}};
+  const Alert alert{
+      "Install <b>Bramblecot</b> 2.0 now?", "3 tunnels are connected. <i>them</i>", {"Install and Reopen", "Not Now"}};
   QString message, informative;
   QStringList titles;
   bool firstIsDefault = false;

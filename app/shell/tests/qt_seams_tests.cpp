@@ -109,7 +109,8 @@ struct Rewrites {
   explicit Rewrites(QString file) : file_(std::move(file)), held_(file_ + ".held") { hold(); }
   // Whether the file was rewritten since the last look.
   bool since() {
-    struct stat now {}, was {};
+    struct stat now {
+    }, was{};
     if (::stat(QFile::encodeName(file_).constData(), &now) != 0) return false;
     ::stat(QFile::encodeName(held_).constData(), &was);
     if (now.st_ino == was.st_ino) return false;
@@ -187,14 +188,16 @@ TEST(QtSeamsTest, ASaveIsJudgedByWhatWasAskedAndWhatHappened) {
   };
   std::vector<std::string> said;
   seams::SteppedTimeline timers;
-  SettingsDefaults defaults(file, [&](std::string_view line) { said.emplace_back(line); }, &timers);
+  SettingsDefaults defaults(
+      file, [&](std::string_view line) { said.emplace_back(line); }, &timers);
 
   struct Case {
     const char* what;
     std::function<void()> write;
   };
   const Case cases[] = {
-      {"another settings object saved first", [&] {
+      {"another settings object saved first",
+       [&] {
          defaults.setBoolean("offered", true);
          QSettings(file, QSettings::NativeFormat).value("theme");
        }},

@@ -71,8 +71,11 @@ TEST(RootFit, KeepsTheTopEdgeAndTheLeastSize) {
       {"exactly the least width is left alone", Page::firstOpen, {10, 20, 600, 620}, 620, std::nullopt},
       {"the width 600 stays when the height changes", Page::firstOpen, {0, 0, 600, 620}, 900, Frame{0, 0, 600, 900}},
       {"the tunnels page never fits", Page::tunnels, {0, 0, 560, 900}, 500, std::nullopt},
-      {"a height that is not a number asks for the least", Page::firstOpen, {0, 0, 640, 800},
-       std::numeric_limits<double>::quiet_NaN(), Frame{0, 0, 640, 620}},
+      {"a height that is not a number asks for the least",
+       Page::firstOpen,
+       {0, 0, 640, 800},
+       std::numeric_limits<double>::quiet_NaN(),
+       Frame{0, 0, 640, 620}},
   };
   for (const auto& c : cases) EXPECT_EQ(Root::fit(c.page, c.current, c.wanted), c.fitted) << c.what;
 }

@@ -37,18 +37,19 @@ TEST(UpdateAlerts, TheCheckAnswersByOutcomeAndWhetherInstallIsBlocked) {
       {{Kind::current, ""}, std::nullopt, {"You're up to date.", "Bramblecot 1.2.0 is the newest version.", {"OK"}}},
       {{Kind::current, ""}, blocked, {"You're up to date.", "Bramblecot 1.2.0 is the newest version.", {"OK"}}},
   };
-  for (const auto& c : cases) EXPECT_EQ(UpdateAlerts::checked(c.result, c.reason, "1.2.0"), c.alert) << c.alert.informative;
+  for (const auto& c : cases)
+    EXPECT_EQ(UpdateAlerts::checked(c.result, c.reason, "1.2.0"), c.alert) << c.alert.informative;
 }
 
 TEST(UpdateAlerts, InstallQuestionCountsTheConnectedTunnels) {
   const std::string tail = "Installing quits Bramblecot, which disconnects ";
   const std::string reconnect = ". Tunnels set to start on their own reconnect when it reopens.";
-  EXPECT_EQ(UpdateAlerts::installReady("2.0", 1),
-            (Alert{"Install Bramblecot 2.0 now?", "1 tunnel is connected. " + tail + "it" + reconnect,
-                   {"Install and Reopen", "Not Now"}}));
-  EXPECT_EQ(UpdateAlerts::installReady("2.0", 3),
-            (Alert{"Install Bramblecot 2.0 now?", "3 tunnels are connected. " + tail + "them" + reconnect,
-                   {"Install and Reopen", "Not Now"}}));
+  EXPECT_EQ(UpdateAlerts::installReady("2.0", 1), (Alert{"Install Bramblecot 2.0 now?",
+                                                         "1 tunnel is connected. " + tail + "it" + reconnect,
+                                                         {"Install and Reopen", "Not Now"}}));
+  EXPECT_EQ(UpdateAlerts::installReady("2.0", 3), (Alert{"Install Bramblecot 2.0 now?",
+                                                         "3 tunnels are connected. " + tail + "them" + reconnect,
+                                                         {"Install and Reopen", "Not Now"}}));
 }
 
 TEST(UpdateAlerts, RefusalUpperCasesItsFirstCharacterOnly) {
@@ -65,9 +66,9 @@ TEST(UpdateAlerts, RefusalUpperCasesItsFirstCharacterOnly) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(UpdateAlerts::installRefused(c.words),
-              (Alert{"Couldn't install the update.", c.shown + ". Download opens it to install by hand.",
-                     {"Download", "Not Now"}}))
+    EXPECT_EQ(UpdateAlerts::installRefused(c.words), (Alert{"Couldn't install the update.",
+                                                            c.shown + ". Download opens it to install by hand.",
+                                                            {"Download", "Not Now"}}))
         << c.words;
   }
 }
@@ -88,7 +89,7 @@ TEST(PressingAlerts, PressesTheAlertsFirstListedButtonAndShowsTheRest) {
   struct Case {
     const char* list;
     Alert alert;
-    int answer;          // what run gives
+    int answer;           // what run gives
     std::string pressed;  // as noted; empty: shown instead
   };
   const Alert offer = UpdateAlerts::checked({Kind::newer, "2.0"}, std::nullopt, "1.0");
@@ -107,8 +108,9 @@ TEST(PressingAlerts, PressesTheAlertsFirstListedButtonAndShowsTheRest) {
     ShownAlerts shown;
     shown.answer = 7;
     std::vector<std::pair<Alert, std::string>> notes;
-    PressingAlerts pressing(shown, PressingAlerts::titles(c.list),
-                            [&](const Alert& alert, const std::string& pressed) { notes.emplace_back(alert, pressed); });
+    PressingAlerts pressing(shown, PressingAlerts::titles(c.list), [&](const Alert& alert, const std::string& pressed) {
+      notes.emplace_back(alert, pressed);
+    });
     EXPECT_EQ(pressing.run(c.alert), c.answer) << c.list;
     ASSERT_EQ(notes.size(), 1u) << c.list;
     EXPECT_EQ(notes[0].first, c.alert) << c.list;

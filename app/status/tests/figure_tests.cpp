@@ -14,7 +14,8 @@ namespace {
 constexpr double now = 1'760'000'000;
 const seams::SteppedTimeline& clock = []() -> const seams::SteppedTimeline& {
   static seams::SteppedTimeline held;
-  held.setWall(seams::Instant(std::chrono::duration_cast<seams::Instant::duration>(std::chrono::duration<double>(now))));
+  held.setWall(
+      seams::Instant(std::chrono::duration_cast<seams::Instant::duration>(std::chrono::duration<double>(now))));
   return held;
 }();
 Date secondsBefore(double seconds) { return Date(Date::duration(now - seconds)); }
@@ -38,10 +39,9 @@ TEST(Figures, TimeCarrying) {
     double secondsAgo;
     const char* text;
   } cases[] = {
-      {0, "0s"},         {45, "45s"},         {59, "59s"},         {59.9, "59s"},
-      {60, "1m"},        {720, "12m"},        {3599, "59m"},       {3600, "1h 0m"},
-      {10800, "3h 0m"},  {86399, "23h 59m"},  {86400, "1d 0h"},    {90061, "1d 1h"},
-      {190800, "2d 5h"}, {-0.4, "0s"},        {-1, "\u2014"},      {-2, "\u2014"},
+      {0, "0s"},         {45, "45s"},     {59, "59s"},      {59.9, "59s"},      {60, "1m"},       {720, "12m"},
+      {3599, "59m"},     {3600, "1h 0m"}, {10800, "3h 0m"}, {86399, "23h 59m"}, {86400, "1d 0h"}, {90061, "1d 1h"},
+      {190800, "2d 5h"}, {-0.4, "0s"},    {-1, "\u2014"},   {-2, "\u2014"},
   };
   for (const auto& c : cases) EXPECT_EQ(Figure::since(secondsBefore(c.secondsAgo), clock), c.text) << c.secondsAgo;
 }

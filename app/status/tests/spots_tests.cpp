@@ -12,9 +12,7 @@ constexpr double w = 300, h = 100;
 TEST(SpotsSeeding, ThreeSpotsOnAnEllipse) {
   Spots spots;
   spots.set({10, 20, 30}, w, h);
-  const struct {
-    double x, y, phase;
-  } expected[] = {{225, 50, 0}, {94.70, 66.89, 1.7}, {156.56, 25.10, 3.4}};
+  const struct { double x, y, phase; } expected[] = {{225, 50, 0}, {94.70, 66.89, 1.7}, {156.56, 25.10, 3.4}};
   ASSERT_EQ(spots.positions().size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_NEAR(spots.positions()[i].x, expected[i].x, 0.01) << i;

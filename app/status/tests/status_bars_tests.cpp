@@ -29,14 +29,14 @@ TEST(BarMetricsHeight, StaggeredWave) {
     bool moving;
     double height;
   } cases[] = {
-      {0, 0, true, m.least},        // the wave starts at rest
-      {0, 1.2, true, m.box},        // up after half a cycle
-      {0, 2.4, true, m.least},      // down again after a whole one
+      {0, 0, true, m.least},                  // the wave starts at rest
+      {0, 1.2, true, m.box},                  // up after half a cycle
+      {0, 2.4, true, m.least},                // down again after a whole one
       {0, 0.6, true, (m.least + m.box) / 2},  // ease-in-out is half way at half time
-      {1, 0.6, true, m.box},        // bar 1 is 0.6 s ahead
+      {1, 0.6, true, m.box},                  // bar 1 is 0.6 s ahead
       {2, 0, true, m.box},
       {3, 0.6, true, m.least},
-      {0, 1.2, false, m.least},     // still bars rest
+      {0, 1.2, false, m.least},  // still bars rest
       {3, 7.7, false, m.least},
   };
   for (const auto& c : cases) EXPECT_NEAR(m.height(c.bar, c.t, c.moving), c.height, 1e-6) << c.bar << " " << c.t;

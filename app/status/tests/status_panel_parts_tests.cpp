@@ -131,8 +131,8 @@ TEST(PanelSpots, SteppingKeyChangesWithSharesAndAttention) {
 }
 
 TEST(PanelWords, CarryingCounts) {
-  const StatusReading whole{{reading("a", true, true), reading("b", true, false), reading("c", true, false),
-                             reading("d", false, false)}};
+  const StatusReading whole{
+      {reading("a", true, true), reading("b", true, false), reading("c", true, false), reading("d", false, false)}};
   EXPECT_EQ(StatusPanelParts::carryingWords(whole), "1 of 3 carrying");
   EXPECT_EQ(StatusPanelParts::buttonDescription(whole), "1 of 3 carrying traffic");
   EXPECT_EQ(StatusPanelParts::carryingWords(StatusReading{}), "0 of 0 carrying");

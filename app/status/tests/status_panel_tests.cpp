@@ -45,7 +45,8 @@ struct PanelTest : ::testing::Test {
 TEST_F(PanelTest, RowsStayThoseAskedWhenItAppeared) {
   open(StatusReading{{reading("A", true, true, 10), reading("B", true, true, 5), reading("C", false, false)}});
   const StatusRowView* b = panel.row("B");
-  panel.setReading(StatusReading{{reading("A", true, true, 10), reading("B", false, false, 5), reading("C", true, true)}});
+  panel.setReading(
+      StatusReading{{reading("A", true, true, 10), reading("B", false, false, 5), reading("C", true, true)}});
   EXPECT_EQ(panel.rowOrder(), (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(panel.row("B"), b);  // updated in place, not rebuilt
   EXPECT_EQ(panel.row("B")->said(), "Off");
@@ -165,7 +166,8 @@ TEST(SpotsFrames, RepaintOnlyTheirLayerAndDrawWhatAFreshPaintDraws) {
     window.setPalette(ground);
     StatusPanel panel([] {}, &window, timeline);
     panel.setScheme(scheme);
-    panel.setReading(StatusReading{{reading("A", true, true, 50), reading("B", true, true, 30), reading("C", true, true, 10)}});
+    panel.setReading(
+        StatusReading{{reading("A", true, true, 50), reading("B", true, true, 30), reading("C", true, true, 10)}});
     panel.resize(window.size());
     window.show();
     const auto settle = [] {
@@ -199,7 +201,8 @@ TEST(SpotsFrames, RepaintOnlyTheirLayerAndDrawWhatAFreshPaintDraws) {
     EXPECT_GT(farthest(before, framed), 2) << "the spots moved";
     // A grab is painted as Qt composes the widgets, the field under the
     // cards; it draws the spots where they stand now, as the last frame did.
-    EXPECT_LE(farthest(framed, window.grab().toImage().copy(area)), 3) << "a frame drew what a fresh paint draws, but for rounding";
+    EXPECT_LE(farthest(framed, window.grab().toImage().copy(area)), 3)
+        << "a frame drew what a fresh paint draws, but for rounding";
   }
 }
 

@@ -75,9 +75,15 @@ TEST(TunnelReadingStanding, ByUpAndWanted) {
     TunnelReading::Standing::Tone tone;
   } cases[] = {
       {"up", upWithStart, {Kind::carrying, since}, "45s", TunnelReading::Standing::Tone::muted},
-      {"up without a start", reading("b", true, true), {Kind::carrying, std::nullopt}, "\u2014",
+      {"up without a start",
+       reading("b", true, true),
+       {Kind::carrying, std::nullopt},
+       "\u2014",
        TunnelReading::Standing::Tone::muted},
-      {"wanted", reading("c", true, false), {Kind::waiting, std::nullopt}, "Not carrying yet",
+      {"wanted",
+       reading("c", true, false),
+       {Kind::waiting, std::nullopt},
+       "Not carrying yet",
        TunnelReading::Standing::Tone::warn},
       {"off", reading("d", false, false), {Kind::off, std::nullopt}, "Off", TunnelReading::Standing::Tone::muted},
   };

@@ -39,9 +39,7 @@ TEST(TransferRates, CountersNearTheTopDoNotWrap) {
 }
 
 TEST(TransferRates, ScaleIsThePeakButAtLeast512) {
-  const struct {
-    double peak, scale;
-  } cases[] = {{0, 512}, {300, 512}, {512, 512}, {2048, 2048}};
+  const struct { double peak, scale; } cases[] = {{0, 512}, {300, 512}, {512, 512}, {2048, 2048}};
   for (const auto& c : cases) {
     Transfer flow;
     flow.peak = c.peak;

@@ -24,15 +24,9 @@ std::vector<std::string> shown(const AddException& picker) {
   std::vector<std::string> out;
   for (const AddException::Line& line : picker.lines()) {
     switch (line.kind) {
-      case Kind::item:
-        out.push_back("item:" + line.title + ":" + line.symbol);
-        break;
-      case Kind::header:
-        out.push_back("header:" + line.title);
-        break;
-      case Kind::separator:
-        out.push_back("-");
-        break;
+      case Kind::item: out.push_back("item:" + line.title + ":" + line.symbol); break;
+      case Kind::header: out.push_back("header:" + line.title); break;
+      case Kind::separator: out.push_back("-"); break;
     }
   }
   return out;
@@ -55,15 +49,17 @@ TEST(AddExceptionOffer, TheCurrentNetworkExceptedBySameGatewayIsNotOffered) {
 }
 
 TEST(AddExceptionOffer, AKnownPlaceEqualToHereShowsOnlyAsCurrent) {
-  EXPECT_EQ(shown(picker({}, wifi("Cafe", "aa:bb"), {wifi("Cafe", "aa:bb"), wifi("Home")})),
-            (std::vector<std::string>{"item:Cafe  \u00b7  current network:wifi", "-", "header:Wi-Fi", "item:Home:wifi"}));
+  EXPECT_EQ(
+      shown(picker({}, wifi("Cafe", "aa:bb"), {wifi("Cafe", "aa:bb"), wifi("Home")})),
+      (std::vector<std::string>{"item:Cafe  \u00b7  current network:wifi", "-", "header:Wi-Fi", "item:Home:wifi"}));
   // Excepted here: neither as current nor among the known.
   EXPECT_EQ(shown(picker({wired("aa:bb")}, wifi("Cafe", "aa:bb"), {wifi("Cafe", "aa:bb"), wifi("Home")})),
             (std::vector<std::string>{"header:Wi-Fi", "item:Home:wifi"}));
 }
 
 TEST(AddExceptionOffer, WifiNamesSortCaseBlindThenAsTheyStandKeepingTies) {
-  const AddException offered = picker({}, std::nullopt, {wifi("beta"), wifi("alpha"), wifi("Alpha"), wifi("\u00c9cole"), wifi("eagle")});
+  const AddException offered = picker({}, std::nullopt,
+                                      {wifi("beta"), wifi("alpha"), wifi("Alpha"), wifi("\u00c9cole"), wifi("eagle")});
   EXPECT_EQ(words(offered.offer().wifi), (std::vector<std::string>{"Alpha", "alpha", "beta", "eagle", "\u00c9cole"}));
   // Equal words keep their order: told apart by their gateways.
   const AddException twins = picker({}, std::nullopt, {wifi("Same", "02"), wifi("Same", "01")});
@@ -96,8 +92,9 @@ TEST(AddExceptionOffer, AnUnnamedCurrentNetworkIsStillOffered) {
 TEST(AddExceptionOffer, OnlyWiredPlacesHaveNoSeparatorBeforeTheirHeader) {
   EXPECT_EQ(shown(picker({}, std::nullopt, {wired("bb:02"), wired("aa:01")})),
             (std::vector<std::string>{"header:Wired", "item:aa:01:cable.connector", "item:bb:02:cable.connector"}));
-  EXPECT_EQ(shown(picker({}, std::nullopt, {wired("aa:01"), wifi("Home")})),
-            (std::vector<std::string>{"header:Wi-Fi", "item:Home:wifi", "-", "header:Wired", "item:aa:01:cable.connector"}));
+  EXPECT_EQ(
+      shown(picker({}, std::nullopt, {wired("aa:01"), wifi("Home")})),
+      (std::vector<std::string>{"header:Wi-Fi", "item:Home:wifi", "-", "header:Wired", "item:aa:01:cable.connector"}));
 }
 
 TEST(AddExceptionOffer, ChoosingAnItemHandsThePlaceAsItStands) {

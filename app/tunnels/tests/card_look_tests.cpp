@@ -102,8 +102,8 @@ TEST(TunnelSwitchLook, ValueTintAndFlip) {
     bool on, raising, goingOff;
     bool accent;
   };
-  for (const Tint& t : {Tint{true, false, false, true}, Tint{true, true, false, false},
-                        Tint{true, false, true, false}, Tint{false, false, false, false}})
+  for (const Tint& t : {Tint{true, false, false, true}, Tint{true, true, false, false}, Tint{true, false, true, false},
+                        Tint{false, false, false, false}})
     EXPECT_EQ(Tunnel::switchTint(t.on, t.raising, t.goingOff, light),
               t.accent ? Theme::accent(light) : Theme::muted(light))
         << t.on << t.raising << t.goingOff;
@@ -190,8 +190,8 @@ TEST(CardValues, BuiltFromTheReportAndThePane) {
   const std::map<std::string, PrivacyState> privacy;
   seams::SteppedTimeline clock;
   clock.setWall(seams::Instant(std::chrono::seconds(1'760'000'000)));
-  const Tunnel::CardContext context{among, here, opened, autoOn, fresh, privacy,
-                                    std::pair{Raised::note, std::string("wg0")}, clock};
+  const Tunnel::CardContext context{
+      among, here, opened, autoOn, fresh, privacy, std::pair{Raised::note, std::string("wg0")}, clock};
 
   const CardValues a = Tunnel::cardValues(bought, context);
   EXPECT_EQ(a.name, "wg9");

@@ -27,7 +27,8 @@ class FakeShareSource final : public ShareSource {
   std::vector<std::string> reasons;
 
   std::vector<std::string> accounts() const override { return held; }
-  void accountKey(const std::string&, const std::string& reason, std::function<void(std::optional<Key>)> done) override {
+  void accountKey(const std::string&, const std::string& reason,
+                  std::function<void(std::optional<Key>)> done) override {
     reasons.push_back(reason);
     done(key);
   }
@@ -49,7 +50,8 @@ class FakeShareSource final : public ShareSource {
                                   std::string_view name, const TunnelConfig::Policy& policy) const override {
     const std::optional<std::string> id = read(config);
     if (!id) return std::nullopt;
-    std::string out = "link/" + account + "/" + *id + "/" + std::string(name) + "/" + (policy.autoOn ? "auto" : "manual");
+    std::string out = "link/" + account + "/" + *id + "/" + std::string(name) + "/" +
+                      (policy.autoOn ? "auto" : "manual");
     for (const std::string& name : policy.exceptOn) out += "/" + name;
     return out;
   }

@@ -65,9 +65,9 @@ TEST(Clashes, OwnFirstThenOthersInListOrderWithoutMerging) {
 }
 
 TEST(Warnings, DnsConflictWithANamedTunnelOnlyWhileThatOneIsUp) {
-  const Proto::TunnelState tunnel =
-      warned(warned(warned(own("wg0"), WarningKind::dnsShared, "wg1"), WarningKind::dnsShared),
-             WarningKind::keepalive, std::nullopt, 25u);
+  const Proto::TunnelState tunnel = warned(
+      warned(warned(own("wg0"), WarningKind::dnsShared, "wg1"), WarningKind::dnsShared), WarningKind::keepalive,
+      std::nullopt, 25u);
   struct Case {
     const char* what;
     std::vector<Proto::TunnelState> among;
@@ -116,9 +116,9 @@ TEST(Findings, CollisionsOnlyOnAnOpenCardOfATunnelNotUp) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].grade, Grade::stops);
   EXPECT_EQ(shown[0].heading, "Collisions");
-  EXPECT_EQ(shown[0].said, (std::vector<Finding::Said>{
-                               {"wg0 carries 10.0.0.2/32 in AllowedIPs, which covers Cafe (192.168.1.0/24)",
-                                std::nullopt}}));
+  EXPECT_EQ(shown[0].said,
+            (std::vector<Finding::Said>{
+                {"wg0 carries 10.0.0.2/32 in AllowedIPs, which covers Cafe (192.168.1.0/24)", std::nullopt}}));
 }
 
 TEST(Findings, ACollisionAnotherTunnelReportsIsWordedFromTheCardShowingIt) {
@@ -145,17 +145,18 @@ TEST(Findings, WhenBothReportIt_EachCardHasTwoLinesItsOwnFirst) {
 }
 
 TEST(Findings, UpTunnelShowsWarningsButNeverCollisions) {
-  const Proto::TunnelState tunnel =
-      up(warned(colliding(own("wg0"), CollisionKind::rangeShared, "wg1"), WarningKind::peerIsSelf));
+  const Proto::TunnelState tunnel = up(
+      warned(colliding(own("wg0"), CollisionKind::rangeShared, "wg1"), WarningKind::peerIsSelf));
   const std::vector<Finding> shown = Tunnel::findings(tunnel, {tunnel, own("wg1")}, std::nullopt, true);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], (Finding{Grade::degrades, "Warnings", {{"wg0 is configured to talk to itself", std::nullopt}}}));
 }
 
 TEST(Findings, CollisionsThenWarningsWithTheirHelp) {
-  Proto::TunnelState tunnel = warned(warned(colliding(own("wg0", "Home"), CollisionKind::rangeShared, "wg1", "10.8.0.0/24"),
-                                            WarningKind::dnsShared, "wg1"),
-                                     WarningKind::dnsShared, "wg1", 3u);
+  Proto::TunnelState tunnel = warned(
+      warned(colliding(own("wg0", "Home"), CollisionKind::rangeShared, "wg1", "10.8.0.0/24"), WarningKind::dnsShared,
+             "wg1"),
+      WarningKind::dnsShared, "wg1", 3u);
   tunnel.reason = Proto::Reason::awaitingConfig;  // off, but counts as wanted
   const std::vector<Proto::TunnelState> among = {tunnel, up(own("wg1", "Office"))};
   const std::vector<Finding> shown = Tunnel::findings(tunnel, among, std::nullopt, true);

@@ -42,7 +42,10 @@ TEST(NameText, TypeableDropsControlsAndInvisibleFormatCharacters) {
   };
   const Case cases[] = {
       {"plain", "Travel router B", "Travel router B"},
-      {"bell, escape, tab", "a\x07" "b\x1b[2Jc\td", "ab[2Jcd"},
+      {"bell, escape, tab",
+       "a\x07"
+       "b\x1b[2Jc\td",
+       "ab[2Jcd"},
       {"line breaks", "one\ntwo\rthree", "onetwothree"},
       {"a NUL", std::string("nu\0l", 4), "nul"},
       {"DEL and C1", "a\x7f\u0085\u009bb", "ab"},
@@ -52,9 +55,14 @@ TEST(NameText, TypeableDropsControlsAndInvisibleFormatCharacters) {
       {"marks", "a\u200eb\u200fc\u061cd", "abcd"},
       {"separators", "a\u2028b\u2029c", "abc"},
       {"zero-width and tags", "a\u200bb\u2060c\ufeffd\U000e0041e\u180ef", "abcdef"},
-      {"joiners stay", "\U0001F468\u200D\U0001F469 \u0645\u06cc\u200c\u062e", "\U0001F468\u200D\U0001F469 \u0645\u06cc\u200c\u062e"},
+      {"joiners stay", "\U0001F468\u200D\U0001F469 \u0645\u06cc\u200c\u062e",
+       "\U0001F468\u200D\U0001F469 \u0645\u06cc\u200c\u062e"},
       {"right-to-left letters stay", "\u05d1\u05d9\u05ea", "\u05d1\u05d9\u05ea"},
-      {"not UTF-8 stays", "a\xff" "b", "a\xff" "b"},
+      {"not UTF-8 stays",
+       "a\xff"
+       "b",
+       "a\xff"
+       "b"},
   };
   for (const Case& c : cases) EXPECT_EQ(NameText::typeable(c.text), c.kept) << c.what;
 }

@@ -64,9 +64,15 @@ TEST(TroubleNotice, WordsAndButtonsFollowTheRemedyThenTheTrouble) {
     std::vector<TroubleNotice::Act> acts;
   };
   const std::vector<Case> cases = {
-      {DaemonTrouble::notRunning(), Engine::needsApproval, false,
-       "Bramblecot needs your permission to run in the background.", {{"Open Login Items", Offer::approve}}},
-      {DaemonTrouble::silent("timed out"), Engine::running, false, "Bramblecot's daemon is not answering.",
+      {DaemonTrouble::notRunning(),
+       Engine::needsApproval,
+       false,
+       "Bramblecot needs your permission to run in the background.",
+       {{"Open Login Items", Offer::approve}}},
+      {DaemonTrouble::silent("timed out"),
+       Engine::running,
+       false,
+       "Bramblecot's daemon is not answering.",
        {{"Restart It", Offer::restart}}},
       // A hung socket with a job that is not running sends the user to the
       // login items by words only.

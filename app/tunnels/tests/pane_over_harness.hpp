@@ -34,8 +34,9 @@ class PaneOverHarnessBase : public linktest::LinkFixture {
 
   // The parts a pane is made of, in English order.
   TunnelsPane::Parts parts() {
-    return TunnelsPane::Parts{model, keys, plane, doors, defaults, clock, true,
-                              Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))};
+    return TunnelsPane::Parts{
+        model,    keys,  plane, doors,
+        defaults, clock, true,  Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))};
   }
 
   // One status poll, answered; the poll's next pass is then the one job

@@ -29,8 +29,9 @@ struct PaneWorld {
 
   // A pane over these parts, active, its titles ordered as in English.
   TunnelsPane::Parts parts() {
-    return TunnelsPane::Parts{desk, keys, plane, doors, defaults, clock, true,
-                              Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))};
+    return TunnelsPane::Parts{
+        desk,     keys,  plane, doors,
+        defaults, clock, true,  Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))};
   }
 
   DaemonFake desk;

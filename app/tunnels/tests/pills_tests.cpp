@@ -90,7 +90,8 @@ TEST(ExceptionRows, TheForgetSquareAnswersEverywhereAndIsNamedForThePlace) {
   testApp();
   int forgets = 0;
   Motion::SteppedTimeline timeline;
-  ExceptionRow row({"Home", "Home", "wifi"}, false, [&] { ++forgets; }, nullptr, timeline);
+  ExceptionRow row(
+      {"Home", "Home", "wifi"}, false, [&] { ++forgets; }, nullptr, timeline);
   row.resize(260, int(ExceptionLook::disc));
   row.show();
   QApplication::processEvents();
@@ -129,8 +130,8 @@ AddException picker(std::optional<Proto::Place> here, std::vector<Proto::Place> 
 TEST(AddExceptionButtons, TheMenuHoldsThePickersLinesWithPlainTitles) {
   testApp();
   std::vector<Proto::Place> added;
-  const auto entries = AddExceptionButton::entries(
-      picker(Proto::Place(std::string("Tom & Jerry"), std::nullopt), {Proto::Place(std::string("Home"), std::nullopt)}, &added));
+  const auto entries = AddExceptionButton::entries(picker(Proto::Place(std::string("Tom & Jerry"), std::nullopt),
+                                                          {Proto::Place(std::string("Home"), std::nullopt)}, &added));
   ASSERT_EQ(entries.size(), 4u);
   const auto& current = std::get<PoppedMenu::Item>(entries[0]);
   EXPECT_EQ(current.title, PoppedMenu::plain(QString::fromUtf8("Tom & Jerry  \u00b7  current network")));

@@ -57,8 +57,7 @@ void drag(PolicyPanel& panel, const std::string& id, double dy) {
   const QPointF global = grip->mapToGlobal(local);
   QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(grip, &press);
-  QMouseEvent move(QEvent::MouseMove, local, global + QPointF(0, dy), Qt::LeftButton, Qt::LeftButton,
-                   Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, local, global + QPointF(0, dy), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(grip, &move);
   QMouseEvent release(QEvent::MouseButtonRelease, local, global + QPointF(0, dy), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);

@@ -36,7 +36,9 @@ class PolicyOverHarness : public PaneOverHarnessBase {
     throw std::runtime_error("no entry for " + name);
   }
   std::vector<Json> sent() const { return paneRequestsFrom(from); }
-  void awaitSent(std::size_t count) { ASSERT_TRUE(queue.runUntil([&] { return sent().size() >= count; })); }
+  void awaitSent(std::size_t count) {
+    ASSERT_TRUE(queue.runUntil([&] { return sent().size() >= count; }));
+  }
   // Runs completions until the refresh after a write has filled `known`.
   void awaitRefresh() {
     awaitSent(3);

@@ -85,8 +85,7 @@ class PolicyEntriesTest : public ::testing::Test, protected panetest::PaneWorld 
   void answerRefresh(std::optional<std::map<std::string, Proto::TunnelPolicy>> held,
                      std::vector<Proto::Place> known = {}) {
     ASSERT_EQ(desk.policiesDone.size(), 1u);
-    DaemonFake::answer(desk.policiesDone,
-                           held ? std::optional<Proto::Policies>(Proto::Policies{*held}) : std::nullopt);
+    DaemonFake::answer(desk.policiesDone, held ? std::optional<Proto::Policies>(Proto::Policies{*held}) : std::nullopt);
     ASSERT_EQ(desk.networksDone.size(), 1u);
     DaemonFake::answer(desk.networksDone, std::move(known));
   }
@@ -195,9 +194,10 @@ TEST_F(PolicyEntriesTest, TheCachedPolicyWinsOverTheReportedAutoOn) {
   EXPECT_TRUE(entry("wg0").except.empty());
   pane->setPolicies({{"wg0", Proto::TunnelPolicy(false, {wifi("Home"), wired("cc:dd"), Proto::Place()})}});
   EXPECT_EQ(entry("wg0").autoOn, std::optional<bool>(false));
-  EXPECT_EQ(entry("wg0").except, (std::vector<PolicyPlace>{{"Home", "Home", "wifi"},
-                                                           {"cc:dd", "cc:dd", "cable.connector"},
-                                                           {"an unnamed network", "an unnamed network", "cable.connector"}}));
+  EXPECT_EQ(entry("wg0").except,
+            (std::vector<PolicyPlace>{{"Home", "Home", "wifi"},
+                                      {"cc:dd", "cc:dd", "cable.connector"},
+                                      {"an unnamed network", "an unnamed network", "cable.connector"}}));
   EXPECT_EQ(entry("wg1").autoOn, std::optional<bool>(false));
 }
 
@@ -219,7 +219,8 @@ TEST_F(PolicyEntriesTest, RenamingToAnotherTunnelsTitleOrNameIsRefusedAndSendsNo
   // Canonically equivalent texts are the same title.
   pane->setPolicies({});
   entries({own("wg0", "Caf\u00e9"), own("wg1")});
-  EXPECT_EQ(entry("wg1").rename("Cafe\u0301"), std::optional<std::string>("Another tunnel is already called Cafe\u0301."));
+  EXPECT_EQ(entry("wg1").rename("Cafe\u0301"),
+            std::optional<std::string>("Another tunnel is already called Cafe\u0301."));
   EXPECT_TRUE(desk.labels.empty());
 }
 
@@ -228,8 +229,7 @@ TEST_F(PolicyEntriesTest, RenamingGoesAheadForItsOwnNameAnotherCaseAndAnEmptyNam
   EXPECT_EQ(entry("wg1").rename("wg1"), std::nullopt);
   EXPECT_EQ(entry("wg1").rename("office"), std::nullopt);
   EXPECT_EQ(entry("wg1").rename(""), std::nullopt);
-  EXPECT_EQ(desk.labels, (std::vector<DaemonFake::Labelled>{
-                                   {"wg1", "wg1"}, {"wg1", "office"}, {"wg1", std::nullopt}}));
+  EXPECT_EQ(desk.labels, (std::vector<DaemonFake::Labelled>{{"wg1", "wg1"}, {"wg1", "office"}, {"wg1", std::nullopt}}));
 }
 
 TEST_F(PolicyEntriesTest, ADaemonRefusalOfALabelGoesToTheAlert) {
@@ -393,9 +393,8 @@ TEST_F(PolicyEntriesTest, AnOpenPurchasedEditorHearsTheStoreAndTheDaemonUntilItL
   entry("wg5").editor([] {}, RowName{});
   ASSERT_TRUE(privacyGiven && privacyGiven->follow);
   std::vector<std::pair<PrivacyState, std::optional<PrivacyState>>> heard;
-  auto following = privacyGiven->follow([&](const PrivacyState& held, const std::optional<PrivacyState>& running) {
-    heard.emplace_back(held, running);
-  });
+  auto following = privacyGiven->follow(
+      [&](const PrivacyState& held, const std::optional<PrivacyState>& running) { heard.emplace_back(held, running); });
   const std::size_t watching = desk.watchers();
 
   // Kept by another editor of the same tunnel.
@@ -447,7 +446,8 @@ TEST_F(PolicyEntriesTest, TheLinkMintsAndSavesAnIdFirstAndTheNextLinkReusesIt) {
   share.held = {"ACCOUNT2", "ACCOUNT1"};
   const std::string text = "[Interface]\nPrivateKey = k\n";
   entries({own("wg0", "Office")});
-  pane->setPolicies({{"wg0", Proto::TunnelPolicy(true, {wifi("  Home \t"), wifi(" "), wired("cc:dd"), wifi("Cafe", "aa")})}});
+  pane->setPolicies(
+      {{"wg0", Proto::TunnelPolicy(true, {wifi("  Home \t"), wifi(" "), wired("cc:dd"), wifi("Cafe", "aa")})}});
 
   std::optional<std::optional<std::string>> first;
   entry("wg0").code([&](std::optional<std::string> link) { first = link; });
@@ -481,7 +481,8 @@ TEST_F(PolicyEntriesTest, TheLinkGivesNothingWithoutAccountKeyConfigOrSavedId) {
   share.key = policytest::FakeShareSource::keyOf("\x09");
   std::optional<std::optional<std::string>> unread;
   entry("wg0").code([&](std::optional<std::string> link) { unread = link; });
-  DaemonFake::answer(desk.configDone, std::expected<std::string, DaemonFace::Refused>(std::unexpect, DaemonFace::Refused{"no such tunnel"}));
+  DaemonFake::answer(desk.configDone, std::expected<std::string, DaemonFace::Refused>(
+                                          std::unexpect, DaemonFace::Refused{"no such tunnel"}));
   EXPECT_EQ(unread, answeredNothing);
   EXPECT_EQ(pane->refused(), std::nullopt);
 

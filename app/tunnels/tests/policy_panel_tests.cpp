@@ -55,8 +55,8 @@ struct Panel {
   std::vector<PolicyPanel::Order> calls;
   PolicyPanel* panel;
 
-  explicit Panel(Ids ids, bool reorders = true, PolicyPanel::Order order = Ids{}, std::optional<std::string> editing = {},
-                 int height = 700) {
+  explicit Panel(Ids ids, bool reorders = true, PolicyPanel::Order order = Ids{},
+                 std::optional<std::string> editing = {}, int height = 700) {
     panel = new PolicyPanel(values(ids, reorders, std::move(order), std::move(editing)), nullptr, timeline);
     panel->resize(480, height);
     panel->show();
@@ -119,7 +119,8 @@ TEST(PolicyPanel, TheEmptyPanelShowsItsCountAndTheUnreadLine) {
 
 TEST(PolicyPanel, DraggingBPastCsCentreHandsOnTheNewOrderOnce) {
   Panel shown({"A", "B", "C"});
-  const double past = shown.panel->reorder().frames.at("C").center().y() - shown.panel->reorder().frames.at("B").center().y() + 4;
+  const double past = shown.panel->reorder().frames.at("C").center().y() -
+                      shown.panel->reorder().frames.at("B").center().y() + 4;
   shown.press("B");
   shown.move("B", 10);
   EXPECT_EQ(shown.panel->reorder().held, "B");
@@ -295,7 +296,8 @@ TEST(PolicyPanel, TheHeldCardIsSolidOnceLifted) {
 
 TEST(PolicyPanel, FreshEntriesMidDragKeepTheDrag) {
   Panel shown({"A", "B", "C"});
-  const double past = shown.panel->reorder().frames.at("C").center().y() - shown.panel->reorder().frames.at("B").center().y() + 4;
+  const double past = shown.panel->reorder().frames.at("C").center().y() -
+                      shown.panel->reorder().frames.at("B").center().y() + 4;
   PolicyRow* before = shown.panel->row("B");
   shown.press("B");
   shown.move("B", past / 2);

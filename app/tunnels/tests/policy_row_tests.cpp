@@ -143,8 +143,8 @@ TEST(PolicyRows, AClickElsewhereInTheRowTakesFocusFromTheNameBox) {
   QTest::mouseClick(row.nameField(), Qt::LeftButton);
   ASSERT_TRUE(row.model().naming());
   QTest::keyClicks(row.nameField(), "!");
-  QTest::mouseClick(row.noteLabel()->isVisible() ? row.noteLabel() : row.codePill()->parentWidget(), Qt::LeftButton,
-                    {}, QPoint(2, 2));
+  QTest::mouseClick(row.noteLabel()->isVisible() ? row.noteLabel() : row.codePill()->parentWidget(), Qt::LeftButton, {},
+                    QPoint(2, 2));
   EXPECT_FALSE(row.model().naming());
   QApplication::processEvents();
   QApplication::processEvents();
@@ -267,16 +267,22 @@ TEST(PolicyRowMotion, EachPartFadesOverItsEaseAndAReportMidWayNeitherRestartsItN
       {"the code block opens", {}, press(&PolicyRow::codePill), Part::code, true, PolicyRow::fadeEase},
       {"the code block closes", press(&PolicyRow::codePill), press(&PolicyRow::codePill), Part::code, false,
        PolicyRow::fadeEase},
-      {"a refused name shows its card", {}, [](Usual& shown) { commitName(shown, "Taken"); }, Part::refusal, true,
+      {"a refused name shows its card",
+       {},
+       [](Usual& shown) { commitName(shown, "Taken"); },
+       Part::refusal,
+       true,
        PolicyRow::fadeEase},
       {"the card's dismissal", [](Usual& shown) { commitName(shown, "Taken"); },
-       [](Usual& shown) { QTest::mouseClick(shown.row->refusalCard()->closeButton(), Qt::LeftButton); },
-       Part::refusal, false, PolicyRow::fadeEase},
+       [](Usual& shown) { QTest::mouseClick(shown.row->refusalCard()->closeButton(), Qt::LeftButton); }, Part::refusal,
+       false, PolicyRow::fadeEase},
       {"the next keystroke clears the refusal", [](Usual& shown) { commitName(shown, "Taken"); },
-       [](Usual& shown) { QTest::keyClicks(shown.row->nameField(), "!"); }, Part::refusal, false,
-       PolicyRow::fadeEase},
-      {"a refused flip shows the stopped note", {},
-       [](Usual& shown) { QTest::mouseClick(shown.row->autoSwitch(), Qt::LeftButton); }, Part::stopped, true,
+       [](Usual& shown) { QTest::keyClicks(shown.row->nameField(), "!"); }, Part::refusal, false, PolicyRow::fadeEase},
+      {"a refused flip shows the stopped note",
+       {},
+       [](Usual& shown) { QTest::mouseClick(shown.row->autoSwitch(), Qt::LeftButton); },
+       Part::stopped,
+       true,
        PolicyRow::autoEase},
       {"the stopped note goes after its hold",
        [](Usual& shown) { QTest::mouseClick(shown.row->autoSwitch(), Qt::LeftButton); },
@@ -346,7 +352,9 @@ TEST(PolicyRowMotion, AClosedEditorStaysWhileItFadesAndGoesAfter) {
 
 // Red-ness of a colour between the accent (blue) and the refusal colour.
 bool between(const QColor& colour, const QColor& a, const QColor& b) {
-  const auto inside = [](float x, float p, float q) { return x > std::min(p, q) + 0.01f && x < std::max(p, q) - 0.01f; };
+  const auto inside = [](float x, float p, float q) {
+    return x > std::min(p, q) + 0.01f && x < std::max(p, q) - 0.01f;
+  };
   return inside(colour.redF(), a.redF(), b.redF()) && inside(colour.blueF(), a.blueF(), b.blueF());
 }
 

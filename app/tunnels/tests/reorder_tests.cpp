@@ -93,9 +93,7 @@ TEST(Reorder, ASecondGripTakesOverFromZero) {
   EXPECT_EQ(reorder.shift("B", abc), 74);
 }
 
-TEST(Reorder, ReleasingWithoutMovingSettlesToTheCurrentOrder) {
-  EXPECT_EQ(example(0).settled(abc), abc);
-}
+TEST(Reorder, ReleasingWithoutMovingSettlesToTheCurrentOrder) { EXPECT_EQ(example(0).settled(abc), abc); }
 
 TEST(Reorder, AHeldIdListedTwiceCountsItsFirstPlace) {
   const Names twice = {"A", "B", "C", "B"};

@@ -44,8 +44,8 @@ class StatusOverHarness : public PaneOverHarnessBase {
 
   // The rates the harness daemon's own hour of samples give.
   Transfer ratesFromTheDaemon(const std::string& tunnel) const {
-    const Json answer = Json::parse(daemon.request(
-        Json{{"command", "history"}, {"tunnel", tunnel}, {"window_secs", 3600}}.dump()));
+    const Json answer = Json::parse(
+        daemon.request(Json{{"command", "history"}, {"tunnel", tunnel}, {"window_secs", 3600}}.dump()));
     std::vector<Transfer::Sample> samples;
     for (const Json& s : answer.at("samples"))
       samples.push_back({s.at("at").get<std::uint64_t>(), s.at("rx_bytes").get<std::uint64_t>(),
@@ -70,7 +70,8 @@ TEST_F(StatusOverHarness, ClickingTheButtonAsksTheHourOfTheAskedTunnelsAndTheirR
 
   clickTheButton();
   ASSERT_TRUE(bubble.isOpen());
-  ASSERT_TRUE(queue.runUntil([&] { return paneRequestsFrom(from).size() >= asked.size() && !model.histories().empty(); }));
+  ASSERT_TRUE(
+      queue.runUntil([&] { return paneRequestsFrom(from).size() >= asked.size() && !model.histories().empty(); }));
   std::vector<Json> expected;
   for (const std::string& id : asked)
     expected.push_back(Json{{"command", "history"}, {"tunnel", id}, {"window_secs", 3600}});

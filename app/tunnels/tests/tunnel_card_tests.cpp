@@ -52,8 +52,8 @@ struct ShownCard {
     card.show();
   }
   CardActions actions() {
-    return {[this](bool on) { toggles.push_back(on); }, [this] { ++taps; }, [this] { ++forgets; },
-            [this] { ++edits; }, [this] { ++renews; }};
+    return {[this](bool on) { toggles.push_back(on); }, [this] { ++taps; }, [this] { ++forgets; }, [this] { ++edits; },
+            [this] { ++renews; }};
   }
   QPoint switchCentre() const {
     TunnelSwitch* s = card.tunnelSwitch();
@@ -100,8 +100,8 @@ TEST(TunnelSwitch, CardDeletedBeforeTheQueuedTurnOffRuns) {
   testApp();
   Motion::SteppedTimeline timeline;
   std::vector<bool> toggles;
-  auto* card = new TunnelCard(values(true), {[&toggles](bool on) { toggles.push_back(on); }, {}, {}, {}, {}},
-                              nullptr, timeline);
+  auto* card = new TunnelCard(values(true), {[&toggles](bool on) { toggles.push_back(on); }, {}, {}, {}, {}}, nullptr,
+                              timeline);
   card->resize(420, 300);
   card->show();
   QTest::mouseClick(card->tunnelSwitch(), Qt::LeftButton);

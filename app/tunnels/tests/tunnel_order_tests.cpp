@@ -58,7 +58,9 @@ TEST(TunnelOrder, ManualOrderInTwoRuns) {
       {"empty manual list", ownOnly, std::vector<std::string>{}, {"wg0", "wg1", "wg2"}},
       {"no manual order", mixed, std::nullopt, {"wg8", "wg9", "wg0", "wg1"}},
       {"own above purchased by hand", mixed, std::vector<std::string>{"wg1"}, {"wg1", "wg8", "wg9", "wg0"}},
-      {"a name listed twice places once", ownOnly, std::vector<std::string>{"wg1", "wg2", "wg1"},
+      {"a name listed twice places once",
+       ownOnly,
+       std::vector<std::string>{"wg1", "wg2", "wg1"},
        {"wg1", "wg2", "wg0"}},
   };
   for (const Case& c : cases) {

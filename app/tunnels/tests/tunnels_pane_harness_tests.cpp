@@ -30,7 +30,9 @@ class PaneOverHarness : public PaneOverHarnessBase {
   std::vector<Json> sent() const { return paneRequestsFrom(from); }
   void mark() { from = daemon.log().size(); }
   // Runs the model's completions until `count` requests have been sent.
-  void awaitSent(std::size_t count) { ASSERT_TRUE(queue.runUntil([&] { return sent().size() >= count; })); }
+  void awaitSent(std::size_t count) {
+    ASSERT_TRUE(queue.runUntil([&] { return sent().size() >= count; }));
+  }
 
   Proto::TunnelState listed(const std::string& name) const {
     for (Proto::TunnelState& tunnel : pane.tunnels()) {

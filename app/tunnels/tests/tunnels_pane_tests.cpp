@@ -88,8 +88,8 @@ TEST_F(PaneTest, OrderIsReadOnceAndWrittenOnlyByAReorder) {
 }
 
 TEST_F(PaneTest, SortByNamePutsPurchasedTunnelsFirstEachGroupByTitle) {
-  TunnelsPane& p = pane({own("wg1", "Lab"), purchased("wg8", "Zurich"), own("wg0", "Home"),
-                         purchased("wg9", "Amsterdam")});
+  TunnelsPane& p = pane(
+      {own("wg1", "Lab"), purchased("wg8", "Zurich"), own("wg0", "Home"), purchased("wg9", "Amsterdam")});
   p.reordered(Names{"wg1", "wg0", "wg8", "wg9"});
   EXPECT_EQ(listed(), (Names{"wg1", "wg0", "wg8", "wg9"}));
   p.reordered(std::nullopt);
@@ -145,8 +145,8 @@ TEST_F(PaneTest, ArrowsPickWithoutWrapping) {
     Key key;
     const char* picked;
   };
-  const Step steps[] = {{Key::down, "wg0"}, {Key::down, "wg1"}, {Key::down, "wg2"},
-                        {Key::down, "wg2"}, {Key::up, "wg1"},   {Key::up, "wg0"},  {Key::up, "wg0"}};
+  const Step steps[] = {{Key::down, "wg0"}, {Key::down, "wg1"}, {Key::down, "wg2"}, {Key::down, "wg2"},
+                        {Key::up, "wg1"},   {Key::up, "wg0"},   {Key::up, "wg0"}};
   for (const Step& step : steps) {
     EXPECT_TRUE(p.press(step.key));
     EXPECT_EQ(p.picked(), step.picked);
@@ -194,9 +194,7 @@ TEST_F(PaneTest, SpaceTurnsThePickToTheOppositeOfWanted) {
   const Case cases[] = {
       {"wg0", true, false},  // wanted: off
       {"wg1", true, false},  // awaiting its config counts as wanted
-      {"wg2", false, std::nullopt},
-      {"wg3", true, true},
-      {"gone", false, std::nullopt},
+      {"wg2", false, std::nullopt}, {"wg3", true, true}, {"gone", false, std::nullopt},
   };
   for (const Case& c : cases) {
     desk.expected.clear();
@@ -312,9 +310,9 @@ TEST_F(PaneTest, RouteHeldNamesTheFirstHolderInThePanesOrderAndSendsNothing) {
   const Proto::TunnelState wanted = purchased("wg9", "Zurich");
   desk.report = Proto::State{};
   desk.report->tunnels = {holderB, wanted, fullRoute(own("wg3", "Alpha")), holderA};
-  made = std::make_unique<TunnelsPane>(TunnelsPane::Parts{
-      desk, keys, fresh, doors, defaults, clock, true,
-      Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))});
+  made = std::make_unique<TunnelsPane>(
+      TunnelsPane::Parts{desk, keys, fresh, doors, defaults, clock, true,
+                         Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))});
 
   // Purchased tunnels lead, so Amsterdam comes first, but two purchased
   // tunnels never hold the route against each other: Beta holds it.
@@ -361,9 +359,9 @@ TEST_F(PaneTest, AnAlreadyUpTunnelSkipsTheRulesAndIsStillMarkedSeen) {
   wg9.issued->id = "Id-Wg9";
   desk.report = Proto::State{};
   desk.report->tunnels = {up(fullRoute(own("wg0"))), wg9};
-  made = std::make_unique<TunnelsPane>(TunnelsPane::Parts{
-      desk, keys, fresh, doors, defaults, clock, true,
-      Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))});
+  made = std::make_unique<TunnelsPane>(
+      TunnelsPane::Parts{desk, keys, fresh, doors, defaults, clock, true,
+                         Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))});
   made->switchTo(wg9, true);
   EXPECT_EQ(made->routeHeld(), std::nullopt);
   EXPECT_TRUE(fresh.fresh().empty());
@@ -383,8 +381,12 @@ TEST_F(PaneTest, ClashRuleStopsOnThisNetworkOrAnUpOtherParty) {
       {"about this network", {onNetwork}, true},
       {"own clash, other up", {againstWg1, up(own("wg1"))}, true},
       {"own clash, other down", {againstWg1, own("wg1")}, false},
-      {"other's clash, other up", {own("wg0"), up(colliding(own("wg1"), Proto::CollisionKind::rangeShared, "wg0"))}, true},
-      {"other's clash, other down", {own("wg0"), colliding(own("wg1"), Proto::CollisionKind::rangeShared, "wg0")}, false},
+      {"other's clash, other up",
+       {own("wg0"), up(colliding(own("wg1"), Proto::CollisionKind::rangeShared, "wg0"))},
+       true},
+      {"other's clash, other down",
+       {own("wg0"), colliding(own("wg1"), Proto::CollisionKind::rangeShared, "wg0")},
+       false},
   };
   for (const Case& c : cases) {
     desk.startOver();
@@ -435,9 +437,9 @@ TEST_F(PaneTest, RemovalClosesTheCardAndARefusalBringsItBack) {
   Plane fresh(keys, defaults, clock);
   desk.report = Proto::State{};
   desk.report->tunnels = {purchased("wg9"), own("wg0")};
-  made = std::make_unique<TunnelsPane>(TunnelsPane::Parts{
-      desk, keys, fresh, doors, defaults, clock, true,
-      Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))});
+  made = std::make_unique<TunnelsPane>(
+      TunnelsPane::Parts{desk, keys, fresh, doors, defaults, clock, true,
+                         Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))});
   made->toggleOpen("wg9");
   made->remove(listedTunnel("wg9"));
   EXPECT_EQ(made->opened(), std::nullopt);
@@ -599,9 +601,9 @@ TEST_F(PaneTest, HandOverValues) {
   desk.report = Proto::State{};
   desk.report->ssid = "Cafe";
   desk.report->tunnels = {bought, automatic, own("wg1")};
-  made = std::make_unique<TunnelsPane>(TunnelsPane::Parts{
-      desk, keys, fresh, doors, defaults, clock, true,
-      Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))});
+  made = std::make_unique<TunnelsPane>(
+      TunnelsPane::Parts{desk, keys, fresh, doors, defaults, clock, true,
+                         Tunnel::titleCollator(QLocale(QLocale::English, QLocale::UnitedStates))});
   const auto list = made->tunnels();
   EXPECT_EQ(made->autoOn(list), (std::set<std::string>{"wg0"}));
   made->setPolicies({{"wg0", Proto::TunnelPolicy(false, {})}, {"wg1", Proto::TunnelPolicy(true, {})}});

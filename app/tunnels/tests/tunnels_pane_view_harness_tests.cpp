@@ -632,10 +632,7 @@ TEST_F(PageOverHarness, UnderTheOpenPolicyBubbleThePaneStaysBlurredAfterEveryCha
          report();
          EXPECT_NE(cardTitled("Pi at the cottage 2"), nullptr);
        }},
-      {"a new theme",
-       [&] {
-         QApplication::setPalette(Theme::palette(ColorScheme::dark, light));
-       }},
+      {"a new theme", [&] { QApplication::setPalette(Theme::palette(ColorScheme::dark, light)); }},
       {"a scroll", [&] { bar->setValue(bar->maximum()); }},
       {"a bubble opened right after a scroll",
        [&] {

@@ -145,12 +145,15 @@ TEST_F(Page, TheNoticeOffersWhatTheRemedyOffersAndItsButtonActs) {
     std::vector<QString> buttons;
   };
   const std::vector<Case> cases = {
-      {DaemonTrouble::notRunning(), Services::Engine::needsApproval,
-       "Bramblecot needs your permission to run in the background.", {"Open Login Items"}},
-      {DaemonTrouble::silent("no reply"), Services::Engine::running, "Bramblecot's daemon is not answering.",
+      {DaemonTrouble::notRunning(),
+       Services::Engine::needsApproval,
+       "Bramblecot needs your permission to run in the background.",
+       {"Open Login Items"}},
+      {DaemonTrouble::silent("no reply"),
+       Services::Engine::running,
+       "Bramblecot's daemon is not answering.",
        {"Restart It"}},
-      {DaemonTrouble::notPermitted(), Services::Engine::running, "This account may not open Bramblecot's daemon.",
-       {}},
+      {DaemonTrouble::notPermitted(), Services::Engine::running, "This account may not open Bramblecot's daemon.", {}},
   };
   TunnelsPaneView& p = shown();
   for (const Case& c : cases) {
@@ -358,8 +361,8 @@ int farthest(const QImage& one, const QImage& other) {
   for (int y = 0; y < a.height(); ++y) {
     for (int x = 0; x < a.width(); ++x) {
       const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                       std::abs(qBlue(p) - qBlue(q))});
+      most = std::max(
+          {most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
     }
   }
   return most;
@@ -375,7 +378,8 @@ struct Paints final : QObject {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget && event->type() == QEvent::Paint) {
       const QRect here = area.translated(-widget->mapTo(widget->window(), QPoint(0, 0)));
-      if (static_cast<QPaintEvent*>(event)->region().intersects(here)) ++of[{watched->metaObject()->className(), watched}];
+      if (static_cast<QPaintEvent*>(event)->region().intersects(here))
+        ++of[{watched->metaObject()->className(), watched}];
     }
     return false;
   }

@@ -224,8 +224,8 @@ TEST(TunnelsPlate, ALongListArrivingAtOnceIsLaidOutTogether) {
     ASSERT_EQ(shown.plate->cards().size(), std::size_t(count));
     placed[count] = cards.count;
   }
-  EXPECT_LE(placed[200], placed[100] * 5 / 2) << placed[100] << " placings for 100 cards, " << placed[200]
-                                               << " for 200";
+  EXPECT_LE(placed[200], placed[100] * 5 / 2)
+      << placed[100] << " placings for 100 cards, " << placed[200] << " for 200";
 }
 
 TEST(TunnelsPlate, FramesAreReportedInThePanesSpace) {
@@ -287,14 +287,26 @@ TEST(RowMenu, EntriesAndEnabledStatesByKindOfTunnel) {
     bool toggleEnabled;
   };
   const Case cases[] = {
-      {"own, titled by its name", own("wg0"), false,
-       {"Turn On", "Show Details", "—", "—", "Remove from this Mac"}, true},
-      {"own with a title of its own", up(own("wg0", "Home")), true,
-       {"Turn Off", "Hide Details", "—", "Copy Interface", "—", "Remove from this Mac"}, true},
-      {"purchased", purchased("wg9"), false,
-       {"Turn On", "Show Details", "—", "Copy Egress location", "—", "Remove from this Mac"}, true},
-      {"ended", ended, false,
-       {"Turn On", "Show Details", "—", "Copy Egress location", "—", "Remove from this Mac"}, false},
+      {"own, titled by its name",
+       own("wg0"),
+       false,
+       {"Turn On", "Show Details", "—", "—", "Remove from this Mac"},
+       true},
+      {"own with a title of its own",
+       up(own("wg0", "Home")),
+       true,
+       {"Turn Off", "Hide Details", "—", "Copy Interface", "—", "Remove from this Mac"},
+       true},
+      {"purchased",
+       purchased("wg9"),
+       false,
+       {"Turn On", "Show Details", "—", "Copy Egress location", "—", "Remove from this Mac"},
+       true},
+      {"ended",
+       ended,
+       false,
+       {"Turn On", "Show Details", "—", "Copy Egress location", "—", "Remove from this Mac"},
+       false},
   };
   for (const Case& c : cases) {
     std::unique_ptr<QMenu> menu(TunnelsPlate::rowMenu(c.tunnel, c.open, {}, ColorScheme::light));
@@ -365,4 +377,3 @@ TEST(RowMenu, ActionsCopySwitchOpenAndRemoveAtOnce) {
 }
 
 }  // namespace
-

@@ -46,10 +46,8 @@ void Beckon::dipRound(Step step, int round, std::function<void()> done) {
         step.wait(
             upHold,
             [this, step, round, done] {
-              if (round == 0)
-                dipRound(step, 1, done);
-              else
-                done();
+              if (round == 0) dipRound(step, 1, done);
+              else done();
             },
             OnCancel::hurry);
       },

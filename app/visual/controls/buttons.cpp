@@ -90,9 +90,7 @@ void CTA::fitTitles(const std::vector<CTA*>& buttons) {
   }
 }
 
-bool CTA::hitButton(const QPoint& pos) const {
-  return capsule(QRectF(rect())).contains(QPointF(pos));
-}
+bool CTA::hitButton(const QPoint& pos) const { return capsule(QRectF(rect())).contains(QPointF(pos)); }
 
 void CTA::paintEvent(QPaintEvent*) {
   const auto look = CtaLook::of(drawnIn, isFilled, isEnabled());
@@ -113,8 +111,9 @@ void CTA::paintEvent(QPaintEvent*) {
   p.setPen(look.text);
   const QFontMetricsF metrics(font);
   const double room = box.width() - CtaLook::height / 2;
-  const QString shown = metrics.horizontalAdvance(text()) <= box.width() ? text()
-                                                                         : metrics.elidedText(text(), Qt::ElideRight, room);
+  const QString shown = metrics.horizontalAdvance(text()) <= box.width()
+                            ? text()
+                            : metrics.elidedText(text(), Qt::ElideRight, room);
   p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, shown);
 }
 
@@ -214,8 +213,8 @@ void Plus::paintEvent(QPaintEvent*) {
 
 // ---- RoundIcon ---------------------------------------------------------
 
-RoundIcon::RoundIcon(const QString& symbol, const QString& label, bool filled,
-                     std::function<void()> act, QWidget* parent)
+RoundIcon::RoundIcon(const QString& symbol, const QString& label, bool filled, std::function<void()> act,
+                     QWidget* parent)
     : QAbstractButton(parent), symbolName(symbol), isFilled(filled), act(std::move(act)) {
   setAccessibleName(label);
   setToolTip(label);
@@ -237,7 +236,8 @@ QRectF RoundIcon::disc() const {
 }
 
 int RoundIcon::captionedWidth(const QString& caption) {
-  return std::max(int(RoundIconLook::side), int(std::ceil(QFontMetricsF(Theme::meta()).horizontalAdvance(caption))) + 4);
+  return std::max(int(RoundIconLook::side),
+                  int(std::ceil(QFontMetricsF(Theme::meta()).horizontalAdvance(caption))) + 4);
 }
 
 QSize RoundIcon::sizeHint() const {
@@ -277,8 +277,7 @@ void RoundIcon::paintEvent(QPaintEvent*) {
     p.setPen(QPen(look.edge, RoundIconLook::edgeWidth));
     p.drawEllipse(box.adjusted(half, half, -half, -half));
   }
-  Symbols::paint(p, symbolName, box.center(), RoundIconLook::glyph, Symbols::Weight::semibold,
-                 look.symbol);
+  Symbols::paint(p, symbolName, box.center(), RoundIconLook::glyph, Symbols::Weight::semibold, look.symbol);
   if (hasCaption) {
     p.setFont(Theme::meta());
     p.setPen(Theme::muted(drawnIn));

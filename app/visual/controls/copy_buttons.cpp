@@ -16,7 +16,8 @@ CopyDisc::CopyDisc(std::function<QString()> text, const QString& label, bool con
       label(label),
       concealed(concealed),
       state(std::move(outside), [this] { refresh(); }) {
-  connect(this, &QAbstractButton::clicked, this, [this] { state.press(this->text ? this->text() : QString(), this->concealed); });
+  connect(this, &QAbstractButton::clicked, this,
+          [this] { state.press(this->text ? this->text() : QString(), this->concealed); });
 }
 
 void CopyDisc::setLabel(const QString& newLabel) {

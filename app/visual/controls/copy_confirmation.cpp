@@ -43,8 +43,7 @@ CopyDiscFace CopyDiscFace::of(bool copied, const QString& label) {
 
 CopyCardLook CopyCardLook::of(bool copied, ColorScheme scheme) {
   if (copied) {
-    return {QStringLiteral("Copied"), QStringLiteral("Copied"), Symbols::checkmarkCircleFill,
-            Theme::go(scheme)};
+    return {QStringLiteral("Copied"), QStringLiteral("Copied"), Symbols::checkmarkCircleFill, Theme::go(scheme)};
   }
   return {PlatformWords::press + QStringLiteral(" to copy the link"), QStringLiteral("Copy the link"),
           Symbols::docOnDoc, Theme::accent(scheme)};

@@ -15,8 +15,7 @@ constexpr qsizetype longest = 12;
 std::vector<qsizetype> clusterStarts(const QString& text) {
   std::vector<qsizetype> starts;
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  for (qsizetype at = finder.position(); at >= 0; at = finder.toNextBoundary())
-    starts.push_back(at);
+  for (qsizetype at = finder.position(); at >= 0; at = finder.toNextBoundary()) starts.push_back(at);
   if (starts.empty() || starts.back() != text.size()) starts.push_back(text.size());
   return starts;
 }

@@ -59,8 +59,7 @@ WrappedLabel::WrappedLabel(QWidget* parent) : QLabel(parent) {
   setSizePolicy(policy);
 }
 
-WrappedLabel* WrappedLabel::balanced(const QString& text, const QFont& font, Qt::Alignment alignment,
-                                     QWidget* parent) {
+WrappedLabel* WrappedLabel::balanced(const QString& text, const QFont& font, Qt::Alignment alignment, QWidget* parent) {
   auto* label = new WrappedLabel(parent);
   label->setBalanced(true);
   label->setFont(font);

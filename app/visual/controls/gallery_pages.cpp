@@ -53,7 +53,9 @@ void ctaPage(std::vector<GalleryPage>& pages) {
   pages.push_back({"controls-cta", QSize(480, 200), {}, [](ColorScheme s) {
                      auto root = std::make_unique<QWidget>();
                      const auto add = [&](const QString& title, bool filled, bool enabled, QPointF at) {
-                       auto* cta = place(new CTA(title, filled, [] {}, root.get()), at);
+                       auto* cta = place(new CTA(
+                                             title, filled, [] {}, root.get()),
+                                         at);
                        cta->setScheme(s);
                        cta->setEnabled(enabled);
                      };
@@ -107,11 +109,14 @@ void roundIconPage(std::vector<GalleryPage>& pages) {
                      const struct {
                        const char* symbol;
                        bool filled;
-                     } icons[] = {{Symbols::docOnDoc, false}, {Symbols::docOnDoc, true}, {Symbols::xmark, false},
+                     } icons[] = {{Symbols::docOnDoc, false},
+                                  {Symbols::docOnDoc, true},
+                                  {Symbols::xmark, false},
                                   {Symbols::checkmark, true}};
                      double x = 20;
                      for (const auto& icon : icons) {
-                       auto* button = place(new RoundIcon(icon.symbol, "Copy", icon.filled, [] {}, root.get()),
+                       auto* button = place(new RoundIcon(
+                                                icon.symbol, "Copy", icon.filled, [] {}, root.get()),
                                             {x, 20});
                        button->setScheme(s);
                        x += 64;
@@ -158,7 +163,8 @@ void refusalPage(std::vector<GalleryPage>& pages) {
                            "was left as it is; fix it and save again, or close the editor to keep "
                            "the config you had. AVeryLongWordWithoutAnyBreakThatMustStillWrapInsideTheCard",
                            ""}) {
-                       auto* card = new RefusalCard(QString::fromUtf8(words), [] {}, root.get());
+                       auto* card = new RefusalCard(
+                           QString::fromUtf8(words), [] {}, root.get());
                        card->setScheme(s);
                        const int height = card->heightForWidth(380);
                        place(card, {20, y}, QSize(380, height));
@@ -173,8 +179,7 @@ void presencePage(std::vector<GalleryPage>& pages) {
                      auto root = std::make_unique<QWidget>();
                      auto& idleTimeline = frozenTimeline();
                      auto& idle = desk(idleTimeline);
-                     auto* view = place(new PresenceView(idle, "show the code", root.get()), {20, 12},
-                                        QSize(380, 24));
+                     auto* view = place(new PresenceView(idle, "show the code", root.get()), {20, 12}, QSize(380, 24));
                      view->setScheme(s);
                      // A pending request no view took: the card over a pane.
                      auto& timeline = frozenTimeline();
@@ -190,7 +195,10 @@ void presencePage(std::vector<GalleryPage>& pages) {
 }
 
 void menuPage(std::vector<GalleryPage>& pages) {
-  pages.push_back({"controls-menu", QSize(300, 100), {}, [](ColorScheme) {
+  pages.push_back({"controls-menu",
+                   QSize(300, 100),
+                   {},
+                   [](ColorScheme) {
                      static PoppedMenu::Coordinator coordinator;
                      const std::vector<PoppedMenu::Entry> entries = {
                          PoppedMenu::Header{"Wi-Fi"},
@@ -209,7 +217,8 @@ void menuPage(std::vector<GalleryPage>& pages) {
 void symbolsPage(std::vector<GalleryPage>& pages) {
   const auto names = Symbols::known();
   const int rows = static_cast<int>((names.size() + 2) / 3);
-  pages.push_back({"controls-symbols", QSize(600, 20 + rows * 64),
+  pages.push_back({"controls-symbols",
+                   QSize(600, 20 + rows * 64),
                    [names](QPainter& p, ColorScheme s) {
                      for (int i = 0; i < names.size(); ++i) {
                        const QPointF centre(100 + (i % 3) * 200, 30 + (i / 3) * 64);

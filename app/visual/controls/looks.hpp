@@ -17,8 +17,8 @@ QColor faded(QColor colour, double factor);
 
 // The capsule call to action.
 struct CtaLook {
-  static constexpr double height = 44;        // Theme::actHeight
-  static constexpr double padding = 22;       // left and right of the title
+  static constexpr double height = 44;   // Theme::actHeight
+  static constexpr double padding = 22;  // left and right of the title
   static constexpr double edgeWidth = 1.5;
   static constexpr double disabledFactor = 0.35;
 

@@ -12,10 +12,8 @@ void PoppedMenu::Coordinator::take(const std::vector<Entry>& entries) {
   acts.clear();
   acts.reserve(entries.size());
   for (const auto& entry : entries) {
-    if (const auto* item = std::get_if<Item>(&entry))
-      acts.push_back(item->act);
-    else
-      acts.push_back([] {});
+    if (const auto* item = std::get_if<Item>(&entry)) acts.push_back(item->act);
+    else acts.push_back([] {});
   }
 }
 
@@ -32,8 +30,7 @@ QString PoppedMenu::plain(const QString& text) {
   return shown;
 }
 
-QMenu* PoppedMenu::build(const std::vector<Entry>& entries, const Coordinator& coordinator,
-                         QWidget* parent) {
+QMenu* PoppedMenu::build(const std::vector<Entry>& entries, const Coordinator& coordinator, QWidget* parent) {
   auto* menu = new QMenu(parent);
   // Its section headers as rows of their own.
   menu->setStyle(&TintedMenu::style());
@@ -88,7 +85,8 @@ void PoppedMenu::refresh(Binding popping, std::vector<Entry> given) {
   coordinating.take(entries);
   if (!binding.get || !binding.get() || queued) return;
   queued = true;
-  QMetaObject::invokeMethod(this, [this] { pop(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { pop(); }, Qt::QueuedConnection);
 }
 
 void PoppedMenu::pop() {

@@ -60,8 +60,7 @@ class PoppedMenu : public QWidget {
 
   // A fresh menu for `entries`, each item tagged with its entry index and
   // wired to `coordinator`. The caller owns the menu.
-  static QMenu* build(const std::vector<Entry>& entries, const Coordinator& coordinator,
-                      QWidget* parent = nullptr);
+  static QMenu* build(const std::vector<Entry>& entries, const Coordinator& coordinator, QWidget* parent = nullptr);
 
   // Laid over `button` (its parent), covering its face as it resizes: its
   // rect less `beyond`, the room the button keeps around what it draws (a

@@ -42,9 +42,7 @@ void PresenceView::setScheme(ColorScheme scheme) {
 
 QString PresenceView::line() const { return Presence::line(keys.asking(), toward); }
 
-int PresenceView::heightForWidth(int width) const {
-  return static_cast<int>(std::ceil(wrappedHeight(line(), width)));
-}
+int PresenceView::heightForWidth(int width) const { return static_cast<int>(std::ceil(wrappedHeight(line(), width))); }
 
 QSize PresenceView::sizeHint() const {
   const QFontMetricsF metrics(Theme::cardNote());

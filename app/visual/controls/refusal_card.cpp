@@ -98,9 +98,7 @@ RefusalLook::Layout RefusalCard::layout(double width) const {
   });
 }
 
-int RefusalCard::heightForWidth(int width) const {
-  return static_cast<int>(std::ceil(layout(width).height));
-}
+int RefusalCard::heightForWidth(int width) const { return static_cast<int>(std::ceil(layout(width).height)); }
 
 QSize RefusalCard::sizeHint() const { return QSize(360, heightForWidth(360)); }
 
@@ -110,9 +108,7 @@ QSize RefusalCard::minimumSizeHint() const {
                static_cast<int>(std::ceil(laid.height)));
 }
 
-void RefusalCard::resizeEvent(QResizeEvent*) {
-  close->setGeometry(layout(width()).closeHit.toAlignedRect());
-}
+void RefusalCard::resizeEvent(QResizeEvent*) { close->setGeometry(layout(width()).closeHit.toAlignedRect()); }
 
 void RefusalCard::paintEvent(QPaintEvent*) {
   const auto look = RefusalLook::of(drawnIn);
@@ -128,10 +124,10 @@ void RefusalCard::paintEvent(QPaintEvent*) {
   // The border lies inside the outline.
   p.strokePath(continuousRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Theme::cardRadius - 0.5),
                QPen(look.border, 1));
-  Symbols::paint(p, Symbols::warningFill, laid.sign.center(), RefusalLook::signSize,
-                 Symbols::Weight::semibold, Theme::bad(drawnIn));
-  Symbols::paint(p, Symbols::xmark, laid.close.center(), RefusalLook::closeGlyph,
-                 Symbols::Weight::semibold, Theme::muted(drawnIn));
+  Symbols::paint(p, Symbols::warningFill, laid.sign.center(), RefusalLook::signSize, Symbols::Weight::semibold,
+                 Theme::bad(drawnIn));
+  Symbols::paint(p, Symbols::xmark, laid.close.center(), RefusalLook::closeGlyph, Symbols::Weight::semibold,
+                 Theme::muted(drawnIn));
   p.setPen(Theme::ink(drawnIn));
   BalancedLines(text, Theme::cardNote(), laid.text.width()).draw(p, laid.text, Qt::AlignLeft);
 }

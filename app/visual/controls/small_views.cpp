@@ -16,8 +16,7 @@
 
 Mark::Mark(QWidget* parent) : Mark(Theme::markSize, true, parent) {}
 
-Mark::Mark(double size, bool shadowed, QWidget* parent)
-    : QWidget(parent), side(size), hasShadow(shadowed) {
+Mark::Mark(double size, bool shadowed, QWidget* parent) : QWidget(parent), side(size), hasShadow(shadowed) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -59,13 +58,12 @@ void Mark::placeShade() {
       const auto shadow = MarkLook::shadow(drawnIn, hasShadow);
       if (shadow.color.alpha() == 0 || art().isNull()) return;
       const QPainterPath shape = outline().translated(0, shadow.y);
-      Blur::drawBlurred(p, QRectF(rect()).marginsAdded(QMarginsF(shade_->room())), shadow.radius / 2,
-                        [&](QPainter& q) {
-                          q.setRenderHint(QPainter::Antialiasing);
-                          q.setPen(Qt::NoPen);
-                          q.setBrush(shadow.color);
-                          q.drawPath(shape);
-                        });
+      Blur::drawBlurred(p, QRectF(rect()).marginsAdded(QMarginsF(shade_->room())), shadow.radius / 2, [&](QPainter& q) {
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setPen(Qt::NoPen);
+        q.setBrush(shadow.color);
+        q.drawPath(shape);
+      });
     });
   }
   shade_->update();

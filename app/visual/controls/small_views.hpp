@@ -10,7 +10,6 @@
 #include <QWidget>
 
 
-
 // The app's icon in a rounded square, with the scheme's drop shadow.
 class Mark : public QWidget {
   Q_OBJECT

@@ -4,11 +4,9 @@
 #include <QPainterPath>
 
 SwitchToggle::SwitchToggle(bool on, std::function<void(bool)> flipped, QWidget* parent, Motion::Timeline& timeline)
-    : QAbstractButton(parent),
-      timeline(timeline),
-      flipped(std::move(flipped)),
-      knob(on ? 1 : 0),
-      frames(this, [this] { return knob.running(this->timeline.now()); }) {
+    : QAbstractButton(parent), timeline(timeline), flipped(std::move(flipped)), knob(on ? 1 : 0), frames(this, [this] {
+        return knob.running(this->timeline.now());
+      }) {
   setCheckable(true);
   setChecked(on);
   setCursor(Qt::PointingHandCursor);

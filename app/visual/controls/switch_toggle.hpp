@@ -28,7 +28,7 @@ class SwitchToggle : public QAbstractButton {
 
   // `flipped` runs with the new state after each click.
   explicit SwitchToggle(bool on, std::function<void(bool)> flipped = {}, QWidget* parent = nullptr,
-                       Motion::Timeline& timeline = Motion::eventLoop());
+                        Motion::Timeline& timeline = Motion::eventLoop());
 
   bool on() const { return isChecked(); }
   // Moves the knob to `on`, eased unless `eased` is false; reports nothing.

@@ -84,10 +84,8 @@ QPainterPath seal() {
     const qreal angle = 2 * M_PI * i / points;
     const qreal r = (i % 2 == 0) ? 0.47 : 0.40;
     const QPointF at(r * std::cos(angle), r * std::sin(angle));
-    if (i == 0)
-      path.moveTo(at);
-    else
-      path.lineTo(at);
+    if (i == 0) path.moveTo(at);
+    else path.lineTo(at);
   }
   QPainterPathStroker soften;
   soften.setWidth(0.04);
@@ -132,8 +130,8 @@ void drawQrcode(Sketch& s) {
   finder(s, QPointF(0.1, -0.4), side);
   finder(s, QPointF(-0.4, 0.1), side);
   const qreal dot = 0.11;
-  for (QPointF at : {QPointF(0.12, 0.12), QPointF(0.29, 0.12), QPointF(0.205, 0.205), QPointF(0.12, 0.29),
-                     QPointF(0.29, 0.29)})
+  for (QPointF at :
+       {QPointF(0.12, 0.12), QPointF(0.29, 0.12), QPointF(0.205, 0.205), QPointF(0.12, 0.29), QPointF(0.29, 0.29)})
     s.solid.addRect(QRectF(at, QSizeF(dot, dot)));
 }
 
@@ -514,8 +512,7 @@ QPainterPath outline(const QString& name, qreal size, Weight weight) {
   return made.emplace(std::move(key), combined(name, size, weight)).first->second;
 }
 
-void paint(QPainter& painter, const QString& name, QPointF centre, qreal size,
-           Weight weight, const QColor& colour) {
+void paint(QPainter& painter, const QString& name, QPointF centre, qreal size, Weight weight, const QColor& colour) {
   const auto shape = outline(name, size, weight);
   if (shape.isEmpty()) return;
   painter.save();
@@ -526,8 +523,7 @@ void paint(QPainter& painter, const QString& name, QPointF centre, qreal size,
   painter.restore();
 }
 
-std::function<void(QPainter&, const QRectF&, const QColor&)> painter(const QString& name, qreal size,
-                                                                      Weight weight) {
+std::function<void(QPainter&, const QRectF&, const QColor&)> painter(const QString& name, qreal size, Weight weight) {
   return [shape = outline(name, size, weight)](QPainter& p, const QRectF& box, const QColor& colour) {
     if (shape.isEmpty()) return;
     p.save();

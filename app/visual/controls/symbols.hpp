@@ -33,14 +33,12 @@ QPainterPath outline(const QString& name, qreal size, Weight weight);
 
 // Fills the outline of `name` at `size` points centred on `centre`.
 // An unknown name draws nothing.
-void paint(QPainter& painter, const QString& name, QPointF centre, qreal size,
-           Weight weight, const QColor& colour);
+void paint(QPainter& painter, const QString& name, QPointF centre, qreal size, Weight weight, const QColor& colour);
 
 // A painter of `name` at `size` points, centred in whatever square it is
 // given, in the colour it is given: the shape the kit's surfaces (tiles,
 // bubbles) take their symbols in.
-std::function<void(QPainter&, const QRectF&, const QColor&)> painter(const QString& name, qreal size,
-                                                                      Weight weight);
+std::function<void(QPainter&, const QRectF&, const QColor&)> painter(const QString& name, qreal size, Weight weight);
 
 // An icon of the symbol in `colour`, for menus and other places that take
 // images. Null for an unknown name.

@@ -63,8 +63,8 @@ void Pending::wait(bool second) {
   // The wait keeps no ticket: a wait that was ended or replaced finds
   // another serial, and one that outlives the holder finds it gone.
   timeline->later(seams::Seconds(slotWait), weakly(alive, [this, mine, second] {
-    if (waiting == mine) slotWaitEnded(second);
-  }));
+                    if (waiting == mine) slotWaitEnded(second);
+                  }));
 }
 
 void Pending::slotWaitEnded(bool second) {

@@ -135,7 +135,8 @@ TEST(KeyedTask, CancelStopsOrHurriesWaitsAndOwnerGoingAwayEndsQuietly) {
     KeyedTask<std::string> task(timeline);
     task.run("a", [&](Step step) {
       step.wait(1, [&] { log.push_back("stopped"); });
-      step.wait(1, [&] { log.push_back("put back"); }, OnCancel::hurry);
+      step.wait(
+          1, [&] { log.push_back("put back"); }, OnCancel::hurry);
     });
     timeline.advance(0.5);
     task.cancel();
@@ -148,7 +149,8 @@ TEST(KeyedTask, CancelStopsOrHurriesWaitsAndOwnerGoingAwayEndsQuietly) {
     EXPECT_EQ(log.back(), "after cancel, same key");
     task.run("b", [&](Step step) {
       step.wait(1, [&] { log.push_back("never"); });
-      step.wait(1, [&] { log.push_back("not once the owner is gone"); }, OnCancel::hurry);
+      step.wait(
+          1, [&] { log.push_back("not once the owner is gone"); }, OnCancel::hurry);
     });
   }
   timeline.advance(2);

@@ -48,7 +48,7 @@ TEST(Pipes, TooSmallOrBadSizesGiveNoPipes) {
     double w, h, pitch;
   };
   const Case cases[] = {
-      {135.9, 600, 34}, {600, 135.9, 34}, {0, 600, 34}, {600, 600, 0},  {600, 600, -34},
+      {135.9, 600, 34}, {600, 135.9, 34}, {0, 600, 34},   {600, 600, 0},   {600, 600, -34},
       {-600, 600, 34},  {nan, 600, 34},   {600, nan, 34}, {600, 600, nan},
   };
   for (const auto& c : cases) {
@@ -205,11 +205,9 @@ TEST(PipeGround, InkCrossFadesBetweenTheSchemes) {
     double darkness;
     QColor want;
   } cases[] = {
-      {0, 0, Color(0xB2001B, 0.18)},
-      {0, 1, Color(0xBC001D, 0.9)},
+      {0, 0, Color(0xB2001B, 0.18)}, {0, 1, Color(0xBC001D, 0.9)},
       {7, 0, Color(0xB2001B, 0.18)},  // the palette wraps
-      {6, 1, Color(0xA20093, 0.9)},
-      {3, 0.5, mixColour(Color(0x00C6AD, 0.18), Color(0x00AA94, 0.9), 0.5)},
+      {6, 1, Color(0xA20093, 0.9)},  {3, 0.5, mixColour(Color(0x00C6AD, 0.18), Color(0x00AA94, 0.9), 0.5)},
   };
   for (const auto& c : cases) {
     const QColor got = PipeGround::ink(c.index, c.darkness);

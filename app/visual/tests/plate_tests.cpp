@@ -215,12 +215,30 @@ TEST(PlateShape, PlainRowsLieClearOfTheCornersAndTheBites) {
 
 struct Looks {
   CardLook look;
-  Looks& lit(bool on = true) { look.lit = on; return *this; }
-  Looks& sparkling(bool on = true) { look.sparkling = on; return *this; }
-  Looks& lifted() { look.lifted = true; return *this; }
-  Looks& raised(bool on = true) { look.raised = on; return *this; }
-  Looks& alert(QColor c) { look.alert = c; return *this; }
-  Looks& wash(std::optional<QColor> c) { look.wash = c; return *this; }
+  Looks& lit(bool on = true) {
+    look.lit = on;
+    return *this;
+  }
+  Looks& sparkling(bool on = true) {
+    look.sparkling = on;
+    return *this;
+  }
+  Looks& lifted() {
+    look.lifted = true;
+    return *this;
+  }
+  Looks& raised(bool on = true) {
+    look.raised = on;
+    return *this;
+  }
+  Looks& alert(QColor c) {
+    look.alert = c;
+    return *this;
+  }
+  Looks& wash(std::optional<QColor> c) {
+    look.wash = c;
+    return *this;
+  }
   operator CardLook() const { return look; }
 };
 

@@ -46,7 +46,8 @@ TEST(PlateView, CardsTakeThePlatesBitesInTheirOwnFrame) {
   EXPECT_EQ(frame.top(), PlateLayout::padding.top());
   ASSERT_EQ(card->plateContext().plateBites.size(), 1u);
   // The card's outline lies inside its glow room.
-  EXPECT_EQ(card->card().placement().topLeft(), frame.topLeft() + QPointF(CardView::glowRoom.left(), CardView::glowRoom.top()));
+  EXPECT_EQ(card->card().placement().topLeft(),
+            frame.topLeft() + QPointF(CardView::glowRoom.left(), CardView::glowRoom.top()));
   const PlateShape shape = card->card().shape(card->plateContext().plateBites);
   EXPECT_EQ(shape.bites[0].centre, QPointF(0, 60) - card->card().placement().topLeft());
   // The bite steps the card's content sideways.
@@ -83,7 +84,8 @@ TEST(PlateView, CardsInAColumnLearnTheirPlaceWhenTheLayoutMovesOrAddsThem) {
   QApplication::processEvents();
   const auto placedRight = [&](CardView* card) {
     const QRectF frame = plate.frameInPlate(card);
-    return card->card().placement().topLeft() == frame.topLeft() + QPointF(CardView::glowRoom.left(), CardView::glowRoom.top());
+    return card->card().placement().topLeft() ==
+           frame.topLeft() + QPointF(CardView::glowRoom.left(), CardView::glowRoom.top());
   };
   ASSERT_TRUE(placedRight(first));
 
@@ -207,9 +209,8 @@ TEST(PlateView, AMovedBiteTellsOnlyTheCardsItLeavesOrComesTo) {
       EXPECT_EQ(state.shape(card->plateContext().plateBites), state.shape(bites));
       const QRectF frame = plate.frameInPlate(card);
       EXPECT_EQ(state.placement(), settled(frame.marginsRemoved(CardView::glowRoom)));
-      const bool clear = std::none_of(bites.begin(), bites.end(), [&](const Bite& bite) {
-        return bite.reaches(frame, CardState::filleting);
-      });
+      const bool clear = std::none_of(bites.begin(), bites.end(),
+                                      [&](const Bite& bite) { return bite.reaches(frame, CardState::filleting); });
       if (clear) {
         EXPECT_EQ(words->x(), home);
       }

@@ -83,9 +83,10 @@ TEST(Platform, WordsSizesAndAppearance) {
     const char* setting;
     ColorScheme system, want;
   };
-  for (auto c : {Case{"light", ColorScheme::dark, ColorScheme::light}, Case{"dark", ColorScheme::light, ColorScheme::dark},
-                 Case{"system", ColorScheme::dark, ColorScheme::dark}, Case{"", ColorScheme::light, ColorScheme::light},
-                 Case{"Dark", ColorScheme::light, ColorScheme::light}}) {
+  for (auto c :
+       {Case{"light", ColorScheme::dark, ColorScheme::light}, Case{"dark", ColorScheme::light, ColorScheme::dark},
+        Case{"system", ColorScheme::dark, ColorScheme::dark}, Case{"", ColorScheme::light, ColorScheme::light},
+        Case{"Dark", ColorScheme::light, ColorScheme::light}}) {
     EXPECT_EQ(PlatformAppearance::scheme(c.setting, c.system), c.want) << c.setting;
   }
   qtApp();

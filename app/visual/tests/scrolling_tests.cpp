@@ -95,7 +95,8 @@ struct Indicated {
     box.setPlainText(text);
     box.setLineWrapMode(QPlainTextEdit::NoWrap);
     box.resize(160, 120);
-    indicators = new Scrolling::Indicators(&box, ColorScheme::light, {.along = Qt::Vertical | Qt::Horizontal}, timeline);
+    indicators = new Scrolling::Indicators(&box, ColorScheme::light, {.along = Qt::Vertical | Qt::Horizontal},
+                                           timeline);
     box.setAttribute(Qt::WA_DontShowOnScreen);
     box.show();
     QCoreApplication::processEvents();

@@ -156,14 +156,15 @@ TEST(SurfacePaint, ABiteSlidByWholePixelsDrawsNoShadowLayer) {
   };
   const auto light = ColorScheme::light, dark = ColorScheme::dark;
   const std::vector<Step> steps = {
-      {700, light, true, true},     {760, light, false, false},  {1000, light, false, false},
-      {700, light, false, false},   {700.5, light, true, false}, {700.25, light, true, true},
-      {640.25, light, false, false}, {640.25, dark, true, true},  {580.25, dark, false, false},
-      {60, dark, true, true},        // into the top corner's rows
-      {130, dark, true, true},       // out of them: too near the top for rows left out above
+      {700, light, true, true},      {760, light, false, false},
+      {1000, light, false, false},   {700, light, false, false},
+      {700.5, light, true, false},   {700.25, light, true, true},
+      {640.25, light, false, false}, {640.25, dark, true, true},
+      {580.25, dark, false, false},  {60, dark, true, true},  // into the top corner's rows
+      {130, dark, true, true},                                // out of them: too near the top for rows left out above
       {1300, dark, true, true},      {1350, dark, false, false},
-      {1500, dark, true, true},      // too near the bottom for rows left out below
-      {1580, dark, true, true},      // the bottom corner's rows
+      {1500, dark, true, true},  // too near the bottom for rows left out below
+      {1580, dark, true, true},  // the bottom corner's rows
   };
   walkBite(steps, [&](SurfacePaint::SurfaceKeep& keep, double side, double scale, const Step& step) {
     const PlateShape bitten{20, {{{side, step.y}, 36}}, 1.0 / 3.0};
@@ -189,9 +190,9 @@ TEST(SurfacePaint, ABiteSlidAlongAPlainStretchKeepsItsOutline) {
   };
   const std::vector<Step> steps = {
       {40, true},  // the top corner's rows
-      {130, true},  {190, false}, {700.25, false}, {699.5, false}, {1500, false},
-      {1580, true},  // the bottom corner's rows
-      {1000, true},  {1040, false},
+      {130, true},    {190, false},  {700.25, false},
+      {699.5, false}, {1500, false}, {1580, true},  // the bottom corner's rows
+      {1000, true},   {1040, false},
   };
   walkBite(steps, [&](SurfacePaint::SurfaceKeep& keep, double side, double scale, const Step& step) {
     const PlateShape bitten{20, {{{side, step.y}, 36}}, 1.0 / 3.0};
@@ -262,8 +263,7 @@ TEST(SurfacePaint, ABitePassingOverACardBlursItsGlowOnlyAroundTheBite) {
     // Its coming is blurred whole; its steps across the card by whole and
     // part pixels only around it.
     const std::vector<double> across = {-30, 10, 38, 38.5, 70};
-    for (const double y : across)
-      EXPECT_TRUE(lit.passed(scale, y, &keep) == lit.passed(scale, y, nullptr)) << y;
+    for (const double y : across) EXPECT_TRUE(lit.passed(scale, y, &keep) == lit.passed(scale, y, nullptr)) << y;
     EXPECT_EQ(keep.glow.blurs(), blurs + 1);
     EXPECT_EQ(keep.glow.patches(), int(across.size()) - 1);
     // And on, to below the card.
@@ -290,8 +290,7 @@ TEST(SurfacePaint, ACardTheBiteHasPassedKeepsItsPlainOutlineAndShadows) {
       SCOPED_TRACE(std::string(pass.what) + " at scale " + std::to_string(int(scale)));
       SurfacePaint::SurfaceKeep keep;
       EXPECT_TRUE(lit.passed(scale, -150, &keep) == lit.passed(scale, -150, nullptr));
-      for (const double y : pass.across)
-        EXPECT_TRUE(lit.passed(scale, y, &keep) == lit.passed(scale, y, nullptr)) << y;
+      for (const double y : pass.across) EXPECT_TRUE(lit.passed(scale, y, &keep) == lit.passed(scale, y, nullptr)) << y;
       const int outlines = keep.outline.worked(), glows = keep.glow.layers(), shadows = keep.shadow.layers();
       for (const double y : {150.0, -150.0})
         EXPECT_TRUE(lit.passed(scale, y, &keep) == lit.passed(scale, y, nullptr)) << y;
@@ -363,8 +362,8 @@ TEST(SurfacePaint, AKeptBubbleGlassDrawsWhatAFreshOneDraws) {
   for (const double scale : {1.0, 2.0}) {
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
       for (const BubbleState* state : {&open, &resting, &open}) {
-        SCOPED_TRACE(std::string(state == &open ? "open" : "resting") + (scheme == ColorScheme::dark ? ", dark" : ", light") +
-                     " at scale " + std::to_string(int(scale)));
+        SCOPED_TRACE(std::string(state == &open ? "open" : "resting") +
+                     (scheme == ColorScheme::dark ? ", dark" : ", light") + " at scale " + std::to_string(int(scale)));
         const QImage fresh = draw(*state, scheme, scale, nullptr);
         EXPECT_TRUE(draw(*state, scheme, scale, &keep) == fresh);
         EXPECT_TRUE(draw(*state, scheme, scale, &keep) == fresh);

@@ -61,7 +61,8 @@ TEST(Theme, ColourTokensKeepTheirContrast) {
   };
   for (const auto scheme : schemes) {
     for (const auto& p : pairs) {
-      EXPECT_GE(contrast(p.fg(scheme), p.bg(scheme)), p.least) << p.what << (scheme == ColorScheme::dark ? " (dark)" : " (light)");
+      EXPECT_GE(contrast(p.fg(scheme), p.bg(scheme)), p.least)
+          << p.what << (scheme == ColorScheme::dark ? " (dark)" : " (light)");
     }
   }
   // Dark is dark: the ground darker and the ink lighter than in light.
@@ -159,8 +160,8 @@ TEST(Theme, FontsKeepFractionalPixelSizesAndWeights) {
     QFont::Weight weight;
   };
   const FontCase cases[] = {
-      {"title", Theme::title(), 24, QFont::Bold},       {"brand", Theme::brand(), 20, QFont::Bold},
-      {"tag", Theme::tag(), 15.5, QFont::Normal},       {"cardTitle", Theme::cardTitle(), 15.5, QFont::DemiBold},
+      {"title", Theme::title(), 24, QFont::Bold},         {"brand", Theme::brand(), 20, QFont::Bold},
+      {"tag", Theme::tag(), 15.5, QFont::Normal},         {"cardTitle", Theme::cardTitle(), 15.5, QFont::DemiBold},
       {"cardNote", Theme::cardNote(), 13, QFont::Normal}, {"cta", Theme::cta(), 15, QFont::DemiBold},
       {"meta", Theme::meta(), 12, QFont::Normal},
   };

@@ -60,14 +60,13 @@ Certificate certify(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKE
   if (!made) return made;
   X509* certificate = made.get();
   X509_NAME* name = X509_get_subject_name(certificate);
-  const bool ready =
-      X509_set_version(certificate, 2) == 1 && randomSerial(certificate) &&
-      X509_gmtime_adj(X509_getm_notBefore(certificate), -backdateSeconds) != nullptr &&
-      X509_gmtime_adj(X509_getm_notAfter(certificate), validForSeconds) != nullptr &&
-      X509_set_pubkey(certificate, key) == 1 &&
-      X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1,
-                                 0) == 1 &&
-      X509_set_issuer_name(certificate, issuer ? X509_get_subject_name(issuer) : name) == 1;
+  const bool ready = X509_set_version(certificate, 2) == 1 && randomSerial(certificate) &&
+                     X509_gmtime_adj(X509_getm_notBefore(certificate), -backdateSeconds) != nullptr &&
+                     X509_gmtime_adj(X509_getm_notAfter(certificate), validForSeconds) != nullptr &&
+                     X509_set_pubkey(certificate, key) == 1 &&
+                     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                                reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0) == 1 &&
+                     X509_set_issuer_name(certificate, issuer ? X509_get_subject_name(issuer) : name) == 1;
   if (!ready) return Certificate(nullptr, &X509_free);
   for (const Extension& extension : extensions) {
     if (!addExtension(certificate, issuer ? issuer : certificate, extension.nid, extension.value)) {
@@ -109,26 +108,26 @@ std::expected<void, std::string> makeCertificates(const std::filesystem::path& d
   const Key authorityKey = freshKey();
   const Key serverKey = freshKey();
   if (!authorityKey || !serverKey) return std::unexpected("cannot make a key");
-  const Certificate authority =
-      certify(authorityKey.get(), "Bramblecot test control plane CA", nullptr, authorityKey.get(),
-              {{NID_basic_constraints, "critical,CA:TRUE,pathlen:0"},
-               {NID_key_usage, "critical,keyCertSign,cRLSign"},
-               {NID_subject_key_identifier, "hash"}});
+  const Certificate authority = certify(authorityKey.get(), "Bramblecot test control plane CA", nullptr,
+                                        authorityKey.get(),
+                                        {{NID_basic_constraints, "critical,CA:TRUE,pathlen:0"},
+                                         {NID_key_usage, "critical,keyCertSign,cRLSign"},
+                                         {NID_subject_key_identifier, "hash"}});
   if (!authority) return std::unexpected("cannot make the CA certificate");
-  const Certificate server =
-      certify(serverKey.get(), "localhost", authority.get(), authorityKey.get(),
-              {{NID_basic_constraints, "critical,CA:FALSE"},
-               {NID_key_usage, "critical,digitalSignature,keyEncipherment"},
-               {NID_ext_key_usage, "serverAuth"},
-               {NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
-               {NID_subject_key_identifier, "hash"},
-               {NID_authority_key_identifier, "keyid:always"}});
+  const Certificate server = certify(serverKey.get(), "localhost", authority.get(), authorityKey.get(),
+                                     {{NID_basic_constraints, "critical,CA:FALSE"},
+                                      {NID_key_usage, "critical,digitalSignature,keyEncipherment"},
+                                      {NID_ext_key_usage, "serverAuth"},
+                                      {NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
+                                      {NID_subject_key_identifier, "hash"},
+                                      {NID_authority_key_identifier, "keyid:always"}});
   if (!server) return std::unexpected("cannot make the server certificate");
 
   if (auto done = writePem(dir / caFile, [&](BIO* out) { return PEM_write_bio_X509(out, authority.get()); }); !done) {
     return done;
   }
-  if (auto done = writePem(dir / serverCertificateFile, [&](BIO* out) { return PEM_write_bio_X509(out, server.get()); });
+  if (auto done = writePem(dir / serverCertificateFile,
+                           [&](BIO* out) { return PEM_write_bio_X509(out, server.get()); });
       !done) {
     return done;
   }

@@ -86,8 +86,7 @@ std::string damaged(std::string_view config, ConfigDamage damage) {
   std::vector<std::string_view> lines = linesOf(config);
   const auto header = std::find_if(lines.begin(), lines.end(), isInterface);
   switch (damage) {
-    case ConfigDamage::none:
-      return std::string(config);
+    case ConfigDamage::none: return std::string(config);
     case ConfigDamage::hooks:
       if (header != lines.end()) {
         lines.insert(std::next(header), {"PostUp = touch /tmp/bramblecot-hook-ran", "PreDown = true"});
@@ -95,15 +94,16 @@ std::string damaged(std::string_view config, ConfigDamage damage) {
       return joined(lines);
     case ConfigDamage::lowercaseHeader: {
       std::string text = joined(lines);
-      if (const auto at = text.find(interfaceHeader); at != std::string::npos) text.replace(at, interfaceHeader.size(), "[interface]");
+      if (const auto at = text.find(interfaceHeader); at != std::string::npos)
+        text.replace(at, interfaceHeader.size(), "[interface]");
       return text;
     }
-    case ConfigDamage::crlf:
-      return joined(lines, "\r\n");
+    case ConfigDamage::crlf: return joined(lines, "\r\n");
     case ConfigDamage::noInterface: {
       // The header and its section's lines go, up to the next section.
       if (header == lines.end()) return joined(lines);
-      auto end = std::find_if(std::next(header), lines.end(), [](std::string_view line) { return trimmed(line).starts_with('['); });
+      auto end = std::find_if(std::next(header), lines.end(),
+                              [](std::string_view line) { return trimmed(line).starts_with('['); });
       lines.erase(header, end);
       return joined(lines);
     }

@@ -132,14 +132,14 @@ int main(int argc, char** argv) {
     if (!reply.endless) return response.set_content(reply.body, reply.contentType.c_str());
     // Chunked, so no length promises an end; it stops only when the client
     // goes away or the server is stopping.
-    response.set_chunked_content_provider(
-        reply.contentType, [&plane, start = reply.body, piece = *reply.endless, pace = reply.pace](
-                               std::size_t offset, httplib::DataSink& sink) {
-          if (plane.stopAsked()) return false;
-          if (offset == 0) return sink.write(start.data(), start.size());
-          if (pace.count() > 0) std::this_thread::sleep_for(pace);
-          return sink.write(piece.data(), piece.size());
-        });
+    response.set_chunked_content_provider(reply.contentType,
+                                          [&plane, start = reply.body, piece = *reply.endless, pace = reply.pace](
+                                              std::size_t offset, httplib::DataSink& sink) {
+                                            if (plane.stopAsked()) return false;
+                                            if (offset == 0) return sink.write(start.data(), start.size());
+                                            if (pace.count() > 0) std::this_thread::sleep_for(pace);
+                                            return sink.write(piece.data(), piece.size());
+                                          });
   };
   server.Get(".*", handler);
   server.Post(".*", handler);

@@ -98,9 +98,7 @@ Reply Plane::handle(const Request& request) {
         logged(request, reply.status);
         return reply;
       }
-      case FaultKind::malformed:
-        logged(request, 200);
-        return {200, std::string(malformedBody)};
+      case FaultKind::malformed: logged(request, 200); return {200, std::string(malformedBody)};
       case FaultKind::endless:
       case FaultKind::drip: {
         const bool drip = fault->kind == FaultKind::drip;
@@ -119,9 +117,7 @@ Reply Plane::handle(const Request& request) {
         logged(request, reply.status);
         return reply;
       }
-      case FaultKind::nested:
-        logged(request, 200);
-        return {200, nestedBody(static_cast<std::uint64_t>(fault->status))};
+      case FaultKind::nested: logged(request, 200); return {200, nestedBody(static_cast<std::uint64_t>(fault->status))};
     }
   }
   Reply reply = route(request);
@@ -193,7 +189,8 @@ Reply Plane::issue(const std::string& account, const Request& request) {
   if (!wellFormedIssue(body)) return error(400, "tunnel, key, by, avoid, private_dns, dns, allow and block are needed");
   const std::string wanted = body.at("tunnel").get<std::string>();
   const std::vector<OwnedTunnel>& owned = fixture_.tunnelsOf(account);
-  const auto tunnel = std::find_if(owned.begin(), owned.end(), [&](const OwnedTunnel& t) { return t.issued.id == wanted; });
+  const auto tunnel = std::find_if(owned.begin(), owned.end(),
+                                   [&](const OwnedTunnel& t) { return t.issued.id == wanted; });
   if (tunnel == owned.end()) return error(404, "this account does not own the tunnel");
 
   const auto avoid = body.at("avoid").get<std::vector<std::string>>();
@@ -211,7 +208,8 @@ Reply Plane::issue(const std::string& account, const Request& request) {
   if (issuedId_) issued.id = *std::exchange(issuedId_, std::nullopt);
   auto encoded = Proto::encode(issued);
   if (!encoded) return error(500, "the record cannot be written");
-  const std::string config = damaged(withAddress(tunnel->configTemplate, *address), std::exchange(damage_, ConfigDamage::none));
+  const std::string config = damaged(withAddress(tunnel->configTemplate, *address),
+                                     std::exchange(damage_, ConfigDamage::none));
   return json(200, {{"config", config}, {"issued", Json::parse(*encoded)}, {"app_version", fixture_.appVersion}});
 }
 
@@ -324,7 +322,10 @@ std::string Plane::addFault(const std::vector<std::string>& words, FaultKind kin
   const bool numbered = kind == FaultKind::status || kind == FaultKind::nested;
   const std::size_t countAt = numbered ? 3 : 2;
   if (words.size() < countAt || words.size() > countAt + 1 || !words[1].starts_with('/')) {
-    return "error usage: " + words[0] + " PATH" + (kind == FaultKind::status ? " CODE" : numbered ? " DEPTH" : "") +
+    return "error usage: " + words[0] + " PATH" +
+           (kind == FaultKind::status ? " CODE"
+            : numbered                ? " DEPTH"
+                                      : "") +
            " [N]";
   }
   Fault fault{kind};
@@ -402,8 +403,9 @@ std::string Plane::control(std::string_view line) {
   if (command == "wait_requests" && words.size() == 2) {
     const auto wanted = harness::countOf(words[1], mostRepeats);
     if (!wanted) return "error usage: wait_requests N";
-    const bool reached =
-        changed_.wait_for(lock, defaultRequestWait, [&] { return requests_ >= *wanted || stopping_; }) && requests_ >= *wanted;
+    const bool reached = changed_.wait_for(lock, defaultRequestWait, [&] {
+      return requests_ >= *wanted || stopping_;
+    }) && requests_ >= *wanted;
     return reached ? "ok " + std::to_string(requests_) : "error only " + std::to_string(requests_) + " requests came";
   }
   if (command == "stop" && words.size() == 1) {

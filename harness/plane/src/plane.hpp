@@ -72,7 +72,7 @@ class Plane {
   // fixture's manifest file, and how it is bent.
   struct Offer {
     std::string version;
-    bool upperDigest = false;          // upper case, wrapped in white space
+    bool upperDigest = false;            // upper case, wrapped in white space
     std::optional<std::string> lacking;  // a key left out
     std::optional<std::string> bytes;    // raw JSON text for "bytes"
   };

@@ -27,15 +27,17 @@ std::string idOf(const std::string& phrase) { return account::id_from(account::k
 
 Json ownedTunnel(std::string id, std::vector<std::string> addresses) {
   return {{"issued", {{"id", id}, {"region", "nl"}, {"region_label", "Amsterdam"}, {"term_ends_at", 1900000000}}},
-          {"config", {"[Interface]", "DNS = 10.64.0.1", "", "[Peer]", "PublicKey = P1d7JrxHkfFFzukp53LMn0hdRQ+8gfO+xU4mg9XBc1Y=",
-                      "AllowedIPs = 0.0.0.0/0", "Endpoint = nl.example.com:51820"}},
+          {"config",
+           {"[Interface]", "DNS = 10.64.0.1", "", "[Peer]", "PublicKey = P1d7JrxHkfFFzukp53LMn0hdRQ+8gfO+xU4mg9XBc1Y=",
+            "AllowedIPs = 0.0.0.0/0", "Endpoint = nl.example.com:51820"}},
           {"addresses", addresses}};
 }
 
 Json issueBody(std::string tunnel = "t-1") {
-  return {{"tunnel", tunnel}, {"key", "mGHkDtTTMgnjfCPpc4URbqO3YjD5jSStDC2hIpYA72U="}, {"by", "hand"},
-          {"avoid", Json::array()}, {"private_dns", true}, {"dns", {"ads"}}, {"allow", Json::array()},
-          {"block", {"tracker.example"}}};
+  return {{"tunnel", tunnel},       {"key", "mGHkDtTTMgnjfCPpc4URbqO3YjD5jSStDC2hIpYA72U="},
+          {"by", "hand"},           {"avoid", Json::array()},
+          {"private_dns", true},    {"dns", {"ads"}},
+          {"allow", Json::array()}, {"block", {"tracker.example"}}};
 }
 
 plane::Fixture fixtureOf(const Json& json) {
@@ -48,7 +50,8 @@ class PlaneTest : public ::testing::Test {
  protected:
   PlaneTest()
       : plane_(fixtureOf({{"app_version", "2.0.1"},
-                          {"accounts", {{idOf(owner), {{"tunnels", {ownedTunnel("t-1", {"10.64.0.2/32", "10.64.0.3/32"})}}}}}}}),
+                          {"accounts",
+                           {{idOf(owner), {{"tunnels", {ownedTunnel("t-1", {"10.64.0.2/32", "10.64.0.3/32"})}}}}}}}),
                {.now = [this] { return now_; },
                 .fresh = [this] { return "fresh-" + std::to_string(++made_); },
                 .log = [this](const Json& entry) { log_.push_back(entry); }}) {}
@@ -64,7 +67,8 @@ class PlaneTest : public ::testing::Test {
   std::string challenge() { return Json::parse(post(plane::routes::challenge, nullptr).body).at("challenge"); }
   plane::Reply answer(const std::string& phrase, const std::string& challenge) {
     const auto key = account::key_from(phrase);
-    return post(plane::routes::answer, {{"challenge", challenge}, {"signature", account::sign_challenge(key->bytes, challenge).value()}});
+    return post(plane::routes::answer,
+                {{"challenge", challenge}, {"signature", account::sign_challenge(key->bytes, challenge).value()}});
   }
   std::string signIn(const std::string& phrase) {
     const plane::Reply reply = answer(phrase, challenge());
@@ -127,11 +131,12 @@ TEST_F(PlaneTest, AnAnswerWithoutBothTextsIs400) {
 
 TEST_F(PlaneTest, AccountRoutesNeedALiveBearerSession) {
   const std::string session = signIn(owner);
-  const std::optional<std::string> refused[] = {std::nullopt, "Bearer nobody", "Basic " + session, session,
-                                                "bearer " + session, "Bearer "};
+  const std::optional<std::string> refused[] = {std::nullopt, "Bearer nobody",     "Basic " + session,
+                                                session,      "bearer " + session, "Bearer "};
   for (const auto& authorization : refused) {
     EXPECT_EQ(get(plane::routes::tunnels, authorization).status, 401) << authorization.value_or("(none)");
-    const plane::Reply issue = plane_.handle({"POST", std::string(plane::routes::issue), authorization, issueBody().dump(), std::nullopt});
+    const plane::Reply issue = plane_.handle(
+        {"POST", std::string(plane::routes::issue), authorization, issueBody().dump(), std::nullopt});
     EXPECT_EQ(issue.status, 401) << authorization.value_or("(none)");
   }
   EXPECT_EQ(get(plane::routes::tunnels, "Bearer " + session).status, 200);
@@ -151,8 +156,8 @@ TEST_F(PlaneTest, TunnelsAreTheSignersOwnAndNoneForAnUnlistedAccount) {
 TEST_F(PlaneTest, AnIssueRequestLackingAMemberOrItsTypeIs400) {
   const std::string session = signIn(owner);
   const std::pair<const char*, Json> wrong[] = {
-      {"tunnel", 1}, {"key", nullptr}, {"by", Json::array()}, {"avoid", "10.0.0.1"}, {"avoid", {1}},
-      {"private_dns", "yes"}, {"dns", {true}}, {"allow", Json::object()}, {"block", nullptr},
+      {"tunnel", 1},          {"key", nullptr}, {"by", Json::array()},     {"avoid", "10.0.0.1"}, {"avoid", {1}},
+      {"private_dns", "yes"}, {"dns", {true}},  {"allow", Json::object()}, {"block", nullptr},
   };
   for (const auto& [member, value] : wrong) {
     Json body = issueBody();
@@ -161,7 +166,9 @@ TEST_F(PlaneTest, AnIssueRequestLackingAMemberOrItsTypeIs400) {
     body.erase(member);
     EXPECT_EQ(post(plane::routes::issue, body, session).status, 400) << member << " missing";
   }
-  EXPECT_EQ(plane_.handle({"POST", std::string(plane::routes::issue), "Bearer " + session, "{not json", std::nullopt}).status, 400);
+  EXPECT_EQ(
+      plane_.handle({"POST", std::string(plane::routes::issue), "Bearer " + session, "{not json", std::nullopt}).status,
+      400);
 }
 
 TEST_F(PlaneTest, IssuingATunnelTheAccountLacksIs404) {
@@ -197,7 +204,10 @@ TEST_F(PlaneTest, TheNextIssuedConfigCanBeDamaged) {
       {"hooks", [](const std::string& c) { return plane::hasKey(c, "PostUp") && plane::hasKey(c, "PreDown"); }},
       {"lowercase", [](const std::string& c) { return c.starts_with("[interface]\n"); }},
       {"crlf", [](const std::string& c) { return c.starts_with("[Interface]\r\nAddress = 10.64.0.2/32\r\n"); }},
-      {"no_interface", [](const std::string& c) { return !plane::hasInterfaceHeader(c) && !plane::hasKey(c, "Address") && c.starts_with("[Peer]"); }},
+      {"no_interface",
+       [](const std::string& c) {
+         return !plane::hasInterfaceHeader(c) && !plane::hasKey(c, "Address") && c.starts_with("[Peer]");
+       }},
   };
   for (const auto& each : cases) {
     ASSERT_EQ(plane_.control(std::string("next_config ") + each.word), "ok");
@@ -276,10 +286,10 @@ TEST_F(PlaneTest, HostileAnswersOutgrowEveryReasonableCap) {
 }
 
 TEST_F(PlaneTest, ControlLinesThatDoNotReadAreRefused) {
-  for (const char* line : {"", "status", "status /api/issue", "status api/issue 500", "status /api/issue 99",
-                           "status /api/issue 600", "status /api/issue 500 0", "status /api/issue 500 -1",
-                           "status /api/issue 500 2 3", "hang", "hang /x 0", "malformed x", "answer_as",
-                           "issued_id", "wait_requests", "wait_requests many", "requests 3", "reboot"}) {
+  for (const char* line :
+       {"", "status", "status /api/issue", "status api/issue 500", "status /api/issue 99", "status /api/issue 600",
+        "status /api/issue 500 0", "status /api/issue 500 -1", "status /api/issue 500 2 3", "hang", "hang /x 0",
+        "malformed x", "answer_as", "issued_id", "wait_requests", "wait_requests many", "requests 3", "reboot"}) {
     EXPECT_TRUE(plane_.control(line).starts_with("error ")) << '"' << line << '"';
   }
 }
@@ -307,8 +317,10 @@ TEST_F(PlaneTest, TheLogShowsWhatWasSentWithoutSecrets) {
   get(plane::routes::tunnels, "Bearer " + session);
   get("/elsewhere");
   ASSERT_EQ(log_.size(), 4u);
-  const std::pair<std::string, int> seen[] = {
-      {"POST /api/auth/challenge", 200}, {"POST /api/auth/answer", 200}, {"GET /api/tunnels", 200}, {"GET /elsewhere", 404}};
+  const std::pair<std::string, int> seen[] = {{"POST /api/auth/challenge", 200},
+                                              {"POST /api/auth/answer", 200},
+                                              {"GET /api/tunnels", 200},
+                                              {"GET /elsewhere", 404}};
   for (std::size_t i = 0; i < log_.size(); ++i) {
     EXPECT_EQ(log_[i].at("method").get<std::string>() + " " + log_[i].at("path").get<std::string>(), seen[i].first);
     EXPECT_EQ(log_[i].at("status"), seen[i].second);
@@ -340,7 +352,8 @@ TEST(PlaneLog, BodiesAreRedactedAtAnyDepthOrKeptAsTheirLength) {
 TEST(PlaneRoutes, DownloadsAreServedFromTheFixturesFiles) {
   const std::filesystem::path folder = BRAMBLECOT_PLANE_FIXTURES;
   plane::Plane plane(fixtureOf({{"downloads", {{"manifest", folder / "demo-manifest.json"}}}}));
-  const plane::Reply manifest = plane.handle({"GET", std::string(plane::routes::manifest), std::nullopt, "", std::nullopt});
+  const plane::Reply manifest = plane.handle(
+      {"GET", std::string(plane::routes::manifest), std::nullopt, "", std::nullopt});
   EXPECT_EQ(manifest.status, 200);
   EXPECT_EQ(manifest.contentType, "application/json");
   EXPECT_TRUE(Json::parse(manifest.body).contains("sha256"));
@@ -350,8 +363,11 @@ TEST(PlaneRoutes, DownloadsAreServedFromTheFixturesFiles) {
 
 TEST(PlaneRoutes, OfferedManifestsAndImageFaults) {
   const std::filesystem::path folder = BRAMBLECOT_PLANE_FIXTURES;
-  plane::Plane plane(fixtureOf({{"downloads", {{"manifest", folder / "demo-manifest.json"}, {"image", folder / "demo-image.dmg"}}}}));
-  const auto get = [&](std::string_view path) { return plane.handle({"GET", std::string(path), std::nullopt, "", std::nullopt}); };
+  plane::Plane plane(
+      fixtureOf({{"downloads", {{"manifest", folder / "demo-manifest.json"}, {"image", folder / "demo-image.dmg"}}}}));
+  const auto get = [&](std::string_view path) {
+    return plane.handle({"GET", std::string(path), std::nullopt, "", std::nullopt});
+  };
   const std::string image = get(plane::routes::image).body;
   ASSERT_FALSE(image.empty());
 
@@ -375,7 +391,9 @@ TEST(PlaneRoutes, OfferedManifestsAndImageFaults) {
   EXPECT_EQ(manifest["sha256"], " \t" + upper + "\r\n");
 
   EXPECT_EQ(plane.control(R"(offer "1\u00002")"), "ok");
-  EXPECT_EQ(Json::parse(get(plane::routes::manifest).body)["version"], std::string("1\0" "2", 3));
+  EXPECT_EQ(Json::parse(get(plane::routes::manifest).body)["version"], std::string("1\0"
+                                                                                   "2",
+                                                                                   3));
   EXPECT_EQ(plane.control("offer_bytes {"), "error the bytes are not JSON");
 
   EXPECT_EQ(plane.control("image_fault size"), "ok");
@@ -443,7 +461,8 @@ TEST(PlaneDemoFixture, AgreesWithItsPhraseTheDaemonsDemoAndItsImage) {
   }
   std::vector<std::string> known, unknown;
   for (const plane::OwnedTunnel& tunnel : tunnels) {
-    (std::find(daemonIds.begin(), daemonIds.end(), tunnel.issued.id) == daemonIds.end() ? unknown : known).push_back(tunnel.issued.id);
+    (std::find(daemonIds.begin(), daemonIds.end(), tunnel.issued.id) == daemonIds.end() ? unknown : known)
+        .push_back(tunnel.issued.id);
   }
   EXPECT_EQ(known, std::vector<std::string>{"t-7f3a2c"});
   EXPECT_EQ(unknown.size(), 2u);

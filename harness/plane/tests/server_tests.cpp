@@ -24,7 +24,8 @@ const std::string accountPhrase = "entry cup border assault update trial few vir
 const std::filesystem::path fixtures = BRAMBLECOT_PLANE_FIXTURES;
 
 // A client that trusts only the CA made for this server.
-std::unique_ptr<httplib::SSLClient> clientOf(const harness::PlaneProcess& plane, const std::string& host = "127.0.0.1") {
+std::unique_ptr<httplib::SSLClient> clientOf(const harness::PlaneProcess& plane,
+                                             const std::string& host = "127.0.0.1") {
   auto client = std::make_unique<httplib::SSLClient>(host, plane.port());
   client->set_ca_cert_path(plane.caPath().c_str());
   client->enable_server_certificate_verification(true);
@@ -47,8 +48,8 @@ std::optional<Json> answered(httplib::SSLClient& client, SignedIn& made) {
   const std::string text = Json::parse(challenge->body).at("challenge");
   const auto key = account::key_from(accountPhrase);
   made.signature = account::sign_challenge(key->bytes, text).value();
-  const auto answer =
-      client.Post("/api/auth/answer", Json{{"challenge", text}, {"signature", made.signature}}.dump(), "application/json");
+  const auto answer = client.Post("/api/auth/answer", Json{{"challenge", text}, {"signature", made.signature}}.dump(),
+                                  "application/json");
   EXPECT_TRUE(answer && answer->status == 200);
   if (!answer || answer->status != 200) return std::nullopt;
   Json body = Json::parse(answer->body);
@@ -78,8 +79,9 @@ TEST_F(PlaneServer, SignsInListsAndIssuesOverVerifiedTls) {
   EXPECT_EQ(tunnels->status, 200);
   EXPECT_EQ(Json::parse(tunnels->body).at("issued").size(), 3u);
 
-  const Json body = {{"tunnel", "t-7f3a2c"}, {"key", "mGHkDtTTMgnjfCPpc4URbqO3YjD5jSStDC2hIpYA72U="}, {"by", "policy"},
-                     {"avoid", {"10.64.12.9/32"}}, {"private_dns", false}, {"dns", Json::array()},
+  const Json body = {{"tunnel", "t-7f3a2c"},   {"key", "mGHkDtTTMgnjfCPpc4URbqO3YjD5jSStDC2hIpYA72U="},
+                     {"by", "policy"},         {"avoid", {"10.64.12.9/32"}},
+                     {"private_dns", false},   {"dns", Json::array()},
                      {"allow", Json::array()}, {"block", Json::array()}};
   const auto issued = client->Post("/api/issue", bearer(in.session), body.dump(), "application/json");
   ASSERT_TRUE(issued);
@@ -133,8 +135,9 @@ TEST_F(PlaneServer, ARejectedSessionGets401WithoutAskingForAScheme) {
 TEST_F(PlaneServer, EveryControlCommandTakesEffect) {
   const auto client = clientOf(plane_);
   const SignedIn in = signIn(*client);
-  const Json issue = {{"tunnel", "t-41d9e0"}, {"key", "mGHkDtTTMgnjfCPpc4URbqO3YjD5jSStDC2hIpYA72U="}, {"by", "hand"},
-                      {"avoid", Json::array()}, {"private_dns", false}, {"dns", Json::array()},
+  const Json issue = {{"tunnel", "t-41d9e0"},   {"key", "mGHkDtTTMgnjfCPpc4URbqO3YjD5jSStDC2hIpYA72U="},
+                      {"by", "hand"},           {"avoid", Json::array()},
+                      {"private_dns", false},   {"dns", Json::array()},
                       {"allow", Json::array()}, {"block", Json::array()}};
   auto issued = [&] {
     const auto reply = client->Post("/api/issue", bearer(in.session), issue.dump(), "application/json");
@@ -179,7 +182,8 @@ TEST_F(PlaneServer, ItsControlSocketAndLogAreTheOwnersAlone) {
 
 TEST_F(PlaneServer, AHungRequestEndsWhenTheServerIsStopped) {
   plane_.control("hang /api/auth/challenge");
-  auto hung = std::async(std::launch::async, [client = clientOf(plane_)] { return client->Post("/api/auth/challenge"); });
+  auto hung = std::async(std::launch::async,
+                         [client = clientOf(plane_)] { return client->Post("/api/auth/challenge"); });
   EXPECT_EQ(plane_.control("wait_requests 1"), "1");
   EXPECT_EQ(plane_.control("stop"), "");
   ASSERT_EQ(hung.wait_for(std::chrono::seconds(30)), std::future_status::ready);
@@ -231,8 +235,8 @@ TEST_F(PlaneServer, TheLogShowsRequestsInOrderAndNeverASessionOrSignature) {
 TEST_F(PlaneServer, CurlReachesItWithTheCaAndOnlyWithIt) {
   const std::string url = plane_.origin() + "/download/Bramblecot-linux.json";
   const std::filesystem::path out = plane_.directory() / "curl-out";
-  EXPECT_EQ(harness::runToEnd({"/usr/bin/curl", "--silent", "--show-error", "--fail", "--cacert", plane_.caPath().native(),
-                               "--output", out.native(), url}),
+  EXPECT_EQ(harness::runToEnd({"/usr/bin/curl", "--silent", "--show-error", "--fail", "--cacert",
+                               plane_.caPath().native(), "--output", out.native(), url}),
             0);
   EXPECT_EQ(fileText(out), fileText(fixtures / "demo-manifest.json"));
   // 60: the peer's certificate cannot be authenticated with known CAs.

@@ -96,8 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto reread = TunnelConfig::read(written);
     fuzz::require(reread.has_value(), "a config reads with a policy written in", input);
     fuzz::require(reread->policy == readBack(policy), "a written policy reads back", input);
-    fuzz::require(withoutPolicy(*reread) == withoutPolicy(*config), "writing a policy changes only the policy",
-                  input);
+    fuzz::require(withoutPolicy(*reread) == withoutPolicy(*config), "writing a policy changes only the policy", input);
   }
 
   std::string issued = TunnelConfig::issued(text, issuedId, issuedKey);

@@ -37,13 +37,17 @@ std::string interfaceAddress(std::string_view address) {
   return swapped(local(), "Address = 10.0.0.2/32", "Address = " + std::string(address));
 }
 
-std::string interfaceDNS(std::string_view dns) { return swapped(local(), "DNS = 1.1.1.1", "DNS = " + std::string(dns)); }
+std::string interfaceDNS(std::string_view dns) {
+  return swapped(local(), "DNS = 1.1.1.1", "DNS = " + std::string(dns));
+}
 
 std::string inInterface(std::string_view line) {
   return swapped(local(), "[Interface]\n", "[Interface]\n" + std::string(line) + "\n");
 }
 
-std::string inPeer(std::string_view line) { return swapped(local(), "[Peer]\n", "[Peer]\n" + std::string(line) + "\n"); }
+std::string inPeer(std::string_view line) {
+  return swapped(local(), "[Peer]\n", "[Peer]\n" + std::string(line) + "\n");
+}
 
 struct Case {
   const char* name;
@@ -73,8 +77,10 @@ TEST(Writable, AcceptsAGoodConfig) {
       {"header case and spaces", swapped(local(), "[Peer]", "[ PEER ]"), std::nullopt},
       {"trailing comment on a key line", peerEndpoint("vpn.example.com:51820 # home"), std::nullopt},
       {"a line that is only a cut comment", inPeer("   # nothing"), std::nullopt},
-      {"optional keys", inInterface("ListenPort = 51820\nMTU = 1420") + "\nPresharedKey = " + std::string(presharedKey) +
-                            "\nPersistentKeepalive = 25", std::nullopt},
+      {"optional keys",
+       inInterface("ListenPort = 51820\nMTU = 1420") + "\nPresharedKey = " + std::string(presharedKey) +
+           "\nPersistentKeepalive = 25",
+       std::nullopt},
       {"unknown keys are not tested", inInterface("Table = off\nPostUp = echo up"), std::nullopt},
       {"bracketed IPv6 link address", peerEndpoint("[fe80::1]:51820"), std::nullopt},
       {"port zero", peerEndpoint("vpn.example.com:0"), std::nullopt},
@@ -90,20 +96,23 @@ TEST(Writable, LinePassMessages) {
   expectMessages({
       {"header with a trailing comment", swapped(local(), "[Peer]", "[Peer] # remote"), expectedPair},
       {"unclosed header", swapped(local(), "[Peer]", "[Peer"), expectedPair},
-      {"unknown section, reported in lower case", swapped(local(), "[Peer]", "[ WGQuick ]"), "unknown section [wgquick]"},
+      {"unknown section, reported in lower case", swapped(local(), "[Peer]", "[ WGQuick ]"),
+       "unknown section [wgquick]"},
       {"capital dotted I lower-cased in full", swapped(local(), "[Interface]", "[\u0130NTERFACE]"),
        "unknown section [i\u0307nterface]"},
       {"empty section name", swapped(local(), "[Peer]", "[]"), "unknown section []"},
       {"no equals sign", inInterface("Address 10.0.0.2/32"), expectedPair},
       {"no equals sign before any header", "garbage\n" + local(), expectedPair},
-      {"key before any header", "MTU = 1420\n" + local(), "key appeared before any section header in local tunnel config"},
+      {"key before any header", "MTU = 1420\n" + local(),
+       "key appeared before any section header in local tunnel config"},
       {"empty value", inInterface("MTU ="), expectedPair},
       {"value cut away by a comment", inInterface("MTU = # later"), expectedPair},
       {"empty key", inPeer("= 1"), expectedPair},
       {"bad private key", inInterface("PrivateKey = abc"), "PrivateKey is not a valid WireGuard key"},
       {"second private key is tested too", local() + "\n[Interface]\nPrivateKey = abc",
        "PrivateKey is not a valid WireGuard key"},
-      {"bad public key", inPeer("PublicKey = " + std::string(privateKey).substr(1)), "PublicKey is not a valid WireGuard key"},
+      {"bad public key", inPeer("PublicKey = " + std::string(privateKey).substr(1)),
+       "PublicKey is not a valid WireGuard key"},
       {"bad preshared key", inPeer("PresharedKey = x"), "PresharedKey is not a valid WireGuard key"},
       {"port too large", inInterface("ListenPort = 65536"), "ListenPort is not a port number in local tunnel config"},
       {"negative port", inInterface("ListenPort = -1"), "ListenPort is not a port number in local tunnel config"},
@@ -120,14 +129,18 @@ TEST(Writable, LinePassMessages) {
 
 TEST(Writable, FinalTestsInOrder) {
   expectMessages({
-      {"missing private key", without("PrivateKey = " + std::string(privateKey)), "missing PrivateKey in local tunnel config"},
-      {"private key in the peer only", swapped(without("PrivateKey = " + std::string(privateKey)), "[Peer]\n",
-                                               "[Peer]\nPrivateKey = " + std::string(privateKey) + "\n"),
+      {"missing private key", without("PrivateKey = " + std::string(privateKey)),
        "missing PrivateKey in local tunnel config"},
-      {"private key reported before address", "[Interface]\nDNS = example.com\n", "missing PrivateKey in local tunnel config"},
+      {"private key in the peer only",
+       swapped(without("PrivateKey = " + std::string(privateKey)), "[Peer]\n",
+               "[Peer]\nPrivateKey = " + std::string(privateKey) + "\n"),
+       "missing PrivateKey in local tunnel config"},
+      {"private key reported before address", "[Interface]\nDNS = example.com\n",
+       "missing PrivateKey in local tunnel config"},
       {"missing address", without("Address = 10.0.0.2/32"), "missing Address in local tunnel config"},
       {"missing peer", local().substr(0, local().find("[Peer]")), "missing [Peer] in local tunnel config"},
-      {"missing public key", without("PublicKey = " + std::string(publicKey)), "missing PublicKey in local tunnel config"},
+      {"missing public key", without("PublicKey = " + std::string(publicKey)),
+       "missing PublicKey in local tunnel config"},
       {"DNS entry of neither kind", interfaceDNS("1.1.1.1, corp_example"),
        "DNS is not an IP address or a domain in local tunnel config"},
       {"DNS checked before the endpoint", swapped(interfaceDNS("bad dns"), "Endpoint = vpn.example.com:51820\n", ""),
@@ -143,12 +156,14 @@ TEST(Writable, FinalTestsInOrder) {
        "224.0.0.1 is not a dialable remote peer endpoint address in local tunnel config"},
       {"host that reads as a number", peerEndpoint("10.1:51820"),
        "10.1 is not a dialable remote peer endpoint address in local tunnel config"},
-      {"hex host", peerEndpoint("0x7f.1:51820"), "0x7f.1 is not a dialable remote peer endpoint address in local tunnel config"},
+      {"hex host", peerEndpoint("0x7f.1:51820"),
+       "0x7f.1 is not a dialable remote peer endpoint address in local tunnel config"},
       {"unspecified IPv6 in brackets", peerEndpoint("[::]:51820"),
        ":: is not a dialable remote peer endpoint address in local tunnel config"},
       {"first endpoint wins", inPeer("Endpoint = 255.255.255.255:1"),
        "255.255.255.255 is not a dialable remote peer endpoint address in local tunnel config"},
-      {"endpoint checked before address", swapped(peerEndpoint("0.0.0.0:1"), "Address = 10.0.0.2/32", "Address = nonsense"),
+      {"endpoint checked before address",
+       swapped(peerEndpoint("0.0.0.0:1"), "Address = 10.0.0.2/32", "Address = nonsense"),
        "0.0.0.0 is not a dialable remote peer endpoint address in local tunnel config"},
       {"address with a network prefix", interfaceAddress("10.0.0.2/24"),
        "tunnel interface address 10.0.0.2/24 must be a single host, /32 in local tunnel config"},
@@ -187,10 +202,10 @@ TEST(CheckFields, IsKey) {
       {good, true},
       {std::string(publicKey), true},
       {std::string(43, 'A') + "=", true},
-      {good.substr(0, 43), false},                               // unpadded
-      {good.substr(0, 43) + "A", false},                         // 33 bytes, no padding
+      {good.substr(0, 43), false},           // unpadded
+      {good.substr(0, 43) + "A", false},     // 33 bytes, no padding
       {std::string(42, 'A') + "==", false},  // 31 bytes
-      {good.substr(0, 42) + "l=", false},                        // stray low bits
+      {good.substr(0, 42) + "l=", false},    // stray low bits
       {good + "=", false},
       {good.substr(0, 10) + " " + good.substr(11), false},
       {good + "\n", false},
@@ -267,7 +282,8 @@ TEST(CheckFields, ListDomainAndNumber) {
   for (auto text : {"example.com", "10.1", "-", "a-b.C9"}) EXPECT_TRUE(Check::isDomain(text)) << text;
   for (auto text : {"", "exa mple", "bücher.de", "a_b", "a:b"}) EXPECT_FALSE(Check::isDomain(text)) << text;
 
-  for (auto text : {"10.1", "0x7f.1", "0X7F", "127.0.0.1", "0", "0xABCdef"}) EXPECT_TRUE(Check::readsAsNumber(text)) << text;
+  for (auto text : {"10.1", "0x7f.1", "0X7F", "127.0.0.1", "0", "0xABCdef"})
+    EXPECT_TRUE(Check::readsAsNumber(text)) << text;
   for (auto text : {"", "example.com", "0x", "10..1", "1.", ".1", "0xg", "1a", "x10"}) {
     EXPECT_FALSE(Check::readsAsNumber(text)) << text;
   }
@@ -279,9 +295,9 @@ TEST(CheckFields, Undialable) {
     bool undialable;
   };
   const DialCase cases[] = {
-      {"0.0.0.0", true},    {"255.255.255.255", true}, {"224.0.0.1", true}, {"239.1.2.3", true},
-      {"240.0.0.1", true},  {"223.255.255.255", false}, {"10.0.0.1", false}, {"127.0.0.1", false},
-      {"::", true},         {"ff02::1", true},          {"::1", false},       {"fe80::1", false},
+      {"0.0.0.0", true},   {"255.255.255.255", true},  {"224.0.0.1", true}, {"239.1.2.3", true},
+      {"240.0.0.1", true}, {"223.255.255.255", false}, {"10.0.0.1", false}, {"127.0.0.1", false},
+      {"::", true},        {"ff02::1", true},          {"::1", false},      {"fe80::1", false},
   };
   for (const auto& c : cases) {
     auto ip = Check::ip(c.address);

@@ -13,7 +13,9 @@ using Policy = TunnelConfig::Policy;
 
 namespace {
 
-std::string key(std::string_view name, std::string_view value) { return std::string(name) + " = " + std::string(value); }
+std::string key(std::string_view name, std::string_view value) {
+  return std::string(name) + " = " + std::string(value);
+}
 
 // A complete config in its smallest form, with the given separator.
 std::string minimal(std::string_view separator = "\n") {
@@ -41,10 +43,14 @@ TEST(TunnelConfigRead, EveryLineBreakEndsALine) {
     std::string_view separator;
   };
   const Case cases[] = {
-      {"LF", "\n"},          {"CR", "\r"},
-      {"CR LF", "\r\n"},     {"VT", "\v"},
-      {"FF", "\f"},          {"NEL", "\u0085"},
-      {"LINE SEPARATOR", "\u2028"}, {"PARAGRAPH SEPARATOR", "\u2029"},
+      {"LF", "\n"},
+      {"CR", "\r"},
+      {"CR LF", "\r\n"},
+      {"VT", "\v"},
+      {"FF", "\f"},
+      {"NEL", "\u0085"},
+      {"LINE SEPARATOR", "\u2028"},
+      {"PARAGRAPH SEPARATOR", "\u2029"},
       {"LF CR (two breaks)", "\n\r"},
   };
   for (const auto& c : cases) {
@@ -92,17 +98,17 @@ TEST(TunnelConfigRead, FailuresInTheirOrder) {
       {"comments only", "# hello\n# Id = x\n# Name = y", Failure::notAConfig},
       {"key lines without headers", joinedLines({privateLine, publicLine, "# Id = x"}), Failure::notAConfig},
       {"peer without interface", joinedLines({"[Peer]", publicLine, "# Id = x"}), Failure::noInterface},
-      {"interface without private key", joinedLines({"[Interface]", "Address = 10.0.0.2/32", "[Peer]", publicLine, "# Id = x"}),
-       Failure::noInterface},
+      {"interface without private key",
+       joinedLines({"[Interface]", "Address = 10.0.0.2/32", "[Peer]", publicLine, "# Id = x"}), Failure::noInterface},
       {"private key with empty value", joinedLines({"[Interface]", "PrivateKey =", "[Peer]", publicLine, "# Id = x"}),
        Failure::noInterface},
       {"private key before the header", joinedLines({privateLine, "[Interface]", "[Peer]", publicLine, "# Id = x"}),
        Failure::noInterface},
-      {"private key under another section", joinedLines({"[Interface]", "[Extra]", privateLine, "[Peer]", publicLine, "# Id = x"}),
-       Failure::noInterface},
+      {"private key under another section",
+       joinedLines({"[Interface]", "[Extra]", privateLine, "[Peer]", publicLine, "# Id = x"}), Failure::noInterface},
       // Lower-cased in full, a capital dotted I keeps its dot: no interface.
-      {"header with a capital dotted I", joinedLines({"[\u0130NTERFACE]", privateLine, "[Peer]", publicLine, "# Id = x"}),
-       Failure::noInterface},
+      {"header with a capital dotted I",
+       joinedLines({"[\u0130NTERFACE]", privateLine, "[Peer]", publicLine, "# Id = x"}), Failure::noInterface},
       {"header with a trailing comment is no header",
        joinedLines({"[Interface] # main", privateLine, "[Peer]", publicLine, "# Id = x"}), Failure::noInterface},
       {"no peer header", joinedLines({"[Interface]", privateLine, publicLine, "# Id = x"}), Failure::noPeer},
@@ -159,7 +165,8 @@ TEST(TunnelConfigRead, ReadsEveryField) {
 }
 
 TEST(TunnelConfigRead, MinimalConfigLeavesOptionalFieldsEmpty) {
-  auto config = readOrFail(joinedLines({"[Interface]", key("PrivateKey", privateKey), "[Peer]", key("PublicKey", publicKey), "# Id = x"}));
+  auto config = readOrFail(
+      joinedLines({"[Interface]", key("PrivateKey", privateKey), "[Peer]", key("PublicKey", publicKey), "# Id = x"}));
   EXPECT_TRUE(config.addresses.empty());
   EXPECT_TRUE(config.dns.empty());
   EXPECT_EQ(config.mtu, std::nullopt);
@@ -171,9 +178,9 @@ TEST(TunnelConfigRead, MinimalConfigLeavesOptionalFieldsEmpty) {
 }
 
 TEST(TunnelConfigRead, HeadersAndKeysIgnoreCaseAndInnerSpaces) {
-  auto config = readOrFail(joinedLines({"[ INTERFACE ]", "privatekey = " + std::string(privateKey), "dns = 9.9.9.9",
-                                        "[\tpeer ]", "PUBLICKEY=" + std::string(publicKey), "ENDPOINT=a.example:1",
-                                        "# ID = upper"}));
+  auto config = readOrFail(
+      joinedLines({"[ INTERFACE ]", "privatekey = " + std::string(privateKey), "dns = 9.9.9.9", "[\tpeer ]",
+                   "PUBLICKEY=" + std::string(publicKey), "ENDPOINT=a.example:1", "# ID = upper"}));
   EXPECT_EQ(config.id, "upper");
   EXPECT_EQ(config.dns, std::vector<std::string>{"9.9.9.9"});
   EXPECT_EQ(config.endpoint, "a.example:1");
@@ -231,9 +238,9 @@ TEST(TunnelConfigRead, CommentKeysForPolicy) {
 }
 
 TEST(TunnelConfigRead, CommentKeysCountInEverySection) {
-  auto config = readOrFail(joinedLines({"# ExceptOn = Before", "[Interface]", "# ExceptOn = Interface",
-                                        key("PrivateKey", privateKey), "[Peer]", key("PublicKey", publicKey),
-                                        "# ExceptOn = Peer", "[Other]", "# Id = x"}));
+  auto config = readOrFail(
+      joinedLines({"# ExceptOn = Before", "[Interface]", "# ExceptOn = Interface", key("PrivateKey", privateKey),
+                   "[Peer]", key("PublicKey", publicKey), "# ExceptOn = Peer", "[Other]", "# Id = x"}));
   EXPECT_EQ(config.policy, (Policy{false, {"Before", "Interface", "Peer"}}));
   EXPECT_EQ(config.id, "x");
 }
@@ -248,28 +255,34 @@ TEST(TunnelConfigRead, IdentityAndLabel) {
     std::optional<std::string> label;
   };
   const Case cases[] = {
-      {"later identity replaces", joinedLines({"# Id = a", "[Interface]", privateLine, "[Peer]", publicLine, "# Id = b"}), "b",
-       std::nullopt},
-      {"peer remark is the label", joinedLines({"[Interface]", privateLine, "[Peer]", "# Office server", publicLine, "# Id = x"}),
-       "x", "Office server"},
+      {"later identity replaces",
+       joinedLines({"# Id = a", "[Interface]", privateLine, "[Peer]", publicLine, "# Id = b"}), "b", std::nullopt},
+      {"peer remark is the label",
+       joinedLines({"[Interface]", privateLine, "[Peer]", "# Office server", publicLine, "# Id = x"}), "x",
+       "Office server"},
       {"only the first remark counts",
-       joinedLines({"[Interface]", privateLine, "[Peer]", "#", "#   ", "# first", "# second", publicLine, "# Id = x"}), "x",
-       "first"},
+       joinedLines({"[Interface]", privateLine, "[Peer]", "#", "#   ", "# first", "# second", publicLine, "# Id = x"}),
+       "x", "first"},
       {"a comment with another key is a remark",
-       joinedLines({"[Interface]", privateLine, "[Peer]", "# Owner = Sam", publicLine, "# Id = x"}), "x", "Owner = Sam"},
+       joinedLines({"[Interface]", privateLine, "[Peer]", "# Owner = Sam", publicLine, "# Id = x"}), "x",
+       "Owner = Sam"},
       {"interface remarks are no label",
-       joinedLines({"[Interface]", "# Office server", privateLine, "[Peer]", publicLine, "# Id = x"}), "x", std::nullopt},
+       joinedLines({"[Interface]", "# Office server", privateLine, "[Peer]", publicLine, "# Id = x"}), "x",
+       std::nullopt},
       {"remark under an unknown section is no label",
-       joinedLines({"[Interface]", privateLine, "[Peer]", publicLine, "[Other]", "# aside", "# Id = x"}), "x", std::nullopt},
+       joinedLines({"[Interface]", privateLine, "[Peer]", publicLine, "[Other]", "# aside", "# Id = x"}), "x",
+       std::nullopt},
       {"name line beats the remark",
-       joinedLines({"[Interface]", privateLine, "[Peer]", "# remark", publicLine, "# Name = Named", "# Id = x"}), "x", "Named"},
+       joinedLines({"[Interface]", privateLine, "[Peer]", "# remark", publicLine, "# Name = Named", "# Id = x"}), "x",
+       "Named"},
       {"empty name is an empty label",
        joinedLines({"[Interface]", privateLine, "[Peer]", "# remark", publicLine, "# Name =", "# Id = x"}), "x", ""},
-      {"last name wins", joinedLines({"# Name = A", "[Interface]", privateLine, "[Peer]", publicLine, "# NAME = B", "# Id = x"}),
-       "x", "B"},
+      {"last name wins",
+       joinedLines({"# Name = A", "[Interface]", privateLine, "[Peer]", publicLine, "# NAME = B", "# Id = x"}), "x",
+       "B"},
       {"Unicode spaces are trimmed",
-       joinedLines({"[Interface]", privateLine, "[Peer]", publicLine, "\u00A0# Name =\u3000Café\u2003", "# Id = x"}), "x",
-       "Café"},
+       joinedLines({"[Interface]", privateLine, "[Peer]", publicLine, "\u00A0# Name =\u3000Café\u2003", "# Id = x"}),
+       "x", "Café"},
       {"a zero-width space is no space",
        joinedLines({"[Interface]", privateLine, "[Peer]", publicLine, "# Name = \u200Bx", "# Id = x"}), "x", "\u200Bx"},
   };
@@ -321,8 +334,8 @@ TEST(TunnelConfigRead, DefaultRouteOnlyInItsPlainForms) {
     bool carries;
   };
   const Case cases[] = {
-      {"0.0.0.0/0", true},        {"::/0", true},           {"10.0.0.0/8, ::/0", true},
-      {"0.0.0.0/00", false},      {"0::/0", false},         {"0.0.0.0/1, 128.0.0.0/1", false},
+      {"0.0.0.0/0", true},   {"::/0", true},   {"10.0.0.0/8, ::/0", true},
+      {"0.0.0.0/00", false}, {"0::/0", false}, {"0.0.0.0/1, 128.0.0.0/1", false},
       {"10.0.0.0/8", false},
   };
   for (const auto& c : cases) {
@@ -348,15 +361,9 @@ TEST(TunnelConfigCommentKeys, CommentKeyOfALine) {
     std::optional<std::string> key;
   };
   const Case cases[] = {
-      {"# Id = x", "Id"},
-      {"  #  Name=foo", "Name"},
-      {"\t# ExceptOn = a=b", "ExceptOn"},
-      {"# AUTOON = yes", "AUTOON"},
-      {"#Some Key = v", "Some Key"},
-      {"#=x", std::nullopt},
-      {"#  = x", std::nullopt},
-      {"# no equals", std::nullopt},
-      {"Id = x", std::nullopt},
+      {"# Id = x", "Id"},           {"  #  Name=foo", "Name"},     {"\t# ExceptOn = a=b", "ExceptOn"},
+      {"# AUTOON = yes", "AUTOON"}, {"#Some Key = v", "Some Key"}, {"#=x", std::nullopt},
+      {"#  = x", std::nullopt},     {"# no equals", std::nullopt}, {"Id = x", std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& c : cases) {

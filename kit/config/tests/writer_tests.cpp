@@ -33,7 +33,8 @@ TEST(PolicyLines, AutoOnThenOneLinePerName) {
       {"names trimmed, blanks skipped, duplicates kept",
        {false, {"  Home\t", "   ", "", "Cafe", "Cafe", "\u3000Lobby\u00A0"}},
        {"# AutoOn = no", "# ExceptOn = Home", "# ExceptOn = Cafe", "# ExceptOn = Cafe", "# ExceptOn = Lobby"}},
-      {"a break at the ends is trimmed away", {false, {"Home\n", "\r\nOffice"}},
+      {"a break at the ends is trimmed away",
+       {false, {"Home\n", "\r\nOffice"}},
        {"# AutoOn = no", "# ExceptOn = Home", "# ExceptOn = Office"}},
       {"# and = survive", {true, {"Café #2 = best"}}, {"# AutoOn = yes", "# ExceptOn = Café #2 = best"}},
   };
@@ -47,9 +48,14 @@ TEST(PolicyLines, AutoOnThenOneLinePerName) {
 // inside it must not turn into config lines of its own.
 TEST(PolicyLines, NamesHoldingALineBreakAreNeverWritten) {
   const std::vector<std::string> hostile = {
-      "Evil\nDNS = 203.0.113.53", "Evil\r[Peer]",          "Evil\r\nAllowedIPs = 0.0.0.0/0",
-      "Evil\vx",                  "Evil\fx",               "Evil\u0085# AutoOn = yes",
-      "Evil\u2028# Id = stolen",  "Evil\u2029PostUp = rm",
+      "Evil\nDNS = 203.0.113.53",
+      "Evil\r[Peer]",
+      "Evil\r\nAllowedIPs = 0.0.0.0/0",
+      "Evil\vx",
+      "Evil\fx",
+      "Evil\u0085# AutoOn = yes",
+      "Evil\u2028# Id = stolen",
+      "Evil\u2029PostUp = rm",
   };
   for (const auto& name : hostile) {
     SCOPED_TRACE(name);
@@ -77,7 +83,8 @@ TEST(PolicyStripped, RemovesPolicyLinesAnywhereAndWritesLF) {
   };
   const Case cases[] = {
       {"empty", "", ""},
-      {"CR LF becomes LF, trailing break kept", "[Interface]\r\n# AutoOn = yes\r\nMTU = 1\r\n", "[Interface]\nMTU = 1\n"},
+      {"CR LF becomes LF, trailing break kept", "[Interface]\r\n# AutoOn = yes\r\nMTU = 1\r\n",
+       "[Interface]\nMTU = 1\n"},
       {"every section, any case", "# autoon = no\n[Interface]\n#EXCEPTON=a\n[Peer]\n  # ExceptOn = b\nX = 1",
        "[Interface]\n[Peer]\nX = 1"},
       {"identity, name and remarks stay", "# Id = x\n# Name = y\n# AutoOn is on\n# ExceptOn\n",
@@ -99,8 +106,7 @@ TEST(PolicyWritten, PlacesLinesAfterHeaderAndIdentity) {
     std::string written;
   };
   const Case cases[] = {
-      {"between identity and private key",
-       "[Interface]\n# Id = x\nPrivateKey = k\n\n[Peer]\nPublicKey = p\n",
+      {"between identity and private key", "[Interface]\n# Id = x\nPrivateKey = k\n\n[Peer]\nPublicKey = p\n",
        "[Interface]\n# Id = x\n# AutoOn = yes\n# ExceptOn = Home\nPrivateKey = k\n\n[Peer]\nPublicKey = p\n"},
       {"appended when only header and identity", "[Interface]\n# Id = x",
        "[Interface]\n# Id = x\n# AutoOn = yes\n# ExceptOn = Home"},
@@ -153,9 +159,12 @@ TEST(Issued, AddsIdentityAndKeyAfterTheInterfaceHeader) {
        "[Interface]\n# Id = tun-9\nPrivateKey = KEY\nAddress = 10.0.0.2/32\n[Peer]\nPublicKey = p\n"},
       {"header in capitals with inner spaces", "[ INTERFACE ]\nAddress = a",
        "[ INTERFACE ]\n# Id = tun-9\nPrivateKey = KEY\nAddress = a"},
-      {"lower-case header, indented", "  [interface]\t\nAddress = a", "  [interface]\t\n# Id = tun-9\nPrivateKey = KEY\nAddress = a"},
-      {"first of two interface headers", "# top\n[Interface]\n[Interface]", "# top\n[Interface]\n# Id = tun-9\nPrivateKey = KEY\n[Interface]"},
-      {"CR LF becomes LF", "[Interface]\r\nAddress = a\r\n", "[Interface]\n# Id = tun-9\nPrivateKey = KEY\nAddress = a\n"},
+      {"lower-case header, indented", "  [interface]\t\nAddress = a",
+       "  [interface]\t\n# Id = tun-9\nPrivateKey = KEY\nAddress = a"},
+      {"first of two interface headers", "# top\n[Interface]\n[Interface]",
+       "# top\n[Interface]\n# Id = tun-9\nPrivateKey = KEY\n[Interface]"},
+      {"CR LF becomes LF", "[Interface]\r\nAddress = a\r\n",
+       "[Interface]\n# Id = tun-9\nPrivateKey = KEY\nAddress = a\n"},
       {"no interface section: unchanged", "[Peer]\r\nPublicKey = p", "[Peer]\r\nPublicKey = p"},
       {"similar names are no interface", "[Interfaces]\n[Inter face]", "[Interfaces]\n[Inter face]"},
       {"a capital dotted I is no plain I", "[\u0130NTERFACE]\nAddress = a", "[\u0130NTERFACE]\nAddress = a"},
@@ -171,9 +180,8 @@ TEST(Issued, AddsIdentityAndKeyAfterTheInterfaceHeader) {
 TEST(Issued, PurchasedConfigReadsWithItsKey) {
   // A control plane may spell the header any way the reader accepts; the
   // issued text must carry the key, or the tunnel is installed keyless.
-  std::string purchased = joinedLines({"[ interface ]", "Address = 10.0.0.2/32", "[Peer]", publicLine(),
-                                       "Endpoint = vpn.example.com:51820"},
-                                      "\r\n");
+  std::string purchased = joinedLines(
+      {"[ interface ]", "Address = 10.0.0.2/32", "[Peer]", publicLine(), "Endpoint = vpn.example.com:51820"}, "\r\n");
   ASSERT_EQ(TunnelConfig::read(purchased).error(), TunnelConfig::Failure::noInterface);
   auto config = TunnelConfig::read(TunnelConfig::issued(purchased, "bought-1", privateKey));
   ASSERT_TRUE(config.has_value());
@@ -184,8 +192,8 @@ TEST(Issued, PurchasedConfigReadsWithItsKey) {
 // The id comes from whoever issued the config; a line break in it, or in the
 // key, would plant lines of its own. Such values are not written at all.
 TEST(Issued, ValuesHoldingALineBreakAreNeverWritten) {
-  std::string purchased = joinedLines({"[Interface]", "Address = 10.0.0.2/32", "[Peer]", publicLine(),
-                                       "Endpoint = vpn.example.com:51820"});
+  std::string purchased = joinedLines(
+      {"[Interface]", "Address = 10.0.0.2/32", "[Peer]", publicLine(), "Endpoint = vpn.example.com:51820"});
   struct Case {
     const char* name;
     std::string id;

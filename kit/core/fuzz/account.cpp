@@ -27,7 +27,8 @@ const std::array<std::uint8_t, 32>& signer() {
   static const std::array<std::uint8_t, 32> key = [] {
     std::array<char, 32> id;
     std::array<std::uint8_t, 32> bytes{};
-    const char* phrase = "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+    const char* phrase =
+        "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
     if (bramblecot_account(phrase, id.data(), bytes.data()) != 0) fuzz::broken("the signer's phrase reads", phrase);
     return bytes;
   }();
@@ -46,15 +47,16 @@ struct Account {
   }
   bool untouchedAll() const {
     return std::all_of(id.begin(), id.end(), [](char c) { return c == untouched; }) &&
-           std::all_of(key.begin(), key.end(), [](std::uint8_t b) { return b == static_cast<std::uint8_t>(untouched); });
+           std::all_of(key.begin(), key.end(),
+                       [](std::uint8_t b) { return b == static_cast<std::uint8_t>(untouched); });
   }
 };
 
 // A found account must travel as its link and come back whole.
 void travels(const Account& found, std::string_view input) {
-  fuzz::require(std::all_of(found.id.begin(), found.id.end(),
-                            [](char c) { return idSymbols.find(c) != std::string_view::npos; }),
-                "an id is Crockford symbols", input);
+  fuzz::require(
+      std::all_of(found.id.begin(), found.id.end(), [](char c) { return idSymbols.find(c) != std::string_view::npos; }),
+      "an id is Crockford symbols", input);
   std::array<char, 256> link;
   auto length = bramblecot_account_link(found.key.data(), link.data(), link.size());
   fuzz::require(length == 109, "an account's key writes as a link", input);
@@ -88,8 +90,8 @@ void signs(const std::string& challenge, bool utf8, std::string_view input) {
   }
   static secp256k1_context* context = secp256k1_context_create(SECP256K1_CONTEXT_NONE);
   secp256k1_ecdsa_recoverable_signature parsed;
-  fuzz::require(bytes[64] < 4 && secp256k1_ecdsa_recoverable_signature_parse_compact(context, &parsed, bytes.data(),
-                                                                                      bytes[64]) == 1,
+  fuzz::require(bytes[64] < 4 &&
+                    secp256k1_ecdsa_recoverable_signature_parse_compact(context, &parsed, bytes.data(), bytes[64]) == 1,
                 "a signature parses", input);
   std::string prefixed = std::string(Labels::challengePrefix) + challenge;
   std::array<unsigned char, 32> digest{};

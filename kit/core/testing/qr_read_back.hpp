@@ -16,8 +16,7 @@ namespace qr_testing {
 // Scans a grey picture (`width` × `height`, row by row, 0 black) with zbar,
 // QR only. With `binary` the symbol's bytes come back as coded; without it
 // zbar may guess a character set. Nothing when no code is found.
-inline std::optional<std::string> scan(const std::vector<std::uint8_t>& pixels, int width, int height,
-                                       bool binary) {
+inline std::optional<std::string> scan(const std::vector<std::uint8_t>& pixels, int width, int height, bool binary) {
   auto texts = qr_scan::scan(pixels.data(), pixels.size(), width, height, binary);
   if (texts.empty()) return std::nullopt;
   return std::move(texts.front());
@@ -25,8 +24,7 @@ inline std::optional<std::string> scan(const std::vector<std::uint8_t>& pixels, 
 
 // Paints `modules` (side × side, row by row, non-zero dark) at `scale` pixels
 // a module inside a four-module quiet zone and scans it.
-inline std::optional<std::string> readBack(const std::vector<std::uint8_t>& modules, int side, int scale,
-                                           bool binary) {
+inline std::optional<std::string> readBack(const std::vector<std::uint8_t>& modules, int side, int scale, bool binary) {
   constexpr int quiet = 4;
   const int width = (side + 2 * quiet) * scale;
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * width, 255);

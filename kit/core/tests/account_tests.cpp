@@ -43,21 +43,29 @@ TEST(Account, SeedsMatchThePublishedVectors) {
   };
   const Case cases[] = {
       {abandon_account::phrase,
-       "5eb00bbddcf069084889a8ab9155568165f5c453ccb85e70811aaed6f6da5fc19a5ac40b389cd370d086206dec8aa6c43daea6690f20ad3d8d48b2d2ce9e38e4"},
+       "5eb00bbddcf069084889a8ab9155568165f5c453ccb85e70811aaed6f6da5fc19a5ac40b389cd370d086206dec8aa6c43daea6690f20ad3"
+       "d8d48b2d2ce9e38e4"},
       {"legal winner thank year wave sausage worth useful legal winner thank yellow",
-       "878386efb78845b3355bd15ea4d39ef97d179cb712b77d5c12b6be415fffeffe5f377ba02bf3f8544ab800b955e51fbff09828f682052a20faa6addbbddfb096"},
+       "878386efb78845b3355bd15ea4d39ef97d179cb712b77d5c12b6be415fffeffe5f377ba02bf3f8544ab800b955e51fbff09828f682052a2"
+       "0faa6addbbddfb096"},
       {"letter advice cage absurd amount doctor acoustic avoid letter advice cage above",
-       "77d6be9708c8218738934f84bbbb78a2e048ca007746cb764f0673e4b1812d176bbb173e1a291f31cf633f1d0bad7d3cf071c30e98cd0688b5bcce65ecaceb36"},
+       "77d6be9708c8218738934f84bbbb78a2e048ca007746cb764f0673e4b1812d176bbb173e1a291f31cf633f1d0bad7d3cf071c30e98cd068"
+       "8b5bcce65ecaceb36"},
       {"zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo wrong",
-       "b6a6d8921942dd9806607ebc2750416b289adea669198769f2e15ed926c3aa92bf88ece232317b4ea463e84b0fcd3b53577812ee449ccc448eb45e6f544e25b6"},
+       "b6a6d8921942dd9806607ebc2750416b289adea669198769f2e15ed926c3aa92bf88ece232317b4ea463e84b0fcd3b53577812ee449ccc4"
+       "48eb45e6f544e25b6"},
       {"ozone drill grab fiber curtain grace pudding thank cruise elder eight picnic",
-       "e2f88a043776c828063d4c3c97173944d32cf847a925b6e40b0b8bd0b4bead3ba734bdda5250d4698b310a71c9934e1a48e562315ce22bf85f89459df0e73a6c"},
+       "e2f88a043776c828063d4c3c97173944d32cf847a925b6e40b0b8bd0b4bead3ba734bdda5250d4698b310a71c9934e1a48e562315ce22bf"
+       "85f89459df0e73a6c"},
       {"scheme spot photo card baby mountain device kick cradle pact join borrow",
-       "00e1e39a39e23735adab690d0ffbefda6cacc063b4a5fcc605de060bd370adc54c94370d966b9a3fae5ed16bd58a02224cbefca4146a083951b70be2a2ce3dcc"},
+       "00e1e39a39e23735adab690d0ffbefda6cacc063b4a5fcc605de060bd370adc54c94370d966b9a3fae5ed16bd58a02224cbefca4146a083"
+       "951b70be2a2ce3dcc"},
       {"cat swing flag economy stadium episode churn speed tooth ostrich insane luxury",
-       "d520c8dd21a94aeaa5266e17e57a7e51859375c0a92af0c52c5c7823d1e899f0753fe371de4a51cfb6f36c400b349483a1a272825f8eaa6522f671f892d5045a"},
+       "d520c8dd21a94aeaa5266e17e57a7e51859375c0a92af0c52c5c7823d1e899f0753fe371de4a51cfb6f36c400b349483a1a272825f8eaa6"
+       "522f671f892d5045a"},
       {"vessel ladder alter error federal sibling chat ability sun glass valve picture",
-       "e2d7f9a462875c1325f44f321392edc8eaafebf1547c89d72d10b41b4ee23af3fb0ab010f39f5cbea3b3aa671161b58262b6a508bcbe2d34ee272a942534d45f"},
+       "e2d7f9a462875c1325f44f321392edc8eaafebf1547c89d72d10b41b4ee23af3fb0ab010f39f5cbea3b3aa671161b58262b6a508bcbe2d3"
+       "4ee272a942534d45f"},
   };
   for (const Case& each : cases) {
     const std::optional<account::Phrase> phrase = account::mnemonic_of(each.phrase);
@@ -102,7 +110,8 @@ TEST(Account, ReadsPhrasesStrictly) {
       {abandon_account::phrase, true},
       {"ABANDON Abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon ABOUT", true},
       {"\n\t abandon  abandon\tabandon\r\nabandon abandon abandon abandon abandon abandon abandon "
-       "abandon\xE2\x80\x83\xC2\xA0" "about \n",
+       "abandon\xE2\x80\x83\xC2\xA0"
+       "about \n",
        true},
       {"abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon", false},
       {abandon_account::phrase + " about", false},
@@ -113,7 +122,8 @@ TEST(Account, ReadsPhrasesStrictly) {
       // cut it back).
       {"abstract abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about", true},
       {"abstracts abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about", false},
-      {"\xC3\xA1" "bandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about",
+      {"\xC3\xA1"
+       "bandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about",
        false},
       {"abandon,abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about", false},
       {"", false},
@@ -145,8 +155,8 @@ TEST(Account, LinksCarryIdAndKey) {
   const std::array<std::uint8_t, 32> key = keyOfHex(abandonKey);
   const std::optional<SecretText> link = account::account_link_from(key);
   ASSERT_TRUE(link);
-  EXPECT_EQ(link->view(),
-            "BRAMBLECOT://ACCOUNT/V1/" + std::string(abandon_account::id) + "/" + std::string(abandon_account::keyText));
+  EXPECT_EQ(link->view(), "BRAMBLECOT://ACCOUNT/V1/" + std::string(abandon_account::id) + "/" +
+                              std::string(abandon_account::keyText));
   EXPECT_EQ(link->view().size(), account::linkLength);
   const std::optional<account::Account> read = account::account_from_link(link->view());
   ASSERT_TRUE(read);
@@ -243,16 +253,20 @@ namespace {
 
 TEST(Account, RandomPhraseTextsNeverBreakTheReader) {
   std::mt19937 random(17);
-  const std::string_view pieces[] = {"abandon", "about", "zoo", "wrong", "abstract", " ", "\t", "\n",
-                                     "\xC2\xA0", "\xE2\x80\x83", "\xFF", "\xC3", "A", "z", "-"};
+  const std::string_view pieces[] = {"abandon",  "about",        "zoo",  "wrong", "abstract", " ", "\t", "\n",
+                                     "\xC2\xA0", "\xE2\x80\x83", "\xFF", "\xC3",  "A",        "z", "-"};
   for (int round = 0; round < 5000; ++round) {
     std::string text = round % 3 == 0 ? "" : abandon_account::phrase;
     for (int edit = 0, edits = 1 + static_cast<int>(random() % 5); edit < edits; ++edit) {
       const std::size_t at = random() % (text.size() + 1);
       switch (random() % 3) {
         case 0: text.insert(at, pieces[random() % std::size(pieces)]); break;
-        case 1: if (at < text.size()) text.erase(at, 1 + random() % 8); break;
-        default: if (at < text.size()) text[at] = static_cast<char>(random()); break;
+        case 1:
+          if (at < text.size()) text.erase(at, 1 + random() % 8);
+          break;
+        default:
+          if (at < text.size()) text[at] = static_cast<char>(random());
+          break;
       }
     }
     const std::optional<account::Phrase> phrase = account::mnemonic_of(text);

@@ -130,9 +130,9 @@ TEST(CoreLink, RefusedLinksWriteNothing) {
   const Case cases[] = {
       {"BRAMBLECOT://ACCOUNT/V1/" + otherId + "/" + abandonKeyText, 1},
       {"BRAMBLECOT://ACCOUNT/V1/" + aliasedId + "/" + abandonKeyText, 1},
-      {head + abandonKeyText.substr(0, 51), 1},  // 31 bytes
-      {head + abandonKeyText + "0", 1},          // 33 bytes
-      {head + std::string(52, '0'), 1},          // the zero key
+      {head + abandonKeyText.substr(0, 51), 1},                            // 31 bytes
+      {head + abandonKeyText + "0", 1},                                    // 33 bytes
+      {head + std::string(52, '0'), 1},                                    // the zero key
       {head + "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ", 1},  // above n
       {head, 1},
       {head + abandonKeyText + "/", 1},
@@ -149,8 +149,7 @@ TEST(CoreLink, RefusedLinksWriteNothing) {
   };
   for (const Case& each : cases) {
     Outputs out;
-    EXPECT_EQ(bramblecot_account_from_link(each.link.c_str(), out.id.data(), out.key.data()), each.status)
-        << each.link;
+    EXPECT_EQ(bramblecot_account_from_link(each.link.c_str(), out.id.data(), out.key.data()), each.status) << each.link;
     EXPECT_TRUE(out.untouched()) << each.link;
   }
   Outputs out;
@@ -215,7 +214,8 @@ TEST(CoreSign, SignaturesAreLowSHexAndRepeatable) {
   Outputs account;
   ASSERT_EQ(bramblecot_account(abandon.c_str(), account.id.data(), account.key.data()), 0);
   std::set<std::string> seen;
-  for (std::string challenge : std::vector<std::string>{"", "nonce-1", "nonce-2", "\xC3\xA9t\xC3\xA9", std::string(5000, 'x')}) {
+  for (std::string challenge :
+       std::vector<std::string>{"", "nonce-1", "nonce-2", "\xC3\xA9t\xC3\xA9", std::string(5000, 'x')}) {
     std::array<char, 131> first{};
     std::array<char, 130> second{};
     ASSERT_EQ(bramblecot_sign_challenge(account.key.data(), challenge.c_str(), first.data(), first.size()), 130);
@@ -232,7 +232,8 @@ TEST(CoreSign, SignaturesAreLowSHexAndRepeatable) {
 }
 
 TEST(CoreSign, RefusalsWriteNothing) {
-  const std::array<std::uint8_t, 32> good = keyOfHex("0ec883ab28ea87fdfb15bebceab36f03bcfb103ab1c756b6e01a340ee673a1e3");
+  const std::array<std::uint8_t, 32> good = keyOfHex(
+      "0ec883ab28ea87fdfb15bebceab36f03bcfb103ab1c756b6e01a340ee673a1e3");
   const std::array<std::uint8_t, 32> zero{};
   const std::array<std::uint8_t, 32> n = keyOfHex(order);
   struct Case {
@@ -243,12 +244,9 @@ TEST(CoreSign, RefusalsWriteNothing) {
     std::intptr_t status;
   };
   const Case cases[] = {
-      {"zero key", zero.data(), "c", 200, -1},
-      {"key n", n.data(), "c", 200, -1},
-      {"capacity 129", good.data(), "c", 129, -2},
-      {"not UTF-8", good.data(), "c\xFF", 200, -2},
-      {"no key", nullptr, "c", 200, -2},
-      {"no challenge", good.data(), nullptr, 200, -2},
+      {"zero key", zero.data(), "c", 200, -1},     {"key n", n.data(), "c", 200, -1},
+      {"capacity 129", good.data(), "c", 129, -2}, {"not UTF-8", good.data(), "c\xFF", 200, -2},
+      {"no key", nullptr, "c", 200, -2},           {"no challenge", good.data(), nullptr, 200, -2},
   };
   for (const Case& each : cases) {
     std::array<char, 200> buffer;

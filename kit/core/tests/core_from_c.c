@@ -14,8 +14,8 @@ int c_account_round_trip(void) {
   char link[256];
   char id_again[32];
   uint8_t key_again[32];
-  int32_t status = bramblecot_account(
-      "legal winner thank year wave sausage worth useful legal winner thank yellow", id, key);
+  int32_t status = bramblecot_account("legal winner thank year wave sausage worth useful legal winner thank yellow", id,
+                                      key);
   if (status != 0) return 1;
   intptr_t length = bramblecot_account_link(key, link, sizeof link);
   if (length != 109) return 2;

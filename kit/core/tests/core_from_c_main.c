@@ -7,7 +7,7 @@
 
 int main(void) {
   struct {
-    const char *name;
+    const char* name;
     int (*run)(void);
   } checks[] = {
       {"account round trip", c_account_round_trip},

@@ -74,10 +74,15 @@ TEST(Wordlist, Folds) {
       {"ABSTRACTION", "abstract"},
       {"", ""},
       {" \n ", ""},
-      {"\xC2\xA0" "act\xE2\x80\x83", "act"},  // no-break space, em space
+      {"\xC2\xA0"
+       "act\xE2\x80\x83",
+       "act"},  // no-break space, em space
       {"ab cd", "ab cd"},
       // Eight characters, not eight bytes: e with a combining acute counts once.
-      {"e\xCC\x81" "bcdefghij", "e\xCC\x81" "bcdefgh"},
+      {"e\xCC\x81"
+       "bcdefghij",
+       "e\xCC\x81"
+       "bcdefgh"},
       {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},
       // A capital dotted I keeps its dot: one character of two scalars.
       {"\xC4\xB0NCH", "i\xCC\x87nch"},
@@ -107,7 +112,9 @@ TEST(Wordlist, AnswersTheWordBoxQueries) {
       {"qx", false, false, false},
       {"abandon1", false, false, false},
       {"abstracts", true, true, true},  // folded to "abstract"
-      {"\xC3\xA1" "bc", false, false, false},
+      {"\xC3\xA1"
+       "bc",
+       false, false, false},
       // "inch" typed with a capital dotted I is not "inch", as the core
       // library, which lower-cases ASCII only, would refuse it too.
       {"\xC4\xB0NCH", false, false, false},

@@ -51,7 +51,9 @@ class Peer {
     far_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     return std::move(*near);
   }
-  void say(std::string_view bytes) { EXPECT_EQ(::send(far_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+  void say(std::string_view bytes) {
+    EXPECT_EQ(::send(far_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+  }
   void hangUp() {
     ::close(far_);
     far_ = -1;
@@ -84,11 +86,9 @@ TEST(LineSocket, ConnectRefusesWhatNamesNoSocket) {
     SocketFailure failure;
   };
   const Case cases[] = {
-      {"", {Kind::system, ENOENT}},
-      {dir + "/absent", {Kind::system, ENOENT}},
+      {"", {Kind::system, ENOENT}},       {dir + "/absent", {Kind::system, ENOENT}},
       {fits, {Kind::system, ENOENT}},  // the longest path taken reaches the system
-      {overlong, {Kind::pathTooLong, 0}},
-      {peer.path(), {Kind::timedOut, 0}},  // no time left to wait for it
+      {overlong, {Kind::pathTooLong, 0}}, {peer.path(), {Kind::timedOut, 0}},  // no time left to wait for it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

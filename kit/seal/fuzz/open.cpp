@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::span<const std::uint8_t> raw(data, size);
   auto back = Crockford::decode(Crockford::encode(raw));
-  fuzz::require(back && std::equal(back->begin(), back->end(), raw.begin(), raw.end()),
-                "encoded bytes decode back", input);
+  fuzz::require(back && std::equal(back->begin(), back->end(), raw.begin(), raw.end()), "encoded bytes decode back",
+                input);
 
   auto sealed = Seal::seal(key, fuzz::account, input);
   bool text = unicode::valid(input);

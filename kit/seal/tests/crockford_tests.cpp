@@ -41,8 +41,9 @@ TEST(Crockford, ReadsAliasesAndLowerCase) {
 }
 
 TEST(Crockford, RefusesCharactersOutsideTheAlphabet) {
-  for (std::string_view text : std::initializer_list<std::string_view>{"U", "CSQPU", "CS-QPY", "CS QPY", "CSQPY\n", "\tCSQPY", "CSQP\xC3\x96",
-                                "\xEF\xBC\x91", "CSQPY=", std::string_view("CS\0PY", 5), "u"}) {
+  for (std::string_view text :
+       std::initializer_list<std::string_view>{"U", "CSQPU", "CS-QPY", "CS QPY", "CSQPY\n", "\tCSQPY", "CSQP\xC3\x96",
+                                               "\xEF\xBC\x91", "CSQPY=", std::string_view("CS\0PY", 5), "u"}) {
     EXPECT_EQ(Crockford::decode(text), std::nullopt) << text;
   }
 }

@@ -27,8 +27,8 @@ TEST(ImportLink, ReadsTheLinkHoweverItIsWrappedOrCased) {
       "BRAMBLECOT://IMPORT/V2/\n" + account + "/\r\n" + sealed.substr(0, 20) + "\n" + sealed.substr(20),
       "BRAMBLE COT:// import/v2/" + account.substr(0, 10) + "\t" + account.substr(10) + "/" + sealed,
       // No-break space, em space, line separator and ideographic space.
-      "BRAMBLECOT://IMPORT/V2/" + account + "\xC2\xA0/" + sealed.substr(0, 5) + "\xE2\x80\x83" +
-          sealed.substr(5, 5) + "\xE2\x80\xA8" + sealed.substr(10) + "\xE3\x80\x80",
+      "BRAMBLECOT://IMPORT/V2/" + account + "\xC2\xA0/" + sealed.substr(0, 5) + "\xE2\x80\x83" + sealed.substr(5, 5) +
+          "\xE2\x80\xA8" + sealed.substr(10) + "\xE3\x80\x80",
   };
   for (const std::string& text : variants) {
     EXPECT_EQ(ImportLink::read(text, ImportLink::scheme), expected) << text;
@@ -88,8 +88,9 @@ TEST(ImportLink, ScannedCodesTakeEitherScheme) {
 
 TEST(ImportLink, RandomTextsNeverBreakTheReader) {
   std::mt19937 random(5);
-  const std::string pieces[] = {"/", "BRAMBLECOT://IMPORT/V2", " ", "\n", "\xC2\xA0", "\xFF", "\xE2\x80",
-                                "I", "u", "0", "Z", std::string(1, '\0'), account, sealed};
+  const std::string pieces[] = {
+      "/", "BRAMBLECOT://IMPORT/V2", " ",     "\n",  "\xC2\xA0", "\xFF", "\xE2\x80", "I", "u", "0",
+      "Z", std::string(1, '\0'),     account, sealed};
   for (int round = 0; round < 5000; ++round) {
     std::string text = round % 2 ? link : "";
     const int edits = 1 + static_cast<int>(random() % 8);
@@ -97,7 +98,9 @@ TEST(ImportLink, RandomTextsNeverBreakTheReader) {
       const std::size_t at = text.empty() ? 0 : random() % (text.size() + 1);
       switch (random() % 3) {
         case 0: text.insert(at, pieces[random() % std::size(pieces)]); break;
-        case 1: if (at < text.size()) text.erase(at, 1 + random() % 4); break;
+        case 1:
+          if (at < text.size()) text.erase(at, 1 + random() % 4);
+          break;
         default: text.insert(at, 1, static_cast<char>(random())); break;
       }
     }

@@ -27,20 +27,15 @@ std::string sealRaw(const Seal::Key& key, std::string_view account, std::string_
                     std::array<std::uint8_t, 12> nonce = {}) {
   std::vector<std::uint8_t> out(nonce.begin(), nonce.end());
   out.resize(12 + plain.size() + 16);
-  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                          &EVP_CIPHER_CTX_free);
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
   int written = 0;
-  EXPECT_EQ(EVP_EncryptInit_ex(context.get(), EVP_chacha20_poly1305(), nullptr, key.bytes().data(),
-                               nonce.data()),
-            1);
-  EXPECT_EQ(EVP_EncryptUpdate(context.get(), nullptr, &written,
-                              reinterpret_cast<const unsigned char*>(account.data()),
+  EXPECT_EQ(EVP_EncryptInit_ex(context.get(), EVP_chacha20_poly1305(), nullptr, key.bytes().data(), nonce.data()), 1);
+  EXPECT_EQ(EVP_EncryptUpdate(context.get(), nullptr, &written, reinterpret_cast<const unsigned char*>(account.data()),
                               static_cast<int>(account.size())),
             1);
   if (!plain.empty()) {
     EXPECT_EQ(EVP_EncryptUpdate(context.get(), out.data() + 12, &written,
-                                reinterpret_cast<const unsigned char*>(plain.data()),
-                                static_cast<int>(plain.size())),
+                                reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size())),
               1);
   }
   EXPECT_EQ(EVP_EncryptFinal_ex(context.get(), out.data() + 12 + plain.size(), &written), 1);
@@ -56,9 +51,9 @@ TEST(Seal, PurposeIsTheFixedLabel) {
 TEST(Seal, KeyIsHkdfSha256OfTheSecret) {
   // Reference value computed independently: HKDF-SHA256(ikm, salt = "",
   // info = "bramblecot-import-seal1"), 32 bytes.
-  const std::array<std::uint8_t, 32> expected = {
-      0xa9, 0x7e, 0xa6, 0x40, 0xf3, 0x20, 0xbc, 0x06, 0xe0, 0x1d, 0x02, 0x07, 0x02, 0xaf, 0xc5, 0x1e,
-      0x30, 0xe2, 0x89, 0xb3, 0xb8, 0xa0, 0xb8, 0x46, 0xf1, 0x11, 0xef, 0xe7, 0x59, 0xec, 0x88, 0xbb};
+  const std::array<std::uint8_t, 32> expected = {0xa9, 0x7e, 0xa6, 0x40, 0xf3, 0x20, 0xbc, 0x06, 0xe0, 0x1d, 0x02,
+                                                 0x07, 0x02, 0xaf, 0xc5, 0x1e, 0x30, 0xe2, 0x89, 0xb3, 0xb8, 0xa0,
+                                                 0xb8, 0x46, 0xf1, 0x11, 0xef, 0xe7, 0x59, 0xec, 0x88, 0xbb};
   EXPECT_TRUE(std::ranges::equal(keyOf("secret").bytes(), expected));
   EXPECT_FALSE(std::ranges::equal(keyOf("secreu").bytes(), expected));
   EXPECT_TRUE(Seal::key({}));
@@ -124,10 +119,10 @@ TEST(Seal, ShortOrUndecodableTextIsMalformed) {
   ASSERT_EQ(Crockford::decode(emptySealing)->size(), 28u);
   const std::string oneByte = sealRaw(key, account, "x");
   ASSERT_EQ(Seal::unseal(key, account, oneByte), std::string("x"));
-  for (std::string_view text : {std::string_view(emptySealing), std::string_view(""),
-                                std::string_view("00"), std::string_view(oneByte).substr(0, oneByte.size() - 2),
-                                std::string_view("5KS4VEJZP2HGW9Q87CN-U"),
-                                std::string_view("5KS4VEJZP2HGW9Q87CN 0123456789ABCDEFGHJKMNPQRSTVWXYZ")}) {
+  for (std::string_view text :
+       {std::string_view(emptySealing), std::string_view(""), std::string_view("00"),
+        std::string_view(oneByte).substr(0, oneByte.size() - 2), std::string_view("5KS4VEJZP2HGW9Q87CN-U"),
+        std::string_view("5KS4VEJZP2HGW9Q87CN 0123456789ABCDEFGHJKMNPQRSTVWXYZ")}) {
     EXPECT_EQ(Seal::unseal(key, account, text), std::unexpected(Seal::Failure::malformed)) << text;
   }
 }
@@ -135,8 +130,7 @@ TEST(Seal, ShortOrUndecodableTextIsMalformed) {
 TEST(Seal, OpenedBytesThatAreNotUtf8AreNotText) {
   const Seal::Key key = *Seal::key(accountKey);
   for (std::string_view bytes : {"\xFF", "caf\xE9", "\xED\xA0\x80", "\xC0\xAF"}) {
-    EXPECT_EQ(Seal::unseal(key, account, sealRaw(key, account, bytes)),
-              std::unexpected(Seal::Failure::notText));
+    EXPECT_EQ(Seal::unseal(key, account, sealRaw(key, account, bytes)), std::unexpected(Seal::Failure::notText));
   }
 }
 

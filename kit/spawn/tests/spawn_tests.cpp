@@ -197,7 +197,8 @@ unsigned long long signalMask(const std::string& status, const std::string& fiel
 TEST(Spawn, SignalsStartDefaultAndUnblocked) {
   // This process ignores one signal and blocks another; the child must do
   // neither. `cat` itself changes no signal handling.
-  struct sigaction ignore {}, before {};
+  struct sigaction ignore {
+  }, before{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGUSR2, &ignore, &before);
   sigset_t blocked, mask;

@@ -5,7 +5,10 @@
 namespace {
 
 TEST(Unicode, DecodeRefusesInvalidUtf8) {
-  struct Case { std::string bytes; bool valid; };
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
   const Case cases[] = {
       {"", true},
       {"plain", true},
@@ -88,29 +91,45 @@ TEST(Unicode, IsolatedKeepsANameFromReorderingItsSentence) {
 
 TEST(Unicode, CountsScalarsAndGraphemes) {
   EXPECT_EQ(unicode::scalar_count("h\xC3\xA9"), 2u);
-  EXPECT_EQ(unicode::scalar_count("\xFF" "a"), 2u);
+  EXPECT_EQ(unicode::scalar_count("\xFF"
+                                  "a"),
+            2u);
   // e + combining acute is one cluster; a flag is one cluster of two scalars.
-  const std::string text = "e\xCC\x81" "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7" "x";
+  const std::string text =
+      "e\xCC\x81"
+      "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"
+      "x";
   const std::vector<std::size_t> expected{0, 3, 11, 12};
   EXPECT_EQ(unicode::grapheme_starts(text), expected);
   EXPECT_EQ(unicode::grapheme_starts(""), std::vector<std::size_t>{0});
 }
 
 TEST(Unicode, FullLowerCaseMapsOneToMany) {
-  struct Case { std::string text; std::string lower; };
+  struct Case {
+    std::string text;
+    std::string lower;
+  };
   const Case cases[] = {
       {"HOME", "home"},
-      {"Caf\xC3\x89", "caf\xC3\xA9"},        // simple mapping still applies
+      {"Caf\xC3\x89", "caf\xC3\xA9"},           // simple mapping still applies
       {"\xC4\xB0stanbul", "i\xCC\x87stanbul"},  // U+0130 becomes two scalars
-      {"\xC3\x9F", "\xC3\x9F"},                // sharp s has no lower-case change
-      {"A\xFF" "B", "a\xFF" "b"},              // undecodable byte copied through
+      {"\xC3\x9F", "\xC3\x9F"},                 // sharp s has no lower-case change
+      {"A\xFF"
+       "B",
+       "a\xFF"
+       "b"},  // undecodable byte copied through
   };
   for (const auto& c : cases) EXPECT_EQ(unicode::lower_full(c.text), c.lower) << c.text;
   EXPECT_EQ(unicode::lower("\xC4\xB0"), "i");  // the simple mapping keeps one scalar
 }
 
 TEST(Unicode, SequenceAtGivesTheLengthAndValueOfAValidSequenceOnly) {
-  struct Case { std::string bytes; std::size_t at; std::size_t length; char32_t scalar; };
+  struct Case {
+    std::string bytes;
+    std::size_t at;
+    std::size_t length;
+    char32_t scalar;
+  };
   const Case cases[] = {
       {"a", 0, 1, U'a'},
       {"x\xC3\xA9", 1, 2, U'\u00E9'},
@@ -133,15 +152,24 @@ TEST(Unicode, SequenceAtGivesTheLengthAndValueOfAValidSequenceOnly) {
 
 TEST(Unicode, LossyReplacesEachMaximalInvalidRunOnce) {
   const std::string r = "\xEF\xBF\xBD";
-  struct Case { std::string bytes; std::string lossy; };
+  struct Case {
+    std::string bytes;
+    std::string lossy;
+  };
   const Case cases[] = {
       {"", ""},
       {"caf\xC3\xA9", "caf\xC3\xA9"},
       // The Unicode Standard's own example of maximal subparts.
-      {"a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d", "a" + r + r + r + "b" + r + "c" + r + r + "d"},
-      {"\xE0\x80\x80", r + r + r},          // the second byte is out of the lead's range
-      {"\xE0\xA0", r},                      // a good start, cut off
-      {"\xF0\x90\x80" "x", r + "x"},
+      {"a\xF1\x80\x80\xE1\x80\xC2"
+       "b\x80"
+       "c\x80\xBF"
+       "d",
+       "a" + r + r + r + "b" + r + "c" + r + r + "d"},
+      {"\xE0\x80\x80", r + r + r},  // the second byte is out of the lead's range
+      {"\xE0\xA0", r},              // a good start, cut off
+      {"\xF0\x90\x80"
+       "x",
+       r + "x"},
       {"\xF4\x8F\xBF", r},                  // cut off just below the last scalar
       {"\xF4\x90\x80\x80", r + r + r + r},  // past U+10FFFF from the second byte
       {"\xF5\x80", r + r},                  // never a lead byte

@@ -31,8 +31,7 @@ class DaemonTest : public linktest::LinkFixture {
       if (!wifiPlatformHere) wifiPlatformHere = std::make_unique<linktest::FakeWiFi>(wifiPlatform);
       auto wifi = std::make_unique<WiFi>(std::move(wifiPlatformHere), clock, queue.executor());
       wifi_ = wifi.get();
-      model_ = std::make_unique<Daemon>(queue.executor(), clock, std::move(link),
-                                        std::move(wifi));
+      model_ = std::make_unique<Daemon>(queue.executor(), clock, std::move(link), std::move(wifi));
     }
     return *model_;
   }
@@ -474,7 +473,8 @@ TEST_F(DaemonTest, ConfirmingMethodsTurnEveryOutcomeIntoWords) {
       {"writeHooks", "write_hooks", [](Daemon& d, auto done) { d.writeHooks("wg0", "#!/bin/sh", done); }},
       {"rememberNetworks", "remember_networks",
        [](Daemon& d, auto done) { d.rememberNetworks({Proto::Place("Home", std::nullopt)}, done); }},
-      {"setPolicy", "set_policy", [](Daemon& d, auto done) { d.setPolicy("wg0", Proto::TunnelPolicy(true, {}), done); }},
+      {"setPolicy", "set_policy",
+       [](Daemon& d, auto done) { d.setPolicy("wg0", Proto::TunnelPolicy(true, {}), done); }},
   };
   struct Outcome {
     std::string reply;  // empty: the daemon hangs up
@@ -506,10 +506,12 @@ TEST_F(DaemonTest, RequestsCarryTheirArguments) {
   call<std::optional<std::string>>([&](auto done) { model().setLabel("wg0", std::nullopt, done); });
   call<bool>([&](auto done) { model().force("wg0", Proto::Force::off, done); });
   call<bool>([&](auto done) { model().force("wg0", std::nullopt, done); });
-  EXPECT_EQ(sent("add_tunnel")[0],
-            (nlohmann::json{{"command", "add_tunnel"}, {"name", "wg9"}, {"config", "[Interface]"}, {"remote", nullptr}}));
+  EXPECT_EQ(
+      sent("add_tunnel")[0],
+      (nlohmann::json{{"command", "add_tunnel"}, {"name", "wg9"}, {"config", "[Interface]"}, {"remote", nullptr}}));
   EXPECT_EQ(sent("set_label")[0], (nlohmann::json{{"command", "set_label"}, {"tunnel", "wg0"}, {"label", nullptr}}));
-  EXPECT_EQ(sent("set_override")[0], (nlohmann::json{{"command", "set_override"}, {"tunnel", "wg0"}, {"force", "off"}}));
+  EXPECT_EQ(sent("set_override")[0],
+            (nlohmann::json{{"command", "set_override"}, {"tunnel", "wg0"}, {"force", "off"}}));
   ASSERT_EQ(sent("set_override").size(), 1u);  // no direction never sends set_override
   EXPECT_EQ(sent("clear_override")[0], (nlohmann::json{{"command", "clear_override"}, {"tunnel", "wg0"}}));
 }
@@ -561,12 +563,15 @@ TEST_F(DaemonTest, ReadingMethods) {
   };
   const Case cases[] = {
       {"read_config", R"({"result":"config","config":"[Interface]"})", "[Interface]"},
-      {"read_config", R"({"result":"hooks","hooks":"#!"})", std::unexpected(Daemon::Refused{Daemon::answeredElse, Kind::otherReply})},
-      {"read_config", R"({"result":"error","message":"no"})", std::unexpected(Daemon::Refused{"no", Kind::daemonError})},
+      {"read_config", R"({"result":"hooks","hooks":"#!"})",
+       std::unexpected(Daemon::Refused{Daemon::answeredElse, Kind::otherReply})},
+      {"read_config", R"({"result":"error","message":"no"})",
+       std::unexpected(Daemon::Refused{"no", Kind::daemonError})},
       {"read_config", "", std::unexpected(Daemon::Refused{Daemon::notAnswering, Kind::noAnswer})},
       {"read_remote_config", R"({"result":"config","config":"far"})", "far"},
       {"read_hooks", R"({"result":"hooks","hooks":"#!"})", "#!"},
-      {"read_hooks", R"({"result":"config","config":"x"})", std::unexpected(Daemon::Refused{Daemon::answeredElse, Kind::otherReply})},
+      {"read_hooks", R"({"result":"config","config":"x"})",
+       std::unexpected(Daemon::Refused{Daemon::answeredElse, Kind::otherReply})},
       {"read_hooks", R"({"result":"error","message":"no tunnel is named wg0"})",
        std::unexpected(Daemon::Refused{"no tunnel is named wg0", Kind::daemonError})},
   };
@@ -638,7 +643,8 @@ TEST_F(DaemonTest, InstallIssuedOutcomes) {
     EXPECT_EQ(installed.words, c.words) << c.reply;
     EXPECT_TRUE(installed.collisions.empty());
   }
-  answer("install_issued", R"({"result":"clashes","collisions":[{"range":"10.0.0.0/8","against":"wg1","kind":"range_shared"}]})");
+  answer("install_issued",
+         R"({"result":"clashes","collisions":[{"range":"10.0.0.0/8","against":"wg1","kind":"range_shared"}]})");
   const auto clashing = call<Daemon::Installed>([&](auto done) { model().installIssued("[Interface]", {}, done); });
   ASSERT_EQ(clashing.collisions.size(), 1u);
   EXPECT_EQ(clashing.collisions[0].against, "wg1");

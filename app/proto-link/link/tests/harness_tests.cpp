@@ -55,11 +55,11 @@ class HarnessTest : public linktest::LinkFixture {
   static std::vector<std::pair<int, std::string>> logged(const harness::HarnessProcess& daemon) {
     std::vector<std::pair<int, std::string>> out;
     for (const auto& entry : daemon.log()) {
-      out.emplace_back(entry.value("connection", 0), entry["command"].is_string() ? entry["command"].get<std::string>() : "");
+      out.emplace_back(entry.value("connection", 0),
+                       entry["command"].is_string() ? entry["command"].get<std::string>() : "");
     }
     return out;
   }
-
 };
 
 TEST_F(HarnessTest, NoDaemonWritesOneLineToStandardErrorThenSilenceUntilSuccess) {
@@ -205,7 +205,9 @@ TEST_F(HarnessTest, SocketThatThisAccountMayNotReachIsNotPermitted) {
       link.ask(R::Status{}, [&](Link::Outcome o) { outcome = std::move(o); });
       childQueue.runUntil([&] { return outcome.has_value(); });
     }
-    const std::string result = (outcome && !*outcome && outcome->error().isNotPermitted() ? "notPermitted|" : "other|") + line;
+    const std::string result = (outcome && !*outcome && outcome->error().isNotPermitted() ? "notPermitted|"
+                                                                                          : "other|") +
+                               line;
     [[maybe_unused]] auto written = ::write(report[1], result.data(), result.size());
     ::_exit(0);
   }
@@ -228,8 +230,7 @@ TEST_F(HarnessTest, ModelPollsWatchesARaisingTunnelAndSettlesASwitch) {
   seams::SteppedTimeline clock{0, linktest::wallStart};
   auto wifiPlatform = std::make_shared<linktest::FakeWiFi::Shared>();
   Daemon model(queue.executor(), clock, linkTo(daemon.socketPath()),
-               std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifiPlatform), clock,
-                                      queue.executor()));
+               std::make_unique<WiFi>(std::make_unique<linktest::FakeWiFi>(wifiPlatform), clock, queue.executor()));
   const auto poll = [&] {
     if (!model.ticking()) {
       model.start();

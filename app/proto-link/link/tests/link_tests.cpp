@@ -239,7 +239,11 @@ TEST_F(LinkTest, RepliesAreLinesHoweverTheyArrive) {
   // Two replies in one write: the second answers the next request.
   daemon.script([&daemon](const nlohmann::json& request, int) {
     const std::string command = request["command"];
-    if (command == "read_hooks") return Answer{R"({"result":"error","message":"first"})" "\n" R"({"result":"ok"})" "\n"};
+    if (command == "read_hooks")
+      return Answer{R"({"result":"error","message":"first"})"
+                    "\n"
+                    R"({"result":"ok"})"
+                    "\n"};
     if (command == "remove_cli") return Answer::silence();
     if (command == "status") return Answer::line(daemon.status());
     return Answer::line(R"({"result":"ok"})");
@@ -301,7 +305,8 @@ TEST_F(LinkTest, UnreadableRepliesCloseTheConnection) {
     auto link = linkTo(path);
     const auto outcome = ask(*link, R::ReadHooks{"wg0"});
     ASSERT_FALSE(outcome) << reply;
-    EXPECT_TRUE(outcome.error().words().starts_with("the daemon's answer could not be read: ")) << outcome.error().words();
+    EXPECT_TRUE(outcome.error().words().starts_with("the daemon's answer could not be read: "))
+        << outcome.error().words();
     EXPECT_EQ(said().size(), 1u);
     // Closed: the next request opens a new connection.
     EXPECT_TRUE(isKind(ask(*link, R::InstallCli{}), "ok"));
@@ -318,7 +323,8 @@ TEST_F(LinkTest, AnEndlessReplyLineFailsInsteadOfGrowing) {
   auto link = linkTo(path);
   const auto outcome = ask(*link, R::Status{});
   ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error().words(), "the daemon's answer could not be read: the reply line is longer than 16777216 bytes");
+  EXPECT_EQ(outcome.error().words(),
+            "the daemon's answer could not be read: the reply line is longer than 16777216 bytes");
 }
 
 TEST_F(LinkTest, TextsThatCannotBeEncodedAreReportedWithoutSecrets) {
@@ -471,7 +477,8 @@ TEST_F(LinkTest, TheLastExchangeCutsAHungOneShortAndNothingFollowsIt) {
   EXPECT_FALSE(reported);
   const auto log = daemon.log();
   ASSERT_EQ(log.size(), 5u);
-  EXPECT_EQ(daemon.commands(), (std::vector<std::string>{"stand_down", "list_policies", "status", "stand_down", "stand_down"}));
+  EXPECT_EQ(daemon.commands(),
+            (std::vector<std::string>{"stand_down", "list_policies", "status", "stand_down", "stand_down"}));
   EXPECT_EQ(log[3].request, (nlohmann::json{{"command", "stand_down"}, {"down", false}}));
   EXPECT_EQ(log[4].request, (nlohmann::json{{"command", "stand_down"}, {"down", true}}));
   EXPECT_EQ(log[4].connection, 2);
@@ -495,8 +502,9 @@ TEST_F(LinkTest, TheLastExchangeIsBoundedAsAWholeWhereverTheDaemonStops) {
        [this](Link& link, FakeDaemon& daemon) {
          ASSERT_TRUE(ask(link, R::Status{}));
          daemon.script([](const nlohmann::json& request, int) {
-           return request == nlohmann::json{{"command", "stand_down"}, {"down", true}} ? Answer::silence()
-                                                                                       : Answer::line(R"({"result":"ok"})");
+           return request == nlohmann::json{{"command", "stand_down"}, {"down", true}}
+                      ? Answer::silence()
+                      : Answer::line(R"({"result":"ok"})");
          });
        },
        {present, {{"command", "status"}}, going},
@@ -581,9 +589,9 @@ TEST_F(LinkTest, DestroyingTheLinkDoesNotRetryOnANewConnection) {
 extern "C" void ignoreSignal(int) {}
 
 TEST_F(LinkTest, SignalsDoNotInterruptTheWorkersReads) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = ignoreSignal;  // no SA_RESTART: a read it lands in would fail
-  struct sigaction previous{};
+  struct sigaction previous {};
   ::sigaction(SIGUSR1, &action, &previous);
 
   // Only the link's worker is created with the signal unblocked, so unless
@@ -620,15 +628,32 @@ TEST_F(LinkTest, ArbitraryReplyBytesGiveAReplyOrWordsNeverACrash) {
   FakeDaemon daemon(path);
   std::mt19937 random(20261212);
   const std::vector<std::string> pieces = {
-      R"({"result":"ok"})", R"({"result":"error","message":"x"})", "{", "}", "\"", "\\", "\xFF", "\xC3",
-      R"("result")", ":", R"("status")", ",", "null", "[", "]", " ", "\n", std::string(1, '\0'),
+      R"({"result":"ok"})",
+      R"({"result":"error","message":"x"})",
+      "{",
+      "}",
+      "\"",
+      "\\",
+      "\xFF",
+      "\xC3",
+      R"("result")",
+      ":",
+      R"("status")",
+      ",",
+      "null",
+      "[",
+      "]",
+      " ",
+      "\n",
+      std::string(1, '\0'),
   };
   std::mutex randomMutex;
   daemon.script([&](const nlohmann::json&, int) {
     std::lock_guard lock(randomMutex);
     std::string bytes;
     const int count = std::uniform_int_distribution<int>(0, 12)(random);
-    for (int i = 0; i < count; ++i) bytes += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+    for (int i = 0; i < count; ++i)
+      bytes += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
     // Every answer ends a line or the connection, so no exchange waits forever.
     if (std::uniform_int_distribution<int>(0, 3)(random) == 0) return Answer{bytes, true};
     return Answer{bytes + "\n"};

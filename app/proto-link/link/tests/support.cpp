@@ -115,9 +115,9 @@ void FakeDaemon::tunnels(std::vector<nlohmann::json> tunnels) {
 }
 
 std::string FakeDaemon::status() const {
-  nlohmann::json reply = {{"result", "status"}, {"updated_at", 1},    {"daemon_version", "1.0"},
-                          {"network", nullptr}, {"ssid", nullptr},   {"cpu_ms", nullptr},
-                          {"tunnels", nlohmann::json::array()}};
+  nlohmann::json reply = {
+      {"result", "status"}, {"updated_at", 1},   {"daemon_version", "1.0"},           {"network", nullptr},
+      {"ssid", nullptr},    {"cpu_ms", nullptr}, {"tunnels", nlohmann::json::array()}};
   std::lock_guard lock(mutex_);
   for (const auto& t : tunnels_) reply["tunnels"].push_back(t);
   return reply.dump();
@@ -310,9 +310,14 @@ std::optional<Timeouts> clientTimeouts(const std::string& path) {
 
 nlohmann::json tunnel(const std::string& name, bool desiredUp, bool actuallyUp, const std::string& reason,
                       std::optional<std::uint64_t> handshakeAge, const std::string& label) {
-  nlohmann::json t = {{"name", name},         {"desired_up", desiredUp}, {"actually_up", actuallyUp},
-                      {"reason", reason},     {"rx_bytes", 0},           {"tx_bytes", 0},
-                      {"label", label},       {"last_handshake_age_secs", nullptr}};
+  nlohmann::json t = {{"name", name},
+                      {"desired_up", desiredUp},
+                      {"actually_up", actuallyUp},
+                      {"reason", reason},
+                      {"rx_bytes", 0},
+                      {"tx_bytes", 0},
+                      {"label", label},
+                      {"last_handshake_age_secs", nullptr}};
   if (handshakeAge) t["last_handshake_age_secs"] = *handshakeAge;
   return t;
 }

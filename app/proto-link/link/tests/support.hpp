@@ -153,10 +153,8 @@ class LinkFixture : public ::testing::Test {
 bool isKind(const Link::Outcome& outcome, std::string_view wire);
 
 // A tunnel object of a status reply.
-nlohmann::json tunnel(const std::string& name, bool desiredUp, bool actuallyUp,
-                      const std::string& reason = "auto",
-                      std::optional<std::uint64_t> handshakeAge = std::uint64_t{3},
-                      const std::string& label = "");
+nlohmann::json tunnel(const std::string& name, bool desiredUp, bool actuallyUp, const std::string& reason = "auto",
+                      std::optional<std::uint64_t> handshakeAge = std::uint64_t{3}, const std::string& label = "");
 
 // A Wi-Fi platform whose answers the test sets, counting its calls. The
 // interface's name is asked for on the reader's worker, so it is set and

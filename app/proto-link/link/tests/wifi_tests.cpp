@@ -234,7 +234,12 @@ TEST(WiFiOrder, SortedUnique) {
       {{"Cafe\xCC\x81", "Caf\xC3\xA9"}, {"Cafe\xCC\x81"}},
       // Full lower-casing: U+0130 lower-cases to "i" and U+0307, which sorts
       // after "ib" (the simple mapping, plain "i", would put it before).
-      {{"\xC4\xB0" "a", "ib"}, {"ib", "\xC4\xB0" "a"}},
+      {{"\xC4\xB0"
+        "a",
+        "ib"},
+       {"ib",
+        "\xC4\xB0"
+        "a"}},
       // Lower-cased forms order by code point, not by locale.
       {{"\xC3\xA9t\xC3\xA9", "zoo", "Eve"}, {"Eve", "zoo", "\xC3\xA9t\xC3\xA9"}},
       // Bytes that are not UTF-8 neither crash nor vanish.

@@ -137,10 +137,8 @@ bool Reader::number(const json::Value& value, std::uint64_t max, std::string_vie
       if (out <= max) return true;
       [[fallthrough]];
     case json::Unsigned::negative:
-    case json::Unsigned::tooLarge:
-      return invalidValue(value, width, "is out of range for " + std::string(width));
-    case json::Unsigned::notWhole:
-      return wrongType(value, width, appExpected);
+    case json::Unsigned::tooLarge: return invalidValue(value, width, "is out of range for " + std::string(width));
+    case json::Unsigned::notWhole: return wrongType(value, width, appExpected);
   }
   return false;
 }

@@ -98,16 +98,15 @@ class Reader {
   // An enum by its wire strings, in table order. The tool also takes an
   // object whose one key is a wire string and whose value is null or {}.
   template <class E, std::size_t N>
-  bool enumeration(const json::Value& value, E& out, std::string_view enumName,
-                   const std::string_view (&wires)[N]) {
+  bool enumeration(const json::Value& value, E& out, std::string_view enumName, const std::string_view (&wires)[N]) {
     std::vector<std::string_view> names(wires, wires + N);
     std::size_t index;
     if (!variantIndex(value, enumName, names, index)) return false;
     out = static_cast<E>(index);
     return true;
   }
-  bool variantIndex(const json::Value& value, std::string_view enumName,
-                    const std::vector<std::string_view>& names, std::size_t& index);
+  bool variantIndex(const json::Value& value, std::string_view enumName, const std::vector<std::string_view>& names,
+                    std::size_t& index);
   // "unknown variant `x`, expected ..." with the names listed as the tool does.
   static std::string unknownVariant(std::string_view name, const std::vector<std::string_view>& names);
 
@@ -138,16 +137,39 @@ class Writer {
  public:
   Writer() { out_.reserve(128); }
 
-  void beginObject() { separate(); out_ += '{'; first_.push_back(true); }
-  void endObject() { out_ += '}'; first_.pop_back(); }
-  void beginArray() { separate(); out_ += '['; first_.push_back(true); }
-  void endArray() { out_ += ']'; first_.pop_back(); }
+  void beginObject() {
+    separate();
+    out_ += '{';
+    first_.push_back(true);
+  }
+  void endObject() {
+    out_ += '}';
+    first_.pop_back();
+  }
+  void beginArray() {
+    separate();
+    out_ += '[';
+    first_.push_back(true);
+  }
+  void endArray() {
+    out_ += ']';
+    first_.pop_back();
+  }
   void key(std::string_view name);
   void text(std::string_view value);
-  void flag(bool value) { separate(); out_ += value ? "true" : "false"; }
-  void number(std::uint64_t value) { separate(); out_ += std::to_string(value); }
+  void flag(bool value) {
+    separate();
+    out_ += value ? "true" : "false";
+  }
+  void number(std::uint64_t value) {
+    separate();
+    out_ += std::to_string(value);
+  }
   void f64(double value);
-  void null() { separate(); out_ += "null"; }
+  void null() {
+    separate();
+    out_ += "null";
+  }
   void texts(const std::vector<std::string>& values) {
     beginArray();
     for (const auto& v : values) text(v);
@@ -185,7 +207,8 @@ class Writer {
 template <class T, class F>
 Result<T> decodeWith(std::string_view text, Rules rules, F&& read) {
   auto parsed = json::parse(text);
-  if (!parsed) return std::unexpected(Failure{parsed.error().message + json::position(text, parsed.error().offset), {}});
+  if (!parsed)
+    return std::unexpected(Failure{parsed.error().message + json::position(text, parsed.error().offset), {}});
   Reader reader(rules);
   T value{};
   if (!read(reader, *parsed, value)) return std::unexpected(reader.failure());

@@ -31,8 +31,7 @@ template <class T>
 constexpr std::nullptr_t table = nullptr;
 
 template <>
-const Record table<Q::SetOverride>{"SetOverride",
-                                   member("tunnel", N::required, &Q::SetOverride::tunnel),
+const Record table<Q::SetOverride>{"SetOverride", member("tunnel", N::required, &Q::SetOverride::tunnel),
                                    member("force", N::required, &Q::SetOverride::force)};
 template <>
 const Record table<Q::ClearOverride>{"Request", member("tunnel", N::required, &Q::ClearOverride::tunnel)};
@@ -40,12 +39,10 @@ template <>
 const Record table<Q::RememberNetworks>{"RememberNetworks",
                                         member("networks", N::required, &Q::RememberNetworks::networks)};
 template <>
-const Record table<Q::SetPolicy>{"SetPolicy",
-                                 member("tunnel", N::required, &Q::SetPolicy::tunnel),
+const Record table<Q::SetPolicy>{"SetPolicy", member("tunnel", N::required, &Q::SetPolicy::tunnel),
                                  member("policy", N::required, &Q::SetPolicy::policy)};
 template <>
-const Record table<Q::AddTunnel>{"AddTunnel",
-                                 member("name", N::required, &Q::AddTunnel::name),
+const Record table<Q::AddTunnel>{"AddTunnel", member("name", N::required, &Q::AddTunnel::name),
                                  member("config", N::required, &Q::AddTunnel::config),
                                  member("remote", N::optional, &Q::AddTunnel::remote)};
 template <>
@@ -53,18 +50,15 @@ const Record table<Q::ReadConfig>{"Request", member("tunnel", N::required, &Q::R
 template <>
 const Record table<Q::ReadRemoteConfig>{"Request", member("tunnel", N::required, &Q::ReadRemoteConfig::tunnel)};
 template <>
-const Record table<Q::WriteRemoteConfig>{"Request",
-                                         member("tunnel", N::required, &Q::WriteRemoteConfig::tunnel),
+const Record table<Q::WriteRemoteConfig>{"Request", member("tunnel", N::required, &Q::WriteRemoteConfig::tunnel),
                                          member("config", N::required, &Q::WriteRemoteConfig::config)};
 template <>
-const Record table<Q::WriteConfig>{"Request",
-                                   member("tunnel", N::required, &Q::WriteConfig::tunnel),
+const Record table<Q::WriteConfig>{"Request", member("tunnel", N::required, &Q::WriteConfig::tunnel),
                                    member("config", N::required, &Q::WriteConfig::config)};
 template <>
 const Record table<Q::RemoveTunnel>{"Request", member("tunnel", N::required, &Q::RemoveTunnel::tunnel)};
 template <>
-const Record table<Q::SetLabel>{"SetLabel",
-                                member("tunnel", N::required, &Q::SetLabel::tunnel),
+const Record table<Q::SetLabel>{"SetLabel", member("tunnel", N::required, &Q::SetLabel::tunnel),
                                 member("label", N::presentNullable, &Q::SetLabel::label)};
 template <>
 const Record table<Q::SetSsid>{"SetSsid", member("ssid", N::presentNullable, &Q::SetSsid::ssid)};
@@ -73,40 +67,32 @@ const Record table<Q::Watching>{"Watching", member("on", N::required, &Q::Watchi
 template <>
 const Record table<Q::StandDown>{"StandDown", member("down", N::required, &Q::StandDown::down)};
 template <>
-const Record table<Q::History>{"History",
-                               member("tunnel", N::required, &Q::History::tunnel),
+const Record table<Q::History>{"History", member("tunnel", N::required, &Q::History::tunnel),
                                member("window_secs", N::required, &Q::History::windowSecs)};
 template <>
 const Record table<Q::ReadHooks>{"Request", member("tunnel", N::required, &Q::ReadHooks::tunnel)};
 template <>
-const Record table<Q::WriteHooks>{"Request",
-                                  member("tunnel", N::required, &Q::WriteHooks::tunnel),
+const Record table<Q::WriteHooks>{"Request", member("tunnel", N::required, &Q::WriteHooks::tunnel),
                                   member("hooks", N::required, &Q::WriteHooks::hooks)};
 template <>
-const Record table<Q::InstallIssued>{"InstallIssued",
-                                     member("config", N::required, &Q::InstallIssued::config),
+const Record table<Q::InstallIssued>{"InstallIssued", member("config", N::required, &Q::InstallIssued::config),
                                      member("issued", N::required, &Q::InstallIssued::issued)};
 template <>
 const Record table<Q::KeepIssued>{"KeepIssued", member("issued", N::required, &Q::KeepIssued::issued)};
 template <>
-const Record table<Q::Denominate>{"Denominate",
-                                  member("token", N::required, &Q::Denominate::token),
+const Record table<Q::Denominate>{"Denominate", member("token", N::required, &Q::Denominate::token),
                                   member("owed", N::required, &Q::Denominate::owed)};
 template <>
-const Record table<Q::GasBalance>{"GasBalance",
-                                  member("chain", N::required, &Q::GasBalance::chain),
+const Record table<Q::GasBalance>{"GasBalance", member("chain", N::required, &Q::GasBalance::chain),
                                   member("address", N::required, &Q::GasBalance::address)};
 template <>
-const Record table<Q::Confirmations>{"Confirmations",
-                                     member("chain", N::required, &Q::Confirmations::chain),
+const Record table<Q::Confirmations>{"Confirmations", member("chain", N::required, &Q::Confirmations::chain),
                                      member("tx", N::required, &Q::Confirmations::tx),
                                      member("at_block", N::defaulted, &Q::Confirmations::atBlock)};
 template <>
-const Record table<Q::Balance>{"Balance",
-                               member("chain", N::required, &Q::Balance::chain),
-                               member("token", N::required, &Q::Balance::token),
-                               member("address", N::required, &Q::Balance::address),
-                               member("owed", N::required, &Q::Balance::owed)};
+const Record table<Q::Balance>{
+    "Balance", member("chain", N::required, &Q::Balance::chain), member("token", N::required, &Q::Balance::token),
+    member("address", N::required, &Q::Balance::address), member("owed", N::required, &Q::Balance::owed)};
 template <>
 const Record table<Q::WritePrivacy>{"WritePrivacy",
                                     member("tunnel", N::required, &Q::WritePrivacy::tunnel),
@@ -137,17 +123,14 @@ const Record table<A::Account>{"Account", member("account", N::optional, &A::Acc
 template <>
 const Record table<A::Denominated>{"Denominated", member("amount", N::required, &A::Denominated::amount)};
 template <>
-const Record table<A::Gas>{"Response",
-                           member("amount", N::required, &A::Gas::amount),
+const Record table<A::Gas>{"Response", member("amount", N::required, &A::Gas::amount),
                            member("covers", N::required, &A::Gas::covers)};
 template <>
-const Record table<A::Confirmations>{"Confirmations",
-                                     member("done", N::required, &A::Confirmations::done),
+const Record table<A::Confirmations>{"Confirmations", member("done", N::required, &A::Confirmations::done),
                                      member("needed", N::required, &A::Confirmations::needed),
                                      member("takes_secs", N::required, &A::Confirmations::takesSecs)};
 template <>
-const Record table<A::Held>{"Response",
-                            member("amount", N::required, &A::Held::amount),
+const Record table<A::Held>{"Response", member("amount", N::required, &A::Held::amount),
                             member("covers", N::required, &A::Held::covers)};
 template <>
 const Record table<A::Hooks>{"Hooks", member("hooks", N::required, &A::Hooks::hooks)};
@@ -226,7 +209,8 @@ Result<Envelope> decodeApp(std::string_view line, std::string_view tagKey, std::
   bool matched = false;
   bool ok = dispatch<typename Envelope::variant>(
       tag->text, out, [&](auto& value) { return readCase(reader, object, value); }, matched);
-  if (!matched) return std::unexpected(Failure{"unknown " + std::string(typeName) + ": " + tag->text, std::string(tagKey)});
+  if (!matched)
+    return std::unexpected(Failure{"unknown " + std::string(typeName) + ": " + tag->text, std::string(tagKey)});
   if (!ok) return std::unexpected(reader.failure());
   return out;
 }
@@ -243,8 +227,8 @@ Result<Response> decodeTool(std::string_view line) {
   if (object.kind != json::Kind::object)
     return at("invalid type: " + Reader::found(object) + ", expected internally tagged enum Response", object.end);
   static const std::vector<std::string_view> names = {
-      "networks", "status", "policies",      "network", "history", "config",  "keypair", "offer", "absent",
-      "account",  "denominated", "gas", "confirmations", "held",  "hooks",   "clashes", "ok",    "error"};
+      "networks", "status",      "policies", "network",       "history", "config", "keypair", "offer", "absent",
+      "account",  "denominated", "gas",      "confirmations", "held",    "hooks",  "clashes", "ok",    "error"};
   const json::Value* tag = nullptr;
   for (const auto& member : object.members) {
     if (member.key != "result") continue;
@@ -287,8 +271,9 @@ Result<std::string> encodeResponse(const Response& response) {
 }
 
 Result<Request> decodeRequest(std::string_view line) {
-  return coding::decodeApp<Request>(line, "command", "Request",
-                                    [](coding::Reader& r, const json::Value& o, auto& value) { return coding::members(r, o, value); });
+  return coding::decodeApp<Request>(
+      line, "command", "Request",
+      [](coding::Reader& r, const json::Value& o, auto& value) { return coding::members(r, o, value); });
 }
 
 Result<Response> decodeResponse(std::string_view line) {
@@ -329,8 +314,9 @@ Result<Response> decodeResponse(std::string& line, std::size_t tunnelsNear, std:
 
 Result<Response> decodeResponseGenerally(std::string_view line, Rules rules) {
   if (rules == Rules::tool) return coding::decodeTool(line);
-  return coding::decodeApp<Response>(line, "result", "Response",
-                                     [](coding::Reader& r, const json::Value& o, auto& value) { return coding::members(r, o, value); });
+  return coding::decodeApp<Response>(
+      line, "result", "Response",
+      [](coding::Reader& r, const json::Value& o, auto& value) { return coding::members(r, o, value); });
 }
 
 namespace Tool {

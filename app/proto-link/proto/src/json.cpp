@@ -7,9 +7,7 @@
 
 namespace Proto::json {
 
-bool Value::isInteger() const {
-  return kind == Kind::number && text.find_first_of(".eE") == std::string::npos;
-}
+bool Value::isInteger() const { return kind == Kind::number && text.find_first_of(".eE") == std::string::npos; }
 
 namespace {
 

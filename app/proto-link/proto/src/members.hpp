@@ -59,13 +59,11 @@ bool readValue(Reader& r, const json::Value& v, V& out) {
   } else if constexpr (std::is_same_v<V, double>) {
     return r.f64(v, out);
   } else if constexpr (isList<V>) {
-    return r.list(v, out, [&](const json::Value& item, typename V::value_type& into) {
-      return readValue(r, item, into);
-    });
+    return r.list(v, out,
+                  [&](const json::Value& item, typename V::value_type& into) { return readValue(r, item, into); });
   } else if constexpr (isByName<V>) {
-    return r.map(v, out, [&](const json::Value& item, typename V::mapped_type& into) {
-      return readValue(r, item, into);
-    });
+    return r.map(v, out,
+                 [&](const json::Value& item, typename V::mapped_type& into) { return readValue(r, item, into); });
   } else if constexpr (isMaybe<V>) {
     typename V::value_type value{};
     if (!readValue(r, v, value)) return false;

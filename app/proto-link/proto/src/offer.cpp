@@ -26,17 +26,13 @@ const Record regionRecord{"Region",
                           member("closing", N::defaulted, &Region::closing),
                           member("costly", N::defaulted, &Region::costly)};
 
-const Record termOfferRecord{"TermOffer",
-                             member("days", N::required, &TermOffer::days),
+const Record termOfferRecord{"TermOffer", member("days", N::required, &TermOffer::days),
                              member("price", N::required, &TermOffer::price)};
 
-const Record dnsKindRecord{"DnsKind",
-                           member("code", N::required, &DnsKind::code),
-                           member("label", N::required, &DnsKind::label),
-                           member("on", N::required, &DnsKind::on)};
+const Record dnsKindRecord{"DnsKind", member("code", N::required, &DnsKind::code),
+                           member("label", N::required, &DnsKind::label), member("on", N::required, &DnsKind::on)};
 
-const Record tokenRecord{"Token",
-                         member("code", N::required, &Token::code),
+const Record tokenRecord{"Token", member("code", N::required, &Token::code),
                          member("label", N::required, &Token::label),
                          member("contract", N::defaulted, &Token::contract)};
 
@@ -59,20 +55,15 @@ const Record offerRecord{"Offer",
                          member("crypto_link", N::defaulted, &Offer::cryptoLink),
                          member("promotions_link", N::defaulted, &Offer::promotionsLink)};
 
-const Record quoteAskRecord{"QuoteAsk",
-                            member("points", N::defaulted, &QuoteAsk::points),
+const Record quoteAskRecord{"QuoteAsk", member("points", N::defaulted, &QuoteAsk::points),
                             member("tunnel", N::optional, &QuoteAsk::tunnel),
-                            member("code", N::optional, &QuoteAsk::code),
-                            member("days", N::required, &QuoteAsk::days)};
+                            member("code", N::optional, &QuoteAsk::code), member("days", N::required, &QuoteAsk::days)};
 
-const Record quoteRecord{"Quote",
-                         member("price", N::required, &Quote::price),
-                         member("term", N::defaulted, &Quote::term),
-                         member("raise", N::defaulted, &Quote::raise),
+const Record quoteRecord{"Quote", member("price", N::required, &Quote::price),
+                         member("term", N::defaulted, &Quote::term), member("raise", N::defaulted, &Quote::raise),
                          member("off", N::defaulted, &Quote::off)};
 
-const Record paymentRecord{"Payment",
-                           member("chain", N::required, &Payment::chain),
+const Record paymentRecord{"Payment", member("chain", N::required, &Payment::chain),
                            member("token", N::required, &Payment::token),
                            member("address", N::required, &Payment::address)};
 

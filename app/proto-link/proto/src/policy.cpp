@@ -53,16 +53,13 @@ const Record networkFingerprintRecord{"NetworkFingerprint",
                                       member("gateway_ip", N::optional, &NetworkFingerprint::gatewayIp),
                                       member("subnet", N::optional, &NetworkFingerprint::subnet)};
 
-const Record placeRecord{"Place",
-                         member("ssid", N::optional, &Place::ssid),
+const Record placeRecord{"Place", member("ssid", N::optional, &Place::ssid),
                          member("network", N::optional, &Place::network)};
 
-const Record tunnelPolicyRecord{"TunnelPolicy",
-                                member("auto_on", N::defaulted, &TunnelPolicy::autoOn),
+const Record tunnelPolicyRecord{"TunnelPolicy", member("auto_on", N::defaulted, &TunnelPolicy::autoOn),
                                 member("except", N::defaulted, &TunnelPolicy::except)};
 
-const Record overrideRecord{"Override",
-                            member("force", N::required, &Override::force),
+const Record overrideRecord{"Override", member("force", N::required, &Override::force),
                             member("network", N::required, &Override::network)};
 
 const Record materialRecord{"Material",

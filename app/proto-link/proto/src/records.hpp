@@ -89,17 +89,16 @@ void write(Writer& w, const Payment& v);
 }  // namespace Proto::coding
 
 // Defines the public decode/encode pair of a record from its internal ones.
-#define PROTO_PUBLIC_CODING(T)                                                                  \
-  template <>                                                                                   \
-  Result<T> decode<T>(std::string_view json, Rules rules) {                                     \
-    return coding::decodeWith<T>(json, rules, [](coding::Reader& r, const json::Value& v, T& out) { \
-      return coding::read(r, v, out);                                                           \
-    });                                                                                         \
+#define PROTO_PUBLIC_CODING(T)                                                                                 \
+  template <>                                                                                                  \
+  Result<T> decode<T>(std::string_view json, Rules rules) {                                                    \
+    return coding::decodeWith<T>(                                                                              \
+        json, rules, [](coding::Reader& r, const json::Value& v, T& out) { return coding::read(r, v, out); }); \
   }
 
-#define PROTO_PUBLIC_ENCODE(PARAM)             \
-  Result<std::string> encode(PARAM value) {    \
-    coding::Writer w;                          \
-    coding::write(w, value);                   \
-    return w.finish();                         \
+#define PROTO_PUBLIC_ENCODE(PARAM)          \
+  Result<std::string> encode(PARAM value) { \
+    coding::Writer w;                       \
+    coding::write(w, value);                \
+    return w.finish();                      \
   }

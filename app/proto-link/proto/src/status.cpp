@@ -44,46 +44,43 @@ using N = Need;
 
 namespace {
 
-const Record collisionRecord{"Collision",
-                             member("range", N::required, &Collision::range),
+const Record collisionRecord{"Collision", member("range", N::required, &Collision::range),
                              member("against", N::required, &Collision::against),
                              member("kind", N::required, &Collision::kind)};
 
-const Record warningRecord{"Warning",
-                           member("kind", N::required, &Warning::kind),
-                           member("other", N::optional, &Warning::other),
-                           member("figure", N::optional, &Warning::figure),
-                           member("instead", N::optional, &Warning::instead)};
+const Record warningRecord{
+    "Warning", member("kind", N::required, &Warning::kind), member("other", N::optional, &Warning::other),
+    member("figure", N::optional, &Warning::figure), member("instead", N::optional, &Warning::instead)};
 
-const Record sampleRecord{"Sample",
-                          member("at", N::required, &Sample::at),
+const Record sampleRecord{"Sample", member("at", N::required, &Sample::at),
                           member("rx_bytes", N::required, &Sample::rxBytes),
                           member("tx_bytes", N::required, &Sample::txBytes)};
 
-const Record tunnelStateRecord{"TunnelState",
-                               member("name", N::required, &TunnelState::name),
-                               member("slot", N::defaulted, &TunnelState::slot),
-                               member("label", N::defaulted, &TunnelState::label),
-                               member("desired_up", N::required, &TunnelState::desiredUp),
-                               member("actually_up", N::required, &TunnelState::actuallyUp),
-                               member("reason", N::required, &TunnelState::reason),
-                               member("policy_up", N::defaulted, &TunnelState::policyUp),
-                               member("auto_on", N::defaulted, &TunnelState::autoOn),
-                               member("allowed_ips", N::defaulted, &TunnelState::allowedIps),
-                               member("default_route", N::defaulted, &TunnelState::defaultRoute),
-                               member("default_route_held_by", N::optional, &TunnelState::defaultRouteHeldBy),
-                               member("collisions", N::defaulted, &TunnelState::collisions),
-                               member("warnings", N::defaulted, &TunnelState::warnings),
-                               member("dns_overridden_by", N::optional, &TunnelState::dnsOverriddenBy),
-                               member("dns_held", N::optional, &TunnelState::dnsHeld),
-                               member("pre_up_failed", N::optional, &TunnelState::preUpFailed),
-                               member("last_handshake_age_secs", N::presentNullable, &TunnelState::lastHandshakeAgeSecs),
-                               member("latency_ms", N::optional, &TunnelState::latencyMs),
-                               member("loss_permil", N::optional, &TunnelState::lossPermil),
-                               member("rx_bytes", N::required, &TunnelState::rxBytes),
-                               member("tx_bytes", N::required, &TunnelState::txBytes),
-                               member("up_since", N::optional, &TunnelState::upSince),
-                               member("issued", N::optional, &TunnelState::issued)};
+const Record tunnelStateRecord{
+    "TunnelState",
+    member("name", N::required, &TunnelState::name),
+    member("slot", N::defaulted, &TunnelState::slot),
+    member("label", N::defaulted, &TunnelState::label),
+    member("desired_up", N::required, &TunnelState::desiredUp),
+    member("actually_up", N::required, &TunnelState::actuallyUp),
+    member("reason", N::required, &TunnelState::reason),
+    member("policy_up", N::defaulted, &TunnelState::policyUp),
+    member("auto_on", N::defaulted, &TunnelState::autoOn),
+    member("allowed_ips", N::defaulted, &TunnelState::allowedIps),
+    member("default_route", N::defaulted, &TunnelState::defaultRoute),
+    member("default_route_held_by", N::optional, &TunnelState::defaultRouteHeldBy),
+    member("collisions", N::defaulted, &TunnelState::collisions),
+    member("warnings", N::defaulted, &TunnelState::warnings),
+    member("dns_overridden_by", N::optional, &TunnelState::dnsOverriddenBy),
+    member("dns_held", N::optional, &TunnelState::dnsHeld),
+    member("pre_up_failed", N::optional, &TunnelState::preUpFailed),
+    member("last_handshake_age_secs", N::presentNullable, &TunnelState::lastHandshakeAgeSecs),
+    member("latency_ms", N::optional, &TunnelState::latencyMs),
+    member("loss_permil", N::optional, &TunnelState::lossPermil),
+    member("rx_bytes", N::required, &TunnelState::rxBytes),
+    member("tx_bytes", N::required, &TunnelState::txBytes),
+    member("up_since", N::optional, &TunnelState::upSince),
+    member("issued", N::optional, &TunnelState::issued)};
 
 const Record stateRecord{"State",
                          member("updated_at", N::required, &State::updatedAt),

@@ -288,9 +288,9 @@ const Field<TunnelState> tunnelFields[] = {
 // Where a long line's tunnels were cut into pieces (see cutTunnels).
 struct Pieces {
   std::string_view line;
-  std::size_t open = 0;   // the array's opening bracket
-  std::size_t close = 0;  // and its closing one
-  bool empty = true;      // nothing but white space between them
+  std::size_t open = 0;           // the array's opening bracket
+  std::size_t close = 0;          // and its closing one
+  bool empty = true;              // nothing but white space between them
   std::vector<std::size_t> cuts;  // commas between elements where one piece ends
 };
 
@@ -492,8 +492,9 @@ std::optional<Pieces> cutTunnels(std::string_view line, std::size_t pieceBytes) 
         if (depth == 0) {
           if (c != ']') return std::nullopt;
           pieces.close = i;
-          pieces.empty = pieces.cuts.empty() && line.substr(pieces.open + 1, i - pieces.open - 1)
-                                                        .find_first_not_of(" \t\n\r") == std::string_view::npos;
+          pieces.empty = pieces.cuts.empty() &&
+                         line.substr(pieces.open + 1, i - pieces.open - 1).find_first_not_of(" \t\n\r") ==
+                             std::string_view::npos;
           return pieces;
         }
         --depth;
@@ -530,7 +531,8 @@ namespace {
 bool readInPlace(std::string& line, Rules rules, State& head, Tunnels& tunnels) {
   if (line.size() > readCutPast)
     if (auto pieces = cutTunnels(line, readPieceBytes)) return readPieces(*pieces, rules, head, tunnels);
-  if (line.capacity() < line.size() + simdjson::SIMDJSON_PADDING) line.reserve(line.size() + simdjson::SIMDJSON_PADDING);
+  if (line.capacity() < line.size() + simdjson::SIMDJSON_PADDING)
+    line.reserve(line.size() + simdjson::SIMDJSON_PADDING);
   return readPadded(line.data(), line.size(), rules, head, tunnels);
 }
 
@@ -571,8 +573,7 @@ bool readStatusReply(std::string_view line, Rules rules, State& head, const Tunn
   return readCopy(line, rules, head, tunnels, readCutPast, readPieceBytes);
 }
 
-bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each,
-                     std::size_t pieceBytes) {
+bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each, std::size_t pieceBytes) {
   Tunnels tunnels(each);
   return readCopy(line, rules, head, tunnels, pieceBytes, pieceBytes);
 }

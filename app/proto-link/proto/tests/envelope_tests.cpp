@@ -45,16 +45,23 @@ TEST(ReplyReading, EnvelopeRulesPerProgram) {
       {"confirmations", R"({"result":"confirmations","done":1,"needed":12,"takes_secs":180})", "confirmations", {}, {}},
       {"denominated", R"({"result":"denominated","amount":["1","2"]})", "denominated", {}, {}},
       {"white space around", " \t{\"result\":\"ok\"} \r\n", "ok", {}, {}},
-      {"member twice", R"({"result":"error","message":"a","message":"b"})", "", "duplicate", "duplicate field `message`"},
+      {"member twice", R"({"result":"error","message":"a","message":"b"})", "", "duplicate",
+       "duplicate field `message`"},
       {"error message as number", R"({"result":"error","message":5})", "", "message",
        "invalid type: integer `5`, expected a string"},
       {"no result", R"({"message":"x"})", "", "result", "missing field `result` at line 1 column 15"},
-      {"result twice", R"({"result":"ok","result":"error"})", "", "duplicate", "duplicate field `result` at line 1 column 23"},
-      {"result not text", R"({"result":5})", "", "result", "invalid type: integer `5`, expected variant identifier at line 1 column 11"},
-      {"result null", R"({"result":null})", "", "result", "invalid type: null, expected variant identifier at line 1 column 14"},
-      {"a string", R"("ok")", "", "object", "invalid type: string \"ok\", expected internally tagged enum Response at line 1 column 4"},
-      {"a number", "12", "", "object", "invalid type: integer `12`, expected internally tagged enum Response at line 1 column 2"},
-      {"true", "true", "", "object", "invalid type: boolean `true`, expected internally tagged enum Response at line 1 column 4"},
+      {"result twice", R"({"result":"ok","result":"error"})", "", "duplicate",
+       "duplicate field `result` at line 1 column 23"},
+      {"result not text", R"({"result":5})", "", "result",
+       "invalid type: integer `5`, expected variant identifier at line 1 column 11"},
+      {"result null", R"({"result":null})", "", "result",
+       "invalid type: null, expected variant identifier at line 1 column 14"},
+      {"a string", R"("ok")", "", "object",
+       "invalid type: string \"ok\", expected internally tagged enum Response at line 1 column 4"},
+      {"a number", "12", "", "object",
+       "invalid type: integer `12`, expected internally tagged enum Response at line 1 column 2"},
+      {"true", "true", "", "object",
+       "invalid type: boolean `true`, expected internally tagged enum Response at line 1 column 4"},
       {"null", "null", "", "object", "invalid type: null, expected internally tagged enum Response at line 1 column 4"},
       {"not JSON", "hello", "", "line 1 column 1", "expected value at line 1 column 1"},
       {"misspelt word", "nulx", "", "line 1 column 4", "expected ident at line 1 column 4"},
@@ -64,15 +71,19 @@ TEST(ReplyReading, EnvelopeRulesPerProgram) {
       {"empty line", "", "", "EOF", "EOF while parsing a value at line 1 column 0"},
       {"history with float", R"({"result":"history","samples":[{"at":1.5,"rx_bytes":1,"tx_bytes":1}]})", "", "whole",
        "invalid type: floating point `1.5`, expected u64"},
-      {"clash of unknown kind", R"({"result":"clashes","collisions":[{"range":"r","against":"a","kind":"x"}]})", "", "unknown",
-       "unknown variant `x`, expected one of `carries_network`, `address_on_network`, `address_shared`, `range_shared`, "
+      {"clash of unknown kind", R"({"result":"clashes","collisions":[{"range":"r","against":"a","kind":"x"}]})", "",
+       "unknown",
+       "unknown variant `x`, expected one of `carries_network`, `address_on_network`, `address_shared`, "
+       "`range_shared`, "
        "`identity_shared`, `subnet_shared`"},
       {"keypair port too big",
        R"({"result":"keypair","material":{"local_private":"a","local_public":"b","remote_private":"c","remote_public":"d","local_address":"e","remote_address":"f","remote_port":70000,"preshared":"g"}})",
        "", "out of range", "invalid value: integer `70000`, expected u16"},
-      {"absent with one bad term", R"({"result":"absent","tunnels":[{"id":"a","region":"r","region_label":"l","term_ends_at":1},{"id":"b"}]})",
-       "", "region", "missing field `region`"},
-      {"second line of a pair", "{\"result\":\"ok\"}\n{\"result\":\"ok\"}", "", "trailing", "trailing characters at line 2 column 1"},
+      {"absent with one bad term",
+       R"({"result":"absent","tunnels":[{"id":"a","region":"r","region_label":"l","term_ends_at":1},{"id":"b"}]})", "",
+       "region", "missing field `region`"},
+      {"second line of a pair", "{\"result\":\"ok\"}\n{\"result\":\"ok\"}", "", "trailing",
+       "trailing characters at line 2 column 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ": " + c.json);
@@ -132,7 +143,8 @@ TEST(ReplyReading, StatusMembersStandBesideResult) {
 }
 
 TEST(ReplyReading, ValuesCarried) {
-  auto policies = decodeResponse(R"({"result":"policies","policies":{"policies":{"wg0":{"auto_on":true,"except":[{"ssid":"Cafe"}]}}}})");
+  auto policies = decodeResponse(
+      R"({"result":"policies","policies":{"policies":{"wg0":{"auto_on":true,"except":[{"ssid":"Cafe"}]}}}})");
   ASSERT_TRUE(policies);
   const auto& map = std::get<A::Policies>(*policies).policies.policies;
   ASSERT_EQ(map.count("wg0"), 1u);
@@ -179,7 +191,9 @@ TEST(RequestReading, AppRulesForArguments) {
       {"command not text", R"({"command":1})", "command"},
       {"not an object", R"(["status"])", "object"},
       {"watching without on", R"({"command":"watching"})", "on"},
-      {"installed term", R"({"command":"install_issued","config":"c","issued":{"id":"i","region":"r","region_label":"l","term_ends_at":1}})", {}},
+      {"installed term",
+       R"({"command":"install_issued","config":"c","issued":{"id":"i","region":"r","region_label":"l","term_ends_at":1}})",
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ": " + c.json);
@@ -198,12 +212,14 @@ TEST(RequestReading, AppRulesForArguments) {
   const auto& p = std::get<Q::WritePrivacy>(*privacy);
   EXPECT_FALSE(p.privateDns);
   EXPECT_TRUE(p.allow.empty() && p.block.empty());
-  EXPECT_EQ(std::get<Q::Confirmations>(*decodeRequest(R"({"command":"confirmations","chain":"c","tx":"t"})")).atBlock, 0u);
+  EXPECT_EQ(std::get<Q::Confirmations>(*decodeRequest(R"({"command":"confirmations","chain":"c","tx":"t"})")).atBlock,
+            0u);
   EXPECT_FALSE(std::get<Q::SetSsid>(*decodeRequest(R"({"command":"set_ssid","ssid":null})")).ssid);
 }
 
 TEST(RequestWriting, ToolLinesInTableOrder) {
-  TunnelPolicy policy(true, {Place("Cafe", std::nullopt), Place(std::nullopt, NetworkFingerprint{"aa", "10.0.0.1", std::nullopt})});
+  TunnelPolicy policy(
+      true, {Place("Cafe", std::nullopt), Place(std::nullopt, NetworkFingerprint{"aa", "10.0.0.1", std::nullopt})});
   struct Case {
     Request request;
     std::string line;
@@ -219,13 +235,15 @@ TEST(RequestWriting, ToolLinesInTableOrder) {
        R"({"ssid":null,"network":{"gateway_mac":"aa","gateway_ip":"10.0.0.1","subnet":null}}]}})"},
       {Q::AddTunnel{"wg2", Secret("[Interface]\n"), std::nullopt},
        R"({"command":"add_tunnel","name":"wg2","config":"[Interface]\n","remote":null})"},
-      {Q::AddTunnel{"wg2", Secret("a"), Secret("b")}, R"({"command":"add_tunnel","name":"wg2","config":"a","remote":"b"})"},
+      {Q::AddTunnel{"wg2", Secret("a"), Secret("b")},
+       R"({"command":"add_tunnel","name":"wg2","config":"a","remote":"b"})"},
       {Q::RemoveTunnel{"wg0"}, R"({"command":"remove_tunnel","tunnel":"wg0"})"},
       {Q::ReadRemoteConfig{"wg0"}, R"({"command":"read_remote_config","tunnel":"wg0"})"},
       {Q::WriteRemoteConfig{"wg0", Secret("x")}, R"({"command":"write_remote_config","tunnel":"wg0","config":"x"})"},
       {Q::SetLabel{"wg0", std::nullopt}, R"({"command":"set_label","tunnel":"wg0","label":null})"},
       {Q::SetLabel{"wg0", "Office"}, R"({"command":"set_label","tunnel":"wg0","label":"Office"})"},
-      {Q::History{"wg0", 18446744073709551615u}, R"({"command":"history","tunnel":"wg0","window_secs":18446744073709551615})"},
+      {Q::History{"wg0", 18446744073709551615u},
+       R"({"command":"history","tunnel":"wg0","window_secs":18446744073709551615})"},
       {Q::SetSsid{std::nullopt}, R"({"command":"set_ssid","ssid":null})"},
       {Q::Watching{true}, R"({"command":"watching","on":true})"},
       {Q::StandDown{false}, R"({"command":"stand_down","down":false})"},
@@ -268,16 +286,41 @@ TEST(EnvelopeRoundTrip, EveryRequestReadsBackAsWritten) {
   issued.paid = Seen{"tx", "1.5", "from", 9, "eth", "https://x"};
   issued.dns = {"ads"};
   const std::vector<Request> requests = {
-      Q::SetOverride{"wg0", Force::on}, Q::ClearOverride{"wg0"},
-      Q::RememberNetworks{{Place("Home", std::nullopt), Place()}}, Q::SetPolicy{"wg0", TunnelPolicy(true, {})},
-      Q::AddTunnel{"n", Secret("c"), Secret("r")}, Q::ReadConfig{"wg0"}, Q::ReadRemoteConfig{"wg0"},
-      Q::WriteRemoteConfig{"wg0", Secret("c")}, Q::WriteConfig{"wg0", Secret("c")}, Q::RemoveTunnel{"wg0"},
-      Q::SetLabel{"wg0", "L"}, Q::SetSsid{"S"}, Q::Watching{true}, Q::StandDown{true}, Q::History{"wg0", 3600},
-      Q::ReadHooks{"wg0"}, Q::WriteHooks{"wg0", Secret("h")}, Q::InstallIssued{Secret("c"), issued},
-      Q::KeepIssued{issued}, Q::Denominate{"t", {"1", "2"}}, Q::GasBalance{"c", "a"}, Q::Confirmations{"c", "t", 4},
-      Q::Balance{"c", "t", "a", "o"}, Q::WritePrivacy{"wg0", 1, true, {"a"}, {"b"}, {"c"}}, Q::Status{},
-      Q::ListPolicies{}, Q::InstallCli{}, Q::RemoveCli{}, Q::ListNetworks{}, Q::GenerateKeypair{},
-      Q::IdentifyNetwork{}, Q::PurchaseOffer{}, Q::ListAbsent{}, Q::Account{}, Q::Authenticate{},
+      Q::SetOverride{"wg0", Force::on},
+      Q::ClearOverride{"wg0"},
+      Q::RememberNetworks{{Place("Home", std::nullopt), Place()}},
+      Q::SetPolicy{"wg0", TunnelPolicy(true, {})},
+      Q::AddTunnel{"n", Secret("c"), Secret("r")},
+      Q::ReadConfig{"wg0"},
+      Q::ReadRemoteConfig{"wg0"},
+      Q::WriteRemoteConfig{"wg0", Secret("c")},
+      Q::WriteConfig{"wg0", Secret("c")},
+      Q::RemoveTunnel{"wg0"},
+      Q::SetLabel{"wg0", "L"},
+      Q::SetSsid{"S"},
+      Q::Watching{true},
+      Q::StandDown{true},
+      Q::History{"wg0", 3600},
+      Q::ReadHooks{"wg0"},
+      Q::WriteHooks{"wg0", Secret("h")},
+      Q::InstallIssued{Secret("c"), issued},
+      Q::KeepIssued{issued},
+      Q::Denominate{"t", {"1", "2"}},
+      Q::GasBalance{"c", "a"},
+      Q::Confirmations{"c", "t", 4},
+      Q::Balance{"c", "t", "a", "o"},
+      Q::WritePrivacy{"wg0", 1, true, {"a"}, {"b"}, {"c"}},
+      Q::Status{},
+      Q::ListPolicies{},
+      Q::InstallCli{},
+      Q::RemoveCli{},
+      Q::ListNetworks{},
+      Q::GenerateKeypair{},
+      Q::IdentifyNetwork{},
+      Q::PurchaseOffer{},
+      Q::ListAbsent{},
+      Q::Account{},
+      Q::Authenticate{},
   };
   ASSERT_EQ(requests.size(), std::variant_size_v<Request::variant>);
   for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -313,11 +356,24 @@ TEST(EnvelopeRoundTrip, EveryReplyReadsBackUnderBothRuleSets) {
   Policies policies;
   policies.policies["wg0"] = TunnelPolicy(true, {Place("x", std::nullopt)});
   const std::vector<Response> responses = {
-      A::Networks{{Place("Home", NetworkFingerprint{"m", std::nullopt, "s"})}}, A::Status{state}, A::Policies{policies},
-      A::Network{std::nullopt}, A::History{{Sample{1, 2, 3}}}, A::Config{Secret("c")}, A::Keypair{material},
-      A::Offer{offer}, A::Absent{{Issued{}}}, A::Account{std::nullopt}, A::Denominated{{"1"}}, A::Gas{"1", true},
-      A::Confirmations{1, 2, 3}, A::Held{"2", false}, A::Hooks{Secret("h")},
-      A::Clashes{{Collision{"10.0.0.0/8", "wg1", CollisionKind::rangeShared}}}, A::Error{"no"}, A::Ok{},
+      A::Networks{{Place("Home", NetworkFingerprint{"m", std::nullopt, "s"})}},
+      A::Status{state},
+      A::Policies{policies},
+      A::Network{std::nullopt},
+      A::History{{Sample{1, 2, 3}}},
+      A::Config{Secret("c")},
+      A::Keypair{material},
+      A::Offer{offer},
+      A::Absent{{Issued{}}},
+      A::Account{std::nullopt},
+      A::Denominated{{"1"}},
+      A::Gas{"1", true},
+      A::Confirmations{1, 2, 3},
+      A::Held{"2", false},
+      A::Hooks{Secret("h")},
+      A::Clashes{{Collision{"10.0.0.0/8", "wg1", CollisionKind::rangeShared}}},
+      A::Error{"no"},
+      A::Ok{},
   };
   ASSERT_EQ(responses.size(), std::variant_size_v<Response::variant>);
   for (std::size_t i = 0; i < responses.size(); ++i) {
@@ -335,8 +391,9 @@ TEST(EnvelopeRoundTrip, EveryReplyReadsBackUnderBothRuleSets) {
   EXPECT_EQ(encodeResponse(A::Account{std::nullopt}).value(), R"({"result":"account","account":null})");
   EXPECT_EQ(encodeResponse(A::Ok{}).value(), R"({"result":"ok"})");
   EXPECT_EQ(encodeResponse(A::Policies{}).value(), R"({"result":"policies","policies":{"policies":{}}})");
-  EXPECT_EQ(encodeResponse(A::Status{State{}}).value(),
-            R"({"result":"status","updated_at":0,"daemon_version":"","network":null,"ssid":null,"cpu_ms":null,"tunnels":[]})");
+  EXPECT_EQ(
+      encodeResponse(A::Status{State{}}).value(),
+      R"({"result":"status","updated_at":0,"daemon_version":"","network":null,"ssid":null,"cpu_ms":null,"tunnels":[]})");
 }
 
 }  // namespace

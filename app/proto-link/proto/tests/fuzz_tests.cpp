@@ -100,8 +100,9 @@ TEST(ReaderRobustness, TruncatedInput) {
 
 TEST(ReaderRobustness, FlippedAndInsertedBytes) {
   std::mt19937 random(20261212);
-  static const std::string tokens[] = {"{", "}", "[", "]", ",", ":", "\"", "\\", "null", "-1", "1e999", "0.5",
-                                       "\"result\"", "\\u", "\\ud800", "\xFF", "\xC3", "\n", " ", "18446744073709551616"};
+  static const std::string tokens[] = {
+      "{",     "}",   "[",          "]",   ",",       ":",    "\"",   "\\", "null", "-1",
+      "1e999", "0.5", "\"result\"", "\\u", "\\ud800", "\xFF", "\xC3", "\n", " ",    "18446744073709551616"};
   for (int round = 0; round < 3000; ++round) {
     std::string text = seeds[random() % seeds.size()];
     int edits = 1 + random() % 4;

@@ -5,8 +5,8 @@
 namespace Proto {
 namespace {
 using testing::checkBothRules;
-using testing::reads;
 using testing::ReadCase;
+using testing::reads;
 using testing::written;
 
 const std::string base = R"("id":"t1","region":"fra","region_label":"Frankfurt","term_ends_at":1700000000)";
@@ -33,7 +33,8 @@ TEST(IssuedReading, BareTermTakesItsDefaultsAndWritesAllTwelveKeys) {
 
 TEST(IssuedReading, RulesPerProgram) {
   const ReadCase cases[] = {
-      {"no term end", R"({"id":"t1","region":"fra","region_label":"F"})", "term_ends_at", "missing field `term_ends_at`"},
+      {"no term end", R"({"id":"t1","region":"fra","region_label":"F"})", "term_ends_at",
+       "missing field `term_ends_at`"},
       {"id null", R"({"id":null,"region":"fra","region_label":"F","term_ends_at":1})", "id",
        "invalid type: null, expected a string"},
       {"term_days null", issued(R"(,"term_days":null)"), reads, "invalid type: null, expected u32"},
@@ -61,11 +62,13 @@ TEST(IssuedReading, RulesPerProgram) {
       {"term days 5.0", issued(R"(,"term_days":5.0)"), reads, "invalid type: floating point `5.0`, expected u32"},
       {"term days 5.5", issued(R"(,"term_days":5.5)"), "whole", "invalid type: floating point `5.5`, expected u32"},
       {"unknown keys at every level",
-       issued(R"(,"x":{"y":1},"renewal":{"legs":1,"from":2,"z":[]},"paid":{"tx":"a","amount":"b","from":"c","w":null})"),
+       issued(
+           R"(,"x":{"y":1},"renewal":{"legs":1,"from":2,"z":[]},"paid":{"tx":"a","amount":"b","from":"c","w":null})"),
        reads, reads},
       {"id twice", issued(R"(,"id":"t2")"), "duplicate", "duplicate field `id`"},
       {"record as list", "[]", "object", "invalid type: sequence, expected struct Issued"},
-      {"renewal as text", issued(R"(,"renewal":"soon")"), "object", "invalid type: string \"soon\", expected struct Renewal"},
+      {"renewal as text", issued(R"(,"renewal":"soon")"), "object",
+       "invalid type: string \"soon\", expected struct Renewal"},
       {"paid as number", issued(R"(,"paid":1)"), "object", "invalid type: integer `1`, expected struct Seen"},
   };
   for (const auto& c : cases) checkBothRules<Issued>(c);

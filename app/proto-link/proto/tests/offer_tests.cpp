@@ -5,14 +5,16 @@
 namespace Proto {
 namespace {
 using testing::checkBothRules;
-using testing::reads;
 using testing::ReadCase;
+using testing::reads;
 using testing::written;
 
 std::string offer(const std::string& more = "") {
   return R"({"regions":[],"term_days":365,"price":"49.00","legs":1)" + more + "}";
 }
-std::string region(const std::string& more) { return R"({"code":"fra","label":"Frankfurt","lat":50,"lon":8.68)" + more + "}"; }
+std::string region(const std::string& more) {
+  return R"({"code":"fra","label":"Frankfurt","lat":50,"lon":8.68)" + more + "}";
+}
 std::string offerWithRegion(const std::string& more) {
   return R"({"regions":[)" + region(more) + R"(],"term_days":365,"price":"49.00","legs":1})";
 }
@@ -46,9 +48,12 @@ TEST(OfferReading, RulesPerProgram) {
       {"sale null", offerWithRegion(R"(,"sale":null)"), "sale", "data did not match any variant of untagged enum Said"},
       {"sale number", offerWithRegion(R"(,"sale":1)"), "sale", "data did not match any variant of untagged enum Said"},
       {"no sale", offerWithRegion(""), "sale", "missing field `sale`"},
-      {"callout null", offerWithRegion(R"(,"sale":"open","callout":null)"), reads, "invalid type: null, expected a string"},
-      {"closing null", offerWithRegion(R"(,"sale":"open","closing":null)"), reads, "invalid type: null, expected a boolean"},
-      {"costly null", offerWithRegion(R"(,"sale":"open","costly":null)"), reads, "invalid type: null, expected a boolean"},
+      {"callout null", offerWithRegion(R"(,"sale":"open","callout":null)"), reads,
+       "invalid type: null, expected a string"},
+      {"closing null", offerWithRegion(R"(,"sale":"open","closing":null)"), reads,
+       "invalid type: null, expected a boolean"},
+      {"costly null", offerWithRegion(R"(,"sale":"open","costly":null)"), reads,
+       "invalid type: null, expected a boolean"},
       {"terms null", offer(R"(,"terms":null)"), reads, "invalid type: null, expected a sequence"},
       {"dns null", offer(R"(,"dns":null)"), reads, "invalid type: null, expected a sequence"},
       {"wallets null", offer(R"(,"wallets":null)"), reads, "invalid type: null, expected a sequence"},
@@ -62,17 +67,20 @@ TEST(OfferReading, RulesPerProgram) {
        "invalid type: null, expected a string"},
       {"tokens null", offer(R"(,"wallets":[{"chain":"eth","label":"E","tokens":null}])"), reads,
        "invalid type: null, expected a sequence"},
-      {"contract null", offer(R"(,"wallets":[{"chain":"eth","label":"E","tokens":[{"code":"u","label":"U","contract":null}]}])"),
-       reads, "invalid type: null, expected a string"},
+      {"contract null",
+       offer(R"(,"wallets":[{"chain":"eth","label":"E","tokens":[{"code":"u","label":"U","contract":null}]}])"), reads,
+       "invalid type: null, expected a string"},
       {"dns kind without on", offer(R"(,"dns":[{"code":"ads","label":"Ads"}])"), "on", "missing field `on`"},
       {"term as float", offer(R"(,"terms":[{"days":30.0,"price":"5"}])"), reads,
        "invalid type: floating point `30.0`, expected u32"},
-      {"lat as text", R"({"regions":[{"code":"c","label":"l","lat":"50","lon":1,"sale":"open"}],"term_days":1,"price":"1","legs":1})",
+      {"lat as text",
+       R"({"regions":[{"code":"c","label":"l","lat":"50","lon":1,"sale":"open"}],"term_days":1,"price":"1","legs":1})",
        "number", "invalid type: string \"50\", expected f64"},
       {"price as number", R"({"regions":[],"term_days":365,"price":49,"legs":1})", "price",
        "invalid type: integer `49`, expected a string"},
       {"unknown keys everywhere",
-       offer(R"(,"new":1,"wallets":[{"chain":"c","label":"l","x":2,"tokens":[{"code":"a","label":"b","y":3}]}])"), reads, reads},
+       offer(R"(,"new":1,"wallets":[{"chain":"c","label":"l","x":2,"tokens":[{"code":"a","label":"b","y":3}]}])"),
+       reads, reads},
       {"region twice keyed", offerWithRegion(R"(,"sale":"open","code":"x")"), "duplicate", "duplicate field `code`"},
   };
   for (const auto& c : cases) checkBothRules<Offer>(c);
@@ -99,8 +107,9 @@ TEST(OfferWriting, EveryKeyAndNullsForMissingQuoteTexts) {
   r.lat = 50.5;
   r.lon = -0.25;
   r.sale = Sale::shut;
-  EXPECT_EQ(written(r),
-            R"({"code":"x","label":"","lat":50.5,"lon":-0.25,"callout":"","sale":"shut","closing":false,"costly":false})");
+  EXPECT_EQ(
+      written(r),
+      R"({"code":"x","label":"","lat":50.5,"lon":-0.25,"callout":"","sale":"shut","closing":false,"costly":false})");
   r.lat = std::numeric_limits<double>::quiet_NaN();
   EXPECT_FALSE(encode(r)) << "JSON has no form for a NaN coordinate";
 }

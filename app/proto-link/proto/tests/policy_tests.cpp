@@ -8,8 +8,8 @@
 namespace Proto {
 namespace {
 using testing::checkBothRules;
-using testing::reads;
 using testing::ReadCase;
+using testing::reads;
 using testing::written;
 
 NetworkFingerprint mac(std::string m) { return NetworkFingerprint{std::move(m), std::nullopt, std::nullopt}; }
@@ -113,8 +113,9 @@ TEST(PolicyWriting, WritesEveryKeyWithNullForMissing) {
   Policies policies;
   policies.policies["wg1"] = TunnelPolicy(true, {Place("Home", std::nullopt)});
   policies.policies["wg0"] = TunnelPolicy();
-  EXPECT_EQ(written(policies),
-            R"({"policies":{"wg0":{"auto_on":false,"except":[]},"wg1":{"auto_on":true,"except":[{"ssid":"Home","network":null}]}}})");
+  EXPECT_EQ(
+      written(policies),
+      R"({"policies":{"wg0":{"auto_on":false,"except":[]},"wg1":{"auto_on":true,"except":[{"ssid":"Home","network":null}]}}})");
   EXPECT_EQ(written(Force::off), R"("off")");
   EXPECT_EQ(written(Override(Force::on, mac("m"))),
             R"({"force":"on","network":{"gateway_mac":"m","gateway_ip":null,"subnet":null}})");
@@ -247,7 +248,8 @@ TEST(MaterialReading, AllEightKeysRequiredAndThePortChecked) {
       {"port as text", with("remote_port", R"("51820")"), "u16", "invalid type: string \"51820\", expected u16"},
       {"port too large", with("remote_port", "65536"), "out of range", "invalid value: integer `65536`, expected u16"},
       {"port negative", with("remote_port", "-1"), "out of range", "invalid value: integer `-1`, expected u16"},
-      {"port with fraction", with("remote_port", "51820.5"), "whole", "invalid type: floating point `51820.5`, expected u16"},
+      {"port with fraction", with("remote_port", "51820.5"), "whole",
+       "invalid type: floating point `51820.5`, expected u16"},
       {"port 65535", with("remote_port", "65535"), reads, reads},
       {"port 0", with("remote_port", "0"), reads, reads},
   };

@@ -130,15 +130,16 @@ TEST(StatusReplyQuickRead, WellFormedRepliesReadAlike) {
   const std::string full = fullLine();
   const Case cases[] = {
       {"every member used", full, true, true},
-      {"no tunnels", R"({"result":"status","updated_at":1,"daemon_version":"x","network":null,"tunnels":[]})",
+      {"no tunnels", R"({"result":"status","updated_at":1,"daemon_version":"x","network":null,"tunnels":[]})", true,
+       true},
+      {"white space everywhere",
+       " \t{ \"result\" : \"status\" ,\n\"updated_at\" : 1 , \"daemon_version\":\"x\","
+       "\"network\":null,\"tunnels\" : [ {\"name\":\"a\",\"desired_up\":true,"
+       "\"actually_up\":false ,\"reason\": \"auto\",\"rx_bytes\" :0,\"tx_bytes\":1 ,"
+       "\"last_handshake_age_secs\" : null } ] }\r\n",
        true, true},
-      {"white space everywhere", " \t{ \"result\" : \"status\" ,\n\"updated_at\" : 1 , \"daemon_version\":\"x\","
-                                 "\"network\":null,\"tunnels\" : [ {\"name\":\"a\",\"desired_up\":true,"
-                                 "\"actually_up\":false ,\"reason\": \"auto\",\"rx_bytes\" :0,\"tx_bytes\":1 ,"
-                                 "\"last_handshake_age_secs\" : null } ] }\r\n",
-       true, true},
-      {"members in another order", R"({"tunnels":[],"network":null,"daemon_version":"x","updated_at":1,"result":"status"})",
-       true, true},
+      {"members in another order",
+       R"({"tunnels":[],"network":null,"daemon_version":"x","updated_at":1,"result":"status"})", true, true},
       {"unknown members at every level",
        edited(edited(withTunnelMember(R"("probe":{"path":[3,1.5,-4e2,true,false,null,"x\u00e9\n"],"via":{}})"),
                      R"("result":"status",)", R"("result":"status","later":[[{}]],)"),
@@ -165,12 +166,15 @@ TEST(StatusReplyQuickRead, WellFormedRepliesReadAlike) {
        true},
       {"a text ending in a backslash", edited(full, R"("daemon_version":"1.4.2")", R"("daemon_version":"1.4.2\\")"),
        true, true},
-      {"a text that reads tunnels", edited(full, R"("daemon_version":"1.4.2")", R"("daemon_version":"tunnels")"),
-       true, true},
+      {"a text that reads tunnels", edited(full, R"("daemon_version":"1.4.2")", R"("daemon_version":"tunnels")"), true,
+       true},
       {"the tunnels key written with an escape", edited(full, R"("tunnels":)", R"("tunnel\u0073":)"), true, true},
       {"zero written as -0", edited(full, R"("tx_bytes":0)", R"("tx_bytes":-0)"), true, true},
       {"members after the tunnels",
-       edited(full, "]}\n", R"(],"later":{"tunnels":[1,2]},"more":[]})" "\n"), true, true},
+       edited(full, "]}\n",
+              R"(],"later":{"tunnels":[1,2]},"more":[]})"
+              "\n"),
+       true, true},
   };
   for (const auto& c : cases) agree(c);
 }
@@ -199,16 +203,23 @@ TEST(StatusReplyQuickRead, FaultsAreLeftToTheGeneralReader) {
       {"an unknown DNS override", edited(full, R"("dns_overridden_by":"system")", R"("dns_overridden_by":"self")"),
        false, false},
       {"a DNS override with two keys",
-       edited(full, R"("dns_overridden_by":{"tunnel":"wg1"})", R"("dns_overridden_by":{"tunnel":"wg1","x":1})"),
-       false, false},
+       edited(full, R"("dns_overridden_by":{"tunnel":"wg1"})", R"("dns_overridden_by":{"tunnel":"wg1","x":1})"), false,
+       false},
       {"nesting past the limit", withTunnelMember(R"("deep":)" + nested(126)), false, false},
-      {"a raw control character in a text", withTunnelMember("\"label\":\"a\x01" "b\""), false, false},
+      {"a raw control character in a text",
+       withTunnelMember("\"label\":\"a\x01"
+                        "b\""),
+       false, false},
       {"a raw control character in an unknown text", withTunnelMember("\"x\":\"a\x1f\""), false, false},
       {"a raw control character in a key", withTunnelMember("\"x\x01\":1"), false, false},
       {"a NUL after the object", full + std::string(1, '\0'), false, false},
       {"a byte-order mark before the object", "\xEF\xBB\xBF" + full, false, false},
       {"a form feed between members", edited(full, R"(,"ssid")", ",\f\"ssid\""), false, false},
-      {"tunnels twice", edited(full, "]}\n", R"(],"tunnels":[]})" "\n"), false, false},
+      {"tunnels twice",
+       edited(full, "]}\n",
+              R"(],"tunnels":[]})"
+              "\n"),
+       false, false},
       {"tunnels twice, the first written with an escape",
        edited(full, R"("result":"status",)", R"("result":"status","tunnel\u0073":[],)"), false, false},
       {"an empty element", edited(full, R"(},{"name":"wg1")", R"(},,{"name":"wg1")"), false, false},
@@ -218,10 +229,39 @@ TEST(StatusReplyQuickRead, FaultsAreLeftToTheGeneralReader) {
       {"the array left open", edited(full, "]}\n", "}\n"), false, false},
   };
   // Malformed values where nobody reads them: the general reader still parses them.
-  for (const char* value : {"{\"b\":1 \"c\":2}", "[1 2]", "[1,]", "{\"b\":1,}", "{\"b\" 1}", "{,}", "[,1]", "tru",
-                            "nul", "nullx", "truex", "01", "1.", "-", "1e", "1e400", "123456789012345678901234567890",
-                            "\"\\x\"", "\"\\ud800\"", "\"\\udc00\"", "\"\\ud800\\u0041\"", "'x'", "\"x", "[1}",
-                            "{]", "}", "", "\"a\":\"b\"", "1:2", "true:false", "null:1", "[]:1", "{}]"}) {
+  for (const char* value : {"{\"b\":1 \"c\":2}",
+                            "[1 2]",
+                            "[1,]",
+                            "{\"b\":1,}",
+                            "{\"b\" 1}",
+                            "{,}",
+                            "[,1]",
+                            "tru",
+                            "nul",
+                            "nullx",
+                            "truex",
+                            "01",
+                            "1.",
+                            "-",
+                            "1e",
+                            "1e400",
+                            "123456789012345678901234567890",
+                            "\"\\x\"",
+                            "\"\\ud800\"",
+                            "\"\\udc00\"",
+                            "\"\\ud800\\u0041\"",
+                            "'x'",
+                            "\"x",
+                            "[1}",
+                            "{]",
+                            "}",
+                            "",
+                            "\"a\":\"b\"",
+                            "1:2",
+                            "true:false",
+                            "null:1",
+                            "[]:1",
+                            "{}]"}) {
     cases.push_back({"malformed unknown member", withTunnelMember(std::string("\"x\":") + value), false, false});
   }
   // The same right after members that are read.

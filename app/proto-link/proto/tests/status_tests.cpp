@@ -5,8 +5,8 @@
 namespace Proto {
 namespace {
 using testing::checkBothRules;
-using testing::reads;
 using testing::ReadCase;
+using testing::reads;
 using testing::written;
 
 const std::string minimalTunnel =
@@ -38,8 +38,10 @@ TEST(TunnelStateReading, RulesPerProgram) {
   const ReadCase cases[] = {
       {"no handshake key", tunnel(""), "last_handshake_age_secs", reads},
       {"handshake 7", tunnel(R"(,"last_handshake_age_secs":7)"), reads, reads},
-      {"label null", tunnel(R"(,"last_handshake_age_secs":null,"label":null)"), reads, "invalid type: null, expected a string"},
-      {"slot null", tunnel(R"(,"last_handshake_age_secs":null,"slot":null)"), reads, "invalid type: null, expected u32"},
+      {"label null", tunnel(R"(,"last_handshake_age_secs":null,"label":null)"), reads,
+       "invalid type: null, expected a string"},
+      {"slot null", tunnel(R"(,"last_handshake_age_secs":null,"slot":null)"), reads,
+       "invalid type: null, expected u32"},
       {"policy_up null", tunnel(R"(,"last_handshake_age_secs":null,"policy_up":null)"), reads,
        "invalid type: null, expected a boolean"},
       {"auto_on null", tunnel(R"(,"last_handshake_age_secs":null,"auto_on":null)"), reads,
@@ -62,22 +64,28 @@ TEST(TunnelStateReading, RulesPerProgram) {
       {"slot 1e2", tunnel(R"(,"last_handshake_age_secs":null,"slot":1e2)"), reads,
        "invalid type: floating point `100.0`, expected u32"},
       {"name twice", tunnel(R"(,"last_handshake_age_secs":null,"name":"wg1")"), "duplicate", "duplicate field `name`"},
-      {"no rx_bytes", R"({"name":"a","desired_up":true,"actually_up":true,"reason":"auto","tx_bytes":1,"last_handshake_age_secs":null})",
+      {"no rx_bytes",
+       R"({"name":"a","desired_up":true,"actually_up":true,"reason":"auto","tx_bytes":1,"last_handshake_age_secs":null})",
        "rx_bytes", "missing field `rx_bytes`"},
-      {"reason paused", R"({"name":"a","desired_up":true,"actually_up":true,"reason":"paused","rx_bytes":1,"tx_bytes":1,"last_handshake_age_secs":null})",
+      {"reason paused",
+       R"({"name":"a","desired_up":true,"actually_up":true,"reason":"paused","rx_bytes":1,"tx_bytes":1,"last_handshake_age_secs":null})",
        "paused",
        "unknown variant `paused`, expected one of `auto`, `excepted`, `by_hand`, `override`, `stood_down`, "
        "`term_ended`, `awaiting_config`, `default_route_held`"},
-      {"reason as object", R"({"name":"a","desired_up":true,"actually_up":true,"reason":{"by_hand":null},"rx_bytes":1,"tx_bytes":1,"last_handshake_age_secs":null})",
+      {"reason as object",
+       R"({"name":"a","desired_up":true,"actually_up":true,"reason":{"by_hand":null},"rx_bytes":1,"tx_bytes":1,"last_handshake_age_secs":null})",
        "text", reads},
-      {"reason as object with {}", R"({"name":"a","desired_up":true,"actually_up":true,"reason":{"override":{}},"rx_bytes":1,"tx_bytes":1,"last_handshake_age_secs":null})",
+      {"reason as object with {}",
+       R"({"name":"a","desired_up":true,"actually_up":true,"reason":{"override":{}},"rx_bytes":1,"tx_bytes":1,"last_handshake_age_secs":null})",
        "text", reads},
-      {"reason object, two keys", R"({"name":"a","desired_up":true,"actually_up":true,"reason":{"auto":null,"excepted":null},"rx_bytes":1,"tx_bytes":1})",
+      {"reason object, two keys",
+       R"({"name":"a","desired_up":true,"actually_up":true,"reason":{"auto":null,"excepted":null},"rx_bytes":1,"tx_bytes":1})",
        "text", "invalid value: map, expected map with a single key"},
       {"reason as number", R"({"name":"a","desired_up":true,"actually_up":true,"reason":3,"rx_bytes":1,"tx_bytes":1})",
        "text", "invalid type: integer `3`, expected enum Reason"},
       {"collision kind unknown",
-       tunnel(R"(,"last_handshake_age_secs":null,"collisions":[{"range":"10/8","against":"wg1","kind":"overlap"}])"), "overlap",
+       tunnel(R"(,"last_handshake_age_secs":null,"collisions":[{"range":"10/8","against":"wg1","kind":"overlap"}])"),
+       "overlap",
        "unknown variant `overlap`, expected one of `carries_network`, `address_on_network`, `address_shared`, "
        "`range_shared`, `identity_shared`, `subnet_shared`"},
       {"warning kind unknown", tunnel(R"(,"last_handshake_age_secs":null,"warnings":[{"kind":"loud"}])"), "loud",
@@ -85,9 +93,11 @@ TEST(TunnelStateReading, RulesPerProgram) {
        "`identity_shared`, `keepalive`, `mtu`, `dns_shared`"},
       {"dns held unknown", tunnel(R"(,"last_handshake_age_secs":null,"dns_held":"slow")"), "slow",
        "unknown variant `slow`, expected one of `handshake`, `unanswering`, `failing`"},
-      {"unknown keys", tunnel(R"(,"last_handshake_age_secs":null,"colour":"red","warnings":[{"kind":"mtu","figure":1500,"why":1}])"),
+      {"unknown keys",
+       tunnel(R"(,"last_handshake_age_secs":null,"colour":"red","warnings":[{"kind":"mtu","figure":1500,"why":1}])"),
        reads, reads},
-      {"bad issued", tunnel(R"(,"last_handshake_age_secs":null,"issued":{"id":"x"})"), "region", "missing field `region`"},
+      {"bad issued", tunnel(R"(,"last_handshake_age_secs":null,"issued":{"id":"x"})"), "region",
+       "missing field `region`"},
   };
   for (const auto& c : cases) checkBothRules<TunnelState>(c);
 }
@@ -98,17 +108,25 @@ TEST(StateReading, NetworkKeyAndFailuresOfOneTunnel) {
       {"network null", state(tunnel()), reads, reads},
       {"no tunnels", state(""), reads, reads},
       {"network set", state("", R"(,"network":{"gateway_mac":"m"},"ssid":"Home","cpu_ms":12)"), reads, reads},
-      {"one tunnel unreadable", state(tunnel() + R"(,{"name":"wg1","desired_up":true,"actually_up":true,"reason":"paused","rx_bytes":1,"tx_bytes":1,"last_handshake_age_secs":null})"), "paused",
+      {"one tunnel unreadable",
+       state(
+           tunnel() +
+           R"(,{"name":"wg1","desired_up":true,"actually_up":true,"reason":"paused","rx_bytes":1,"tx_bytes":1,"last_handshake_age_secs":null})"),
+       "paused",
        "unknown variant `paused`, expected one of `auto`, `excepted`, `by_hand`, `override`, `stood_down`, "
        "`term_ended`, `awaiting_config`, `default_route_held`"},
-      {"tunnels missing", R"({"updated_at":5,"daemon_version":"1","network":null})", "tunnels", "missing field `tunnels`"},
+      {"tunnels missing", R"({"updated_at":5,"daemon_version":"1","network":null})", "tunnels",
+       "missing field `tunnels`"},
       {"updated_at u64 max", R"({"updated_at":18446744073709551615,"daemon_version":"1","network":null,"tunnels":[]})",
        reads, reads},
   };
   for (const auto& c : cases) checkBothRules<State>(c);
 
   // The app's failure carries the path to the fault.
-  auto bad = decode<State>(state(tunnel() + "," + tunnel(R"(,"last_handshake_age_secs":null,"issued":{"id":"x","region":"r","region_label":"l","term_ends_at":"x"})")));
+  auto bad = decode<State>(state(
+      tunnel() + "," +
+      tunnel(
+          R"(,"last_handshake_age_secs":null,"issued":{"id":"x","region":"r","region_label":"l","term_ends_at":"x"})")));
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().path, "tunnels[1].issued.term_ends_at");
 
@@ -123,16 +141,20 @@ TEST(DnsOverrideReading, ShapesPerProgram) {
   const ReadCase cases[] = {
       {"system", R"("system")", reads, reads},
       {"tunnel object", R"({"tunnel":"wg1"})", reads, reads},
-      {"other string", R"("none")", "unknown DnsOverride: none", "unknown variant `none`, expected `tunnel` or `system`"},
+      {"other string", R"("none")", "unknown DnsOverride: none",
+       "unknown variant `none`, expected `tunnel` or `system`"},
       {"empty object", "{}", "unknown DnsOverride", "invalid value: map, expected map with a single key"},
       {"tunnel null", R"({"tunnel":null})", "unknown DnsOverride", "invalid type: null, expected a string"},
       {"tunnel and more", R"({"tunnel":"wg1","x":1})", reads, "invalid value: map, expected map with a single key"},
-      {"bare tunnel", R"("tunnel")", "unknown DnsOverride: tunnel", "invalid type: unit variant, expected newtype variant"},
+      {"bare tunnel", R"("tunnel")", "unknown DnsOverride: tunnel",
+       "invalid type: unit variant, expected newtype variant"},
       {"system object null", R"({"system":null})", "unknown DnsOverride", reads},
       {"system object empty", R"({"system":{}})", "unknown DnsOverride", reads},
-      {"unknown case object", R"({"router":"x"})", "unknown DnsOverride", "unknown variant `router`, expected `tunnel` or `system`"},
+      {"unknown case object", R"({"router":"x"})", "unknown DnsOverride",
+       "unknown variant `router`, expected `tunnel` or `system`"},
       {"number", "5", "found integer", "invalid type: integer `5`, expected enum DnsOverride"},
-      {"tunnel twice", R"({"tunnel":"wg1","tunnel":"wg2"})", "duplicate", "invalid value: map, expected map with a single key"},
+      {"tunnel twice", R"({"tunnel":"wg1","tunnel":"wg2"})", "duplicate",
+       "invalid value: map, expected map with a single key"},
       {"tunnel as number", R"({"tunnel":5})", "found integer", "invalid type: integer `5`, expected a string"},
   };
   for (const auto& c : cases) checkBothRules<DnsOverride>(c);
@@ -214,7 +236,8 @@ TEST(TunnelStateDerived, WantedAndRaising) {
     EXPECT_EQ(t.raising(), c.raising) << c.what;
   }
   // A null handshake age read from the wire leaves raising possible.
-  auto read = decode<TunnelState>(R"({"name":"a","desired_up":true,"actually_up":true,"reason":"auto","rx_bytes":0,"tx_bytes":0,"last_handshake_age_secs":null})");
+  auto read = decode<TunnelState>(
+      R"({"name":"a","desired_up":true,"actually_up":true,"reason":"auto","rx_bytes":0,"tx_bytes":0,"last_handshake_age_secs":null})");
   ASSERT_TRUE(read);
   EXPECT_TRUE(read->raising());
 }

@@ -150,15 +150,15 @@ TEST(BlocksTints, UpTilesTakeTheirSlotColour) {
 }
 
 TEST(BlocksTiles, NoTunnelsGiveNoTilesAtAll) {
-  EXPECT_TRUE(Blocks::tiles(QRectF(0, 0, 18, 18), {}, std::nullopt, Blocks::black, Blocks::barLight, 0.5, false)
-                  .empty());
-  EXPECT_TRUE(Blocks::tiles(QRectF(0, 0, 0, 0), {Lit::up}, std::nullopt, Blocks::black, Blocks::barLight, {}, false)
-                  .empty());
+  EXPECT_TRUE(
+      Blocks::tiles(QRectF(0, 0, 18, 18), {}, std::nullopt, Blocks::black, Blocks::barLight, 0.5, false).empty());
+  EXPECT_TRUE(
+      Blocks::tiles(QRectF(0, 0, 0, 0), {Lit::up}, std::nullopt, Blocks::black, Blocks::barLight, {}, false).empty());
 }
 
 TEST(BlocksTiles, TemplateMarkIsBlackAtEachAlpha) {
-  const auto tiles =
-      Blocks::tiles(QRectF(0, 0, 18, 18), {Lit::associated}, std::nullopt, Blocks::white, Blocks::barDark, {}, true);
+  const auto tiles = Blocks::tiles(QRectF(0, 0, 18, 18), {Lit::associated}, std::nullopt, Blocks::white,
+                                   Blocks::barDark, {}, true);
   ASSERT_EQ(tiles.size(), 9u);
   EXPECT_EQ(tiles[0].alpha, 0.68);
   // Spare tiles: fixed per position, from 0.2 up to 0.3.
@@ -207,9 +207,10 @@ TEST(BlocksTiles, ColouredMarkIsOpaqueAndBlendedIntoTheBar) {
 TEST(BlocksTiles, EveryTileBreathesSparesIncluded) {
   const std::vector<Lit> states = {Lit::up};
   const double at = 0.7;
-  const auto still = Blocks::tiles(QRectF(0, 0, 18, 18), states, std::nullopt, Blocks::black, Blocks::barLight, {}, true);
-  const auto breathing =
-      Blocks::tiles(QRectF(0, 0, 18, 18), states, std::nullopt, Blocks::black, Blocks::barLight, at, true);
+  const auto still = Blocks::tiles(QRectF(0, 0, 18, 18), states, std::nullopt, Blocks::black, Blocks::barLight, {},
+                                   true);
+  const auto breathing = Blocks::tiles(QRectF(0, 0, 18, 18), states, std::nullopt, Blocks::black, Blocks::barLight, at,
+                                       true);
   ASSERT_EQ(breathing.size(), still.size());
   for (std::size_t i = 0; i < still.size(); ++i) {
     EXPECT_EQ(breathing[i].alpha, Blocks::breath(still[i].alpha, i, at)) << i;
@@ -239,9 +240,7 @@ TEST(BlocksBreath, KnownValuesAndBounds) {
 }
 
 TEST(BlocksBreath, CurveRisesOverAFifthAndFallsOverTheRest) {
-  const std::pair<double, double> cases[] = {{0, 0},   {0.1, 0.5}, {0.2, 1},
-                                             {0.6, 0.5}, {1, 0},   {-0.3, 0},
-                                             {1.5, 0}};
+  const std::pair<double, double> cases[] = {{0, 0}, {0.1, 0.5}, {0.2, 1}, {0.6, 0.5}, {1, 0}, {-0.3, 0}, {1.5, 0}};
   for (auto [x, want] : cases) EXPECT_NEAR(Blocks::flare(x), want, 1e-12) << x;
   EXPECT_EQ(Blocks::smoothstep(std::nan("")), 0);
   EXPECT_EQ(Blocks::smoothstep(-1), 0);

@@ -158,8 +158,8 @@ TEST(StatusLookMark, BreathesOnlyWhileShowingWithATunnelUpAndMotionAllowed) {
     bool breathes;
   };
   const Case cases[] = {
-      {true, true, false, true},   {false, true, false, false}, {true, false, false, false},
-      {true, true, true, false},   {false, false, true, false},
+      {true, true, false, true}, {false, true, false, false}, {true, false, false, false},
+      {true, true, true, false}, {false, false, true, false},
   };
   for (const auto& c : cases) {
     Mark mark(false);
@@ -234,7 +234,8 @@ TEST(StatusLookVersion, LinesAndMarks) {
     in.daemonVersion = "1.0";
     in.fetch = Fetch::failed("the disk is full");
     const auto facts = StatusLook::versionFacts(in);
-    EXPECT_EQ(facts.title, "Version 1.2 — 2.0 is available; daemon 1.0 still running; download failed: the disk is full");
+    EXPECT_EQ(facts.title,
+              "Version 1.2 — 2.0 is available; daemon 1.0 still running; download failed: the disk is full");
     EXPECT_EQ(facts.mark, "icloud.and.arrow.down");
     EXPECT_TRUE(facts.downloadable);
   }
@@ -249,10 +250,11 @@ TEST(StatusLookVersion, LinesAndMarks) {
   {
     // Without a shipped daemon version, or before the daemon answers, or
     // when the versions agree, the daemon is never called stale.
-    for (auto [wanted, reported] : {std::pair<std::optional<std::string>, std::optional<std::string>>{std::nullopt, "1.1"},
-                                    {"", "1.1"},
-                                    {"1.2", std::nullopt},
-                                    {"1.2", "1.2"}}) {
+    for (auto [wanted, reported] :
+         {std::pair<std::optional<std::string>, std::optional<std::string>>{std::nullopt, "1.1"},
+          {"", "1.1"},
+          {"1.2", std::nullopt},
+          {"1.2", "1.2"}}) {
       auto in = version("1.2");
       in.wanted = wanted;
       in.daemonVersion = reported;

@@ -29,9 +29,7 @@ using menubartest::tunnel;
 
 class StatusItemTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    looptest::testApp();
-  }
+  static void SetUpTestSuite() { looptest::testApp(); }
 
   std::unique_ptr<StatusItem> make(bool harness = false) {
     MenuBarHooks hooks;
@@ -72,8 +70,8 @@ class StatusItemTest : public ::testing::Test {
   MemoryDefaults defaults;
   std::shared_ptr<updatestest::Requests> updateRequests = std::make_shared<updatestest::Requests>();
   std::deque<seams::Job> updateJobs;
-  std::unique_ptr<Updates> updates =
-      updatestest::fakeUpdates(updateRequests, [this](seams::Job job) { updateJobs.push_back(std::move(job)); });
+  std::unique_ptr<Updates> updates = updatestest::fakeUpdates(
+      updateRequests, [this](seams::Job job) { updateJobs.push_back(std::move(job)); });
   void runUpdateJobs() {
     while (!updateJobs.empty()) {
       auto job = std::move(updateJobs.front());
@@ -86,7 +84,7 @@ class StatusItemTest : public ::testing::Test {
   bool trayUp = true;
   int raises = 0, settings = 0, quits = 0, checks = 0;
   std::vector<QString> copied;
-  QRect icon;      // empty: the tray does not say
+  QRect icon;  // empty: the tray does not say
   QPoint pointer;
 };
 
@@ -298,7 +296,8 @@ TEST_F(StatusItemTest, TheVersionLinesWordsTakeTheColourOfItsState) {
     return TintedMenu::tintOf(*item->menu()->actions().last());
   };
   const QPalette palette = item->menu()->palette();
-  const ColorScheme scheme = palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness()
+  const ColorScheme scheme = palette.color(QPalette::Window).lightness() <
+                                     palette.color(QPalette::WindowText).lightness()
                                  ? ColorScheme::dark
                                  : ColorScheme::light;
   EXPECT_EQ(line(), palette.color(QPalette::WindowText));

@@ -27,10 +27,8 @@ TEST(AlertLayout, TheColumnFitsASentenceWithinTheScreen) {
     int screen;
     int width;
   } cases[] = {
-      {"fifty characters of an ordinary font", 7, 1280, 350},
-      {"a tiny font still gets a line", 3, 1280, 280},
-      {"a huge font stops short of a banner", 14, 1920, 440},
-      {"a narrow screen keeps its edges", 7, 400, 280},
+      {"fifty characters of an ordinary font", 7, 1280, 350}, {"a tiny font still gets a line", 3, 1280, 280},
+      {"a huge font stops short of a banner", 14, 1920, 440}, {"a narrow screen keeps its edges", 7, 400, 280},
       {"a screen narrower than the margins", 7, 100, 1},
   };
   for (const auto& c : cases) EXPECT_EQ(AlertLayout::textWidth(c.average, c.screen), c.width) << c.name;

@@ -51,8 +51,7 @@ struct Watched {
   Watched() {
     beckon.changed = [this] {
       const double now = timeline.now();
-      const auto note = [&](char what, const Motion::Tween& tween, double& target,
-                            std::optional<double>& done) {
+      const auto note = [&](char what, const Motion::Tween& tween, double& target, std::optional<double>& done) {
         if (tween.target() == target && tween.doneAt() == done) return;
         const double from = tween.value(now);
         const double duration = tween.doneAt() ? *tween.doneAt() - now : 0;
@@ -75,18 +74,15 @@ void expectSteps(const std::vector<Seen>& got, const std::vector<Step>& want) {
     EXPECT_DOUBLE_EQ(got[i].to, want[i].to) << "step " << i;
     EXPECT_NEAR(got[i].duration, want[i].duration, 1e-9) << "step " << i;
     const double quarter = got[i].from + (got[i].to - got[i].from) *
-                                             curveOf(want[i].ease, want[i].duration)
-                                                 .progress(want[i].duration / 4);
+                                             curveOf(want[i].ease, want[i].duration).progress(want[i].duration / 4);
     EXPECT_NEAR(got[i].quarter, quarter, 1e-6) << "step " << i;
   }
 }
 
 std::vector<Step> oneBeckon(double start, double turnTo) {
   return {
-      {'s', start + 0.00, turnTo, 0.45, Ease::easeInOut},
-      {'d', start + 0.55, 7, 0.1, Ease::easeOut},
-      {'d', start + 0.65, 0, 0.12, Ease::easeIn},
-      {'d', start + 0.81, 7, 0.1, Ease::easeOut},
+      {'s', start + 0.00, turnTo, 0.45, Ease::easeInOut}, {'d', start + 0.55, 7, 0.1, Ease::easeOut},
+      {'d', start + 0.65, 0, 0.12, Ease::easeIn},         {'d', start + 0.81, 7, 0.1, Ease::easeOut},
       {'d', start + 0.91, 0, 0.12, Ease::easeIn},
   };
 }
@@ -145,10 +141,8 @@ TEST(Beckon, StoppingMidDipBringsTheDiscBackUpAndEndsTheLoop) {
     std::size_t movesBefore;
     bool rises;
   } cases[] = {
-      {"during the turn", 0.3, 1, false},
-      {"first dip going down", 0.6, 2, true},
-      {"after first rise", 0.7, 3, false},
-      {"second dip going down", 0.85, 4, true},
+      {"during the turn", 0.3, 1, false},   {"first dip going down", 0.6, 2, true},
+      {"after first rise", 0.7, 3, false},  {"second dip going down", 0.85, 4, true},
       {"after second rise", 1.0, 5, false},
   };
   for (const auto& c : cases) {
@@ -173,8 +167,8 @@ TEST(Beckon, StoppingMidDipBringsTheDiscBackUpAndEndsTheLoop) {
 TEST(Beckon, RestartingWhileDownRisesThenRestsAgain) {
   Watched w;
   w.beckon.set(true, false);
-  w.advanceTo(3.5 + 0.6);  // first dip going down
-  w.beckon.set(true, true);         // reduced motion on: the disc rises
+  w.advanceTo(3.5 + 0.6);    // first dip going down
+  w.beckon.set(true, true);  // reduced motion on: the disc rises
   EXPECT_EQ(w.beckon.dip().target(), 0);
   w.beckon.set(true, false);  // and off again: a fresh 3.5 s rest
   const auto before = w.seen.size();

@@ -136,7 +136,8 @@ TEST(CopyCard, SecretCardHoldsTheLinkAndPlainCardCopiesIt) {
 
 TEST(CopyCardLook, WordsWrapSoANarrowCardGrowsTaller) {
   testApp();
-  const QString says = "Scan the QR code with a device that holds this Mac's recovery passphrase, or click to copy the link.";
+  const QString says =
+      "Scan the QR code with a device that holds this Mac's recovery passphrase, or click to copy the link.";
   const auto wide = CopyCardLook::layout(900, "Click to copy the link", says, Theme::cardTitle(), Theme::cardNote());
   const auto narrow = CopyCardLook::layout(260, "Click to copy the link", says, Theme::cardTitle(), Theme::cardNote());
   EXPECT_GT(narrow.height, wide.height);

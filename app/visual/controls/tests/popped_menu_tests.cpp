@@ -24,8 +24,7 @@ using Separator = PoppedMenu::Separator;
 // The tag of each item action, in menu order; -1 for headers and separators.
 std::vector<long long> tags(QMenu& menu) {
   std::vector<long long> out;
-  for (auto* action : menu.actions())
-    out.push_back(action->isSeparator() ? -1 : action->data().toLongLong());
+  for (auto* action : menu.actions()) out.push_back(action->isSeparator() ? -1 : action->data().toLongLong());
   return out;
 }
 
@@ -74,11 +73,8 @@ TEST(PoppedMenu, OutsideTextsShowPlain) {
     QString name;
     QString shown;
   } cases[] = {
-      {"Home & Office", "Home && Office"},
-      {"&", "&&"},
-      {"<b>bold</b>", "<b>bold</b>"},
-      {"left\tright", "left right"},
-      {"plain", "plain"},
+      {"Home & Office", "Home && Office"}, {"&", "&&"},        {"<b>bold</b>", "<b>bold</b>"},
+      {"left\tright", "left right"},       {"plain", "plain"},
   };
   app();
   for (const auto& c : cases) {
@@ -88,8 +84,7 @@ TEST(PoppedMenu, OutsideTextsShowPlain) {
     coordinator.take(entries);
     std::unique_ptr<QMenu> menu(PoppedMenu::build(entries, coordinator));
     // What the user reads: Qt strips mnemonic marks, so "&&" reads as "&".
-    EXPECT_EQ(menu->actions()[0]->iconText(), QString(c.name).replace('\t', ' '))
-        << c.name.toStdString();
+    EXPECT_EQ(menu->actions()[0]->iconText(), QString(c.name).replace('\t', ' ')) << c.name.toStdString();
   }
 }
 
@@ -106,7 +101,7 @@ TEST(PoppedMenu, PopsOnTheNextTurnAndLowersTheFlag) {
   int ran = 0;
   const PoppedMenu::Binding binding{[&] { return popping; }, [&](bool v) { popping = v; }};
   overlay.refresh(binding, {});  // an empty menu still pops and resets the flag
-  EXPECT_TRUE(popping);  // not inside the update that saw it raised
+  EXPECT_TRUE(popping);          // not inside the update that saw it raised
   EXPECT_EQ(overlay.shown(), nullptr);
   QCoreApplication::processEvents();
   EXPECT_FALSE(popping);

@@ -23,8 +23,7 @@ TEST(PresenceLine, WordsForEachState) {
       {"biometric check", Asking{context, true, "draw a tunnel's code", false},
        QStringLiteral("Touch ID to show the code.")},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(Presence::line(c.asking, QStringLiteral("show the code")), c.want) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(Presence::line(c.asking, QStringLiteral("show the code")), c.want) << c.name;
 }
 
 struct Desk {
@@ -41,8 +40,7 @@ struct Desk {
   }
   void advanceTo(double at) { timeline.advance(at - timeline.now()); }
   std::shared_ptr<Presence::Context> ask(const char* reason = "show the code") {
-    return pending.ask(reason, false,
-                       [this](auto) { evaluatedAt.push_back(timeline.now()); });
+    return pending.ask(reason, false, [this](auto) { evaluatedAt.push_back(timeline.now()); });
   }
 };
 

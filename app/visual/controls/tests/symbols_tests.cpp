@@ -55,8 +55,7 @@ TEST(Symbols, PainterDrawsCentredInTheGivenSquare) {
 TEST(Symbols, FilledWarningLeavesTheMarkOpen) {
   // The exclamation mark is cut out of the filled triangle, so the colour
   // behind shows through it.
-  const auto shape = Symbols::outline(QStringLiteral("exclamationmark.triangle.fill"), 100,
-                                      Symbols::Weight::semibold);
+  const auto shape = Symbols::outline(QStringLiteral("exclamationmark.triangle.fill"), 100, Symbols::Weight::semibold);
   EXPECT_TRUE(shape.contains(QPointF(-25, 30)));
   EXPECT_FALSE(shape.contains(QPointF(0, 6)));
 }

@@ -311,8 +311,7 @@ TEST(RefusalCard, CloseAnswersOverThe34PointSquareOnly) {
   auto* close = card.closeButton();
   EXPECT_EQ(close->accessibleName(), QStringLiteral("Dismiss"));
   EXPECT_EQ(QRectF(close->geometry()), laid.closeHit);
-  for (QPointF at : {QPointF(0, 0), QPointF(33, 0), QPointF(0, 33), QPointF(33, 33),
-                     QPointF(17, 17)}) {
+  for (QPointF at : {QPointF(0, 0), QPointF(33, 0), QPointF(0, 33), QPointF(33, 33), QPointF(17, 17)}) {
     click(*close, at);
   }
   EXPECT_EQ(dismissed, 5);
@@ -406,7 +405,8 @@ TEST(RefusalCard, ComesInAndLeavesOverTheSameMove) {
   Motion::SteppedTimeline timeline;
   int dismissed = 0;
   bool gone = false;
-  RefusalCard card("Refused.", [&] { ++dismissed; }, nullptr, timeline);
+  RefusalCard card(
+      "Refused.", [&] { ++dismissed; }, nullptr, timeline);
   card.setAttribute(Qt::WA_DontShowOnScreen);
   card.resize(360, card.heightForWidth(360));
   EXPECT_EQ(card.presence(), 1);  // a card that is simply shown stands in place

@@ -44,9 +44,12 @@ struct Issued {
   std::optional<Seen> paid;
 };
 
-template <> Result<Renewal> decode<Renewal>(std::string_view, Rules);
-template <> Result<Seen> decode<Seen>(std::string_view, Rules);
-template <> Result<Issued> decode<Issued>(std::string_view, Rules);
+template <>
+Result<Renewal> decode<Renewal>(std::string_view, Rules);
+template <>
+Result<Seen> decode<Seen>(std::string_view, Rules);
+template <>
+Result<Issued> decode<Issued>(std::string_view, Rules);
 
 // Compact JSON, all keys in table order; fails only on invalid UTF-8 text.
 Result<std::string> encode(const Renewal& value);

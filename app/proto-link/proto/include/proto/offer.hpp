@@ -41,8 +41,7 @@ struct DnsKind {
   bool on = false;
 
   DnsKind() = default;
-  DnsKind(std::string code, std::string label, bool on)
-      : code(std::move(code)), label(std::move(label)), on(on) {}
+  DnsKind(std::string code, std::string label, bool on) : code(std::move(code)), label(std::move(label)), on(on) {}
 };
 
 // Wire: {"code","label","contract"}.
@@ -99,16 +98,26 @@ struct Payment {
   std::string address;
 };
 
-template <> Result<Sale> decode<Sale>(std::string_view, Rules);
-template <> Result<Region> decode<Region>(std::string_view, Rules);
-template <> Result<TermOffer> decode<TermOffer>(std::string_view, Rules);
-template <> Result<DnsKind> decode<DnsKind>(std::string_view, Rules);
-template <> Result<Token> decode<Token>(std::string_view, Rules);
-template <> Result<Wallet> decode<Wallet>(std::string_view, Rules);
-template <> Result<Offer> decode<Offer>(std::string_view, Rules);
-template <> Result<QuoteAsk> decode<QuoteAsk>(std::string_view, Rules);
-template <> Result<Quote> decode<Quote>(std::string_view, Rules);
-template <> Result<Payment> decode<Payment>(std::string_view, Rules);
+template <>
+Result<Sale> decode<Sale>(std::string_view, Rules);
+template <>
+Result<Region> decode<Region>(std::string_view, Rules);
+template <>
+Result<TermOffer> decode<TermOffer>(std::string_view, Rules);
+template <>
+Result<DnsKind> decode<DnsKind>(std::string_view, Rules);
+template <>
+Result<Token> decode<Token>(std::string_view, Rules);
+template <>
+Result<Wallet> decode<Wallet>(std::string_view, Rules);
+template <>
+Result<Offer> decode<Offer>(std::string_view, Rules);
+template <>
+Result<QuoteAsk> decode<QuoteAsk>(std::string_view, Rules);
+template <>
+Result<Quote> decode<Quote>(std::string_view, Rules);
+template <>
+Result<Payment> decode<Payment>(std::string_view, Rules);
 
 // Compact JSON, every key written; fails on invalid UTF-8 text and on a
 // coordinate that is not a finite number (JSON has no form for it).

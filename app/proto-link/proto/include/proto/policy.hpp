@@ -51,8 +51,7 @@ struct TunnelPolicy {
   std::vector<Place> except;
 
   TunnelPolicy() = default;
-  TunnelPolicy(bool autoOn, std::vector<Place> except)
-      : autoOn(autoOn), except(std::move(except)) {}
+  TunnelPolicy(bool autoOn, std::vector<Place> except) : autoOn(autoOn), except(std::move(except)) {}
 
   // Merges `place` into the first entry that is the same place (filling a
   // missing or empty ssid and a missing network, replacing nothing), or
@@ -123,16 +122,26 @@ struct Material {
   Secret preshared;
 };
 
-template <> Result<NetworkFingerprint> decode<NetworkFingerprint>(std::string_view, Rules);
-template <> Result<Place> decode<Place>(std::string_view, Rules);
-template <> Result<TunnelPolicy> decode<TunnelPolicy>(std::string_view, Rules);
-template <> Result<Policies> decode<Policies>(std::string_view, Rules);
-template <> Result<Force> decode<Force>(std::string_view, Rules);
-template <> Result<Confidence> decode<Confidence>(std::string_view, Rules);
-template <> Result<Override> decode<Override>(std::string_view, Rules);
-template <> Result<Overrides> decode<Overrides>(std::string_view, Rules);
-template <> Result<Secret> decode<Secret>(std::string_view, Rules);
-template <> Result<Material> decode<Material>(std::string_view, Rules);
+template <>
+Result<NetworkFingerprint> decode<NetworkFingerprint>(std::string_view, Rules);
+template <>
+Result<Place> decode<Place>(std::string_view, Rules);
+template <>
+Result<TunnelPolicy> decode<TunnelPolicy>(std::string_view, Rules);
+template <>
+Result<Policies> decode<Policies>(std::string_view, Rules);
+template <>
+Result<Force> decode<Force>(std::string_view, Rules);
+template <>
+Result<Confidence> decode<Confidence>(std::string_view, Rules);
+template <>
+Result<Override> decode<Override>(std::string_view, Rules);
+template <>
+Result<Overrides> decode<Overrides>(std::string_view, Rules);
+template <>
+Result<Secret> decode<Secret>(std::string_view, Rules);
+template <>
+Result<Material> decode<Material>(std::string_view, Rules);
 
 // Compact JSON of a record, every key written, a missing optional as null.
 // Fails only on text that is not valid UTF-8.

@@ -137,16 +137,26 @@ struct State {
 // The tunnel of that name in a report's list, or none.
 const TunnelState* tunnelNamed(const std::vector<TunnelState>& tunnels, std::string_view name);
 
-template <> Result<Reason> decode<Reason>(std::string_view, Rules);
-template <> Result<CollisionKind> decode<CollisionKind>(std::string_view, Rules);
-template <> Result<WarningKind> decode<WarningKind>(std::string_view, Rules);
-template <> Result<DnsHeld> decode<DnsHeld>(std::string_view, Rules);
-template <> Result<DnsOverride> decode<DnsOverride>(std::string_view, Rules);
-template <> Result<Collision> decode<Collision>(std::string_view, Rules);
-template <> Result<Warning> decode<Warning>(std::string_view, Rules);
-template <> Result<Sample> decode<Sample>(std::string_view, Rules);
-template <> Result<TunnelState> decode<TunnelState>(std::string_view, Rules);
-template <> Result<State> decode<State>(std::string_view, Rules);
+template <>
+Result<Reason> decode<Reason>(std::string_view, Rules);
+template <>
+Result<CollisionKind> decode<CollisionKind>(std::string_view, Rules);
+template <>
+Result<WarningKind> decode<WarningKind>(std::string_view, Rules);
+template <>
+Result<DnsHeld> decode<DnsHeld>(std::string_view, Rules);
+template <>
+Result<DnsOverride> decode<DnsOverride>(std::string_view, Rules);
+template <>
+Result<Collision> decode<Collision>(std::string_view, Rules);
+template <>
+Result<Warning> decode<Warning>(std::string_view, Rules);
+template <>
+Result<Sample> decode<Sample>(std::string_view, Rules);
+template <>
+Result<TunnelState> decode<TunnelState>(std::string_view, Rules);
+template <>
+Result<State> decode<State>(std::string_view, Rules);
 
 // Compact JSON, every key written, an absent optional as null; fails only on
 // text that is not valid UTF-8.

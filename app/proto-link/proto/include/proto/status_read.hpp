@@ -50,8 +50,7 @@ bool readStatusReplyInto(std::string& line, Rules rules, State& head, const Tunn
 // tests can cut short lines too.
 inline constexpr std::size_t readCutPast = std::size_t{1} << 20;
 inline constexpr std::size_t readPieceBytes = std::size_t{16} << 10;
-bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each,
-                     std::size_t pieceBytes);
+bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each, std::size_t pieceBytes);
 
 // The whole reply when readStatusReply takes it, else nothing.
 std::optional<Response> readStatusReply(std::string_view line, Rules rules);
