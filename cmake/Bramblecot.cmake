@@ -258,9 +258,11 @@ function(bramblecot_unused_functions_test)
     COMMAND ${CMAKE_COMMAND} -DCPPCHECK=${BRAMBLECOT_CPPCHECK} -DSOURCE=${CMAKE_SOURCE_DIR}
       -DINCLUDES=${folderList} -DWORK=${CMAKE_BINARY_DIR}/unused_functions
       -P ${CMAKE_SOURCE_DIR}/cmake/UnusedFunctions.cmake)
-  # And that it still sees the members a file defines.
+  # And that it still sees the members a file defines, and lets a listed
+  # name be only in its own file.
   add_test(NAME unused_functions_probe
     COMMAND ${CMAKE_COMMAND} -DCPPCHECK=${BRAMBLECOT_CPPCHECK} -DCHECK=${CMAKE_SOURCE_DIR}/cmake/UnusedFunctions.cmake
-      -DFIXTURE=${CMAKE_SOURCE_DIR}/cmake/tests/unused-functions -DWORK=${CMAKE_BINARY_DIR}/unused_functions_probe
+      -DFIXTURE=${CMAKE_SOURCE_DIR}/cmake/tests/unused-functions
+      -DSUPPRESSIONS=${CMAKE_SOURCE_DIR}/cmake/unused-functions.xml -DWORK=${CMAKE_BINARY_DIR}/unused_functions_probe
       -P ${CMAKE_SOURCE_DIR}/cmake/UnusedFunctionsProbe.cmake)
 endfunction()

@@ -7,8 +7,9 @@
 # interface) are listed with the reason in unused-functions.xml.
 #
 # Run as: cmake -DCPPCHECK=<program> -DSOURCE=<tree> -DINCLUDES=<folder>,... -DWORK=<folder>
-#   -P UnusedFunctions.cmake
-# INCLUDES: the tree's include folders, relative to it.
+#   [-DSUPPRESSIONS=<file>] -P UnusedFunctions.cmake
+# INCLUDES: the tree's include folders, relative to it. SUPPRESSIONS: the
+# list of functions let be, by default the tree's cmake/unused-functions.xml.
 
 if(NOT CPPCHECK)
   message(FATAL_ERROR "cppcheck is not installed (scripts/install-packages installs it)")
@@ -36,9 +37,12 @@ string(REPLACE "," ";" folders "${INCLUDES}")
 foreach(folder ${folders})
   list(APPEND includes -I${folder})
 endforeach()
+if(NOT SUPPRESSIONS)
+  set(SUPPRESSIONS ${SOURCE}/cmake/unused-functions.xml)
+endif()
 set(suppressions "")
-if(EXISTS ${SOURCE}/cmake/unused-functions.xml)
-  set(suppressions --suppress-xml=${SOURCE}/cmake/unused-functions.xml)
+if(EXISTS ${SUPPRESSIONS})
+  set(suppressions --suppress-xml=${SUPPRESSIONS})
 endif()
 execute_process(
   COMMAND ${CPPCHECK} --enable=unusedFunction --library=qt --library=googletest

@@ -7,4 +7,5 @@ class Gauge {
   static int scale();
   // Defined out of line, called nowhere.
   void neverCalledMember();
+  bool validate() const;
 };
