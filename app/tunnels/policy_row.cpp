@@ -442,11 +442,10 @@ void PolicyRow::recolour() {
   if (noCode) colour(noCode, Theme::warn(scheme));
   for (QLabel* label : codeBox->findChildren<QLabel*>(QStringLiteral("codeSays"))) colour(label, Theme::muted(scheme));
   nameBox->setLook(scheme, state->refused().has_value(), eased(outlineEase));
-  const PolicyEntry& entry = state->entry();
   nameBox->field->refresh(NameField::Owner{
       {[this] { return qs(state->label()); }, [this](QString text) { state->type(text.toStdString()); }},
       {[this] { return state->naming(); }, [this](bool naming) { state->setNaming(naming); }},
-      qs(entry.interface.value_or(entry.label)),
+      qs(state->placeholder()),
       state->refused() ? Theme::bad(scheme) : Theme::ink(scheme),
       [this] { state->commit(); }});
 }
@@ -455,7 +454,7 @@ void PolicyRow::refresh() {
   const PolicyEntry& entry = state->entry();
   flag->setVisible(entry.flag.has_value());
   flag->setText(qs(entry.flag.value_or("")));
-  name->setFullText(qs(entry.label));
+  name->setFullText(qs(state->plainName()));
   name->setVisible(!state->showsNameBox());
   nameBox->setVisible(state->showsNameBox());
   note->setText(qs(entry.note));
