@@ -1,6 +1,7 @@
 #include "tunnels/policy_entries.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "account/region.hpp"
@@ -52,8 +53,11 @@ std::vector<PolicyEntry> PolicyEntries::entries() {
 PolicyEntry PolicyEntries::entry(const Proto::TunnelState& tunnel, const std::vector<Proto::TunnelState>& among,
                                  const std::optional<Proto::Place>& here) {
   // The actions capture the tunnel and its policy as they are now; `this`
-  // outlives every entry it hands out.
+  // outlives every entry it hands out. They share one copy of the tunnel:
+  // entries and their actions are copied on every status while the panel
+  // shows, and a label may be megabytes long.
   PolicyEntries* self = this;
+  const auto held = std::make_shared<const Proto::TunnelState>(tunnel);
   const Proto::TunnelPolicy policy = effective(tunnel);
   const bool purchased = tunnel.issued.has_value();
 
@@ -70,19 +74,19 @@ PolicyEntry PolicyEntries::entry(const Proto::TunnelState& tunnel, const std::ve
       .autoOn = policy.autoOn,
       .except = shown(policy),
   };
-  out.rename = [self, tunnel](const std::string& title) { return self->rename(tunnel, title); };
-  out.setAutoOn = [self, tunnel, policy](bool on) { return self->setAutoOn(tunnel, policy, on); };
-  out.forget = [self, tunnel, policy](const PolicyPlace& place) { self->forget(tunnel, policy, place); };
+  out.rename = [self, held](const std::string& title) { return self->rename(*held, title); };
+  out.setAutoOn = [self, held, policy](bool on) { return self->setAutoOn(*held, policy, on); };
+  out.forget = [self, held, policy](const PolicyPlace& place) { self->forget(*held, policy, place); };
   if (views_.adding) {
     out.adding = views_.adding(
         AddException{policy, here, pane_.known(),
-                     [self, tunnel, policy](const Proto::Place& place) { self->add(tunnel, policy, place); }});
+                     [self, held, policy](const Proto::Place& place) { self->add(*held, policy, place); }});
   }
   if (here && here->ssid) out.here = *here->ssid;
 
   if (!purchased) {
-    out.code = [self, tunnel, policy](std::function<void(std::optional<std::string>)> done) {
-      self->link(tunnel, policy, std::move(done));
+    out.code = [self, held, policy](std::function<void(std::optional<std::string>)> done) {
+      self->link(*held, policy, std::move(done));
     };
     out.codeSays = codeSays;
     out.noCode = noCode;
@@ -90,9 +94,9 @@ PolicyEntry PolicyEntries::entry(const Proto::TunnelState& tunnel, const std::ve
     out.editSymbol = Symbols::pencil;
     out.editSays = "Edit config";
     if (views_.ownEditor) {
-      out.editor = [make = views_.ownEditor, tunnel, marks = clashMarks(tunnel, among)](std::function<void()> close,
-                                                                                        RowName name) {
-        return make(tunnel, marks, std::move(close), std::move(name));
+      out.editor = [make = views_.ownEditor, held, marks = clashMarks(tunnel, among)](std::function<void()> close,
+                                                                                      RowName name) {
+        return make(*held, marks, std::move(close), std::move(name));
       };
     }
   } else {
@@ -110,8 +114,8 @@ PolicyEntry PolicyEntries::entry(const Proto::TunnelState& tunnel, const std::ve
                            [self, id, name = tunnel.name](PrivacyParts::Heard heard) {
                              return self->followPrivacy(id, name, std::move(heard));
                            }};
-      out.editor = [make = views_.purchasedEditor, tunnel, privacy](std::function<void()> close, RowName name) {
-        return make(tunnel, privacy, std::move(close), std::move(name));
+      out.editor = [make = views_.purchasedEditor, held, privacy](std::function<void()> close, RowName name) {
+        return make(*held, privacy, std::move(close), std::move(name));
       };
     }
   }
