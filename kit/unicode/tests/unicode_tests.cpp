@@ -1,3 +1,4 @@
+#include "unicode/quoting.hpp"
 #include "unicode/unicode.hpp"
 
 #include <gtest/gtest.h>
@@ -6,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -183,6 +186,51 @@ TEST(Unicode, LossyReplacesEachMaximalInvalidRunOnce) {
       {"\xED\x9F", r},                      // below the surrogates: a good start
   };
   for (const auto& c : cases) EXPECT_EQ(unicode::lossy(c.bytes), c.lossy) << c.bytes;
+}
+
+// Texts made of pieces that break, join and fail in every way, against
+// bounds of every size: what shows is the text whole when it fits both
+// bounds, else a start of it that ends between characters and "…", within
+// both; valid UTF-8 stays valid.
+TEST(Unicode, ShortenedTextsStayWithinBothBoundsWhateverTheyHold) {
+  const std::string e = "\xE2\x80\xA6";
+  const std::vector<std::string> pieces = {"a",
+                                           " ",
+                                           "\xC3\xA9",
+                                           "\xCC\x81",
+                                           "\xE2\x80\x8D",
+                                           "\xF0\x9F\x91\xA9",
+                                           "\xF0\x9F\x87\xAB",
+                                           "\xF0\x9F\x8F\xBD",
+                                           "\xE0\xA4\x95",
+                                           "\xE0\xA5\x8D",
+                                           "\xD8\x80",
+                                           "\r\n",
+                                           "\xFF",
+                                           "\xE2\x80",
+                                           "\xE1\x84\x80"};
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int count = std::uniform_int_distribution<int>(0, 60)(random);
+    for (int i = 0; i < count; ++i)
+      text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+    const std::size_t characters = std::uniform_int_distribution<std::size_t>(1, 40)(random);
+    const std::size_t bytes = std::uniform_int_distribution<std::size_t>(3, 120)(random);
+    const std::string shown = unicode::shortened(text, characters, bytes);
+    SCOPED_TRACE(unicode::quoted(text) + " " + std::to_string(characters) + " " + std::to_string(bytes));
+    const std::size_t clusters = unicode::grapheme_starts(text).size() - 1;
+    if (clusters <= characters && text.size() <= bytes) {
+      EXPECT_EQ(shown, text);
+      continue;
+    }
+    ASSERT_TRUE(shown.ends_with(e));
+    const std::string start = shown.substr(0, shown.size() - e.size());
+    EXPECT_TRUE(text.starts_with(start));
+    EXPECT_LE(shown.size(), bytes);
+    EXPECT_LE(unicode::grapheme_starts(shown).size() - 1, characters);
+    if (unicode::valid(text)) EXPECT_TRUE(unicode::valid(shown));
+  }
 }
 
 }  // namespace
