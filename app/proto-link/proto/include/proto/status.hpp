@@ -150,7 +150,7 @@ inline constexpr std::size_t nameBytes = nameChars * 128;
 
 // A tunnel's name or title as a view shows it: whole when it has at most
 // `nameChars` characters and `nameBytes` bytes, else its start ended in "…"
-// (U+2026), `nameChars` characters in all. Reads no more of a long name
+// (U+2026), within both. Reads no more of a long name
 // than that start, so a name of any length costs the same. Only for
 // showing: whatever acts on the tunnel goes by its whole name.
 std::string shownName(std::string_view name);
