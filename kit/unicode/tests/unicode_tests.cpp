@@ -229,7 +229,9 @@ TEST(Unicode, ShortenedTextsStayWithinBothBoundsWhateverTheyHold) {
     EXPECT_TRUE(text.starts_with(start));
     EXPECT_LE(shown.size(), bytes);
     EXPECT_LE(unicode::grapheme_starts(shown).size() - 1, characters);
-    if (unicode::valid(text)) EXPECT_TRUE(unicode::valid(shown));
+    if (unicode::valid(text)) {
+      EXPECT_TRUE(unicode::valid(shown));
+    }
   }
 }
 
