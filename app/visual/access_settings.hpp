@@ -40,7 +40,6 @@ class AccessSettings final : public QObject {
   Motion::Access current() const { return now.access; }
   // The scheme the desktop prefers; none: no preference.
   std::optional<ColorScheme> scheme() const { return now.scheme; }
-  const DesktopPreference& preference() const { return now; }
 
   // Whether the desktop's settings have been read once: the portal
   // answered, refused or timed out, or there is none. Until then the
