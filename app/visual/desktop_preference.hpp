@@ -23,10 +23,10 @@ struct PortalValues {
   // GNOME's interface settings, which its portals pass on as they are.
   static constexpr const char* gnomeInterface = "org.gnome.desktop.interface";
 
-  std::optional<std::uint32_t> reducedMotion;  // appearance "reduced-motion": 1 reduce, 0 no preference
-  std::optional<bool> enableAnimations;        // GNOME's "enable-animations": false reduce
-  std::optional<std::uint32_t> contrast;       // appearance "contrast": 1 higher, 0 no preference
-  std::optional<std::uint32_t> colorScheme;    // appearance "color-scheme": 1 dark, 2 light, 0 no preference
+  std::optional<std::uint32_t> reducedMotion = std::nullopt;  // appearance "reduced-motion": 1 reduce, 0 none
+  std::optional<bool> enableAnimations = std::nullopt;        // GNOME's "enable-animations": false reduce
+  std::optional<std::uint32_t> contrast = std::nullopt;       // appearance "contrast": 1 higher, 0 none
+  std::optional<std::uint32_t> colorScheme = std::nullopt;    // appearance "color-scheme": 1 dark, 2 light, 0 none
 
   // Takes `value` (already out of its D-Bus variants) as the value of `key`
   // in `space`. False, and nothing taken, for a key not followed here or a

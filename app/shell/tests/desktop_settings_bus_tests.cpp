@@ -225,7 +225,9 @@ TEST_F(DesktopSettings, EachKeyIsFollowedFromTheLaunch) {
     std::unique_ptr<Portal> portal = c.roles.empty() ? nullptr : std::make_unique<Portal>(c.roles);
     Seen seen;
     EXPECT_EQ(worn(), c.scheme);
-    if (c.scheme == ColorScheme::light) EXPECT_EQ(QApplication::palette().color(QPalette::Window), desktopWindow());
+    if (c.scheme == ColorScheme::light) {
+      EXPECT_EQ(QApplication::palette().color(QPalette::Window), desktopWindow()) << "the desktop's own palette";
+    }
     EXPECT_EQ(seen.still(), c.still);
     EXPECT_EQ(seen.moving(), !c.still);
     EXPECT_EQ(seen.newPipes(), !c.still);
