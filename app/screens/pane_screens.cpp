@@ -329,7 +329,7 @@ void screensOfLongTitles(Tour& tour, BramblecotApp& app, harness::HarnessProcess
   const std::pair<const char*, const char*> titles[] = {
       {"wg3", "The long way round to the cottage by the sea, past the harbour wall"},
       {"wg5", "Außenstellenverbindungsgeschwindigkeitsmessungsstudio"},
-      {"wg4", endless.c_str()}};
+      {"wg1", endless.c_str()}};
   const auto label = [&](const char* name, std::optional<std::string> title) {
     const nlohmann::json given = title ? nlohmann::json(*title) : nlohmann::json();
     daemon.request(nlohmann::json{{"command", "set_label"}, {"tunnel", name}, {"label", given}}.dump());
