@@ -1141,6 +1141,16 @@ TEST(AppProcess, ASystemdThatNeverAnswersHoldsNeitherWindowNorDrawing) {
   expectEndedWithin(quit(app), heldBound);
 }
 
+// The process is there and not yet ended (a zombie has ended: its parent,
+// not this test, reaps it).
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
 // Whether the window's thread answers a _NET_WM_PING (which Qt answers
 // from the thread that handles X events) within `limit`: a bound that only
 // a window thread that has stopped answering reaches.
@@ -1216,13 +1226,29 @@ void expectALongNameHoldsNothing(std::size_t letters) {
     // Three polls' worth of status, each laid out on the window's thread.
     const std::size_t from = requests(daemon).size();
     for (int asked = 0; asked < 40 && requests(daemon).size() < from + 3; ++asked) {
-      ASSERT_TRUE(answersPing(x, shown->window, std::chrono::seconds(20))) << "the window stopped answering";
+      if (!answersPing(x, shown->window, std::chrono::seconds(20))) {
+        ADD_FAILURE() << "the window stopped answering";
+        break;
+      }
       ::usleep(100'000);
     }
     EXPECT_GE(requests(daemon).size(), from + 3) << app.errors();
   }
   XCloseDisplay(x);
-  expectEndedWithin(quit(app), heldBound);
+
+  // SIGTERM goes to the keyring's script, which hands it to the app. An app
+  // that holds it is ended by its pid, so that the script still stops its
+  // keyring and bus as it ends.
+  app.signal(SIGTERM);
+  const bool ended = within(std::chrono::seconds(int(heldBound)), [&] { return !running(pid); });
+  if (!ended) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(ended) << "SIGTERM did not end the app; " << app.errors();
+  const auto status = app.ended(std::chrono::seconds(20));
+  ASSERT_TRUE(status.has_value());
+  if (ended) {
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+  }
 }
 
 TEST(AppProcess, AMillionLetterNameHoldsNeitherTheWindowNorTheQuit) { expectALongNameHoldsNothing(1'000'000); }
