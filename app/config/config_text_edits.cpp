@@ -80,6 +80,9 @@ void ConfigTextView::pasteRead(int revision, const PasteReader::Pasted& pasted) 
     case PasteReader::Outcome::tooLarge:
       if (inputs_.refuse) inputs_.refuse(EditorText::tooLarge);
       return;
+    case PasteReader::Outcome::unread:
+      if (inputs_.refuse) inputs_.refuse(PasteReader::unreadable);
+      return;
     case PasteReader::Outcome::none: return;
   }
 }

@@ -245,14 +245,7 @@ PolicyRow::PolicyRow(PolicyEntry entry, bool startsEditing, QWidget* gripView, Q
   // being cut at the row's edge.
   name = new OneLineLabel(this);
   name->setFont(Theme::cardTitle());
-  nameBox = new NameBox(
-      NameField::Owner{
-          {[this] { return qs(state->label()); }, [this](QString text) { state->type(text.toStdString()); }},
-          {[this] { return state->naming(); }, [this](bool naming) { state->setNaming(naming); }},
-          {},
-          {},
-          [this] { state->commit(); }},
-      this, timeline);
+  nameBox = new NameBox(nameOwner(), this, timeline);
   nameLine->addWidget(flag);
   nameLine->addWidget(name, 1);
   nameLine->addWidget(nameBox, 1);
@@ -442,13 +435,17 @@ void PolicyRow::recolour() {
   if (noCode) colour(noCode, Theme::warn(scheme));
   for (QLabel* label : codeBox->findChildren<QLabel*>(QStringLiteral("codeSays"))) colour(label, Theme::muted(scheme));
   nameBox->setLook(scheme, state->refused().has_value(), eased(outlineEase));
+  nameBox->field->refresh(nameOwner());
+}
+
+NameField::Owner PolicyRow::nameOwner() {
   const PolicyEntry& entry = state->entry();
-  nameBox->field->refresh(NameField::Owner{
-      {[this] { return qs(state->label()); }, [this](QString text) { state->type(text.toStdString()); }},
-      {[this] { return state->naming(); }, [this](bool naming) { state->setNaming(naming); }},
-      qs(entry.interface.value_or(entry.label)),
-      state->refused() ? Theme::bad(scheme) : Theme::ink(scheme),
-      [this] { state->commit(); }});
+  return {{[this] { return qs(state->label()); }, [this](QString text) { state->type(text.toStdString()); }},
+          {[this] { return state->naming(); }, [this](bool naming) { state->setNaming(naming); }},
+          qs(entry.interface.value_or(entry.label)),
+          state->refused() ? Theme::bad(scheme) : Theme::ink(scheme),
+          [this] { state->commit(); },
+          [this](const QString& words) { state->refusePaste(words.toStdString()); }};
 }
 
 void PolicyRow::refresh() {

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "controls/fitted_labels.hpp"
+#include "tunnels/name_field.hpp"
 #include "passphrase/code_square.hpp"
 #include "tunnels/policy_row_model.hpp"
 #include "visual/animation.hpp"
@@ -107,6 +108,8 @@ class PolicyRow : public QWidget {
   void refreshEditor();
   void refreshCode();
   void recolour();
+  // The name box's owner: the row's typed name, naming state and refusal.
+  NameField::Owner nameOwner();
   // `seconds` when the change is seen and motion is not reduced.
   std::optional<double> eased(double seconds) const;
   const Fade& fadeOf(Part part) const;

@@ -59,6 +59,9 @@ class PolicyRowModel {
   void codeAct();
   void flipAuto(bool on);
   void dismiss();
+  // The name box did not take a paste: `words` show as its refusal until
+  // the next keystroke.
+  void refusePaste(std::string words) { say(std::move(words)); }
   // The editor's close action: leaves edit mode, then commits.
   void closeEditor();
 

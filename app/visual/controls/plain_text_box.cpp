@@ -20,9 +20,8 @@ void PlainTextBox::pasteFrom(QClipboard::Mode mode) {
         if (isReadOnly()) return;
         switch (pasted.outcome) {
           case PasteReader::Outcome::text: take(pasted.text); return;
-          case PasteReader::Outcome::tooLarge:
-            if (bound.refused) bound.refused();
-            return;
+          case PasteReader::Outcome::tooLarge: refuse(bound.tooLarge); return;
+          case PasteReader::Outcome::unread: refuse(PasteReader::unreadable); return;
           case PasteReader::Outcome::none: return;
         }
       },
@@ -80,10 +79,14 @@ void PlainTextBox::take(const QString& text) {
   const int from = cursor.selectionStart();
   const int to = cursor.selectionEnd();
   if (!PasteReader::fits(QStringView(all).first(from), text, QStringView(all).sliced(to), bound.largestBytes)) {
-    if (bound.refused) bound.refused();
+    refuse(bound.tooLarge);
     return;
   }
   cursor.insertText(text);
   setTextCursor(cursor);
   ensureCursorVisible();
+}
+
+void PlainTextBox::refuse(const QString& words) {
+  if (bound.refused) bound.refused(words);
 }

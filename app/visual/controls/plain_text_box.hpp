@@ -4,7 +4,8 @@
 // HTML or Markdown clipboard forms, which crashed on a multi-line X
 // clipboard, is never reached. A paste, by any gesture, is read off the
 // window's thread through the paste road, and one that would take the box
-// past its bound is refused whole, the box's host saying why.
+// past its bound, or could not be read, is refused whole, the box's host
+// saying why.
 
 #include "visual/paste_reader.hpp"
 
@@ -22,8 +23,12 @@ class PlainTextBox : public QPlainTextEdit {
   struct Bound {
     // The most the box holds after a paste or a drop, in UTF-8 bytes.
     qsizetype largestBytes = 0;
-    // Called when a paste or a drop would pass it; nothing is taken.
-    std::function<void()> refused;
+    // The host's words for a paste or a drop that would pass it.
+    QString tooLarge;
+    // Called with the words to show when a paste or a drop is not taken:
+    // one that would pass the bound (`tooLarge`), or a paste that could
+    // not be read (PasteReader::unreadable). Nothing in the box changes.
+    std::function<void(const QString& words)> refused;
   };
 
   explicit PlainTextBox(Bound bound, QWidget* parent = nullptr);
@@ -44,6 +49,7 @@ class PlainTextBox : public QPlainTextEdit {
  private:
   // Puts `text` in place of the selection, or refuses it whole.
   void take(const QString& text);
+  void refuse(const QString& words);
 
   Bound bound;
   PasteReader paster;
