@@ -4,8 +4,8 @@
 // into a property of a window of the reader's own, large texts are taken in
 // INCR chunks, and the reading stops as soon as the text would pass a bound,
 // so a huge clipboard costs no more than the bound to refuse or to cut.
-// Every way it can fail comes back as an outcome: it never falls back to
-// another road.
+// Every way it can fail comes back as an outcome of its own, for the
+// caller to tell its user.
 
 #include <QString>
 

@@ -316,30 +316,45 @@ TEST(PasteFromX, ANameBoxTakesTheFirstLineOfALargeClipboard) {
   EXPECT_EQ(shown.text(), "[Peer]");
 }
 
+// The passphrase screen at `opening`, in a shown window beside a field to
+// type in elsewhere.
+struct PassphraseScreen {
+  Motion::SteppedTimeline clock;
+  QWidget window;
+  QLineEdit* elsewhere;
+  PassphraseBody* body;
+
+  explicit PassphraseScreen(PassphraseStep opening) {
+    auto* column = new QVBoxLayout(&window);
+    elsewhere = new QLineEdit(&window);
+    column->addWidget(elsewhere);
+    body = new PassphraseBody({.keeper = nullptr,
+                               .device = "this Mac",
+                               .scanSays = {},
+                               .required = false,
+                               .opening = opening,
+                               .close = {},
+                               .unkept = {}},
+                              &window, clock, std::nullopt, {},
+                              Motion::Access{.reduceMotion = true, .reduceTransparency = false});
+    column->addWidget(body);
+    window.resize(520, 1000);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    clock.advance(0);
+  }
+};
+
 // The passphrase screen's "Click to paste the link" card, over a slow
 // owner: the window goes on while the owner holds back, and what it then
 // serves, a config rather than a link, is refused in the card.
 TEST(PasteFromX, ThePassphraseLinkCardNeverHoldsTheWindow) {
   XClipboardOwner::Owner owner({"--own-xcb", "300000", "1048576", "held"});
-  Motion::SteppedTimeline clock;
-  QWidget window;
-  auto* column = new QVBoxLayout(&window);
-  auto* elsewhere = new QLineEdit(&window);
-  column->addWidget(elsewhere);
-  auto* body = new PassphraseBody({.keeper = nullptr,
-                                   .device = "this Mac",
-                                   .scanSays = {},
-                                   .required = false,
-                                   .opening = PassphraseStep::choosing,
-                                   .close = {},
-                                   .unkept = {}},
-                                  &window, clock, std::nullopt, {},
-                                  Motion::Access{.reduceMotion = true, .reduceTransparency = false});
-  column->addWidget(body);
-  window.resize(520, 1000);
-  window.show();
-  QApplication::setActiveWindow(&window);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  PassphraseScreen screen(PassphraseStep::choosing);
+  PassphraseBody* body = screen.body;
+  Motion::SteppedTimeline& clock = screen.clock;
+  QLineEdit* elsewhere = screen.elsewhere;
   const auto click = [&](QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
     clock.advance(0);
@@ -450,31 +465,45 @@ const Failure failures[] = {
     {"an owner that trickles past the patience", "trickles", false, true},
 };
 
-// A paste that cannot be read, however it fails: the box says so where the
-// user pasted, once, and nothing in it changes, neither the text nor the
-// selection nor what undo would do. Nothing is read on the window's thread
-// in its place.
+// The gestures that paste: the paste key, from the clipboard, and the
+// middle button, from the selection.
+const std::pair<const char*, std::function<void(const Shown&)>> gestures[] = {
+    {"the paste key", [](const Shown& shown) { QTest::keyClick(shown.keys, Qt::Key_V, Qt::ControlModifier); }},
+    {"the middle button",
+     [](const Shown& shown) { QTest::mouseClick(shown.mouse, Qt::MiddleButton, {}, QPoint(10, 10)); }},
+};
+
+// A paste that cannot be read, however it fails and by whichever gesture:
+// the box says so where the user pasted, once, and nothing in it changes,
+// neither the text nor the selection nor what undo would do. Nothing is
+// read on the window's thread in its place.
 TEST(PasteFromX, APasteThatCannotBeReadSaysSoWhereItWasPastedAndChangesNothing) {
   for (const Failure& failure : failures) {
-    for (const Box& box : everyBox()) {
-      SCOPED_TRACE(std::string(box.name) + ", " + failure.what);
-      XClipboardOwner::Owner owner({"--own-xcb", "3000", "1000", failure.manner});
-      Shown shown(box);
-      QTest::keyClicks(shown.keys, "ab");
-      QTest::keyClick(shown.keys, Qt::Key_A, Qt::ControlModifier);
-      const QString before = boxState(shown.keys);
-      ASSERT_TRUE(shown.said().isEmpty()) << shown.said().toStdString();
-      std::optional<XClipboardOwner::Crowd> crowd;
-      if (failure.crowded) crowd.emplace(display());
-      QTest::keyClick(shown.keys, Qt::Key_V, Qt::ControlModifier);
-      if (failure.outwaited) {
+    for (const auto& [gesture, paste] : gestures) {
+      for (const Box& box : everyBox()) {
+        SCOPED_TRACE(std::string(box.name) + ", " + failure.what + ", " + gesture);
+        Shown shown(box);
+        QTest::keyClicks(shown.keys, "ab");
+        QTest::keyClick(shown.keys, Qt::Key_A, Qt::ControlModifier);
+        // Taking the selection and the clipboard from the app, whose own
+        // selection the box's would be.
+        XClipboardOwner::Owner owner({"--own-xcb", "3000", "1000", failure.manner});
         QCoreApplication::processEvents();
-        EXPECT_TRUE(shown.said().isEmpty());
-        waitOutThePatience();
+        ASSERT_FALSE(QGuiApplication::clipboard()->ownsSelection());
+        const QString before = boxState(shown.keys);
+        ASSERT_TRUE(shown.said().isEmpty()) << shown.said().toStdString();
+        std::optional<XClipboardOwner::Crowd> crowd;
+        if (failure.crowded) crowd.emplace(display());
+        paste(shown);
+        if (failure.outwaited) {
+          QCoreApplication::processEvents();
+          EXPECT_TRUE(shown.said().isEmpty());
+          waitOutThePatience();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.said().isEmpty(); }));
+        EXPECT_EQ(shown.said().toStdString(), PasteReader::unreadable.toStdString());
+        EXPECT_EQ(boxState(shown.keys).toStdString(), before.toStdString());
       }
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.said().isEmpty(); }));
-      EXPECT_EQ(shown.said().toStdString(), PasteReader::unreadable.toStdString());
-      EXPECT_EQ(boxState(shown.keys).toStdString(), before.toStdString());
     }
   }
 }
@@ -495,33 +524,6 @@ TEST(PasteFromX, AReadGivenUpOnNeverLandsLater) {
   EXPECT_EQ(editor.refusals.size(), 1u);
 }
 
-// The passphrase screen's paste card in its entering step.
-struct PassphraseScreen {
-  Motion::SteppedTimeline clock;
-  QWidget window;
-  PassphraseBody* body;
-
-  PassphraseScreen() {
-    auto* column = new QVBoxLayout(&window);
-    body = new PassphraseBody({.keeper = nullptr,
-                               .device = "this Mac",
-                               .scanSays = {},
-                               .required = false,
-                               .opening = PassphraseStep::entering,
-                               .close = {},
-                               .unkept = {}},
-                              &window, clock, std::nullopt, {},
-                              Motion::Access{.reduceMotion = true, .reduceTransparency = false});
-    column->addWidget(body);
-    window.resize(520, 1000);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    body->flow().appear();
-    clock.advance(0);
-  }
-};
-
 // The two "paste the link" cards, the passphrase screen's and the
 // add-tunnel panel's, say in their title that a paste could not be read,
 // however it failed.
@@ -530,7 +532,7 @@ TEST(PasteFromX, TheLinkCardsSayAPasteThatCannotBeRead) {
     SCOPED_TRACE(failure.what);
     {
       XClipboardOwner::Owner owner({"--own-xcb", "3000", "1000", failure.manner});
-      PassphraseScreen screen;
+      PassphraseScreen screen(PassphraseStep::entering);
       std::optional<XClipboardOwner::Crowd> crowd;
       if (failure.crowded) crowd.emplace(display());
       screen.body->flow().pastePressed();

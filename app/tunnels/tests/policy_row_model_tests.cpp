@@ -149,6 +149,12 @@ TEST_F(RowModelTest, ARefusalShowsUntilTheNextKeystroke) {
   r.commit();
   r.dismiss();
   EXPECT_EQ(r.refused(), std::nullopt);
+  // A paste the box could not read: its words, the name as it was.
+  r.refusePaste("The copied text could not be read");
+  EXPECT_EQ(r.refused(), "The copied text could not be read");
+  EXPECT_EQ(r.label(), "Home4");
+  r.type("Home5");
+  EXPECT_EQ(r.refused(), std::nullopt);
 }
 
 TEST_F(RowModelTest, RowNameReportsTheMoveAtTheTimeItIsAskedAndKeepsIt) {

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 
@@ -33,8 +34,10 @@ class PlainTextBox : public QPlainTextEdit {
 
   explicit PlainTextBox(Bound bound, QWidget* parent = nullptr);
 
-  // A paste from the clipboard, or the selection, by the paste road.
-  void pasteFrom(QClipboard::Mode mode);
+  // A paste from the clipboard, or the selection, by the paste road; with
+  // `at`, the text goes at that document position once it has come (a
+  // paste that brings nothing leaves the cursor where it was).
+  void pasteFrom(QClipboard::Mode mode, std::optional<int> at = std::nullopt);
   // The standard context menu at `position` (viewport coordinates), its
   // Paste going by the paste road.
   QMenu* pasteAwareMenu(const QPoint& position);
