@@ -488,8 +488,10 @@ TEST(PasteFromX, APasteThatCannotBeReadSaysSoWhereItWasPastedAndChangesNothing) 
         // Taking the selection and the clipboard from the app, whose own
         // selection the box's would be.
         XClipboardOwner::Owner owner({"--own-xcb", "3000", "1000", failure.manner});
-        QCoreApplication::processEvents();
-        ASSERT_FALSE(QGuiApplication::clipboard()->ownsSelection());
+        ASSERT_TRUE(QTest::qWaitFor([] {
+          const QClipboard* clipboard = QGuiApplication::clipboard();
+          return !clipboard->ownsSelection() && !clipboard->ownsClipboard();
+        }));
         const QString before = boxState(shown.keys);
         ASSERT_TRUE(shown.said().isEmpty()) << shown.said().toStdString();
         std::optional<XClipboardOwner::Crowd> crowd;
