@@ -45,7 +45,7 @@ class PasteReader {
     tooLarge,
     // No text to paste: an empty clipboard, or no text on it.
     none,
-    // The text could not be read; `unread` says why.
+    // The text could not be read; `why` says why.
     unread,
   };
 

@@ -446,6 +446,15 @@ QString boxState(QWidget* keys) {
   return {};
 }
 
+// What `box` holds once "ab" has been typed and selected, and undone.
+QString typedThenUndone(const Box& box) {
+  Shown shown(box);
+  QTest::keyClicks(shown.keys, "ab");
+  QTest::keyClick(shown.keys, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(shown.keys, Qt::Key_Z, Qt::ControlModifier);
+  return boxState(shown.keys);
+}
+
 // The ways a paste cannot be read. The owner offers an INCR text of 3000
 // bytes in chunks of 1000, which every box has room for.
 struct Failure {
@@ -505,6 +514,9 @@ TEST(PasteFromX, APasteThatCannotBeReadSaysSoWhereItWasPastedAndChangesNothing) 
         EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.said().isEmpty(); }));
         EXPECT_EQ(shown.said().toStdString(), PasteReader::unreadable.toStdString());
         EXPECT_EQ(boxState(shown.keys).toStdString(), before.toStdString());
+        // Undo takes back the typing, as in a box that was never pasted in.
+        QTest::keyClick(shown.keys, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(boxState(shown.keys).toStdString(), typedThenUndone(box).toStdString());
       }
     }
   }
