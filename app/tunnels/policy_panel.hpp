@@ -3,14 +3,22 @@
 // ("Tunnels", "Sort by name", the count, the subtitle) and one card per
 // entry holding its PolicyRow, placed by hand so a drag can move rows off
 // their resting frames. Fresh entries reach the rows that show them, so
-// whatever the user is doing in a row survives; rows are made or dropped
-// only as ids come and go. The panel never writes the order itself: a drag
-// that changed it, or "Sort by name", hands it to `reordered`.
+// whatever the user is doing in a row survives; a row redraws only when
+// its entry shows otherwise. The panel never writes the order itself: a
+// drag that changed it, or "Sort by name", hands it to `reordered`.
+//
+// A list of a thousand tunnels is not a thousand rows: only the rows in
+// and near the view are built, and a row far out of it that holds nothing
+// of the user's (PolicyRow::atRest) is let go. Every entry keeps its
+// resting frame all the same, from its own row when built, else from a row
+// of its shape measured once (PolicyPanelLook::Shape), so the scroll range,
+// a drag over the whole list and the scroll to a row need no row built.
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +26,7 @@
 #include <QScrollArea>
 
 #include "tunnels/policy_entry.hpp"
+#include "tunnels/policy_panel_look.hpp"
 #include "tunnels/reorder.hpp"
 #include "visual/animation.hpp"
 #include "visual/scrolling.hpp"
@@ -92,7 +101,7 @@ class PolicyPanel : public QScrollArea {
 
   const Reorder& reorder() const { return drag; }
   std::vector<std::string> ids() const;
-  // Parts a test reads or presses; null when absent.
+  // Parts a test reads or presses; null when absent or not built.
   PolicyRow* row(const std::string& id) const;
   CardView* card(const std::string& id) const;
   Grip* grip(const std::string& id) const;
@@ -118,6 +127,9 @@ class PolicyPanel : public QScrollArea {
  protected:
   void showEvent(QShowEvent*) override;
   bool viewportEvent(QEvent* event) override;
+  // Tab and Backtab reach the rows beyond the ones built: the rows beside
+  // the one with the focus are built before it moves.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   // Over the list's right edge, clear of the bubble's round corners.
@@ -131,11 +143,32 @@ class PolicyPanel : public QScrollArea {
     bool placed = false;
     Motion::Tween opacity{1};
     QGraphicsOpacityEffect* fade = nullptr;  // only while fading in
+    // The frame the row had by its shape before it was built, until it is
+    // measured.
+    std::optional<QRectF> estimate;
   };
   void refreshHead();
   // `reordered`: the entries came in a new order, and the rows glide to it.
-  void refreshRows(bool reordered = false);
+  // `before`: the ids the panel showed, so that rows that come fade in.
+  void refreshRows(const std::vector<std::string>& before, bool reordered = false);
+  // Every entry's resting frame, the rows built and let go for the view,
+  // and the rows moved there.
   void place(std::optional<Motion::Curve> glide = std::nullopt);
+  // Builds the rows in and near the view and those that must be there (the
+  // held, the edited, the focused and its neighbours) and lets go of the
+  // far ones at rest; true when it built or let go of any.
+  bool fill();
+  // The row of the entry at `index`, made and shown; not yet placed.
+  void build(std::size_t index);
+  // Whether a built row must stay although far from the view.
+  bool pinned(const std::string& id, std::size_t index, std::optional<std::size_t> focused) const;
+  // The index of the entry whose row holds the focus; none when no row does.
+  std::optional<std::size_t> focusedRow() const;
+  // Puts the built rows' controls in the Tab order of the list, after the
+  // head's, however the rows came to be built.
+  void chain();
+  // The height of a built row's outline at the column's width now.
+  double measure(const CardView& card) const;
   // Aims every row at its resting frame plus its offset: the held row at
   // once, a row that starts or stops stepping aside over `shiftEase`, and
   // every row along `glide` when one is given; then draws them.
@@ -149,7 +182,7 @@ class PolicyPanel : public QScrollArea {
   // than the list), the list's edges between items.
   void reveal(const std::string& id, QWidget* part);
   // The items of the list where they come to rest.
-  std::vector<Fold::Span> restingItems() const;
+  std::vector<Fold::Span> restingItems();
   // Reveals the part last revealed again, while its row settles.
   void keepRevealed();
   // Scrolls, if need be, so the row shows once it has come to rest.
@@ -163,7 +196,24 @@ class PolicyPanel : public QScrollArea {
   Values values;
   Reorder drag;
   ColorScheme scheme = ColorScheme::light;
+  // The built rows.
   std::map<std::string, Shown> rows;
+  // Each entry's shape and resting frame, in the entries' order.
+  std::vector<PolicyPanelLook::Shape> shapes;
+  std::vector<QRectF> resting;
+  std::map<std::string, std::size_t> index;
+  // A row of each shape as measured at rest at the card width `measuredAt`:
+  // its height and, once read, the items a fold must not cut, from its
+  // card's top.
+  struct Measured {
+    double height = 0;
+    std::optional<std::vector<Fold::Span>> items;
+  };
+  std::map<PolicyPanelLook::Shape, Measured> measured;
+  double measuredAt = -1;
+  // Entries that came while the panel showed: their rows fade in when built.
+  std::set<std::string> arriving;
+  bool placeQueued = false;
   QWidget* head;
   QLabel* title;
   QAbstractButton* sort;

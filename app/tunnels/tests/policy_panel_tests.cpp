@@ -438,7 +438,11 @@ TEST(PolicyPanel, AnEditorOpenedInARowGlidesWholeIntoSightBetweenItems) {
 
 TEST(PolicyPanel, AnEditingIdThatNamesNoEntryDoesNothing) {
   Panel shown({"A", "B", "C", "D", "E", "F", "G"}, true, Ids{}, std::string("zz"), 300);
-  for (const std::string& id : shown.panel->ids()) EXPECT_EQ(shown.panel->row(id)->nameField(), nullptr) << id;
+  // Rows far below the view are not built.
+  ASSERT_NE(shown.panel->row("A"), nullptr);
+  for (const std::string& id : shown.panel->ids()) {
+    if (PolicyRow* row = shown.panel->row(id)) EXPECT_EQ(row->nameField(), nullptr) << id;
+  }
   shown.timeline.advance(1);
   EXPECT_EQ(shown.panel->verticalScrollBar()->value(), 0);
 }
