@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "tunnels/pill_look.hpp"
@@ -52,6 +53,8 @@ constexpr double scrollWait = 0.35;
 constexpr double revealHold = 1.5;
 constexpr double scrollTime = 0.25;
 constexpr double glideStep = 1.0 / 60;
+// Rows near the view built in one turn of the event loop.
+constexpr int nearSlice = 2;
 
 }  // namespace
 
@@ -207,10 +210,7 @@ PolicyPanel::PolicyPanel(Values given, QWidget* parent, Motion::Timeline& timeli
   setScheme(scheme);
   refreshHead();
   refreshRows({});
-  // Rows come and go as the list scrolls; placed, they are already there.
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-    if (!placing && fill()) place();
-  });
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { viewMoved(); });
   focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     for (const auto& [id, shown] : rows) {
       if (now && shown.card->isAncestorOf(now)) worked = id;
@@ -286,6 +286,9 @@ void PolicyPanel::refreshRows(const std::vector<std::string>& before, bool reord
     }
   }
   std::erase_if(arriving, [this](const std::string& id) { return !index.contains(id); });
+  // A grip stands in each row's header, or in none.
+  if (gripped != bool(values.reordered)) measured.clear();
+  gripped = bool(values.reordered);
   std::erase_if(drag.frames, [this](const auto& frame) { return !index.contains(frame.first); });
   for (auto it = rows.begin(); it != rows.end();) {
     if (index.contains(it->first) && bool(it->second.grip) == bool(values.reordered)) {
@@ -307,7 +310,7 @@ void PolicyPanel::refreshRows(const std::vector<std::string>& before, bool reord
   if (reordered && worked) keepInView(*worked);
 }
 
-void PolicyPanel::build(std::size_t at) {
+bool PolicyPanel::build(std::size_t at) {
   const PolicyEntry& entry = values.entries[at];
   Shown shown;
   shown.card = new CardView(widget(), timeline);
@@ -343,7 +346,14 @@ void PolicyPanel::build(std::size_t at) {
     shown.card->setGraphicsEffect(shown.fade);
   }
   shown.card->show();
+  const bool resized = !shown.estimate || measure(*shown.card) != shown.estimate->height();
+  // Made together, the card's widgets follow it in the focus chain.
+  for (QWidget* each = shown.card->nextInFocusChain(); each != shown.card && shown.card->isAncestorOf(each);
+       each = each->nextInFocusChain()) {
+    if (each->focusPolicy() != Qt::NoFocus) shown.controls.emplace_back(each);
+  }
   rows.emplace(entry.id, shown);
+  return resized;
 }
 
 double PolicyPanel::measure(const CardView& card) const {
@@ -397,7 +407,7 @@ void PolicyPanel::place(std::optional<Motion::Curve> glide) {
     for (std::size_t i = 0; i < values.entries.size(); ++i) drag.frames[values.entries[i].id] = resting[i];
     widget()->resize(int(width), int(std::ceil(placed.height)));
     if (shift != 0) bar->setValue(int(std::lround(bar->value() + shift)));
-    if (!fill()) break;
+    if (!fill().resized) break;
   }
   moveRows(glide);
   placing = false;
@@ -425,13 +435,14 @@ bool PolicyPanel::pinned(const std::string& id, std::size_t at, std::optional<st
   return !shown.row->atRest() || shown.fade || shown.top.running(timeline.now());
 }
 
-bool PolicyPanel::fill() {
+PolicyPanel::Filled PolicyPanel::fill() {
   const double top = verticalScrollBar()->value();
   const double height = viewport()->height();
+  const PolicyPanelLook::Reach seen = PolicyPanelLook::within(resting, top, top + height);
   const PolicyPanelLook::Reach near = PolicyPanelLook::built(resting, top, height);
   const PolicyPanelLook::Reach far = PolicyPanelLook::kept(resting, top, height);
   const std::optional<std::size_t> focused = focusedRow();
-  bool changed = false;
+  Filled out;
   for (auto it = rows.begin(); it != rows.end();) {
     const std::size_t at = index.at(it->first);
     if (far.contains(at) || pinned(it->first, at, focused)) {
@@ -441,10 +452,10 @@ bool PolicyPanel::fill() {
     it->second.card->deleteLater();
     it->second.card->hide();
     it = rows.erase(it);
-    changed = true;
+    out.changed = true;
   }
   std::vector<std::size_t> wanted;
-  for (std::size_t at = near.first; at < near.last; ++at) wanted.push_back(at);
+  for (std::size_t at = seen.first; at < seen.last; ++at) wanted.push_back(at);
   if (values.editing) {
     if (auto found = index.find(*values.editing); found != index.end()) wanted.push_back(found->second);
   }
@@ -452,36 +463,70 @@ bool PolicyPanel::fill() {
     if (*focused > 0) wanted.push_back(*focused - 1);
     if (*focused + 1 < values.entries.size()) wanted.push_back(*focused + 1);
   }
-  bool built = false;
   for (std::size_t at : wanted) {
-    if (rows.contains(values.entries[at].id)) continue;
-    build(at);
-    built = true;
+    const std::string& id = values.entries[at].id;
+    if (rows.contains(id)) continue;
+    out.resized |= build(at);
+    out.changed = true;
   }
-  if (built) chain();
-  return changed || built;
+  if (out.changed) chain();
+  for (std::size_t at = near.first; at < near.last && !nearQueued; ++at) {
+    if (rows.contains(values.entries[at].id)) continue;
+    nearQueued = true;
+    QTimer::singleShot(0, this, [this] { buildNear(); });
+  }
+  return out;
+}
+
+void PolicyPanel::buildNear() {
+  nearQueued = false;
+  const double top = verticalScrollBar()->value();
+  const PolicyPanelLook::Reach near = PolicyPanelLook::built(resting, top, viewport()->height());
+  Filled filled;
+  int made = 0;
+  for (std::size_t at = near.first; at < near.last; ++at) {
+    const std::string& id = values.entries[at].id;
+    if (rows.contains(id)) continue;
+    if (made == nearSlice) {
+      nearQueued = true;
+      QTimer::singleShot(0, this, [this] { buildNear(); });
+      break;
+    }
+    filled.resized |= build(at);
+    ++made;
+    filled.changed = true;
+  }
+  if (!filled.changed) return;
+  chain();
+  if (filled.resized) place();
+  else moveRows();
+}
+
+void PolicyPanel::viewMoved() {
+  if (placing) return;
+  const Filled filled = fill();
+  // A row built at the height its shape gave only needs putting there.
+  if (filled.resized) place();
+  else if (filled.changed) moveRows();
 }
 
 void PolicyPanel::chain() {
-  // Rows built later join the window's Tab order at its end; each built
-  // row's controls are put back after the row before it in the list.
-  QWidget* sheet = widget();
-  std::map<const QWidget*, std::vector<QWidget*>> controls;
-  for (QWidget* each = sheet->nextInFocusChain(); each && each != sheet; each = each->nextInFocusChain()) {
-    if (each->focusPolicy() == Qt::NoFocus || !sheet->isAncestorOf(each)) continue;
-    QWidget* card = each;
-    while (card->parentWidget() != sheet) card = card->parentWidget();
-    controls[card].push_back(each);
-  }
-  QWidget* previous = nullptr;
-  if (auto found = controls.find(head); found != controls.end()) previous = found->second.back();
-  for (const PolicyEntry& entry : values.entries) {
-    auto shown = rows.find(entry.id);
-    if (shown == rows.end()) continue;
-    auto found = controls.find(shown->second.card);
-    if (found == controls.end()) continue;
-    for (QWidget* control : found->second) {
-      if (previous) QWidget::setTabOrder(previous, control);
+  // A row built later joins the window's focus chain at its end: its
+  // controls are put back after those of the row before it in the list,
+  // and the order is left alone where it holds already.
+  const auto after = [](QWidget* control) {
+    QWidget* next = control->nextInFocusChain();
+    while (next != control && next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
+    return next;
+  };
+  std::vector<std::pair<std::size_t, const Shown*>> built;
+  for (const auto& [id, shown] : rows) built.emplace_back(index.at(id), &shown);
+  std::sort(built.begin(), built.end());
+  QWidget* previous = sort->isVisible() && sort->focusPolicy() != Qt::NoFocus ? sort : nullptr;
+  for (const auto& [at, shown] : built) {
+    for (const QPointer<QWidget>& control : shown->controls) {
+      if (!control) continue;
+      if (previous && after(previous) != control) QWidget::setTabOrder(previous, control);
       previous = control;
     }
   }
@@ -545,9 +590,9 @@ void PolicyPanel::showRows() {
   }
   if (animating()) {
     frame = timeline.after(glideStep, [this] { showRows(); });
-  } else if (!placing && fill()) {
+  } else {
     // Rows that glided far from the view go once they are there.
-    place();
+    viewMoved();
   }
 }
 

@@ -146,6 +146,9 @@ class PolicyPanel : public QScrollArea {
     // The frame the row had by its shape before it was built, until it is
     // measured.
     std::optional<QRectF> estimate;
+    // Its controls in the focus chain's order as it was built: the list
+    // puts them in its own order (chain()).
+    std::vector<QPointer<QWidget>> controls;
   };
   void refreshHead();
   // `reordered`: the entries came in a new order, and the rows glide to it.
@@ -154,12 +157,22 @@ class PolicyPanel : public QScrollArea {
   // Every entry's resting frame, the rows built and let go for the view,
   // and the rows moved there.
   void place(std::optional<Motion::Curve> glide = std::nullopt);
-  // Builds the rows in and near the view and those that must be there (the
-  // held, the edited, the focused and its neighbours) and lets go of the
-  // far ones at rest; true when it built or let go of any.
-  bool fill();
-  // The row of the entry at `index`, made and shown; not yet placed.
-  void build(std::size_t index);
+  // Builds the rows in the view and those that must be there (the held, the
+  // edited, the focused and its neighbours), leaves the ones near the view
+  // to `buildNear`, and lets go of the far ones at rest.
+  struct Filled {
+    bool changed = false;  // a row was built or let go
+    bool resized = false;  // one stands otherwise than its frame said: the list must be placed again
+  };
+  Filled fill();
+  // Builds a few of the rows near the view not built yet, a slice a turn of
+  // the event loop, so that no turn builds many.
+  void buildNear();
+  // Rows come and go as the list scrolls.
+  void viewMoved();
+  // The row of the entry at `index`, made and shown; not yet placed. True
+  // when it stands otherwise than the frame its shape gave it.
+  bool build(std::size_t index);
   // Whether a built row must stay although far from the view.
   bool pinned(const std::string& id, std::size_t index, std::optional<std::size_t> focused) const;
   // The index of the entry whose row holds the focus; none when no row does.
@@ -211,9 +224,11 @@ class PolicyPanel : public QScrollArea {
   };
   std::map<PolicyPanelLook::Shape, Measured> measured;
   double measuredAt = -1;
+  bool gripped = false;
   // Entries that came while the panel showed: their rows fade in when built.
   std::set<std::string> arriving;
   bool placeQueued = false;
+  bool nearQueued = false;
   QWidget* head;
   QLabel* title;
   QAbstractButton* sort;
