@@ -444,7 +444,9 @@ TEST(PolicyPanel, AnEditingIdThatNamesNoEntryDoesNothing) {
   // Rows far below the view are not built.
   ASSERT_NE(shown.panel->row("A"), nullptr);
   for (const std::string& id : shown.panel->ids()) {
-    if (PolicyRow* row = shown.panel->row(id)) EXPECT_EQ(row->nameField(), nullptr) << id;
+    if (PolicyRow* row = shown.panel->row(id)) {
+      EXPECT_EQ(row->nameField(), nullptr) << id;
+    }
   }
   shown.timeline.advance(1);
   EXPECT_EQ(shown.panel->verticalScrollBar()->value(), 0);
