@@ -15,6 +15,7 @@
 #include "controls/refusal_card.hpp"
 #include "controls/small_views.hpp"
 #include "passphrase/lens.hpp"
+#include "visual/access_settings.hpp"
 #include "visual/scrolling.hpp"
 #include "visual/platform.hpp"
 #include "visual/window_sheet.hpp"
@@ -25,7 +26,6 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSettings>
 
 namespace {
 
@@ -67,7 +67,7 @@ ImportBody::ImportBody(std::shared_ptr<ImportModel> model, QWidget* waiting, QWi
     : QWidget(parent),
       model(std::move(model)),
       timeline(timeline),
-      access(access ? *access : Motion::Access::fromSettings(QSettings())),
+      access(access ? *access : AccessSettings::shared().current()),
       waiting(waiting) {
   setObjectName("importBody");
   setMaximumWidth(520);

@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include "controls/copy_buttons.hpp"
@@ -23,6 +22,7 @@
 #include "tunnels/pills.hpp"
 #include "config/small_switch.hpp"
 #include "tunnels/policy_views.hpp"
+#include "visual/access_settings.hpp"
 #include "visual/bare_button.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/card_view.hpp"
@@ -216,7 +216,7 @@ PolicyRow::PolicyRow(PolicyEntry entry, bool startsEditing, QWidget* gripView, Q
                      Motion::Timeline& timeline, std::optional<Motion::Access> access)
     : QWidget(parent),
       timeline(timeline),
-      access(access ? *access : Motion::Access::fromSettings(QSettings())),
+      access(access ? *access : AccessSettings::shared().current()),
       state(std::make_unique<PolicyRowModel>(std::move(entry), startsEditing, timeline)),
       grip(gripView) {
   column = new QVBoxLayout(this);
