@@ -135,7 +135,11 @@ TEST(PolicyPanelLook, ARowsShapeIsWhatItsHeightAtRestFollows) {
       {"a longer note on its one line", [](PolicyEntry& e) { e.note = "10.0.0.0/8, 10.1.0.0/16, fd00::/64"; }, false},
       {"a note on two lines", [](PolicyEntry& e) { e.note = "a\nb"; }, true},
       {"a flag", [](PolicyEntry& e) { e.flag = "\U0001F1F3\U0001F1F1"; }, true},
-      {"one exception", [](PolicyEntry& e) { e.except = {{"Home", "Home", "wifi"}}; }, true},
+      {"one exception",
+       [](PolicyEntry& e) {
+         e.except = {{"Home", "Home", "wifi"}};
+       },
+       true},
       {"a code", [](PolicyEntry& e) { e.code = [](auto) {}; }, true},
       {"manual", [](PolicyEntry& e) { e.autoOn = false; }, true},
       {"the network here", [](PolicyEntry& e) { e.here = "Home"; }, false},

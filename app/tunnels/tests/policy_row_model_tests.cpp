@@ -392,7 +392,10 @@ TEST_F(RowModelTest, AnEntryShownAlikeIsTakenQuietlyWithItsNewerActions) {
   const std::vector<Case> cases = {
       {"note", [](PolicyEntry& e) { e.note = "10.1.0.0/16"; }},
       {"auto-on", [](PolicyEntry& e) { e.autoOn = false; }},
-      {"an exception", [](PolicyEntry& e) { e.except.push_back({"Home", "Home", "wifi"}); }},
+      {"an exception",
+       [](PolicyEntry& e) {
+         e.except.push_back({"Home", "Home", "wifi"});
+       }},
       {"the network here", [](PolicyEntry& e) { e.here = "Home"; }},
       {"no code any more", [](PolicyEntry& e) { e.code = {}; }},
       {"ended", [](PolicyEntry& e) { e.ended = true; }},
