@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include <QApplication>
 #include <QEvent>
@@ -209,7 +210,7 @@ PolicyPanel::PolicyPanel(Values given, QWidget* parent, Motion::Timeline& timeli
 
   setScheme(scheme);
   refreshHead();
-  refreshRows({});
+  refreshRows();
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { viewMoved(); });
   focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     for (const auto& [id, shown] : rows) {
@@ -245,10 +246,10 @@ Grip* PolicyPanel::grip(const std::string& id) const {
 QAbstractButton* PolicyPanel::sortButton() const { return sort->isHidden() ? nullptr : sort; }
 
 void PolicyPanel::setValues(Values given) {
-  const std::vector<std::string> before = ids();
+  const bool reordered = !std::ranges::equal(values.entries, given.entries, {}, &PolicyEntry::id, &PolicyEntry::id);
   values = std::move(given);
   refreshHead();
-  refreshRows(before, ids() != before);
+  refreshRows(reordered);
 }
 
 void PolicyPanel::setScheme(ColorScheme next) {
@@ -272,18 +273,13 @@ void PolicyPanel::refreshHead() {
   subtitle->setText(QString::fromStdString(PolicyPanelLook::subtitle(values.entries)));
 }
 
-void PolicyPanel::refreshRows(const std::vector<std::string>& before, bool reordered) {
-  index.clear();
+void PolicyPanel::refreshRows(bool reordered) {
+  const std::map<std::string, std::size_t> before = std::exchange(index, {});
   shapes.clear();
   for (std::size_t i = 0; i < values.entries.size(); ++i) {
     index.emplace(values.entries[i].id, i);
     shapes.push_back(PolicyPanelLook::shape(values.entries[i]));
-  }
-  if (shownOnce) {
-    const std::set<std::string> had(before.begin(), before.end());
-    for (const auto& [id, at] : index) {
-      if (!had.contains(id)) arriving.insert(id);
-    }
+    if (shownOnce && !before.contains(values.entries[i].id)) arriving.insert(values.entries[i].id);
   }
   std::erase_if(arriving, [this](const std::string& id) { return !index.contains(id); });
   // A grip stands in each row's header, or in none.

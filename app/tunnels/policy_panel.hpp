@@ -97,6 +97,7 @@ class PolicyPanel : public QScrollArea {
 
   // Fresh entries (after every status and every write) and the pane's order.
   void setValues(Values values);
+  const Values& given() const { return values; }
   void setScheme(ColorScheme scheme);
 
   const Reorder& reorder() const { return drag; }
@@ -152,8 +153,8 @@ class PolicyPanel : public QScrollArea {
   };
   void refreshHead();
   // `reordered`: the entries came in a new order, and the rows glide to it.
-  // `before`: the ids the panel showed, so that rows that come fade in.
-  void refreshRows(const std::vector<std::string>& before, bool reordered = false);
+  // Rows of entries that were not there before fade in.
+  void refreshRows(bool reordered = false);
   // Every entry's resting frame, the rows built and let go for the view,
   // and the rows moved there.
   void place(std::optional<Motion::Curve> glide = std::nullopt);
