@@ -412,19 +412,26 @@ void PolicyPanel::place(std::optional<Motion::Curve> glide) {
         this, [this] { keepRevealed(); }, Qt::QueuedConnection);
 }
 
-std::optional<std::size_t> PolicyPanel::focusedRow() const {
+std::vector<std::size_t> PolicyPanel::besideFocus() const {
   QWidget* focus = QApplication::focusWidget();
-  if (!focus || !widget()->isAncestorOf(focus)) return std::nullopt;
+  if (!focus || !widget()->isAncestorOf(focus) || values.entries.empty()) return {};
+  // From the head, Tab goes on to the first row.
+  if (head->isAncestorOf(focus)) return {0};
   for (const auto& [id, shown] : rows) {
-    if (shown.card->isAncestorOf(focus)) return index.at(id);
+    if (!shown.card->isAncestorOf(focus)) continue;
+    const std::size_t at = index.at(id);
+    std::vector<std::size_t> out;
+    if (at > 0) out.push_back(at - 1);
+    out.push_back(at);
+    if (at + 1 < values.entries.size()) out.push_back(at + 1);
+    return out;
   }
-  return std::nullopt;
+  return {};
 }
 
-bool PolicyPanel::pinned(const std::string& id, std::size_t at, std::optional<std::size_t> focused) const {
+bool PolicyPanel::pinned(const std::string& id, std::size_t at, const std::vector<std::size_t>& focused) const {
   if (drag.held == id || values.editing == id) return true;
-  // Tab goes on from the focused row to the ones beside it.
-  if (focused && (at + 1 >= *focused && at <= *focused + 1)) return true;
+  if (std::ranges::find(focused, at) != focused.end()) return true;
   auto found = rows.find(id);
   if (found == rows.end()) return false;
   const Shown& shown = found->second;
@@ -437,7 +444,7 @@ PolicyPanel::Filled PolicyPanel::fill() {
   const PolicyPanelLook::Reach seen = PolicyPanelLook::within(resting, top, top + height);
   const PolicyPanelLook::Reach near = PolicyPanelLook::built(resting, top, height);
   const PolicyPanelLook::Reach far = PolicyPanelLook::kept(resting, top, height);
-  const std::optional<std::size_t> focused = focusedRow();
+  const std::vector<std::size_t> focused = besideFocus();
   Filled out;
   for (auto it = rows.begin(); it != rows.end();) {
     const std::size_t at = index.at(it->first);
@@ -455,10 +462,7 @@ PolicyPanel::Filled PolicyPanel::fill() {
   if (values.editing) {
     if (auto found = index.find(*values.editing); found != index.end()) wanted.push_back(found->second);
   }
-  if (focused) {
-    if (*focused > 0) wanted.push_back(*focused - 1);
-    if (*focused + 1 < values.entries.size()) wanted.push_back(*focused + 1);
-  }
+  wanted.insert(wanted.end(), focused.begin(), focused.end());
   for (std::size_t at : wanted) {
     const std::string& id = values.entries[at].id;
     if (rows.contains(id)) continue;
@@ -529,11 +533,10 @@ void PolicyPanel::chain() {
 }
 
 bool PolicyPanel::focusNextPrevChild(bool next) {
-  const std::optional<std::size_t> focused = focusedRow();
-  if (focused && !placing) {
-    const std::size_t beside = next ? *focused + 1 : *focused - 1;
-    if (beside < values.entries.size() && !rows.contains(values.entries[beside].id)) place();
-  }
+  const std::vector<std::size_t> focused = besideFocus();
+  const bool missing = std::ranges::any_of(focused,
+                                           [this](std::size_t at) { return !rows.contains(values.entries[at].id); });
+  if (missing && !placing) place();
   return QScrollArea::focusNextPrevChild(next);
 }
 

@@ -175,9 +175,10 @@ class PolicyPanel : public QScrollArea {
   // when it stands otherwise than the frame its shape gave it.
   bool build(std::size_t index);
   // Whether a built row must stay although far from the view.
-  bool pinned(const std::string& id, std::size_t index, std::optional<std::size_t> focused) const;
-  // The index of the entry whose row holds the focus; none when no row does.
-  std::optional<std::size_t> focusedRow() const;
+  bool pinned(const std::string& id, std::size_t index, const std::vector<std::size_t>& focused) const;
+  // The rows Tab and Backtab may go to from the focus: the focused row and
+  // those beside it, the first row from the head; none without the focus.
+  std::vector<std::size_t> besideFocus() const;
   // Puts the built rows' controls in the Tab order of the list, after the
   // head's, however the rows came to be built.
   void chain();

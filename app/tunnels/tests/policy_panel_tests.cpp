@@ -499,7 +499,9 @@ TEST(PolicyPanel, AThousandEntriesBuildOnlyTheRowsInAndNearTheView) {
   EXPECT_LE(builtRows(panel).size(), 2 * seen.size() + 2);
 
   // Scrolled to the middle: the rows there are built, the ones at the top
-  // let go, and as few are built, for the view, as there.
+  // let go, and as few are built, for the view, as there. (Where the focus
+  // is, in the head, the first row stays for Tab to go to.)
+  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
   QScrollBar* bar = panel.verticalScrollBar();
   bar->setValue(bar->maximum() / 2);
   const Ids middle = inView(panel);
@@ -562,6 +564,24 @@ TEST(PolicyPanel, ADragFromTheFirstRowToTheLastOverRowsNotBuiltSettlesThere) {
   EXPECT_EQ(shown.panel->row("wg0"), nullptr);
   EXPECT_NE(shown.panel->row("wg1"), nullptr);
   EXPECT_LT(reorder.frames.at("wg999").top(), reorder.frames.at("wg0").top());
+}
+
+TEST(PolicyPanel, ATunnelOpenedForEditingFarDownAThousandReachesTheTop) {
+  Panel shown(numbered(1000), true, Ids{}, std::string("wg900"));
+  PolicyPanel& panel = *shown.panel;
+  // Its row is there, in edit mode, though far from the view.
+  ASSERT_NE(panel.row("wg900"), nullptr);
+  EXPECT_NE(panel.row("wg900")->nameField(), nullptr);
+  EXPECT_EQ(panel.verticalScrollBar()->value(), 0);
+  shown.timeline.advance(0.35 + 0.25 + 0.02);
+  QApplication::processEvents();
+  const int top = int(panel.reorder().frames.at("wg900").top() - CardView::glowRoom.top());
+  EXPECT_EQ(panel.verticalScrollBar()->value(), std::min(top, panel.verticalScrollBar()->maximum()));
+  // The row stands where its frame says: its card's outline just under the
+  // list's top, its glow above it.
+  const CardView* card = panel.card("wg900");
+  EXPECT_EQ(card->geometry().top() + int(card->room().top()) - panel.verticalScrollBar()->value(),
+            int(CardView::glowRoom.top()));
 }
 
 // The index in `ids` of the row holding the focus; -1 for none.
