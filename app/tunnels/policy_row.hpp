@@ -58,6 +58,7 @@ class PolicyRow : public QWidget {
   static void readyCard(CardView& card);
   ~PolicyRow() override;
 
+  // Redraws only when the row shows the entry otherwise than the last.
   void setEntry(PolicyEntry entry);
   void setScheme(ColorScheme scheme);
   PolicyRowModel& model() { return *state; }
@@ -80,6 +81,10 @@ class PolicyRow : public QWidget {
   CodeSquare* codeSquare() const { return square; }
   QWidget* codeBlock() const { return codeBox; }
   QLabel* noCodeNote() const { return noCode; }
+  // Nothing the user does in the row would be lost if it were made afresh
+  // from its entry, and it stands at its height: no part comes or goes, no
+  // menu of its is open.
+  bool atRest() const;
   // How far a part stands in its fade now: 0 gone, 1 shown.
   double opacity(Part part) const;
   // The name box's outline colour now.
@@ -103,6 +108,7 @@ class PolicyRow : public QWidget {
   void refresh();
   void refreshEnded();
   void refreshPills();
+  void refreshAdding();
   void refreshExceptions();
   void refreshRefusal();
   void refreshEditor();
