@@ -118,9 +118,9 @@ class NoteBox : public QWidget {
 // ---- the domain box ----------------------------------------------------
 
 DomainBox::DomainBox(List list, PrivacyEditor& editor, std::function<void()> refused, QWidget* parent)
-    : PlainTextBox({PrivacyEditor::boxLargest,
-                    [&editor, refused = std::move(refused)] {
-                      editor.refusePaste();
+    : PlainTextBox({PrivacyEditor::boxLargest, qtext(PrivacyEditor::boxTooLarge),
+                    [&editor, refused = std::move(refused)](const QString& words) {
+                      editor.refusePaste(words.toStdString());
                       if (refused) refused();
                     }},
                    parent),
