@@ -64,24 +64,23 @@ void CardView::setAccess(Motion::Access value) {
   state.setAccess(value);
 }
 
-void CardView::setPlate(const PlateContext& context, const QRectF& frameInPlate, const PlateView* plateView) {
-  // The plate hands its context down again with every status and as it
+void CardView::setPlate(const std::vector<Bite>& given, const QRectF& frameInPlate, const PlateView* plateView) {
+  // The plate hands its bites down again as it is laid out and as it
   // scrolls under the status disc's bite: the same place and shape repaint
   // nothing, and a bite that moves far from the card leaves its shape.
-  const PlateShape was = state.shape(plate.plateBites);
-  const bool stays = placed && *placed == frameInPlate && context.plateBehind == plate.plateBehind &&
-                     context.attentive == plate.attentive;
+  const PlateShape was = state.shape(bites);
+  const bool stays = placed && *placed == frameInPlate;
   placed = frameInPlate;
-  plate = context;
+  bites = given;
   owner = plateView;
   // The card's outline lies room() inside the widget.
   state.place(frameInPlate.marginsRemoved(room()));
-  const bool same = stays && state.shape(plate.plateBites) == was;
+  const bool same = stays && state.shape(bites) == was;
   const QMarginsF m = room() + CardState::padding;
   column->setContentsMargins(int(std::round(m.left())), int(m.top()), int(std::round(m.right())), int(m.bottom()));
   // Step the content sideways around the bites it lies under.
   const QRectF content = settled(frameInPlate.marginsRemoved(m));
-  const QMarginsF flow = flowingAround(plate.plateBites, content, access.reduceMotion);
+  const QMarginsF flow = flowingAround(bites, content, access.reduceMotion);
   const QMargins stepped(int(std::round(m.left() + flow.left())) - int(std::round(m.left())), 0,
                          int(std::round(m.right() + flow.right())) - int(std::round(m.right())), 0);
   if (stepped != column->flow()) {
@@ -111,7 +110,7 @@ bool CardView::event(QEvent* event) {
     // A card put in the plate after its settings were last handed down
     // takes them here, as it is first placed.
     if (placed->owner->accessibility() != this->access) setAccess(placed->owner->accessibility());
-    setPlate(placed->context, placed->owner->frameInPlate(this), placed->owner);
+    setPlate(placed->bites, placed->owner->frameInPlate(this), placed->owner);
   }
   return true;
 }
@@ -119,7 +118,7 @@ bool CardView::event(QEvent* event) {
 void CardView::remeasure() {
   // The plate tells a moved bite only to the cards it leaves or comes to:
   // the bites kept here may be older than the plate's.
-  if (owner) setPlate(owner->context(), owner->frameInPlate(this), owner);
+  if (owner) setPlate(owner->plateBites(), owner->frameInPlate(this), owner);
 }
 
 void CardView::moveEvent(QMoveEvent* event) {
@@ -157,7 +156,7 @@ void CardView::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const double now = timeline.now();
   SurfacePaint::themed(painter, rect(), themed, now, [&](QPainter& p, ColorScheme s) {
-    SurfacePaint::card(p, cardRect(), state.shape(plate.plateBites), s, access.reduceMotion, state, now,
+    SurfacePaint::card(p, cardRect(), state.shape(bites), s, access.reduceMotion, state, now,
                        timeline.date(), &keep);
   });
   painted(this, timeline);

@@ -23,13 +23,14 @@ class CardView : public PlateFollower, public KeptAtRest::Keeper {
   void setLook(const CardLook& look);
   const CardLook& look() const { return state.look(); }
   const CardState& card() const { return state; }
-  const PlateContext& plateContext() const { return plate; }
+  // The plate's bites as last handed down, in the plate's space.
+  const std::vector<Bite>& plateBites() const { return bites; }
   void setScheme(ColorScheme scheme);
   void setAccess(Motion::Access access);
   Motion::Access accessibility() const { return access; }
-  // The plate's context and this card's frame in the plate's space. With
+  // The plate's bites and this card's frame in the plate's space. With
   // `owner` set, the card measures its frame again whenever it moves.
-  void setPlate(const PlateContext& context, const QRectF& frameInPlate, const PlateView* owner = nullptr);
+  void setPlate(const std::vector<Bite>& bites, const QRectF& frameInPlate, const PlateView* owner = nullptr);
 
   static constexpr QMarginsF glowRoom = CardState::glowRoom;
   // Room beyond glowRoom where nothing but shadows draw, for a card that is
@@ -61,7 +62,7 @@ class CardView : public PlateFollower, public KeptAtRest::Keeper {
   ColorScheme scheme = ColorScheme::light;
   Motion::Access access;
   Themed themed{ColorScheme::light};
-  PlateContext plate;
+  std::vector<Bite> bites;
   std::optional<QRectF> placed;  // the frame in the plate last handed down
   bool appeared = false;
   CardLook pending;

@@ -12,16 +12,19 @@
 #include <QWidget>
 
 #include <variant>
+#include <vector>
 
 class PlateView;
 
-// The colour scheme, the access settings, or the context (whenever the
+// The colour scheme, the access settings, or the bites (whenever the
 // plate is shown or resized, with the plate itself to measure the
-// follower's frame in the "plate" space).
+// follower's frame in the "plate" space). Whether a panel covers the plate
+// and whether the window has the user's attention are the plate's own to
+// draw: no follower is told of them.
 class PlateEvent final : public QEvent {
  public:
   struct Placed {
-    PlateContext context;
+    std::vector<Bite> bites;
     const PlateView* owner;
   };
   using Told = std::variant<ColorScheme, Motion::Access, Placed>;

@@ -89,7 +89,7 @@ void PlateView::setBites(std::vector<Bite> next) {
     return std::any_of(among.begin(), among.end(),
                        [&](const Bite& bite) { return bite.reaches(frame, CardState::filleting); });
   };
-  const PlateEvent::Told told = PlateEvent::Placed{context(), this};
+  const PlateEvent::Told told = PlateEvent::Placed{bites, this};
   for (const QPointer<PlateFollower>& card : cards) {
     if (!card || !isAncestorOf(card)) continue;
     const QRectF frame = frameInPlate(card);
@@ -100,11 +100,11 @@ void PlateView::setBites(std::vector<Bite> next) {
 }
 
 void PlateView::setContext(const PlateContext& context) {
-  // Told again with every status: the same context tells the cards nothing.
-  const bool same = context == outer;
+  // Whether a panel covers the plate, and whether the window has the
+  // user's attention, change only the plate's own cover: with a long list,
+  // telling every card of them cost more than the panel that covers it.
   outer = context;
   state.setBehind(context.plateBehind);
-  if (!same) handDown();
 }
 
 void PlateView::setSparkling(bool value) {
@@ -172,7 +172,7 @@ QRectF PlateView::frameInPlate(const QWidget* descendant) const {
   return QRectF(QPointF(topLeft) - plateRect().topLeft(), QSizeF(descendant->size()));
 }
 
-void PlateView::handDown() { tellInside(PlateEvent::Placed{context(), this}); }
+void PlateView::handDown() { tellInside(PlateEvent::Placed{bites, this}); }
 
 void PlateView::tellInside(const PlateEvent::Told& told) {
   // Only followers take it: with a long list, sending it to every widget

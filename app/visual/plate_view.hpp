@@ -40,8 +40,10 @@ class PlateView : public QWidget {
   void addPlain(QLayout* layout);
   void setHolding(std::optional<double> holding);
 
-  // What the plate hands down: its bites, behind and attentive.
+  // The plate's bites, behind and attentive (its followers are handed only
+  // the bites).
   PlateContext context() const;
+  const std::vector<Bite>& plateBites() const { return bites; }
   // The plate's padded box in this widget (the "plate" space's origin).
   QRectF plateRect() const;
   // A descendant's frame in the "plate" space.

@@ -44,11 +44,11 @@ TEST(PlateView, CardsTakeThePlatesBitesInTheirOwnFrame) {
   const QRectF frame = plate.frameInPlate(card);
   EXPECT_EQ(frame.left(), PlateLayout::padding.left());
   EXPECT_EQ(frame.top(), PlateLayout::padding.top());
-  ASSERT_EQ(card->plateContext().plateBites.size(), 1u);
+  ASSERT_EQ(card->plateBites().size(), 1u);
   // The card's outline lies inside its glow room.
   EXPECT_EQ(card->card().placement().topLeft(),
             frame.topLeft() + QPointF(CardView::glowRoom.left(), CardView::glowRoom.top()));
-  const PlateShape shape = card->card().shape(card->plateContext().plateBites);
+  const PlateShape shape = card->card().shape(card->plateBites());
   EXPECT_EQ(shape.bites[0].centre, QPointF(0, 60) - card->card().placement().topLeft());
   // The bite steps the card's content sideways.
   // Content row from x 42: the bite reaches 50 − 42 = 8 into it, plus 6.
@@ -206,7 +206,7 @@ TEST(PlateView, AMovedBiteTellsOnlyTheCardsItLeavesOrComesTo) {
     const std::vector<Bite> bites = plate.context().plateBites;
     for (const auto& [card, words] : made) {
       const CardState& state = card->card();
-      EXPECT_EQ(state.shape(card->plateContext().plateBites), state.shape(bites));
+      EXPECT_EQ(state.shape(card->plateBites()), state.shape(bites));
       const QRectF frame = plate.frameInPlate(card);
       EXPECT_EQ(state.placement(), settled(frame.marginsRemoved(CardView::glowRoom)));
       const bool clear = std::none_of(bites.begin(), bites.end(),
@@ -242,6 +242,62 @@ TEST(PlateView, AMovedBiteTellsOnlyTheCardsItLeavesOrComesTo) {
   made[2].second->setMinimumHeight(made[2].second->height() + 120);
   QApplication::processEvents();
   asThePlateStands("after the cards below it moved");
+}
+
+// A panel that covers the plate (the "Edit tunnels" bubble, the status
+// panel) and the window's attention change only the plate's own cover: a
+// long list's cards draw neither, so none is told.
+TEST(PlateView, APanelCoveringThePlateTellsItsCardsNothing) {
+  qtApp();
+  Motion::SteppedTimeline timeline;
+  PlateView plate(nullptr, timeline);
+  QVBoxLayout* cards = cardColumn(plate);
+  QWidget* column = cards->parentWidget();
+  struct Told : QObject {
+    int told = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == PlateEvent::kind()) ++told;
+      return false;
+    }
+  } seen;
+  std::vector<CardView*> made;
+  for (int i = 0; i < 300; ++i) {
+    auto* card = new CardView(column, timeline);
+    card->contentLayout()->addWidget(new QLabel(QString("Tunnel %1").arg(i)));
+    cards->addWidget(card);
+    card->installEventFilter(&seen);
+    made.push_back(card);
+  }
+  plate.setBites({{{0, 80}, 40}});
+  plate.resize(560, 900);
+  plate.setAttribute(Qt::WA_DontShowOnScreen);
+  plate.show();
+  QApplication::processEvents();
+  ASSERT_GE(seen.told, 300) << "shown, every card learns the plate's bites";
+  // Placed, the cards' content flows around the bite and the column settles.
+  for (int turn = 0; turn < 10 && seen.told > 0; ++turn) {
+    seen.told = 0;
+    timeline.advance(1);
+    QApplication::processEvents();
+  }
+  ASSERT_EQ(seen.told, 0);
+
+  struct Step {
+    const char* name;
+    PlateContext context;
+  };
+  for (const Step& step : {Step{"covered", {{}, true, true}}, Step{"left by the user", {{}, true, false}},
+                           Step{"uncovered", {{}, false, true}}}) {
+    SCOPED_TRACE(step.name);
+    seen.told = 0;
+    plate.setContext(step.context);
+    timeline.advance(1);
+    QApplication::processEvents();
+    EXPECT_EQ(seen.told, 0);
+    EXPECT_EQ(plate.context().plateBehind, step.context.plateBehind);
+  }
+  // The cards still follow the plate's bites.
+  for (CardView* card : made) ASSERT_EQ(card->plateBites(), plate.plateBites());
 }
 
 }  // namespace
