@@ -156,8 +156,7 @@ void CardView::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const double now = timeline.now();
   SurfacePaint::themed(painter, rect(), themed, now, [&](QPainter& p, ColorScheme s) {
-    SurfacePaint::card(p, cardRect(), state.shape(bites), s, access.reduceMotion, state, now,
-                       timeline.date(), &keep);
+    SurfacePaint::card(p, cardRect(), state.shape(bites), s, access.reduceMotion, state, now, timeline.date(), &keep);
   });
   painted(this, timeline);
 }
