@@ -28,6 +28,11 @@ BubbleView::BubbleView(QWidget* parent, Motion::Timeline& timeline)
       },
       this);
   layer->hide();
+  stage = new QWidget(this, Qt::Window);
+  stage->setObjectName("bubbleStage");
+  stage->setAttribute(Qt::WA_DontShowOnScreen);
+  // Sized, so a picture taken on it does not first fit it to its content.
+  stage->resize(1, 1);
   connect(close, &QAbstractButton::clicked, this, [this] {
     setOpen(false);
     emit openRequested(false);
@@ -124,11 +129,35 @@ std::optional<QRect> BubbleView::controlArea() const {
 }
 
 void BubbleView::setSurface(QWidget* next, int rise) {
+  if (surface && surface != next && surface->parentWidget() == stage) surface->setParent(this);
   surface = next;
   surfaceRise = std::clamp(rise, 0, int(Bubbling::band));
-  if (surface) surface->setParent(this);
+  if (surface) stageSurface(false);
   if (!surface) glass = {};
   arrange();
+}
+
+void BubbleView::stageSurface(bool shown) {
+  QWidget* holder = shown ? this : stage;
+  if (surface->parentWidget() == holder) return;
+  // Hidden where it stands first, so the keyboard's focus leaves it as it
+  // leaves any widget hidden.
+  surface->hide();
+  if (!shown) {
+    // The surface takes the same colours and font on the stage as here.
+    stage->setPalette(palette());
+    stage->setFont(font());
+  }
+  surface->setParent(holder);
+}
+
+QPixmap BubbleView::surfacePicture(const QRect& area) const {
+  const qreal ratio = devicePixelRatioF();
+  QPixmap picture(area.size() * ratio);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  surface->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  return picture;
 }
 
 void BubbleView::setPinned(QWidget* next) {
@@ -158,6 +187,13 @@ void BubbleView::arrange() {
     // The glass draws the control itself while the layer is away.
     update(layer->geometry());
   }
+  if (surface) {
+    // Only once the panel has grown is the surface shown; it is painted
+    // through the growing window while the glass moves.
+    stageSurface(settledOpen);
+    surface->setGeometry(surfaceArea(s));
+    surface->setVisible(settledOpen);
+  }
   close->move(closeBox.topLeft().toPoint());
   close->setVisible(present);
   close->raise();
@@ -165,12 +201,6 @@ void BubbleView::arrange() {
     pinned->adjustSize();
     pinned->move(int(closeBox.left() - 8 - pinned->width()), int(closeBox.center().y() - pinned->height() / 2.0));
     pinned->setVisible(present);
-  }
-  if (surface) {
-    surface->setGeometry(surfaceArea(s));
-    // Only once the panel has grown is the surface shown; it is painted
-    // through the growing window while the glass moves.
-    surface->setVisible(settledOpen);
   }
   setAttribute(Qt::WA_TransparentForMouseEvents, !state.takesClicks());
   // Clicks outside the disc or the panel fall through to the pane below.
@@ -254,7 +284,7 @@ void BubbleView::paintEvent(QPaintEvent*) {
       // its picture grows in through the window.
       const QRect area = surfaceArea(s);
       if (surface->size() != area.size()) surface->resize(area.size());
-      painter.drawPixmap(area.topLeft(), surface->grab());
+      painter.drawPixmap(area.topLeft(), surfacePicture(area));
     }
     SurfacePaint::closeButton(painter,
                               QRectF(s.panel.right() - 16 - Bubbling::closeSize, s.panel.top() + 12,

@@ -70,6 +70,11 @@ class BubbleView : public QWidget {
   std::optional<QRect> controlArea() const;
   // Where the surface lies in the panel of `shape`.
   QRect surfaceArea(const Shaped& shape) const;
+  // Puts the hidden surface on the stage, or back in the bubble to be shown.
+  void stageSurface(bool shown);
+  // The surface's picture as it would draw in `area`, at this widget's
+  // pixel ratio.
+  QPixmap surfacePicture(const QRect& area) const;
   Motion::Timeline& timeline;
   BubbleState state;
   BubblePlacement placement;
@@ -83,6 +88,12 @@ class BubbleView : public QWidget {
   QSizeF controlBox;
   FrameLayer* layer;
   QPointer<QWidget> surface;
+  // A window of its own, never shown, that holds the surface while it is
+  // hidden (the glass growing or shrinking over its picture). A picture of
+  // a hidden widget first lays out every widget of its window: in the
+  // app's window, every card of a long list, on every frame of the glass;
+  // here, only the surface's own.
+  QWidget* stage;
   int surfaceRise = 0;
   QPointer<QWidget> pinned;
   BareButton* close;

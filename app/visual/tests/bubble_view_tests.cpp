@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -74,6 +76,83 @@ TEST(BubbleView, TheOpenPanelsShadowFadesOutBesideItAndAClickThereCloses) {
   QApplication::sendEvent(&bubble, &press);
   EXPECT_FALSE(bubble.isOpen());
   EXPECT_EQ(asked, std::vector<bool>{false});
+}
+
+// A layout that counts the times it lays out its widget.
+class CountedColumn : public QVBoxLayout {
+ public:
+  using QVBoxLayout::QVBoxLayout;
+  int laidOut = 0;
+  void setGeometry(const QRect& rect) override {
+    ++laidOut;
+    QVBoxLayout::setGeometry(rect);
+  }
+};
+
+// While the glass grows or shrinks, the hidden surface's picture is drawn
+// through it on every frame. Taking that picture lays out the surface
+// alone: never the window's other widgets, here a long column of cards
+// that each have something to lay out again (in the app, a thousand
+// tunnels' cards under the "Edit tunnels" panel).
+TEST(BubbleView, TheSurfacesPictureLaysOutNothingElseInTheWindow) {
+  qtApp();
+  Motion::SteppedTimeline timeline;
+  QWidget window;
+  window.resize(400, 500);
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  auto* list = new QWidget(&window);
+  auto* column = new QVBoxLayout(list);
+  std::vector<CountedColumn*> cards;
+  for (int i = 0; i < 200; ++i) {
+    auto* card = new QWidget(list);
+    auto* inside = new CountedColumn(card);
+    inside->addWidget(new QLabel(QString("Tunnel %1").arg(i), card));
+    column->addWidget(card);
+    cards.push_back(inside);
+  }
+  const auto cardsLaidOut = [&] {
+    int sum = 0;
+    for (const CountedColumn* card : cards) sum += card->laidOut;
+    return sum;
+  };
+  list->setGeometry(0, 0, 400, list->sizeHint().height());
+  auto* bubble = new BubbleView(&window, timeline);
+  bubble->setGeometry(window.rect());
+  auto* surface = new QWidget;
+  auto* surfaceColumn = new QVBoxLayout(surface);
+  auto* words = new QLabel("Edit tunnels", surface);
+  surfaceColumn->addWidget(words);
+  bubble->setSurface(surface);
+  window.show();
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+
+  struct Step {
+    const char* name;
+    bool open;
+  };
+  for (const Step& step : {Step{"growing", true}, Step{"shrinking", false}}) {
+    SCOPED_TRACE(step.name);
+    bubble->setOpen(step.open);
+    timeline.advance(0.1);
+    ASSERT_TRUE(bubble->bubble().animating(timeline.now()));
+    ASSERT_FALSE(surface->isVisible());
+    // Every card has its layout to run again when its turn comes, and so
+    // has the surface.
+    for (CountedColumn* card : cards) card->invalidate();
+    const int before = cardsLaidOut();
+    words->resize(0, 0);
+    surfaceColumn->invalidate();
+    bubble->repaint();
+    EXPECT_FALSE(words->size().isEmpty()) << "the surface's picture lays out the surface";
+    EXPECT_EQ(cardsLaidOut(), before) << "and no card";
+    timeline.advance(2);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(surface->isVisible(), step.open);
+    if (step.open) {
+      EXPECT_EQ(surface->parentWidget(), bubble);
+      EXPECT_EQ(surface->geometry(), bubble->shape().panel.toAlignedRect().adjusted(0, int(Bubbling::band), 0, 0));
+    }
+  }
 }
 
 // A plain colour that counts its paints.
