@@ -175,14 +175,31 @@ void Blurred::setOn(bool on) {
   landing = timeline.after(NoticeLook::blurEase + 1e-6, [this] { frame(); });
 }
 
+namespace {
+
+// Whether a widget drawn inside `widget` within `shown` (its own
+// coordinates) carries an effect. Hidden widgets, and those wholly outside
+// what their parent shows, draw nothing: a long list's cards out of sight
+// are passed over without a look inside them.
+bool effectDrawnIn(const QWidget* widget, const QRect& shown) {
+  for (const QObject* object : widget->children()) {
+    if (!object->isWidgetType()) continue;
+    const auto* child = static_cast<const QWidget*>(object);
+    if (child->isWindow() || child->isHidden()) continue;
+    const QRect inChild = shown.intersected(child->geometry()).translated(-child->pos());
+    if (inChild.isEmpty()) continue;
+    if (child->graphicsEffect() || effectDrawnIn(child, inChild)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool Blurred::othersNear() const {
   for (const QWidget* up = target; up; up = up->parentWidget()) {
     if (up->graphicsEffect() && up->graphicsEffect() != effect) return true;
   }
-  for (const QWidget* child : target->findChildren<QWidget*>()) {
-    if (child->graphicsEffect()) return true;
-  }
-  return false;
+  return effectDrawnIn(target, target->rect());
 }
 
 void Blurred::setHeld(bool next) {

@@ -47,6 +47,7 @@ class Blurred : public QObject {
 
  private:
   void frame();
+  // An effect on the widget's way up, or on a widget drawn inside it.
   bool othersNear() const;
 
   QPointer<QWidget> target;

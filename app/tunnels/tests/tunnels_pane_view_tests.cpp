@@ -968,6 +968,40 @@ TEST(Blurred, TheNoticesRadiusSpreadsAsOneDeviationByEffectOrOverAPicture) {
   }
 }
 
+// Only an effect that is drawn asks for the picture: one on a child out of
+// the widget's sight (a long list's card scrolled away) or hidden leaves
+// the blur an effect, as in a widget with none.
+TEST(Blurred, OnlyAnEffectInSightAsksForThePicture) {
+  struct Case {
+    const char* name;
+    QRect child;
+    bool hidden;
+    bool picture;
+  };
+  for (const Case& c : {Case{"in sight", {10, 10, 20, 20}, false, true},
+                        Case{"below the widget's edge", {10, 5000, 20, 20}, false, false},
+                        Case{"hidden", {10, 10, 20, 20}, true, false}}) {
+    SCOPED_TRACE(c.name);
+    testApp();
+    Motion::SteppedTimeline timeline;
+    QWidget host;
+    auto* under = filling<QWidget>(host);
+    // Nested, as a card's details lie inside the card.
+    auto* card = new QWidget(under);
+    card->setGeometry(c.child.adjusted(-5, -5, 5, 5));
+    auto* details = new QWidget(card);
+    details->setGeometry(5, 5, c.child.width(), c.child.height());
+    details->setGraphicsEffect(new QGraphicsOpacityEffect);
+    card->setHidden(c.hidden);
+    host.show();
+    Blurred blurred(under, timeline);
+    blurred.setOn(true);
+    timeline.advance(1);
+    QApplication::processEvents();
+    EXPECT_EQ(blurred.overPicture(), c.picture);
+  }
+}
+
 // A held blur paints the widget under it once per refresh, and again once
 // what the change started has eased in, not on every repaint of what lies
 // over it; what a refresh reports shows. Unheld, every repaint paints it.
