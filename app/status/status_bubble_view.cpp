@@ -59,7 +59,7 @@ void StatusBubbleView::setOpen(bool value) {
           setOpen(false);
           emit openChanged(false);
         },
-        view, timeline);
+        view->surfaceStage(), timeline);
     surface->setScheme(scheme);
     surface->setAccess(access);
     surface->setAttentive(attentive);

@@ -90,7 +90,7 @@ void PolicyBubble::setOpen(bool value) {
     else if (surface) values = surface->given();
     dropping.reset();
     if (surface) surface->deleteLater();
-    surface = new PolicyPanel(std::exchange(values, {}), view, timeline);
+    surface = new PolicyPanel(std::exchange(values, {}), view->surfaceStage(), timeline);
     surface->setScheme(scheme);
     view->setSurface(surface);
   } else {

@@ -33,6 +33,7 @@ BubbleView::BubbleView(QWidget* parent, Motion::Timeline& timeline)
   stage->setAttribute(Qt::WA_DontShowOnScreen);
   // Sized, so a picture taken on it does not first fit it to its content.
   stage->resize(1, 1);
+  dressStage();
   connect(close, &QAbstractButton::clicked, this, [this] {
     setOpen(false);
     emit openRequested(false);
@@ -143,12 +144,18 @@ void BubbleView::stageSurface(bool shown) {
   // Hidden where it stands first, so the keyboard's focus leaves it as it
   // leaves any widget hidden.
   surface->hide();
-  if (!shown) {
-    // The surface takes the same colours and font on the stage as here.
-    stage->setPalette(palette());
-    stage->setFont(font());
-  }
   surface->setParent(holder);
+}
+
+void BubbleView::dressStage() {
+  // A surface takes the same colours and font on the stage as here.
+  stage->setPalette(palette());
+  stage->setFont(font());
+}
+
+void BubbleView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) dressStage();
 }
 
 QPixmap BubbleView::surfacePicture(const QRect& area) const {

@@ -45,6 +45,10 @@ class BubbleView : public QWidget {
   // above it: room for what the surface draws past its content's top
   // edge, a glow, to fade out inside it.
   void setSurface(QWidget* surface, int rise = 0);
+  // Where a surface is best made: one handed over from here goes into the
+  // window only once the glass has grown. A widget leaving the window, or
+  // one made in it and moved, first walks every widget of the window.
+  QWidget* surfaceStage() const { return stage; }
   void setPinned(QWidget* pinned);
   const BubbleState& bubble() const { return state; }
   Shaped shape() const;
@@ -62,6 +66,7 @@ class BubbleView : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
+  void changeEvent(QEvent*) override;
 
  private:
   void arrange();
@@ -72,6 +77,7 @@ class BubbleView : public QWidget {
   QRect surfaceArea(const Shaped& shape) const;
   // Puts the hidden surface on the stage, or back in the bubble to be shown.
   void stageSurface(bool shown);
+  void dressStage();
   // The surface's picture as it would draw in `area`, at this widget's
   // pixel ratio.
   QPixmap surfacePicture(const QRect& area) const;
