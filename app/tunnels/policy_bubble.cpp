@@ -51,7 +51,16 @@ void PolicyBubble::follow(TunnelsPane& followed, PolicyEntries& given) {
 void PolicyBubble::refresh() {
   // Closed, nothing shows them: the entries of every tunnel are worked out
   // again when it opens.
-  if (pane && entries && (open || surface)) setValues(valuesOf(*pane, *entries));
+  if (!pane || !entries || !(open || surface)) return;
+  // Most statuses change no entry: the panel is handed nothing then.
+  const Handed now = handing();
+  if (surface && handed == now) return;
+  handed = now;
+  setValues(valuesOf(*pane, *entries));
+}
+
+PolicyBubble::Handed PolicyBubble::handing() const {
+  return {entries->generation(), pane->editingTunnel(), pane->order()};
 }
 
 void PolicyBubble::resizeEvent(QResizeEvent* event) {
@@ -86,8 +95,12 @@ void PolicyBubble::setOpen(bool value) {
   open = value;
   if (open) {
     // It opens on the values as they are now.
-    if (pane && entries) values = valuesOf(*pane, *entries);
-    else if (surface) values = surface->given();
+    if (pane && entries) {
+      handed = handing();
+      values = valuesOf(*pane, *entries);
+    } else if (surface) {
+      values = surface->given();
+    }
     dropping.reset();
     if (surface) surface->deleteLater();
     surface = new PolicyPanel(std::exchange(values, {}), view->surfaceStage(), timeline);

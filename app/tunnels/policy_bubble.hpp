@@ -5,9 +5,11 @@
 // pinned beside the open panel. The panel is made when the bubble opens and
 // dropped once it has closed, so each opening starts afresh.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QPointer>
 #include <QWidget>
@@ -70,5 +72,15 @@ class PolicyBubble : public QWidget {
   std::unique_ptr<Motion::Ticket> dropping;
   TunnelsPane* pane = nullptr;
   PolicyEntries* entries = nullptr;
+  // What the open panel was last handed: the entries' generation, the
+  // tunnel being edited and the manual order.
+  struct Handed {
+    std::uint64_t generation;
+    std::optional<std::string> editing;
+    std::optional<std::vector<std::string>> order;
+    bool operator==(const Handed&) const = default;
+  };
+  std::optional<Handed> handed;
+  Handed handing() const;
   TunnelsPane::Changed::Watch paneWatch;
 };

@@ -41,30 +41,81 @@ std::vector<PolicyPlace> PolicyEntries::shown(const Proto::TunnelPolicy& policy)
 }
 
 std::vector<PolicyEntry> PolicyEntries::entries() {
-  const auto tunnels = std::make_shared<const std::vector<Proto::TunnelState>>(pane_.tunnels());
-  const std::optional<Proto::Place> here = pane_.here();
+  update();
   std::vector<PolicyEntry> out;
-  out.reserve(tunnels->size());
-  for (const Proto::TunnelState& tunnel : *tunnels) out.push_back(entry(tunnel, tunnels, here));
+  out.reserve(order_.size());
+  for (const std::string& name : order_) out.push_back(made_.at(name).entry);
   return out;
 }
 
-PolicyEntry PolicyEntries::entry(const Proto::TunnelState& given,
-                                 const std::shared_ptr<const std::vector<Proto::TunnelState>>& among,
+std::uint64_t PolicyEntries::generation() {
+  update();
+  return generation_;
+}
+
+void PolicyEntries::update() {
+  const std::vector<Proto::TunnelState> tunnels = pane_.tunnels();
+  const std::optional<Proto::Place> here = pane_.here();
+  bool changed = made_.empty() && !tunnels.empty();
+  if (here != madeHere_ || pane_.known() != madeKnown_) {
+    // Every entry's picker and the network it shows in force follow these.
+    made_.clear();
+    madeHere_ = here;
+    madeKnown_ = pane_.known();
+    changed = true;
+  }
+  std::unordered_map<std::string, Made> was = std::exchange(made_, {});
+  made_.reserve(tunnels.size());
+  changed = changed || tunnels.size() != order_.size();
+  for (std::size_t i = 0; i < tunnels.size(); ++i) {
+    const Proto::TunnelState& tunnel = tunnels[i];
+    Proto::TunnelPolicy policy = effective(tunnel);
+    std::string note = Tunnel::note(tunnel, clock_);
+    std::optional<PrivacyState> held;
+    if (tunnel.issued) held = plane_.privacy(tunnel.issued->id);
+    auto kept = was.extract(tunnel.name);
+    bool same = false;
+    if (kept) {
+      Made& made = kept.mapped();
+      // The live figures move with every status, and no entry reads them.
+      made.tunnel.rxBytes = tunnel.rxBytes;
+      made.tunnel.txBytes = tunnel.txBytes;
+      made.tunnel.lastHandshakeAgeSecs = tunnel.lastHandshakeAgeSecs;
+      made.tunnel.latencyMs = tunnel.latencyMs;
+      made.tunnel.lossPermil = tunnel.lossPermil;
+      same = made.tunnel == tunnel && made.policy == policy && made.note == note && made.held == held;
+    }
+    if (same) {
+      made_.insert(std::move(kept));
+    } else {
+      PolicyEntry made = entry(tunnel, policy, note, held, here);
+      made_.emplace(tunnel.name, Made{tunnel, std::move(policy), std::move(note), std::move(held), std::move(made)});
+      changed = true;
+    }
+    if (!changed && order_[i] != tunnel.name) changed = true;
+  }
+  if (!changed) return;
+  order_.clear();
+  for (const Proto::TunnelState& tunnel : tunnels) order_.push_back(tunnel.name);
+  ++generation_;
+}
+
+PolicyEntry PolicyEntries::entry(const Proto::TunnelState& given, const Proto::TunnelPolicy& effectivePolicy,
+                                 std::string note, const std::optional<PrivacyState>& held,
                                  const std::optional<Proto::Place>& here) {
   // The actions capture the tunnel and its policy as they are now, one copy
   // shared by them all (the panel copies the entries it is handed); `this`
   // outlives every entry it hands out.
   PolicyEntries* self = this;
   const auto shared = std::make_shared<const Proto::TunnelState>(given);
-  const auto policy = std::make_shared<const Proto::TunnelPolicy>(effective(given));
+  const auto policy = std::make_shared<const Proto::TunnelPolicy>(effectivePolicy);
   const Proto::TunnelState& tunnel = *shared;
   const bool purchased = tunnel.issued.has_value();
 
   PolicyEntry out{
       .id = tunnel.name,
       .label = tunnel.shownTitle(),
-      .note = Tunnel::note(tunnel, clock_),
+      .note = std::move(note),
       .flag = purchased ? Region::flag(tunnel.issued->region) : std::nullopt,
       .interface = Proto::shownName(tunnel.name),
       .purchased = purchased,
@@ -94,10 +145,10 @@ PolicyEntry PolicyEntries::entry(const Proto::TunnelState& given,
     out.editSymbol = Symbols::pencil;
     out.editSays = "Edit config";
     if (views_.ownEditor) {
-      // The clash marks among the tunnels of the moment the entry was made,
-      // read when the editor opens.
-      out.editor = [make = views_.ownEditor, shared, among](std::function<void()> close, RowName name) {
-        return make(*shared, clashMarks(*shared, *among), std::move(close), std::move(name));
+      // The clash marks among the pane's tunnels as they are when the
+      // editor opens: the entry may outlive changes to the others.
+      out.editor = [make = views_.ownEditor, shared, self](std::function<void()> close, RowName name) {
+        return make(*shared, clashMarks(*shared, self->pane_.tunnels()), std::move(close), std::move(name));
       };
     }
   } else {
@@ -105,13 +156,13 @@ PolicyEntry PolicyEntries::entry(const Proto::TunnelState& given,
     out.editSays = "Edit DNS, filters and hooks";
     if (views_.purchasedEditor) {
       const std::string id = tunnel.issued->id;
-      PrivacyParts privacy{id, plane_.privacy(id),
+      PrivacyParts privacy{id, held ? *held : plane_.privacy(id),
                            [self, id](const PrivacyState& state) -> Refusal {
                              if (auto refusal = state.refusal()) return refusal;
                              self->plane_.keepPrivacy(id, state);
                              return std::nullopt;
                            },
-                           runningAs(tunnel.name, *among),
+                           runningAs(tunnel),
                            [self, id, name = tunnel.name](PrivacyParts::Heard heard) {
                              return self->followPrivacy(id, name, std::move(heard));
                            }};
@@ -272,7 +323,11 @@ std::shared_ptr<void> PolicyEntries::followPrivacy(std::string id, std::string n
 std::optional<PrivacyState> PolicyEntries::runningAs(const std::string& name,
                                                      const std::vector<Proto::TunnelState>& among) {
   const Proto::TunnelState* tunnel = Proto::tunnelNamed(among, name);
-  if (!tunnel || !tunnel->actuallyUp || !tunnel->issued) return std::nullopt;
-  const Proto::Issued& issued = *tunnel->issued;
+  return tunnel ? runningAs(*tunnel) : std::nullopt;
+}
+
+std::optional<PrivacyState> PolicyEntries::runningAs(const Proto::TunnelState& tunnel) {
+  if (!tunnel.actuallyUp || !tunnel.issued) return std::nullopt;
+  const Proto::Issued& issued = *tunnel.issued;
   return PrivacyState{issued.privateDns, issued.dns, issued.allow, issued.block};
 }

@@ -10,10 +10,12 @@
 // every change of `policies`, `known` or the tunnels.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "account/privacy_state.hpp"
@@ -88,8 +90,16 @@ class PolicyEntries {
   PolicyEntries(const PolicyEntries&) = delete;
   PolicyEntries& operator=(const PolicyEntries&) = delete;
 
-  // One entry per tunnel of the pane's list, in its order.
+  // One entry per tunnel of the pane's list, in its order. An entry is made
+  // again only when what it shows or acts on changed: its tunnel (the live
+  // figures aside, which no entry reads), its effective policy, its note,
+  // a purchased tunnel's stored privacy, or, for every entry, the current
+  // place or the known places. So a status that changes one tunnel makes
+  // one entry.
   std::vector<PolicyEntry> entries();
+  // Brings the entries up to date, as entries() does, and gives a count
+  // that moves on whenever an entry, or their order, changes.
+  std::uint64_t generation();
 
   // The cached policy under the tunnel's name, else its reported auto-on and
   // no exceptions.
@@ -121,11 +131,19 @@ class PolicyEntries {
   static std::optional<PrivacyState> runningAs(const std::string& name, const std::vector<Proto::TunnelState>& among);
 
  private:
-  // `among`: the pane's tunnels as they are now, shared by every entry made
-  // from them (an editor's clash marks are read from it when it opens).
-  PolicyEntry entry(const Proto::TunnelState& tunnel,
-                    const std::shared_ptr<const std::vector<Proto::TunnelState>>& among,
-                    const std::optional<Proto::Place>& here);
+  // An entry with what it was made from.
+  struct Made {
+    Proto::TunnelState tunnel;
+    Proto::TunnelPolicy policy;
+    std::string note;
+    std::optional<PrivacyState> held;
+    PolicyEntry entry;
+  };
+  void update();
+  PolicyEntry entry(const Proto::TunnelState& tunnel, const Proto::TunnelPolicy& policy, std::string note,
+                    const std::optional<PrivacyState>& held, const std::optional<Proto::Place>& here);
+  // The privacy the daemon runs this tunnel with, while it is up.
+  static std::optional<PrivacyState> runningAs(const Proto::TunnelState& tunnel);
   std::shared_ptr<void> followPrivacy(std::string id, std::string name, PrivacyParts::Heard heard);
   void sealed(Proto::TunnelState tunnel, Proto::TunnelPolicy captured, std::string account, ShareSource::Key key,
               std::string text, std::function<void(std::optional<std::string>)> done);
@@ -136,6 +154,13 @@ class PolicyEntries {
   Plane& plane_;
   const seams::Timeline& clock_;
   Views views_;
+  // The entries as last made, by tunnel name and in the list's order, and
+  // the places they were made with.
+  std::unordered_map<std::string, Made> made_;
+  std::vector<std::string> order_;
+  std::optional<Proto::Place> madeHere_;
+  std::vector<Proto::Place> madeKnown_;
+  std::uint64_t generation_ = 0;
   TunnelsPane::Changed::Watch paneWatch_;
   // Completions hold this weakly and do nothing once it is gone.
   Lifetime alive_;

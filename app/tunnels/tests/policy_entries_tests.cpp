@@ -1,6 +1,9 @@
 // The policy entries: their values, the rename and auto-on rules, the
 // policy cache and the share link, against a daemon answered by hand.
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,6 +58,7 @@ class PolicyEntriesTest : public ::testing::Test, protected panetest::PaneWorld 
     pane = std::make_unique<TunnelsPane>(parts());
     PolicyEntries::Views views;
     views.adding = [this](AddException picker) {
+      ++entriesMade;
       pickers[picker.policy.autoOn ? "auto" : "manual"];
       lastPicker = picker;
       return ViewMaker([] { return nullptr; });
@@ -105,6 +109,8 @@ class PolicyEntriesTest : public ::testing::Test, protected panetest::PaneWorld 
   std::unique_ptr<TunnelsPane> pane;
   std::unique_ptr<PolicyEntries> made;
 
+  // One picker is made with each entry.
+  int entriesMade = 0;
   std::map<std::string, int> pickers;
   std::optional<AddException> lastPicker;
   std::optional<std::string> editedTunnel;
@@ -208,6 +214,79 @@ TEST_F(PolicyEntriesTest, WhileTheDaemonIsAwayTheLastListStillHasEntries) {
   desk.report.reset();
   ASSERT_EQ(made->entries().size(), 1u);
   EXPECT_EQ(made->entries()[0].here, std::nullopt);
+}
+
+// A status, each second, mostly changes no entry; one that changes a
+// tunnel makes that tunnel's entry again and hands on the others as they
+// were. The live figures move with every status and no entry shows them.
+TEST_F(PolicyEntriesTest, AStatusMakesAgainOnlyTheEntriesOfTunnelsThatChanged) {
+  std::vector<Proto::TunnelState> tunnels;
+  for (int i = 0; i < 300; ++i) tunnels.push_back(own("wg" + std::to_string(i)));
+  tunnels.push_back(purchased("wp0", "Amsterdam"));
+  const std::uint64_t today = 1'760'000'000;
+  clock.setWall(seams::Instant(std::chrono::seconds(today)));
+  tunnels.back().issued->termEndsAt = today + 10 * 86400;
+  entries(tunnels);
+  ASSERT_EQ(made->entries().size(), tunnels.size());
+  EXPECT_EQ(entriesMade, int(tunnels.size()));
+  const std::uint64_t first = made->generation();
+
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<Proto::TunnelState>&)> change;
+    int made;
+  };
+  const Case cases[] = {
+      {"the same status", [](std::vector<Proto::TunnelState>&) {}, 0},
+      {"live figures",
+       [](std::vector<Proto::TunnelState>& list) {
+         for (Proto::TunnelState& each : list) {
+           each.rxBytes += 1000;
+           each.txBytes += 10;
+           each.lastHandshakeAgeSecs = each.lastHandshakeAgeSecs.value_or(0) + 1;
+           each.latencyMs = 20;
+           each.lossPermil = 1;
+         }
+       },
+       0},
+      {"one tunnel renamed", [](std::vector<Proto::TunnelState>& list) { list[7].label = "Office"; }, 1},
+      {"one tunnel's routes", [](std::vector<Proto::TunnelState>& list) { list[9].allowedIps = {"10.9.0.0/16"}; }, 1},
+      {"one tunnel gone", [](std::vector<Proto::TunnelState>& list) { list.erase(list.begin() + 3); }, 0},
+  };
+  std::uint64_t generation = first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change(tunnels);
+    report(tunnels);
+    desk.report->ssid = ssid;
+    desk.report->network = network;
+    entriesMade = 0;
+    const std::vector<PolicyEntry> list = made->entries();
+    EXPECT_EQ(entriesMade, c.made);
+    EXPECT_EQ(list.size(), tunnels.size());
+    EXPECT_EQ(made->generation() != generation, c.made > 0 || c.name == std::string("one tunnel gone"));
+    generation = made->generation();
+  }
+  EXPECT_EQ(entry("wg7").label, "Office");
+  EXPECT_EQ(entry("wg9").note, "10.9.0.0/16");
+
+  // A policy that changes shows on its tunnel's entry alone; the network
+  // this machine is on shows in every entry.
+  entriesMade = 0;
+  pane->setPolicies({{"wg5", Proto::TunnelPolicy(true, {wifi("Home")})}});
+  EXPECT_EQ(entry("wg5").autoOn, std::optional<bool>(true));
+  EXPECT_EQ(entriesMade, 1);
+  entriesMade = 0;
+  desk.report->ssid = "Home";
+  EXPECT_EQ(entry("wg5").here, std::optional<std::string>("Home"));
+  EXPECT_EQ(entriesMade, int(tunnels.size()));
+
+  // A purchased tunnel's note counts its term down with the clock.
+  const std::string note = entry("wp0").note;
+  clock.setWall(seams::Instant(std::chrono::seconds(today + 3 * 86400)));
+  entriesMade = 0;
+  EXPECT_NE(entry("wp0").note, note);
+  EXPECT_EQ(entriesMade, 1);
 }
 
 // --- Rename.

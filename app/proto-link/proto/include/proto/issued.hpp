@@ -15,6 +15,7 @@ struct Renewal {
   std::uint32_t legs = 0;
   std::uint64_t from = 0;
   std::uint32_t days = 365;
+  bool operator==(const Renewal&) const = default;
 };
 
 // Wire: {"tx","amount","from","at_block","chain","link"}; amounts are texts.
@@ -25,6 +26,7 @@ struct Seen {
   std::uint64_t atBlock = 0;
   std::string chain;
   std::string link;
+  bool operator==(const Seen&) const = default;
 };
 
 // Wire: {"id","region","region_label","term_ends_at","term_days","legs",
@@ -42,6 +44,7 @@ struct Issued {
   std::vector<std::string> allow;
   std::vector<std::string> block;
   std::optional<Seen> paid;
+  bool operator==(const Issued&) const = default;
 };
 
 template <>

@@ -26,6 +26,7 @@ struct NetworkFingerprint {
   std::string gatewayMac;
   std::optional<std::string> gatewayIp;
   std::optional<std::string> subnet;
+  bool operator==(const NetworkFingerprint&) const = default;
 };
 
 // An exception place: a Wi-Fi name, a fingerprint, both, or neither.
@@ -43,6 +44,8 @@ struct Place {
   // True when both have networks with equal gateway MACs, or else when both
   // have ssids, this one's is non-empty, and the two are equal.
   bool same(const Place& other) const;
+  // Member by member: the looser match is same().
+  bool operator==(const Place&) const = default;
 };
 
 // What a tunnel does by itself. Wire: {"auto_on","except"}.
@@ -57,6 +60,7 @@ struct TunnelPolicy {
   // missing or empty ssid and a missing network, replacing nothing), or
   // appends it when none is. Never fails; the list never shrinks.
   void addException(const Place& place);
+  bool operator==(const TunnelPolicy&) const = default;
 };
 
 // Every tunnel's policy, keyed by tunnel name (ordered by bytes).

@@ -65,6 +65,7 @@ struct DnsOverride {
   static DnsOverride system() { return {}; }
   static DnsOverride ofTunnel(std::string name) { return DnsOverride{std::move(name)}; }
   bool isSystem() const { return !tunnel.has_value(); }
+  bool operator==(const DnsOverride&) const = default;
 };
 
 // Wire: {"range","against","kind"}.
@@ -72,6 +73,7 @@ struct Collision {
   std::string range;
   std::string against;
   CollisionKind kind = CollisionKind::carriesNetwork;
+  bool operator==(const Collision&) const = default;
 };
 
 // Wire: {"kind","other","figure","instead"}.
@@ -80,6 +82,7 @@ struct Warning {
   std::optional<std::string> other;
   std::optional<std::uint32_t> figure;
   std::optional<std::uint32_t> instead;
+  bool operator==(const Warning&) const = default;
 };
 
 // One point of a tunnel's transfer history. Wire: {"at","rx_bytes","tx_bytes"}.
@@ -126,6 +129,8 @@ struct TunnelState {
   bool wanted() const;
   // Meant to be up, up (or awaiting config), no handshake yet, term not ended.
   bool raising() const;
+  // Member by member, the live figures too.
+  bool operator==(const TunnelState&) const = default;
 };
 
 // The status report. Wire: {"updated_at","daemon_version","network","ssid",
