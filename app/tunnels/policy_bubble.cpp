@@ -29,11 +29,11 @@ PolicyBubble::PolicyBubble(Defaults& defaults, QWidget* parent, Motion::Timeline
   place();
 }
 
-PolicyPanel::Values PolicyBubble::valuesOf(TunnelsPane& pane, PolicyEntries& entries) {
-  TunnelsPane* model = &pane;
-  return {.entries = entries.entries(),
-          .editing = pane.editingTunnel(),
-          .order = pane.order(),
+PolicyPanel::Values PolicyBubble::values() const {
+  TunnelsPane* model = pane;
+  return {.entries = entries->current(),
+          .editing = pane->editingTunnel(),
+          .order = pane->order(),
           .reordered = [model](PolicyPanel::Order order) { model->reordered(std::move(order)); }};
 }
 
@@ -56,7 +56,7 @@ void PolicyBubble::refresh() {
   const Handed now = handing();
   if (surface && handed == now) return;
   handed = now;
-  setValues(valuesOf(*pane, *entries));
+  setValues(values());
 }
 
 PolicyBubble::Handed PolicyBubble::handing() const {
@@ -87,7 +87,7 @@ void PolicyBubble::setValues(PolicyPanel::Values next) {
   // The open panel takes them (a thousand entries are not copied again);
   // closed, the bubble keeps them for its next panel.
   if (surface) surface->setValues(std::move(next));
-  else values = std::move(next);
+  else kept = std::move(next);
 }
 
 void PolicyBubble::setOpen(bool value) {
@@ -97,20 +97,20 @@ void PolicyBubble::setOpen(bool value) {
     // It opens on the values as they are now.
     if (pane && entries) {
       handed = handing();
-      values = valuesOf(*pane, *entries);
+      kept = values();
     } else if (surface) {
-      values = surface->given();
+      kept = surface->given();
     }
     dropping.reset();
     if (surface) surface->deleteLater();
-    surface = new PolicyPanel(std::exchange(values, {}), view->surfaceStage(), timeline);
+    surface = new PolicyPanel(std::exchange(kept, {}), view->surfaceStage(), timeline);
     surface->setScheme(scheme);
     view->setSurface(surface);
   } else {
     // Kept while the glass shrinks over it, then dropped.
     dropping = timeline.after(Bubbling::spring().total(), [this] {
       if (surface && !open) {
-        if (!pane) values = surface->given();
+        if (!pane) kept = surface->given();
         view->setSurface(nullptr);
         surface->deleteLater();
         surface = nullptr;

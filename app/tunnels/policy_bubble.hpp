@@ -30,9 +30,6 @@ class PolicyBubble : public QWidget {
   explicit PolicyBubble(Defaults& defaults, QWidget* parent = nullptr,
                         Motion::Timeline& timeline = Motion::eventLoop());
 
-  // What the pane hands the panel: its entries in its order, the tunnel
-  // being edited, its manual order and its storing of a new one.
-  static PolicyPanel::Values valuesOf(TunnelsPane& pane, PolicyEntries& entries);
   // Opens and closes with the pane's flag and clears it when the user
   // closes the bubble; refresh() hands on the pane's values (after every
   // status and every write). Both must outlive the bubble.
@@ -64,7 +61,7 @@ class PolicyBubble : public QWidget {
   ThemeCycleButton* cycle;
   QPointer<PolicyPanel> surface;
   // Kept only while no panel holds them.
-  PolicyPanel::Values values;
+  PolicyPanel::Values kept;
   ColorScheme scheme = ColorScheme::light;
   QPointF pencil;
   double reach = Bubbling::reach;
@@ -81,6 +78,11 @@ class PolicyBubble : public QWidget {
     bool operator==(const Handed&) const = default;
   };
   std::optional<Handed> handed;
+  // Brings the entries up to date first.
   Handed handing() const;
+  // What the pane hands the panel, once handing() has run: its entries in
+  // its order, the tunnel being edited, its manual order and its storing of
+  // a new one.
+  PolicyPanel::Values values() const;
   TunnelsPane::Changed::Watch paneWatch;
 };

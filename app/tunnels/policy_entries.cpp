@@ -42,6 +42,10 @@ std::vector<PolicyPlace> PolicyEntries::shown(const Proto::TunnelPolicy& policy)
 
 std::vector<PolicyEntry> PolicyEntries::entries() {
   update();
+  return current();
+}
+
+std::vector<PolicyEntry> PolicyEntries::current() const {
   std::vector<PolicyEntry> out;
   out.reserve(order_.size());
   for (const std::string& name : order_) out.push_back(made_.at(name).entry);
@@ -78,18 +82,21 @@ void PolicyEntries::update() {
     if (kept) {
       Made& made = kept.mapped();
       // The live figures move with every status, and no entry reads them.
-      made.tunnel.rxBytes = tunnel.rxBytes;
-      made.tunnel.txBytes = tunnel.txBytes;
-      made.tunnel.lastHandshakeAgeSecs = tunnel.lastHandshakeAgeSecs;
-      made.tunnel.latencyMs = tunnel.latencyMs;
-      made.tunnel.lossPermil = tunnel.lossPermil;
-      same = made.tunnel == tunnel && made.policy == policy && made.note == note && made.held == held;
+      Proto::TunnelState& was = *made.tunnel;
+      was.rxBytes = tunnel.rxBytes;
+      was.txBytes = tunnel.txBytes;
+      was.lastHandshakeAgeSecs = tunnel.lastHandshakeAgeSecs;
+      was.latencyMs = tunnel.latencyMs;
+      was.lossPermil = tunnel.lossPermil;
+      same = was == tunnel && made.policy == policy && made.note == note && made.held == held;
     }
     if (same) {
       made_.insert(std::move(kept));
     } else {
-      PolicyEntry made = entry(tunnel, policy, note, held, here);
-      made_.emplace(tunnel.name, Made{tunnel, std::move(policy), std::move(note), std::move(held), std::move(made)});
+      auto shared = std::make_shared<Proto::TunnelState>(tunnel);
+      PolicyEntry made = entry(shared, policy, note, held, here);
+      made_.emplace(tunnel.name,
+                    Made{std::move(shared), std::move(policy), std::move(note), std::move(held), std::move(made)});
       changed = true;
     }
     if (!changed && order_[i] != tunnel.name) changed = true;
@@ -100,14 +107,13 @@ void PolicyEntries::update() {
   ++generation_;
 }
 
-PolicyEntry PolicyEntries::entry(const Proto::TunnelState& given, const Proto::TunnelPolicy& effectivePolicy,
-                                 std::string note, const std::optional<PrivacyState>& held,
-                                 const std::optional<Proto::Place>& here) {
+PolicyEntry PolicyEntries::entry(const std::shared_ptr<const Proto::TunnelState>& shared,
+                                 const Proto::TunnelPolicy& effectivePolicy, std::string note,
+                                 const std::optional<PrivacyState>& held, const std::optional<Proto::Place>& here) {
   // The actions capture the tunnel and its policy as they are now, one copy
   // shared by them all (the panel copies the entries it is handed); `this`
   // outlives every entry it hands out.
   PolicyEntries* self = this;
-  const auto shared = std::make_shared<const Proto::TunnelState>(given);
   const auto policy = std::make_shared<const Proto::TunnelPolicy>(effectivePolicy);
   const Proto::TunnelState& tunnel = *shared;
   const bool purchased = tunnel.issued.has_value();

@@ -100,6 +100,8 @@ class PolicyEntries {
   // Brings the entries up to date, as entries() does, and gives a count
   // that moves on whenever an entry, or their order, changes.
   std::uint64_t generation();
+  // The entries as entries() or generation() last brought them up to date.
+  std::vector<PolicyEntry> current() const;
 
   // The cached policy under the tunnel's name, else its reported auto-on and
   // no exceptions.
@@ -133,15 +135,16 @@ class PolicyEntries {
  private:
   // An entry with what it was made from.
   struct Made {
-    Proto::TunnelState tunnel;
+    // Shared with the entry's actions.
+    std::shared_ptr<Proto::TunnelState> tunnel;
     Proto::TunnelPolicy policy;
     std::string note;
     std::optional<PrivacyState> held;
     PolicyEntry entry;
   };
   void update();
-  PolicyEntry entry(const Proto::TunnelState& tunnel, const Proto::TunnelPolicy& policy, std::string note,
-                    const std::optional<PrivacyState>& held, const std::optional<Proto::Place>& here);
+  PolicyEntry entry(const std::shared_ptr<const Proto::TunnelState>& tunnel, const Proto::TunnelPolicy& policy,
+                    std::string note, const std::optional<PrivacyState>& held, const std::optional<Proto::Place>& here);
   // The privacy the daemon runs this tunnel with, while it is up.
   static std::optional<PrivacyState> runningAs(const Proto::TunnelState& tunnel);
   std::shared_ptr<void> followPrivacy(std::string id, std::string name, PrivacyParts::Heard heard);
