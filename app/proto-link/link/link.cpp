@@ -170,6 +170,7 @@ Link::Outcome Link::carryOut(const Proto::Request& request, const Bound& bound) 
     Outcome reply = send(request, bound);
     if (reply) {
       complained_ = false;
+      said_.reset();
       return reply;
     }
     closeConnection();
@@ -303,5 +304,7 @@ void Link::complain(const DaemonTrouble& trouble) {
   std::string words = trouble.isNotRunning()     ? "nothing is listening at " + socketPath_
                       : trouble.isNotPermitted() ? socketPath_ + " refused this account"
                                                  : trouble.words();
+  if (words == said_) return;
   sink_("bramblecot (port): " + words + "\n");
+  said_ = std::move(words);
 }

@@ -146,7 +146,13 @@ class Link {
   // status to be read into.
   std::vector<Proto::TunnelState> spent_;
   std::optional<std::string> ssid_;
+  // A line has been written for this streak of failures (cleared by a
+  // connection opened or a reply read).
   bool complained_ = false;
+  // The words of the last line written, until an exchange reads a reply:
+  // a daemon that takes each new connection and then breaks every exchange
+  // the same way would otherwise have the same line written at every poll.
+  std::optional<std::string> said_;
 
   // Under the loop's lock.
   bool lastTaken_ = false;  // askLast was called: nothing more is taken
