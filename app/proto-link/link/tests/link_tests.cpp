@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -313,6 +314,54 @@ TEST_F(LinkTest, UnreadableRepliesCloseTheConnection) {
     EXPECT_TRUE(isKind(ask(*link, R::InstallCli{}), "ok"));
     EXPECT_EQ(daemon.connections(), 2) << reply;
   }
+}
+
+// A look sees each reply on the link's thread before the reply is handed
+// over, and is told when a status line is the last one's again, byte for
+// byte, however many other exchanges came between.
+TEST_F(LinkTest, ALookSeesEachReplyFirstAndIsToldWhenAStatusLineComesAgain) {
+  FakeDaemon daemon(path);
+  daemon.tunnels({linktest::tunnel("wg0", true, true)});
+  auto link = linkTo(path);
+  struct Seen {
+    std::string kind;
+    bool repeated;
+    bool beforeTheHandOver;
+    bool onTheLinksThread;
+  };
+  std::vector<Seen> seen;  // the look and the completion both run before the next ask
+  const auto asking = [&](Proto::Request request) {
+    bool handed = false;
+    link->ask(
+        std::move(request), [&](Link::Outcome) { handed = true; },
+        [&, test = std::this_thread::get_id()](const Proto::Response& reply, bool repeated) {
+          seen.push_back({std::string(reply.wireName()), repeated, !handed, std::this_thread::get_id() != test});
+        });
+    ASSERT_TRUE(queue.runUntil([&] { return handed; }));
+  };
+
+  asking(R::Status{});
+  asking(R::Status{});
+  asking(R::ListPolicies{});
+  asking(R::Status{});
+  daemon.tunnels({linktest::tunnel("wg0", false, false)});
+  asking(R::Status{});
+  daemon.dropConnections();
+  asking(R::Status{});
+  const std::vector<std::pair<std::string, bool>> expected = {{"status", false}, {"status", true},  {"ok", false},
+                                                              {"status", true},  {"status", false}, {"status", true}};
+  ASSERT_EQ(seen.size(), expected.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::pair(seen[i].kind, seen[i].repeated), expected[i]);
+    EXPECT_TRUE(seen[i].beforeTheHandOver);
+    EXPECT_TRUE(seen[i].onTheLinksThread);
+  }
+
+  // No reply, nothing to look at.
+  daemon.script([](const nlohmann::json&, int) { return Answer::hangUp(); });
+  asking(R::Status{});
+  EXPECT_EQ(seen.size(), expected.size());
 }
 
 // Every poll opens a new connection after an unreadable reply, and each new
