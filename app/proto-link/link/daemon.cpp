@@ -121,6 +121,7 @@ void Daemon::afterStatus(Link::Outcome outcome, TunnelSights sights, bool repeat
 }
 
 void Daemon::endPoll() {
+  ++polled_;
   showTrouble();
   if (quitting_) return;
   // About a second: the pause may end with the clock's beat, one wakeup for

@@ -41,6 +41,11 @@ class Daemon final : public DaemonFace {
   const TunnelSights& sights() const override;
   const TunnelSights& reportedSights() const override { return reportedSights_; }
 
+  // How many polls have ended, each having taken what its status asking
+  // brought: a report that is the last one again tells its watchers
+  // nothing.
+  std::uint64_t polled() const { return polled_; }
+
   // Private to the model in spirit; readable for screens that need them.
   bool watching() const { return watching_; }
   bool ticking() const { return ticking_; }
@@ -122,6 +127,7 @@ class Daemon final : public DaemonFace {
   // with none.
   std::optional<std::string> asserted_;
   bool quitting_ = false;  // standDown has begun: the poll sends nothing more
+  std::uint64_t polled_ = 0;
   // The view after the last good status: none while that is the reported
   // list of the status that stands (no overlay applied then); the list
   // goes here, moved, when that status goes.
