@@ -183,13 +183,14 @@ void ImportModel::takePasted() {
   failed.reset();
   if (!parts.pasteboard) return pasted(std::nullopt);
   std::weak_ptr<ImportModel> weak = weak_from_this();
-  parts.pasteboard([weak](std::optional<std::string> board) {
+  parts.pasteboard([weak](Board board) {
     if (auto self = weak.lock()) self->pasted(board);
   });
 }
 
-void ImportModel::pasted(const std::optional<std::string>& board) {
-  const std::string text = QString::fromStdString(board.value_or("")).trimmed().toStdString();
+void ImportModel::pasted(const Board& board) {
+  if (!board) return setRefused(board.error());
+  const std::string text = QString::fromStdString(board->value_or("")).trimmed().toStdString();
   if (text.empty()) return setRefused("Nothing to paste");
   if (auto link = ImportLink::read(text, ImportLink::scheme)) return hold(text, std::move(link));
   setRefused("That is not a tunnel link");

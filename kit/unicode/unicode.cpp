@@ -245,8 +245,38 @@ bool is_invisible_format(char32_t scalar) {
   }
 }
 
+namespace {
+
+// Default_Ignorable_Code_Point as DerivedCoreProperties.txt of Unicode 15.0
+// lists it, unassigned code points in its ranges included. utf8proc's
+// `ignorable` flag is set for the assigned ones only (it leaves out U+2065,
+// U+FFF0..U+FFF8 and most of U+E0000..U+E0FFF), so it cannot stand in. The
+// property is stable: later versions assign within these ranges, never
+// outside them.
+constexpr struct {
+  char32_t first, last;
+} defaultIgnorable[] = {
+    {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C},   {0x115F, 0x1160},   {0x17B4, 0x17B5},   {0x180B, 0x180F},
+    {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x206F},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+    {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
+}  // namespace
+
+bool is_unseen(char32_t scalar) {
+  // Most of what is shown lies below the first of them.
+  if (scalar < 0xAD) return false;
+  const bool noncharacter = (scalar >= 0xFDD0 && scalar <= 0xFDEF) || (scalar & 0xFFFE) == 0xFFFE;
+  const bool privateUse = (scalar >= 0xE000 && scalar <= 0xF8FF) || scalar >= 0xF0000;
+  if (noncharacter || privateUse) return true;
+  for (const auto& range : defaultIgnorable)
+    if (scalar >= range.first && scalar <= range.last) return true;
+  return false;
+}
+
 bool is_printable(char32_t scalar) {
   if (scalar == U' ') return true;
+  if (is_unseen(scalar)) return false;
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(scalar))) {
     case UTF8PROC_CATEGORY_CN:
     case UTF8PROC_CATEGORY_CC:

@@ -66,8 +66,16 @@ bool is_control(char32_t scalar);
 // tags and other format characters), Zl and Zp (the line and paragraph
 // separators).
 bool is_invisible_format(char32_t scalar);
+// Shows as nothing, or as nothing two terminals agree on, whatever its
+// category: every code point with the Default_Ignorable_Code_Point property
+// (the Hangul fillers, the combining grapheme joiner, the variation
+// selectors and the other blanks as well as the format characters), every
+// noncharacter (U+FDD0..U+FDEF and the last two of each plane) and every
+// private-use character. A name made of them looks blank, or like another.
+bool is_unseen(char32_t scalar);
 // Printable in a terminal's sense: not a control, format, surrogate,
-// private-use, unassigned, or separator other than the plain space.
+// private-use, unassigned or unseen character, or a separator other than
+// the plain space.
 bool is_printable(char32_t scalar);
 
 // Outside text, such as a name, made fit to stand inside a sentence without

@@ -11,7 +11,7 @@ using namespace importing;
 struct Panel : ::testing::Test {
   FakeKeeper store;
   Motion::SteppedTimeline timeline;
-  std::optional<std::string> board;
+  ImportModel::Board board;
   std::vector<std::string> kept;
   int closed = 0;
   std::optional<std::string> nextId = "MINTEDIDMINTEDIDMINTEDID00";
@@ -247,10 +247,12 @@ TEST_F(Panel, ALowerCaseLinkWithSpacesInsidePastes) {
 
 TEST_F(Panel, APasteRefusalStaysFiveSecondsFromEachNewValue) {
   const struct {
-    std::optional<std::string> board;
+    ImportModel::Board board;
     std::string refused;
-  } cases[] = {
-      {std::nullopt, "Nothing to paste"}, {" \n\t", "Nothing to paste"}, {"hello", "That is not a tunnel link"}};
+  } cases[] = {{std::nullopt, "Nothing to paste"},
+               {" \n\t", "Nothing to paste"},
+               {"hello", "That is not a tunnel link"},
+               {std::unexpected("The copied text could not be read"), "The copied text could not be read"}};
   for (const auto& c : cases) {
     board = c.board;
     model->takePasted();

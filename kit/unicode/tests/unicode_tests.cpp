@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
+#include "unicode/quoting.hpp"
+
 namespace {
 
 TEST(Unicode, DecodeRefusesInvalidUtf8) {
@@ -176,6 +181,66 @@ TEST(Unicode, LossyReplacesEachMaximalInvalidRunOnce) {
       {"\xED\x9F", r},                      // below the surrogates: a good start
   };
   for (const auto& c : cases) EXPECT_EQ(unicode::lossy(c.bytes), c.lossy) << c.bytes;
+}
+
+// Every code point that shows as nothing or as nothing two terminals agree
+// on, range by range and whole: each is unseen, and both shown forms write
+// it out between two letters. Its neighbours, and ordinary text, show as
+// they are.
+TEST(Unicode, UnseenCharactersAreEscapedInBothShownForms) {
+  struct Range {
+    char32_t first, last;
+  };
+  // Default_Ignorable_Code_Point (DerivedCoreProperties.txt, Unicode 15.0),
+  // the noncharacters and the private-use areas.
+  std::vector<Range> unseen = {
+      {0x00AD, 0x00AD},     {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+      {0x180B, 0x180F},     {0x200B, 0x200F},   {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+      {0xFE00, 0xFE0F},     {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
+      {0x1D173, 0x1D17A},   {0xE0000, 0xE0FFF}, {0xFDD0, 0xFDEF}, {0xE000, 0xF8FF}, {0xF0000, 0xFFFFD},
+      {0x100000, 0x10FFFD},
+  };
+  for (char32_t plane = 0; plane <= 0x10; ++plane) unseen.push_back({plane << 16 | 0xFFFE, plane << 16 | 0xFFFF});
+  auto escapedBetweenLetters = [](char32_t scalar) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(scalar));
+    return std::string("a\\u{") + hex + "}b";
+  };
+  for (const Range& range : unseen) {
+    for (char32_t scalar = range.first; scalar <= range.last; ++scalar) {
+      std::string text = "a";
+      unicode::append(text, scalar);
+      text += "b";
+      const std::string escaped = escapedBetweenLetters(scalar);
+      ASSERT_TRUE(unicode::is_unseen(scalar)) << std::hex << std::uint32_t(scalar);
+      ASSERT_FALSE(unicode::is_printable(scalar)) << std::hex << std::uint32_t(scalar);
+      ASSERT_EQ(unicode::visible(text), escaped);
+      ASSERT_EQ(unicode::quoted(text), "\"" + escaped + "\"");
+    }
+  }
+
+  // Right beside the ranges, and ordinary letters, marks and symbols.
+  const char32_t shown[] = {
+      U'a',      U'\u00e9', U'\u4e2d', U'\U0001F600', U'\u0301', U'\u00ac',     U'\u00ae',     U'\u034e',
+      U'\u0350', U'\u061b', U'\u115e', U'\u1161',     U'\u17b3', U'\u17b6',     U'\u180a',     U'\u1810',
+      U'\u2010', U'\u2070', U'\u3163', U'\u3165',     U'\uf900', U'\ufdcf',     U'\ufdf0',     U'\ufe10',
+      U'\uff01', U'\uff9f', U'\uffa1', U'\ufffc',     U'\ufffd', U'\U0001bc9f', U'\U0001d172', U'\U0001d17b',
+  };
+  for (const char32_t scalar : shown) {
+    std::string text = "a";
+    unicode::append(text, scalar);
+    text += "b";
+    EXPECT_FALSE(unicode::is_unseen(scalar)) << std::hex << std::uint32_t(scalar);
+    EXPECT_EQ(unicode::visible(text), text) << std::hex << std::uint32_t(scalar);
+    EXPECT_EQ(unicode::quoted(text), "\"" + text + "\"") << std::hex << std::uint32_t(scalar);
+  }
+
+  // The joiner is escaped inside an emoji sequence too, as every format
+  // character is; the emoji around it show as they are.
+  EXPECT_EQ(unicode::visible("\U0001F469\u200D\U0001F4BB"), "\U0001F469\\u{200d}\U0001F4BB");
+  EXPECT_EQ(unicode::visible("\u2764\uFE0F"), "\u2764\\u{fe0f}");
+  // A name of fillers alone is no longer blank.
+  EXPECT_EQ(unicode::visible("\u3164\u115F"), "\\u{3164}\\u{115f}");
 }
 
 }  // namespace
