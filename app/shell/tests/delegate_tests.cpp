@@ -429,7 +429,7 @@ TEST_F(Delegate, KnownNetworksAreAskedAgainOnlyOnceTheyMayHaveChanged) {
 TEST_F(Delegate, ATickBuildsNoListOfTunnelsUnlessOneAwaitsItsConfig) {
   launch();
   Proto::State state;
-  for (const char* name : {"wg0", "wg1", "wg2"}) state.tunnels.push_back(Proto::TunnelState{.name = name});
+  for (const char* name : {"wg0", "wg1", "wg2"}) state.tunnels.emplace_back().name = name;
   desk().report = state;
   tickAt(1);
   const std::size_t listed = desk().listings;
@@ -437,7 +437,7 @@ TEST_F(Delegate, ATickBuildsNoListOfTunnelsUnlessOneAwaitsItsConfig) {
   tickAt(3);
   EXPECT_EQ(desk().listings, listed);
   desk().report->tunnels[1].reason = Proto::Reason::awaitingConfig;
-  desk().report->tunnels[1].issued = Proto::Issued{.id = "i"};
+  desk().report->tunnels[1].issued.emplace().id = "i";
   tickAt(4);
   EXPECT_EQ(desk().listings, listed + 1);
 }
