@@ -7,6 +7,7 @@
 
 #include "account/ident.hpp"
 #include "config/template.hpp"
+#include "proto/status.hpp"
 #include "seal/seal.hpp"
 #include "visual/platform.hpp"
 
@@ -459,7 +460,7 @@ std::string ImportModel::pasteNote() const {
 }
 
 std::string ImportModel::configName(const TunnelConfig& config) {
-  return config.label && !config.label->empty() ? *config.label : "Tunnel";
+  return config.label && !config.label->empty() ? Proto::shownName(*config.label) : "Tunnel";
 }
 
 std::string ImportModel::guidance() {

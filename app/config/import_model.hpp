@@ -194,6 +194,7 @@ class ImportModel : public std::enable_shared_from_this<ImportModel> {
   std::string pasteAccessible() const { return refusal ? *refusal : "Paste the link"; }
   std::string readTitle() const { return isFromFile ? "File read" : "Code confirmed"; }
   std::string readCloseLabel() const { return isFromFile ? "Put the file away" : "Clear the link"; }
+  // The config's name as a row shows it (Proto::shownName), or "Tunnel".
   static std::string configName(const TunnelConfig& config);
   static std::string copyLabel(Side side) {
     return side == Side::local ? "Copy this file" : "Copy the far side's file";

@@ -63,10 +63,10 @@ PolicyEntry PolicyEntries::entry(const Proto::TunnelState& given,
 
   PolicyEntry out{
       .id = tunnel.name,
-      .label = tunnel.title(),
+      .label = tunnel.shownTitle(),
       .note = Tunnel::note(tunnel, clock_),
       .flag = purchased ? Region::flag(tunnel.issued->region) : std::nullopt,
-      .interface = tunnel.name,
+      .interface = Proto::shownName(tunnel.name),
       .purchased = purchased,
       .ended = tunnel.reason == Proto::Reason::termEnded,
       .endedWords = endedWords,
@@ -144,7 +144,7 @@ PolicyEntries::Refusal PolicyEntries::setAutoOn(const Proto::TunnelState& tunnel
   if (on && tunnel.defaultRoute) {
     for (const Proto::TunnelState& other : pane_.tunnels()) {
       if (other.name == tunnel.name || !other.defaultRoute || !effective(other).autoOn) continue;
-      return "Only one tunnel carrying everything can be automatic, and " + unicode::isolated(other.title()) +
+      return "Only one tunnel carrying everything can be automatic, and " + unicode::isolated(other.shownTitle()) +
              " already is.";
     }
   }

@@ -459,10 +459,9 @@ void PolicyRow::recolour() {
 }
 
 NameField::Owner PolicyRow::nameOwner() {
-  const PolicyEntry& entry = state->entry();
   return {{[this] { return qs(state->label()); }, [this](QString text) { state->type(text.toStdString()); }},
           {[this] { return state->naming(); }, [this](bool naming) { state->setNaming(naming); }},
-          qs(entry.interface.value_or(entry.label)),
+          qs(state->placeholder()),
           state->refused() ? Theme::bad(scheme) : Theme::ink(scheme),
           [this] { state->commit(); },
           [this](const QString& words) { state->refusePaste(words.toStdString()); }};
@@ -472,7 +471,7 @@ void PolicyRow::refresh() {
   const PolicyEntry& entry = state->entry();
   flag->setVisible(entry.flag.has_value());
   flag->setText(qs(entry.flag.value_or("")));
-  name->setFullText(qs(entry.label));
+  name->setFullText(qs(state->plainName()));
   name->setVisible(!state->showsNameBox());
   nameBox->setVisible(state->showsNameBox());
   note->setText(qs(entry.note));

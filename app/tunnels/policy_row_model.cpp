@@ -14,7 +14,7 @@ void PolicyRowModel::tell() { changed_.tell(); }
 
 std::string PolicyRowModel::shownName(const std::string& label) const {
   if (entry_.interface && label == *entry_.interface) return {};
-  return label;
+  return Proto::shownName(label);
 }
 
 std::string PolicyRowModel::typed() const { return NameText::trimmed(label_); }

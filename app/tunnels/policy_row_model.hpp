@@ -19,12 +19,14 @@
 #include "observers/observers.hpp"
 #include "observers/lifetime.hpp"
 #include "seams/timeline.hpp"
+#include "proto/status.hpp"
 #include "tunnels/policy_entry.hpp"
 
 class PolicyRowModel {
  public:
-  static constexpr std::size_t nameChars = 128;
+  static constexpr std::size_t nameChars = Proto::nameChars;
   static constexpr const char* tooLong = "A name is at most 128 characters.";
+  static_assert(nameChars == 128, "tooLong names the number");
   static constexpr double stoppedHold = 4.0;  // seconds an auto-on refusal shows
   static constexpr double codeSide = 360;     // the widest code square
 
@@ -94,8 +96,14 @@ class PolicyRowModel {
   bool atRest() const;
 
   // --- Derived.
-  // Empty when the label is exactly the interface name.
+  // What the name box shows of a label and takes as unchanged: the label as
+  // every view shows it (Proto::shownName), empty when the label is exactly
+  // the interface name. A longer label is never offered as a rename by
+  // itself: its box holds the shown start, which commits as no change.
   std::string shownName(const std::string& label) const;
+  // The plain name, and the name box's placeholder, as shown.
+  std::string plainName() const { return Proto::shownName(entry_.label); }
+  std::string placeholder() const { return Proto::shownName(entry_.interface.value_or(entry_.label)); }
   bool nameMoved() const;
   RowName rowName();
   // The typed name trimmed as it would be committed.

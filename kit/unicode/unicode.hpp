@@ -95,4 +95,13 @@ std::size_t scalar_count(std::string_view text);
 // last entry is text.size(). Invalid bytes each form a cluster of their own.
 std::vector<std::size_t> grapheme_starts(std::string_view text);
 
+// `text` cut for showing: whole when it has at most `characters`
+// user-perceived characters (the clusters of grapheme_starts) and at most
+// `bytes` bytes; otherwise its longest start that keeps within both with
+// "…" (U+2026) after it, then "…". The start ends between clusters, or
+// between scalars when the first cluster alone takes more bytes than are
+// left. Reads at most `bytes` + 4 bytes of `text`, so its cost does not
+// grow with the text. Bytes that are not UTF-8 stay as they are.
+std::string shortened(std::string_view text, std::size_t characters, std::size_t bytes);
+
 }  // namespace unicode

@@ -163,6 +163,19 @@ TEST_F(Panel, AKeepRefusedNamesTheTunnel) {
   EXPECT_TRUE(kept.empty());
 }
 
+// A config named by a million letters: its row shows their start; the
+// store keeps the config with its whole name.
+TEST_F(Panel, ARowShowsTheStartOfALongName) {
+  const std::string million(1'000'000, 'm');
+  model->openScanner();
+  store.answerKey();
+  model->read(configText("ID1", million));
+  ASSERT_EQ(store.keeps.size(), 1u);
+  EXPECT_EQ(store.keeps.front().config.label, million);
+  store.answerKeep(std::nullopt);
+  EXPECT_EQ(rowWords(), std::vector<std::string>{std::string(127, 'm') + "\u2026"});
+}
+
 TEST_F(Panel, APlainScannedConfigArrivesWithoutItsPolicy) {
   model->openScanner();
   store.answerKey();

@@ -91,6 +91,32 @@ TEST_F(RowModelTest, TheLengthRuleCountsCharactersNotBytes) {
   EXPECT_EQ(r.refused(), std::nullopt);
 }
 
+// A label longer than a name can be typed: the box and the plain name
+// hold its start, and opening and leaving edit mode, or the editor's close,
+// offer no rename; a name typed over it goes to the entry whole.
+TEST_F(RowModelTest, ALongLabelShowsItsStartAndIsNeverRenamedByItself) {
+  const std::string shown = repeated("m", 127) + "\u2026";
+  PolicyRowModel& r = row(entry(std::string(1'000'000, 'm')));
+  EXPECT_EQ(r.label(), shown);
+  EXPECT_EQ(r.plainName(), shown);
+  EXPECT_EQ(r.placeholder(), "wg0");
+  EXPECT_FALSE(r.nameMoved());
+  r.editAct();
+  r.editAct();
+  r.editAct();
+  r.closeEditor();
+  r.commit();
+  EXPECT_TRUE(renames.empty());
+  // A letter typed past its 128 characters is cut away again: no change.
+  r.type(shown + "x");
+  EXPECT_EQ(r.label(), shown);
+  EXPECT_FALSE(r.nameMoved());
+  r.type("Work");
+  EXPECT_TRUE(r.nameMoved());
+  r.commit();
+  EXPECT_EQ(renames, (std::vector<std::string>{"Work"}));
+}
+
 TEST_F(RowModelTest, ANameOfSpacesCommitsAsEmpty) {
   // A tunnel that shows its interface name: nothing happens.
   PolicyRowModel& unnamed = row(entry("wg0"));

@@ -1,11 +1,17 @@
+#include "unicode/quoting.hpp"
 #include "unicode/unicode.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
-#include "unicode/quoting.hpp"
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -241,6 +247,116 @@ TEST(Unicode, UnseenCharactersAreEscapedInBothShownForms) {
   EXPECT_EQ(unicode::visible("\u2764\uFE0F"), "\u2764\\u{fe0f}");
   // A name of fillers alone is no longer blank.
   EXPECT_EQ(unicode::visible("\u3164\u115F"), "\\u{3164}\\u{115f}");
+}
+
+TEST(Unicode, ShortenedKeepsWholeCharactersWithinBothBounds) {
+  const std::string e = "\xE2\x80\xA6";   // …
+  const std::string acute = "e\xCC\x81";  // e + combining acute: one character
+  const std::string family = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // one
+  const std::string flag = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";  // two regional indicators: one
+  const auto times = [](const std::string& piece, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += piece;
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t characters, bytes;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"empty", "", 4, 64, ""},
+      {"ASCII within", "Office", 6, 64, "Office"},
+      {"ASCII one over", "Offices", 6, 64, "Offic" + e},
+      {"exactly at both bounds", "abcd", 4, 4, "abcd"},
+      {"one byte over", "abcde", 8, 4, "a" + e},
+      {"combining marks count once", times(acute, 4), 4, 64, times(acute, 4)},
+      {"combining marks cut whole", times(acute, 5), 4, 64, times(acute, 3) + e},
+      {"an emoji sequence is one character", times(family, 3), 3, 64, times(family, 3)},
+      {"an emoji sequence is never split", "a" + family, 8, 16, "a" + e},
+      {"flags stay pairs", times(flag, 3), 2, 64, flag + e},
+      {"one character larger than all the room", "a" + times("\xCC\x81", 40), 4, 16, "a" + times("\xCC\x81", 6) + e},
+      {"bytes not UTF-8 stay, one character each",
+       "\xFF\xFE"
+       "ab",
+       4, 64,
+       "\xFF\xFE"
+       "ab"},
+      {"bytes not UTF-8 cut whole",
+       "\xFF\xFE"
+       "ab",
+       3, 64, "\xFF\xFE" + e},
+      {"a cut-off sequence is bytes of its own", "ab\xE2\x80", 3, 64, "ab" + e},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(unicode::shortened(c.text, c.characters, c.bytes), c.shown) << c.what;
+  }
+}
+
+TEST(Unicode, ShortenedReadsOnlyTheStartOfALongText) {
+  // A page of letters with an unreadable page after it, and a view that
+  // claims a gigabyte: reading past what shows would fault.
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  void* mapped = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  char* bytes = static_cast<char*>(mapped);
+  std::fill(bytes, bytes + page, 'a');
+  ASSERT_EQ(::mprotect(bytes + page, page, PROT_NONE), 0);
+  const std::string_view endless(bytes, std::size_t(1) << 30);
+  EXPECT_EQ(unicode::shortened(endless, 128, 1024), std::string(127, 'a') + "\xE2\x80\xA6");
+  EXPECT_EQ(unicode::shortened(endless, 4096, page - 4), std::string(page - 7, 'a') + "\xE2\x80\xA6");
+  ::munmap(mapped, 2 * page);
+
+  const std::string million(1'000'000, 'a');
+  EXPECT_EQ(unicode::shortened(million, 128, 16384), std::string(127, 'a') + "\xE2\x80\xA6");
+}
+
+// Texts made of pieces that break, join and fail in every way, against
+// bounds of every size: what shows is the text whole when it fits both
+// bounds, else a start of it that ends between characters and "…", within
+// both; valid UTF-8 stays valid.
+TEST(Unicode, ShortenedTextsStayWithinBothBoundsWhateverTheyHold) {
+  const std::string e = "\xE2\x80\xA6";
+  const std::vector<std::string> pieces = {"a",
+                                           " ",
+                                           "\xC3\xA9",
+                                           "\xCC\x81",
+                                           "\xE2\x80\x8D",
+                                           "\xF0\x9F\x91\xA9",
+                                           "\xF0\x9F\x87\xAB",
+                                           "\xF0\x9F\x8F\xBD",
+                                           "\xE0\xA4\x95",
+                                           "\xE0\xA5\x8D",
+                                           "\xD8\x80",
+                                           "\r\n",
+                                           "\xFF",
+                                           "\xE2\x80",
+                                           "\xE1\x84\x80"};
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int count = std::uniform_int_distribution<int>(0, 60)(random);
+    for (int i = 0; i < count; ++i)
+      text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+    const std::size_t characters = std::uniform_int_distribution<std::size_t>(1, 40)(random);
+    const std::size_t bytes = std::uniform_int_distribution<std::size_t>(3, 120)(random);
+    const std::string shown = unicode::shortened(text, characters, bytes);
+    SCOPED_TRACE(unicode::quoted(text) + " " + std::to_string(characters) + " " + std::to_string(bytes));
+    const std::size_t clusters = unicode::grapheme_starts(text).size() - 1;
+    if (clusters <= characters && text.size() <= bytes) {
+      EXPECT_EQ(shown, text);
+      continue;
+    }
+    ASSERT_TRUE(shown.ends_with(e));
+    const std::string start = shown.substr(0, shown.size() - e.size());
+    EXPECT_TRUE(text.starts_with(start));
+    EXPECT_LE(shown.size(), bytes);
+    EXPECT_LE(unicode::grapheme_starts(shown).size() - 1, characters);
+    if (unicode::valid(text)) {
+      EXPECT_TRUE(unicode::valid(shown));
+    }
+  }
 }
 
 }  // namespace
