@@ -256,8 +256,8 @@ TEST_F(Notices, ALongNameShowsItsStartAndTheNoticeCarriesItWhole) {
   const std::string name(1'000, 'n');
   const std::string shown = std::string(127, 'n') + "\u2026";
   make();
-  notify->announceRenewals(report({purchased(name, now + 36 * 3600)}));
-  notify->announceDns(report({dnsTrouble(name, true, Proto::DnsHeld::unanswering)}));
+  renewals(*notify, report({purchased(name, now + 36 * 3600)}));
+  dns(*notify, report({dnsTrouble(name, true, Proto::DnsHeld::unanswering)}));
   ASSERT_EQ(centre.posted.size(), 2u);
   EXPECT_EQ(centre.posted[0].title, shown + "'s term ends tomorrow");
   EXPECT_EQ(centre.posted[0].tunnel, name);
