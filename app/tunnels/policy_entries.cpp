@@ -18,6 +18,7 @@ PolicyEntries::PolicyEntries(Parts parts)
       plane_(parts.plane),
       clock_(parts.clock),
       views_(std::move(parts.views)) {
+  if (views_.waiting) waiting_ = views_.waiting(presenceToward);
   paneWatch_ = pane_.watch([this](TunnelsPane::Field field) {
     if (field == TunnelsPane::Field::showingPolicy && pane_.showingPolicy()) readPolicies();
   });
@@ -82,21 +83,20 @@ void PolicyEntries::update() {
     if (kept) {
       Made& made = kept.mapped();
       // The live figures move with every status, and no entry reads them.
-      Proto::TunnelState& was = *made.tunnel;
+      Proto::TunnelState& was = made.acting->tunnel;
       was.rxBytes = tunnel.rxBytes;
       was.txBytes = tunnel.txBytes;
       was.lastHandshakeAgeSecs = tunnel.lastHandshakeAgeSecs;
       was.latencyMs = tunnel.latencyMs;
       was.lossPermil = tunnel.lossPermil;
-      same = was == tunnel && made.policy == policy && made.note == note && made.held == held;
+      same = was == tunnel && made.acting->policy == policy && made.note == note && made.held == held;
     }
     if (same) {
       made_.insert(std::move(kept));
     } else {
-      auto shared = std::make_shared<Proto::TunnelState>(tunnel);
-      PolicyEntry made = entry(shared, policy, note, held, here);
-      made_.emplace(tunnel.name,
-                    Made{std::move(shared), std::move(policy), std::move(note), std::move(held), std::move(made)});
+      auto acting = std::make_shared<Acting>(Acting{this, tunnel, std::move(policy), privacyParts(tunnel, held)});
+      PolicyEntry made = entry(acting, note, here);
+      made_.emplace(tunnel.name, Made{std::move(acting), std::move(note), std::move(held), std::move(made)});
       changed = true;
     }
     if (!changed && order_[i] != tunnel.name) changed = true;
@@ -107,15 +107,14 @@ void PolicyEntries::update() {
   ++generation_;
 }
 
-PolicyEntry PolicyEntries::entry(const std::shared_ptr<const Proto::TunnelState>& shared,
-                                 const Proto::TunnelPolicy& effectivePolicy, std::string note,
-                                 const std::optional<PrivacyState>& held, const std::optional<Proto::Place>& here) {
-  // The actions capture the tunnel and its policy as they are now, one copy
-  // shared by them all (the panel copies the entries it is handed); `this`
-  // outlives every entry it hands out.
+PolicyEntry PolicyEntries::entry(const std::shared_ptr<const Acting>& on, std::string note,
+                                 const std::optional<Proto::Place>& here) {
+  // Every action holds the one record of what it acts on, small enough to
+  // copy with the entry without a copy of its own: the panel copies the
+  // entries it is handed. `this` outlives every entry it hands out.
   PolicyEntries* self = this;
-  const auto policy = std::make_shared<const Proto::TunnelPolicy>(effectivePolicy);
-  const Proto::TunnelState& tunnel = *shared;
+  const Proto::TunnelState& tunnel = on->tunnel;
+  const Proto::TunnelPolicy& policy = on->policy;
   const bool purchased = tunnel.issued.has_value();
 
   PolicyEntry out{
@@ -128,56 +127,64 @@ PolicyEntry PolicyEntries::entry(const std::shared_ptr<const Proto::TunnelState>
       .ended = tunnel.reason == Proto::Reason::termEnded,
       .endedWords = endedWords,
       .renew = [self] { self->pane_.setMissing(std::string(renewing)); },
-      .autoOn = policy->autoOn,
-      .except = shown(*policy),
+      .autoOn = policy.autoOn,
+      .except = shown(policy),
   };
-  out.rename = [self, shared](const std::string& title) { return self->rename(*shared, title); };
-  out.setAutoOn = [self, shared, policy](bool on) { return self->setAutoOn(*shared, *policy, on); };
-  out.forget = [self, shared, policy](const PolicyPlace& place) { self->forget(*shared, *policy, place); };
+  out.rename = [on](const std::string& title) { return on->entries->rename(on->tunnel, title); };
+  out.setAutoOn = [on](bool value) { return on->entries->setAutoOn(on->tunnel, on->policy, value); };
+  out.forget = [on](const PolicyPlace& place) { on->entries->forget(on->tunnel, on->policy, place); };
   if (views_.adding) {
-    out.adding = views_.adding(
-        AddException{*policy, here, pane_.known(),
-                     [self, shared, policy](const Proto::Place& place) { self->add(*shared, *policy, place); }});
+    out.adding = views_.adding(AddException{policy, here, pane_.known(), [on](const Proto::Place& place) {
+                                              on->entries->add(on->tunnel, on->policy, place);
+                                            }});
   }
   if (here && here->ssid) out.here = *here->ssid;
 
   if (!purchased) {
-    out.code = [self, shared, policy](std::function<void(std::optional<std::string>)> done) {
-      self->link(*shared, *policy, std::move(done));
+    out.code = [on](std::function<void(std::optional<std::string>)> done) {
+      on->entries->link(on->tunnel, on->policy, std::move(done));
     };
     out.codeSays = codeSays;
     out.noCode = noCode;
-    if (views_.waiting) out.waiting = views_.waiting(presenceToward);
+    if (views_.waiting) out.waiting = [self] { return self->waiting_(); };
     out.editSymbol = Symbols::pencil;
     out.editSays = "Edit config";
     if (views_.ownEditor) {
       // The clash marks among the pane's tunnels as they are when the
       // editor opens: the entry may outlive changes to the others.
-      out.editor = [make = views_.ownEditor, shared, self](std::function<void()> close, RowName name) {
-        return make(*shared, clashMarks(*shared, self->pane_.tunnels()), std::move(close), std::move(name));
+      out.editor = [on](std::function<void()> close, RowName name) {
+        PolicyEntries& entries = *on->entries;
+        return entries.views_.ownEditor(on->tunnel, clashMarks(on->tunnel, entries.pane_.tunnels()), std::move(close),
+                                        std::move(name));
       };
     }
   } else {
     out.editSymbol = Symbols::sliderHorizontal3;
     out.editSays = "Edit DNS, filters and hooks";
     if (views_.purchasedEditor) {
-      const std::string id = tunnel.issued->id;
-      PrivacyParts privacy{id, held ? *held : plane_.privacy(id),
-                           [self, id](const PrivacyState& state) -> Refusal {
-                             if (auto refusal = state.refusal()) return refusal;
-                             self->plane_.keepPrivacy(id, state);
-                             return std::nullopt;
-                           },
-                           runningAs(tunnel),
-                           [self, id, name = tunnel.name](PrivacyParts::Heard heard) {
-                             return self->followPrivacy(id, name, std::move(heard));
-                           }};
-      out.editor = [make = views_.purchasedEditor, shared, privacy](std::function<void()> close, RowName name) {
-        return make(*shared, privacy, std::move(close), std::move(name));
+      out.editor = [on](std::function<void()> close, RowName name) {
+        return on->entries->views_.purchasedEditor(on->tunnel, *on->privacy, std::move(close), std::move(name));
       };
     }
   }
   return out;
+}
+
+std::optional<PolicyEntries::PrivacyParts> PolicyEntries::privacyParts(const Proto::TunnelState& tunnel,
+                                                                       const std::optional<PrivacyState>& held) {
+  if (!tunnel.issued || !views_.purchasedEditor) return std::nullopt;
+  PolicyEntries* self = this;
+  const std::string id = tunnel.issued->id;
+  return PrivacyParts{id, held ? *held : plane_.privacy(id),
+                      [self, id](const PrivacyState& state) -> Refusal {
+                        if (auto refusal = state.refusal()) return refusal;
+                        self->plane_.keepPrivacy(id, state);
+                        return std::nullopt;
+                      },
+                      runningAs(tunnel),
+                      [self, id, name = tunnel.name](PrivacyParts::Heard heard) {
+                        return self->followPrivacy(id, name, std::move(heard));
+                      }};
 }
 
 PolicyEntries::Refusal PolicyEntries::rename(const Proto::TunnelState& tunnel, const std::string& title) {

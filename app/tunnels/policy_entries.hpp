@@ -133,18 +133,25 @@ class PolicyEntries {
   static std::optional<PrivacyState> runningAs(const std::string& name, const std::vector<Proto::TunnelState>& among);
 
  private:
+  // What an entry's actions act on: the tunnel and its effective policy as
+  // they were when it was made, and a purchased tunnel's privacy parts.
+  struct Acting {
+    PolicyEntries* entries;
+    Proto::TunnelState tunnel;
+    Proto::TunnelPolicy policy;
+    std::optional<PrivacyParts> privacy;
+  };
   // An entry with what it was made from.
   struct Made {
     // Shared with the entry's actions.
-    std::shared_ptr<Proto::TunnelState> tunnel;
-    Proto::TunnelPolicy policy;
+    std::shared_ptr<Acting> acting;
     std::string note;
     std::optional<PrivacyState> held;
     PolicyEntry entry;
   };
   void update();
-  PolicyEntry entry(const std::shared_ptr<const Proto::TunnelState>& tunnel, const Proto::TunnelPolicy& policy,
-                    std::string note, const std::optional<PrivacyState>& held, const std::optional<Proto::Place>& here);
+  PolicyEntry entry(const std::shared_ptr<const Acting>& on, std::string note, const std::optional<Proto::Place>& here);
+  std::optional<PrivacyParts> privacyParts(const Proto::TunnelState& tunnel, const std::optional<PrivacyState>& held);
   // The privacy the daemon runs this tunnel with, while it is up.
   static std::optional<PrivacyState> runningAs(const Proto::TunnelState& tunnel);
   std::shared_ptr<void> followPrivacy(std::string id, std::string name, PrivacyParts::Heard heard);
@@ -157,6 +164,8 @@ class PolicyEntries {
   Plane& plane_;
   const seams::Timeline& clock_;
   Views views_;
+  // The presence prompt every own tunnel's entry shows while a key is read.
+  ViewMaker waiting_;
   // The entries as last made, by tunnel name and in the list's order, and
   // the places they were made with.
   std::unordered_map<std::string, Made> made_;

@@ -163,7 +163,8 @@ QPixmap BubbleView::surfacePicture(const QRect& area) const {
   QPixmap picture(area.size() * ratio);
   picture.setDevicePixelRatio(ratio);
   picture.fill(Qt::transparent);
-  surface->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  surface->render(&picture, QPoint(), QRegion(),
+                  QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
   return picture;
 }
 
