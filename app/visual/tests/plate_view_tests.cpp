@@ -27,6 +27,15 @@ QVBoxLayout* cardColumn(PlateView& plate) {
   return cards;
 }
 
+// Counts what the plate hands down to the cards it watches.
+struct Told : QObject {
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == PlateEvent::kind()) ++count;
+    return false;
+  }
+};
+
 TEST(PlateView, CardsTakeThePlatesBitesInTheirOwnFrame) {
   qtApp();
   Motion::SteppedTimeline timeline;
@@ -178,13 +187,7 @@ TEST(PlateView, AMovedBiteTellsOnlyTheCardsItLeavesOrComesTo) {
   PlateView plate(nullptr, timeline);
   QVBoxLayout* cards = cardColumn(plate);
   QWidget* column = cards->parentWidget();
-  struct Told : QObject {
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == PlateEvent::kind()) ++count;
-      return false;
-    }
-  } told;
+  Told told;
   std::vector<std::pair<CardView*, QLabel*>> made;
   for (int i = 0; i < 30; ++i) {
     auto* card = new CardView(column, timeline);
@@ -253,13 +256,7 @@ TEST(PlateView, APanelCoveringThePlateTellsItsCardsNothing) {
   PlateView plate(nullptr, timeline);
   QVBoxLayout* cards = cardColumn(plate);
   QWidget* column = cards->parentWidget();
-  struct Told : QObject {
-    int told = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == PlateEvent::kind()) ++told;
-      return false;
-    }
-  } seen;
+  Told seen;
   std::vector<CardView*> made;
   for (int i = 0; i < 300; ++i) {
     auto* card = new CardView(column, timeline);
@@ -273,14 +270,14 @@ TEST(PlateView, APanelCoveringThePlateTellsItsCardsNothing) {
   plate.setAttribute(Qt::WA_DontShowOnScreen);
   plate.show();
   QApplication::processEvents();
-  ASSERT_GE(seen.told, 300) << "shown, every card learns the plate's bites";
+  ASSERT_GE(seen.count, 300) << "shown, every card learns the plate's bites";
   // Placed, the cards' content flows around the bite and the column settles.
-  for (int turn = 0; turn < 10 && seen.told > 0; ++turn) {
-    seen.told = 0;
+  for (int turn = 0; turn < 10 && seen.count > 0; ++turn) {
+    seen.count = 0;
     timeline.advance(1);
     QApplication::processEvents();
   }
-  ASSERT_EQ(seen.told, 0);
+  ASSERT_EQ(seen.count, 0);
 
   struct Step {
     const char* name;
@@ -289,11 +286,11 @@ TEST(PlateView, APanelCoveringThePlateTellsItsCardsNothing) {
   for (const Step& step : {Step{"covered", {{}, true, true}}, Step{"left by the user", {{}, true, false}},
                            Step{"uncovered", {{}, false, true}}}) {
     SCOPED_TRACE(step.name);
-    seen.told = 0;
+    seen.count = 0;
     plate.setContext(step.context);
     timeline.advance(1);
     QApplication::processEvents();
-    EXPECT_EQ(seen.told, 0);
+    EXPECT_EQ(seen.count, 0);
     EXPECT_EQ(plate.context().plateBehind, step.context.plateBehind);
   }
   // The cards still follow the plate's bites.
