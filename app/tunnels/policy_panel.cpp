@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -51,6 +52,9 @@ constexpr double scrollWait = 0.35;
 // How long a part brought into sight is kept there as its row settles.
 constexpr double revealHold = 1.5;
 constexpr double scrollTime = 0.25;
+// A list made shorter or taller brings a part opened in a row back into
+// sight this long after its last change of size.
+constexpr double restWait = 0.15;
 constexpr double glideStep = 1.0 / 60;
 
 }  // namespace
@@ -303,6 +307,7 @@ void PolicyPanel::refreshRows(bool reordered) {
     // A part opened under the row (its editor, its code) glides into sight
     // once the row stands at its new height.
     connect(shown.row, &PolicyRow::opened, this, [this, id = entry.id](QWidget* part) {
+      opened = Opened{id, part};
       revealing = timeline.after(scrollWait, [this, id, part = QPointer<QWidget>(part)] {
         // What the row lets go of as the part comes (exceptions that fade
         // out) may still move it a moment later: the list follows it.
@@ -504,6 +509,17 @@ bool PolicyPanel::viewportEvent(QEvent* event) {
   // Scrolled by hand, the list stays where the user takes it.
   if (event->type() == QEvent::Wheel) revealed.reset();
   // The column follows the viewport, which narrows when the scroll bar shows.
-  if (event->type() == QEvent::Resize) place();
+  if (event->type() == QEvent::Resize) {
+    place();
+    // A window made shorter or taller under the open panel leaves a part
+    // opened in a row (its editor, its code) where it fell, perhaps under
+    // the list's edge: it comes back into sight whole, the edges between
+    // items, once the list holds its new height.
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    if (opened && resize->oldSize().isValid() && resize->oldSize().height() != resize->size().height())
+      resized = timeline.after(restWait, [this] {
+        if (opened) reveal(opened->id, opened->part);
+      });
+  }
   return QScrollArea::viewportEvent(event);
 }
