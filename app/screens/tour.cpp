@@ -19,11 +19,21 @@
 #include "visual/backdrops.hpp"
 #include "visual/bubble_view.hpp"
 #include "visual/plate_view.hpp"
+#include "visual/screen_room.hpp"
 #include "visual/scroller_rest.hpp"
 
 namespace ScreenTour {
 
 namespace {
+
+// Draws `each` (a window standing over another) at `at`: only where its
+// mask lets it be, as a window with round corners shows.
+void drawOver(QPainter& painter, QPoint at, QWidget* each) {
+  painter.save();
+  if (!each->mask().isEmpty()) painter.setClipRegion(each->mask().translated(at));
+  painter.drawImage(at, each->grab().toImage());
+  painter.restore();
+}
 
 // What a user sees of `window`: its own picture with its sheets, alerts and
 // menus where they stand.
@@ -31,8 +41,7 @@ QImage picture(QWidget* window) {
   QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
   QPainter painter(&image);
   const QPoint origin = window->mapToGlobal(QPoint(0, 0));
-  for (QWidget* each : over(window))
-    painter.drawImage(each->mapToGlobal(QPoint(0, 0)) - origin, each->grab().toImage());
+  for (QWidget* each : over(window)) drawOver(painter, each->mapToGlobal(QPoint(0, 0)) - origin, each);
   return image;
 }
 
@@ -61,8 +70,7 @@ QImage pictureOverall(QWidget* window, const QImage& inside) {
   image.fill(QColor(128, 128, 128));
   QPainter painter(&image);
   painter.drawImage(origin - all.topLeft(), inside);
-  for (QWidget* each : over(window))
-    painter.drawImage(each->mapToGlobal(QPoint(0, 0)) - all.topLeft(), each->grab().toImage());
+  for (QWidget* each : over(window)) drawOver(painter, each->mapToGlobal(QPoint(0, 0)) - all.topLeft(), each);
   return image;
 }
 

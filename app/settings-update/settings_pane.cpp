@@ -310,7 +310,6 @@ void SettingsPane::showAlerts() {
     // under it.
     auto* box = new AlertBox(qtext(SettingsWords::removalTitle(shown.toStdString())),
                              qtext(SettingsWords::removalMessage(model_->accounts().size())), this);
-    box->setIcon(QMessageBox::Warning);
     box->setObjectName("removal");
     box->add(QStringLiteral("Cancel"), AlertBox::Role::cancel);
     QPushButton* remove = box->add(QStringLiteral("Remove"), AlertBox::Role::destructive);
@@ -326,7 +325,6 @@ void SettingsPane::showAlerts() {
   }
   if (const auto& refusal = model_->refused()) {
     auto* box = new AlertBox(SettingsWords::refusalTitle, qtext(*refusal), this);
-    box->setIcon(QMessageBox::Warning);
     box->add(QStringLiteral("OK"), AlertBox::Role::plain);
     box->setObjectName("refusal");
     box->setAttribute(Qt::WA_DeleteOnClose);
