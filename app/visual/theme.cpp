@@ -210,14 +210,14 @@ double contrastRatio(const QColor& ink, const QColor& ground) {
 
 QColor readableOn(const QColor& ink, const QColor& ground, double least) {
   // As drawn, in 8 bits a channel: the contrast is that of what shows.
-  const auto shown = [](const QColor& colour) { return QColor(colour.rgb()); };
-  const QColor start = shown(laidOver(ink, ground));
+  const auto inEightBits = [](const QColor& colour) { return QColor(colour.rgb()); };
+  const QColor start = inEightBits(laidOver(ink, ground));
   if (contrastRatio(start, ground) >= least) return start;
   const bool darker = contrastRatio(Qt::black, ground) >= contrastRatio(Qt::white, ground);
   const double hue = std::max(start.hslHueF(), 0.0f);
   const double saturation = start.hslSaturationF();
-  const auto at = [&](double lightness) {
-    return shown(QColor::fromHslF(float(hue), float(saturation), float(lightness)));
+  const auto ofLightness = [&](double lightness) {
+    return inEightBits(QColor::fromHslF(float(hue), float(saturation), float(lightness)));
   };
   // The lightness nearest the colour's own that reads: between it, which
   // does not, and the far end, which reads best.
@@ -225,7 +225,7 @@ QColor readableOn(const QColor& ink, const QColor& ground, double least) {
   double reads = darker ? 0.0 : 1.0;
   for (int step = 0; step < 24; ++step) {
     const double middle = (fails + reads) / 2;
-    (contrastRatio(at(middle), ground) >= least ? reads : fails) = middle;
+    (contrastRatio(ofLightness(middle), ground) >= least ? reads : fails) = middle;
   }
-  return at(reads);
+  return ofLightness(reads);
 }

@@ -507,26 +507,25 @@ TEST_F(FirstOpenPage, AtEveryWindowHeightThePlatesFoldFallsBetweenControls) {
   const auto frame = [&](QWidget* plate) {
     return QRect(plate->mapTo(&host.window, QPoint(0, 0)), plate->size()).marginsRemoved(room.toMargins());
   };
-  const int heights[] = {600, 620, 700, 760, 800, 820, 840, 860, 900};
-  for (const int height : heights) {
-    host.window.resize(600, height);
-    host.settle();
-    host.settle();
-    const QStringList setup = sliced(host.page->setupPage());
-    EXPECT_TRUE(setup.isEmpty()) << "setup at " << height << ": " << setup.join("; ").toStdString();
-    EXPECT_LE(frame(host.page->setupPage()).bottom(), height) << height;
-  }
+  // At each height a work area may leave the window, `plate` shows no
+  // control sliced and its frame ends `below` or more above the window's
+  // bottom edge.
+  const auto everyHeight = [&](const char* what, QWidget* plate, double below) {
+    for (const int height : {600, 620, 700, 760, 800, 820, 840, 860, 900}) {
+      host.window.resize(600, height);
+      host.settle();
+      host.settle();
+      const QStringList found = sliced(plate);
+      EXPECT_TRUE(found.isEmpty()) << what << " at " << height << ": " << found.join("; ").toStdString();
+      EXPECT_LE(frame(plate).bottom(), height - below) << what << " at " << height;
+    }
+  };
+  everyHeight("setup", host.page->setupPage(), 0);
   host.choose(host.page->haveTile());
   host.pass(1);
   QWidget* plate = host.page->passphrasePage();
-  for (const int height : heights) {
-    host.window.resize(600, height);
-    host.settle();
-    host.settle();
-    const QStringList entering = sliced(plate);
-    EXPECT_TRUE(entering.isEmpty()) << "entering at " << height << ": " << entering.join("; ").toStdString();
-    EXPECT_LE(frame(plate).bottom(), height - PlateView::shadowReach().bottom()) << height;
-  }
+  const double shadow = PlateView::shadowReach().bottom();
+  everyHeight("entering", plate, shadow);
   for (int i = 0; i < 12; ++i) host.flow().grid().type(i, "abandon");
   host.settle();
   const QRect before = frame(plate);
@@ -536,13 +535,7 @@ TEST_F(FirstOpenPage, AtEveryWindowHeightThePlatesFoldFallsBetweenControls) {
   EXPECT_EQ(frame(plate), before) << "the plate keeps its frame as the failure line comes";
   const QStringList failing = sliced(plate);
   EXPECT_TRUE(failing.isEmpty()) << failing.join("; ").toStdString();
-  for (const int height : heights) {
-    host.window.resize(600, height);
-    host.settle();
-    host.settle();
-    const QStringList found = sliced(plate);
-    EXPECT_TRUE(found.isEmpty()) << "failing at " << height << ": " << found.join("; ").toStdString();
-  }
+  everyHeight("failing", plate, shadow);
 }
 
 // Laid out first in a narrow window while hidden (as the main window
