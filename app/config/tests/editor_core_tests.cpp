@@ -266,8 +266,9 @@ TEST(EditorPaint, EveryInkReadsOnTheEditorsGroundForEveryTunnelColour) {
       EXPECT_GE(looptest::contrast(palette.note, ground), 4.5) << named << ": the notes";
       // Each keeps its hue: darkened or lightened, not turned.
       const QColor header = palette.style(Syntax::Ink::section(0)).foreground;
-      if (tunnels[colour].hslSaturationF() > 0.2)
+      if (tunnels[colour].hslSaturationF() > 0.2) {
         EXPECT_NEAR(header.hslHueF(), tunnels[colour].hslHueF(), 0.02) << named << ", tunnel colour " << colour;
+      }
     }
   }
 }

@@ -104,9 +104,14 @@ TEST(Theme, ReadableOnMovesALightnessNoFurtherThanItMust) {
     }
     const bool lightGround = c.ground.lightnessF() > 0.5;
     const QColor shown = mixColour(c.ground, QColor(c.ink.rgb()), c.ink.alphaF());
-    if (lightGround) EXPECT_LT(read.lightnessF(), shown.lightnessF()) << c.what;
-    else EXPECT_GT(read.lightnessF(), shown.lightnessF()) << c.what;
-    if (shown.hslSaturationF() > 0.2) EXPECT_NEAR(read.hslHueF(), shown.hslHueF(), 0.02) << c.what;
+    if (lightGround) {
+      EXPECT_LT(read.lightnessF(), shown.lightnessF()) << c.what;
+    } else {
+      EXPECT_GT(read.lightnessF(), shown.lightnessF()) << c.what;
+    }
+    if (shown.hslSaturationF() > 0.2) {
+      EXPECT_NEAR(read.hslHueF(), shown.hslHueF(), 0.02) << c.what;
+    }
     const float back = lightGround ? 0.02f : -0.02f;
     const QColor nearer = QColor::fromHslF(read.hslHueF() < 0 ? 0 : read.hslHueF(), read.hslSaturationF(),
                                            std::clamp(read.lightnessF() + back, 0.0f, 1.0f));
