@@ -144,6 +144,12 @@ std::string statusReport(const Proto::State& state, std::uint64_t now) {
   return report.head(state) + report.rows() + report.tail();
 }
 
+bool readReport(std::string& line, Proto::State& head, StatusReport& report) {
+  report.reserveFor(line.size());
+  return Proto::readStatusReplyOnce(line, Proto::Rules::tool, head,
+                                    [&](const Proto::TunnelState& tunnel) { report.add(tunnel); });
+}
+
 namespace {
 
 // The tool ends right after the report. The reply line and the rows of a
@@ -172,10 +178,8 @@ Outcome status(Words) {
   // Rows are made as the tunnels are read, so a large reply is never held
   // whole as records as well as bytes.
   StatusReport report(now);
-  report.reserveFor(line.size());
   Proto::State head;
-  if (Proto::readStatusReply(line, Proto::Rules::tool, head,
-                             [&](const Proto::TunnelState& tunnel) { report.add(tunnel); })) {
+  if (readReport(line, head, report)) {
     print(report.head(head));
     print(report.rows());
     print(report.tail());

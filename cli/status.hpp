@@ -46,4 +46,10 @@ class StatusReport {
   std::string notes_;
 };
 
+// Reads a `status` reply line as the tool does, once: the report's own
+// members into `head` and its rows into `report` as the tunnels arrive.
+// False when the quick reader declines the line (read it then as any
+// reply, into a fresh report): `report` may hold rows by then.
+bool readReport(std::string& line, Proto::State& head, StatusReport& report);
+
 }  // namespace cli

@@ -72,7 +72,10 @@ function(bramblecot_test name)
   set(tests ${name})
   set(environment "")
   if(T_QT)
-    list(APPEND environment "QT_QPA_PLATFORM=offscreen")
+    # Offscreen, and with no session bus but one the test starts itself: the
+    # desktop's own settings (its portal's dark style, reduced motion) never
+    # reach a test run on a desktop.
+    list(APPEND environment "QT_QPA_PLATFORM=offscreen" "DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null/no-session-bus")
   endif()
   if(T_SHARDS)
     set(tests "")

@@ -1,6 +1,7 @@
 #include "account/privacy_editing.hpp"
 
 #include "controls/symbols.hpp"
+#include "visual/access_settings.hpp"
 #include "visual/bare_button.hpp"
 #include "visual/scrolling.hpp"
 
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -118,9 +118,9 @@ class NoteBox : public QWidget {
 // ---- the domain box ----------------------------------------------------
 
 DomainBox::DomainBox(List list, PrivacyEditor& editor, std::function<void()> refused, QWidget* parent)
-    : PlainTextBox({PrivacyEditor::boxLargest,
-                    [&editor, refused = std::move(refused)] {
-                      editor.refusePaste();
+    : PlainTextBox({PrivacyEditor::boxLargest, qtext(PrivacyEditor::boxTooLarge),
+                    [&editor, refused = std::move(refused)](const QString& words) {
+                      editor.refusePaste(words.toStdString());
                       if (refused) refused();
                     }},
                    parent),
@@ -200,7 +200,7 @@ std::vector<PrivacyKind> PrivacyEditing::sorted(std::vector<PrivacyKind> kinds) 
 PrivacyEditing::PrivacyEditing(std::vector<PrivacyKind> kinds, PrivacyState held, PrivacyEditor::Write write,
                                std::optional<PrivacyState> runningAs, PrivacyEditor::Hush hush, QWidget* parent,
                                Motion::Timeline& timeline, std::optional<Motion::Access> access)
-    : QWidget(parent), timeline_(timeline), access_(access ? *access : Motion::Access::fromSettings(QSettings())) {
+    : QWidget(parent), timeline_(timeline), access_(access ? *access : AccessSettings::shared().current()) {
   // A kept state is the stored state from then on.
   auto keeping = [this, write = std::move(write)](const PrivacyState& state) -> std::optional<std::string> {
     auto refusal = write ? write(state) : std::nullopt;

@@ -23,7 +23,8 @@ class SwitchToggle;
 // A domain box: plain text, one domain a line, its placeholder drawn while
 // empty. Tab moves focus on. It tells its editor when it takes or gives up
 // the focus, but not when only the window or a popup took it, and when it
-// refused a paste or a drop past the editor's bound (then `refused` runs).
+// refused a paste or a drop past the editor's bound, or a paste that could
+// not be read (then `refused` runs).
 class DomainBox : public PlainTextBox {
   Q_OBJECT
  public:

@@ -112,8 +112,8 @@ void PrivacyEditor::setFilter(std::string_view code, bool on) {
   });
 }
 
-void PrivacyEditor::refusePaste() {
-  refused_ = std::string(boxTooLarge);
+void PrivacyEditor::refusePaste(std::string words) {
+  refused_ = std::move(words);
   tell();
 }
 

@@ -88,9 +88,10 @@ class PrivacyEditor {
   void setFilter(std::string_view code, bool on);
   void dismissPending();
   void dismissCost();
-  // A box did not take a paste or a drop past `boxLargest`: its words show
-  // as the refusal until the next change.
-  void refusePaste();
+  // A box did not take a paste or a drop (past `boxLargest`, or a paste
+  // that could not be read): `words` show as the refusal until the next
+  // change.
+  void refusePaste(std::string words);
 
   // The entries of a box's text: one per line, trimmed of spaces and tabs,
   // lower-cased, empty lines dropped, order and repeats kept.

@@ -10,9 +10,9 @@
 #include <QMenu>
 #include <QTextBlock>
 
-CodeBox::CodeBox(std::function<void(const QString&)> edited, std::function<void()> began, std::function<void()> refused,
-                 QWidget* parent)
-    : PlainTextBox({EditorText::largest, std::move(refused)}, parent),
+CodeBox::CodeBox(std::function<void(const QString&)> edited, std::function<void()> began,
+                 std::function<void(const QString& words)> refused, QWidget* parent)
+    : PlainTextBox({EditorText::largest, EditorText::tooLarge, std::move(refused)}, parent),
       edited(std::move(edited)),
       began(std::move(began)) {
   setFont(Theme::mono());

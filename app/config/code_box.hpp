@@ -16,11 +16,12 @@ class CodeBox : public PlainTextBox {
 
  public:
   // `edited` runs with the whole text after each change the user makes;
-  // `began` when editing begins (focus comes in); `refused` when a paste
-  // or a drop would take the text past what a config editor holds
-  // (EditorText::largest), which the box then does not take.
+  // `began` when editing begins (focus comes in); `refused`, with the words
+  // to show, when a paste or a drop would take the text past what a config
+  // editor holds (EditorText::largest) or a paste could not be read, which
+  // the box then does not take.
   explicit CodeBox(std::function<void(const QString&)> edited, std::function<void()> began = {},
-                   std::function<void()> refused = {}, QWidget* parent = nullptr);
+                   std::function<void(const QString& words)> refused = {}, QWidget* parent = nullptr);
 
   // Outside text: replaces the box's text only when it differs, so the
   // caret and the undo history survive a redraw with the same text.

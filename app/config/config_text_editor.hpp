@@ -26,10 +26,9 @@ class ConfigTextView::Editor final : public QTextEdit {
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     // The selection's paste goes where the middle button was let go, by
-    // the editor's own paste road.
+    // the editor's own paste road, once it has come.
     if (PasteGestures::pastesSelection(event) && !isReadOnly()) {
-      setTextCursor(cursorForPosition(event->position().toPoint()));
-      view_.pasteFrom(QClipboard::Selection);
+      view_.pasteFrom(QClipboard::Selection, cursorForPosition(event->position().toPoint()).position());
       event->accept();
       return;
     }

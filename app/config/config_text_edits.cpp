@@ -65,20 +65,30 @@ void ConfigTextView::cut() {
 
 void ConfigTextView::paste() { pasteFrom(QClipboard::Clipboard); }
 
-void ConfigTextView::pasteFrom(QClipboard::Mode mode) {
+void ConfigTextView::pasteFrom(QClipboard::Mode mode, std::optional<int> at) {
   if (editor_->isReadOnly()) return;
   const int revision = text_.revision();
-  paster_.read([this, revision](const PasteReader::Pasted& pasted) { pasteRead(revision, pasted); }, mode);
+  paster_.read([this, revision, at](const PasteReader::Pasted& pasted) { pasteRead(revision, at, pasted); }, mode);
 }
 
-void ConfigTextView::pasteRead(int revision, const PasteReader::Pasted& pasted) {
+void ConfigTextView::pasteRead(int revision, std::optional<int> at, const PasteReader::Pasted& pasted) {
   // An edit or a load since the paste was asked for makes the text it
   // would go into another one: it is dropped.
   if (revision != text_.revision() || editor_->isReadOnly()) return;
   switch (pasted.outcome) {
-    case PasteReader::Outcome::text: takePasted(pasted.text, pasted.marked); return;
+    case PasteReader::Outcome::text:
+      if (at) {
+        QTextCursor caret = editor_->textCursor();
+        caret.setPosition(*at);
+        editor_->setTextCursor(caret);
+      }
+      takePasted(pasted.text, pasted.marked);
+      return;
     case PasteReader::Outcome::tooLarge:
       if (inputs_.refuse) inputs_.refuse(EditorText::tooLarge);
+      return;
+    case PasteReader::Outcome::unread:
+      if (inputs_.refuse) inputs_.refuse(PasteReader::unreadable);
       return;
     case PasteReader::Outcome::none: return;
   }

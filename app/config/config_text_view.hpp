@@ -127,10 +127,11 @@ class ConfigTextView : public QWidget {
   std::vector<DrawnNote> notesOf(int first, int end) const;
   void paintOver(QPainter& painter);
   void insertFrom(const QMimeData* source);
-  // A paste from the clipboard, or the selection, through the paste road.
-  void pasteFrom(QClipboard::Mode mode);
+  // A paste from the clipboard, or the selection, through the paste road;
+  // with `at`, the text goes at that document position once it has come.
+  void pasteFrom(QClipboard::Mode mode, std::optional<int> at = std::nullopt);
   // The text a paste asked for at text revision `revision` brought.
-  void pasteRead(int revision, const PasteReader::Pasted& pasted);
+  void pasteRead(int revision, std::optional<int> at, const PasteReader::Pasted& pasted);
   void takePasted(const QString& text, bool line);
   QMimeData* selectionData() const;
   void contentsChanged(int position, int added);

@@ -15,17 +15,19 @@
 #include "controls/refusal_card.hpp"
 #include "controls/small_views.hpp"
 #include "passphrase/lens.hpp"
+#include "visual/access_settings.hpp"
 #include "visual/scrolling.hpp"
 #include "visual/platform.hpp"
 #include "visual/window_sheet.hpp"
 #include "visual/card_view.hpp"
+#include "visual/paste_reader.hpp"
 #include "visual/symbol_names.hpp"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSettings>
 
 namespace {
 
@@ -67,7 +69,7 @@ ImportBody::ImportBody(std::shared_ptr<ImportModel> model, QWidget* waiting, QWi
     : QWidget(parent),
       model(std::move(model)),
       timeline(timeline),
-      access(access ? *access : Motion::Access::fromSettings(QSettings())),
+      access(access ? *access : AccessSettings::shared().current()),
       waiting(waiting) {
   setObjectName("importBody");
   setMaximumWidth(520);
@@ -79,6 +81,18 @@ ImportBody::ImportBody(std::shared_ptr<ImportModel> model, QWidget* waiting, QWi
   draftShown = new Fade(draft, timeline, this->access);
   watching = this->model->watch([this] { redraw(); });
   redraw();
+}
+
+std::function<void(std::function<void(ImportModel::Board)>)> ImportBody::desktopPasteboard() {
+  // A link is a few hundred bytes: the start of anything much longer is
+  // read, and refused as any other text that is not a link. The model
+  // drops an answer that comes once it is gone.
+  return [read = PasteReader::textReader(QCoreApplication::instance(), 64 * 1024)](auto take) {
+    read([take = std::move(take)](PasteReader::Board board) {
+      if (!board) return take(std::unexpected(board.error().toStdString()));
+      take(*board ? std::optional<std::string>((*board)->toStdString()) : std::nullopt);
+    });
+  };
 }
 
 ImportBody::~ImportBody() {
@@ -553,8 +567,8 @@ void ImportBody::drawDraft() {
   } else if (!box || boxSide != side) {
     delete box;
     box = new CodeBox([this, side](const QString& text) { model->editDraft(side, text.toStdString()); }, {},
-                      [this] {
-                        model->refusePaste(EditorText::tooLarge.toStdString());
+                      [this](const QString& words) {
+                        model->refusePaste(words.toStdString());
                         // Under the box, where a paste into its top would
                         // leave it unseen.
                         if (refusal) Scrolling::bringIntoView(refusal, 16);

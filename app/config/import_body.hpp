@@ -54,6 +54,10 @@ class ImportBody : public QWidget {
              Motion::Timeline& timeline = Motion::eventLoop(), std::optional<Motion::Access> access = std::nullopt);
   ~ImportBody() override;
 
+  // The panel's paste card's read of the desktop's clipboard, off the
+  // window's thread, for ImportModel::Parts::pasteboard.
+  static std::function<void(std::function<void(ImportModel::Board)>)> desktopPasteboard();
+
   void setScheme(ColorScheme scheme);
   const ImportModel& state() const { return *model; }
 

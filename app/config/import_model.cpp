@@ -7,6 +7,7 @@
 
 #include "account/ident.hpp"
 #include "config/template.hpp"
+#include "proto/status.hpp"
 #include "seal/seal.hpp"
 #include "visual/platform.hpp"
 
@@ -183,13 +184,14 @@ void ImportModel::takePasted() {
   failed.reset();
   if (!parts.pasteboard) return pasted(std::nullopt);
   std::weak_ptr<ImportModel> weak = weak_from_this();
-  parts.pasteboard([weak](std::optional<std::string> board) {
+  parts.pasteboard([weak](Board board) {
     if (auto self = weak.lock()) self->pasted(board);
   });
 }
 
-void ImportModel::pasted(const std::optional<std::string>& board) {
-  const std::string text = QString::fromStdString(board.value_or("")).trimmed().toStdString();
+void ImportModel::pasted(const Board& board) {
+  if (!board) return setRefused(board.error());
+  const std::string text = QString::fromStdString(board->value_or("")).trimmed().toStdString();
   if (text.empty()) return setRefused("Nothing to paste");
   if (auto link = ImportLink::read(text, ImportLink::scheme)) return hold(text, std::move(link));
   setRefused("That is not a tunnel link");
@@ -458,7 +460,7 @@ std::string ImportModel::pasteNote() const {
 }
 
 std::string ImportModel::configName(const TunnelConfig& config) {
-  return config.label && !config.label->empty() ? *config.label : "Tunnel";
+  return config.label && !config.label->empty() ? Proto::shownName(*config.label) : "Tunnel";
 }
 
 std::string ImportModel::guidance() {

@@ -50,6 +50,10 @@ class ImportModel : public std::enable_shared_from_this<ImportModel> {
   // What the panel shows below its scan card.
   enum class Showing { choices, linkInHand, fileInHand, draft, unlocking, camera };
 
+  // The pasteboard's text, or none when it holds none; or the words saying
+  // it could not be read.
+  using Board = std::expected<std::optional<std::string>, std::string>;
+
   struct Parts {
     TunnelKeeper& store;
     // The word for this machine inside messages ("this Mac").
@@ -62,10 +66,11 @@ class ImportModel : public std::enable_shared_from_this<ImportModel> {
     bool cancels = true;
     // Runs the paste card's 5 s refusal.
     Motion::Timeline& timeline;
-    // Reads the text on the pasteboard and calls `take` with it, or with
-    // none, at once or later on the same thread: another program may take
-    // its time to serve it.
-    std::function<void(std::function<void(std::optional<std::string>)> take)> pasteboard;
+    // Reads the text on the pasteboard and calls `take` with it (none when
+    // it holds none), or with the words saying it could not be read, at
+    // once or later on the same thread: another program may take its time
+    // to serve it.
+    std::function<void(std::function<void(Board)> take)> pasteboard;
     // Seeds of the sparkles, drawn from 1 to 2^32 - 1; random when empty.
     std::function<std::uint32_t()> draw = {};
     // New identities; Ident::mint when empty.
@@ -189,6 +194,7 @@ class ImportModel : public std::enable_shared_from_this<ImportModel> {
   std::string pasteAccessible() const { return refusal ? *refusal : "Paste the link"; }
   std::string readTitle() const { return isFromFile ? "File read" : "Code confirmed"; }
   std::string readCloseLabel() const { return isFromFile ? "Put the file away" : "Clear the link"; }
+  // The config's name as a row shows it (Proto::shownName), or "Tunnel".
   static std::string configName(const TunnelConfig& config);
   static std::string copyLabel(Side side) {
     return side == Side::local ? "Copy this file" : "Copy the far side's file";
@@ -204,7 +210,7 @@ class ImportModel : public std::enable_shared_from_this<ImportModel> {
   void keepScanned(TunnelConfig config);
   void append(Added row);
   // What a paste read: a link put in hand, or the card's refusal.
-  void pasted(const std::optional<std::string>& board);
+  void pasted(const Board& board);
   void setRefused(std::string words);
   void dropRefused();
   // Puts `text` in hand, `link` being what it reads as (none: no link).

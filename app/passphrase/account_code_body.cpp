@@ -7,6 +7,7 @@
 #include "controls/small_views.hpp"
 #include "controls/symbols.hpp"
 #include "passphrase/code_square.hpp"
+#include "visual/access_settings.hpp"
 #include "visual/fade.hpp"
 #include "visual/tile_button.hpp"
 
@@ -47,7 +48,7 @@ AccountCodeBody::AccountCodeBody(std::vector<std::string> accounts, AccountCodeS
     : QWidget(parent),
       model(std::move(accounts), std::move(link), [this](bool eased) { follow(eased); }),
       timeline(timeline),
-      access(access ? *access : Motion::Access::fromSettings(QSettings())),
+      access(access ? *access : AccessSettings::shared().current()),
       copying(withTimeline(copying, timeline)),
       scale(scale),
       waiting(waitingView) {

@@ -5,6 +5,7 @@
 #include "passphrase/cameras.hpp"
 #include "observers/weakly.hpp"
 #include "passphrase/qr_guide.hpp"
+#include "visual/access_settings.hpp"
 #include "visual/balanced_lines.hpp"
 #include "visual/shade.hpp"
 #include "visual/surface_paint.hpp"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace {
@@ -55,7 +55,7 @@ Lens::Lens(std::function<bool(std::string_view)> accepts, std::function<void(std
       back(std::move(back)),
       cameras(given ? *given : Cameras::system()),
       timeline(timeline),
-      access(access ? *access : Motion::Access::fromSettings(QSettings())) {
+      access(access ? *access : AccessSettings::shared().current()) {
   captionFrames.setInterval(16);
   connect(&captionFrames, &QTimer::timeout, this, [this] {
     update();

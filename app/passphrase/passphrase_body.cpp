@@ -3,6 +3,7 @@
 #include "controls/buttons.hpp"
 #include "controls/small_views.hpp"
 #include "passphrase/lens.hpp"
+#include "visual/access_settings.hpp"
 #include "visual/paste_reader.hpp"
 #include "visual/platform.hpp"
 
@@ -41,7 +42,7 @@ PassphraseBody::PassphraseBody(PassphraseFlow::Parameters parameters, QWidget* p
       model(std::make_unique<PassphraseFlow>(std::move(parameters), pasteboard ? *pasteboard : desktopPasteboard(this),
                                              timeline, std::move(library))),
       timeline(timeline),
-      access(access ? *access : Motion::Access::fromSettings(QSettings())) {
+      access(access ? *access : AccessSettings::shared().current()) {
   PassphraseFlow& flow = *model;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

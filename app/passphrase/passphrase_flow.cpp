@@ -53,6 +53,7 @@ PassphraseFlow::PassphraseFlow(Parameters parameters, PassphrasePasteboard paste
                   .setFocused = [this](std::optional<int> index) { setFocused(index); },
                   .submit = [this] { take(); },
                   .changed = [this] { setFailure(std::nullopt); },
+                  .refused = [this](const std::string& words) { pasteRefused(QString::fromStdString(words)); },
               },
               timeline) {}
 
@@ -153,6 +154,8 @@ void PassphraseFlow::setAsking(std::optional<int> index) {
   tell();
 }
 
+void PassphraseFlow::pasteRefused(const QString& words) { setFailure(words); }
+
 void PassphraseFlow::setFailure(std::optional<QString> text) {
   failing = std::move(text);
   tell();
@@ -196,7 +199,7 @@ void PassphraseFlow::addPressed() {
 void PassphraseFlow::pastePressed() {
   if (current != Step::entering || taken() || refusal) return;
   if (!pasteboard.read) return takePasted(std::nullopt);
-  pasteboard.read(weakly(alive, [this](std::optional<QString> board) {
+  pasteboard.read(weakly(alive, [this](PassphrasePasteboard::Board board) {
     // The screen may have moved on while the clipboard's owner served it.
     if (current != Step::entering || taken()) return;
     takePasted(board);
@@ -422,9 +425,14 @@ void PassphraseFlow::notKept(KeychainStatus status) {
   failing = deviceCapitalised() + QStringLiteral(" would not keep the key (%1).").arg(status);
 }
 
-void PassphraseFlow::takePasted(const std::optional<QString>& board) {
+void PassphraseFlow::takePasted(const PassphrasePasteboard::Board& board) {
   failing.reset();
-  const QString text = board.value_or(QString()).trimmed();
+  if (!board) {
+    refusal = board.error();
+    tell();
+    return;
+  }
+  const QString text = board->value_or(QString()).trimmed();
   if (text.isEmpty()) {
     refusal = QStringLiteral("Nothing to paste");
     tell();

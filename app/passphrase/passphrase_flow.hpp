@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,10 +38,13 @@ struct PassphraseAccount {
 
 // The clipboard as the flow uses it.
 struct PassphrasePasteboard {
-  // Reads the plain text on the clipboard and calls `take` with it, or
-  // with none, at once or later on the same thread: another program may
-  // take its time to serve it.
-  std::function<void(std::function<void(std::optional<QString>)> take)> read;
+  // The clipboard's text, or none when it holds none; or the words saying
+  // it could not be read.
+  using Board = std::expected<std::optional<QString>, QString>;
+  // Reads the plain text on the clipboard and calls `take` with it, at
+  // once or later on the same thread: another program may take its time to
+  // serve it.
+  std::function<void(std::function<void(Board)> take)> read;
   // Copies a secret, concealed from clipboard history and cleared later.
   std::function<void(const QString&)> hold;
 };
@@ -156,6 +160,9 @@ class PassphraseFlow {
   void askedChanged(int index, std::string_view text);
   void askedSpread(int index, const std::vector<std::string>& parts);
   void askedReturn(int index);
+  // A paste into a word box could not be read: its words show on the
+  // failure line until the boxes change.
+  void pasteRefused(const QString& words);
 
   // The camera reader's callbacks.
   bool lensAccepts(std::string_view text) const;
@@ -167,7 +174,7 @@ class PassphraseFlow {
   void ask();
   void take();
   void confirm();
-  void takePasted(const std::optional<QString>& board);
+  void takePasted(const PassphrasePasteboard::Board& board);
   void copy();
   void clear();
   void adopt(const Account& account);

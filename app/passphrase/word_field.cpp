@@ -122,6 +122,7 @@ void WordField::focusInEvent(QFocusEvent* event) {
 
 void WordField::takePasted(const PasteReader::Pasted& pasted) {
   if (pasted.outcome == PasteReader::Outcome::text) pasteText(pasted.text, pasted.cut);
+  if (pasted.outcome == PasteReader::Outcome::unread && binding.refused) binding.refused(PasteReader::unreadable);
 }
 
 void WordField::dropEvent(QDropEvent* event) {

@@ -5,7 +5,8 @@
 // shared focus index. The owner's text is written from user edits only;
 // the owner's own text comes back through refresh() unfiltered. A paste,
 // by any gesture, is read off the window's thread, up to a bound far past
-// twelve words.
+// twelve words; one that could not be read changes nothing and is told to
+// the owner.
 
 #include "controls/line_box.hpp"
 #include "passphrase/word_field_rules.hpp"
@@ -31,6 +32,8 @@ class WordField : public LineBox {
     std::function<void(const std::vector<std::string>&)> spread;
     // Whether the box may hold a text; empty accepts everything.
     std::function<bool(std::string_view)> accepts;
+    // A paste could not be read: the words to show. The box is unchanged.
+    std::function<void(const QString& words)> refused = {};
   };
 
   WordField(int index, const QString& placeholder, bool last, Binding binding, QWidget* parent = nullptr);

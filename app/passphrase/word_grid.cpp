@@ -72,3 +72,7 @@ void WordGrid::returnPressed(int index) {
     owner.setFocused(index + 1);
   }
 }
+
+void WordGrid::refusePaste(const std::string& words) {
+  if (owner.refused) owner.refused(words);
+}

@@ -41,6 +41,8 @@ class WordGrid {
     std::function<void(std::optional<int>)> setFocused;
     std::function<void()> submit;   // Return in the last box
     std::function<void()> changed;  // after every change the boxes make to the words
+    // A paste into a box could not be read: the words to show.
+    std::function<void(const std::string& words)> refused = {};
   };
 
   // `turns` carries the move to the next box to the next turn of the loop.
@@ -67,6 +69,8 @@ class WordGrid {
   // Return in box `index`: the next box, or for the last box no focus and
   // then `submit`.
   void returnPressed(int index);
+  // A paste into a box could not be read; the words stay as they are.
+  void refusePaste(const std::string& words);
 
  private:
   int size;

@@ -85,6 +85,7 @@ WordGridView::WordGridView(WordGrid& grid, const QString& label, QWidget* parent
         .submit = [&grid, i] { grid.returnPressed(i); },
         .spread = [&grid, i](const std::vector<std::string>& parts) { grid.spread(i, parts); },
         .accepts = [](std::string_view text) { return WordGrid::mayHold(text); },
+        .refused = [&grid](const QString& words) { grid.refusePaste(words.toStdString()); },
     };
     auto* field = new WordField(i, QString::fromStdString(WordGrid::placeholder(i)), i + 1 == count, std::move(binding),
                                 cell);

@@ -200,6 +200,7 @@ AskedCell::AskedCell(PassphraseFlow& flow, int index, QWidget* parent, Motion::T
       .submit = [&flow, index] { flow.askedReturn(index); },
       .spread = [&flow, index](const std::vector<std::string>& parts) { flow.askedSpread(index, parts); },
       .accepts = [](std::string_view text) { return WordGrid::mayHold(text); },
+      .refused = [&flow](const QString& words) { flow.pasteRefused(words); },
   };
   box = new WordField(index, QString(), index == 1, std::move(binding), this);
   box->setObjectName(QStringLiteral("asked-%1").arg(index));

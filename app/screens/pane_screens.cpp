@@ -310,25 +310,39 @@ void screensOfTrouble(Tour& tour, BramblecotApp& app, harness::HarnessProcess& d
   spinUntil([&] { return !pane->notice() || !pane->notice()->isVisible(); });
 }
 
-// Two tunnels renamed with titles longer than a card's line, one of words
-// and one a single word, on the pane and in the "Edit tunnels" panel; their
-// names are given back afterwards.
+// A title of a million letters in words, as a daemon keeps whatever label
+// it is given: what shows of it is its first 127 characters and "…".
+std::string millionLetterTitle() {
+  std::string title;
+  while (title.size() < 1'000'000) title += "All along the coast road and back again ";
+  return title;
+}
+
+// Three tunnels renamed with titles longer than a card's line, one of
+// words, one a single word and one of a million letters, on the pane and in
+// the "Edit tunnels" panel; their names are given back afterwards.
 void screensOfLongTitles(Tour& tour, BramblecotApp& app, harness::HarnessProcess& daemon) {
   MainWindow* window = app.window();
   auto* pane = window->findChild<TunnelsPaneView*>();
   if (!pane) return tour.missed("the tunnels pane");
+  const std::string endless = millionLetterTitle();
   const std::pair<const char*, const char*> titles[] = {
       {"wg3", "The long way round to the cottage by the sea, past the harbour wall"},
-      {"wg5", "Außenstellenverbindungsgeschwindigkeitsmessungsstudio"}};
+      {"wg5", "Außenstellenverbindungsgeschwindigkeitsmessungsstudio"},
+      {"wg1", endless.c_str()}};
   const auto label = [&](const char* name, std::optional<std::string> title) {
     const nlohmann::json given = title ? nlohmann::json(*title) : nlohmann::json();
     daemon.request(nlohmann::json{{"command", "set_label"}, {"tunnel", name}, {"label", given}}.dump());
   };
   for (const auto& [name, title] : titles) label(name, title);
   const auto shows = [&] {
-    for (TunnelCard* card : window->findChildren<TunnelCard*>())
-      if (card->isVisible() && card->values().title == titles[0].second) return true;
-    return false;
+    bool words = false, endlessStart = false;
+    for (TunnelCard* card : window->findChildren<TunnelCard*>()) {
+      if (!card->isVisible()) continue;
+      words = words || card->values().title == titles[0].second;
+      endlessStart = endlessStart || card->values().title.starts_with("All along");
+    }
+    return words && endlessStart;
   };
   if (spinUntil(shows, 10'000)) {
     tour.inBoth([&] {

@@ -23,6 +23,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -34,6 +35,7 @@
 #include "shell/freedesktop_centre.hpp"
 #include "shell/session_watch.hpp"
 #include "settings-update/systemd_manager.hpp"
+#include "visual/access_settings.hpp"
 #include "visual/animation.hpp"
 #include "visual/platform.hpp"
 #include "visual/theme.hpp"
@@ -97,7 +99,7 @@ std::unique_ptr<PressingAlerts> pressingAlerts(Alerts& shown, std::string versio
 
 BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker menuBar, QObject* parent,
                              std::string harness, seams::Timeline* timeline)
-    : QObject(parent), session_(new SessionWatch(this)) {
+    : QObject(parent), session_(new SessionWatch(this)), timing_(timeline ? *timeline : Motion::eventLoop()) {
   (void)desktopPalette();
   // Every button the keyboard reaches shows it, in the worn theme's accent.
   new FocusRing([] { return PlatformAppearance::current(); }, this);
@@ -115,8 +117,7 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   jobs_ = std::make_unique<DesktopJobs>(std::string(), std::string(), std::move(manager));
 
   AppDelegate::Parts parts;
-  seams::Timeline& timing = timeline ? *timeline : Motion::eventLoop();
-  daemon_ = Daemon::make(executor, timing);
+  daemon_ = Daemon::make(executor, timing_);
   parts.daemon = daemon_.get();
   // Without a session bus there is no notification server to reach.
   std::unique_ptr<Centre> centre;
@@ -128,8 +129,8 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   parts.post = executor;
   parts.errors = Link::standardError;
   parts.secrets = std::move(secrets);
-  parts.timeline = &timing;
-  parts.presence = [at = &timing] {
+  parts.timeline = &timing_;
+  parts.presence = [at = &timing_] {
     PresenceParts presence;
     presence.timeline = at;
     presence.authority = std::make_shared<PolkitAuthority>(QString(), &Motion::eventLoop());
@@ -181,6 +182,11 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   // Whoever writes the choice (a picker, the cycle, another window), the
   // app wears it at once.
   themeWatch_ = defaults_.watch(ThemeChoices::key, [this] { themeChanged(); });
+  // The desktop's preferred scheme, as it is first read and whenever the
+  // user changes it, shows where the app follows the desktop.
+  connect(&AccessSettings::shared(), &AccessSettings::schemeChanged, this, [this] {
+    if (wearing_.followsDesktop()) wear(ThemeChoice::system);
+  });
 }
 
 BramblecotApp::~BramblecotApp() {
@@ -202,13 +208,21 @@ void BramblecotApp::identify() {
 }
 
 void BramblecotApp::launch() {
-  QTimer::singleShot(0, this, [this] {
-    delegate_->didFinishLaunching();
-    // In unattended test runs, the update command as if chosen from the
-    // menu, for runs of a whole update with no one at the screen.
-    const char* check = std::getenv("BRAMBLECOT_CHECK_AT_LAUNCH");
-    if (unattendedTest() && check && *check) delegate_->checkForUpdates();
-  });
+  // The desktop's settings are read before anything shows, so the first
+  // window and the tray mark already follow them. A portal slower than
+  // that holds the launch no longer: its answer is followed when it comes.
+  const auto begin = [this] {
+    if (std::exchange(launching_, true)) return;
+    QTimer::singleShot(0, this, [this] {
+      delegate_->didFinishLaunching();
+      // In unattended test runs, the update command as if chosen from the
+      // menu, for runs of a whole update with no one at the screen.
+      const char* check = std::getenv("BRAMBLECOT_CHECK_AT_LAUNCH");
+      if (unattendedTest() && check && *check) delegate_->checkForUpdates();
+    });
+  };
+  settingsWait_ = timing_.after(settingsWithin, begin);
+  AccessSettings::shared().whenSettled(this, begin);
 }
 
 void BramblecotApp::command(Root::Command command) {
@@ -236,7 +250,11 @@ void BramblecotApp::open() {
 
 void BramblecotApp::wear(ThemeChoice choice) {
   switch (choice) {
-    case ThemeChoice::system: QApplication::setPalette(desktopPalette()); break;
+    case ThemeChoice::system: {
+      const auto over = PlatformAppearance::systemOver(desktopPalette(), AccessSettings::shared().scheme());
+      QApplication::setPalette(over ? Theme::palette(*over, desktopPalette()) : desktopPalette());
+      break;
+    }
     case ThemeChoice::light: QApplication::setPalette(Theme::palette(ColorScheme::light, desktopPalette())); break;
     case ThemeChoice::dark: QApplication::setPalette(Theme::palette(ColorScheme::dark, desktopPalette())); break;
   }

@@ -43,15 +43,20 @@ class BramblecotApp final : public QObject {
   // QApplication is made.
   static void identify();
 
-  // Runs the delegate's launch wiring once the event loop runs.
+  // How long the launch waits for the desktop's settings, in seconds.
+  static constexpr double settingsWithin = 1;
+
+  // Runs the delegate's launch wiring once the event loop runs and the
+  // desktop's settings have been read, or `settingsWithin` has passed.
   void launch();
 
   AppDelegate& delegate() { return *delegate_; }
   // The main window, once opened.
   MainWindow* window() { return window_; }
 
-  // Applies a theme to the whole application: the desktop's own palette for
-  // `system`, the design tokens' light or dark colours otherwise.
+  // Applies a theme to the whole application: the design tokens' light or
+  // dark colours, or for `system` the desktop's own palette, in the scheme
+  // the desktop prefers where it states one that the palette does not wear.
   static void wear(ThemeChoice choice);
   // Runs after every write of the "theme" setting.
   void themeChanged();
@@ -83,6 +88,9 @@ class BramblecotApp final : public QObject {
   std::unique_ptr<AppDelegate> delegate_;
   QList<QAction*> commands_;
   QPointer<MainWindow> window_;
+  seams::Timeline& timing_;
+  std::unique_ptr<seams::Ticket> settingsWait_;
+  bool launching_ = false;
   Root::Wearing wearing_;
   Observers<>::Watch themeWatch_;
   QSocketNotifier* signals_ = nullptr;

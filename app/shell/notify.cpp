@@ -86,7 +86,8 @@ void CentreNotify::announceRenewals(const Proto::State& state) {
   for (const auto& e : ending) {
     if (isTold(e.id)) continue;
     const std::uint64_t left = e.tunnel->issued->termEndsAt - now;
-    const Centre::Notice notice{e.id, unicode::isolated(e.tunnel->name) + "'s term ends " + when(left),
+    const Centre::Notice notice{e.id,
+                                unicode::isolated(Proto::shownName(e.tunnel->name)) + "'s term ends " + when(left),
                                 "Renew it to keep this tunnel carrying traffic.", renewalCategory, e.tunnel->name};
     if (post(notice)) {
       told.push_back(e.id);
@@ -116,13 +117,13 @@ void CentreNotify::announceDns(const Proto::State& state) {
   for (const auto& [tunnel, id] : troubled) {
     if (dnsSaid_.contains(id)) continue;
     const bool unanswering = *tunnel->dnsHeld == Proto::DnsHeld::unanswering;
-    const Centre::Notice notice{id,
-                                unicode::isolated(tunnel->name) + (unanswering ? "'s DNS servers aren't answering"
-                                                                               : "'s DNS servers can't resolve names"),
-                                unanswering
-                                    ? "This Mac is using its own DNS instead."
-                                    : "They answer, but every lookup fails. This Mac is using its own DNS instead.",
-                                "", tunnel->name};
+    const Centre::Notice notice{
+        id,
+        unicode::isolated(Proto::shownName(tunnel->name)) +
+            (unanswering ? "'s DNS servers aren't answering" : "'s DNS servers can't resolve names"),
+        unanswering ? "This Mac is using its own DNS instead."
+                    : "They answer, but every lookup fails. This Mac is using its own DNS instead.",
+        "", tunnel->name};
     if (post(notice)) dnsSaid_.insert(id);
   }
 }

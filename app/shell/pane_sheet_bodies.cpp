@@ -6,24 +6,13 @@
 #include "config/import_body.hpp"
 #include "controls/presence_views.hpp"
 #include "passphrase/account_code_body.hpp"
-#include "visual/paste_reader.hpp"
-
-#include <QCoreApplication>
 
 PaneSheetMakers PaneSheetBodies::over(Keys& keys, Motion::Timeline& timeline) {
   PaneSheetMakers makers;
   makers.importing = [&keys, &timeline](std::function<void(const std::string&)> kept, std::function<void()> close,
                                         ColorScheme scheme) {
-    // A link is a few hundred bytes: the start of anything much longer is
-    // read, and refused as any other text that is not a link. The model
-    // drops an answer that comes once it is gone.
     auto model = ImportModel::make(
-        {keys, "this Mac", std::move(kept), std::move(close), true, timeline,
-         [read = PasteReader::textReader(QCoreApplication::instance(), 64 * 1024)](auto take) {
-           read([take = std::move(take)](std::optional<QString> text) {
-             take(text ? std::optional<std::string>(text->toStdString()) : std::nullopt);
-           });
-         }});
+        {keys, "this Mac", std::move(kept), std::move(close), true, timeline, ImportBody::desktopPasteboard()});
     auto* waiting = new PresenceView(keys.pending(), "open the code");
     waiting->setScheme(scheme);
     auto* body = new ImportBody(std::move(model), waiting, nullptr, timeline);

@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
-#include <QSettings>
 #include <QWidget>
 
 #include "controls/alert_box.hpp"
 #include "settings-update/settings_pane.hpp"
 #include "shell/app_delegate.hpp"
 #include "shell/main_window.hpp"
+#include "visual/access_settings.hpp"
 #include "visual/animation.hpp"
 #include "visual/pipes.hpp"
 
@@ -84,7 +84,7 @@ void QtWindows::closeSettings() {
   if (settings_) settings_->close();
 }
 
-bool QtWindows::reduceMotion() { return Motion::Access::fromSettings(QSettings()).reduceMotion; }
+bool QtWindows::reduceMotion() { return AccessSettings::shared().current().reduceMotion; }
 
 void QtWindows::newPipes() { PipeSeed::shared().again(); }
 

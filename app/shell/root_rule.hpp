@@ -70,12 +70,16 @@ inline constexpr std::array<CommandEntry, 4> commands{{
 }};
 
 // Decides when the theme is applied: once when the window first appears
-// (with the stored value), then only on a change of the value.
+// (with the stored value), then only on a change of the value. Until then
+// the app wears the desktop's look, as the System choice does.
 class Wearing {
  public:
   // The choice to wear now, or nothing.
   std::optional<ThemeChoice> appear(ThemeChoice stored);
   std::optional<ThemeChoice> changed(ThemeChoice now);
+  // Whether a change of the desktop's preferred scheme shows: nothing is
+  // worn yet, or the System choice is.
+  bool followsDesktop() const { return !worn_ || *worn_ == ThemeChoice::system; }
 
  private:
   std::optional<ThemeChoice> worn_;

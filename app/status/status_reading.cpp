@@ -29,7 +29,7 @@ TunnelReading::TunnelReading(const Proto::TunnelState& read, const std::vector<P
 
 TunnelReading::TunnelReading(const Proto::TunnelState& read, std::shared_ptr<const Transfer> rates)
     : id(read.name),
-      label(read.title()),
+      label(read.shownTitle()),
       slot(read.slot),
       wanted(read.wanted()),
       up(read.actuallyUp),

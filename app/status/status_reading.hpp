@@ -33,7 +33,7 @@ struct TunnelReading {
   };
 
   std::string id;     // the tunnel's name: its key in reports, histories and rows
-  std::string label;  // the title
+  std::string label;  // the title as shown
   std::int64_t slot = 0;
   bool wanted = false;
   bool up = false;

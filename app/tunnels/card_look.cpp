@@ -30,10 +30,13 @@ std::optional<std::string> renewal(const Proto::TunnelState& tunnel) {
 CardValues cardValues(const Proto::TunnelState& tunnel, const CardContext& context) {
   CardValues card;
   card.name = tunnel.name;
-  card.title = tunnel.title();
+  card.title = tunnel.shownTitle();
   if (tunnel.issued) card.flag = Region::flag(tunnel.issued->region);
   card.note = note(tunnel, context.clock);
   card.details = details(tunnel);
+  // The interface row names the tunnel; the row menu copies it whole.
+  for (Detail& detail : card.details)
+    if (detail.head == interfaceHead) detail.body = Proto::shownName(detail.body);
   card.footnote = footnote(tunnel, context.among);
   card.open = context.opened == tunnel.name;
   card.findings = findings(tunnel, context.among, context.here, card.open);

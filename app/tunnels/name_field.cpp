@@ -91,6 +91,10 @@ void NameField::endEditing() {
 }
 
 void NameField::takePasted(const PasteReader::Pasted& pasted) {
+  if (pasted.outcome == PasteReader::Outcome::unread) {
+    if (owner.refused) owner.refused(PasteReader::unreadable);
+    return;
+  }
   if (pasted.outcome != PasteReader::Outcome::text) return;
   // The room is what the name's length leaves beside the text that stays.
   const int from = hasSelectedText() ? selectionStart() : cursorPosition();

@@ -5,7 +5,8 @@
 // editing (Return, Tab, Backtab, focus lost), on the next event-loop turn
 // and only while it still sits in a visible window. A paste, by any
 // gesture, is read off the window's thread and takes the first line of
-// what came, as much of it as the name has room for.
+// what came, as much of it as the name has room for; one that could not be
+// read changes nothing and is told to the owner.
 
 #include <functional>
 
@@ -30,6 +31,8 @@ class NameField : public LineBox {
     QString placeholder;
     QColor ink;
     std::function<void()> ended;
+    // Called with the words to show when a paste could not be read.
+    std::function<void(const QString& words)> refused = {};
   };
 
   explicit NameField(Owner owner, QWidget* parent = nullptr);

@@ -2,6 +2,8 @@
 
 #include <QResizeEvent>
 
+#include <utility>
+
 #include "tunnels/policy_entries.hpp"
 #include "tunnels/policy_panel_look.hpp"
 #include "tunnels/tunnels_pane.hpp"
@@ -73,8 +75,10 @@ void PolicyBubble::setPencil(QPointF centre, double nextReach) {
 }
 
 void PolicyBubble::setValues(PolicyPanel::Values next) {
-  values = std::move(next);
-  if (surface) surface->setValues(values);
+  // The open panel takes them (a thousand entries are not copied again);
+  // closed, the bubble keeps them for its next panel.
+  if (surface) surface->setValues(std::move(next));
+  else values = std::move(next);
 }
 
 void PolicyBubble::setOpen(bool value) {
@@ -83,15 +87,17 @@ void PolicyBubble::setOpen(bool value) {
   if (open) {
     // It opens on the values as they are now.
     if (pane && entries) values = valuesOf(*pane, *entries);
+    else if (surface) values = surface->given();
     dropping.reset();
     if (surface) surface->deleteLater();
-    surface = new PolicyPanel(values, view, timeline);
+    surface = new PolicyPanel(std::exchange(values, {}), view, timeline);
     surface->setScheme(scheme);
     view->setSurface(surface);
   } else {
     // Kept while the glass shrinks over it, then dropped.
     dropping = timeline.after(Bubbling::spring().total(), [this] {
       if (surface && !open) {
+        if (!pane) values = surface->given();
         view->setSurface(nullptr);
         surface->deleteLater();
         surface = nullptr;

@@ -61,6 +61,7 @@ class PolicyBubble : public QWidget {
   BubbleView* view;
   ThemeCycleButton* cycle;
   QPointer<PolicyPanel> surface;
+  // Kept only while no panel holds them.
   PolicyPanel::Values values;
   ColorScheme scheme = ColorScheme::light;
   QPointF pencil;

@@ -41,48 +41,52 @@ std::vector<PolicyPlace> PolicyEntries::shown(const Proto::TunnelPolicy& policy)
 }
 
 std::vector<PolicyEntry> PolicyEntries::entries() {
-  const std::vector<Proto::TunnelState> tunnels = pane_.tunnels();
+  const auto tunnels = std::make_shared<const std::vector<Proto::TunnelState>>(pane_.tunnels());
   const std::optional<Proto::Place> here = pane_.here();
   std::vector<PolicyEntry> out;
-  out.reserve(tunnels.size());
-  for (const Proto::TunnelState& tunnel : tunnels) out.push_back(entry(tunnel, tunnels, here));
+  out.reserve(tunnels->size());
+  for (const Proto::TunnelState& tunnel : *tunnels) out.push_back(entry(tunnel, tunnels, here));
   return out;
 }
 
-PolicyEntry PolicyEntries::entry(const Proto::TunnelState& tunnel, const std::vector<Proto::TunnelState>& among,
+PolicyEntry PolicyEntries::entry(const Proto::TunnelState& given,
+                                 const std::shared_ptr<const std::vector<Proto::TunnelState>>& among,
                                  const std::optional<Proto::Place>& here) {
-  // The actions capture the tunnel and its policy as they are now; `this`
+  // The actions capture the tunnel and its policy as they are now, one copy
+  // shared by them all (the panel copies the entries it is handed); `this`
   // outlives every entry it hands out.
   PolicyEntries* self = this;
-  const Proto::TunnelPolicy policy = effective(tunnel);
+  const auto shared = std::make_shared<const Proto::TunnelState>(given);
+  const auto policy = std::make_shared<const Proto::TunnelPolicy>(effective(given));
+  const Proto::TunnelState& tunnel = *shared;
   const bool purchased = tunnel.issued.has_value();
 
   PolicyEntry out{
       .id = tunnel.name,
-      .label = tunnel.title(),
+      .label = tunnel.shownTitle(),
       .note = Tunnel::note(tunnel, clock_),
       .flag = purchased ? Region::flag(tunnel.issued->region) : std::nullopt,
-      .interface = tunnel.name,
+      .interface = Proto::shownName(tunnel.name),
       .purchased = purchased,
       .ended = tunnel.reason == Proto::Reason::termEnded,
       .endedWords = endedWords,
       .renew = [self] { self->pane_.setMissing(std::string(renewing)); },
-      .autoOn = policy.autoOn,
-      .except = shown(policy),
+      .autoOn = policy->autoOn,
+      .except = shown(*policy),
   };
-  out.rename = [self, tunnel](const std::string& title) { return self->rename(tunnel, title); };
-  out.setAutoOn = [self, tunnel, policy](bool on) { return self->setAutoOn(tunnel, policy, on); };
-  out.forget = [self, tunnel, policy](const PolicyPlace& place) { self->forget(tunnel, policy, place); };
+  out.rename = [self, shared](const std::string& title) { return self->rename(*shared, title); };
+  out.setAutoOn = [self, shared, policy](bool on) { return self->setAutoOn(*shared, *policy, on); };
+  out.forget = [self, shared, policy](const PolicyPlace& place) { self->forget(*shared, *policy, place); };
   if (views_.adding) {
     out.adding = views_.adding(
-        AddException{policy, here, pane_.known(),
-                     [self, tunnel, policy](const Proto::Place& place) { self->add(tunnel, policy, place); }});
+        AddException{*policy, here, pane_.known(),
+                     [self, shared, policy](const Proto::Place& place) { self->add(*shared, *policy, place); }});
   }
   if (here && here->ssid) out.here = *here->ssid;
 
   if (!purchased) {
-    out.code = [self, tunnel, policy](std::function<void(std::optional<std::string>)> done) {
-      self->link(tunnel, policy, std::move(done));
+    out.code = [self, shared, policy](std::function<void(std::optional<std::string>)> done) {
+      self->link(*shared, *policy, std::move(done));
     };
     out.codeSays = codeSays;
     out.noCode = noCode;
@@ -90,9 +94,10 @@ PolicyEntry PolicyEntries::entry(const Proto::TunnelState& tunnel, const std::ve
     out.editSymbol = Symbols::pencil;
     out.editSays = "Edit config";
     if (views_.ownEditor) {
-      out.editor = [make = views_.ownEditor, tunnel, marks = clashMarks(tunnel, among)](std::function<void()> close,
-                                                                                        RowName name) {
-        return make(tunnel, marks, std::move(close), std::move(name));
+      // The clash marks among the tunnels of the moment the entry was made,
+      // read when the editor opens.
+      out.editor = [make = views_.ownEditor, shared, among](std::function<void()> close, RowName name) {
+        return make(*shared, clashMarks(*shared, *among), std::move(close), std::move(name));
       };
     }
   } else {
@@ -106,12 +111,12 @@ PolicyEntry PolicyEntries::entry(const Proto::TunnelState& tunnel, const std::ve
                              self->plane_.keepPrivacy(id, state);
                              return std::nullopt;
                            },
-                           runningAs(tunnel.name, among),
+                           runningAs(tunnel.name, *among),
                            [self, id, name = tunnel.name](PrivacyParts::Heard heard) {
                              return self->followPrivacy(id, name, std::move(heard));
                            }};
-      out.editor = [make = views_.purchasedEditor, tunnel, privacy](std::function<void()> close, RowName name) {
-        return make(tunnel, privacy, std::move(close), std::move(name));
+      out.editor = [make = views_.purchasedEditor, shared, privacy](std::function<void()> close, RowName name) {
+        return make(*shared, privacy, std::move(close), std::move(name));
       };
     }
   }
@@ -139,7 +144,7 @@ PolicyEntries::Refusal PolicyEntries::setAutoOn(const Proto::TunnelState& tunnel
   if (on && tunnel.defaultRoute) {
     for (const Proto::TunnelState& other : pane_.tunnels()) {
       if (other.name == tunnel.name || !other.defaultRoute || !effective(other).autoOn) continue;
-      return "Only one tunnel carrying everything can be automatic, and " + unicode::isolated(other.title()) +
+      return "Only one tunnel carrying everything can be automatic, and " + unicode::isolated(other.shownTitle()) +
              " already is.";
     }
   }

@@ -121,7 +121,10 @@ class PolicyEntries {
   static std::optional<PrivacyState> runningAs(const std::string& name, const std::vector<Proto::TunnelState>& among);
 
  private:
-  PolicyEntry entry(const Proto::TunnelState& tunnel, const std::vector<Proto::TunnelState>& among,
+  // `among`: the pane's tunnels as they are now, shared by every entry made
+  // from them (an editor's clash marks are read from it when it opens).
+  PolicyEntry entry(const Proto::TunnelState& tunnel,
+                    const std::shared_ptr<const std::vector<Proto::TunnelState>>& among,
                     const std::optional<Proto::Place>& here);
   std::shared_ptr<void> followPrivacy(std::string id, std::string name, PrivacyParts::Heard heard);
   void sealed(Proto::TunnelState tunnel, Proto::TunnelPolicy captured, std::string account, ShareSource::Key key,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include <QApplication>
 #include <QEvent>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "tunnels/pill_look.hpp"
@@ -56,6 +58,8 @@ constexpr double scrollTime = 0.25;
 // sight this long after its last change of size.
 constexpr double restWait = 0.15;
 constexpr double glideStep = 1.0 / 60;
+// Rows near the view built in one turn of the event loop.
+constexpr int nearSlice = 2;
 
 }  // namespace
 
@@ -151,9 +155,15 @@ PolicyPanel::PolicyPanel(Values given, QWidget* parent, Motion::Timeline& timeli
   drag.spacing = PolicyPanelLook::spacing;
 
   auto* content = new Sheet([this] {
-    if (!placing)
-      QMetaObject::invokeMethod(
-          this, [this] { place(); }, Qt::QueuedConnection);
+    if (placing || placeQueued) return;
+    placeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          placeQueued = false;
+          place();
+        },
+        Qt::QueuedConnection);
   });
   setWidget(content);
   // Set after setWidget, which turns it on: the bubble's glass shows through.
@@ -205,6 +215,7 @@ PolicyPanel::PolicyPanel(Values given, QWidget* parent, Motion::Timeline& timeli
   setScheme(scheme);
   refreshHead();
   refreshRows();
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { viewMoved(); });
   focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     for (const auto& [id, shown] : rows) {
       if (now && shown.card->isAncestorOf(now)) worked = id;
@@ -239,10 +250,10 @@ Grip* PolicyPanel::grip(const std::string& id) const {
 QAbstractButton* PolicyPanel::sortButton() const { return sort->isHidden() ? nullptr : sort; }
 
 void PolicyPanel::setValues(Values given) {
-  const std::vector<std::string> before = ids();
+  const bool reordered = !std::ranges::equal(values.entries, given.entries, {}, &PolicyEntry::id, &PolicyEntry::id);
   values = std::move(given);
   refreshHead();
-  refreshRows(ids() != before);
+  refreshRows(reordered);
 }
 
 void PolicyPanel::setScheme(ColorScheme next) {
@@ -267,14 +278,23 @@ void PolicyPanel::refreshHead() {
 }
 
 void PolicyPanel::refreshRows(bool reordered) {
-  std::set<std::string> wanted;
-  for (const PolicyEntry& entry : values.entries) wanted.insert(entry.id);
+  const std::map<std::string, std::size_t> before = std::exchange(index, {});
+  shapes.clear();
+  for (std::size_t i = 0; i < values.entries.size(); ++i) {
+    index.emplace(values.entries[i].id, i);
+    shapes.push_back(PolicyPanelLook::shape(values.entries[i]));
+    if (shownOnce && !before.contains(values.entries[i].id)) arriving.insert(values.entries[i].id);
+  }
+  std::erase_if(arriving, [this](const std::string& id) { return !index.contains(id); });
+  // A grip stands in each row's header, or in none.
+  if (gripped != bool(values.reordered)) measured.clear();
+  gripped = bool(values.reordered);
+  std::erase_if(drag.frames, [this](const auto& frame) { return !index.contains(frame.first); });
   for (auto it = rows.begin(); it != rows.end();) {
-    if (wanted.contains(it->first) && bool(it->second.grip) == bool(values.reordered)) {
+    if (index.contains(it->first) && bool(it->second.grip) == bool(values.reordered)) {
       ++it;
       continue;
     }
-    drag.frames.erase(it->first);
     if (worked == it->first) worked.reset();
     if (drag.held == it->first) {
       drag.held.reset();
@@ -284,50 +304,66 @@ void PolicyPanel::refreshRows(bool reordered) {
     it->second.card->hide();
     it = rows.erase(it);
   }
-  for (const PolicyEntry& entry : values.entries) {
-    auto found = rows.find(entry.id);
-    if (found != rows.end()) {
-      found->second.row->setEntry(entry);
-      continue;
-    }
-    Shown shown;
-    shown.card = new CardView(widget(), timeline);
-    shown.card->setShadowRoom(liftRoom);
-    shown.card->setScheme(scheme);
-    PolicyRow::readyCard(*shown.card);
-    if (values.reordered) {
-      const std::string id = entry.id;
-      shown.grip = new Grip(
-          shown.card, [this, id](double moved) { this->moved(id, moved); }, [this] { settleOrder(); });
-      shown.grip->setScheme(scheme);
-    }
-    shown.row = new PolicyRow(entry, values.editing == entry.id, shown.grip ? shown.grip->footprint() : nullptr,
-                              shown.card, timeline);
-    shown.row->setScheme(scheme);
-    // A part opened under the row (its editor, its code) glides into sight
-    // once the row stands at its new height.
-    connect(shown.row, &PolicyRow::opened, this, [this, id = entry.id](QWidget* part) {
-      opened = Opened{id, part};
-      revealing = timeline.after(scrollWait, [this, id, part = QPointer<QWidget>(part)] {
-        // What the row lets go of as the part comes (exceptions that fade
-        // out) may still move it a moment later: the list follows it.
-        revealed = Revealed{id, part, timeline.now() + revealHold};
-        reveal(id, part);
-      });
-    });
-    shown.card->contentLayout()->addWidget(shown.row);
-    if (shownOnce) {
-      shown.opacity.jump(0);
-      shown.opacity.set(1, timeline.now(), Motion::Curve::easeOut(fadeIn));
-      shown.fade = new QGraphicsOpacityEffect(shown.card);
-      shown.fade->setOpacity(0);
-      shown.card->setGraphicsEffect(shown.fade);
-    }
-    shown.card->show();
-    rows.emplace(entry.id, shown);
-  }
+  // A row shown alike stays as it is drawn.
+  for (auto& [id, shown] : rows) shown.row->setEntry(values.entries[index.at(id)]);
   place(reordered ? std::optional(Motion::Curve::easeOut(settleEase)) : std::nullopt);
   if (reordered && worked) keepInView(*worked);
+}
+
+bool PolicyPanel::build(std::size_t at) {
+  const PolicyEntry& entry = values.entries[at];
+  Shown shown;
+  shown.card = new CardView(widget(), timeline);
+  shown.card->setShadowRoom(liftRoom);
+  shown.card->setScheme(scheme);
+  PolicyRow::readyCard(*shown.card);
+  if (values.reordered) {
+    const std::string id = entry.id;
+    shown.grip = new Grip(
+        shown.card, [this, id](double moved) { this->moved(id, moved); }, [this] { settleOrder(); });
+    shown.grip->setScheme(scheme);
+  }
+  shown.row = new PolicyRow(entry, values.editing == entry.id, shown.grip ? shown.grip->footprint() : nullptr,
+                            shown.card, timeline);
+  shown.row->setScheme(scheme);
+  // A part opened under the row (its editor, its code, an exception just
+  // added) glides into sight once the row stands at its new height.
+  connect(shown.row, &PolicyRow::opened, this, [this, id = entry.id](QWidget* part) {
+    opened = Opened{id, part};
+    revealing = timeline.after(scrollWait, [this, id, part = QPointer<QWidget>(part)] {
+      // What the row lets go of as the part comes (exceptions that fade
+      // out) may still move it a moment later: the list follows it.
+      revealed = Revealed{id, part, timeline.now() + revealHold};
+      reveal(id, part);
+    });
+  });
+  shown.card->contentLayout()->addWidget(shown.row);
+  if (auto frame = drag.frames.find(entry.id); frame != drag.frames.end()) shown.estimate = frame->second;
+  if (arriving.erase(entry.id) > 0) {
+    shown.opacity.jump(0);
+    shown.opacity.set(1, timeline.now(), Motion::Curve::easeOut(fadeIn));
+    shown.fade = new QGraphicsOpacityEffect(shown.card);
+    shown.fade->setOpacity(0);
+    shown.card->setGraphicsEffect(shown.fade);
+  }
+  shown.card->show();
+  const bool resized = !shown.estimate || measure(*shown.card) != shown.estimate->height();
+  // Made together, the card's widgets follow it in the focus chain.
+  for (QWidget* each = shown.card->nextInFocusChain(); each != shown.card && shown.card->isAncestorOf(each);
+       each = each->nextInFocusChain()) {
+    if (each->focusPolicy() != Qt::NoFocus) shown.controls.emplace_back(each);
+  }
+  rows.emplace(entry.id, shown);
+  return resized;
+}
+
+double PolicyPanel::measure(const CardView& card) const {
+  const QMarginsF room = CardView::glowRoom + liftRoom;
+  const int cardWidth = int(PolicyPanelLook::column(viewport()->width()).width + room.left() + room.right());
+  QLayout* layout = card.layout();
+  const int total = layout->hasHeightForWidth() ? layout->totalHeightForWidth(cardWidth)
+                                                : layout->totalSizeHint().height();
+  return std::max(0.0, total - room.top() - room.bottom());
 }
 
 void PolicyPanel::place(std::optional<Motion::Curve> glide) {
@@ -336,20 +372,44 @@ void PolicyPanel::place(std::optional<Motion::Curve> glide) {
   const PolicyPanelLook::Column column = PolicyPanelLook::column(width);
   const double headHeight = head->hasHeightForWidth() ? head->heightForWidth(int(column.width))
                                                       : head->sizeHint().height();
-  const QMarginsF room = CardView::glowRoom + liftRoom;
-  const int cardWidth = int(column.width + room.left() + room.right());
-  std::vector<double> heights;
-  for (const PolicyEntry& entry : values.entries) {
-    CardView* card = rows.at(entry.id).card;
-    QLayout* layout = card->layout();
-    const int total = layout->hasHeightForWidth() ? layout->totalHeightForWidth(cardWidth)
-                                                  : layout->totalSizeHint().height();
-    heights.push_back(std::max(0.0, total - room.top() - room.bottom()));
+  if (column.width != measuredAt) {
+    measured.clear();
+    measuredAt = column.width;
   }
-  const PolicyPanelLook::Placed placed = PolicyPanelLook::place(width, headHeight, heights);
-  head->setGeometry(placed.head.toRect());
-  for (std::size_t i = 0; i < values.entries.size(); ++i) drag.frames[values.entries[i].id] = placed.rows[i];
-  widget()->resize(int(width), int(std::ceil(placed.height)));
+  QScrollBar* bar = verticalScrollBar();
+  for (int pass = 0; pass < 3; ++pass) {
+    // A row built above the view that stands otherwise than its shape said
+    // (a note in a taller script) moves the list by as much, so what shows
+    // stays still.
+    double shift = 0;
+    std::vector<double> heights;
+    heights.reserve(values.entries.size());
+    for (std::size_t i = 0; i < values.entries.size(); ++i) {
+      auto built = rows.find(values.entries[i].id);
+      if (built == rows.end()) {
+        if (auto known = measured.find(shapes[i]); known != measured.end()) {
+          heights.push_back(known->second.height);
+          continue;
+        }
+        // The first row of a shape not yet measured is built to be measured.
+        build(i);
+        built = rows.find(values.entries[i].id);
+      }
+      Shown& shown = built->second;
+      const double height = measure(*shown.card);
+      if (shown.row->atRest()) measured.try_emplace(shapes[i], Measured{height, std::nullopt});
+      if (shown.estimate && shown.estimate->bottom() <= bar->value()) shift += height - shown.estimate->height();
+      shown.estimate.reset();
+      heights.push_back(height);
+    }
+    const PolicyPanelLook::Placed placed = PolicyPanelLook::place(width, headHeight, heights);
+    head->setGeometry(placed.head.toRect());
+    resting = placed.rows;
+    for (std::size_t i = 0; i < values.entries.size(); ++i) drag.frames[values.entries[i].id] = resting[i];
+    widget()->resize(int(width), int(std::ceil(placed.height)));
+    if (shift != 0) bar->setValue(int(std::lround(bar->value() + shift)));
+    if (!fill().resized) break;
+  }
   moveRows(glide);
   placing = false;
   if (revealed)
@@ -357,11 +417,138 @@ void PolicyPanel::place(std::optional<Motion::Curve> glide) {
         this, [this] { keepRevealed(); }, Qt::QueuedConnection);
 }
 
+std::vector<std::size_t> PolicyPanel::besideFocus() const {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || !widget()->isAncestorOf(focus) || values.entries.empty()) return {};
+  // From the head, Tab goes on to the first row.
+  if (head->isAncestorOf(focus)) return {0};
+  for (const auto& [id, shown] : rows) {
+    if (!shown.card->isAncestorOf(focus)) continue;
+    const std::size_t at = index.at(id);
+    std::vector<std::size_t> out;
+    if (at > 0) out.push_back(at - 1);
+    out.push_back(at);
+    if (at + 1 < values.entries.size()) out.push_back(at + 1);
+    return out;
+  }
+  return {};
+}
+
+bool PolicyPanel::pinned(const std::string& id, std::size_t at, const std::vector<std::size_t>& focused) const {
+  if (drag.held == id || values.editing == id) return true;
+  if (std::ranges::find(focused, at) != focused.end()) return true;
+  auto found = rows.find(id);
+  if (found == rows.end()) return false;
+  const Shown& shown = found->second;
+  return !shown.row->atRest() || shown.fade || shown.top.running(timeline.now());
+}
+
+PolicyPanel::Filled PolicyPanel::fill() {
+  const double top = verticalScrollBar()->value();
+  const double height = viewport()->height();
+  const PolicyPanelLook::Reach seen = PolicyPanelLook::within(resting, top, top + height);
+  const PolicyPanelLook::Reach near = PolicyPanelLook::built(resting, top, height);
+  const PolicyPanelLook::Reach far = PolicyPanelLook::kept(resting, top, height);
+  const std::vector<std::size_t> focused = besideFocus();
+  Filled out;
+  for (auto it = rows.begin(); it != rows.end();) {
+    const std::size_t at = index.at(it->first);
+    if (far.contains(at) || pinned(it->first, at, focused)) {
+      ++it;
+      continue;
+    }
+    it->second.card->deleteLater();
+    it->second.card->hide();
+    it = rows.erase(it);
+    out.changed = true;
+  }
+  std::vector<std::size_t> wanted;
+  for (std::size_t at = seen.first; at < seen.last; ++at) wanted.push_back(at);
+  if (values.editing) {
+    if (auto found = index.find(*values.editing); found != index.end()) wanted.push_back(found->second);
+  }
+  wanted.insert(wanted.end(), focused.begin(), focused.end());
+  for (std::size_t at : wanted) {
+    const std::string& id = values.entries[at].id;
+    if (rows.contains(id)) continue;
+    out.resized |= build(at);
+    out.changed = true;
+  }
+  if (out.changed) chain();
+  for (std::size_t at = near.first; at < near.last && !nearQueued; ++at) {
+    if (rows.contains(values.entries[at].id)) continue;
+    nearQueued = true;
+    QTimer::singleShot(0, this, [this] { buildNear(); });
+  }
+  return out;
+}
+
+void PolicyPanel::buildNear() {
+  nearQueued = false;
+  const double top = verticalScrollBar()->value();
+  const PolicyPanelLook::Reach near = PolicyPanelLook::built(resting, top, viewport()->height());
+  Filled filled;
+  int made = 0;
+  for (std::size_t at = near.first; at < near.last; ++at) {
+    const std::string& id = values.entries[at].id;
+    if (rows.contains(id)) continue;
+    if (made == nearSlice) {
+      nearQueued = true;
+      QTimer::singleShot(0, this, [this] { buildNear(); });
+      break;
+    }
+    filled.resized |= build(at);
+    ++made;
+    filled.changed = true;
+  }
+  if (!filled.changed) return;
+  chain();
+  if (filled.resized) place();
+  else moveRows();
+}
+
+void PolicyPanel::viewMoved() {
+  if (placing) return;
+  const Filled filled = fill();
+  // A row built at the height its shape gave only needs putting there.
+  if (filled.resized) place();
+  else if (filled.changed) moveRows();
+}
+
+void PolicyPanel::chain() {
+  // A row built later joins the window's focus chain at its end: its
+  // controls are put back after those of the row before it in the list,
+  // and the order is left alone where it holds already.
+  const auto after = [](QWidget* control) {
+    QWidget* next = control->nextInFocusChain();
+    while (next != control && next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
+    return next;
+  };
+  std::vector<std::pair<std::size_t, const Shown*>> built;
+  for (const auto& [id, shown] : rows) built.emplace_back(index.at(id), &shown);
+  std::sort(built.begin(), built.end());
+  QWidget* previous = sort->isVisible() && sort->focusPolicy() != Qt::NoFocus ? sort : nullptr;
+  for (const auto& [at, shown] : built) {
+    for (const QPointer<QWidget>& control : shown->controls) {
+      if (!control) continue;
+      if (previous && after(previous) != control) QWidget::setTabOrder(previous, control);
+      previous = control;
+    }
+  }
+}
+
+bool PolicyPanel::focusNextPrevChild(bool next) {
+  const std::vector<std::size_t> focused = besideFocus();
+  const bool missing = std::ranges::any_of(focused,
+                                           [this](std::size_t at) { return !rows.contains(values.entries[at].id); });
+  if (missing && !placing) place();
+  return QScrollArea::focusNextPrevChild(next);
+}
+
 void PolicyPanel::moveRows(std::optional<Motion::Curve> glide) {
   const std::vector<std::string> order = ids();
   const double now = timeline.now();
-  for (const std::string& id : order) {
-    Shown& shown = rows.at(id);
+  for (auto& [id, shown] : rows) {
     const double target = drag.frames.at(id).top() + PolicyPanelLook::offset(drag, id, order);
     const bool held = drag.held == id;
     const bool shifted = drag.shifted(id, order);
@@ -391,9 +578,8 @@ void PolicyPanel::showRows() {
   frame.reset();
   const double now = timeline.now();
   const QMarginsF room = CardView::glowRoom + liftRoom;
-  for (const PolicyEntry& entry : values.entries) {
-    Shown& shown = rows.at(entry.id);
-    const QRectF rest = drag.frames.at(entry.id);
+  for (auto& [id, shown] : rows) {
+    const QRectF rest = drag.frames.at(id);
     const QRectF at(rest.left(), shown.top.value(now), rest.width(), rest.height());
     shown.card->setGeometry(at.marginsAdded(room).toRect());
     if (shown.fade) {
@@ -406,7 +592,12 @@ void PolicyPanel::showRows() {
       }
     }
   }
-  if (animating()) frame = timeline.after(glideStep, [this] { showRows(); });
+  if (animating()) {
+    frame = timeline.after(glideStep, [this] { showRows(); });
+  } else {
+    // Rows that glided far from the view go once they are there.
+    viewMoved();
+  }
 }
 
 bool PolicyPanel::animating() const {
@@ -482,14 +673,24 @@ void PolicyPanel::keepRevealed() {
   reveal(revealed->id, revealed->part);
 }
 
-std::vector<Fold::Span> PolicyPanel::restingItems() const {
+std::vector<Fold::Span> PolicyPanel::restingItems() {
   std::vector<Fold::Span> found;
   for (const Fold::Span& item : Scrolling::items(head)) found.push_back(item.moved(head->y()));
   const double above = (CardView::glowRoom + liftRoom).top();
-  for (const auto& [id, shown] : rows) {
-    if (!drag.frames.contains(id)) continue;
-    const double cardTop = drag.frames.at(id).top() - above;
-    for (const Fold::Span& item : Scrolling::items(shown.card)) found.push_back(item.moved(cardTop));
+  for (std::size_t i = 0; i < values.entries.size() && i < resting.size(); ++i) {
+    const double cardTop = resting[i].top() - above;
+    const auto built = rows.find(values.entries[i].id);
+    auto known = measured.find(shapes[i]);
+    if (built != rows.end()) {
+      const std::vector<Fold::Span> items = Scrolling::items(built->second.card);
+      // A row at rest reads as every row of its shape does.
+      if (known != measured.end() && !known->second.items && built->second.row->atRest() &&
+          known->second.height == resting[i].height())
+        known->second.items = items;
+      for (const Fold::Span& item : items) found.push_back(item.moved(cardTop));
+    } else if (known != measured.end() && known->second.items) {
+      for (const Fold::Span& item : *known->second.items) found.push_back(item.moved(cardTop));
+    }
   }
   return found;
 }
@@ -517,7 +718,7 @@ bool PolicyPanel::viewportEvent(QEvent* event) {
     // items, once the list holds its new height.
     const auto* resize = static_cast<QResizeEvent*>(event);
     if (opened && resize->oldSize().isValid() && resize->oldSize().height() != resize->size().height())
-      resized = timeline.after(restWait, [this] {
+      heightRest = timeline.after(restWait, [this] {
         if (opened) reveal(opened->id, opened->part);
       });
   }

@@ -3,14 +3,22 @@
 // ("Tunnels", "Sort by name", the count, the subtitle) and one card per
 // entry holding its PolicyRow, placed by hand so a drag can move rows off
 // their resting frames. Fresh entries reach the rows that show them, so
-// whatever the user is doing in a row survives; rows are made or dropped
-// only as ids come and go. The panel never writes the order itself: a drag
-// that changed it, or "Sort by name", hands it to `reordered`.
+// whatever the user is doing in a row survives; a row redraws only when
+// its entry shows otherwise. The panel never writes the order itself: a
+// drag that changed it, or "Sort by name", hands it to `reordered`.
+//
+// A list of a thousand tunnels is not a thousand rows: only the rows in
+// and near the view are built, and a row far out of it that holds nothing
+// of the user's (PolicyRow::atRest) is let go. Every entry keeps its
+// resting frame all the same, from its own row when built, else from a row
+// of its shape measured once (PolicyPanelLook::Shape), so the scroll range,
+// a drag over the whole list and the scroll to a row need no row built.
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +26,7 @@
 #include <QScrollArea>
 
 #include "tunnels/policy_entry.hpp"
+#include "tunnels/policy_panel_look.hpp"
 #include "tunnels/reorder.hpp"
 #include "visual/animation.hpp"
 #include "visual/scrolling.hpp"
@@ -88,11 +97,12 @@ class PolicyPanel : public QScrollArea {
 
   // Fresh entries (after every status and every write) and the pane's order.
   void setValues(Values values);
+  const Values& given() const { return values; }
   void setScheme(ColorScheme scheme);
 
   const Reorder& reorder() const { return drag; }
   std::vector<std::string> ids() const;
-  // Parts a test reads or presses; null when absent.
+  // Parts a test reads or presses; null when absent or not built.
   PolicyRow* row(const std::string& id) const;
   CardView* card(const std::string& id) const;
   Grip* grip(const std::string& id) const;
@@ -118,6 +128,9 @@ class PolicyPanel : public QScrollArea {
  protected:
   void showEvent(QShowEvent*) override;
   bool viewportEvent(QEvent* event) override;
+  // Tab and Backtab reach the rows beyond the ones built: the rows beside
+  // the one with the focus are built before it moves.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   // Over the list's right edge, clear of the bubble's round corners.
@@ -131,11 +144,46 @@ class PolicyPanel : public QScrollArea {
     bool placed = false;
     Motion::Tween opacity{1};
     QGraphicsOpacityEffect* fade = nullptr;  // only while fading in
+    // The frame the row had by its shape before it was built, until it is
+    // measured.
+    std::optional<QRectF> estimate;
+    // Its controls in the focus chain's order as it was built: the list
+    // puts them in its own order (chain()).
+    std::vector<QPointer<QWidget>> controls;
   };
   void refreshHead();
   // `reordered`: the entries came in a new order, and the rows glide to it.
+  // Rows of entries that were not there before fade in.
   void refreshRows(bool reordered = false);
+  // Every entry's resting frame, the rows built and let go for the view,
+  // and the rows moved there.
   void place(std::optional<Motion::Curve> glide = std::nullopt);
+  // Builds the rows in the view and those that must be there (the held, the
+  // edited, the focused and its neighbours), leaves the ones near the view
+  // to `buildNear`, and lets go of the far ones at rest.
+  struct Filled {
+    bool changed = false;  // a row was built or let go
+    bool resized = false;  // one stands otherwise than its frame said: the list must be placed again
+  };
+  Filled fill();
+  // Builds a few of the rows near the view not built yet, a slice a turn of
+  // the event loop, so that no turn builds many.
+  void buildNear();
+  // Rows come and go as the list scrolls.
+  void viewMoved();
+  // The row of the entry at `index`, made and shown; not yet placed. True
+  // when it stands otherwise than the frame its shape gave it.
+  bool build(std::size_t index);
+  // Whether a built row must stay although far from the view.
+  bool pinned(const std::string& id, std::size_t index, const std::vector<std::size_t>& focused) const;
+  // The rows Tab and Backtab may go to from the focus: the focused row and
+  // those beside it, the first row from the head; none without the focus.
+  std::vector<std::size_t> besideFocus() const;
+  // Puts the built rows' controls in the Tab order of the list, after the
+  // head's, however the rows came to be built.
+  void chain();
+  // The height of a built row's outline at the column's width now.
+  double measure(const CardView& card) const;
   // Aims every row at its resting frame plus its offset: the held row at
   // once, a row that starts or stops stepping aside over `shiftEase`, and
   // every row along `glide` when one is given; then draws them.
@@ -149,7 +197,7 @@ class PolicyPanel : public QScrollArea {
   // than the list), the list's edges between items.
   void reveal(const std::string& id, QWidget* part);
   // The items of the list where they come to rest.
-  std::vector<Fold::Span> restingItems() const;
+  std::vector<Fold::Span> restingItems();
   // Reveals the part last revealed again, while its row settles.
   void keepRevealed();
   // Scrolls, if need be, so the row shows once it has come to rest.
@@ -163,7 +211,26 @@ class PolicyPanel : public QScrollArea {
   Values values;
   Reorder drag;
   ColorScheme scheme = ColorScheme::light;
+  // The built rows.
   std::map<std::string, Shown> rows;
+  // Each entry's shape and resting frame, in the entries' order.
+  std::vector<PolicyPanelLook::Shape> shapes;
+  std::vector<QRectF> resting;
+  std::map<std::string, std::size_t> index;
+  // A row of each shape as measured at rest at the card width `measuredAt`:
+  // its height and, once read, the items a fold must not cut, from its
+  // card's top.
+  struct Measured {
+    double height = 0;
+    std::optional<std::vector<Fold::Span>> items;
+  };
+  std::map<PolicyPanelLook::Shape, Measured> measured;
+  double measuredAt = -1;
+  bool gripped = false;
+  // Entries that came while the panel showed: their rows fade in when built.
+  std::set<std::string> arriving;
+  bool placeQueued = false;
+  bool nearQueued = false;
   QWidget* head;
   QLabel* title;
   QAbstractButton* sort;
@@ -179,7 +246,7 @@ class PolicyPanel : public QScrollArea {
   bool shownOnce = false;
   std::unique_ptr<Motion::Ticket> frame;
   std::unique_ptr<Motion::Ticket> revealing;
-  std::unique_ptr<Motion::Ticket> resized;
+  std::unique_ptr<Motion::Ticket> heightRest;
   struct Revealed {
     std::string id;
     QPointer<QWidget> part;

@@ -62,6 +62,39 @@ struct Placed {
 };
 Placed place(double width, double headHeight, const std::vector<double>& rowHeights);
 
+// What a row's height at rest follows from, read off its entry alone: rows
+// alike in these stand as tall as each other at one width, so a row measured
+// once gives the height of every row like it that is not built.
+struct Shape {
+  bool flag = false;
+  bool named = false;  // a label to show, one line
+  std::size_t noteLines = 0;
+  bool ended = false;
+  bool renews = false;  // the ended words as a button
+  std::optional<bool> autoOn;
+  bool code = false;
+  bool adding = false;
+  std::size_t exceptions = 0;  // listed under the row at rest
+  auto operator<=>(const Shape&) const = default;
+};
+Shape shape(const PolicyEntry& entry);
+
+// The rows, of those resting at `frames` (top to bottom), that reach into
+// the band from `top` to `bottom`: [first, last).
+struct Reach {
+  std::size_t first = 0;
+  std::size_t last = 0;
+  bool contains(std::size_t row) const { return row >= first && row < last; }
+  bool operator==(const Reach&) const = default;
+};
+Reach within(const std::vector<QRectF>& frames, double top, double bottom);
+// The rows the panel builds when its view shows `top` to `top + height`:
+// those in view and within half a view of it. Built rows are kept until they
+// are over a view and a half away (`kept`), so a list scrolled a little back
+// and forth does not build the same rows again and again.
+Reach built(const std::vector<QRectF>& frames, double top, double height);
+Reach kept(const std::vector<QRectF>& frames, double top, double height);
+
 // Where to scroll so the rows `top` to `bottom` show in a view `height`
 // tall now scrolled to `scrolled`, moving as little as it can: no move when
 // they show already, their top at the view's top when they are taller than

@@ -7,20 +7,22 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include "controls/copy_buttons.hpp"
 #include "controls/refusal_card.hpp"
 #include "controls/small_views.hpp"
+#include "tunnels/add_exception_button.hpp"
 #include "tunnels/name_field.hpp"
 #include "tunnels/pill_look.hpp"
 #include "tunnels/pills.hpp"
 #include "config/small_switch.hpp"
 #include "tunnels/policy_views.hpp"
+#include "visual/access_settings.hpp"
 #include "visual/bare_button.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/card_view.hpp"
@@ -214,7 +216,7 @@ PolicyRow::PolicyRow(PolicyEntry entry, bool startsEditing, QWidget* gripView, Q
                      Motion::Timeline& timeline, std::optional<Motion::Access> access)
     : QWidget(parent),
       timeline(timeline),
-      access(access ? *access : Motion::Access::fromSettings(QSettings())),
+      access(access ? *access : AccessSettings::shared().current()),
       state(std::make_unique<PolicyRowModel>(std::move(entry), startsEditing, timeline)),
       grip(gripView) {
   column = new QVBoxLayout(this);
@@ -245,14 +247,7 @@ PolicyRow::PolicyRow(PolicyEntry entry, bool startsEditing, QWidget* gripView, Q
   // being cut at the row's edge.
   name = new OneLineLabel(this);
   name->setFont(Theme::cardTitle());
-  nameBox = new NameBox(
-      NameField::Owner{
-          {[this] { return qs(state->label()); }, [this](QString text) { state->type(text.toStdString()); }},
-          {[this] { return state->naming(); }, [this](bool naming) { state->setNaming(naming); }},
-          {},
-          {},
-          [this] { state->commit(); }},
-      this, timeline);
+  nameBox = new NameBox(nameOwner(), this, timeline);
   nameLine->addWidget(flag);
   nameLine->addWidget(name, 1);
   nameLine->addWidget(nameBox, 1);
@@ -380,7 +375,19 @@ double PolicyRow::captionTurn() const { return caption->progress(); }
 
 NameField* PolicyRow::nameField() const { return nameBox->isVisible() || !isVisible() ? nameBox->field : nullptr; }
 
-void PolicyRow::setEntry(PolicyEntry entry) { state->take(std::move(entry)); }
+void PolicyRow::setEntry(PolicyEntry entry) {
+  // Shown alike, the row stays as it is drawn; only the views it keeps
+  // learn the newer entry (the picker, the places it offers).
+  if (!state->take(std::move(entry))) refreshAdding();
+}
+
+bool PolicyRow::atRest() const {
+  for (const Fade* fade : {pillsFade, exceptionsFade, refusalFade, stoppedFade, editorFade, codeFade}) {
+    if (fade->fading()) return false;
+  }
+  if (auto* picker = qobject_cast<AddExceptionButton*>(adding); picker && picker->popping()) return false;
+  return state->atRest() && !going;
+}
 
 void PolicyRow::setScheme(ColorScheme next) {
   scheme = next;
@@ -421,12 +428,18 @@ void PolicyRow::resizeEvent(QResizeEvent* event) {
 bool PolicyRow::eventFilter(QObject* watched, QEvent* event) {
   // A press anywhere in the row, outside the name box, takes its focus; the
   // control pressed still gets the press.
-  if (event->type() == QEvent::MouseButtonPress) {
+  const auto within = [](QWidget* part, QObject* watched) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && (widget == this || isAncestorOf(widget)) && widget != nameBox->field &&
-        !nameBox->field->isAncestorOf(widget)) {
-      state->tap();
-    }
+    return part && widget && (widget == part || part->isAncestorOf(widget));
+  };
+  if (event->type() == QEvent::MouseButtonPress && within(this, watched) && !within(nameBox->field, watched)) {
+    // A press on the add-exception control is a reach for a new exception.
+    if (within(adding, watched)) state->reachAdd();
+    else state->tap();
+  }
+  if (event->type() == QEvent::KeyPress && within(adding, watched)) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) state->reachAdd();
   }
   return false;
 }
@@ -442,20 +455,23 @@ void PolicyRow::recolour() {
   if (noCode) colour(noCode, Theme::warn(scheme));
   for (QLabel* label : codeBox->findChildren<QLabel*>(QStringLiteral("codeSays"))) colour(label, Theme::muted(scheme));
   nameBox->setLook(scheme, state->refused().has_value(), eased(outlineEase));
-  const PolicyEntry& entry = state->entry();
-  nameBox->field->refresh(NameField::Owner{
-      {[this] { return qs(state->label()); }, [this](QString text) { state->type(text.toStdString()); }},
-      {[this] { return state->naming(); }, [this](bool naming) { state->setNaming(naming); }},
-      qs(entry.interface.value_or(entry.label)),
-      state->refused() ? Theme::bad(scheme) : Theme::ink(scheme),
-      [this] { state->commit(); }});
+  nameBox->field->refresh(nameOwner());
+}
+
+NameField::Owner PolicyRow::nameOwner() {
+  return {{[this] { return qs(state->label()); }, [this](QString text) { state->type(text.toStdString()); }},
+          {[this] { return state->naming(); }, [this](bool naming) { state->setNaming(naming); }},
+          qs(state->placeholder()),
+          state->refused() ? Theme::bad(scheme) : Theme::ink(scheme),
+          [this] { state->commit(); },
+          [this](const QString& words) { state->refusePaste(words.toStdString()); }};
 }
 
 void PolicyRow::refresh() {
   const PolicyEntry& entry = state->entry();
   flag->setVisible(entry.flag.has_value());
   flag->setText(qs(entry.flag.value_or("")));
-  name->setFullText(qs(entry.label));
+  name->setFullText(qs(state->plainName()));
   name->setVisible(!state->showsNameBox());
   nameBox->setVisible(state->showsNameBox());
   note->setText(qs(entry.note));
@@ -510,6 +526,11 @@ void PolicyRow::refreshPills() {
   code->setVisible(state->showsCodePill());
   code->setLabel(PillLabel{Symbols::qrcode, QStringLiteral("Code"), state->showingCode(), true});
   code->setAccessibleName(state->showingCode() ? QStringLiteral("Hide code") : QStringLiteral("Show code"));
+  refreshAdding();
+}
+
+void PolicyRow::refreshAdding() {
+  const PolicyEntry& entry = state->entry();
   if (!state->showsAdding()) {
     delete adding;
     adding = nullptr;
@@ -530,6 +551,7 @@ void PolicyRow::refreshPills() {
 
 void PolicyRow::refreshExceptions() {
   const PolicyEntry& entry = state->entry();
+  const std::optional<std::string> added = state->takeAdded();
   // Going, the exceptions keep what they showed while they fade.
   exceptionsFade->setPresent(state->showsExceptions(), eased(fadeEase));
   if (!state->showsExceptions()) return;
@@ -549,6 +571,7 @@ void PolicyRow::refreshExceptions() {
     delete item;
   }
   std::vector<ExceptionRow*> next;
+  ExceptionRow* fresh = nullptr;
   exceptionColumn->addWidget(new Divider(
       0, ExceptionLook::trailing, [this] { return scheme; }, exceptionBox));
   for (std::size_t i = 0; i < entry.except.size(); ++i) {
@@ -563,6 +586,7 @@ void PolicyRow::refreshExceptions() {
       row = new ExceptionRow(place, state->enforced(place), {}, exceptionBox, timeline);
       row->setProperty("placeId", qs(place.id));
       row->setScheme(scheme);
+      if (added == place.id) fresh = row;
     }
     row->setForget([this, place] { state->entry().forget(place); });
     exceptionColumn->addWidget(row);
@@ -577,6 +601,8 @@ void PolicyRow::refreshExceptions() {
   exceptions = std::move(next);
   shownPlaces = entry.except;
   shownHere = entry.here;
+  // The exception the user just added shows whole, as an opened editor does.
+  if (fresh) emit opened(fresh);
 }
 
 void PolicyRow::refreshRefusal() {

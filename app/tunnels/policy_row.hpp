@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "controls/fitted_labels.hpp"
+#include "tunnels/name_field.hpp"
 #include "passphrase/code_square.hpp"
 #include "tunnels/policy_row_model.hpp"
 #include "visual/animation.hpp"
@@ -57,6 +58,7 @@ class PolicyRow : public QWidget {
   static void readyCard(CardView& card);
   ~PolicyRow() override;
 
+  // Redraws only when the row shows the entry otherwise than the last.
   void setEntry(PolicyEntry entry);
   void setScheme(ColorScheme scheme);
   PolicyRowModel& model() { return *state; }
@@ -79,6 +81,10 @@ class PolicyRow : public QWidget {
   CodeSquare* codeSquare() const { return square; }
   QWidget* codeBlock() const { return codeBox; }
   QLabel* noCodeNote() const { return noCode; }
+  // Nothing the user does in the row would be lost if it were made afresh
+  // from its entry, and it stands at its height: no part comes or goes, no
+  // menu of its is open.
+  bool atRest() const;
   // How far a part stands in its fade now: 0 gone, 1 shown.
   double opacity(Part part) const;
   // The name box's outline colour now.
@@ -102,11 +108,14 @@ class PolicyRow : public QWidget {
   void refresh();
   void refreshEnded();
   void refreshPills();
+  void refreshAdding();
   void refreshExceptions();
   void refreshRefusal();
   void refreshEditor();
   void refreshCode();
   void recolour();
+  // The name box's owner: the row's typed name, naming state and refusal.
+  NameField::Owner nameOwner();
   // `seconds` when the change is seen and motion is not reduced.
   std::optional<double> eased(double seconds) const;
   const Fade& fadeOf(Part part) const;

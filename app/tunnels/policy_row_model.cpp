@@ -1,5 +1,6 @@
 #include "tunnels/policy_row_model.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -13,7 +14,7 @@ void PolicyRowModel::tell() { changed_.tell(); }
 
 std::string PolicyRowModel::shownName(const std::string& label) const {
   if (entry_.interface && label == *entry_.interface) return {};
-  return label;
+  return Proto::shownName(label);
 }
 
 std::string PolicyRowModel::typed() const { return NameText::trimmed(label_); }
@@ -48,14 +49,53 @@ void PolicyRowModel::appear() {
   tell();
 }
 
-void PolicyRowModel::take(PolicyEntry entry) {
+bool PolicyRowModel::alike(const PolicyEntry& a, const PolicyEntry& b) {
+  return a.id == b.id && a.label == b.label && a.note == b.note && a.flag == b.flag && a.interface == b.interface &&
+         a.purchased == b.purchased && a.ended == b.ended && a.endedWords == b.endedWords &&
+         bool(a.renew) == bool(b.renew) && a.autoOn == b.autoOn && a.except == b.except &&
+         bool(a.adding) == bool(b.adding) && bool(a.code) == bool(b.code) && a.codeSays == b.codeSays &&
+         a.noCode == b.noCode && a.here == b.here && bool(a.waiting) == bool(b.waiting) &&
+         a.editSymbol == b.editSymbol && a.editSays == b.editSays && bool(a.editor) == bool(b.editor);
+}
+
+bool PolicyRowModel::take(PolicyEntry entry) {
+  if (alike(entry, entry_)) {
+    entry_ = std::move(entry);
+    return false;
+  }
   const bool relabelled = entry.label != entry_.label;
+  if (reaching_) {
+    for (const PolicyPlace& place : entry.except) {
+      const bool fresh = std::none_of(entry_.except.begin(), entry_.except.end(),
+                                      [&place](const PolicyPlace& had) { return had.id == place.id; });
+      if (!fresh) continue;
+      added_ = place.id;
+      reaching_ = false;
+      break;
+    }
+  }
   entry_ = std::move(entry);
   if (relabelled) {
     offered_.reset();
     if (!naming_) label_ = shownName(entry_.label);
   }
   tell();
+  return true;
+}
+
+void PolicyRowModel::tap() {
+  reaching_ = false;
+  setNaming(false);
+}
+
+void PolicyRowModel::reachAdd() {
+  reaching_ = true;
+  setNaming(false);
+}
+
+bool PolicyRowModel::atRest() const {
+  return !startsEditing_ && !editing_ && !showingCode_ && !link_ && !refused_ && !stopped_ && !naming_ && !offered_ &&
+         !reaching_ && (!seeded_ || label_ == shownName(entry_.label));
 }
 
 void PolicyRowModel::type(std::string text) {

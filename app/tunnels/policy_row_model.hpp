@@ -14,16 +14,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "observers/observers.hpp"
 #include "observers/lifetime.hpp"
 #include "seams/timeline.hpp"
+#include "proto/status.hpp"
 #include "tunnels/policy_entry.hpp"
 
 class PolicyRowModel {
  public:
-  static constexpr std::size_t nameChars = 128;
+  static constexpr std::size_t nameChars = Proto::nameChars;
   static constexpr const char* tooLong = "A name is at most 128 characters.";
+  static_assert(nameChars == 128, "tooLong names the number");
   static constexpr double stoppedHold = 4.0;  // seconds an auto-on refusal shows
   static constexpr double codeSide = 360;     // the widest code square
 
@@ -41,8 +44,13 @@ class PolicyRowModel {
   // the row starts editing.
   void appear();
   // A fresh entry for the same tunnel. A new label replaces the typed text
-  // only while the name box has no focus.
-  void take(PolicyEntry entry);
+  // only while the name box has no focus. Tells, and gives true, only when
+  // the row shows the new entry otherwise than the old (see `alike`); else
+  // the entry's actions are swapped in quietly.
+  bool take(PolicyEntry entry);
+  // Whether a row shows two entries alike: every word, flag and place
+  // equal, and the same actions and views offered (what they capture aside).
+  static bool alike(const PolicyEntry& a, const PolicyEntry& b);
 
   // --- Input.
   // The name box's text after a keystroke or paste: clears the refusal,
@@ -51,7 +59,10 @@ class PolicyRowModel {
   void type(std::string text);
   void setNaming(bool naming);
   // A tap anywhere on the row takes focus from the name box.
-  void tap() { setNaming(false); }
+  void tap();
+  // The user pressed the add-exception control (a tap on it, or a key): the
+  // next new exception an entry brings is theirs, to be shown to them.
+  void reachAdd();
   void setWidth(double width);
   // Offers the typed name to the entry.
   void commit();
@@ -59,6 +70,9 @@ class PolicyRowModel {
   void codeAct();
   void flipAuto(bool on);
   void dismiss();
+  // The name box did not take a paste: `words` show as its refusal until
+  // the next keystroke.
+  void refusePaste(std::string words) { say(std::move(words)); }
   // The editor's close action: leaves edit mode, then commits.
   void closeEditor();
 
@@ -73,10 +87,23 @@ class PolicyRowModel {
   bool showingCode() const { return showingCode_; }
   const std::optional<std::string>& link() const { return link_; }
   bool editing() const { return editing_; }
+  // The id of the exception the user just added, once its entry came; the
+  // row takes it to bring that exception into sight.
+  std::optional<std::string> takeAdded() { return std::exchange(added_, std::nullopt); }
+  // Holds nothing a row made afresh from the entry would not: no mode open,
+  // nothing typed, refused, offered or drawn. Such a row can be let go and
+  // made again without the user losing anything.
+  bool atRest() const;
 
   // --- Derived.
-  // Empty when the label is exactly the interface name.
+  // What the name box shows of a label and takes as unchanged: the label as
+  // every view shows it (Proto::shownName), empty when the label is exactly
+  // the interface name. A longer label is never offered as a rename by
+  // itself: its box holds the shown start, which commits as no change.
   std::string shownName(const std::string& label) const;
+  // The plain name, and the name box's placeholder, as shown.
+  std::string plainName() const { return Proto::shownName(entry_.label); }
+  std::string placeholder() const { return Proto::shownName(entry_.interface.value_or(entry_.label)); }
   bool nameMoved() const;
   RowName rowName();
   // The typed name trimmed as it would be committed.
@@ -123,6 +150,8 @@ class PolicyRowModel {
   std::optional<std::string> link_;
   bool noLink_ = false;
   bool editing_ = false;
+  bool reaching_ = false;
+  std::optional<std::string> added_;
 
   // Each change of `stopped` starts a new wait; an older one does nothing.
   std::uint64_t stoppedRun_ = 0;

@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "controls/presence_views.hpp"
 #include "tunnels/add_exception_button.hpp"
 
@@ -38,10 +40,12 @@ PolicyEntries::Views PolicyViews::of(PolicyEditorMakers editors, Presence::Pendi
     return ViewMaker(
         [&presence, toward]() -> QWidget* { return new PresenceView(presence, QString::fromStdString(toward)); });
   };
-  views.adding = [](AddException picker) {
-    return KeptView([picker]() -> QWidget* { return new AddExceptionButton(picker); },
+  views.adding = [](AddException given) {
+    // One picker shared by the entry's copies.
+    auto picker = std::make_shared<const AddException>(std::move(given));
+    return KeptView([picker]() -> QWidget* { return new AddExceptionButton(*picker); },
                     [picker](QWidget* view) {
-                      if (auto* button = qobject_cast<AddExceptionButton*>(view)) button->setPicker(picker);
+                      if (auto* button = qobject_cast<AddExceptionButton*>(view)) button->setPicker(*picker);
                     });
   };
   views.ownEditor = [config = editors.config](const Proto::TunnelState& tunnel,

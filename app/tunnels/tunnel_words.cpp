@@ -35,14 +35,14 @@ constexpr std::string_view dnsHelpHead =
 
 }  // namespace
 
-std::string asIs(const std::string& name) { return name; }
+std::string asIs(const std::string& name) { return Proto::shownName(name); }
 
 Titled titled(const std::vector<Proto::TunnelState>& among) {
   return [&among](const std::string& name) {
     for (const Proto::TunnelState& tunnel : among) {
-      if (tunnel.name == name) return unicode::isolated(tunnel.title());
+      if (tunnel.name == name) return unicode::isolated(tunnel.shownTitle());
     }
-    return unicode::isolated(name);
+    return unicode::isolated(Proto::shownName(name));
   };
 }
 
@@ -61,7 +61,7 @@ std::vector<Detail> details(const Proto::TunnelState& tunnel) {
   if (tunnel.issued) {
     rows.push_back({"Egress location", tunnel.issued->regionLabel});
   } else if (tunnel.title() != tunnel.name) {
-    rows.push_back({"Interface", tunnel.name});
+    rows.push_back({interfaceHead, tunnel.name});
   }
   return rows;
 }
@@ -85,7 +85,7 @@ std::optional<std::string> footnote(const Proto::TunnelState& tunnel, const std:
     }
   }
   if (tunnel.dnsHeld || tunnel.dnsOverriddenBy) {
-    const std::string title = unicode::isolated(tunnel.title());
+    const std::string title = unicode::isolated(tunnel.shownTitle());
     if (tunnel.dnsHeld) lines.push_back(says(*tunnel.dnsHeld, title) + ".");
     if (tunnel.dnsOverriddenBy) lines.push_back(says(*tunnel.dnsOverriddenBy, title, titled(among)) + ".");
   }
@@ -120,11 +120,12 @@ std::string says(const Proto::Collision& collision, const std::string& reporter,
   const std::string b = titled(againstThisCard ? reporter : collision.against);
   const std::string network = here ? *here : std::string("the network this Mac is on");
   const std::string& range = collision.range;
+  const std::string against = Proto::shownName(collision.against);
   switch (collision.kind) {
     case Proto::CollisionKind::carriesNetwork:
-      return a + " carries " + range + " in AllowedIPs, which covers " + network + " (" + collision.against + ")";
+      return a + " carries " + range + " in AllowedIPs, which covers " + network + " (" + against + ")";
     case Proto::CollisionKind::addressOnNetwork:
-      return a + "'s tunnel interface address " + range + " is part of " + network + " (" + collision.against + ")";
+      return a + "'s tunnel interface address " + range + " is part of " + network + " (" + against + ")";
     case Proto::CollisionKind::addressShared:
       return a + "'s tunnel interface address " + range + " is the same as " + b + "'s";
     case Proto::CollisionKind::rangeShared: return a + " carries " + range + " in AllowedIPs, and so does " + b;

@@ -20,11 +20,12 @@ namespace Tunnel {
 // Turns a tunnel name into the title to show.
 using Titled = std::function<std::string(const std::string& name)>;
 
-// The name unchanged: the titling of a sentence that has no list at hand.
+// The name as shown (Proto::shownName): the titling of a sentence that has
+// no list at hand.
 std::string asIs(const std::string& name);
 
-// Over `among` (which must outlive the result): the title of the first
-// tunnel bearing the name, else the name itself.
+// Over `among` (which must outlive the result): the shown title of the
+// first tunnel bearing the name, else the name itself as shown.
 Titled titled(const std::vector<Proto::TunnelState>& among);
 
 // The card's second line: a purchased tunnel's remaining term (read against
@@ -40,6 +41,9 @@ struct Detail {
   std::string body;
   bool operator==(const Detail&) const = default;
 };
+
+// The head of the detail row that names an own tunnel's interface.
+inline constexpr const char* interfaceHead = "Interface";
 
 // "Carries", then "Egress location" for a purchased tunnel, or "Interface"
 // for an own one whose title is not its name.
@@ -68,14 +72,14 @@ std::string says(const Proto::Warning& warning, const std::string& reporter, con
 // The advice under a warning; only DNS conflicts have one.
 std::optional<std::string> help(const Proto::Warning& warning, const Titled& titled = asIs);
 
-// Phrases without a closing full stop; `reporter` is a tunnel title.
+// Phrases without a closing full stop; `reporter` is a tunnel title as shown.
 std::string says(const Proto::DnsOverride& dnsOverride, const std::string& reporter, const Titled& titled = asIs);
 std::string says(Proto::DnsHeld held, const std::string& reporter);
 
 }  // namespace Tunnel
 
 // The alert shown when another tunnel already carries everything. Both take
-// tunnel titles.
+// tunnel titles as shown.
 struct RouteHeld {
   static std::string title(const std::string& holder);
   static std::string says(const std::string& holder, const std::string& wanted);

@@ -201,7 +201,7 @@ void TunnelsPane::switchTo(const Proto::TunnelState& tunnel, bool up) {
         if (other.name == tunnel.name || !other.actuallyUp || !carriesEverything(other)) continue;
         // Two purchased tunnels never hold the route against each other.
         if (other.issued && tunnel.issued) continue;
-        setRouteHeld(RouteHeldBy{other.title(), tunnel.title()});
+        setRouteHeld(RouteHeldBy{other.shownTitle(), tunnel.shownTitle()});
         return;
       }
     }

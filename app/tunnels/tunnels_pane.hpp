@@ -36,7 +36,7 @@
 #include "tunnels/raised.hpp"
 #include "visual/plate.hpp"
 
-// The pending "carrying everything" alert: both are tunnel titles.
+// The pending "carrying everything" alert: both are tunnel titles as shown.
 struct RouteHeldBy {
   std::string holder;
   std::string wanted;

@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
-#include <QSettings>
 #include <QStyleOptionMenuItem>
 #include <QVBoxLayout>
 
@@ -19,6 +18,7 @@
 #include "controls/small_views.hpp"
 #include "controls/tinted_menu.hpp"
 #include "tunnels/tunnel_order.hpp"
+#include "visual/access_settings.hpp"
 #include "visual/pipe_views.hpp"
 #include "visual/platform.hpp"
 
@@ -89,7 +89,7 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, const seams::Timeline& clock, QWid
   outer->addWidget(plateView, 1 << 16);
   outer->addStretch(1);
   plateView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  heightEase = new HeightEase(this, timeline, Motion::Access::fromSettings(QSettings()));
+  heightEase = new HeightEase(this, timeline, AccessSettings::shared().current());
 
   // ---- The header.
   header = new QWidget(plateView);

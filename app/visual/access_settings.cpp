@@ -1,22 +1,37 @@
 #include "visual/access_settings.hpp"
 
+#include "visual/settings_portal.hpp"
+
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
 
 #include <utility>
 
-AccessSettings& AccessSettings::shared() {
-  // Made again should the application be made again (a test program may
-  // make more than one); held by it, so it goes before Qt does.
-  static QPointer<AccessSettings> made;
-  if (!made) made = new AccessSettings(QSettings().fileName(), QCoreApplication::instance());
-  return *made;
+namespace {
+
+// Made again should the application be made again (a test program may
+// make more than one); held by it, so it goes before Qt does.
+QPointer<AccessSettings>& made() {
+  static QPointer<AccessSettings> reader;
+  return reader;
 }
 
+}  // namespace
+
+AccessSettings& AccessSettings::shared() {
+  if (!made())
+    made() = new AccessSettings(QSettings().fileName(), QDBusConnection::sessionBus(), QCoreApplication::instance());
+  return *made();
+}
+
+void AccessSettings::forget() { delete made().data(); }
+
 AccessSettings::AccessSettings(QString file, QObject* parent) : QObject(parent), file(std::move(file)) {
-  now = Motion::Access::fromSettings(QSettings(this->file, QSettings::NativeFormat));
+  own = SettingsOverrides::fromSettings(QSettings(this->file, QSettings::NativeFormat));
+  now = DesktopPreference::combine({}, own);
   connect(&watcher, &QFileSystemWatcher::fileChanged, this, [this] { reread(); });
   connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
     watch();
@@ -25,18 +40,39 @@ AccessSettings::AccessSettings(QString file, QObject* parent) : QObject(parent),
   watch();
 }
 
+AccessSettings::AccessSettings(QString file, const QDBusConnection& bus, QObject* parent)
+    : AccessSettings(std::move(file), parent) {
+  portal = new SettingsPortal(bus, this);
+  connect(portal, &SettingsPortal::changed, this, &AccessSettings::combine);
+}
+
+bool AccessSettings::settled() const { return !portal || portal->settled(); }
+
+void AccessSettings::whenSettled(QObject* context, std::function<void()> then) {
+  if (settled()) {
+    then();
+    return;
+  }
+  connect(portal, &SettingsPortal::firstRead, context, std::move(then), Qt::SingleShotConnection);
+}
+
 void AccessSettings::follow(QObject* owner, std::function<void(Motion::Access)> apply) {
-  apply(now);
+  apply(now.access);
   connect(this, &AccessSettings::changed, owner, [apply = std::move(apply)](Motion::Access access) { apply(access); });
 }
 
 void AccessSettings::reread() {
   // A settings object made afresh reads the file again if it changed since
   // any other object of this program read it.
-  const Motion::Access read = Motion::Access::fromSettings(QSettings(file, QSettings::NativeFormat));
-  if (read == now) return;
-  now = read;
-  emit changed(now);
+  own = SettingsOverrides::fromSettings(QSettings(file, QSettings::NativeFormat));
+  combine();
+}
+
+void AccessSettings::combine() {
+  const DesktopPreference next = DesktopPreference::combine(portal ? portal->values() : PortalValues{}, own);
+  const DesktopPreference before = std::exchange(now, next);
+  if (next.access != before.access) emit changed(now.access);
+  if (next.scheme != before.scheme) emit schemeChanged();
 }
 
 void AccessSettings::watch() {

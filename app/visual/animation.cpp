@@ -273,8 +273,4 @@ void TaskRunner::abandon() {
   current.reset();
 }
 
-Access Access::fromSettings(const QSettings& settings) {
-  return {settings.value(reduceMotionKey, false).toBool(), settings.value(reduceTransparencyKey, false).toBool()};
-}
-
 }  // namespace Motion

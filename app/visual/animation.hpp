@@ -4,8 +4,6 @@
 // still them. Nothing here paints; everything reads time from a Timeline, so
 // tests step time by hand instead of waiting for it.
 
-#include <QSettings>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -173,16 +171,11 @@ class KeyedTask {
 
 // ---- accessibility ----------------------------------------------------
 
-// The reduce-motion and reduce-transparency flags. Linux has no system
-// switch for them, so they are the app's own settings.
+// The reduce-motion and reduce-transparency flags, as the desktop and the
+// user's own settings set them (DesktopPreference, AccessSettings).
 struct Access {
   bool reduceMotion = false;
   bool reduceTransparency = false;
-
-  static constexpr const char* reduceMotionKey = "reduceMotion";
-  static constexpr const char* reduceTransparencyKey = "reduceTransparency";
-  // Reads both flags; a missing key reads as off.
-  static Access fromSettings(const QSettings& settings);
 
   bool operator==(const Access&) const = default;
 };

@@ -47,10 +47,13 @@ double BalancedLines::wrap(QTextLayout& layout, double width) {
   layout.setTextOption(option);
   layout.beginLayout();
   double y = 0;
-  for (;;) {
+  // No room takes no lines: a width worked out below zero (a layout asking
+  // before it has its size, or a text wider than any screen) would
+  // otherwise lay the whole text out a character a line.
+  while (width > 0) {
     QTextLine line = layout.createLine();
     if (!line.isValid()) break;
-    line.setLineWidth(std::max(1.0, width));
+    line.setLineWidth(width);
     line.setPosition(QPointF(0, y));
     y += line.height();
   }
@@ -92,8 +95,12 @@ QString BalancedLines::kept(const QString& text) {
 }
 
 BalancedLines::BalancedLines(const QString& text, const QFont& font, double room) : font(font) {
+  if (room <= 0) {
+    layout = std::make_unique<QTextLayout>(QString(), font);
+    return;
+  }
   const QString shown = kept(text);
-  double width = std::max(room, 1.0);
+  double width = room;
   const int count = linesAt(shown, font, width);
   if (count > 1) {
     // The narrowest width that keeps the count, to half a point.

@@ -19,14 +19,16 @@ class QRectF;
 class BalancedLines {
  public:
   // `text` in `font`, wrapped within `room` (at word boundaries, inside a
-  // word only when the word alone is wider than the room).
+  // word only when the word alone is wider than the room). No room (0 or
+  // less) lays out no line at all.
   BalancedLines(const QString& text, const QFont& font, double room);
 
   // `text` with a word joiner after each hyphen that joins two letters, and
   // a no-break space for the space before a dash, so no line breaks there.
   static QString kept(const QString& text);
   // Lays `layout` out in lines `width` wide, breaking inside a word only
-  // when the word is wider than the line; returns the height taken.
+  // when the word is wider than the line; returns the height taken. A
+  // width of 0 or less lays out no line and takes no height.
   static double wrap(QTextLayout& layout, double width);
   // `text` with each word wider than `width` in `font` cut to fit and
   // ended in "…", where a name reads better than broken mid-word.

@@ -31,6 +31,8 @@ class Fade : public QObject {
   void onGone(std::function<void()> gone) { whenGone = std::move(gone); }
 
   bool present() const { return shown; }
+  // A fade under way: a row that goes still holds its place in the layout.
+  bool fading() const { return ending != nullptr; }
   double level() const { return dim; }
   // The opacity drawn at the timeline's now.
   double opacity() const;

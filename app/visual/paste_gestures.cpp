@@ -13,8 +13,8 @@ bool isPasteKey(const QKeyEvent* key) {
   return key->key() == Qt::Key_Insert && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
 }
 
-bool pastesSelection(const QMouseEvent* release) {
-  return release->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection();
+bool pastesSelection(const QMouseEvent* event) {
+  return event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection();
 }
 
 void routePaste(QMenu* menu, std::function<void()> paste) {

@@ -15,8 +15,9 @@ namespace PasteGestures {
 
 // The desktop's paste keys, and Shift+Insert on every desktop.
 bool isPasteKey(const QKeyEvent* key);
-// A middle-button release where the desktop keeps a selection to paste.
-bool pastesSelection(const QMouseEvent* release);
+// A middle-button press or release where the desktop keeps a selection to
+// paste.
+bool pastesSelection(const QMouseEvent* event);
 // Points the Paste item of a multi-line box's standard context menu at
 // `paste`.
 void routePaste(QMenu* menu, std::function<void()> paste);

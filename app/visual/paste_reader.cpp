@@ -1,18 +1,41 @@
 #include "visual/paste_reader.hpp"
 
+#include "visual/animation.hpp"
 #include "visual/x_clipboard.hpp"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <atomic>
+#include <stop_token>
 #include <utility>
+
+const QString PasteReader::unreadable = QStringLiteral("The copied text could not be read");
+
+struct PasteReader::Under {
+  QPointer<QObject> box;
+  int last = 0;
+  // The read under way: whom its text goes to, what stops its worker, and
+  // the timer that gives up on it.
+  Take take;
+  std::stop_source stop{std::nostopstate};
+  std::unique_ptr<seams::Ticket> giveUp;
+
+  // Nothing of the read under way lands any more, and its worker stops.
+  void drop() {
+    if (stop.stop_possible()) stop.request_stop();
+    giveUp.reset();
+    take = nullptr;
+  }
+};
 
 namespace {
 
 std::atomic<std::chrono::milliseconds::rep> patienceMs{1000};
+seams::Timeline* patienceTimeline = nullptr;
 
 // Whether the text would come from another X client, and so could take as
 // long as that client takes to serve it.
@@ -32,51 +55,84 @@ PasteReader::Pasted readHere(QClipboard::Mode mode, const PasteReader::Ask& ask)
   return pasted;
 }
 
+PasteReader::Pasted unread(PasteReader::Unread why) {
+  PasteReader::Pasted pasted;
+  pasted.outcome = PasteReader::Outcome::unread;
+  pasted.why = why;
+  return pasted;
+}
+
+// What the worker's read gives the box; none for a read that was stopped,
+// which nobody waits for.
+std::optional<PasteReader::Pasted> pastedOf(const XClipboard::Read& read) {
+  using Outcome = PasteReader::Outcome;
+  using Unread = PasteReader::Unread;
+  switch (read.outcome) {
+    case XClipboard::Outcome::text: return PasteReader::Pasted{Outcome::text, read.text, read.cut, read.marked};
+    case XClipboard::Outcome::tooLarge: return PasteReader::Pasted{Outcome::tooLarge, {}, false, read.marked};
+    case XClipboard::Outcome::none: return PasteReader::Pasted{};
+    case XClipboard::Outcome::noAnswer: return unread(Unread::noAnswer);
+    case XClipboard::Outcome::ownerGone: return unread(Unread::ownerGone);
+    case XClipboard::Outcome::lost: return unread(Unread::lost);
+    case XClipboard::Outcome::unreachable: return unread(Unread::unreachable);
+    case XClipboard::Outcome::stopped: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-PasteReader::PasteReader(QObject* box, Ask ask) : box_(box), ask_(std::move(ask)) {}
+PasteReader::PasteReader(QObject* box, Ask ask) : ask_(std::move(ask)), under_(std::make_shared<Under>()) {
+  under_->box = box;
+}
+
+PasteReader::~PasteReader() { under_->drop(); }
 
 std::chrono::milliseconds PasteReader::patience() { return std::chrono::milliseconds(patienceMs.load()); }
 
 void PasteReader::setPatience(std::chrono::milliseconds patience) { patienceMs.store(patience.count()); }
 
-bool PasteReader::reading() const { return under_->reading; }
+void PasteReader::setTimeline(seams::Timeline* timeline) { patienceTimeline = timeline; }
+
+bool PasteReader::reading() const { return bool(under_->take); }
+
+void PasteReader::land(const std::shared_ptr<Under>& under, int number, const Pasted& pasted) {
+  // A later paste, the box gone or the read already answered make this
+  // one nobody's.
+  if (!under->box || under->last != number || !under->take) return;
+  Take take = std::move(under->take);
+  under->drop();
+  take(pasted);
+}
 
 void PasteReader::read(Take take, QClipboard::Mode mode) {
+  under_->drop();
   const int number = ++under_->last;
-  if (mode == QClipboard::Selection && !QGuiApplication::clipboard()->supportsSelection()) {
-    under_->reading = false;
-    return;
-  }
+  if (mode == QClipboard::Selection && !QGuiApplication::clipboard()->supportsSelection()) return;
   if (!fromAnotherClient(mode)) {
-    under_->reading = false;
     take(readHere(mode, ask_));
     return;
   }
-  under_->reading = true;
+  under_->take = std::move(take);
+  under_->stop = std::stop_source();
+  seams::Timeline& timeline = patienceTimeline ? *patienceTimeline : Motion::eventLoop();
+  const double bound = 2 * std::chrono::duration<double>(patience()).count();
+  under_->giveUp = timeline.after(bound, [weak = std::weak_ptr<Under>(under_), number] {
+    const std::shared_ptr<Under> under = weak.lock();
+    if (!under) return;
+    land(under, number, unread(Unread::noAnswer));
+  });
   const XClipboard::Ask far{ask_.largestBytes, patience(), ask_.marker, ask_.keepsStart, mode == QClipboard::Selection};
-  QThreadPool::globalInstance()->start([box = box_, under = under_, number, mode, ask = ask_, far,
-                                        take = std::move(take),
-                                        display = qEnvironmentVariable("DISPLAY").toStdString()]() mutable {
-    XClipboard::Read read = XClipboard::read(display, far);
+  QThreadPool::globalInstance()->start([weak = std::weak_ptr<Under>(under_), number, far,
+                                        stop = under_->stop.get_token(),
+                                        display = qEnvironmentVariable("DISPLAY").toStdString()] {
+    const std::optional<Pasted> pasted = pastedOf(XClipboard::read(display, far, stop));
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!pasted || !app) return;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [box = std::move(box), under = std::move(under), number, mode, ask = std::move(ask), take = std::move(take),
-         read = std::move(read)] {
-          // A later paste, or the box gone, makes this one nobody's.
-          if (!box || under->last != number) return;
-          under->reading = false;
-          switch (read.outcome) {
-            case XClipboard::Outcome::text: take({Outcome::text, read.text, read.cut, read.marked}); return;
-            case XClipboard::Outcome::tooLarge: take({Outcome::tooLarge, {}, false, read.marked}); return;
-            case XClipboard::Outcome::failed:
-              // The display would not take a second connection: Qt's own
-              // read, as before.
-              take(readHere(mode, ask));
-              return;
-            case XClipboard::Outcome::none:
-            case XClipboard::Outcome::noAnswer: take({}); return;
-          }
+        app,
+        [weak, number, answer = *pasted] {
+          if (const std::shared_ptr<Under> under = weak.lock()) land(under, number, answer);
         },
         Qt::QueuedConnection);
   });
@@ -86,7 +142,12 @@ PasteReader::TextRead PasteReader::textReader(QObject* box, qsizetype largestByt
   auto reader = std::make_shared<PasteReader>(box, Ask{largestBytes, true, {}});
   return [reader](TextTake take) {
     reader->read([take = std::move(take)](const Pasted& pasted) {
-      take(pasted.outcome == Outcome::text ? std::optional<QString>(pasted.text) : std::nullopt);
+      switch (pasted.outcome) {
+        case Outcome::text: take(pasted.text); return;
+        case Outcome::unread: take(std::unexpected(unreadable)); return;
+        case Outcome::tooLarge:
+        case Outcome::none: take(std::nullopt); return;
+      }
     });
   };
 }

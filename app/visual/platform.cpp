@@ -119,6 +119,12 @@ ColorScheme PlatformAppearance::of(const QPalette& palette) {
   return palette.color(QPalette::Window).lightness() < 128 ? ColorScheme::dark : ColorScheme::light;
 }
 
+std::optional<ColorScheme> PlatformAppearance::systemOver(const QPalette& desktop,
+                                                          std::optional<ColorScheme> preferred) {
+  if (!preferred || of(desktop) == *preferred) return std::nullopt;
+  return preferred;
+}
+
 ColorScheme PlatformAppearance::current() { return scheme(QSettings().value("theme").toString(), system()); }
 
 std::optional<QImage> PlatformImage::loose(const QString& name) {

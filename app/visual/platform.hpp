@@ -119,6 +119,11 @@ ColorScheme current();
 // The scheme a widget's palette is worn in: dark when its window colour is
 // dark. Widgets follow a change of theme through it.
 ColorScheme of(const QPalette& palette);
+// The scheme the System theme puts over the desktop's palette: the
+// desktop's preferred scheme where the palette is not already of it (Qt
+// 6.4 builds its palette without the desktop's dark preference); none
+// where the desktop states no preference or the palette already wears it.
+std::optional<ColorScheme> systemOver(const QPalette& desktop, std::optional<ColorScheme> preferred);
 }  // namespace PlatformAppearance
 
 namespace PlatformImage {

@@ -4,10 +4,13 @@
 // into a property of a window of the reader's own, large texts are taken in
 // INCR chunks, and the reading stops as soon as the text would pass a bound,
 // so a huge clipboard costs no more than the bound to refuse or to cut.
+// Every way it can fail comes back as an outcome of its own, for the
+// caller to tell its user.
 
 #include <QString>
 
 #include <chrono>
+#include <stop_token>
 #include <string>
 
 namespace XClipboard {
@@ -19,10 +22,19 @@ enum class Outcome {
   tooLarge,
   // Nobody owns the selection, or its owner offers no UTF-8 text.
   none,
-  // The owner went quiet for longer than the patience allowed.
+  // The owner went quiet for longer than the patience allowed, or
+  // trickled its text past twice the patience.
   noAnswer,
-  // The display could not be reached.
-  failed,
+  // The owner went away (its window destroyed, as when its program ends)
+  // before all of its text had come.
+  ownerGone,
+  // The connection to the display broke during the read.
+  lost,
+  // No connection to the display: the server refused one (it serves as
+  // many clients as it allows already) or is not there.
+  unreachable,
+  // The caller asked the read to stop.
+  stopped,
 };
 
 struct Ask {
@@ -43,7 +55,7 @@ struct Ask {
 };
 
 struct Read {
-  Outcome outcome = Outcome::failed;
+  Outcome outcome = Outcome::unreachable;
   QString text;
   // `text` is only the start of a longer text.
   bool cut = false;
@@ -52,9 +64,10 @@ struct Read {
 };
 
 // Blocks until the selection's text on `display` has come, it is known to
-// pass the bound (when the start is not kept), or the owner has not
-// answered in time.
-Read read(const std::string& display, const Ask& ask);
+// pass the bound (when the start is not kept), the owner has not answered
+// in time or has gone, the connection fails, or `stop` is asked for (which
+// ends any wait on the owner at once).
+Read read(const std::string& display, const Ask& ask, std::stop_token stop = {});
 
 // The whole characters at the start of `bytes` of UTF-8, whose end may cut
 // a character in two: the cut one is left out.

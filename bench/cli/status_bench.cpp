@@ -23,7 +23,6 @@
 #include <nlohmann/json.hpp>
 
 #include "proto/proto.hpp"
-#include "proto/status_read.hpp"
 #include "status.hpp"
 
 namespace {
@@ -91,11 +90,8 @@ std::string& reply(int tunnels) {
 // text, in the three parts it prints. Empty when the fast reader declines.
 std::size_t decodeAndRender(std::string& line) {
   cli::StatusReport report(now);
-  report.reserveFor(line.size());
   Proto::State head;
-  if (!Proto::readStatusReply(line, Proto::Rules::tool, head,
-                              [&](const Proto::TunnelState& tunnel) { report.add(tunnel); }))
-    return 0;
+  if (!cli::readReport(line, head, report)) return 0;
   std::string top = report.head(head), bottom = report.tail();
   benchmark::DoNotOptimize(top);
   benchmark::DoNotOptimize(bottom);

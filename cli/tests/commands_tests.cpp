@@ -116,6 +116,32 @@ TEST_F(Commands, TunnelsShowsControlsInLabelsAndPlacesEscaped) {
   expectFailure(tool({"unexcept", "wg\x1b[2J", "1"}), "wg\\u{1b}[2J has no exceptions");
 }
 
+// Characters that show as nothing, or as nothing in particular: fillers,
+// joiners, variation selectors, noncharacters and private use. A label of
+// fillers alone would print as a blank, and one that adds them to another
+// tunnel's name would pass for that name.
+TEST_F(Commands, TunnelsShowsUnseenCharactersEscaped) {
+  start("unseen-in-outside-text.json");
+  expectSuccess(tool({"tunnels"}),
+                "wg1  \\u{3164}\\u{115f}\\u{1160}\\u{ffa0}\n"
+                "    start    only by hand\n"
+                "    except 1  Cafe\\u{fffe}\\u{10fffd}\n"
+                "    except 2  Cafe\\u{34f}\\u{fe0f}\\u{17b4}\n"
+                "wg2  wg1\\u{e0100}\\u{2065}\n"
+                "    start    only by hand\n"
+                "\n"
+                "No tunnel starts on its own, so nothing comes up until you ask.\n"
+                "Set one going with: bramblecot auto <tunnel> on\n");
+  auto shown = tool({"status"});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("\nssid     Lumen\\u{e000}\n"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\nwg1     \\u{3164}\\u{115f}\u2026 "), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\nwg2     wg1\\u{e0100}\u2026 "), std::string::npos) << shown.out;
+  // A name given on the command line is shown the same way.
+  expectFailure(tool({"remove", "wg1\u3164", "--yes"}), "no tunnel called \"wg1\\u{3164}\". Installed: wg1, wg2");
+  expectFailure(tool({"unexcept", "wg\uFE0F", "1"}), "wg\\u{fe0f} has no exceptions");
+}
+
 TEST_F(Commands, TunnelsWithNoneInstalled) {
   start("no-tunnels.json");
   expectSuccess(tool({"tunnels"}), "No tunnel configs found.\n");

@@ -41,7 +41,12 @@ TEST(Visible, EscapesOnlyWhatCanSteerATerminal) {
       {"", ""},
       {"say \"hi\" C:\\dir", "say \"hi\" C:\\dir"},
       {"Caf\u00e9 \u00b7 \u2026 \u4e2d \U0001F600", "Caf\u00e9 \u00b7 \u2026 \u4e2d \U0001F600"},
-      {"unassigned \u2065 and a joiner \u034f", "unassigned \u2065 and a joiner \u034f"},  // outside the set
+      // Letters and marks that show as nothing, and unassigned code points
+      // kept for such characters.
+      {"unassigned \u2065 and a joiner \u034f", "unassigned \\u{2065} and a joiner \\u{34f}"},
+      {"\u3164", "\\u{3164}"},
+      // Private use and noncharacters.
+      {"\ue000\ufffe\U0010fffd", "\\u{e000}\\u{fffe}\\u{10fffd}"},
       // C0 controls, with the quoted form's short escapes where it has them.
       {"a\x1b[2Jb", "a\\u{1b}[2Jb"},
       {"\x1b]0;title\x07", "\\u{1b}]0;title\\u{7}"},

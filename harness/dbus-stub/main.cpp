@@ -7,6 +7,8 @@
 //                        [--systemd STATE [--fail METHOD]... [--hold METHOD]...]
 //                        [--file-manager answer|fail]
 //                        [--screensaver]
+//                        [--settings-portal 1|2 [--setting SPACE:KEY=VALUE]...
+//                         [--lack METHOD]... [--hold METHOD]...]
 //
 // --logind STATE: org.freedesktop.login1 with one session. The manager's
 // GetSession (any name) answers /org/freedesktop/login1/session/c1, whose
@@ -39,6 +41,23 @@
 // which the camera's viewfinder keeps from blanking the screen. Inhibit
 // answers a fresh cookie, from 41 up; UnInhibit answers nothing.
 //
+// --settings-portal VERSION: the desktop's settings portal,
+// org.freedesktop.portal.Settings on /org/freedesktop/portal/desktop, owning
+// org.freedesktop.portal.Desktop, holding the settings given by --setting
+// (VALUE "true" or "false" is a boolean, anything else an unsigned number).
+// ReadAll answers the namespaces asked for (all without any) as a{sa{sv}};
+// Read answers a variant inside a variant, as xdg-desktop-portal does;
+// version 2 adds ReadOne, which answers one variant (version 1 is Debian
+// 12's xdg-desktop-portal 1.16, which has none). A setting not held is
+// org.freedesktop.portal.Error.NotFound; a --lack method is unknown; a
+// --hold method keeps its answer until Release. The property "version"
+// tells the version. Commands on the same path, interface
+// io.quillfern.StandIn:
+//   Set(s, s, v)     holds the value for the namespace and key and emits
+//                    SettingChanged(namespace, key, value), as a desktop
+//                    does when the user changes the setting
+//   Release()        sends the answers held so far
+//
 // "ready" goes to standard output once every name is owned. Each call is
 // one JSON line in the log: {"interface", "member", "args"}, with
 // Notify's lines also carrying the "id" answered, or "refused": true, and
@@ -46,6 +65,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMetaType>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -54,11 +74,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QSet>
 #include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -67,6 +89,11 @@ const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications
 const QString notificationsName = QStringLiteral("org.freedesktop.Notifications");
 const QString fileManagerName = QStringLiteral("org.freedesktop.FileManager1");
 const QString standInInterface = QStringLiteral("io.quillfern.StandIn");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+
+// Namespace → key → value, as the settings portal holds them.
+using Settings = QMap<QString, QVariantMap>;
 
 QJsonValue json(const QVariant& value) {
   if (value.typeId() == QMetaType::QStringList) return QJsonArray::fromStringList(value.toStringList());
@@ -326,12 +353,118 @@ class FileManager final : public QDBusVirtualObject {
   Log& log_;
 };
 
+// The desktop's settings portal, under /org/freedesktop/portal/desktop.
+class SettingsPortal final : public QDBusVirtualObject {
+ public:
+  SettingsPortal(unsigned version, Settings settings, QStringList lacking, QStringList holding, Log& log)
+      : version_(version),
+        settings_(std::move(settings)),
+        lacking_(std::move(lacking)),
+        holding_(std::move(holding)),
+        log_(log) {}
+
+  QString introspect(const QString&) const override {
+    return QStringLiteral("<interface name=\"org.freedesktop.portal.Settings\"/>");
+  }
+
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    const QString member = message.member();
+    const QList<QVariant> args = message.arguments();
+    if (message.interface() == standInInterface && member == QLatin1String("Set") && args.size() == 3) {
+      log_.write(message);
+      const QVariant value = args[2].value<QDBusVariant>().variant();
+      settings_[args[0].toString()][args[1].toString()] = value;
+      connection.send(message.createReply());
+      QDBusMessage signal = QDBusMessage::createSignal(portalPath, settingsInterface, QStringLiteral("SettingChanged"));
+      signal << args[0] << args[1] << QVariant::fromValue(QDBusVariant(value));
+      connection.send(signal);
+      return true;
+    }
+    if (message.interface() == standInInterface && member == QLatin1String("Release")) {
+      for (const QDBusMessage& reply : held_) connection.send(reply);
+      held_.clear();
+      connection.send(message.createReply());
+      return true;
+    }
+    if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && member == QLatin1String("Get") &&
+        args.size() == 2 && args[0].toString() == settingsInterface && args[1].toString() == QLatin1String("version")) {
+      connection.send(message.createReply(QVariant::fromValue(QDBusVariant(version_))));
+      return true;
+    }
+    if (message.interface() != settingsInterface) return false;
+    const std::optional<QDBusMessage> reply = answer(message);
+    if (!reply) return false;
+    log_.write(message);
+    if (holding_.contains(member)) {
+      message.setDelayedReply(true);
+      held_.push_back(*reply);
+    } else {
+      connection.send(*reply);
+    }
+    return true;
+  }
+
+ private:
+  std::optional<QDBusMessage> answer(const QDBusMessage& message) const {
+    const QString member = message.member();
+    const QList<QVariant> args = message.arguments();
+    if (lacking_.contains(member) || (member == QLatin1String("ReadOne") && version_ < 2))
+      return message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method"));
+    if (member == QLatin1String("ReadAll") && args.size() == 1) {
+      const QStringList asked = args[0].toStringList();
+      Settings all;
+      for (auto it = settings_.cbegin(); it != settings_.cend(); ++it)
+        if (asked.isEmpty() || asked.contains(it.key())) all.insert(it.key(), it.value());
+      return message.createReply(QVariant::fromValue(all));
+    }
+    if ((member == QLatin1String("Read") || member == QLatin1String("ReadOne")) && args.size() == 2) {
+      const QVariantMap keys = settings_.value(args[0].toString());
+      if (!keys.contains(args[1].toString()))
+        return message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                        QStringLiteral("Requested setting not found"));
+      const QDBusVariant value(keys.value(args[1].toString()));
+      return message.createReply(member == QLatin1String("Read")
+                                     ? QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)))
+                                     : QVariant::fromValue(value));
+    }
+    return std::nullopt;
+  }
+
+  const unsigned version_;
+  Settings settings_;
+  const QStringList lacking_;
+  const QStringList holding_;
+  Log& log_;
+  QList<QDBusMessage> held_;
+};
+
+// A --setting: SPACE:KEY=VALUE into `settings`; false when it is not one.
+bool takeSetting(const QString& given, Settings& settings) {
+  const qsizetype colon = given.indexOf(u':');
+  const qsizetype equals = given.indexOf(u'=', colon + 1);
+  if (colon <= 0 || equals <= colon + 1) return false;
+  const QString text = given.mid(equals + 1);
+  QVariant value;
+  if (text == QLatin1String("true") || text == QLatin1String("false")) {
+    value = text == QLatin1String("true");
+  } else {
+    bool ok = false;
+    value = text.toUInt(&ok);
+    if (!ok) return false;
+  }
+  settings[given.left(colon)][given.mid(colon + 1, equals - colon - 1)] = value;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QString busName, logPath, logindState, capabilities, unitState, fileManagerMode;
-  QStringList failing, holding;
+  QString portalVersion;
+  QStringList failing, holding, lacking;
+  Settings settings;
+  bool settingsRead = true;
   bool screenSaver = false;
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i < args.size(); i += 2) {
@@ -349,16 +482,22 @@ int main(int argc, char** argv) {
     else if (args[i] == QLatin1String("--fail")) failing << args[i + 1];
     else if (args[i] == QLatin1String("--hold")) holding << args[i + 1];
     else if (args[i] == QLatin1String("--file-manager")) fileManagerMode = args[i + 1];
+    else if (args[i] == QLatin1String("--settings-portal")) portalVersion = args[i + 1];
+    else if (args[i] == QLatin1String("--setting")) settingsRead = takeSetting(args[i + 1], settings) && settingsRead;
+    else if (args[i] == QLatin1String("--lack")) lacking << args[i + 1];
   }
   if ((busName != QLatin1String("system") && busName != QLatin1String("session")) || logPath.isEmpty() ||
       (!unitState.isEmpty() && !QStringList{"enabled", "disabled", "missing"}.contains(unitState)) ||
-      (!fileManagerMode.isEmpty() && !QStringList{"answer", "fail"}.contains(fileManagerMode))) {
+      (!fileManagerMode.isEmpty() && !QStringList{"answer", "fail"}.contains(fileManagerMode)) ||
+      (!portalVersion.isEmpty() && !QStringList{"1", "2"}.contains(portalVersion)) || !settingsRead) {
     std::fprintf(stderr,
                  "usage: bramblecot-dbus-stub --bus system|session --log FILE [--logind STATE] "
                  "[--notifications CAPABILITIES] [--systemd enabled|disabled|missing [--fail METHOD]... "
-                 "[--hold METHOD]...] [--file-manager answer|fail] [--screensaver]\n");
+                 "[--hold METHOD]...] [--file-manager answer|fail] [--screensaver] "
+                 "[--settings-portal 1|2 [--setting SPACE:KEY=VALUE]... [--lack METHOD]...]\n");
     return 2;
   }
+  qDBusRegisterMetaType<Settings>();
   QDBusConnection bus = busName == QLatin1String("system") ? QDBusConnection::systemBus()
                                                            : QDBusConnection::sessionBus();
   Log log(logPath);
@@ -400,6 +539,14 @@ int main(int argc, char** argv) {
     if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver) ||
         !bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver"))) {
       std::fprintf(stderr, "bramblecot-dbus-stub: cannot take the screen saver's name\n");
+      return 1;
+    }
+  }
+  SettingsPortal portal(portalVersion.toUInt(), settings, lacking, holding, log);
+  if (!portalVersion.isEmpty()) {
+    if (!bus.registerVirtualObject(portalPath, &portal) ||
+        !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
+      std::fprintf(stderr, "bramblecot-dbus-stub: cannot take the settings portal's name\n");
       return 1;
     }
   }

@@ -24,7 +24,9 @@ void appendHex(std::string& out, std::uint32_t value) {
 
 enum class Escapes { quoted, visible };
 
-bool terminalControl(char32_t scalar) { return is_control(scalar) || is_invisible_format(scalar); }
+// What the visible form escapes: what could steer a terminal, hide or
+// reorder the text, or make a name look blank or like another.
+bool terminalControl(char32_t scalar) { return is_control(scalar) || is_invisible_format(scalar) || is_unseen(scalar); }
 
 // The shown form of one character, or empty when it shows as itself.
 std::string escapeOf(char32_t scalar, Escapes escapes) {

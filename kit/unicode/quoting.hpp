@@ -15,7 +15,8 @@ inline constexpr std::size_t whole = std::string_view::npos;
 
 // The quoted form: the text between double quotes, with `"` and `\` escaped
 // by a backslash; tab, carriage return, line feed and NUL as \t \r \n \0;
-// any other character that cannot be printed as \u{hex} (lower case). A byte
+// any other character that cannot be printed (is_printable: the unseen ones
+// among them) as \u{hex} (lower case). A byte
 // that is not part of valid UTF-8 is written as \x followed by two hex digits,
 // so nothing the user typed is lost from a message.
 // With a `limit`, a text whose escaped form is longer than `limit` characters
@@ -26,11 +27,13 @@ std::string quoted(std::string_view text, std::size_t limit = whole);
 // Outside text made safe for a terminal: C0 and C1 controls, DEL, the
 // invisible format characters and separators (is_invisible_format: every
 // bidirectional control, the zero-width characters, tags, U+2028 and
-// U+2029) and bytes that are not UTF-8 take the quoted form's escapes, so a
-// label or a daemon's words cannot move the cursor, retitle the window,
-// forge a line, or hide or reorder what is printed. Everything else, quotes
-// and backslashes included, is left as it is: a text without those
-// characters comes back byte for byte. `limit` cuts as for quoted().
+// U+2029), the unseen characters (is_unseen: default-ignorable code points,
+// noncharacters, private use) and bytes that are not UTF-8 take the quoted
+// form's escapes, so a label or a daemon's words cannot move the cursor,
+// retitle the window, forge a line, hide or reorder what is printed, or
+// look blank or like another name. Everything else, quotes and backslashes
+// included, is left as it is: a text without those characters comes back
+// byte for byte. `limit` cuts as for quoted().
 std::string visible(std::string_view text, std::size_t limit = whole);
 
 }  // namespace unicode

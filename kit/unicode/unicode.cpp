@@ -245,8 +245,38 @@ bool is_invisible_format(char32_t scalar) {
   }
 }
 
+namespace {
+
+// Default_Ignorable_Code_Point as DerivedCoreProperties.txt of Unicode 15.0
+// lists it, unassigned code points in its ranges included. utf8proc's
+// `ignorable` flag is set for the assigned ones only (it leaves out U+2065,
+// U+FFF0..U+FFF8 and most of U+E0000..U+E0FFF), so it cannot stand in. The
+// property is stable: later versions assign within these ranges, never
+// outside them.
+constexpr struct {
+  char32_t first, last;
+} defaultIgnorable[] = {
+    {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C},   {0x115F, 0x1160},   {0x17B4, 0x17B5},   {0x180B, 0x180F},
+    {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x206F},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+    {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
+}  // namespace
+
+bool is_unseen(char32_t scalar) {
+  // Most of what is shown lies below the first of them.
+  if (scalar < 0xAD) return false;
+  const bool noncharacter = (scalar >= 0xFDD0 && scalar <= 0xFDEF) || (scalar & 0xFFFE) == 0xFFFE;
+  const bool privateUse = (scalar >= 0xE000 && scalar <= 0xF8FF) || scalar >= 0xF0000;
+  if (noncharacter || privateUse) return true;
+  for (const auto& range : defaultIgnorable)
+    if (scalar >= range.first && scalar <= range.last) return true;
+  return false;
+}
+
 bool is_printable(char32_t scalar) {
   if (scalar == U' ') return true;
+  if (is_unseen(scalar)) return false;
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(scalar))) {
     case UTF8PROC_CATEGORY_CN:
     case UTF8PROC_CATEGORY_CC:
@@ -313,29 +343,77 @@ std::size_t scalar_count(std::string_view text) {
   return count;
 }
 
-std::vector<std::size_t> grapheme_starts(std::string_view text) {
-  std::vector<std::size_t> starts;
+namespace {
+
+// Calls step(at, starts) for each scalar, and each byte that does not
+// decode, at its offset `at`, `starts` telling whether an extended grapheme
+// cluster starts there (UAX #29; an undecodable byte is a cluster of its
+// own); stops early when step returns false.
+template <typename Step>
+void each_scalar_start(std::string_view text, Step step) {
   utf8proc_int32_t state = 0;
   utf8proc_int32_t previous = -1;
   std::size_t at = 0;
   while (at < text.size()) {
     utf8proc_int32_t scalar = 0;
     utf8proc_ssize_t length = next(text, at, scalar);
+    bool starts = true;
     if (length <= 0) {
-      starts.push_back(at);
       previous = -1;
       state = 0;
-      ++at;
-      continue;
+      length = 1;
+    } else {
+      starts = previous < 0 || utf8proc_grapheme_break_stateful(previous, scalar, &state);
+      previous = scalar;
     }
-    if (previous < 0 || utf8proc_grapheme_break_stateful(previous, scalar, &state)) {
-      starts.push_back(at);
-    }
-    previous = scalar;
+    if (!step(at, starts)) return;
     at += static_cast<std::size_t>(length);
   }
+}
+
+}  // namespace
+
+std::vector<std::size_t> grapheme_starts(std::string_view text) {
+  std::vector<std::size_t> starts;
+  each_scalar_start(text, [&](std::size_t at, bool starts_cluster) {
+    if (starts_cluster) starts.push_back(at);
+    return true;
+  });
   starts.push_back(text.size());
   return starts;
+}
+
+std::string shortened(std::string_view text, std::size_t characters, std::size_t bytes) {
+  constexpr std::string_view ellipsis = "\u2026";
+  if (text.size() <= bytes) {
+    std::size_t count = 0;
+    bool fits = true;
+    each_scalar_start(text, [&](std::size_t, bool starts) {
+      fits = !starts || ++count <= characters;
+      return fits;
+    });
+    if (fits) return std::string(text);
+  }
+  // The longest start that leaves room for the ellipsis: whole clusters
+  // where it can, whole scalars where the first cluster alone is too large.
+  const std::size_t room = bytes > ellipsis.size() ? bytes - ellipsis.size() : 0;
+  const std::size_t most = characters > 0 ? characters - 1 : 0;
+  std::size_t clusters = 0;
+  std::size_t clusterCut = 0;
+  std::size_t scalarCut = 0;
+  each_scalar_start(text, [&](std::size_t at, bool starts) {
+    if (at > room) return false;
+    scalarCut = at;
+    if (!starts) return true;
+    if (clusters > most) return false;
+    clusterCut = at;
+    ++clusters;
+    return true;
+  });
+  const std::size_t cut = clusterCut == 0 && most > 0 ? scalarCut : clusterCut;
+  std::string out(text.substr(0, cut));
+  out += ellipsis;
+  return out;
 }
 
 }  // namespace unicode

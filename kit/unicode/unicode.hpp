@@ -66,8 +66,16 @@ bool is_control(char32_t scalar);
 // tags and other format characters), Zl and Zp (the line and paragraph
 // separators).
 bool is_invisible_format(char32_t scalar);
+// Shows as nothing, or as nothing two terminals agree on, whatever its
+// category: every code point with the Default_Ignorable_Code_Point property
+// (the Hangul fillers, the combining grapheme joiner, the variation
+// selectors and the other blanks as well as the format characters), every
+// noncharacter (U+FDD0..U+FDEF and the last two of each plane) and every
+// private-use character. A name made of them looks blank, or like another.
+bool is_unseen(char32_t scalar);
 // Printable in a terminal's sense: not a control, format, surrogate,
-// private-use, unassigned, or separator other than the plain space.
+// private-use, unassigned or unseen character, or a separator other than
+// the plain space.
 bool is_printable(char32_t scalar);
 
 // Outside text, such as a name, made fit to stand inside a sentence without
@@ -86,5 +94,14 @@ std::size_t scalar_count(std::string_view text);
 // Byte offsets where each extended grapheme cluster starts (UAX #29); the
 // last entry is text.size(). Invalid bytes each form a cluster of their own.
 std::vector<std::size_t> grapheme_starts(std::string_view text);
+
+// `text` cut for showing: whole when it has at most `characters`
+// user-perceived characters (the clusters of grapheme_starts) and at most
+// `bytes` bytes; otherwise its longest start that keeps within both with
+// "…" (U+2026) after it, then "…". The start ends between clusters, or
+// between scalars when the first cluster alone takes more bytes than are
+// left. Reads at most `bytes` + 4 bytes of `text`, so its cost does not
+// grow with the text. Bytes that are not UTF-8 stay as they are.
+std::string shortened(std::string_view text, std::size_t characters, std::size_t bytes);
 
 }  // namespace unicode

@@ -63,8 +63,11 @@ demo_build() {
 
 # The demo's folder, and the processes the demo started, which whatever
 # ends it early stops, removing the folder. demo_keep hands both over to
-# the user instead.
+# the user instead, with one command that ends them all (DIR/stop).
+# demo_pid_files: files that will hold the id of a process started through
+# another (the app inside its private bus), read when the demo is stopped.
 demo_pids=()
+demo_pid_files=()
 demo_folder() {
   dir=$(mktemp -d "${TMPDIR:-/tmp}/bramblecot-demo.XXXXXX")
   socket="$dir/control.sock"
@@ -83,6 +86,59 @@ demo_stop() {
 }
 demo_keep() {
   trap - EXIT
+  # After demo_stop there is nothing left to hand over.
+  if [ -d "$dir" ]; then demo_write_stop; fi
+}
+
+# DIR/stop: ends what the demo left running, the processes started through
+# another first (the app, which then closes its private bus), then the rest
+# in the order they were recorded, each asked to end (SIGTERM) and killed
+# if it is still there ten seconds later; then removes the folder. A
+# process is ended only while it is still the one the demo started (its
+# start time unchanged), never another that has taken its id since.
+demo_write_stop() {
+  local pid started=()
+  for pid in "${demo_pids[@]}"; do
+    started+=("$pid:$(demo_start_time "$pid")")
+  done
+  {
+    echo '#!/usr/bin/env bash'
+    echo "# Ends what the demo in this folder started and removes the folder."
+    echo "dir=${dir@Q}"
+    echo "pid_files=(${demo_pid_files[*]@Q})"
+    echo "started=(${started[*]})"
+    declare -f demo_start_time
+    cat <<'STOP'
+end() {
+  local pid=$1 start=${2:-}
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
+  [ -z "$start" ] || [ "$(demo_start_time "$pid")" = "$start" ] || return 0
+  kill -TERM "$pid" 2>/dev/null || return 0
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+for file in "${pid_files[@]}"; do
+  if [ -s "$file" ]; then end "$(cat "$file")"; fi
+done
+for each in "${started[@]}"; do
+  end "${each%%:*}" "${each#*:}"
+done
+rm -rf "$dir"
+STOP
+  } >"$dir/stop"
+  chmod +x "$dir/stop"
+}
+
+# The start time of process PID, in clock ticks since boot (empty when it
+# is gone): with its id, what tells it from a later process given that id.
+demo_start_time() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  stat=${stat##*) }
+  echo "$stat" | awk '{ print $20 }'
 }
 
 # Waits for a line starting with "ready" in FILE from the process PID;
@@ -278,8 +334,6 @@ Steer the simulation (see harness/README.md for every command):
   $build/bin/bramblecot-harness-ask --control $control 'network none'
   $build/bin/bramblecot-harness-ask --control $control 'advance 60'
 Requests it has seen: $dir/requests.log
-Stop it:
-  kill $daemon_pid && rm -rf $dir
 TEXT
   [ -n "$plane_pid" ] || return 0
   cat <<TEXT
@@ -291,8 +345,15 @@ $dir/tls/ca.pem:
 Steer it (see harness/plane/README.md):
   $build/bin/bramblecot-harness-ask --control $dir/plane-control.sock 'status /api/tunnels 500'
 Requests it has seen: $dir/plane-requests.log
-Stop it with the daemon:
-  kill $plane_pid $daemon_pid && rm -rf $dir
+TEXT
+}
+
+# The one command that ends what the demo left running: said last.
+demo_stop_text() {
+  cat <<TEXT
+
+Stop everything the demo started, and remove its folder:
+  $dir/stop
 TEXT
 }
 

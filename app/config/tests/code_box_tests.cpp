@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -23,8 +24,10 @@ using looptest::testApp;
 struct Box {
   QApplication& application = testApp();
   std::vector<QString> edits;
-  int refusals = 0;
-  CodeBox box{[this](const QString& text) { edits.push_back(text); }, {}, [this] { ++refusals; }};
+  std::vector<QString> refusals;
+  CodeBox box{[this](const QString& text) { edits.push_back(text); },
+              {},
+              [this](const QString& words) { refusals.push_back(words); }};
 
   explicit Box(const QString& text) {
     box.setText(text);
@@ -130,14 +133,14 @@ TEST(CodeBox, APasteIsTakenWithinTheBoundAndRefusedWholePastIt) {
     QApplication::clipboard()->setText(QString(room, u'x'));
     paste(fits.box);
     EXPECT_EQ(fits.box.toPlainText().size(), EditorText::largest) << name;
-    EXPECT_EQ(fits.refusals, 0) << name;
+    EXPECT_TRUE(fits.refusals.empty()) << name;
 
     Box past(start);
     past.caretAt(int(start.size()));
     QApplication::clipboard()->setText(QString(room, u'x') + u"\u00e9"_qs);
     paste(past.box);
     EXPECT_EQ(past.box.toPlainText(), start) << name;
-    EXPECT_EQ(past.refusals, 1) << name;
+    EXPECT_EQ(past.refusals, std::vector<QString>{EditorText::tooLarge}) << name;
     EXPECT_TRUE(past.edits.empty()) << name;
   }
 }

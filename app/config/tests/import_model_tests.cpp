@@ -11,7 +11,7 @@ using namespace importing;
 struct Panel : ::testing::Test {
   FakeKeeper store;
   Motion::SteppedTimeline timeline;
-  std::optional<std::string> board;
+  ImportModel::Board board;
   std::vector<std::string> kept;
   int closed = 0;
   std::optional<std::string> nextId = "MINTEDIDMINTEDIDMINTEDID00";
@@ -163,6 +163,19 @@ TEST_F(Panel, AKeepRefusedNamesTheTunnel) {
   EXPECT_TRUE(kept.empty());
 }
 
+// A config named by a million letters: its row shows their start; the
+// store keeps the config with its whole name.
+TEST_F(Panel, ARowShowsTheStartOfALongName) {
+  const std::string million(1'000'000, 'm');
+  model->openScanner();
+  store.answerKey();
+  model->read(configText("ID1", million));
+  ASSERT_EQ(store.keeps.size(), 1u);
+  EXPECT_EQ(store.keeps.front().config.label, million);
+  store.answerKeep(std::nullopt);
+  EXPECT_EQ(rowWords(), std::vector<std::string>{std::string(127, 'm') + "\u2026"});
+}
+
 TEST_F(Panel, APlainScannedConfigArrivesWithoutItsPolicy) {
   model->openScanner();
   store.answerKey();
@@ -247,10 +260,12 @@ TEST_F(Panel, ALowerCaseLinkWithSpacesInsidePastes) {
 
 TEST_F(Panel, APasteRefusalStaysFiveSecondsFromEachNewValue) {
   const struct {
-    std::optional<std::string> board;
+    ImportModel::Board board;
     std::string refused;
-  } cases[] = {
-      {std::nullopt, "Nothing to paste"}, {" \n\t", "Nothing to paste"}, {"hello", "That is not a tunnel link"}};
+  } cases[] = {{std::nullopt, "Nothing to paste"},
+               {" \n\t", "Nothing to paste"},
+               {"hello", "That is not a tunnel link"},
+               {std::unexpected("The copied text could not be read"), "The copied text could not be read"}};
   for (const auto& c : cases) {
     board = c.board;
     model->takePasted();

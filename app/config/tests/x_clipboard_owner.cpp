@@ -50,6 +50,24 @@ Server::Server(const char* xvfb) {
 
 Server::~Server() { harness::stopChild(pid_, 5000); }
 
+Crowd::Crowd(const std::string& display) {
+  // Past any limit an X server sets (2048 at most).
+  for (int i = 0; i < 4096; ++i) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+      xcb_disconnect(c);
+      return;
+    }
+    connections_.push_back(c);
+  }
+  for (xcb_connection_t* c : connections_) xcb_disconnect(c);
+  throw std::runtime_error("the X server never refused a connection");
+}
+
+Crowd::~Crowd() {
+  for (xcb_connection_t* c : connections_) xcb_disconnect(c);
+}
+
 Owner::Owner(const std::vector<std::string>& arguments) {
   std::vector<std::string> args{"/proc/self/exe"};
   args.insert(args.end(), arguments.begin(), arguments.end());
@@ -94,7 +112,9 @@ int ownWithXcb(const QByteArray& text, std::size_t chunk, Manner manner) {
   sigaddset(&usr1, SIGUSR1);
   sigprocmask(SIG_BLOCK, &usr1, nullptr);
   const int released = signalfd(-1, &usr1, 0);
-  bool held = manner == Manner::held;
+  // Held back until released: a held owner's answers, a trickling owner's
+  // chunks after its first.
+  bool held = manner == Manner::held || manner == Manner::trickles;
 
   int screenNumber = 0;
   xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
@@ -114,11 +134,21 @@ int ownWithXcb(const QByteArray& text, std::size_t chunk, Manner manner) {
   std::printf("ready\n");
   std::fflush(stdout);
 
-  // The one INCR transfer under way: its window, property and how far.
+  // The one INCR transfer under way: its window, property and how far;
+  // a trickling owner's next chunk asked for while it holds it back.
   xcb_window_t to = XCB_WINDOW_NONE;
   xcb_atom_t into = XCB_ATOM_NONE;
   qsizetype sent = 0;
   bool ended = false;
+  bool chunkAsked = false;
+  const auto sendChunk = [&] {
+    // Each deletion asks for the next chunk; an empty one ends the text.
+    const qsizetype length = std::min<qsizetype>(qsizetype(chunk), text.size() - sent);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, to, into, utf8, 8, std::uint32_t(length), text.constData() + sent);
+    sent += length;
+    ended = length == 0;
+    xcb_flush(c);
+  };
   const auto answer = [&](const xcb_selection_request_event_t& request) {
     xcb_atom_t answered = request.property;
     if (request.target == targets) {
@@ -158,7 +188,7 @@ int ownWithXcb(const QByteArray& text, std::size_t chunk, Manner manner) {
       const int type = event->response_type & 0x7f;
       if (type == XCB_SELECTION_REQUEST && manner != Manner::silent) {
         const auto& request = reinterpret_cast<const xcb_selection_request_event_t&>(*event);
-        if (held) {
+        if (held && manner == Manner::held) {
           waiting.push_back(request);
         } else {
           answer(request);
@@ -166,13 +196,18 @@ int ownWithXcb(const QByteArray& text, std::size_t chunk, Manner manner) {
       } else if (type == XCB_PROPERTY_NOTIFY) {
         const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(*event);
         if (change.window != to || change.atom != into || change.state != XCB_PROPERTY_DELETE || ended) continue;
-        // Each deletion asks for the next chunk; an empty one ends the text.
-        const qsizetype length = std::min<qsizetype>(qsizetype(chunk), text.size() - sent);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, to, into, utf8, 8, std::uint32_t(length),
-                            text.constData() + sent);
-        sent += length;
-        ended = length == 0;
-        xcb_flush(c);
+        const bool second = sent > 0;
+        if (second && manner == Manner::dies) std::_Exit(0);
+        if (second && manner == Manner::cuts) {
+          xcb_kill_client(c, to);
+          xcb_flush(c);
+          continue;
+        }
+        if (second && held && manner == Manner::trickles) {
+          chunkAsked = true;
+          continue;
+        }
+        sendChunk();
       } else if (type == XCB_SELECTION_CLEAR) {
         cleared |= reinterpret_cast<const xcb_selection_clear_event_t&>(*event).selection == clipboard;
       }
@@ -184,6 +219,7 @@ int ownWithXcb(const QByteArray& text, std::size_t chunk, Manner manner) {
       signalfd_siginfo info{};
       if (::read(released, &info, sizeof info) > 0) held = false;
       for (const auto& request : std::exchange(waiting, {})) answer(request);
+      if (std::exchange(chunkAsked, false) && !ended) sendChunk();
     }
   }
   xcb_disconnect(c);

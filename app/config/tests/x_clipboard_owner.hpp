@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 class QMimeData;
+struct xcb_connection_t;
 
 namespace XClipboardOwner {
 
@@ -33,6 +34,21 @@ class Server {
  private:
   pid_t pid_ = -1;
   std::string display_;
+};
+
+// Every client slot of `display` taken, as by a desktop whose programs
+// have opened as many connections as its X server allows: the next
+// connection is refused until this is dropped. Throws std::runtime_error
+// when the server never refuses one.
+class Crowd {
+ public:
+  explicit Crowd(const std::string& display);
+  ~Crowd();
+  Crowd(const Crowd&) = delete;
+  Crowd& operator=(const Crowd&) = delete;
+
+ private:
+  std::vector<xcb_connection_t*> connections_;
 };
 
 // This program again, with `arguments`, which is to own the clipboard and
@@ -64,6 +80,15 @@ enum class Manner {
   silent,
   // Answers only once released, as an owner slow to serve does.
   held,
+  // Sends an INCR text's first chunk, and the rest only once released, as
+  // an owner that trickles its text does.
+  trickles,
+  // Ends its program when asked for an INCR text's second chunk, as an
+  // owner that crashes mid-transfer does.
+  dies,
+  // Has the X server close the reader's connection when asked for an INCR
+  // text's second chunk, as when a connection is cut mid-transfer.
+  cuts,
 };
 
 // In the second copy: owns the clipboard and the primary selection on a

@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -121,6 +127,63 @@ TEST(XClipboardRead, ThePrimarySelectionIsReadWhenAsked) {
 TEST(XClipboardRead, OwnerThatNeverAnswersIsGivenUpOn) {
   const auto read = readOwnedBy(300, 1 << 20, "silent", 300ms);
   EXPECT_EQ(read.outcome, XClipboard::Outcome::noAnswer);
+}
+
+// Each way a read fails comes back as what it was, and at once: a display
+// that refuses one more client, a connection the server closes mid-transfer,
+// an owner whose program ends mid-transfer. The patience is long: none of
+// them waits it out.
+TEST(XClipboardRead, EachFailureComesBackAsWhatItWas) {
+  struct Case {
+    const char* what;
+    const char* manner;
+    bool crowded;
+    XClipboard::Outcome outcome;
+  };
+  const Case cases[] = {
+      {"the display refuses one more client", "plain", true, XClipboard::Outcome::unreachable},
+      {"the connection is cut mid-transfer", "cuts", false, XClipboard::Outcome::lost},
+      {"the owner dies mid-transfer", "dies", false, XClipboard::Outcome::ownerGone},
+  };
+  for (const Case& c : cases) {
+    XClipboardOwner::Owner owner({"--own-xcb", "3000", "1000", c.manner});
+    std::optional<XClipboardOwner::Crowd> crowd;
+    if (c.crowded) crowd.emplace(display());
+    const auto read = XClipboard::read(display(), asking(EditorText::largest, 600s));
+    EXPECT_EQ(read.outcome, c.outcome) << c.what;
+    EXPECT_TRUE(read.text.isEmpty()) << c.what;
+  }
+}
+
+// The windows at the top of the display.
+int topWindows(xcb_connection_t* c) {
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+      xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr), &std::free);
+  return tree ? tree->children_len : -1;
+}
+
+// Asked to stop, a read waiting on an owner that never answers ends at
+// once, however long the patience; asked before it began, it ends at its
+// first wait.
+TEST(XClipboardRead, AStopEndsAWaitOnTheOwnerAtOnce) {
+  XClipboardOwner::Owner owner({"--own-xcb", "300", "1048576", "silent"});
+  xcb_connection_t* c = xcb_connect(display().c_str(), nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  const int before = topWindows(c);
+  for (const bool early : {false, true}) {
+    std::stop_source stop;
+    if (early) stop.request_stop();
+    XClipboard::Read read;
+    std::thread reader([&] { read = XClipboard::read(display(), asking(4096, 600s), stop.get_token()); });
+    // The reader's window, made just before it asks the owner.
+    for (int i = 0; i < 100000 && !early && topWindows(c) == before; ++i) {
+    }
+    stop.request_stop();
+    reader.join();
+    EXPECT_EQ(read.outcome, XClipboard::Outcome::stopped) << early;
+  }
+  xcb_disconnect(c);
 }
 
 TEST(XClipboardRead, NoOwnerIsNoText) {

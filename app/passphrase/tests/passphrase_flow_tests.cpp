@@ -80,6 +80,8 @@ struct Screen {
   RecordingKeeper keeper;
   Motion::SteppedTimeline clock;
   PlatformPasteboard::MemoryBoard board;
+  // Set: the clipboard cannot be read, and these are the words.
+  std::optional<QString> unreadable;
   int closes = 0;
   std::vector<KeychainStatus> offered;
   bool takesUnkept = false;
@@ -105,7 +107,11 @@ struct Screen {
             },
     };
     PassphrasePasteboard pasteboard{
-        .read = [this](auto take) { take(board.text()); },
+        .read =
+            [this](auto take) {
+              if (unreadable) return take(std::unexpected(*unreadable));
+              take(board.text());
+            },
         .hold = [this](const QString& text) { PlatformPasteboard::hold(board, clock, text); },
     };
     flow = std::make_unique<PassphraseFlow>(std::move(given), std::move(pasteboard), clock, std::move(library));
@@ -328,6 +334,30 @@ TEST(PassphraseFlow, PastesAreToldApartInOrder) {
     EXPECT_EQ(screen->refused(), c.refused) << c.name;
     EXPECT_EQ(screen->taken(), c.detected || c.pasted) << c.name;
   }
+}
+
+// A clipboard that cannot be read: the paste card refuses with the words
+// for five seconds, and a word box's paste shows them on the failure line
+// until the boxes change; nothing typed changes.
+TEST(PassphraseFlow, ACopiedTextThatCannotBeReadIsSaidWhereItWasPasted) {
+  const QString words = QStringLiteral("The copied text could not be read");
+  Screen screen;
+  screen->havePressed();
+  screen.unreadable = words;
+  screen.board.write(QString::fromStdString(validPhrase), false);
+  screen->pastePressed();
+  EXPECT_EQ(screen->refused(), words);
+  EXPECT_FALSE(screen->detected());
+  EXPECT_EQ(screen->typed(), std::vector<std::string>(12));
+  screen.clock.advance(5);
+  EXPECT_EQ(screen->refused(), std::nullopt);
+
+  screen->grid().type(0, "aban");
+  screen->grid().refusePaste(words.toStdString());
+  EXPECT_EQ(screen->failure(), words);
+  EXPECT_EQ(screen->typed()[0], "aban");
+  screen->grid().type(0, "aband");
+  EXPECT_EQ(screen->failure(), std::nullopt);
 }
 
 TEST(PassphraseFlow, AddWithAPastedAccountIgnoresTheBoxes) {

@@ -59,6 +59,7 @@ StatusItem::StatusItem(DaemonFace& daemon, Defaults& defaults, MenuBarHooks hook
   if (!desktop_.iconGeometry) desktop_.iconGeometry = [this] { return tray_ ? tray_->geometry() : QRect(); };
   if (!desktop_.pointer) desktop_.pointer = [] { return QCursor::pos(); };
   if (!desktop_.trayUp) desktop_.trayUp = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  if (!desktop_.access) desktop_.access = &AccessSettings::shared();
   trayUp_ = desktop_.trayUp();
 
   blink_ = new QTimer(this);
@@ -66,9 +67,8 @@ StatusItem::StatusItem(DaemonFace& daemon, Defaults& defaults, MenuBarHooks hook
   blink_->setInterval(std::chrono::milliseconds(1000 / 30));
   connect(blink_, &QTimer::timeout, this, &StatusItem::breathe);
   // Reduce Motion turned on or off while the app runs: the mark stops or
-  // starts breathing at once, not at the next reading. The app's defaults
-  // read the same file, which the access settings have just read again.
-  connect(&AccessSettings::shared(), &AccessSettings::changed, this, &StatusItem::refresh);
+  // starts breathing at once, not at the next tick.
+  connect(desktop_.access, &AccessSettings::changed, this, &StatusItem::refresh);
 
   menu_ = std::make_unique<QMenu>();
   menu_->setStyle(&TintedMenu::style());
@@ -105,7 +105,7 @@ bool StatusItem::darkMenuBar() const { return desktop_.darkBar(); }
 
 bool StatusItem::greyscale() const { return defaults_.boolean(Services::greyscaleKey).value_or(false); }
 
-bool StatusItem::stillness() const { return defaults_.boolean(Motion::Access::reduceMotionKey).value_or(false); }
+bool StatusItem::stillness() const { return desktop_.access->current().reduceMotion; }
 
 bool StatusItem::timerRunning() const { return blink_->isActive(); }
 

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <functional>
@@ -20,6 +21,7 @@
 #include "shell/menu_bar.hpp"
 #include "shell/menubar/status_item_look.hpp"
 
+class AccessSettings;
 class QMenu;
 class QPainter;
 class QTimer;
@@ -59,12 +61,15 @@ class StatusItem final : public QObject, public MenuBarItem {
     // Without one the mark is neither painted nor breathes: nobody sees it.
     // Default: whether the desktop has a system tray.
     std::function<bool()> trayUp;
+    // The settings whose Reduce Motion holds the mark still. Default: the
+    // app's one reader of them.
+    QPointer<AccessSettings> access;
   };
 
   static constexpr const char* quit = StatusLook::quit;
 
-  // `greyscaleMenuBarIcon` and `reduceMotion` are read from `defaults` at
-  // each use. `harness`: the app's harness mode (as the services tell it).
+  // `greyscaleMenuBarIcon` is read from `defaults` at each use.
+  // `harness`: the app's harness mode (as the services tell it).
   StatusItem(DaemonFace& daemon, Defaults& defaults, MenuBarHooks hooks, Bundle bundle, bool harness,
              Desktop desktop = {});
   ~StatusItem() override;

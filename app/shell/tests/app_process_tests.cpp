@@ -1141,6 +1141,120 @@ TEST(AppProcess, ASystemdThatNeverAnswersHoldsNeitherWindowNorDrawing) {
   expectEndedWithin(quit(app), heldBound);
 }
 
+// The process is there and not yet ended (a zombie has ended: its parent,
+// not this test, reaps it).
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// Whether the window's thread answers a _NET_WM_PING (which Qt answers
+// from the thread that handles X events) within `limit`: a bound that only
+// a window thread that has stopped answering reaches.
+bool answersPing(Display* x, Window window, std::chrono::seconds limit) {
+  static long serial = 0;
+  const long asked = ++serial;
+  const Window root = DefaultRootWindow(x);
+  const Atom protocols = XInternAtom(x, "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(x, "_NET_WM_PING", False);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = protocols;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(ping);
+  event.xclient.data.l[2] = long(window);
+  event.xclient.data.l[3] = asked;
+  XSendEvent(x, window, False, NoEventMask, &event);
+  XFlush(x);
+  const auto until = Clock::now() + limit;
+  while (Clock::now() < until) {
+    while (XPending(x)) {
+      XEvent answer;
+      XNextEvent(x, &answer);
+      if (answer.type == ClientMessage && answer.xclient.window == root && answer.xclient.message_type == protocols &&
+          Atom(answer.xclient.data.l[0]) == ping && answer.xclient.data.l[3] == asked)
+        return true;
+    }
+    pollfd wait{ConnectionNumber(x), POLLIN, 0};
+    ::poll(&wait, 1, 50);
+  }
+  return false;
+}
+
+// The app over a daemon that keeps a label of `letters` letters, as a
+// daemon keeps whatever it is given, in a keyring of its own so that the
+// window opens on the tunnels: the window is drawn, its thread answers
+// across several status polls, and SIGTERM ends the app as it does with
+// ordinary names. Laying such a label out had held the window for seconds
+// at every launch, or for good, and the quit with it. The clocks here only
+// catch a window or a quit that hangs.
+void expectALongNameHoldsNothing(std::size_t letters) {
+  XServer server;
+  TempHome home;
+  nlohmann::json fixture = nlohmann::json::parse(harness::readFixture("demo.json"));
+  // wg1 is named by its config's name line.
+  fixture["tunnels"][1]["config"][0] = "# Name = " + std::string(letters, 'm');
+  harness::HarnessProcess daemon(fixture.dump());
+  AppProcess app(
+      home.path,
+      {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"DISPLAY", server.display()}, {"QT_QPA_PLATFORM", "xcb"}},
+      {(home.path / "keyring").string(), BRAMBLECOT_KEYS_PROGRAM, "--", BRAMBLECOT_APP_PROGRAM}, {}, "stderr.txt",
+      PRIVATE_KEYRING);
+  // The keyring's script starts the app and names it.
+  pid_t pid = 0;
+  ASSERT_TRUE(within(std::chrono::seconds(60), [&] {
+    std::ifstream(home.path / "keyring" / "command.pid") >> pid;
+    return pid > 0;
+  })) << app.errors();
+  Display* x = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(x, nullptr);
+  // Qt sends its answer to the root window for structure notices.
+  XSelectInput(x, DefaultRootWindow(x), StructureNotifyMask | SubstructureNotifyMask);
+  std::optional<Shown> shown;
+  EXPECT_TRUE(within(std::chrono::seconds(60),
+                     [&] {
+                       shown = shownWindow(x, pid);
+                       return shown && shown->width > 100 &&
+                              drawnShare(x, shown->window, 0, 0, shown->width, shown->height) > 0.5;
+                     }))
+      << "no window drawn; " << app.errors();
+  if (shown) {
+    // Three polls' worth of status, each laid out on the window's thread.
+    const std::size_t from = requests(daemon).size();
+    for (int asked = 0; asked < 40 && requests(daemon).size() < from + 3; ++asked) {
+      if (!answersPing(x, shown->window, std::chrono::seconds(20))) {
+        ADD_FAILURE() << "the window stopped answering";
+        break;
+      }
+      ::usleep(100'000);
+    }
+    EXPECT_GE(requests(daemon).size(), from + 3) << app.errors();
+  }
+  XCloseDisplay(x);
+
+  // SIGTERM goes to the keyring's script, which hands it to the app. An app
+  // that holds it is ended by its pid, so that the script still stops its
+  // keyring and bus as it ends.
+  app.signal(SIGTERM);
+  const bool ended = within(std::chrono::seconds(int(heldBound)), [&] { return !running(pid); });
+  if (!ended) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(ended) << "SIGTERM did not end the app; " << app.errors();
+  const auto status = app.ended(std::chrono::seconds(20));
+  ASSERT_TRUE(status.has_value());
+  if (ended) {
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+  }
+}
+
+TEST(AppProcess, AMillionLetterNameHoldsNeitherTheWindowNorTheQuit) { expectALongNameHoldsNothing(1'000'000); }
+
+TEST(AppProcess, TwelveMillionLettersHoldNeitherTheWindowNorTheQuit) { expectALongNameHoldsNothing(12'000'000); }
+
 }  // namespace
 #endif
 

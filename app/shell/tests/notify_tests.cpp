@@ -244,6 +244,25 @@ TEST_F(Notices, AnswersToTheAskAreToldOnStandardError) {
   }
 }
 
+// A notice's title names the tunnel by the start of a long name; what it
+// carries back, and so what opening or renewing it acts on, is the whole.
+TEST_F(Notices, ALongNameShowsItsStartAndTheNoticeCarriesItWhole) {
+  const std::string name(1'000, 'n');
+  const std::string shown = std::string(127, 'n') + "\u2026";
+  make();
+  notify->announceRenewals(report({purchased(name, now + 36 * 3600)}));
+  notify->announceDns(report({dnsTrouble(name, true, Proto::DnsHeld::unanswering)}));
+  ASSERT_EQ(centre.posted.size(), 2u);
+  EXPECT_EQ(centre.posted[0].title, shown + "'s term ends tomorrow");
+  EXPECT_EQ(centre.posted[0].tunnel, name);
+  EXPECT_EQ(centre.posted[1].title, shown + "'s DNS servers aren't answering");
+  EXPECT_EQ(centre.posted[1].tunnel, name);
+  centre.hooks.responded("renew", *centre.posted[0].tunnel);
+  centre.hooks.responded("default", *centre.posted[1].tunnel);
+  EXPECT_EQ(renewed, std::vector<std::string>{name});
+  EXPECT_EQ(opened, std::vector<std::string>{name});
+}
+
 TEST_F(Notices, ResponsesRouteByAction) {
   make();
   centre.hooks.responded("default", "wg0");

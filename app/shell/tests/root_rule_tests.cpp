@@ -106,6 +106,17 @@ TEST(RootWearing, AppearsOnceThenOnlyOnChange) {
   EXPECT_EQ(wearing.changed(ThemeChoice::light), ThemeChoice::light);
 }
 
+TEST(RootWearing, TheDesktopsSchemeShowsUnderSystemAndBeforeAnyChoice) {
+  Root::Wearing wearing;
+  EXPECT_TRUE(wearing.followsDesktop()) << "nothing worn yet: the desktop's look";
+  wearing.appear(ThemeChoice::dark);
+  EXPECT_FALSE(wearing.followsDesktop());
+  wearing.changed(ThemeChoice::system);
+  EXPECT_TRUE(wearing.followsDesktop());
+  wearing.changed(ThemeChoice::light);
+  EXPECT_FALSE(wearing.followsDesktop());
+}
+
 TEST(DoorsTest, TellsOnlyRealChanges) {
   Doors doors;
   std::vector<Doors::Field> told;

@@ -30,8 +30,8 @@ namespace {
 
 void write(bool reduceMotion, bool reduceTransparency) {
   QSettings settings;
-  settings.setValue(Motion::Access::reduceMotionKey, reduceMotion);
-  settings.setValue(Motion::Access::reduceTransparencyKey, reduceTransparency);
+  settings.setValue(SettingsOverrides::reduceMotionKey, reduceMotion);
+  settings.setValue(SettingsOverrides::reduceTransparencyKey, reduceTransparency);
   settings.sync();
   ASSERT_EQ(settings.status(), QSettings::NoError);
 }

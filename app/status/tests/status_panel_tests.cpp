@@ -98,6 +98,16 @@ TEST_F(PanelTest, WaitingTunnelReadsNotCarryingYet) {
   EXPECT_EQ(panel.row("A")->dotOpacity(), 0.3);
 }
 
+TEST_F(PanelTest, ARowShowsTheStartOfALongTitle) {
+  Proto::TunnelState state;
+  state.name = "wg0";
+  state.label = std::string(1'000'000, 'm');
+  state.desiredUp = state.actuallyUp = true;
+  open(StatusReading{{TunnelReading(state, nullptr)}});
+  ASSERT_NE(panel.row("wg0"), nullptr);
+  EXPECT_EQ(panel.row("wg0")->reading().label, std::string(127, 'm') + "\u2026");
+}
+
 TEST_F(PanelTest, OneSpotPerLiveRow) {
   open(StatusReading{{reading("A", true, true, 10), reading("B", true, true, 30)}});
   EXPECT_EQ(panel.field()->count(), 2u);

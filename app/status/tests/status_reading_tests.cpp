@@ -63,6 +63,20 @@ TEST(TunnelReadingFromState, MissingPartsStayAbsent) {
   }
 }
 
+// A row shows the start of a long title; the id keys it by the whole name.
+TEST(TunnelReadingFromState, ALongTitleShowsItsStart) {
+  Proto::TunnelState state;
+  state.name = std::string(200, 'n');
+  for (const auto& [label, shown] : {std::pair{std::string(1'000'000, 'm'), std::string(127, 'm') + "\u2026"},
+                                     std::pair{std::string(), std::string(127, 'n') + "\u2026"},
+                                     std::pair{std::string(128, 'm'), std::string(128, 'm')}}) {
+    state.label = label;
+    const TunnelReading r(state, nullptr);
+    EXPECT_EQ(r.label, shown);
+    EXPECT_EQ(r.id, state.name);
+  }
+}
+
 TEST(TunnelReadingStanding, ByUpAndWanted) {
   const Date since(Date::duration(1000.0));
   TunnelReading upWithStart = reading("a", false, true);

@@ -215,6 +215,33 @@ TEST(CardValues, BuiltFromTheReportAndThePane) {
   EXPECT_EQ(b.badges[0].symbol, "autostartstop");
 }
 
+// The card shows the start of a long title and of a long interface name;
+// it is keyed, and its menu copies, by the whole name.
+TEST(CardValues, ALongNameShowsItsStartAndActsWhole) {
+  const std::string name(300, 'n');
+  const Proto::TunnelState tunnel = own(name, fixtures::millionLetters());
+  const std::vector<Proto::TunnelState> among{tunnel};
+  const std::optional<std::string> here, opened;
+  const std::set<std::string> none;
+  const std::map<std::string, PrivacyState> privacy;
+  seams::SteppedTimeline clock;
+  const Tunnel::CardContext context{among, here, opened, none, none, privacy, std::nullopt, clock};
+
+  const CardValues card = Tunnel::cardValues(tunnel, context);
+  EXPECT_EQ(card.title, fixtures::shownMillion());
+  EXPECT_EQ(card.name, name);
+  ASSERT_EQ(card.details.size(), 2u);
+  EXPECT_EQ(card.details[1], (Tunnel::Detail{"Interface", std::string(127, 'n') + "\u2026"}));
+  expectMenu(Tunnel::rowMenu(tunnel, true),
+             {{Act::toggle, "Turn On"},
+              {Act::details, "Hide Details"},
+              {Act::separator, ""},
+              {Act::copy, "Copy Interface", true, name},
+              {Act::separator, ""},
+              {Act::remove, "Remove from this Mac"}},
+             "the interface is copied whole");
+}
+
 TEST(PlateHead, StatusPencilAndAddDisc) {
   using Tunnel::PlateHead;
   const std::string tagline = Tunnel::PlateWords::tagline;

@@ -16,6 +16,7 @@
 #include "support.hpp"
 #include "tunnel_fixtures.hpp"
 #include "tunnels/policy_entries.hpp"
+#include "tunnels/policy_row_model.hpp"
 #include "tunnels/tunnel_order.hpp"
 
 namespace {
@@ -230,6 +231,43 @@ TEST_F(PolicyEntriesTest, RenamingGoesAheadForItsOwnNameAnotherCaseAndAnEmptyNam
   EXPECT_EQ(entry("wg1").rename("office"), std::nullopt);
   EXPECT_EQ(entry("wg1").rename(""), std::nullopt);
   EXPECT_EQ(desk.labels, (std::vector<DaemonFake::Labelled>{{"wg1", "wg1"}, {"wg1", "office"}, {"wg1", std::nullopt}}));
+}
+
+// A tunnel whose label is a million letters: its row and the refusals
+// that name it show the start; its row's edit mode renames nothing by
+// itself; the rename, the auto-on switch and the share link go by the
+// tunnel's whole name, and the link carries the whole title.
+TEST_F(PolicyEntriesTest, ALongTitleShowsItsStartAndEveryActionGoesByTheWholeName) {
+  const std::string name(60, 'n');
+  const std::string million = fixtures::millionLetters();
+  entries({automatic(fullRoute(own(name, million))), fullRoute(own("wgB", "Beta"))});
+  EXPECT_EQ(entry(name).label, fixtures::shownMillion());
+  EXPECT_EQ(entry(name).interface, std::optional<std::string>(name));
+  EXPECT_EQ(entry("wgB").setAutoOn(true),
+            "Only one tunnel carrying everything can be automatic, and " + fixtures::shownMillion() + " already is.");
+
+  PolicyRowModel row(entry(name), false, clock);
+  row.appear();
+  EXPECT_EQ(row.label(), fixtures::shownMillion());
+  row.editAct();
+  row.editAct();
+  EXPECT_TRUE(desk.labels.empty());
+  row.editAct();
+  row.type("Work");
+  row.editAct();
+  EXPECT_EQ(desk.labels, (std::vector<DaemonFake::Labelled>{{name, "Work"}}));
+
+  EXPECT_EQ(entry(name).setAutoOn(false), std::nullopt);
+  ASSERT_EQ(desk.policiesSet.size(), 1u);
+  EXPECT_EQ(desk.policiesSet[0].first, name);
+
+  share.held = {"ACCOUNT1"};
+  const std::string text = "# Id = KEPT1\n[Interface]\nPrivateKey = k\n";
+  std::optional<std::optional<std::string>> link;
+  entry(name).code([&](std::optional<std::string> drawn) { link = drawn; });
+  EXPECT_EQ(desk.configsRead, (Names{name + " this"}));
+  DaemonFake::answer(desk.configDone, std::expected<std::string, DaemonFace::Refused>(text));
+  EXPECT_EQ(link, std::optional<std::optional<std::string>>("link/ACCOUNT1/KEPT1/" + million + "/manual"));
 }
 
 TEST_F(PolicyEntriesTest, ADaemonRefusalOfALabelGoesToTheAlert) {

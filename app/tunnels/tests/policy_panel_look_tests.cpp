@@ -2,6 +2,7 @@
 // frames, how far rows move during a drag and how far the panel scrolls to
 // show a row.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,6 +114,81 @@ TEST(PolicyPanelLook, TheBubbleRestsCentredOnThePencil) {
   EXPECT_DOUBLE_EQ(inset.right(), 560 - 500 - 22.4);
   EXPECT_EQ(inset.left(), 0);
   EXPECT_EQ(inset.bottom(), 0);
+}
+
+TEST(PolicyPanelLook, ARowsShapeIsWhatItsHeightAtRestFollows) {
+  PolicyEntry plain = entry("wg0", true);
+  plain.note = "10.0.0.0/8";
+  const Shape base = shape(plain);
+  PolicyEntry other = entry("wg7", true);
+  other.label = "Office at the far end";
+  other.note = "10.7.0.0/16";
+  EXPECT_EQ(shape(other), base) << "the id and the words on the lines do not count";
+  other.note = "";
+  EXPECT_NE(shape(other), base) << "no note";
+  struct Case {
+    const char* what;
+    std::function<void(PolicyEntry&)> change;
+    bool differs;
+  };
+  const std::vector<Case> cases = {
+      {"a longer note on its one line", [](PolicyEntry& e) { e.note = "10.0.0.0/8, 10.1.0.0/16, fd00::/64"; }, false},
+      {"a note on two lines", [](PolicyEntry& e) { e.note = "a\nb"; }, true},
+      {"a flag", [](PolicyEntry& e) { e.flag = "\U0001F1F3\U0001F1F1"; }, true},
+      {"one exception",
+       [](PolicyEntry& e) {
+         e.except = {{"Home", "Home", "wifi"}};
+       },
+       true},
+      {"a code", [](PolicyEntry& e) { e.code = [](auto) {}; }, true},
+      {"manual", [](PolicyEntry& e) { e.autoOn = false; }, true},
+      {"the network here", [](PolicyEntry& e) { e.here = "Home"; }, false},
+  };
+  for (const Case& c : cases) {
+    PolicyEntry changed = plain;
+    c.change(changed);
+    EXPECT_EQ(shape(changed) != base, c.differs) << c.what;
+  }
+  // What a row does not show does not count: a manual tunnel lists no
+  // exceptions, an ended one no pills and no exceptions.
+  PolicyEntry manual = entry("wg0", false);
+  const Shape bare = shape(manual);
+  manual.except = {{"Home", "Home", "wifi"}};
+  EXPECT_EQ(shape(manual), bare);
+  PolicyEntry ended = plain;
+  ended.ended = true;
+  const Shape over = shape(ended);
+  ended.except = {{"Home", "Home", "wifi"}};
+  ended.code = [](auto) {};
+  EXPECT_EQ(shape(ended), over);
+  ended.renew = [] {};
+  EXPECT_NE(shape(ended), over) << "the ended words as a button";
+}
+
+TEST(PolicyPanelLook, TheRowsBuiltAreThoseInAndNearTheView) {
+  // Rows 100 high, 14 apart, from 50.
+  std::vector<QRectF> frames;
+  for (int i = 0; i < 100; ++i) frames.emplace_back(20, 50 + i * 114, 400, 100);
+  struct Case {
+    const char* what;
+    double top, bottom;
+    Reach reach;
+  };
+  const std::vector<Case> cases = {
+      {"above every row", 0, 50, {0, 0}},
+      {"the first row's top", 0, 51, {0, 1}},
+      {"in the gap after the first", 150, 164, {1, 1}},
+      {"touching the first's bottom and the second's top", 150, 165, {1, 2}},
+      {"the third and fourth", 300, 400, {2, 4}},
+      {"below every row", 50 + 100 * 114, 99999, {100, 100}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(within(frames, c.top, c.bottom), c.reach) << c.what;
+  // A view 600 high scrolled to 5700: the rows within half a view of it
+  // are built, and kept until a view and a half away.
+  EXPECT_EQ(built(frames, 5700, 600), within(frames, 5400, 6600));
+  EXPECT_EQ(kept(frames, 5700, 600), within(frames, 4800, 7200));
+  EXPECT_EQ(built(frames, 0, 600).first, 0u);
+  EXPECT_EQ(kept(frames, 11000, 600).last, 100u);
 }
 
 }  // namespace

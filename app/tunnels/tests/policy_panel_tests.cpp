@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -22,6 +24,7 @@
 
 #include "tunnels/name_field.hpp"
 #include "tunnels/pills.hpp"
+#include "observers/observers.hpp"
 #include "tunnels/policy_panel_look.hpp"
 #include "tunnels/policy_row.hpp"
 #include "visual/card_view.hpp"
@@ -451,9 +454,248 @@ TEST(PolicyPanel, AnEditorOpenedInARowGlidesWholeIntoSightBetweenItems) {
 
 TEST(PolicyPanel, AnEditingIdThatNamesNoEntryDoesNothing) {
   Panel shown({"A", "B", "C", "D", "E", "F", "G"}, true, Ids{}, std::string("zz"), 300);
-  for (const std::string& id : shown.panel->ids()) EXPECT_EQ(shown.panel->row(id)->nameField(), nullptr) << id;
+  // Rows far below the view are not built.
+  ASSERT_NE(shown.panel->row("A"), nullptr);
+  for (const std::string& id : shown.panel->ids()) {
+    if (PolicyRow* row = shown.panel->row(id)) {
+      EXPECT_EQ(row->nameField(), nullptr) << id;
+    }
+  }
   shown.timeline.advance(1);
   EXPECT_EQ(shown.panel->verticalScrollBar()->value(), 0);
+}
+
+// --- A long list.
+
+Ids numbered(int count) {
+  Ids out;
+  for (int i = 0; i < count; ++i) out.push_back("wg" + std::to_string(i));
+  return out;
+}
+
+// The rows built under the panel now (those let go are deleted once the
+// loop has turned).
+std::vector<PolicyRow*> builtRows(const PolicyPanel& panel) {
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const QList<PolicyRow*> found = panel.sheet()->findChildren<PolicyRow*>();
+  return {found.begin(), found.end()};
+}
+
+// The ids whose resting frames reach into the view as it is scrolled now.
+Ids inView(const PolicyPanel& panel) {
+  const int top = panel.verticalScrollBar()->value();
+  Ids out;
+  for (const std::string& id : panel.ids()) {
+    const QRectF frame = panel.reorder().frames.at(id);
+    if (frame.bottom() > top && frame.top() < top + panel.viewport()->height()) out.push_back(id);
+  }
+  return out;
+}
+
+TEST(PolicyPanel, AThousandEntriesBuildOnlyTheRowsInAndNearTheView) {
+  Panel shown(numbered(1000));
+  PolicyPanel& panel = *shown.panel;
+  EXPECT_EQ(panel.countLabel()->text(), "1000 held");
+  // Every entry has its resting frame, 14 apart, and the list is as tall
+  // as all of them.
+  ASSERT_EQ(panel.reorder().frames.size(), 1000u);
+  const QRectF first = panel.reorder().frames.at("wg0"), last = panel.reorder().frames.at("wg999");
+  EXPECT_EQ(panel.reorder().frames.at("wg1").top() - first.bottom(), 14);
+  EXPECT_NEAR(last.top() - first.top(), 999 * (first.height() + 14), 1);
+  EXPECT_EQ(panel.sheet()->height(), int(std::ceil(last.bottom() + PolicyPanelLook::bottom)));
+  // A view 700 high shows five or six rows; those within half a view of it
+  // are built too, and no more.
+  const Ids seen = inView(panel);
+  ASSERT_GE(seen.size(), 3u);
+  for (const std::string& id : seen) EXPECT_NE(panel.row(id), nullptr) << id;
+  EXPECT_LE(builtRows(panel).size(), 2 * seen.size() + 2);
+
+  // Scrolled to the middle: the rows there are built, the ones at the top
+  // let go, and as few are built, for the view, as there. (Where the focus
+  // is, in the head, the first row stays for Tab to go to.)
+  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+  QScrollBar* bar = panel.verticalScrollBar();
+  bar->setValue(bar->maximum() / 2);
+  const Ids middle = inView(panel);
+  for (const std::string& id : middle) EXPECT_NE(panel.row(id), nullptr) << id;
+  EXPECT_EQ(panel.row("wg0"), nullptr);
+  EXPECT_LE(builtRows(panel).size(), 2 * middle.size() + 2);
+  // At the end, the last row shows whole above the list's bottom padding.
+  bar->setValue(bar->maximum());
+  ASSERT_NE(panel.row("wg999"), nullptr);
+  const QRect lastCard = panel.card("wg999")->geometry().marginsRemoved(panel.card("wg999")->room().toMargins());
+  EXPECT_EQ(lastCard.top(), int(last.top()));
+  EXPECT_LE(lastCard.bottom() - bar->value(), panel.viewport()->height());
+}
+
+TEST(PolicyPanel, AFreshEntryThatShowsOtherwiseRedrawsItsRowAlone) {
+  Panel shown(numbered(1000));
+  PolicyPanel& panel = *shown.panel;
+  const std::vector<PolicyRow*> before = builtRows(panel);
+  std::map<std::string, int> told;
+  std::vector<Observers<>::Watch> watches;
+  for (const std::string& id : inView(panel)) {
+    watches.push_back(panel.row(id)->model().watch([&told, id] { ++told[id]; }));
+  }
+  ASSERT_GE(watches.size(), 3u);
+  // Each second's status brings fresh entries; one tunnel's note moved.
+  PolicyPanel::Values fresh = shown.values(numbered(1000));
+  fresh.entries[2].note = "10.2.0.0/16";
+  panel.setValues(fresh);
+  EXPECT_EQ(told, (std::map<std::string, int>{{"wg2", 1}}));
+  EXPECT_EQ(panel.row("wg2")->noteLabel()->text(), "10.2.0.0/16");
+  // No row was made or let go for it.
+  EXPECT_EQ(builtRows(panel), before);
+  panel.setValues(shown.values(numbered(1000)));
+  EXPECT_EQ(told, (std::map<std::string, int>{{"wg2", 2}}));
+}
+
+TEST(PolicyPanel, ADragFromTheFirstRowToTheLastOverRowsNotBuiltSettlesThere) {
+  Panel shown(numbered(1000));
+  const Reorder& reorder = shown.panel->reorder();
+  ASSERT_EQ(shown.panel->row("wg998"), nullptr);
+  const double far = reorder.frames.at("wg999").center().y() - reorder.frames.at("wg0").center().y() + 4;
+  shown.press("wg0");
+  shown.move("wg0", far / 2);
+  EXPECT_EQ(reorder.held, "wg0");
+  EXPECT_TRUE(shown.panel->card("wg0")->look().lifted);
+  shown.move("wg0", far);
+  // The rows in view step up to make room for it.
+  EXPECT_NEAR(reorder.shift("wg1", shown.panel->ids()), -(reorder.frames.at("wg0").height() + 14), 0.01);
+  shown.release("wg0", far);
+  Ids moved = numbered(1000);
+  std::rotate(moved.begin(), moved.begin() + 1, moved.end());
+  ASSERT_EQ(shown.calls.size(), 1u);
+  EXPECT_EQ(shown.calls[0], moved);
+  EXPECT_FALSE(reorder.held);
+  // Given in that order, the list stands so, and lets the dropped row go
+  // once it has glided out of sight.
+  shown.panel->setValues(shown.values(moved));
+  shown.timeline.advance(PolicyPanel::settleEase + 0.05);
+  EXPECT_EQ(shown.panel->ids(), moved);
+  EXPECT_EQ(shown.panel->row("wg0"), nullptr);
+  EXPECT_NE(shown.panel->row("wg1"), nullptr);
+  EXPECT_LT(reorder.frames.at("wg999").top(), reorder.frames.at("wg0").top());
+}
+
+TEST(PolicyPanel, ATunnelOpenedForEditingFarDownAThousandReachesTheTop) {
+  Panel shown(numbered(1000), true, Ids{}, std::string("wg900"));
+  PolicyPanel& panel = *shown.panel;
+  // Its row is there, in edit mode, though far from the view.
+  ASSERT_NE(panel.row("wg900"), nullptr);
+  EXPECT_NE(panel.row("wg900")->nameField(), nullptr);
+  EXPECT_EQ(panel.verticalScrollBar()->value(), 0);
+  shown.timeline.advance(0.35 + 0.25 + 0.02);
+  QApplication::processEvents();
+  const int top = int(panel.reorder().frames.at("wg900").top() - CardView::glowRoom.top());
+  EXPECT_EQ(panel.verticalScrollBar()->value(), std::min(top, panel.verticalScrollBar()->maximum()));
+  // The row stands where its frame says: its card's outline just under the
+  // list's top, its glow above it.
+  const CardView* card = panel.card("wg900");
+  EXPECT_EQ(card->geometry().top() + int(card->room().top()) - panel.verticalScrollBar()->value(),
+            int(CardView::glowRoom.top()));
+}
+
+// The index in `ids` of the row holding the focus; -1 for none.
+int focusedRow(const PolicyPanel& panel, const Ids& ids) {
+  QWidget* focus = QApplication::focusWidget();
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (const CardView* card = panel.card(ids[i]); card && focus && card->isAncestorOf(focus)) return int(i);
+  }
+  return -1;
+}
+
+TEST(PolicyPanel, TabGoesFromRowToRowThroughRowsBuiltAsTheListScrolled) {
+  const Ids ids = numbered(200);
+  Panel shown(ids, true, Ids{}, std::nullopt, 500);
+  PolicyPanel& panel = *shown.panel;
+  QApplication::setActiveWindow(&panel);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+  // To the middle and back: the rows at the top are built again, after
+  // those in the middle.
+  QScrollBar* bar = panel.verticalScrollBar();
+  bar->setValue(bar->maximum() / 2);
+  QApplication::processEvents();
+  bar->setValue(0);
+  QApplication::processEvents();
+  ASSERT_EQ(panel.row("wg12"), nullptr);
+  QWidget* start = panel.row("wg0")->editPill();
+  start->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(focusedRow(panel, ids), 0);
+  int at = 0;
+  for (int press = 0; press < 200 && at < 14; ++press) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    const int now = focusedRow(panel, ids);
+    ASSERT_TRUE(now == at || now == at + 1) << "from row " << at << " to " << now << " at press " << press;
+    at = now;
+    // Where the focus goes, the list follows.
+    const QWidget* focus = QApplication::focusWidget();
+    const QRect seen(focus->mapTo(panel.viewport(), QPoint(0, 0)), focus->size());
+    ASSERT_TRUE(panel.viewport()->rect().contains(seen)) << "row " << at;
+  }
+  EXPECT_EQ(at, 14);
+  // And back.
+  for (int press = 0; press < 200 && at > 0; ++press) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    const int now = focusedRow(panel, ids);
+    ASSERT_TRUE(now == at || now == at - 1) << "from row " << at << " to " << now << " at press " << press;
+    at = now;
+  }
+  EXPECT_EQ(at, 0);
+}
+
+// A row whose "Except on" pill the user presses, at the bottom of the view.
+struct Adding {
+  Panel shown{{"A", "B", "C", "D", "E", "F"}};
+  PolicyPanel& panel = *shown.panel;
+  PolicyPanel::Values values = shown.values({"A", "B", "C", "D", "E", "F"});
+
+  Adding() {
+    for (PolicyEntry& each : values.entries) {
+      each.except = {{"Home", "Home", "wifi"}};
+      each.adding = KeptView([] { return static_cast<QWidget*>(new QPushButton("Except on")); });
+    }
+    panel.setValues(values);
+    QApplication::processEvents();
+    // The list's bottom edge just under C's card.
+    const QRectF c = panel.reorder().frames.at("C");
+    panel.resize(panel.width(), int(c.bottom() + CardView::glowRoom.bottom() + 4));
+    QApplication::processEvents();
+  }
+  // C's entry with one more exception, as the pane hands it in once the
+  // policy is written.
+  void added() {
+    values.entries[2].except.push_back({"Lumen Cafe", "Lumen Cafe", "wifi"});
+    panel.setValues(values);
+    QApplication::processEvents();
+  }
+  QRect seen(const QWidget* part) const { return {part->mapTo(panel.viewport(), QPoint(0, 0)), part->size()}; }
+};
+
+TEST(PolicyPanel, AnExceptionTheUserAddsComesWholeIntoSight) {
+  Adding list;
+  PolicyRow* row = list.panel.row("C");
+  ASSERT_NE(row->addingView(), nullptr);
+  ASSERT_EQ(list.panel.verticalScrollBar()->value(), 0);
+  QTest::mouseClick(row->addingView(), Qt::LeftButton);
+  list.added();
+  ASSERT_EQ(row->exceptionRows().size(), 2u);
+  const ExceptionRow* cafe = row->exceptionRows().back();
+  ASSERT_FALSE(list.panel.viewport()->rect().contains(list.seen(cafe))) << "it lands below the list's edge";
+  list.shown.timeline.advance(0.35 + 0.25 + 0.05);
+  QApplication::processEvents();
+  EXPECT_TRUE(list.panel.viewport()->rect().contains(list.seen(cafe)))
+      << "at " << list.seen(cafe).y() << "-" << list.seen(cafe).bottom() << " in 0-"
+      << list.panel.viewport()->rect().bottom();
+}
+
+TEST(PolicyPanel, AnExceptionNobodyReachedForMovesNoList) {
+  Adding list;
+  list.added();
+  list.shown.timeline.advance(1);
+  QApplication::processEvents();
+  EXPECT_EQ(list.panel.verticalScrollBar()->value(), 0);
 }
 
 }  // namespace

@@ -91,6 +91,32 @@ TEST_F(RowModelTest, TheLengthRuleCountsCharactersNotBytes) {
   EXPECT_EQ(r.refused(), std::nullopt);
 }
 
+// A label longer than a name can be typed: the box and the plain name
+// hold its start, and opening and leaving edit mode, or the editor's close,
+// offer no rename; a name typed over it goes to the entry whole.
+TEST_F(RowModelTest, ALongLabelShowsItsStartAndIsNeverRenamedByItself) {
+  const std::string shown = repeated("m", 127) + "\u2026";
+  PolicyRowModel& r = row(entry(std::string(1'000'000, 'm')));
+  EXPECT_EQ(r.label(), shown);
+  EXPECT_EQ(r.plainName(), shown);
+  EXPECT_EQ(r.placeholder(), "wg0");
+  EXPECT_FALSE(r.nameMoved());
+  r.editAct();
+  r.editAct();
+  r.editAct();
+  r.closeEditor();
+  r.commit();
+  EXPECT_TRUE(renames.empty());
+  // A letter typed past its 128 characters is cut away again: no change.
+  r.type(shown + "x");
+  EXPECT_EQ(r.label(), shown);
+  EXPECT_FALSE(r.nameMoved());
+  r.type("Work");
+  EXPECT_TRUE(r.nameMoved());
+  r.commit();
+  EXPECT_EQ(renames, (std::vector<std::string>{"Work"}));
+}
+
 TEST_F(RowModelTest, ANameOfSpacesCommitsAsEmpty) {
   // A tunnel that shows its interface name: nothing happens.
   PolicyRowModel& unnamed = row(entry("wg0"));
@@ -148,6 +174,12 @@ TEST_F(RowModelTest, ARefusalShowsUntilTheNextKeystroke) {
   renameRefusal = "no";
   r.commit();
   r.dismiss();
+  EXPECT_EQ(r.refused(), std::nullopt);
+  // A paste the box could not read: its words, the name as it was.
+  r.refusePaste("The copied text could not be read");
+  EXPECT_EQ(r.refused(), "The copied text could not be read");
+  EXPECT_EQ(r.label(), "Home4");
+  r.type("Home5");
   EXPECT_EQ(r.refused(), std::nullopt);
 }
 
@@ -360,6 +392,125 @@ TEST_F(RowModelTest, TheSquaresSideIsTheWidthUpTo360) {
     r.setWidth(c.width);
     EXPECT_EQ(r.side(), c.side) << c.width;
   }
+}
+
+// --- Fresh entries and letting go.
+
+TEST_F(RowModelTest, AnEntryShownAlikeIsTakenQuietlyWithItsNewerActions) {
+  {
+    PolicyRowModel& r = row();
+    int told = 0;
+    const auto watch = r.watch([&] { ++told; });
+    // The pane builds a fresh entry after every status; its actions capture
+    // the newer tunnel.
+    std::vector<std::string> newer;
+    PolicyEntry fresh = entry();
+    fresh.rename = [&](const std::string& name) -> PolicyEntry::Refusal {
+      newer.push_back(name);
+      return std::nullopt;
+    };
+    EXPECT_FALSE(r.take(fresh));
+    EXPECT_EQ(told, 0);
+    r.type("Lab");
+    r.commit();
+    EXPECT_EQ(newer, std::vector<std::string>{"Lab"});
+    EXPECT_TRUE(renames.empty());
+  }
+
+  struct Case {
+    const char* what;
+    std::function<void(PolicyEntry&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"note", [](PolicyEntry& e) { e.note = "10.1.0.0/16"; }},
+      {"auto-on", [](PolicyEntry& e) { e.autoOn = false; }},
+      {"an exception",
+       [](PolicyEntry& e) {
+         e.except.push_back({"Home", "Home", "wifi"});
+       }},
+      {"the network here", [](PolicyEntry& e) { e.here = "Home"; }},
+      {"no code any more", [](PolicyEntry& e) { e.code = {}; }},
+      {"ended", [](PolicyEntry& e) { e.ended = true; }},
+  };
+  for (const Case& c : cases) {
+    PolicyEntry changed = entry();
+    c.change(changed);
+    EXPECT_FALSE(PolicyRowModel::alike(changed, entry())) << c.what;
+    PolicyRowModel& fresher = row();
+    int heard = 0;
+    const auto watching = fresher.watch([&] { ++heard; });
+    EXPECT_TRUE(fresher.take(changed)) << c.what;
+    EXPECT_EQ(heard, 1) << c.what;
+  }
+}
+
+TEST_F(RowModelTest, ARowIsAtRestWhileItHoldsNothingOfTheUsers) {
+  struct Case {
+    const char* what;
+    std::function<void(PolicyRowModel&)> act;
+    bool atRest;
+  };
+  const std::vector<Case> cases = {
+      {"as made", [](PolicyRowModel&) {}, true},
+      {"editing", [](PolicyRowModel& r) { r.editAct(); }, false},
+      {"edited and closed, nothing typed", [](PolicyRowModel& r) { r.editAct(), r.editAct(); }, true},
+      {"a name typed", [](PolicyRowModel& r) { r.type("Lab"); }, false},
+      {"the name box focused", [](PolicyRowModel& r) { r.setNaming(true); }, false},
+      {"a name offered, its label not back yet", [](PolicyRowModel& r) { r.type("Lab"), r.commit(); }, false},
+      {"the code open", [](PolicyRowModel& r) { r.codeAct(); }, false},
+      {"reaching for a new exception", [](PolicyRowModel& r) { r.reachAdd(); }, false},
+  };
+  for (const Case& c : cases) {
+    PolicyRowModel& r = row();
+    c.act(r);
+    EXPECT_EQ(r.atRest(), c.atRest) << c.what;
+  }
+  // A drawn link stays with the row, closed or not.
+  PolicyRowModel& drawn = row();
+  drawn.codeAct();
+  pendingCode(std::string("link/1"));
+  drawn.codeAct();
+  EXPECT_FALSE(drawn.atRest());
+  // The row the panel opens for editing opens so each time it is made.
+  EXPECT_FALSE(row(entry(), true).atRest());
+  // A refusal of the switch shows for its 4 s.
+  autoRefusals = {"Only one tunnel carrying everything can be automatic, and Home already is."};
+  PolicyRowModel& refused = row();
+  refused.flipAuto(true);
+  EXPECT_FALSE(refused.atRest());
+  clock.advance(PolicyRowModel::stoppedHold + 0.01);
+  EXPECT_TRUE(refused.atRest());
+}
+
+TEST_F(RowModelTest, TheExceptionTheUserJustAddedIsTheirsToSee) {
+  const PolicyPlace home{"Home", "Home", "wifi"}, cafe{"Lumen Cafe", "Lumen Cafe", "wifi"};
+  const auto with = [&](std::vector<PolicyPlace> places) {
+    PolicyEntry out = entry();
+    out.except = std::move(places);
+    return out;
+  };
+  PolicyRowModel& r = row(with({home}));
+  // A new exception nobody reached for (the policies read again) is no one's.
+  r.take(with({home, cafe}));
+  EXPECT_EQ(r.takeAdded(), std::nullopt);
+  r.take(with({home}));
+  r.reachAdd();
+  // Forgetting one is no adding.
+  r.take(with({}));
+  EXPECT_EQ(r.takeAdded(), std::nullopt);
+  r.take(with({cafe, home}));
+  EXPECT_EQ(r.takeAdded(), std::optional<std::string>("Lumen Cafe"));
+  EXPECT_EQ(r.takeAdded(), std::nullopt);
+  // Once added, the next one is again no one's until reached for.
+  r.take(with({cafe}));
+  r.take(with({cafe, home}));
+  EXPECT_EQ(r.takeAdded(), std::nullopt);
+  // A tap elsewhere in the row, after the menu went unused, lets go of it.
+  r.reachAdd();
+  r.tap();
+  r.take(with({}));
+  r.take(with({home}));
+  EXPECT_EQ(r.takeAdded(), std::nullopt);
 }
 
 }  // namespace

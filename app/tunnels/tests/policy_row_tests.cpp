@@ -107,6 +107,24 @@ TEST(PolicyRows, ANameLongerThanTheRowEndsInAnEllipsis) {
   EXPECT_EQ(row.nameLabel()->toolTip().toStdString(), longName);
 }
 
+// A label of a million letters shows its start, plain and in the name box;
+// opening and leaving edit mode renames nothing.
+TEST(PolicyRows, AMillionLetterNameShowsItsStartAndEditModeRenamesNothing) {
+  Usual shown;
+  PolicyRow& row = *shown.row;
+  row.setEntry(shown.entry(std::string(1'000'000, 'm')));
+  QApplication::processEvents();
+  const QString start = QString(127, QLatin1Char('m')) + QChar(0x2026);
+  EXPECT_EQ(row.nameLabel()->fullText(), start);
+  QTest::mouseClick(row.editPill(), Qt::LeftButton);
+  shown.timeline.advance(PolicyRow::fadeEase);
+  EXPECT_EQ(row.nameField()->text(), start);
+  QTest::mouseClick(row.editPill(), Qt::LeftButton);
+  shown.timeline.advance(PolicyRow::fadeEase);
+  EXPECT_FALSE(row.model().editing());
+  EXPECT_TRUE(shown.renames.empty());
+}
+
 TEST(PolicyRows, EditModeShowsTheNameBoxAndTheEditorWhichSurvivesFreshEntries) {
   Usual shown;
   PolicyRow& row = *shown.row;

@@ -48,6 +48,11 @@ inline Proto::TunnelState colliding(Proto::TunnelState tunnel, Proto::CollisionK
   return tunnel;
 }
 
+// A label of a million letters (a daemon keeps whatever label it is
+// given), and what every view shows of it: its first 127 letters and "…".
+inline std::string millionLetters() { return std::string(1'000'000, 'm'); }
+inline std::string shownMillion() { return std::string(127, 'm') + "\u2026"; }
+
 // A Wi-Fi network by its name, and its gateway's hardware address when given.
 inline Proto::Place wifi(std::string ssid, std::optional<std::string> mac = std::nullopt) {
   if (!mac) return Proto::Place(std::move(ssid), std::nullopt);

@@ -369,4 +369,33 @@ TEST(NamesInSentences, StandIsolated) {
             "Everything is already carried by \u2068" + hebrew + "\u2069.");
 }
 
+// Sentences name a tunnel by what views show of it: the start of a long
+// title or name, never all of it.
+TEST(NamesInSentences, ALongTitleOrNameShowsItsStart) {
+  const std::string shown = fixtures::shownMillion();
+  const std::string longName(200, 'n');
+  const std::string shownName = std::string(127, 'n') + "\u2026";
+  const Proto::TunnelState holder = own("wg1", fixtures::millionLetters());
+
+  Proto::TunnelState held = own("wg0");
+  held.reason = Reason::defaultRouteHeld;
+  held.defaultRouteHeldBy = "wg1";
+  EXPECT_EQ(Tunnel::footnote(held, {held, holder}), "Everything is already carried by " + shown + ".");
+  held.defaultRouteHeldBy = longName;
+  EXPECT_EQ(Tunnel::footnote(held, {held}), "Everything is already carried by " + shownName + ".");
+
+  Proto::TunnelState waiting = own("wg1", fixtures::millionLetters());
+  waiting.dnsHeld = Proto::DnsHeld::handshake;
+  EXPECT_EQ(Tunnel::footnote(waiting, {waiting}), shown + "'s DNS waits for its first handshake.");
+
+  const Proto::Collision shared{"10.0.0.0/24", "wg1", CollisionKind::rangeShared};
+  EXPECT_EQ(Tunnel::says(shared, "wg0", "wg1", std::nullopt, Tunnel::titled({holder})),
+            shown + " carries 10.0.0.0/24 in AllowedIPs, and so does wg0");
+  const Proto::Collision here{"192.168.1.0/24", longName, CollisionKind::carriesNetwork};
+  EXPECT_EQ(Tunnel::says(here, "wg1", "wg1", "Cafe", Tunnel::titled({holder})),
+            shown + " carries 192.168.1.0/24 in AllowedIPs, which covers Cafe (" + shownName + ")");
+  EXPECT_EQ(Tunnel::says(Proto::Warning{WarningKind::peerShared, longName, {}, {}}, "wg0"),
+            "wg0 and " + shownName + " are configured to the same peer");
+}
+
 }  // namespace

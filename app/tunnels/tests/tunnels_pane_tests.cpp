@@ -328,6 +328,25 @@ TEST_F(PaneTest, RouteHeldNamesTheFirstHolderInThePanesOrderAndSendsNothing) {
   EXPECT_TRUE(desk.untouched());
 }
 
+// The alert names a tunnel by the start of its long title; switching,
+// picking and opening go by its whole name.
+TEST_F(PaneTest, ALongTitleShowsItsStartInTheAlertAndTheSwitchGoesByTheName) {
+  const std::string name(60, 'n');
+  TunnelsPane& p = pane({up(fullRoute(own(name, fixtures::millionLetters()))), fullRoute(own("wg1", "Second"))});
+  p.switchTo(listedTunnel("wg1"), true);
+  const auto alert = p.alert();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title, fixtures::shownMillion() + " is carrying everything");
+  EXPECT_EQ(alert->message, "Only one tunnel can carry everything at a time. Turn off " + fixtures::shownMillion() +
+                                " before turning on Second.");
+  EXPECT_TRUE(desk.untouched());
+
+  p.dismissAlert(PaneAlert::Kind::routeHeld);
+  p.switchTo(listedTunnel(name), false);
+  EXPECT_EQ(desk.expected, (std::vector<std::pair<std::string, bool>>{{name, false}}));
+  EXPECT_EQ(desk.forced, (std::vector<Forced>{{name, std::nullopt}}));
+}
+
 TEST_F(PaneTest, PurchasedBesidePurchasedIsNotHeld) {
   TunnelsPane& p = pane({up(purchased("wg1")), purchased("wg2")});
   p.switchTo(purchased("wg2"), true);

@@ -376,4 +376,33 @@ TEST(RowMenu, ActionsCopySwitchOpenAndRemoveAtOnce) {
   EXPECT_EQ(QApplication::clipboard()->text(), "wg0") << "Copy Interface copies the interface name";
 }
 
+// A card titled by a million letters shows their start, in its title and
+// as its switch's name; the card and its menu act by the whole name, and
+// the menu copies the whole interface name.
+TEST(TunnelsPlate, AMillionLetterTitleShowsItsStartAndTheCardActsByTheName) {
+  ShownPlate shown;
+  const std::string name(60, 'n');
+  const Proto::TunnelState tunnel = own(name, fixtures::millionLetters());
+  shown.show(withTunnels({tunnel, own("wg1", "Home")}));
+  TunnelCard* card = shown.plate->card(name);
+  ASSERT_NE(card, nullptr);
+  const QString start = QString::fromStdString(fixtures::shownMillion());
+  EXPECT_EQ(card->titleLine()->text(), start);
+  EXPECT_EQ(card->tunnelSwitch()->accessibleName(), start);
+  QTest::mouseClick(card->tunnelSwitch(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown.switched, (std::vector<std::pair<std::string, bool>>{{name, true}}));
+
+  PlateActions actions;
+  std::vector<std::string> calls;
+  actions.open = [&](const std::string& opened) { calls.push_back("open " + opened); };
+  actions.remove = [&](const Proto::TunnelState& t) { calls.push_back("remove " + t.name); };
+  std::unique_ptr<QMenu> menu(TunnelsPlate::rowMenu(tunnel, false, actions, ColorScheme::light));
+  for (QAction* action : menu->actions()) {
+    if (!action->isSeparator() && action->text() != "Turn On") action->trigger();
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"open " + name, "remove " + name}));
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), name);
+}
+
 }  // namespace

@@ -89,6 +89,8 @@ QString WrappedLabel::shownText() const { return shownAt(contentsRect().width())
 int WrappedLabel::heightForWidth(int width) const {
   const QMargins m = contentsMargins();
   const double room = width - m.left() - m.right();
+  // No room shows nothing: the text is not even looked at.
+  if (room <= 0) return m.top() + m.bottom();
   const QString shown = shownAt(room);
   double tall = 0;
   if (isBalanced) {
@@ -121,6 +123,7 @@ void WrappedLabel::paintEvent(QPaintEvent*) {
     if (alignment() & Qt::AlignBottom) at.ry() += std::max(room.height() - tall, 0.0);
     return at;
   };
+  if (room.width() <= 0) return;
   const QString shown = shownAt(room.width());
   if (isBalanced) {
     const BalancedLines lines(shown, font(), room.width());

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace {
 
 // A menu item's words, as the standard menu words them, with the key hint
@@ -24,11 +26,13 @@ QString item(const char* source, QKeySequence::StandardKey key) {
 
 LineBox::LineBox(PasteReader::Ask ask, QWidget* parent) : QLineEdit(parent), paster(this, std::move(ask)) {}
 
-void LineBox::pasteFrom(QClipboard::Mode mode) {
+void LineBox::pasteFrom(QClipboard::Mode mode, std::optional<int> at) {
   if (isReadOnly()) return;
   paster.read(
-      [this](const PasteReader::Pasted& pasted) {
-        if (!isReadOnly()) takePasted(pasted);
+      [this, at](const PasteReader::Pasted& pasted) {
+        if (isReadOnly()) return;
+        if (at && pasted.outcome == PasteReader::Outcome::text) setCursorPosition(std::min(*at, int(text().size())));
+        takePasted(pasted);
       },
       mode);
 }
@@ -72,11 +76,19 @@ void LineBox::keyPressEvent(QKeyEvent* event) {
   QLineEdit::keyPressEvent(event);
 }
 
-void LineBox::mouseReleaseEvent(QMouseEvent* event) {
-  // The press has put the cursor where the button went down.
+void LineBox::mousePressEvent(QMouseEvent* event) {
+  // The selection's paste moves the cursor only once its text has come:
+  // the press leaves it where it is.
   if (PasteGestures::pastesSelection(event) && !isReadOnly()) {
-    deselect();
-    pasteFrom(QClipboard::Selection);
+    event->accept();
+    return;
+  }
+  QLineEdit::mousePressEvent(event);
+}
+
+void LineBox::mouseReleaseEvent(QMouseEvent* event) {
+  if (PasteGestures::pastesSelection(event) && !isReadOnly()) {
+    pasteFrom(QClipboard::Selection, cursorPositionAt(event->position().toPoint()));
     event->accept();
     return;
   }

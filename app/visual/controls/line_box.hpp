@@ -10,6 +10,8 @@
 #include <QClipboard>
 #include <QLineEdit>
 
+#include <optional>
+
 class QMenu;
 
 class LineBox : public QLineEdit {
@@ -18,8 +20,10 @@ class LineBox : public QLineEdit {
  public:
   explicit LineBox(PasteReader::Ask ask, QWidget* parent = nullptr);
 
-  // A paste from the clipboard, or the selection, by the paste road.
-  void pasteFrom(QClipboard::Mode mode);
+  // A paste from the clipboard, or the selection, by the paste road; with
+  // `at`, the text goes at that cursor position once it has come (a paste
+  // that brings nothing leaves the cursor where it was).
+  void pasteFrom(QClipboard::Mode mode, std::optional<int> at = std::nullopt);
   // The standard items of a one-line box's context menu, built here
   // because Qt's own reads the whole clipboard to decide whether Paste is
   // offered; Paste, offered whenever the box is editable, goes by the
@@ -31,6 +35,7 @@ class LineBox : public QLineEdit {
   virtual void takePasted(const PasteReader::Pasted& pasted) = 0;
 
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 

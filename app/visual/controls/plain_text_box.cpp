@@ -10,19 +10,27 @@
 #include <QMouseEvent>
 #include <QTextCursor>
 
+#include <algorithm>
+
 PlainTextBox::PlainTextBox(Bound bound, QWidget* parent)
     : QPlainTextEdit(parent), bound(std::move(bound)), paster(this, {this->bound.largestBytes, false, {}}) {}
 
-void PlainTextBox::pasteFrom(QClipboard::Mode mode) {
+void PlainTextBox::pasteFrom(QClipboard::Mode mode, std::optional<int> at) {
   if (isReadOnly()) return;
   paster.read(
-      [this](const PasteReader::Pasted& pasted) {
+      [this, at](const PasteReader::Pasted& pasted) {
         if (isReadOnly()) return;
         switch (pasted.outcome) {
-          case PasteReader::Outcome::text: take(pasted.text); return;
-          case PasteReader::Outcome::tooLarge:
-            if (bound.refused) bound.refused();
+          case PasteReader::Outcome::text:
+            if (at) {
+              QTextCursor cursor = textCursor();
+              cursor.setPosition(std::min(*at, document()->characterCount() - 1));
+              setTextCursor(cursor);
+            }
+            take(pasted.text);
             return;
+          case PasteReader::Outcome::tooLarge: refuse(bound.tooLarge); return;
+          case PasteReader::Outcome::unread: refuse(PasteReader::unreadable); return;
           case PasteReader::Outcome::none: return;
         }
       },
@@ -58,10 +66,10 @@ void PlainTextBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void PlainTextBox::mouseReleaseEvent(QMouseEvent* event) {
-  // The selection goes where the middle button was let go.
+  // The selection goes where the middle button was let go, once it has
+  // come.
   if (PasteGestures::pastesSelection(event) && !isReadOnly()) {
-    setTextCursor(cursorForPosition(event->position().toPoint()));
-    pasteFrom(QClipboard::Selection);
+    pasteFrom(QClipboard::Selection, cursorForPosition(event->position().toPoint()).position());
     event->accept();
     return;
   }
@@ -80,10 +88,14 @@ void PlainTextBox::take(const QString& text) {
   const int from = cursor.selectionStart();
   const int to = cursor.selectionEnd();
   if (!PasteReader::fits(QStringView(all).first(from), text, QStringView(all).sliced(to), bound.largestBytes)) {
-    if (bound.refused) bound.refused();
+    refuse(bound.tooLarge);
     return;
   }
   cursor.insertText(text);
   setTextCursor(cursor);
   ensureCursorVisible();
+}
+
+void PlainTextBox::refuse(const QString& words) {
+  if (bound.refused) bound.refused(words);
 }

@@ -4,7 +4,8 @@
 // HTML or Markdown clipboard forms, which crashed on a multi-line X
 // clipboard, is never reached. A paste, by any gesture, is read off the
 // window's thread through the paste road, and one that would take the box
-// past its bound is refused whole, the box's host saying why.
+// past its bound, or could not be read, is refused whole, the box's host
+// saying why.
 
 #include "visual/paste_reader.hpp"
 
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 
@@ -22,14 +24,20 @@ class PlainTextBox : public QPlainTextEdit {
   struct Bound {
     // The most the box holds after a paste or a drop, in UTF-8 bytes.
     qsizetype largestBytes = 0;
-    // Called when a paste or a drop would pass it; nothing is taken.
-    std::function<void()> refused;
+    // The host's words for a paste or a drop that would pass it.
+    QString tooLarge;
+    // Called with the words to show when a paste or a drop is not taken:
+    // one that would pass the bound (`tooLarge`), or a paste that could
+    // not be read (PasteReader::unreadable). Nothing in the box changes.
+    std::function<void(const QString& words)> refused;
   };
 
   explicit PlainTextBox(Bound bound, QWidget* parent = nullptr);
 
-  // A paste from the clipboard, or the selection, by the paste road.
-  void pasteFrom(QClipboard::Mode mode);
+  // A paste from the clipboard, or the selection, by the paste road; with
+  // `at`, the text goes at that document position once it has come (a
+  // paste that brings nothing leaves the cursor where it was).
+  void pasteFrom(QClipboard::Mode mode, std::optional<int> at = std::nullopt);
   // The standard context menu at `position` (viewport coordinates), its
   // Paste going by the paste road.
   QMenu* pasteAwareMenu(const QPoint& position);
@@ -44,6 +52,7 @@ class PlainTextBox : public QPlainTextEdit {
  private:
   // Puts `text` in place of the selection, or refuses it whole.
   void take(const QString& text);
+  void refuse(const QString& words);
 
   Bound bound;
   PasteReader paster;

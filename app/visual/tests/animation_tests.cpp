@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QSettings>
-#include <QTemporaryDir>
-
 #include <string>
 
 namespace {
@@ -191,16 +188,6 @@ TEST(KeyedTask, ALoopingRunHoldsOnlyTheTimersItWaitsOn) {
   for (int second = 0; second < 1000; ++second) timeline.inner.advance(1);
   EXPECT_EQ(beats, 1000);
   EXPECT_LE(timeline.alive, 2);
-}
-
-TEST(Access, ReadsBothFlagsFromSettings) {
-  QTemporaryDir dir;
-  QSettings settings(dir.filePath("s.ini"), QSettings::IniFormat);
-  EXPECT_EQ(Access::fromSettings(settings), (Access{false, false}));
-  settings.setValue("reduceMotion", true);
-  EXPECT_EQ(Access::fromSettings(settings), (Access{true, false}));
-  settings.setValue("reduceTransparency", "true");
-  EXPECT_EQ(Access::fromSettings(settings), (Access{true, true}));
 }
 
 }  // namespace

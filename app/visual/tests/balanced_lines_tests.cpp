@@ -125,4 +125,24 @@ TEST(BalancedLines, ShortenedCutsOnlyTheWordsWiderThanTheLine) {
   }
 }
 
+// No room lays out no line: a width worked out below zero had the text
+// laid out a character a line, seconds for a long one.
+TEST(BalancedLines, NoRoomLaysOutNoLine) {
+  qtApp();
+  const QString text = QString(20'000, QLatin1Char('m'));
+  for (const double room : {0.0, -1.0, -6'684'672.0}) {
+    SCOPED_TRACE(room);
+    QTextLayout layout(text, Theme::cardTitle());
+    EXPECT_EQ(BalancedLines::wrap(layout, room), 0);
+    EXPECT_EQ(layout.lineCount(), 0);
+    const BalancedLines lines(text, Theme::cardTitle(), room);
+    EXPECT_EQ(lines.height(), 0);
+    EXPECT_TRUE(lines.lines().isEmpty());
+  }
+  // Any room at all still lays the text out.
+  QTextLayout layout(QStringLiteral("Office"), Theme::cardTitle());
+  EXPECT_GT(BalancedLines::wrap(layout, 0.5), 0);
+  EXPECT_GT(layout.lineCount(), 0);
+}
+
 }  // namespace

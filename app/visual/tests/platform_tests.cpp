@@ -94,6 +94,25 @@ TEST(Platform, WordsSizesAndAppearance) {
   EXPECT_GT(PlatformDisplay::scale(), 0);
 }
 
+// The System theme: the desktop's palette as it is unless the desktop
+// prefers the other scheme.
+TEST(PlatformAppearance, SystemPutsThePreferredSchemeOnlyOverAPaletteOfTheOther) {
+  qtApp();
+  const QPalette light = Theme::palette(ColorScheme::light, QPalette());
+  const QPalette dark = Theme::palette(ColorScheme::dark, QPalette());
+  using Scheme = std::optional<ColorScheme>;
+  struct Case {
+    const QPalette* desktop;
+    Scheme preferred, want;
+  };
+  for (const Case& c :
+       {Case{&light, ColorScheme::dark, ColorScheme::dark}, Case{&dark, ColorScheme::light, ColorScheme::light},
+        Case{&light, ColorScheme::light, std::nullopt}, Case{&dark, ColorScheme::dark, std::nullopt},
+        Case{&light, std::nullopt, std::nullopt}, Case{&dark, std::nullopt, std::nullopt}}) {
+    EXPECT_EQ(PlatformAppearance::systemOver(*c.desktop, c.preferred), c.want);
+  }
+}
+
 TEST(GroundBlur, WaitingBlursThePipesOverPointFourFiveSecondsEaseOut) {
   GroundLook::Blur blur;
   EXPECT_EQ(blur.radius(0), 0);

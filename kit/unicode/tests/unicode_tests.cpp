@@ -1,6 +1,17 @@
+#include "unicode/quoting.hpp"
 #include "unicode/unicode.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -176,6 +187,176 @@ TEST(Unicode, LossyReplacesEachMaximalInvalidRunOnce) {
       {"\xED\x9F", r},                      // below the surrogates: a good start
   };
   for (const auto& c : cases) EXPECT_EQ(unicode::lossy(c.bytes), c.lossy) << c.bytes;
+}
+
+// Every code point that shows as nothing or as nothing two terminals agree
+// on, range by range and whole: each is unseen, and both shown forms write
+// it out between two letters. Its neighbours, and ordinary text, show as
+// they are.
+TEST(Unicode, UnseenCharactersAreEscapedInBothShownForms) {
+  struct Range {
+    char32_t first, last;
+  };
+  // Default_Ignorable_Code_Point (DerivedCoreProperties.txt, Unicode 15.0),
+  // the noncharacters and the private-use areas.
+  std::vector<Range> unseen = {
+      {0x00AD, 0x00AD},     {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+      {0x180B, 0x180F},     {0x200B, 0x200F},   {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+      {0xFE00, 0xFE0F},     {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
+      {0x1D173, 0x1D17A},   {0xE0000, 0xE0FFF}, {0xFDD0, 0xFDEF}, {0xE000, 0xF8FF}, {0xF0000, 0xFFFFD},
+      {0x100000, 0x10FFFD},
+  };
+  for (char32_t plane = 0; plane <= 0x10; ++plane) unseen.push_back({plane << 16 | 0xFFFE, plane << 16 | 0xFFFF});
+  auto escapedBetweenLetters = [](char32_t scalar) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(scalar));
+    return std::string("a\\u{") + hex + "}b";
+  };
+  for (const Range& range : unseen) {
+    for (char32_t scalar = range.first; scalar <= range.last; ++scalar) {
+      std::string text = "a";
+      unicode::append(text, scalar);
+      text += "b";
+      const std::string escaped = escapedBetweenLetters(scalar);
+      ASSERT_TRUE(unicode::is_unseen(scalar)) << std::hex << std::uint32_t(scalar);
+      ASSERT_FALSE(unicode::is_printable(scalar)) << std::hex << std::uint32_t(scalar);
+      ASSERT_EQ(unicode::visible(text), escaped);
+      ASSERT_EQ(unicode::quoted(text), "\"" + escaped + "\"");
+    }
+  }
+
+  // Right beside the ranges, and ordinary letters, marks and symbols.
+  const char32_t shown[] = {
+      U'a',      U'\u00e9', U'\u4e2d', U'\U0001F600', U'\u0301', U'\u00ac',     U'\u00ae',     U'\u034e',
+      U'\u0350', U'\u061b', U'\u115e', U'\u1161',     U'\u17b3', U'\u17b6',     U'\u180a',     U'\u1810',
+      U'\u2010', U'\u2070', U'\u3163', U'\u3165',     U'\uf900', U'\ufdcf',     U'\ufdf0',     U'\ufe10',
+      U'\uff01', U'\uff9f', U'\uffa1', U'\ufffc',     U'\ufffd', U'\U0001bc9f', U'\U0001d172', U'\U0001d17b',
+  };
+  for (const char32_t scalar : shown) {
+    std::string text = "a";
+    unicode::append(text, scalar);
+    text += "b";
+    EXPECT_FALSE(unicode::is_unseen(scalar)) << std::hex << std::uint32_t(scalar);
+    EXPECT_EQ(unicode::visible(text), text) << std::hex << std::uint32_t(scalar);
+    EXPECT_EQ(unicode::quoted(text), "\"" + text + "\"") << std::hex << std::uint32_t(scalar);
+  }
+
+  // The joiner is escaped inside an emoji sequence too, as every format
+  // character is; the emoji around it show as they are.
+  EXPECT_EQ(unicode::visible("\U0001F469\u200D\U0001F4BB"), "\U0001F469\\u{200d}\U0001F4BB");
+  EXPECT_EQ(unicode::visible("\u2764\uFE0F"), "\u2764\\u{fe0f}");
+  // A name of fillers alone is no longer blank.
+  EXPECT_EQ(unicode::visible("\u3164\u115F"), "\\u{3164}\\u{115f}");
+}
+
+TEST(Unicode, ShortenedKeepsWholeCharactersWithinBothBounds) {
+  const std::string e = "\xE2\x80\xA6";   // …
+  const std::string acute = "e\xCC\x81";  // e + combining acute: one character
+  const std::string family = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // one
+  const std::string flag = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";  // two regional indicators: one
+  const auto times = [](const std::string& piece, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += piece;
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t characters, bytes;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"empty", "", 4, 64, ""},
+      {"ASCII within", "Office", 6, 64, "Office"},
+      {"ASCII one over", "Offices", 6, 64, "Offic" + e},
+      {"exactly at both bounds", "abcd", 4, 4, "abcd"},
+      {"one byte over", "abcde", 8, 4, "a" + e},
+      {"combining marks count once", times(acute, 4), 4, 64, times(acute, 4)},
+      {"combining marks cut whole", times(acute, 5), 4, 64, times(acute, 3) + e},
+      {"an emoji sequence is one character", times(family, 3), 3, 64, times(family, 3)},
+      {"an emoji sequence is never split", "a" + family, 8, 16, "a" + e},
+      {"flags stay pairs", times(flag, 3), 2, 64, flag + e},
+      {"one character larger than all the room", "a" + times("\xCC\x81", 40), 4, 16, "a" + times("\xCC\x81", 6) + e},
+      {"bytes not UTF-8 stay, one character each",
+       "\xFF\xFE"
+       "ab",
+       4, 64,
+       "\xFF\xFE"
+       "ab"},
+      {"bytes not UTF-8 cut whole",
+       "\xFF\xFE"
+       "ab",
+       3, 64, "\xFF\xFE" + e},
+      {"a cut-off sequence is bytes of its own", "ab\xE2\x80", 3, 64, "ab" + e},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(unicode::shortened(c.text, c.characters, c.bytes), c.shown) << c.what;
+  }
+}
+
+TEST(Unicode, ShortenedReadsOnlyTheStartOfALongText) {
+  // A page of letters with an unreadable page after it, and a view that
+  // claims a gigabyte: reading past what shows would fault.
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  void* mapped = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  char* bytes = static_cast<char*>(mapped);
+  std::fill(bytes, bytes + page, 'a');
+  ASSERT_EQ(::mprotect(bytes + page, page, PROT_NONE), 0);
+  const std::string_view endless(bytes, std::size_t(1) << 30);
+  EXPECT_EQ(unicode::shortened(endless, 128, 1024), std::string(127, 'a') + "\xE2\x80\xA6");
+  EXPECT_EQ(unicode::shortened(endless, 4096, page - 4), std::string(page - 7, 'a') + "\xE2\x80\xA6");
+  ::munmap(mapped, 2 * page);
+
+  const std::string million(1'000'000, 'a');
+  EXPECT_EQ(unicode::shortened(million, 128, 16384), std::string(127, 'a') + "\xE2\x80\xA6");
+}
+
+// Texts made of pieces that break, join and fail in every way, against
+// bounds of every size: what shows is the text whole when it fits both
+// bounds, else a start of it that ends between characters and "…", within
+// both; valid UTF-8 stays valid.
+TEST(Unicode, ShortenedTextsStayWithinBothBoundsWhateverTheyHold) {
+  const std::string e = "\xE2\x80\xA6";
+  const std::vector<std::string> pieces = {"a",
+                                           " ",
+                                           "\xC3\xA9",
+                                           "\xCC\x81",
+                                           "\xE2\x80\x8D",
+                                           "\xF0\x9F\x91\xA9",
+                                           "\xF0\x9F\x87\xAB",
+                                           "\xF0\x9F\x8F\xBD",
+                                           "\xE0\xA4\x95",
+                                           "\xE0\xA5\x8D",
+                                           "\xD8\x80",
+                                           "\r\n",
+                                           "\xFF",
+                                           "\xE2\x80",
+                                           "\xE1\x84\x80"};
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int count = std::uniform_int_distribution<int>(0, 60)(random);
+    for (int i = 0; i < count; ++i)
+      text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+    const std::size_t characters = std::uniform_int_distribution<std::size_t>(1, 40)(random);
+    const std::size_t bytes = std::uniform_int_distribution<std::size_t>(3, 120)(random);
+    const std::string shown = unicode::shortened(text, characters, bytes);
+    SCOPED_TRACE(unicode::quoted(text) + " " + std::to_string(characters) + " " + std::to_string(bytes));
+    const std::size_t clusters = unicode::grapheme_starts(text).size() - 1;
+    if (clusters <= characters && text.size() <= bytes) {
+      EXPECT_EQ(shown, text);
+      continue;
+    }
+    ASSERT_TRUE(shown.ends_with(e));
+    const std::string start = shown.substr(0, shown.size() - e.size());
+    EXPECT_TRUE(text.starts_with(start));
+    EXPECT_LE(shown.size(), bytes);
+    EXPECT_LE(unicode::grapheme_starts(shown).size() - 1, characters);
+    if (unicode::valid(text)) {
+      EXPECT_TRUE(unicode::valid(shown));
+    }
+  }
 }
 
 }  // namespace

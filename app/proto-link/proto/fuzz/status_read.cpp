@@ -14,10 +14,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view line(reinterpret_cast<const char*>(data), size);
   for (Proto::Rules rules : {Proto::Rules::tool, Proto::Rules::app}) {
-    // Whole, and with the tunnels cut into pieces of one each, as a long
-    // line is read.
-    for (bool cut : {false, true}) {
-      auto quick = cut ? Proto::readStatusReply(line, rules, 1) : Proto::readStatusReply(line, rules);
+    // Whole, and with the tunnels cut into pieces as a long line is read:
+    // of one tunnel each, and long enough that some end where the next
+    // tunnel seems to begin (0 stands for whole).
+    for (std::size_t pieceBytes : {0, 1, 48}) {
+      auto quick = pieceBytes ? Proto::readStatusReply(line, rules, pieceBytes) : Proto::readStatusReply(line, rules);
       if (!quick) continue;
       auto general = Proto::decodeResponseGenerally(line, rules);
       fuzz::require(general.has_value(), "the quick read takes only what the general reader takes", line);

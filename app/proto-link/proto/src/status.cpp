@@ -8,8 +8,32 @@
 namespace Proto {
 
 namespace {
+
 // Unicode space separators and the tab; line breaks are kept on purpose.
 bool strippable(char32_t c) { return c == U'\t' || unicode::is_space_separator(c); }
+
+// `label` without the strippable characters at either end, read from each
+// end only as far as they go; bytes that are not UTF-8 are never stripped.
+std::string_view stripped(std::string_view label) {
+  std::size_t begin = 0;
+  while (begin < label.size()) {
+    char32_t scalar = 0;
+    const std::size_t length = unicode::sequence_at(label, begin, &scalar);
+    if (length == 0 || !strippable(scalar)) break;
+    begin += length;
+  }
+  std::size_t end = label.size();
+  while (end > begin) {
+    // The last scalar starts at most 4 bytes back, after its continuation bytes.
+    std::size_t start = end - 1;
+    while (start > begin && end - start < 4 && (static_cast<unsigned char>(label[start]) & 0xC0) == 0x80) --start;
+    char32_t scalar = 0;
+    if (unicode::sequence_at(label, start, &scalar) != end - start || !strippable(scalar)) break;
+    end = start;
+  }
+  return label.substr(begin, end - begin);
+}
+
 }  // namespace
 
 std::string_view wireName(Reason value) { return wires::reason[static_cast<int>(value)]; }
@@ -17,19 +41,16 @@ std::string_view wireName(CollisionKind value) { return wires::collision[static_
 std::string_view wireName(WarningKind value) { return wires::warning[static_cast<int>(value)]; }
 std::string_view wireName(DnsHeld value) { return wires::dnsHeld[static_cast<int>(value)]; }
 
+std::string shownName(std::string_view name) { return unicode::shortened(name, nameChars, nameBytes); }
+
 std::string TunnelState::title() const {
-  std::string stripped;
-  if (auto scalars = unicode::decode(label)) {
-    std::size_t begin = 0, end = scalars->size();
-    while (begin < end && strippable((*scalars)[begin])) ++begin;
-    while (end > begin && strippable((*scalars)[end - 1])) --end;
-    stripped = unicode::encode(std::u32string_view(*scalars).substr(begin, end - begin));
-  } else {
-    // Not UTF-8: strip only what is certain, ASCII space and tab.
-    std::size_t begin = label.find_first_not_of(" \t");
-    if (begin != std::string::npos) stripped = label.substr(begin, label.find_last_not_of(" \t") - begin + 1);
-  }
-  return stripped.empty() ? name : stripped;
+  const std::string_view kept = stripped(label);
+  return kept.empty() ? name : std::string(kept);
+}
+
+std::string TunnelState::shownTitle() const {
+  const std::string_view kept = stripped(label);
+  return shownName(kept.empty() ? std::string_view(name) : kept);
 }
 
 bool TunnelState::wanted() const { return desiredUp || reason == Reason::awaitingConfig; }

@@ -7,6 +7,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -285,15 +286,6 @@ const Field<TunnelState> tunnelFields[] = {
      [](W& w, V v, TunnelState& o, int d) { return w.record(v, o.issued.emplace(), d, issuedFields); }},
 };
 
-// Where a long line's tunnels were cut into pieces (see cutTunnels).
-struct Pieces {
-  std::string_view line;
-  std::size_t open = 0;           // the array's opening bracket
-  std::size_t close = 0;          // and its closing one
-  bool empty = true;              // nothing but white space between them
-  std::vector<std::size_t> cuts;  // commas between elements where one piece ends
-};
-
 // Where each tunnel is read: the one record handed to a sink and reused, or
 // the records a slot gives.
 struct Tunnels {
@@ -314,7 +306,7 @@ struct Tunnels {
 struct Reply {
   State* head;
   Tunnels* tunnels;
-  const Pieces* pieces = nullptr;
+  bool cut = false;  // the tunnels were read from the line's pieces, and an empty array stands for them
 };
 
 // Reads the elements of an array of tunnels, counting them.
@@ -345,52 +337,9 @@ bool parse(dom::parser& parser, const char* bytes, std::size_t length, dom::elem
   return !parser.parse(bytes, length, false).get(root);
 }
 
-// The tunnels of a cut line, one piece at a time, each piece its elements
-// between brackets of its own. The pieces stand for the array exactly when
-// each holds at least one element and ends at its own closing bracket:
-// joined by the commas they were cut at, they are then the array's
-// elements, and any fault in the array is a fault in some piece. The array
-// read here is the one the line was cut at: that one is the value of the
-// first plain top-level key `tunnels`, and a second key of that name, an
-// escaped one too, is refused as given twice.
-bool pieced(W& w, V v, Reply& reply, int depth) {
-  const Pieces& pieces = *reply.pieces;
-  std::size_t count = 0;
-  if (!elements(w, v, reply, depth, count) || count != 0) return false;
-  if (pieces.empty) return true;
-  // Room for the longest piece, taken once.
-  std::size_t longest = 0;
-  for (std::size_t i = 0, from = pieces.open + 1; i <= pieces.cuts.size(); ++i) {
-    const std::size_t to = i < pieces.cuts.size() ? pieces.cuts[i] : pieces.close;
-    longest = std::max(longest, to - from + 2);
-    from = to + 1;
-  }
-  // The parser and the piece's buffer stay with the thread for its next long
-  // reply: taking and freeing them on each would touch fresh memory each time.
-  // This parser is not the outer document's, whose tree stays in use.
-  thread_local dom::parser parser;
-  thread_local std::string piece;
-  piece.reserve(longest + simdjson::SIMDJSON_PADDING);
-  std::size_t from = pieces.open + 1;
-  for (std::size_t i = 0; i <= pieces.cuts.size(); ++i) {
-    const std::size_t to = i < pieces.cuts.size() ? pieces.cuts[i] : pieces.close;
-    piece.clear();
-    piece += '[';
-    piece.append(pieces.line.substr(from, to - from));
-    piece += ']';
-    dom::element root;
-    if (!parse(parser, piece.data(), piece.size(), root)) return false;
-    count = 0;
-    if (!elements(w, root, reply, depth, count) || count == 0) return false;
-    from = to + 1;
-  }
-  return true;
-}
-
 bool tunnels(W& w, V v, Reply& reply, int depth) {
-  if (reply.pieces) return pieced(w, v, reply, depth);
   std::size_t count = 0;
-  return elements(w, v, reply, depth, count);
+  return elements(w, v, reply, depth, count) && !(reply.cut && count != 0);
 }
 
 bool isStatus(W&, V v, Reply&, int) {
@@ -410,51 +359,60 @@ const Field<Reply> replyFields[] = {
 };
 
 // Reads the `length` bytes at `bytes`, which have the parser's padding past
-// them.
-bool readPadded(const char* bytes, std::size_t length, Rules rules, State& head, Tunnels& tunnels,
-                const Pieces* pieces = nullptr) {
+// them. `cut` when the line's tunnels were read from its pieces.
+bool readPadded(const char* bytes, std::size_t length, Rules rules, State& head, Tunnels& tunnels, bool cut = false) {
   // Kept with the thread for its next reply, as the pieces' parser is: a
   // fresh one takes its tree anew on every read, fresh pages each second.
   thread_local dom::parser parser;
   dom::element root;
   if (!parse(parser, bytes, length, root)) return false;
   Walker walker(rules);
-  Reply reply{&head, &tunnels, pieces};
+  Reply reply{&head, &tunnels, cut};
   return walker.record(root, reply, 0, replyFields);
 }
 
+constexpr std::size_t npos = std::string_view::npos;
+
 bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The bytes that end a run the scans pass over: outside a string, a quote, a
+// bracket, a brace or a comma; inside one, a quote or a backslash.
+constexpr unsigned char outsideStop = 1, insideStop = 2;
+constexpr std::array<unsigned char, 256> stops = [] {
+  std::array<unsigned char, 256> table{};
+  for (unsigned char c : std::string_view("\"{}[],")) table[c] |= outsideStop;
+  for (unsigned char c : std::string_view("\"\\")) table[c] |= insideStop;
+  return table;
+}();
+
+unsigned char byteAt(std::string_view line, std::size_t i) { return static_cast<unsigned char>(line[i]); }
 
 // Past the string whose opening quote is at `at`: the index after its
 // closing quote, or npos when the line ends first. A backslash takes the
-// byte after it along. The reply's strings are mostly short keys, which a
-// plain loop crosses faster than a call to search them.
+// byte after it along.
 std::size_t pastString(std::string_view line, std::size_t at) {
-  for (std::size_t i = at + 1; i < line.size(); ++i) {
-    if (line[i] == '"') return i + 1;
-    if (line[i] == '\\') ++i;
+  const std::size_t n = line.size();
+  for (std::size_t i = at + 1; i < n; i += 2) {
+    while (i < n && !(stops[byteAt(line, i)] & insideStop)) ++i;
+    if (i < n && line[i] == '"') return i + 1;
   }
-  return std::string_view::npos;
+  return npos;
 }
 
-// Finds the array of the reply's top-level `tunnels` key, its key written
-// plainly, and commas between its elements at least `pieceBytes` apart.
-// Nothing when the line is not laid out so: it is read whole then. The cuts
-// need not be right for a faulty line: the pieces are each checked in full.
-std::optional<Pieces> cutTunnels(std::string_view line, std::size_t pieceBytes) {
-  Pieces pieces;
-  pieces.line = line;
+// The opening bracket of the array of the reply's top-level `tunnels` key,
+// its key written plainly. Nothing when the line is not laid out so: it is
+// read whole then.
+std::optional<std::size_t> tunnelsArray(std::string_view line) {
   const std::size_t n = line.size();
   std::size_t i = 0;
   while (i < n && space(line[i])) ++i;
   if (i == n || line[i] != '{') return std::nullopt;
   constexpr std::string_view key = "\"tunnels\"";
-  bool found = false;
-  for (int depth = 0; !found && i < n; ++i) {
+  for (int depth = 0; i < n; ++i) {
     const char c = line[i];
     if (c == '"') {
       const std::size_t end = pastString(line, i);
-      if (end == std::string_view::npos) return std::nullopt;
+      if (end == npos) return std::nullopt;
       if (depth == 1 && line.substr(i, end - i) == key) {
         std::size_t j = end;
         while (j < n && space(line[j])) ++j;
@@ -462,8 +420,7 @@ std::optional<Pieces> cutTunnels(std::string_view line, std::size_t pieceBytes) 
           ++j;
           while (j < n && space(line[j])) ++j;
           if (j == n || line[j] != '[') return std::nullopt;
-          pieces.open = j;
-          found = true;
+          return j;
         }
       }
       i = end - 1;
@@ -473,53 +430,123 @@ std::optional<Pieces> cutTunnels(std::string_view line, std::size_t pieceBytes) 
       return std::nullopt;
     }
   }
-  if (!found) return std::nullopt;
-  std::size_t from = pieces.open + 1;
+  return std::nullopt;
+}
+
+// The end of the piece that starts at `from`, found by walking its bytes:
+// the first comma between the array's elements at least `pieceBytes` on, or
+// the array's closing bracket (`last`). `from` lies between two elements,
+// outside any string, at the array's own depth. Nothing when the line ends
+// first or a bracket does not match.
+std::optional<std::size_t> walkedEnd(std::string_view line, std::size_t from, std::size_t pieceBytes, bool& last) {
+  const std::size_t n = line.size();
   int depth = 0;
-  for (i = pieces.open + 1; i < n; ++i) {
-    const char c = line[i];
-    switch (c) {
-      case '"': {
-        const std::size_t end = pastString(line, i);
-        if (end == std::string_view::npos) return std::nullopt;
-        i = end - 1;
+  for (std::size_t i = from; i < n; ++i) {
+    while (!(stops[byteAt(line, i)] & outsideStop))
+      if (++i == n) return std::nullopt;
+    switch (line[i]) {
+      case '"':
+        i = pastString(line, i);
+        if (i == npos) return std::nullopt;
+        --i;
         break;
-      }
       case '{':
       case '[': ++depth; break;
       case '}':
       case ']':
-        if (depth == 0) {
-          if (c != ']') return std::nullopt;
-          pieces.close = i;
-          pieces.empty = pieces.cuts.empty() &&
-                         line.substr(pieces.open + 1, i - pieces.open - 1).find_first_not_of(" \t\n\r") ==
-                             std::string_view::npos;
-          return pieces;
-        }
-        --depth;
+        if (depth-- > 0) break;
+        if (line[i] != ']') return std::nullopt;
+        last = true;
+        return i;
+      default:  // a comma
+        if (depth == 0 && i - from >= pieceBytes) return i;
         break;
-      case ',':
-        if (depth == 0 && i - from >= pieceBytes) {
-          pieces.cuts.push_back(i);
-          from = i + 1;
-        }
-        break;
-      default: break;
     }
   }
   return std::nullopt;
 }
 
-// A line cut by cutTunnels: the outer document is the line with the array
-// emptied, and the array is read from the pieces when the walk reaches it.
-bool readPieces(Pieces& pieces, Rules rules, State& head, Tunnels& tunnels) {
-  const std::string_view line = pieces.line;
+// Where the piece that starts at `from` seems to end, without walking its
+// bytes: at the comma before the next tunnel that begins `pieceBytes` on or
+// within another piece's length after that. Daemons write tunnels one after
+// the other with the key `name` first, and in a well-formed line these
+// bytes stand outside any string (a string cannot hold the quote), so the
+// guess is right unless a member nested deeper holds objects that begin so.
+// npos when there is no such seam there.
+std::size_t guessedEnd(std::string_view line, std::size_t from, std::size_t pieceBytes) {
+  constexpr std::string_view seam = R"(},{"name":)";
+  const std::size_t first = from + pieceBytes;
+  if (first >= line.size()) return npos;
+  const std::size_t at = line.substr(first, pieceBytes + seam.size()).find(seam);
+  return at == npos ? npos : first + at + 1;
+}
+
+// The tunnels of a long line, one piece at a time, each piece its elements
+// between brackets of its own; gives the index of the array's closing
+// bracket, or npos when a piece is not well formed. Each piece starts right
+// after the array's opening bracket or after a comma between its elements,
+// and is taken only when it parses whole as a list of at least one element:
+// it then ends outside any string at the array's own depth, so its end is
+// such a comma (or the closing bracket) too, and the pieces joined by their
+// commas are the array's elements; any fault in the array is a fault in
+// some piece. A guessed end that does not hold is never taken: the piece is
+// walked for its end instead, so a guess costs time, never a wrong reading.
+std::size_t readPieces(W& w, std::string_view line, std::size_t open, std::size_t pieceBytes, Reply& reply, int depth) {
+  // The parser and the piece's buffer stay with the thread for its next long
+  // reply: taking and freeing them on each would touch fresh memory each time.
+  thread_local dom::parser parser;
+  thread_local std::string piece;
+  const auto parsePiece = [&](std::size_t from, std::size_t to, dom::element& root) {
+    piece.clear();
+    piece.reserve(to - from + 2 + simdjson::SIMDJSON_PADDING);
+    piece += '[';
+    piece.append(line.substr(from, to - from));
+    piece += ']';
+    return parse(parser, piece.data(), piece.size(), root);
+  };
+  std::size_t from = open + 1;
+  for (bool first = true;; first = false) {
+    bool last = false;
+    dom::element root;
+    std::size_t to = guessedEnd(line, from, pieceBytes);
+    if (to == npos || !parsePiece(from, to, root)) {
+      const auto walked = walkedEnd(line, from, pieceBytes, last);
+      if (!walked || !parsePiece(from, *walked, root)) return npos;
+      to = *walked;
+    }
+    std::size_t count = 0;
+    if (!elements(w, root, reply, depth, count)) return npos;
+    // Only an empty array is a piece without elements.
+    if (count == 0 && !(first && last)) return npos;
+    if (last) return to;
+    from = to + 1;
+  }
+}
+
+// A line whose tunnels are read from pieces: then the line around them, its
+// array emptied, is read as one document.
+bool readCut(std::string_view line, std::size_t open, std::size_t pieceBytes, Rules rules, State& head,
+             Tunnels& tunnels) {
+  Walker walker(rules);
+  Reply reply{&head, &tunnels, true};
+  // The tunnels sit in the reply's top-level object.
+  const std::size_t close = readPieces(walker, line, open, pieceBytes, reply, 1);
+  if (close == npos) return false;
   std::string outer;
-  outer.reserve(pieces.open + 1 + (line.size() - pieces.close) + simdjson::SIMDJSON_PADDING);
-  outer.append(line.substr(0, pieces.open + 1));
-  outer.append(line.substr(pieces.close));
-  return readPadded(outer.data(), outer.size(), rules, head, tunnels, &pieces);
+  outer.reserve(open + 1 + (line.size() - close) + simdjson::SIMDJSON_PADDING);
+  outer.append(line.substr(0, open + 1));
+  outer.append(line.substr(close));
+  return readPadded(outer.data(), outer.size(), rules, head, tunnels, true);
+}
+
+// A line longer than `cutPast`, laid out to be cut, read from its pieces:
+// the reading's outcome. Nothing when the line is to be read whole.
+std::optional<bool> readIfCut(std::string_view line, std::size_t cutPast, std::size_t pieceBytes, Rules rules,
+                              State& head, Tunnels& tunnels) {
+  if (line.size() <= cutPast) return std::nullopt;
+  const auto open = tunnelsArray(line);
+  if (!open) return std::nullopt;
+  return readCut(line, *open, pieceBytes, rules, head, tunnels);
 }
 
 }  // namespace
@@ -528,32 +555,17 @@ static_assert(readPadding == simdjson::SIMDJSON_PADDING, "the parser reads this 
 
 namespace {
 
-bool readInPlace(std::string& line, Rules rules, State& head, Tunnels& tunnels) {
-  if (line.size() > readCutPast)
-    if (auto pieces = cutTunnels(line, readPieceBytes)) return readPieces(*pieces, rules, head, tunnels);
+bool readInPlace(std::string& line, Rules rules, State& head, Tunnels& tunnels, std::size_t cutPast,
+                 std::size_t pieceBytes) {
+  if (auto cut = readIfCut(line, cutPast, pieceBytes, rules, head, tunnels)) return *cut;
   if (line.capacity() < line.size() + simdjson::SIMDJSON_PADDING)
     line.reserve(line.size() + simdjson::SIMDJSON_PADDING);
   return readPadded(line.data(), line.size(), rules, head, tunnels);
 }
 
-}  // namespace
-
-bool readStatusReply(std::string& line, Rules rules, State& head, const TunnelSink& each) {
-  Tunnels tunnels(each);
-  return readInPlace(line, rules, head, tunnels);
-}
-
-bool readStatusReplyInto(std::string& line, Rules rules, State& head, const TunnelSlot& slot) {
-  Tunnels tunnels(slot);
-  return readInPlace(line, rules, head, tunnels);
-}
-
-namespace {
-
 bool readCopy(std::string_view line, Rules rules, State& head, Tunnels& tunnels, std::size_t cutPast,
               std::size_t pieceBytes) {
-  if (line.size() > cutPast)
-    if (auto pieces = cutTunnels(line, pieceBytes)) return readPieces(*pieces, rules, head, tunnels);
+  if (auto cut = readIfCut(line, cutPast, pieceBytes, rules, head, tunnels)) return *cut;
   simdjson::padded_string copy(line);
   return readPadded(copy.data(), copy.size(), rules, head, tunnels);
 }
@@ -567,6 +579,21 @@ std::optional<Response> readWhole(std::string_view line, Rules rules, std::size_
 }
 
 }  // namespace
+
+bool readStatusReply(std::string& line, Rules rules, State& head, const TunnelSink& each) {
+  Tunnels tunnels(each);
+  return readInPlace(line, rules, head, tunnels, readCutPast, readPieceBytes);
+}
+
+bool readStatusReplyOnce(std::string& line, Rules rules, State& head, const TunnelSink& each) {
+  Tunnels tunnels(each);
+  return readInPlace(line, rules, head, tunnels, readPieceBytes, readPieceBytes);
+}
+
+bool readStatusReplyInto(std::string& line, Rules rules, State& head, const TunnelSlot& slot) {
+  Tunnels tunnels(slot);
+  return readInPlace(line, rules, head, tunnels, readCutPast, readPieceBytes);
+}
 
 bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each) {
   Tunnels tunnels(each);

@@ -107,11 +107,15 @@ void agree(const Case& c) {
     auto general = decodeResponseGenerally(c.line, rules);
     auto quick = readStatusReply(c.line, rules);
     EXPECT_EQ(quick.has_value(), rules == Rules::tool ? c.quickForTool : c.quickForApp);
-    // Cut into pieces of one tunnel each, as a long line is, it reads the same.
-    auto pieced = readStatusReply(c.line, rules, 1);
-    EXPECT_EQ(pieced.has_value(), quick.has_value()) << "cut into pieces";
-    if (pieced && quick) {
-      EXPECT_EQ(shown(*pieced), shown(*quick)) << "cut into pieces";
+    // Cut into pieces, as a long line is, it reads the same: one tunnel a
+    // piece, and pieces long enough that some end where the next tunnel
+    // seems to begin.
+    for (std::size_t pieceBytes : {1, 200, 400}) {
+      auto pieced = readStatusReply(c.line, rules, pieceBytes);
+      EXPECT_EQ(pieced.has_value(), quick.has_value()) << "cut into pieces of " << pieceBytes;
+      if (pieced && quick) {
+        EXPECT_EQ(shown(*pieced), shown(*quick)) << "cut into pieces of " << pieceBytes;
+      }
     }
     if (quick) {
       ASSERT_TRUE(general.has_value()) << "the quick path took what the general reader refuses: "
@@ -277,6 +281,69 @@ TEST(StatusReplyQuickRead, FaultsAreLeftToTheGeneralReader) {
   }
   cases.push_back({"bytes that are not UTF-8", withTunnelMember("\"x\":\"\xff\""), false, false});
   for (const auto& c : cases) agree(c);
+}
+
+// A long line's pieces end where the next tunnel seems to begin, at a
+// comma before an object whose first key is `name`, without a walk over
+// their bytes; such an end holds only when the piece parses whole, and is
+// walked for otherwise. Bytes that look like such a seam where no tunnel
+// begins, or no such seam at all, change only the time taken.
+TEST(StatusReplyQuickRead, PiecesEndingAtSeemingSeamsReadAlike) {
+  State state = fullReport();
+  state.tunnels.resize(24, state.tunnels[1]);
+  for (std::size_t i = 0; i < state.tunnels.size(); ++i) state.tunnels[i].name = "wg" + std::to_string(i);
+  const std::string many = *encodeResponse(Responses::Status{state}) + "\n";
+  auto everyTunnel = [&](std::string_view from, std::string_view to) {
+    std::string line = many;
+    for (auto at = line.find(from); at != std::string::npos; at = line.find(from, at + to.size()))
+      line.replace(at, from.size(), to);
+    return line;
+  };
+  const Case cases[] = {
+      {"many tunnels", many, true, true},
+      {"a list of objects named first in every tunnel",
+       everyTunnel(R"("slot":)", R"("peers":[{"name":"a"},{"name":"b"},{"name":"c"}],"slot":)"), true, true},
+      {"the seam in every label, escaped", everyTunnel(R"("label":"")", R"("label":"},{\"name\":\"x\"")"), true, true},
+      {"names written last", everyTunnel(R"({"name":"wg)", R"({"n":1,"name":"wg)"), true, true},
+      {"the seam after the tunnels",
+       edited(many, "]}\n",
+              R"(],"later":[{"name":"a"},{"name":"b"}]})"
+              "\n"),
+       true, true},
+      {"a fault in a tunnel after a seam", edited(many, R"(},{"name":"wg13",)", R"(},{"name":"wg13","slot":-1,)"),
+       false, false},
+      {"a fault right before a seam", edited(many, R"(},{"name":"wg13",)", R"(,},{"name":"wg13",)"), false, false},
+      {"a seam inside a tunnel that breaks it",
+       edited(many, R"(},{"name":"wg13",)", R"(},{"name":"wg13","x":{"a":1},{"name":2},)"), false, false},
+  };
+  for (const auto& c : cases) {
+    agree(c);
+    // Pieces of every length from one tunnel to a few.
+    const auto quick = readStatusReply(c.line, Rules::tool);
+    for (std::size_t pieceBytes = 1; pieceBytes < 4000; pieceBytes += 97) {
+      const auto pieced = readStatusReply(c.line, Rules::tool, pieceBytes);
+      ASSERT_EQ(pieced.has_value(), quick.has_value()) << c.what << ", pieces of " << pieceBytes;
+      if (quick) {
+        EXPECT_EQ(shown(*pieced), shown(*quick)) << c.what << ", pieces of " << pieceBytes;
+      }
+    }
+  }
+}
+
+// The tool reads its one reply in pieces past one piece's length.
+TEST(StatusReplyQuickRead, ReadOnceReadsAsTheOtherForms) {
+  State state = fullReport();
+  state.tunnels.resize(200, state.tunnels[0]);
+  std::string line = *encodeResponse(Responses::Status{state}) + "\n";
+  ASSERT_GT(line.size(), readPieceBytes * 4);
+  State head;
+  std::vector<TunnelState> tunnels;
+  ASSERT_TRUE(readStatusReplyOnce(line, Rules::tool, head, [&](TunnelState& t) { tunnels.push_back(t); }));
+  head.tunnels = std::move(tunnels);
+  EXPECT_EQ(shown(Response(Responses::Status{head})), shown(decodeResponseGenerally(line, Rules::tool)));
+  const std::string faulty = edited(line, "]}\n", ",]}\n");
+  std::string copy = faulty;
+  EXPECT_FALSE(readStatusReplyOnce(copy, Rules::tool, head, [](TunnelState&) {}));
 }
 
 TEST(StatusReplyQuickRead, TunnelsArriveInOrderAndHeadHoldsTheRest) {

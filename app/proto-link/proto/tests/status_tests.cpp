@@ -210,6 +210,57 @@ TEST(TunnelStateTitle, StripsSpaceSeparatorsAndTabsOnly) {
   }
 }
 
+TEST(TunnelStateTitle, StripsOnlyWhatDecodesAtEitherEnd) {
+  TunnelState t;
+  t.name = "wg0";
+  // An ideographic space, a byte that is not UTF-8, a tab.
+  t.label =
+      "\xE3\x80\x80"
+      "Caf\xC3\xA9\xFF\t";
+  EXPECT_EQ(t.title(), "Caf\xC3\xA9\xFF");
+  t.label = "\xFF ";
+  EXPECT_EQ(t.title(), "\xFF");
+}
+
+// Views show at most nameChars characters of a name: a longer one is its
+// start and an ellipsis, whatever its length; the title itself stays whole.
+TEST(TunnelStateTitle, ShownTitleIsBoundedAndTheTitleWhole) {
+  const std::string e = "\xE2\x80\xA6";
+  const std::string million(1'000'000, 'a');
+  struct Case {
+    const char* what;
+    std::string name, label, shown;
+  } cases[] = {
+      {"a label", "wg0", " Office\t", "Office"},
+      {"no label: the name", "wg0", " \t", "wg0"},
+      {"128 characters, whole", "wg0", std::string(128, 'x'), std::string(128, 'x')},
+      {"129 characters: 127 and the ellipsis", "wg0", std::string(129, 'x'), std::string(127, 'x') + e},
+      {"a million letters between spaces", "wg0", "  " + million + "  ", std::string(127, 'a') + e},
+      {"a long name without a label", std::string(200, 'n'), "", std::string(127, 'n') + e},
+  };
+  for (const Case& c : cases) {
+    TunnelState t;
+    t.name = c.name;
+    t.label = c.label;
+    EXPECT_EQ(t.shownTitle(), c.shown) << c.what;
+    EXPECT_EQ(t.shownTitle(), shownName(t.title())) << c.what;
+  }
+  // 128 characters of 129 bytes each (a letter and 64 combining acutes)
+  // pass the bytes' bound: as many whole ones as fit before the ellipsis.
+  std::string heavy = "e";
+  for (int i = 0; i < 64; ++i) heavy += "\xCC\x81";
+  std::string heavies;
+  for (int i = 0; i < 128; ++i) heavies += heavy;
+  std::string fitting;
+  while (fitting.size() + heavy.size() + e.size() <= nameBytes) fitting += heavy;
+  EXPECT_EQ(shownName(heavies), fitting + e);
+  EXPECT_EQ(shownName(heavies.substr(0, heavy.size() * 127)), heavies.substr(0, heavy.size() * 127));
+  TunnelState t;
+  t.name = "wg0";
+  t.label = million;
+  EXPECT_EQ(t.title(), million);
+}
+
 TEST(TunnelStateDerived, WantedAndRaising) {
   struct Case {
     const char* what;

@@ -8,6 +8,7 @@
 
 #include "settings-update/services.hpp"
 #include "daemon_fake.hpp"
+#include "visual/access_settings.hpp"
 #include "visual/theme.hpp"
 #include "tunnel_states.hpp"
 
@@ -19,6 +20,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +49,7 @@ class StatusItemTest : public ::testing::Test {
     desktop.iconGeometry = [this] { return icon; };
     desktop.pointer = [this] { return pointer; };
     desktop.trayUp = [this] { return trayUp; };
+    desktop.access = &access;
     return std::make_unique<StatusItem>(desk, defaults, std::move(hooks), StatusItem::Bundle{"1.2", "1.2"}, harness,
                                         desktop);
   }
@@ -66,8 +70,19 @@ class StatusItemTest : public ::testing::Test {
     return image.pixelColor(int(x), int(y));
   }
 
+  // The user's own Reduce Motion, as the settings file says it.
+  void reduceMotion(bool on) {
+    QSettings file(settingsFile, QSettings::NativeFormat);
+    file.setValue(SettingsOverrides::reduceMotionKey, on);
+    file.sync();
+    access.reread();
+  }
+
   DaemonFake desk;
   MemoryDefaults defaults;
+  QTemporaryDir folder;
+  const QString settingsFile = folder.filePath("settings.conf");
+  AccessSettings access{settingsFile};
   std::shared_ptr<updatestest::Requests> updateRequests = std::make_shared<updatestest::Requests>();
   std::deque<seams::Job> updateJobs;
   std::unique_ptr<Updates> updates = updatestest::fakeUpdates(
@@ -149,13 +164,12 @@ TEST_F(StatusItemTest, BreathesWhileTheWindowShowsAndATunnelIsUp) {
   EXPECT_NE(item->image(), before);
   EXPECT_NEAR(*item->mark().blink(), 10.0 / 30, 1e-12);
 
-  // Reduce Motion holds it still.
-  defaults.setBoolean("reduceMotion", true);
-  item->refresh();
+  // Reduce Motion holds it still, at once, and letting it go starts it
+  // again.
+  reduceMotion(true);
   EXPECT_FALSE(item->timerRunning());
   EXPECT_EQ(item->mark().blinkAt(), 0);
-  defaults.setBoolean("reduceMotion", false);
-  item->refresh();
+  reduceMotion(false);
   EXPECT_TRUE(item->timerRunning());
 
   // The window closes: the still image comes back.

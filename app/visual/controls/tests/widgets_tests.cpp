@@ -25,6 +25,22 @@ void click(QWidget& widget, QPointF at) {
   QApplication::sendEvent(&widget, &release);
 }
 
+// A wrapped label asked for its height at no width takes only its margins,
+// without laying its text out; with room it wraps as ever.
+TEST(WrappedLabel, NoWidthTakesNoLines) {
+  testApp();
+  for (const bool balanced : {false, true}) {
+    WrappedLabel label;
+    label.setBalanced(balanced);
+    label.setShortensLongWords(true);
+    label.setContentsMargins(2, 3, 2, 5);
+    label.setText(QString(20'000, QLatin1Char('m')));
+    for (const int width : {4, 0, -6'684'672}) EXPECT_EQ(label.heightForWidth(width), 8) << balanced << " " << width;
+    label.setText(QStringLiteral("Office"));
+    EXPECT_GT(label.heightForWidth(200), 8) << balanced;
+  }
+}
+
 // ---- CTA ---------------------------------------------------------------
 
 TEST(OneLineLabel, OnlyANewTextLaysOutItsParentAgain) {

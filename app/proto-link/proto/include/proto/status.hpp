@@ -1,6 +1,7 @@
 #pragma once
 // The daemon's status report and the records inside it, and one history sample.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -115,8 +116,12 @@ struct TunnelState {
   std::optional<Issued> issued;
 
   // The name to show: `label` stripped of Unicode space separators (Zs) and
-  // tabs at both ends when anything is left, else `name`.
+  // tabs at both ends when anything is left, else `name`. Whole: what acts
+  // on the tunnel by its title (a share, a rename's check) takes this.
   std::string title() const;
+  // The title as every view shows it: shownName(title()), without reading
+  // more of a long label than what shows.
+  std::string shownTitle() const;
   // Meant to be up: desiredUp, or the tunnel awaits its config.
   bool wanted() const;
   // Meant to be up, up (or awaiting config), no handshake yet, term not ended.
@@ -133,6 +138,22 @@ struct State {
   std::optional<std::uint64_t> cpuMs;
   std::vector<TunnelState> tunnels;
 };
+
+// The most user-perceived characters of a tunnel's name or title that a
+// view shows: the longest name a user can type. A daemon keeps whatever
+// label it is given, a million letters too, and laying that out holds the
+// window for seconds.
+inline constexpr std::size_t nameChars = 128;
+// The most bytes of it: 128 bytes a character, far more than any name of
+// `nameChars` characters a user types takes, yet little to lay out.
+inline constexpr std::size_t nameBytes = nameChars * 128;
+
+// A tunnel's name or title as a view shows it: whole when it has at most
+// `nameChars` characters and `nameBytes` bytes, else its start ended in "…"
+// (U+2026), within both. Reads no more of a long name
+// than that start, so a name of any length costs the same. Only for
+// showing: whatever acts on the tunnel goes by its whole name.
+std::string shownName(std::string_view name);
 
 // The tunnel of that name in a report's list, or none.
 const TunnelState* tunnelNamed(const std::vector<TunnelState>& tunnels, std::string_view name);

@@ -52,6 +52,13 @@ inline constexpr std::size_t readCutPast = std::size_t{1} << 20;
 inline constexpr std::size_t readPieceBytes = std::size_t{16} << 10;
 bool readStatusReply(std::string_view line, Rules rules, State& head, const TunnelSink& each, std::size_t pieceBytes);
 
+// readStatusReply for a process that reads one reply and ends, as the tool
+// does: any line longer than one piece is cut. A parser kept for the next
+// reply has its memory at hand, but a fresh process's parser memory is
+// fresh pages, each a fault, and the tree of a whole 450 KB reply touches
+// some 200 of them; a piece's tree touches a few, used again and again.
+bool readStatusReplyOnce(std::string& line, Rules rules, State& head, const TunnelSink& each);
+
 // The whole reply when readStatusReply takes it, else nothing.
 std::optional<Response> readStatusReply(std::string_view line, Rules rules);
 std::optional<Response> readStatusReply(std::string_view line, Rules rules, std::size_t pieceBytes);
