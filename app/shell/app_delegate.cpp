@@ -101,7 +101,7 @@ void AppDelegate::didFinishLaunching() {
 
 void AppDelegate::tick() {
   if (status_) status_->refresh();
-  plane().answer(daemon_.tunnels());
+  plane().answer(awaitingConfig());
   runCliErrand();
   fileKnownNetworks();
   offerLoginItem();
@@ -121,13 +121,27 @@ void AppDelegate::runCliErrand() {
   }));
 }
 
+std::vector<Proto::TunnelState> AppDelegate::awaitingConfig() const {
+  // The rest the control plane has nothing to answer for; found where the
+  // status was read, so no tick walks every tunnel to learn that.
+  std::vector<Proto::TunnelState> awaiting;
+  const auto& at = daemon_.sights().awaiting;
+  if (at.empty()) return awaiting;
+  const auto& tunnels = daemon_.tunnels();
+  for (const std::size_t i : at) awaiting.push_back(tunnels[i]);
+  return awaiting;
+}
+
 void AppDelegate::fileKnownNetworks() {
   if (filedNetworks_ || lookingForNetworks_ || daemon_.trouble() || !daemon_.state()) return;
+  // None were known, and asking again would only give the same list: each
+  // fresh look runs nmcli, and the reader looks afresh only once the network
+  // may have changed.
+  if (noNetworksKnown_ && !daemon_.knownWifiMayHaveChanged()) return;
   lookingForNetworks_ = true;
   daemon_.knownWifi(weakly(alive_, [this](std::vector<std::string> names) {
     lookingForNetworks_ = false;
-    // Nothing known yet: a later tick asks again, and the reader looks
-    // afresh only after a network change or a while.
+    noNetworksKnown_ = names.empty();
     if (filedNetworks_ || names.empty() || daemon_.trouble() || !daemon_.state()) return;
     std::vector<Proto::Place> places;
     for (auto& name : names) places.emplace_back(std::move(name), std::nullopt);
@@ -177,8 +191,8 @@ void AppDelegate::setupOrStatusNotices() {
   if (services_.wantsSetup(daemon_.trouble())) {
     (void)notify_->nudgeSetup();
   } else if (const auto& state = daemon_.state()) {
-    notify_->announceRenewals(*state);
-    notify_->announceDns(*state);
+    notify_->announceRenewals(*state, daemon_.reportedSights());
+    notify_->announceDns(*state, daemon_.reportedSights());
   }
 }
 

@@ -172,6 +172,8 @@ class AppDelegate {
   void followWindows();
   void runCliErrand();
   void fileKnownNetworks();
+  // Copies of the tunnels that await their config: few, and mostly none.
+  std::vector<Proto::TunnelState> awaitingConfig() const;
   void offerLoginItem();
   void reregisterStale();
   void openAtLaunch();
@@ -201,6 +203,8 @@ class AppDelegate {
   std::function<void()> open_ = [] {};
   bool filedNetworks_ = false;
   bool lookingForNetworks_ = false;
+  // The last look found no Wi-Fi network known.
+  bool noNetworksKnown_ = false;
   std::optional<seams::Instant> reregisteredAt_;
   bool quitting_ = false;
 

@@ -66,18 +66,20 @@ void CentreNotify::announceUpdate(const std::optional<std::string>& version) {
   if (post(notice)) defaults_.setText(toldUpdateKey, *version);
 }
 
-void CentreNotify::announceRenewals(const Proto::State& state) {
+void CentreNotify::announceRenewals(const Proto::State& state, const TunnelSights& sights) {
   const std::uint64_t now = state.updatedAt;
   struct Ending {
     const Proto::TunnelState* tunnel;
     std::string id;
   };
   std::vector<Ending> ending;
-  for (const auto& tunnel : state.tunnels) {
-    if (!tunnel.issued) continue;
+  for (const std::size_t at : sights.purchased) {
+    const Proto::TunnelState& tunnel = state.tunnels[at];
     const std::uint64_t end = tunnel.issued->termEndsAt;
     if (now < end && end - now <= expirySoon) ending.push_back({&tunnel, renewalId(tunnel.name, end)});
   }
+  // Nothing ends soon, so nothing can be untold: the settings are not read.
+  if (ending.empty()) return;
   std::vector<std::string> told = defaults_.texts(toldKey).value_or(std::vector<std::string>{});
   const auto isTold = [&](const std::string& id) { return std::ranges::find(told, id) != told.end(); };
   if (std::ranges::all_of(ending, [&](const Ending& e) { return isTold(e.id); })) return;
@@ -102,13 +104,9 @@ void CentreNotify::announceRenewals(const Proto::State& state) {
   defaults_.setTexts(toldKey, std::move(kept));
 }
 
-void CentreNotify::announceDns(const Proto::State& state) {
+void CentreNotify::announceDns(const Proto::State& state, const TunnelSights& sights) {
   std::vector<std::pair<const Proto::TunnelState*, std::string>> troubled;
-  for (const auto& tunnel : state.tunnels) {
-    if (!tunnel.actuallyUp || !tunnel.dnsHeld) continue;
-    if (*tunnel.dnsHeld != Proto::DnsHeld::unanswering && *tunnel.dnsHeld != Proto::DnsHeld::failing) continue;
-    troubled.emplace_back(&tunnel, dnsId(tunnel));
-  }
+  for (const std::size_t at : sights.dnsFailing) troubled.emplace_back(&state.tunnels[at], dnsId(state.tunnels[at]));
   std::erase_if(dnsSaid_, [&](const std::string& id) {
     return std::ranges::none_of(troubled, [&](const auto& t) { return t.second == id; });
   });

@@ -18,6 +18,7 @@
 
 #include "proto/status.hpp"
 #include "defaults/defaults.hpp"
+#include "link/tunnel_sights.hpp"
 #include "settings-update/services.hpp"
 #include "observers/lifetime.hpp"
 
@@ -29,8 +30,10 @@ class Notify {
   virtual void announceUpdate(const std::optional<std::string>& version) = 0;
   // Posts the setup reminder when it is due; true when it has just posted.
   virtual bool nudgeSetup() = 0;
-  virtual void announceRenewals(const Proto::State& state) = 0;
-  virtual void announceDns(const Proto::State& state) = 0;
+  // `sights` tell where in state.tunnels the tunnels with a purchased term
+  // and those with failing DNS servers are: only those are looked at.
+  virtual void announceRenewals(const Proto::State& state, const TunnelSights& sights) = 0;
+  virtual void announceDns(const Proto::State& state, const TunnelSights& sights) = 0;
   // Asks for leave to notify, once per run: the announcements ask for
   // themselves, and the services page asks when reminders are turned on.
   virtual void ask() = 0;
@@ -112,8 +115,8 @@ class CentreNotify final : public Notify {
 
   void announceUpdate(const std::optional<std::string>& version) override;
   bool nudgeSetup() override;
-  void announceRenewals(const Proto::State& state) override;
-  void announceDns(const Proto::State& state) override;
+  void announceRenewals(const Proto::State& state, const TunnelSights& sights) override;
+  void announceDns(const Proto::State& state, const TunnelSights& sights) override;
 
   // The centre's response: routes the action to the hooks.
   void respond(const std::string& action, const std::optional<std::string>& tunnel);

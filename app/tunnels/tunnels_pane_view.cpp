@@ -28,7 +28,7 @@
 #include "tunnels/policy_views.hpp"
 #include "tunnels/tunnel_card.hpp"
 #include "tunnels/share_source.hpp"
-#include "pages/large_pages.hpp"
+#include "pages/heap_give_back.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/blur.hpp"
 #include "visual/pipe_views.hpp"
@@ -168,9 +168,10 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
     // kept for the panel's frames; none is on screen now.
     Blur::forgetKept();
     // Once the redraw that the emptied histories ask for has let go of the
-    // rates worked out from them, the heap gives back what the panel freed.
+    // rates worked out from them, the heap gives back what the panel freed,
+    // on a thread of its own.
     QMetaObject::invokeMethod(
-        this, [] { pages::giveBackFreed(); }, Qt::QueuedConnection);
+        this, [] { pages::HeapGiveBack::process().ask(); }, Qt::QueuedConnection);
   });
 
   behind = new Blurred(live, timeline);

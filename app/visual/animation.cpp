@@ -61,11 +61,21 @@ class EventLoopTimeline final : public Timeline {
   void later(seams::Seconds delay, seams::Job job) override {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, seams::Seconds(0)));
-    QTimer::singleShot(wait, app, std::move(job));
+    QTimer::singleShot(milliseconds(delay), app, std::move(job));
+  }
+  // Qt's coarse timers keep within 5 % and move their wakeups onto shared
+  // moments of the second, where the beat's coarse timer wakes too.
+  void laterAbout(seams::Seconds delay, seams::Job job) override {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QTimer::singleShot(milliseconds(delay), Qt::CoarseTimer, app, std::move(job));
   }
 
  private:
+  static std::chrono::milliseconds milliseconds(seams::Seconds delay) {
+    return std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, seams::Seconds(0)));
+  }
+
   QElapsedTimer started;
 };
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "pages/large_pages.hpp"
+#include "pages/heap_give_back.hpp"
 #include "visual/blur.hpp"
 
 namespace KeptAtRest {
@@ -26,13 +26,16 @@ bool inSight(const QWidget* widget) {
 
 }  // namespace
 
-// The keepers holding pictures, and the one wait for the rest after the
-// latest paint, on the timeline that paint ran on.
+// The keepers holding pictures, the one wait for the rest after the latest
+// paint, on the timeline that paint ran on, and the keepers still to let go
+// in the rest under way, with the wait for its next slice.
 struct Watch {
   std::set<Keeper*> keepers;
   Motion::Timeline* timeline = nullptr;
   std::unique_ptr<Motion::Ticket> waiting;
   double latest = 0;
+  std::set<Keeper*> pending;
+  std::unique_ptr<Motion::Ticket> nextSlice;
 
   static Watch& one() {
     static Watch watch;
@@ -49,24 +52,46 @@ struct Watch {
     const double quiet = timeline->now() - latest;
     if (quiet < rest - 0.001) return arm(rest - quiet);
     waiting.reset();
-    const std::vector<Keeper*> all(keepers.begin(), keepers.end());
-    for (Keeper* keeper : all) {
+    pending = keepers;
+    letGoSlice();
+  }
+
+  // Whether it is in sight is asked as its turn comes: the list may have
+  // moved since the rest began.
+  void letGoSlice() {
+    for (int n = 0; n < slice && !pending.empty(); ++n) {
+      Keeper* keeper = *pending.begin();
+      pending.erase(pending.begin());
       const QWidget* widget = keeper->widget_;
       const bool seen = widget && inSight(widget);
       keeper->letGo(seen);
       if (!seen) keepers.erase(keeper);
     }
+    if (!pending.empty()) {
+      // Whatever else waits (a paint, a key, a status) comes first.
+      nextSlice = timeline->after(0, [this] { letGoSlice(); });
+      return;
+    }
+    nextSlice.reset();
     Blur::forgetKept();
-    pages::giveBackFreed();
+    pages::HeapGiveBack::process().ask();
+  }
+
+  // No rest is under way any more.
+  void stop() {
+    waiting.reset();
+    nextSlice.reset();
+    pending.clear();
   }
 };
 
 Keeper::~Keeper() {
   Watch& watch = Watch::one();
   watch.keepers.erase(this);
+  watch.pending.erase(this);
   if (watch.keepers.empty()) {
     // The timeline may go with the last keeper (a test's, the gallery's).
-    watch.waiting.reset();
+    watch.stop();
     watch.timeline = nullptr;
   }
 }
@@ -77,9 +102,11 @@ void Keeper::painted(QWidget* self, Motion::Timeline& timeline) {
   Watch& watch = Watch::one();
   widget_ = self;
   watch.keepers.insert(this);
+  // Painted again, it keeps what it drew until the next rest.
+  watch.pending.erase(this);
   if (watch.timeline != &timeline) {
+    watch.stop();
     watch.timeline = &timeline;
-    watch.waiting.reset();
   }
   watch.latest = timeline.now();
   if (!watch.waiting) watch.arm(rest);

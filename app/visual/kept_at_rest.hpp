@@ -8,7 +8,9 @@
 // `rest` seconds (or one was hidden), those out of sight let go of all
 // they keep, those in sight of all but what their last paint drew, the
 // blur's own kept layers go, and the heap hands the pages freed back to
-// the system.
+// the system. A thousand cards letting go at once held the window's thread
+// for some 60 ms: they let go a slice at a time, one slice a turn of the
+// event loop, and the heap gives its pages back on a thread of its own.
 
 #include <QPointer>
 #include <QWidget>
@@ -19,6 +21,8 @@ namespace KeptAtRest {
 
 // Seconds without a keeper's paint before the pictures are let go.
 inline constexpr double rest = 1.0;
+// The most keepers that let go on one turn of the event loop.
+inline constexpr int slice = 64;
 
 // A widget that keeps pictures between its paints. It tells painted() after
 // each paint and hidden() when it hides; it leaves the watch when it goes.

@@ -63,7 +63,7 @@ class NoWiFi final : public WiFi::Platform {
  public:
   std::optional<std::string> interfaceSsid() override { return std::nullopt; }
   std::optional<std::vector<std::optional<std::string>>> networkProfiles() override { return std::nullopt; }
-  void watchPath(std::function<void()>) override {}
+  bool watchPath(std::function<void()>) override { return true; }
 };
 
 double cpuSeconds() {

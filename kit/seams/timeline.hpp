@@ -42,6 +42,11 @@ class Timeline {
   // Runs `job` once after at least `delay`, with no ticket: nothing
   // cancels it, so a job whose owner may go first holds its owner weakly.
   virtual void later(Seconds delay, Job job) = 0;
+  // As `later`, for a wait whose end may move by up to 5 % of `delay`
+  // either way, as the system likes: a wakeup it can fold into another's
+  // (the status poll's pause into the one-second beat's). This one is
+  // `later`.
+  virtual void laterAbout(Seconds delay, Job job) { later(delay, std::move(job)); }
   // Runs `fire` every `seconds` (at least a millisecond) from now until the
   // ticket is cancelled or dropped, each run counted from the last one's
   // due time so late runs do not add up. This one sets one timer after

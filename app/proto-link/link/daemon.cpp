@@ -35,13 +35,14 @@ Daemon::~Daemon() {
   link_.reset();
 }
 
-void Daemon::setState(std::optional<Proto::State> state) {
+void Daemon::setState(std::optional<Proto::State> state, TunnelSights sights) {
   // The last list shown outlives the status it came from.
   if (!lastShown_ && state_) {
     retired_ = std::make_shared<std::vector<Proto::TunnelState>>(std::move(state_->tunnels));
     lastShown_ = retired_;
   }
   state_ = std::move(state);
+  reportedSights_ = state_ ? std::move(sights) : TunnelSights{};
   viewChanged(Field::state);
 }
 
@@ -69,11 +70,26 @@ void Daemon::tick() {
 }
 
 void Daemon::askStatus() {
+  // Found on the link's thread and handed over with the reply.
+  struct Found {
+    TunnelSights sights;
+    bool repeated = false;
+  };
+  auto found = std::make_shared<Found>();
   link_->ask(Proto::Requests::Status{},
-             weakly(alive_, [this](Link::Outcome outcome) { afterStatus(std::move(outcome)); }));
+             weakly(alive_,
+                    [this, found](Link::Outcome outcome) {
+                      afterStatus(std::move(outcome), std::move(found->sights), found->repeated);
+                    }),
+             [found](const Proto::Response& reply, bool repeated) {
+               if (const auto* status = as<Proto::Responses::Status>(reply)) {
+                 found->sights = TunnelSights::of(status->state.tunnels);
+                 found->repeated = repeated;
+               }
+             });
 }
 
-void Daemon::afterStatus(Link::Outcome outcome) {
+void Daemon::afterStatus(Link::Outcome outcome, TunnelSights sights, bool repeated) {
   if (!outcome) {
     setState(std::nullopt);
     noteTrouble(outcome.error());
@@ -81,8 +97,14 @@ void Daemon::afterStatus(Link::Outcome outcome) {
     return;
   }
   if (auto* status = std::get_if<Proto::Responses::Status>(&static_cast<Proto::Response::variant&>(*outcome))) {
-    // Read once on the link's thread, and moved from there on.
-    setState(std::move(status->state));
+    if (repeated && state_) {
+      // The report that stands, again: nothing for anyone to hear of. Its
+      // copy goes back to the link for the next report to be read into.
+      link_->recycle(std::move(status->state.tunnels));
+    } else {
+      // Read once on the link's thread, and moved from there on.
+      setState(std::move(status->state), std::move(sights));
+    }
     settle(*state_);
     tunnels();
     lastShown_ = view_;
@@ -99,19 +121,16 @@ void Daemon::afterStatus(Link::Outcome outcome) {
 }
 
 void Daemon::endPoll() {
+  ++polled_;
   showTrouble();
   if (quitting_) return;
-  timeline_.later(seams::Seconds(beat), weakly(alive_, [this] { tick(); }));
+  // About a second: the pause may end with the clock's beat, one wakeup for
+  // the two.
+  timeline_.laterAbout(seams::Seconds(beat), weakly(alive_, [this] { tick(); }));
 }
 
 void Daemon::watchWhileRaising(std::function<void()> then) {
-  bool raising = false;
-  for (const auto& tunnel : tunnels()) {
-    if (tunnel.raising()) {
-      raising = true;
-      break;
-    }
-  }
+  const bool raising = sights().raising;
   if (!raising && !watching_) {
     then();
     return;
@@ -127,7 +146,14 @@ void Daemon::watchWhileRaising(std::function<void()> then) {
 void Daemon::viewChanged(Field field) {
   viewStale_ = true;
   view_.reset();
+  viewSights_.reset();
   tell(field);
+}
+
+const TunnelSights& Daemon::sights() const {
+  if (!state_ || !overlaid()) return reportedSights_;
+  if (!viewSights_) viewSights_ = TunnelSights::of(tunnels());
+  return *viewSights_;
 }
 
 const std::vector<Proto::TunnelState>& Daemon::tunnels() const {
@@ -438,6 +464,8 @@ void Daemon::historyFrom(std::shared_ptr<std::vector<std::string>> tunnels, std:
 }
 
 void Daemon::knownWifi(Done<std::vector<std::string>> done) { wifi_->knownNetworks(std::move(done)); }
+
+bool Daemon::knownWifiMayHaveChanged() const { return wifi_->knownMayHaveChanged(); }
 
 void Daemon::standDown(std::function<void()> done) {
   if (quitting_) {

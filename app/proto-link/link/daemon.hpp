@@ -38,6 +38,13 @@ class Daemon final : public DaemonFace {
   const std::map<std::string, std::vector<Proto::Sample>>& histories() const override { return histories_; }
   std::uint64_t historiesGeneration() const override { return historiesGeneration_; }
   const std::vector<Proto::TunnelState>& tunnels() const override;
+  const TunnelSights& sights() const override;
+  const TunnelSights& reportedSights() const override { return reportedSights_; }
+
+  // How many polls have ended, each having taken what its status asking
+  // brought: a report that is the last one again tells its watchers
+  // nothing.
+  std::uint64_t polled() const { return polled_; }
 
   // Private to the model in spirit; readable for screens that need them.
   bool watching() const { return watching_; }
@@ -69,13 +76,16 @@ class Daemon final : public DaemonFace {
   void readHistories(std::vector<std::string> tunnels, std::function<void()> done = {}) override;
   // Read off the main thread (see WiFi::knownNetworks).
   void knownWifi(Done<std::vector<std::string>> done) override;
+  bool knownWifiMayHaveChanged() const override;
   // Bounded by `quitting` from this call, whatever the link was busy with.
   void standDown(std::function<void()> done = {}) override;
 
  private:
   void tick();
   void askStatus();
-  void afterStatus(Link::Outcome outcome);
+  // `sights` were found on the link's thread; `repeated`, the reply's line
+  // was the last one's.
+  void afterStatus(Link::Outcome outcome, TunnelSights sights, bool repeated);
   void endPoll();
   void watchWhileRaising(std::function<void()> then);
   void settle(const Proto::State& state);
@@ -90,7 +100,7 @@ class Daemon final : public DaemonFace {
                    std::shared_ptr<std::map<std::string, std::vector<Proto::Sample>>> found,
                    std::function<void()> done);
 
-  void setState(std::optional<Proto::State> state);
+  void setState(std::optional<Proto::State> state, TunnelSights sights = {});
   // Whether an overlay may change the view: else it is the reported list.
   bool overlaid() const { return !pending_.empty() || !removed_.empty() || !renamed_.empty(); }
   // The reported tunnels with the overlays applied, built afresh.
@@ -117,6 +127,7 @@ class Daemon final : public DaemonFace {
   // with none.
   std::optional<std::string> asserted_;
   bool quitting_ = false;  // standDown has begun: the poll sends nothing more
+  std::uint64_t polled_ = 0;
   // The view after the last good status: none while that is the reported
   // list of the status that stands (no overlay applied then); the list
   // goes here, moved, when that status goes.
@@ -129,6 +140,10 @@ class Daemon final : public DaemonFace {
   // is then handed out as it is, uncopied.
   mutable bool viewStale_ = true;
   mutable std::shared_ptr<const std::vector<Proto::TunnelState>> view_;
+  // The sights of state_'s list, and of the view while an overlay makes it
+  // differ (worked out when first asked for).
+  TunnelSights reportedSights_;
+  mutable std::optional<TunnelSights> viewSights_;
   std::map<std::string, std::vector<Proto::Sample>> histories_;
   std::uint64_t historiesGeneration_ = 0;
 

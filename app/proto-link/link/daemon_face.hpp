@@ -17,6 +17,7 @@
 #include "link/material.hpp"
 #include "seams/seams.hpp"
 #include "link/trouble.hpp"
+#include "link/tunnel_sights.hpp"
 #include "observers/observers.hpp"
 #include "proto/envelope.hpp"
 
@@ -130,6 +131,13 @@ class DaemonFace {
   // keep it across a call that may change them.
   virtual const std::vector<Proto::TunnelState>& tunnels() const = 0;
 
+  // Where to look in tunnels() for what the app's errands watch each
+  // second (see TunnelSights); empty while `state` is absent. Found once per
+  // status, or per change of an overlay, and held until the next.
+  virtual const TunnelSights& sights() const = 0;
+  // The same for the reported list, state()->tunnels.
+  virtual const TunnelSights& reportedSights() const = 0;
+
   // Shows `tunnel` switched to `up` at once; call just before force.
   virtual void expect(const std::string& tunnel, bool up) = 0;
 
@@ -164,6 +172,10 @@ class DaemonFace {
   virtual void readHistories(std::vector<std::string> tunnels, std::function<void()> done = {}) = 0;
   // The Wi-Fi networks this machine knows, sorted and unique. Sends nothing.
   virtual void knownWifi(Done<std::vector<std::string>> done) = 0;
+  // Whether knownWifi may now answer other names than it last did: none was
+  // read yet, the network has changed since, or the list read is old. Until
+  // then asking again only hands back the same list.
+  virtual bool knownWifiMayHaveChanged() const = 0;
   // For the app's quit: stops the poll, then sends stand_down with down true
   // as the last exchange, bounded as a whole by `quitting`. `done` runs once
   // that exchange has ended, answered or not; a second call only runs its

@@ -83,10 +83,12 @@ void Link::handSettling(std::function<void()> completion) {
   });
 }
 
-void Link::ask(Proto::Request request, std::function<void(Outcome)> done) {
+void Link::ask(Proto::Request request, std::function<void(Outcome)> done, Look look) {
   ++*unsettled_;
-  submit([this, request = std::move(request), done = std::move(done), bound = ordinary()]() mutable {
+  submit([this, request = std::move(request), done = std::move(done), look = std::move(look),
+          bound = ordinary()]() mutable {
     Outcome outcome = exchange(request, bound);
+    if (outcome && look) look(*outcome, repeated_);
     if (!done) return handSettling({});
     handSettling([done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
   });
@@ -170,6 +172,7 @@ Link::Outcome Link::carryOut(const Proto::Request& request, const Bound& bound) 
     Outcome reply = send(request, bound);
     if (reply) {
       complained_ = false;
+      said_.reset();
       return reply;
     }
     closeConnection();
@@ -280,20 +283,34 @@ Link::Outcome Link::send(const Proto::Request& request, const Bound& bound) {
   for (; owed_ > 0; --owed_) {
     if (auto skipped = readLine(bound); !skipped) return std::unexpected(skipped.error());
   }
+  repeated_ = false;
   auto reply = readLine(bound);
   if (!reply) return std::unexpected(reply.error());
+  const bool asked = std::holds_alternative<Proto::Requests::Status>(
+      static_cast<const Proto::Request::variant&>(request));
   std::vector<Proto::TunnelState> reuse;
-  if (std::holds_alternative<Proto::Requests::Status>(static_cast<const Proto::Request::variant&>(request)))
-    reuse = loop_.underLock([this](WorkerLoop::Queue&) { return std::exchange(spent_, {}); });
+  if (asked) reuse = loop_.underLock([this](WorkerLoop::Queue&) { return std::exchange(spent_, {}); });
+  // A daemon whose report has not changed sends the same line again: told
+  // so, the model need not compare a thousand tunnels to learn it.
+  const bool repeated = asked && lastStatus_ == *reply;
   auto decoded = wire::decode(*reply, tunnelsNear_, std::move(reuse));
-  // The next reply, as long as this one, goes where this one lay.
+  const auto* status = decoded ? std::get_if<Proto::Responses::Status>(
+                                     &static_cast<const Proto::Response::variant&>(*decoded))
+                               : nullptr;
+  // A status line is kept to compare the next with, and the one kept
+  // before goes back; the next reply, as long as this one, goes there.
+  if (status) {
+    if (!lastStatus_) lastStatus_.emplace();
+    std::swap(*reply, *lastStatus_);
+  }
   socket_->recycle(std::move(*reply));
   if (!decoded)
     return std::unexpected(DaemonTrouble::silent("the daemon's answer could not be read: " + decoded.error()));
   // And the next status most likely lists as many tunnels.
-  if (const auto* status = std::get_if<Proto::Responses::Status>(
-          &static_cast<const Proto::Response::variant&>(*decoded)))
+  if (status) {
     tunnelsNear_ = status->state.tunnels.size();
+    repeated_ = repeated;
+  }
   return std::move(*decoded);
 }
 
@@ -303,5 +320,7 @@ void Link::complain(const DaemonTrouble& trouble) {
   std::string words = trouble.isNotRunning()     ? "nothing is listening at " + socketPath_
                       : trouble.isNotPermitted() ? socketPath_ + " refused this account"
                                                  : trouble.words();
+  if (words == said_) return;
   sink_("bramblecot (port): " + words + "\n");
+  said_ = std::move(words);
 }

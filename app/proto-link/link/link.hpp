@@ -62,10 +62,17 @@ class Link {
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
 
+  // Work on a reply on the link's own thread, before it is handed over:
+  // what is found there while the reply is still in that thread's cache
+  // costs the receiving thread no walk of its own. `repeated`: a status
+  // reply whose line is, byte for byte, the status reply read before it.
+  using Look = std::function<void(const Proto::Response& reply, bool repeated)>;
+
   // Runs one exchange of `request`, then hands its outcome to `done` through
-  // the executor. An `error` reply is a success of the link. Past the bound,
-  // the exchange fails with notAnswering.
-  void ask(Proto::Request request, std::function<void(Outcome)> done);
+  // the executor; `look` (optional) sees a reply first. An `error` reply is
+  // a success of the link. Past the bound, the exchange fails with
+  // notAnswering.
+  void ask(Proto::Request request, std::function<void(Outcome)> done, Look look = {});
 
   // The last exchange of the link's life, for quitting: drops the exchanges
   // not yet started, cuts short the one in progress (its completion never
@@ -146,7 +153,17 @@ class Link {
   // status to be read into.
   std::vector<Proto::TunnelState> spent_;
   std::optional<std::string> ssid_;
+  // The line of the last status reply read, and whether the one read last
+  // by send() was the same.
+  std::optional<std::string> lastStatus_;
+  bool repeated_ = false;
+  // A line has been written for this streak of failures (cleared by a
+  // connection opened or a reply read).
   bool complained_ = false;
+  // The words of the last line written, until an exchange reads a reply:
+  // a daemon that takes each new connection and then breaks every exchange
+  // the same way would otherwise have the same line written at every poll.
+  std::optional<std::string> said_;
 
   // Under the loop's lock.
   bool lastTaken_ = false;  // askLast was called: nothing more is taken

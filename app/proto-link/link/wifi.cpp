@@ -12,7 +12,7 @@ WiFi::WiFi(std::unique_ptr<Platform> platform, const seams::Timeline& timeline, 
       executor_(std::move(executor)),
       cache_(std::make_shared<Cache>()) {
   std::weak_ptr<Cache> weak = cache_;
-  platform_->watchPath([weak, executor = executor_] {
+  watching_ = platform_->watchPath([weak, executor = executor_] {
     executor([weak] {
       // The last known name stays in use until a fresh reading replaces it.
       if (auto cache = weak.lock()) {
@@ -95,14 +95,11 @@ void WiFi::knownNetworks(KnownAnswer answer) {
     return;
   }
   const seams::Instant now = timeline_.wall();
-  if (cache.known && !cache.knownStale) {
-    const double age = std::chrono::duration<double>(now - cache.known->at).count();
-    if (age < knownSecs) {
-      executor_([weak = std::weak_ptr<Cache>(cache_), names = cache.known->names, answer = std::move(answer)] {
-        if (weak.lock()) answer(names);
-      });
-      return;
-    }
+  if (knownHolds(now)) {
+    executor_([weak = std::weak_ptr<Cache>(cache_), names = cache.known->names, answer = std::move(answer)] {
+      if (weak.lock()) answer(names);
+    });
+    return;
   }
   cache.knownWaiting.push_back(std::move(answer));
   cache.knownStale = false;
@@ -117,6 +114,14 @@ void WiFi::knownNetworks(KnownAnswer answer) {
     });
   });
 }
+
+bool WiFi::knownHolds(seams::Instant now) const {
+  const Cache& cache = *cache_;
+  if (!cache.known || cache.knownStale) return false;
+  return watching_ || std::chrono::duration<double>(now - cache.known->at).count() < knownSecs;
+}
+
+bool WiFi::knownMayHaveChanged() const { return !knownHolds(timeline_.wall()); }
 
 std::vector<std::string> WiFi::sortedUnique(std::vector<std::string> names) {
   // UTF-8 bytes compare like the code points they encode, so plain string

@@ -34,13 +34,15 @@ class WiFi {
     virtual std::optional<std::vector<std::optional<std::string>>> networkProfiles() = 0;
     // Starts watching network path changes. `changed` may be called on any
     // thread, once per change, until the platform object is destroyed.
-    virtual void watchPath(std::function<void()> changed) = 0;
+    // False when changes cannot be watched: none will be told.
+    virtual bool watchPath(std::function<void()> changed) = 0;
   };
 
   // How long a reading is reused.
   static constexpr double cacheSecs = 15.0;
-  // How long the list of known networks is reused while the network path
-  // stays as it was: a machine with no Wi-Fi profile is asked no more often.
+  // The list of known networks is read again after a change of the network
+  // path (each reading runs nmcli). Where changes cannot be watched, it is
+  // read again once it is this old instead.
   static constexpr double knownSecs = 30.0;
 
   // Starts watching path changes at once. `executor` brings each path change
@@ -80,11 +82,14 @@ class WiFi {
 
   using KnownAnswer = std::function<void(std::vector<std::string>)>;
   // The same list, read on the reader's worker and answered through the
-  // executor, never at once. A list read less than `knownSecs` ago, with no
-  // path change since, is answered again without asking the system; asks
-  // made while a reading is under way share its answer. Nothing is
-  // answered once the reader has gone.
+  // executor, never at once. The list read last is answered again without
+  // asking the system until the path changes (or, unwatched, until it is
+  // `knownSecs` old); asks made while a reading is under way share its
+  // answer. Nothing is answered once the reader has gone.
   void knownNetworks(KnownAnswer answer);
+  // Whether knownNetworks would read the list afresh now (or none was read
+  // yet): until then it answers the same list again.
+  bool knownMayHaveChanged() const;
 
   // The same ordering and de-duplication over any list of names.
   static std::vector<std::string> sortedUnique(std::vector<std::string> names);
@@ -126,11 +131,15 @@ class WiFi {
   };
 
   void startReading(seams::Instant at);
+  // Whether the list read last is still the one to answer.
+  bool knownHolds(seams::Instant now) const;
 
   std::unique_ptr<Platform> platform_;
   const seams::Timeline& timeline_;
   seams::Executor executor_;
   std::shared_ptr<Cache> cache_;
+  // Path changes are told (else the known list is read again by age).
+  bool watching_ = false;
 
   // Takes one reading at a time. Last, so it starts once everything its
   // jobs touch is in place.

@@ -176,12 +176,13 @@ class NetworkManager final : public WiFi::Platform {
     return names;
   }
 
-  void watchPath(std::function<void()> changed) override {
+  bool watchPath(std::function<void()> changed) override {
     // Without the watch a cached name outlives a change of network by up to
     // the cache's life: worth a word, not worth stopping for.
     const auto unwatched = [this](const char* step) {
       errors_(std::string("bramblecot (wifi): network changes go unseen: ") + step + ": " + std::strerror(errno) +
               "\n");
+      return false;
     };
     const int route = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     if (route < 0) return unwatched("routing socket");
@@ -192,12 +193,12 @@ class NetworkManager final : public WiFi::Platform {
     if (stop_ < 0) {
       unwatched("eventfd");
       ::close(route);
-      return;
+      return false;
     }
     if (::bind(route, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
       unwatched("bind");
       ::close(route);
-      return;
+      return false;
     }
     watcher_ = std::thread([route, stop = stop_, changed = std::move(changed)] {
       WorkerLoop::nameThisThread(WiFi::label);
@@ -209,10 +210,16 @@ class NetworkManager final : public WiFi::Platform {
         pollfd waits[2] = {{route, POLLIN, 0}, {stop, POLLIN, 0}};
         if (::poll(waits, 2, -1) < 0) continue;
         if (waits[1].revents) break;
-        if (waits[0].revents & POLLIN) {
-          // One notice per batch of kernel messages is enough to empty a cache.
+        if (waits[0].revents & (POLLIN | POLLERR)) {
+          // One notice per batch of kernel messages is enough to empty a
+          // cache. Messages the kernel dropped for want of room (ENOBUFS)
+          // were changes too; the watch goes on.
           bool any = false;
-          while (::recv(route, buffer.data(), buffer.size(), MSG_DONTWAIT) > 0) any = true;
+          for (;;) {
+            const auto got = ::recv(route, buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (got <= 0 && !(got < 0 && errno == ENOBUFS)) break;
+            any = true;
+          }
           if (any) changed();
         } else if (waits[0].revents) {
           break;
@@ -220,6 +227,7 @@ class NetworkManager final : public WiFi::Platform {
       }
       ::close(route);
     });
+    return true;
   }
 
  private:

@@ -110,8 +110,16 @@ bool StatusItem::stillness() const { return desktop_.access->current().reduceMot
 bool StatusItem::timerRunning() const { return blink_->isActive(); }
 
 void StatusItem::refresh() {
+  // The mark shows nothing of a tunnel but its switch: while no switch
+  // changed, the tunnels are not looked at again.
   const auto& state = daemon_.state();
-  auto seen = state ? StatusLook::seen(state, daemon_.tunnels()) : StatusLook::Seen{};
+  const auto& switches = daemon_.sights().switches;
+  std::optional<StatusLook::Seen> seen;
+  if (sawState_ != state.has_value() || switches != sawSwitches_) {
+    seen = state ? StatusLook::seen(state, daemon_.tunnels()) : StatusLook::Seen{};
+    sawState_ = state.has_value();
+    sawSwitches_ = switches;
+  }
   const auto steps = mark_.refresh(std::move(seen), hooks_.showing(), stillness(), darkMenuBar());
   // Asking costs a round trip to the display server: asked when there is
   // something to paint or a breath to start, else every few seconds.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "link/daemon_face.hpp"
 #include "defaults/defaults.hpp"
@@ -125,6 +126,10 @@ class StatusItem final : public QObject, public MenuBarItem {
   bool harness_;
   Desktop desktop_;
   StatusLook::Mark mark_;
+  // What the last look at the tunnels saw of them (none before the first):
+  // the daemon's answer, and each tunnel's switch.
+  std::optional<bool> sawState_;
+  std::vector<TunnelSights::Switch> sawSwitches_;
   QImage image_;
   bool trayUp_ = true;
   static constexpr int trayAskEvery = 10;  // refreshes

@@ -53,9 +53,9 @@ Seen seen(const std::optional<Proto::State>& state, const std::vector<Proto::Tun
   return out;
 }
 
-Mark::Steps Mark::refresh(Seen seen, bool showing, bool stillness, bool dark) {
+Mark::Steps Mark::refresh(std::optional<Seen> seen, bool showing, bool stillness, bool dark) {
   Steps steps;
-  anyUp_ = seen.anyUp;
+  if (seen) anyUp_ = seen->anyUp;
   const bool wanted = showing && anyUp_ && !stillness;
   if (wanted && !breathing_) {
     breathing_ = true;
@@ -66,8 +66,15 @@ Mark::Steps Mark::refresh(Seen seen, bool showing, bool stillness, bool dark) {
     steps.stopBreathing = true;
     steps.draw = true;  // the still image
   }
-  // Made every second from a list of every tunnel: moved, not copied.
-  Drawn now{std::move(seen.lit), std::move(seen.slotNumbers), dark};
+  if (!seen) {
+    if (dark != drawn_.dark) {
+      drawn_.dark = dark;
+      steps.draw = true;
+    }
+    return steps;
+  }
+  // Made from a list of every tunnel: moved, not copied.
+  Drawn now{std::move(seen->lit), std::move(seen->slotNumbers), dark};
   if (now != drawn_) {
     drawn_ = std::move(now);
     steps.draw = true;

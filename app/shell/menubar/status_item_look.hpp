@@ -81,8 +81,9 @@ class Mark {
   explicit Mark(bool dark) : drawn_(first(dark)) {}
 
   // One refresh: `showing` is whether the main window is on screen,
-  // `stillness` the reduce-motion setting, `dark` the bar's darkness.
-  Steps refresh(Seen seen, bool showing, bool stillness, bool dark);
+  // `stillness` the reduce-motion setting, `dark` the bar's darkness;
+  // `seen` none when the tunnels are as the last refresh saw them.
+  Steps refresh(std::optional<Seen> seen, bool showing, bool stillness, bool dark);
   // One frame of the timer; true when the mark must be painted again.
   bool frameTick();
   // Marks `drawn` as what the image now shows (a forced redraw).

@@ -405,6 +405,43 @@ TEST_F(Delegate, KnownNetworksAreAskedOneAtATime) {
   EXPECT_EQ(desk().wifiAsks, 3) << "filed: never asked again";
 }
 
+// Nothing known, and nothing changed since: the tick asks the reader no
+// more (a fresh look runs nmcli, and any other would hand back the same
+// list); once the network may have changed it asks again.
+TEST_F(Delegate, KnownNetworksAreAskedAgainOnlyOnceTheyMayHaveChanged) {
+  launch();
+  desk().report = answered();
+  tickAt(1);
+  ASSERT_EQ(desk().wifiAsks, 1);
+  desk().wifiMayHaveChanged = false;
+  tickAt(2);
+  tickAt(3);
+  EXPECT_EQ(desk().wifiAsks, 1);
+  desk().wifiMayHaveChanged = true;
+  desk().wifi = {"Home"};
+  tickAt(4);
+  EXPECT_EQ(desk().wifiAsks, 2);
+  EXPECT_EQ(desk().remembered.size(), 1u);
+}
+
+// The tick's errands look where the status said to: over a status in which
+// no tunnel awaits its config, no tick builds the list of tunnels.
+TEST_F(Delegate, ATickBuildsNoListOfTunnelsUnlessOneAwaitsItsConfig) {
+  launch();
+  Proto::State state;
+  for (const char* name : {"wg0", "wg1", "wg2"}) state.tunnels.emplace_back().name = name;
+  desk().report = state;
+  tickAt(1);
+  const std::size_t listed = desk().listings;
+  tickAt(2);
+  tickAt(3);
+  EXPECT_EQ(desk().listings, listed);
+  desk().report->tunnels[1].reason = Proto::Reason::awaitingConfig;
+  desk().report->tunnels[1].issued.emplace().id = "i";
+  tickAt(4);
+  EXPECT_EQ(desk().listings, listed + 1);
+}
+
 TEST_F(Delegate, EveryFailureIsOneLine) {
   struct Case {
     const char* words;

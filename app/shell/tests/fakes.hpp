@@ -86,8 +86,8 @@ struct FakeNotify final : Notify {
     ++s.nudges;
     return s.nudgePosts;
   }
-  void announceRenewals(const Proto::State&) override { ++s.renewals; }
-  void announceDns(const Proto::State&) override { ++s.dns; }
+  void announceRenewals(const Proto::State&, const TunnelSights&) override { ++s.renewals; }
+  void announceDns(const Proto::State&, const TunnelSights&) override { ++s.dns; }
   void ask() override { ++s.asks; }
   Shared& s;
 };

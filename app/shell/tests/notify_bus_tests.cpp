@@ -41,6 +41,12 @@ Proto::State report(std::vector<Proto::TunnelState> tunnels) {
   return state;
 }
 
+// As the delegate hands them over: with the sights found in the report.
+void renewals(Notify& notify, const Proto::State& state) {
+  notify.announceRenewals(state, TunnelSights::of(state.tunnels));
+}
+void dns(Notify& notify, const Proto::State& state) { notify.announceDns(state, TunnelSights::of(state.tunnels)); }
+
 Proto::TunnelState purchased(std::string name, std::uint64_t termEndsAt) {
   Proto::TunnelState tunnel;
   tunnel.name = std::move(name);
@@ -129,7 +135,7 @@ TEST_F(NoticesOnBus, ARenewalArrivesWithItsWordsAndActions) {
   serve();
   make();
   ASSERT_TRUE(spinUntil([&] { return notify->allowed(); }));
-  notify->announceRenewals(report({purchased("wg2", now + 2 * day + hour)}));
+  renewals(*notify, report({purchased("wg2", now + 2 * day + hour)}));
   ASSERT_TRUE(notified(1));
   const nlohmann::json args = notifies().at(0).at("args");
   EXPECT_EQ(args, (nlohmann::json{"Bramblecot", 0, "", "wg2's term ends in 2 days",
@@ -144,8 +150,8 @@ TEST_F(NoticesOnBus, ResponsesActOnlyOnThisRunsNoticesFromTheServer) {
   serve();
   make();
   ASSERT_TRUE(spinUntil([&] { return notify->allowed(); }));
-  notify->announceRenewals(report({purchased("wg2", now + 2 * day + hour)}));
-  notify->announceDns(report({unanswering("wg5", true)}));
+  renewals(*notify, report({purchased("wg2", now + 2 * day + hour)}));
+  dns(*notify, report({unanswering("wg5", true)}));
   ASSERT_TRUE(notified(2));
   const unsigned renewal = notifies().at(0).at("id");
   const unsigned dns = notifies().at(1).at("id");
@@ -203,14 +209,14 @@ TEST_F(NoticesOnBus, APostOfTheSameNoticeReplacesTheServersLast) {
   serve();
   make();
   ASSERT_TRUE(spinUntil([&] { return notify->allowed(); }));
-  notify->announceDns(report({unanswering("wg5", true)}));
+  dns(*notify, report({unanswering("wg5", true)}));
   ASSERT_TRUE(notified(1));
   const unsigned first = notifies().at(0).at("id");
   ASSERT_TRUE(spinUntil([&] { return centre->confirmed(CentreNotify::dnsId(unanswering("wg5", true))); }));
 
   // The fault clears and returns under the same identifier.
-  notify->announceDns(report({unanswering("wg5", false)}));
-  notify->announceDns(report({unanswering("wg5", true)}));
+  dns(*notify, report({unanswering("wg5", false)}));
+  dns(*notify, report({unanswering("wg5", true)}));
   ASSERT_TRUE(notified(2));
   EXPECT_EQ(notifies().at(1).at("args").at(1), first);
   EXPECT_EQ(notifies().at(1).at("id"), first);
@@ -219,14 +225,14 @@ TEST_F(NoticesOnBus, APostOfTheSameNoticeReplacesTheServersLast) {
 TEST_F(NoticesOnBus, WithoutAServerNothingIsPostedUntilOneAppears) {
   make();
   ASSERT_TRUE(spinUntil([&] { return notify->said() == Centre::Said::refused; }));
-  notify->announceRenewals(report({purchased("wg2", now + 2 * day + hour)}));
+  renewals(*notify, report({purchased("wg2", now + 2 * day + hour)}));
   ASSERT_TRUE(spinUntil([&] { return !errors.empty(); }));
   EXPECT_EQ(errors, std::vector<std::string>{CentreNotify::notAllowed});
   EXPECT_EQ(defaults.texts(CentreNotify::toldKey), std::nullopt);
 
   serve();
   ASSERT_TRUE(spinUntil([&] { return notify->allowed(); }));
-  notify->announceRenewals(report({purchased("wg2", now + 2 * day + hour)}));
+  renewals(*notify, report({purchased("wg2", now + 2 * day + hour)}));
   ASSERT_TRUE(notified(1));
   EXPECT_EQ(notifies().at(0).at("args").at(3), "wg2's term ends in 2 days");
   EXPECT_EQ(notifies().size(), 1u);

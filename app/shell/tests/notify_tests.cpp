@@ -58,6 +58,12 @@ Proto::State report(std::vector<Proto::TunnelState> tunnels) {
   return state;
 }
 
+// As the delegate hands them over: with the sights found in the report.
+void renewals(Notify& notify, const Proto::State& state) {
+  notify.announceRenewals(state, TunnelSights::of(state.tunnels));
+}
+void dns(Notify& notify, const Proto::State& state) { notify.announceDns(state, TunnelSights::of(state.tunnels)); }
+
 class Notices : public ::testing::Test {
  protected:
   void make(std::optional<Said> learnt = Said::granted) {
@@ -102,7 +108,7 @@ TEST_F(Notices, TermsEndingWithinThirtyDaysAreAnnouncedWithTheirDaysLeft) {
     defaults = MemoryDefaults{};
     make();
     const std::uint64_t end = std::uint64_t(std::int64_t(now) + c.left);
-    notify->announceRenewals(report({purchased("wg0", end)}));
+    renewals(*notify, report({purchased("wg0", end)}));
     if (!c.title) {
       EXPECT_TRUE(centre.posted.empty()) << c.left;
       continue;
@@ -119,13 +125,13 @@ TEST_F(Notices, RenewalsToldKeepsOnlyCurrentIdsAndIsWrittenOnlyWhenSomethingWasP
   const std::string first = CentreNotify::renewalId("wg0", now + 2 * day);
   const std::string second = CentreNotify::renewalId("wg1", now + 3 * day);
   defaults.setTexts(CentreNotify::toldKey, {"renewal:gone:1", first});
-  notify->announceRenewals(state);
+  renewals(*notify, state);
   EXPECT_EQ(postedIds(), std::vector<std::string>{second});
   EXPECT_EQ(defaults.texts(CentreNotify::toldKey), (std::vector<std::string>{first, second}));
 
   // All told: the stale id stays, as nothing is written.
   defaults.setTexts(CentreNotify::toldKey, {"renewal:gone:1", first, second});
-  notify->announceRenewals(state);
+  renewals(*notify, state);
   EXPECT_EQ(centre.posted.size(), 1u);
   EXPECT_EQ(defaults.texts(CentreNotify::toldKey), (std::vector<std::string>{"renewal:gone:1", first, second}));
 }
@@ -150,14 +156,14 @@ TEST_F(Notices, AnUpdateIsAnnouncedOnceAcrossRestarts) {
 TEST_F(Notices, DnsFaultsOfUpTunnelsAreAnnouncedOncePerFaultAndStart) {
   using Held = Proto::DnsHeld;
   make();
-  notify->announceDns(report({dnsTrouble("wg0", false, Held::failing), dnsTrouble("wg1", true, Held::handshake),
-                              dnsTrouble("wg2", true, std::nullopt)}));
+  dns(*notify, report({dnsTrouble("wg0", false, Held::failing), dnsTrouble("wg1", true, Held::handshake),
+                       dnsTrouble("wg2", true, std::nullopt)}));
   EXPECT_TRUE(centre.posted.empty()) << "down, handshake and none are no DNS fault";
 
   const auto faulty = report(
       {dnsTrouble("wg0", true, Held::unanswering, std::nullopt), dnsTrouble("wg1", true, Held::failing)});
-  notify->announceDns(faulty);
-  notify->announceDns(faulty);
+  dns(*notify, faulty);
+  dns(*notify, faulty);
   ASSERT_EQ(centre.posted.size(), 2u);
   EXPECT_EQ(centre.posted[0], (Notice{"dns:wg0:unanswering:0", "wg0's DNS servers aren't answering",
                                       "This Mac is using its own DNS instead.", "", "wg0"}));
@@ -166,8 +172,8 @@ TEST_F(Notices, DnsFaultsOfUpTunnelsAreAnnouncedOncePerFaultAndStart) {
                     "They answer, but every lookup fails. This Mac is using its own DNS instead.", "", "wg1"}));
 
   // wg0 clears and returns; wg1 restarts with the fault.
-  notify->announceDns(report({dnsTrouble("wg1", true, Held::failing)}));
-  notify->announceDns(
+  dns(*notify, report({dnsTrouble("wg1", true, Held::failing)}));
+  dns(*notify,
       report({dnsTrouble("wg0", true, Held::unanswering, std::nullopt), dnsTrouble("wg1", true, Held::failing, 2000)}));
   EXPECT_EQ(postedIds(), (std::vector<std::string>{"dns:wg0:unanswering:0", "dns:wg1:failing:1000",
                                                    "dns:wg0:unanswering:0", "dns:wg1:failing:2000"}));
@@ -201,8 +207,8 @@ TEST_F(Notices, TheSetupReminderHasOneAttemptPerRun) {
 TEST_F(Notices, NothingIsPostedOrRecordedUntilPermissionIsKnown) {
   make(std::nullopt);
   notify->announceUpdate("2.0");
-  notify->announceRenewals(report({purchased("wg0", now + day)}));
-  notify->announceDns(report({dnsTrouble("wg0", true, Proto::DnsHeld::failing)}));
+  renewals(*notify, report({purchased("wg0", now + day)}));
+  dns(*notify, report({dnsTrouble("wg0", true, Proto::DnsHeld::failing)}));
   EXPECT_TRUE(centre.posted.empty());
   EXPECT_EQ(defaults.text(CentreNotify::toldUpdateKey), std::nullopt);
   EXPECT_EQ(defaults.texts(CentreNotify::toldKey), std::nullopt);
@@ -210,8 +216,8 @@ TEST_F(Notices, NothingIsPostedOrRecordedUntilPermissionIsKnown) {
 
   centre.asks[0](true, false);
   notify->announceUpdate("2.0");
-  notify->announceRenewals(report({purchased("wg0", now + day)}));
-  notify->announceDns(report({dnsTrouble("wg0", true, Proto::DnsHeld::failing)}));
+  renewals(*notify, report({purchased("wg0", now + day)}));
+  dns(*notify, report({dnsTrouble("wg0", true, Proto::DnsHeld::failing)}));
   EXPECT_EQ(centre.posted.size(), 3u);
   EXPECT_EQ(centre.asks.size(), 1u);
 }
@@ -250,8 +256,8 @@ TEST_F(Notices, ALongNameShowsItsStartAndTheNoticeCarriesItWhole) {
   const std::string name(1'000, 'n');
   const std::string shown = std::string(127, 'n') + "\u2026";
   make();
-  notify->announceRenewals(report({purchased(name, now + 36 * 3600)}));
-  notify->announceDns(report({dnsTrouble(name, true, Proto::DnsHeld::unanswering)}));
+  renewals(*notify, report({purchased(name, now + 36 * 3600)}));
+  dns(*notify, report({dnsTrouble(name, true, Proto::DnsHeld::unanswering)}));
   ASSERT_EQ(centre.posted.size(), 2u);
   EXPECT_EQ(centre.posted[0].title, shown + "'s term ends tomorrow");
   EXPECT_EQ(centre.posted[0].tunnel, name);

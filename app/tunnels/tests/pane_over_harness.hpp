@@ -53,28 +53,30 @@ class PaneOverHarnessBase : public linktest::LinkFixture {
   }
 
   // The daemon's next report, as one comes every second: the jobs falling
-  // due run in turn (the poll's pass among them) until its status is in.
+  // due run in turn (the poll's pass among them) until its status is in
+  // (told to the watchers unless it is the last one again).
   void beat() {
+    const std::uint64_t before = model.polled();
     bool reported = false;
     auto watch = model.watch([&](Daemon::Field field) {
       if (field == Daemon::Field::state) reported = true;
     });
-    while (!reported) {
+    const auto in = [&] { return reported || model.polled() > before; };
+    while (!in()) {
       if (clock.pending() == 0) {
         // A pass already under way (one an act started) ends before the next is due.
-        ASSERT_TRUE(queue.runUntil([&] { return reported || clock.pending() > 0; }));
+        ASSERT_TRUE(queue.runUntil([&] { return in() || clock.pending() > 0; }));
         continue;
       }
       const bool poll = clock.nextDelay() == Daemon::beat;
       clock.runNext();
       if (poll) {
-        ASSERT_TRUE(queue.runUntil([&] { return reported; }));
+        ASSERT_TRUE(queue.runUntil(in));
       } else {
         queue.drain();
       }
     }
     watch.drop();
-    ASSERT_TRUE(reported);
   }
 
   // The requests logged from entry `from` on, without the poll's status and

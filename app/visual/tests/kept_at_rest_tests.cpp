@@ -3,6 +3,8 @@
 
 #include "visual/kept_at_rest.hpp"
 
+#include "pages/heap_give_back.hpp"
+
 #include "qt_app.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,66 @@ TEST(KeptAtRest, AHiddenKeeperLetsGoOfAllOnceItHasRested) {
   world.wait(KeptAtRest::rest + 0.1);
   EXPECT_EQ(world.shown->letGoes, (std::vector<bool>{true, false}));
   EXPECT_EQ(KeptAtRest::watchedCount(), 0);
+}
+
+// A long list letting go at once held the window's thread for tens of
+// milliseconds: the keepers let go a slice at a time, one slice a turn of
+// the loop (whatever waits goes between), and then the heap is asked to
+// give its pages back, which it does on a thread of its own.
+TEST(KeptAtRest, ALongListLetsGoASliceATurnThenTheHeapIsAskedToGiveBack) {
+  QApplication& app = qtApp();
+  (void)app;
+  Motion::SteppedTimeline timeline;
+  QWidget window;
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  window.resize(200, 200);
+  QWidget* content = new QWidget(&window);
+  const int count = 3 * KeptAtRest::slice + 7;
+  content->setGeometry(0, 0, 200, 20 * count);
+  std::vector<Keeping*> keepers;
+  for (int i = 0; i < count; ++i) {
+    keepers.push_back(new Keeping(content, timeline));
+    keepers.back()->setGeometry(0, 20 * i, 200, 20);
+  }
+  window.show();
+  QImage picture(200, 20 * count, QImage::Format_ARGB32_Premultiplied);
+  content->render(&picture);
+  ASSERT_EQ(KeptAtRest::watchedCount(), count);
+
+  const auto letGo = [&] {
+    int n = 0;
+    for (const Keeping* keeper : keepers) n += int(keeper->letGoes.size());
+    return n;
+  };
+  timeline.advance(KeptAtRest::rest - 0.01);
+  ASSERT_EQ(letGo(), 0);
+  std::vector<int> slices;
+  while (letGo() < count) {
+    const int before = letGo();
+    ASSERT_TRUE(timeline.runNext()) << "a slice waits for each turn";
+    slices.push_back(letGo() - before);
+  }
+  ASSERT_EQ(slices.size(), 4u);
+  for (int n : slices) EXPECT_LE(n, KeptAtRest::slice);
+  for (const Keeping* keeper : keepers) EXPECT_EQ(keeper->letGoes.size(), 1u);
+  EXPECT_EQ(timeline.pending(), 0u) << "the heap's give-back runs on no timer of this thread";
+
+  // One that paints again while its turn has not come keeps what it drew.
+  const int asked = pages::HeapGiveBack::process().asks();
+  content->render(&picture);
+  timeline.advance(KeptAtRest::rest - 0.01);
+  ASSERT_TRUE(timeline.runNext());
+  const auto waiting = std::ranges::find_if(keepers, [](const Keeping* k) { return k->letGoes.size() == 1; });
+  ASSERT_NE(waiting, keepers.end());
+  QImage one(200, 20, QImage::Format_ARGB32_Premultiplied);
+  (*waiting)->render(&one);
+  // The rest of this rest's slices, all due now.
+  timeline.advance(0);
+  for (const Keeping* keeper : keepers) {
+    if (keeper == *waiting) EXPECT_EQ(keeper->letGoes.size(), 1u) << "painted meanwhile: not let go in this rest";
+    else EXPECT_EQ(keeper->letGoes.size(), 2u);
+  }
+  EXPECT_EQ(pages::HeapGiveBack::process().asks(), asked + 1);
 }
 
 }  // namespace

@@ -56,6 +56,8 @@ class DaemonFake final : public DaemonFace {
   std::vector<std::string> wifi;
   // While set, asks for the known networks wait in `wifiDone`.
   bool holdWifi = false;
+  // What knownWifiMayHaveChanged answers.
+  bool wifiMayHaveChanged = true;
 
   // What it was asked, and the completions the test answers.
   bool started = false;
@@ -135,18 +137,17 @@ class DaemonFake final : public DaemonFace {
   // reference stays valid in until the next call.
   const std::vector<Proto::TunnelState>& tunnels() const override {
     ++listings;
-    std::vector<Proto::TunnelState>& out = built_;
-    out.clear();
-    if (!report) return out;
-    for (Proto::TunnelState tunnel : report->tunnels) {
-      if (removing_.contains(tunnel.name)) continue;
-      if (const auto found = switched_.find(tunnel.name); found != switched_.end()) {
-        tunnel.desiredUp = tunnel.actuallyUp = found->second;
-        tunnel.reason = Proto::Reason::override;
-      }
-      out.push_back(std::move(tunnel));
-    }
-    return out;
+    return build(built_);
+  }
+  // Found anew on every call, as the list is.
+  const TunnelSights& sights() const override {
+    std::vector<Proto::TunnelState> shown;
+    sights_ = TunnelSights::of(build(shown));
+    return sights_;
+  }
+  const TunnelSights& reportedSights() const override {
+    reportedSights_ = report ? TunnelSights::of(report->tunnels) : TunnelSights{};
+    return reportedSights_;
   }
 
   void expect(const std::string& tunnel, bool up) override {
@@ -217,6 +218,7 @@ class DaemonFake final : public DaemonFace {
     if (holdWifi) return wifiDone.push_back(std::move(done));
     if (done) done(wifi);
   }
+  bool knownWifiMayHaveChanged() const override { return wifiMayHaveChanged; }
   void installCli(Done<Words> done) override {
     cliAsked.push_back("install");
     cliDone.push_back(std::move(done));
@@ -231,7 +233,23 @@ class DaemonFake final : public DaemonFace {
   }
 
  private:
+  const std::vector<Proto::TunnelState>& build(std::vector<Proto::TunnelState>& out) const {
+    out.clear();
+    if (!report) return out;
+    for (Proto::TunnelState tunnel : report->tunnels) {
+      if (removing_.contains(tunnel.name)) continue;
+      if (const auto found = switched_.find(tunnel.name); found != switched_.end()) {
+        tunnel.desiredUp = tunnel.actuallyUp = found->second;
+        tunnel.reason = Proto::Reason::override;
+      }
+      out.push_back(std::move(tunnel));
+    }
+    return out;
+  }
+
   std::map<std::string, bool> switched_;
   std::set<std::string> removing_;
   mutable std::vector<Proto::TunnelState> built_;
+  mutable TunnelSights sights_;
+  mutable TunnelSights reportedSights_;
 };

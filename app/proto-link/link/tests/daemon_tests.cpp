@@ -249,12 +249,13 @@ TEST_F(DaemonTest, EachListIsReadIntoAgainOnceNothingShowsIt) {
   daemon().tunnels({tunnel("wg1", true, false), tunnel("wg3", false, false)});
   poll();
   EXPECT_NE(model().state()->tunnels.data(), first) << "still the last list shown while its status is read";
+  daemon().tunnels({tunnel("wg1", true, false), tunnel("wg3", true, false)});
   poll();
   EXPECT_EQ(model().state()->tunnels.data(), first);
   EXPECT_EQ(names(model().tunnels()), (std::vector<std::string>{"wg1", "wg3"}));
   EXPECT_TRUE(model().tunnels()[0].desiredUp);
   EXPECT_FALSE(model().tunnels()[0].actuallyUp);
-  EXPECT_FALSE(model().tunnels()[1].desiredUp);
+  EXPECT_TRUE(model().tunnels()[1].desiredUp);
 }
 
 TEST_F(DaemonTest, PollReassertsTheWiFiNameOnlyWhenItChanges) {
@@ -726,6 +727,77 @@ TEST_F(DaemonTest, StandDownWithoutAReplyIsRecordedAsTrouble) {
   EXPECT_TRUE(model().faltering());
 }
 
+// Where the errands look is found as each report is read, and follows the
+// overlays: the same as a look over the list shown would find.
+TEST_F(DaemonTest, SightsFollowTheReportAndTheOverlays) {
+  const nlohmann::json issued = {{"id", "i"}, {"region", "r"}, {"region_label", "l"}, {"term_ends_at", 9}};
+  auto failing = tunnel("wg0", true, true, "auto", 3);
+  failing["dns_held"] = "failing";
+  auto awaiting = tunnel("wg1", true, false, "awaiting_config");
+  awaiting["issued"] = issued;
+  auto bought = tunnel("wg2", false, false);
+  bought["issued"] = issued;
+  bought["slot"] = 7;
+  daemon().tunnels({failing, awaiting, bought, tunnel("wg3", true, true, "auto", std::nullopt)});
+  poll();
+
+  const TunnelSights& reported = model().reportedSights();
+  EXPECT_EQ(reported, TunnelSights::of(model().state()->tunnels));
+  EXPECT_EQ(reported.switches.size(), 4u);
+  EXPECT_EQ(reported.switches[2], (TunnelSights::Switch{7, false, false, Proto::Reason::auto_}));
+  EXPECT_TRUE(reported.raising);
+  EXPECT_EQ(reported.awaiting, std::vector<std::size_t>{1});
+  EXPECT_EQ(reported.purchased, (std::vector<std::size_t>{1, 2}));
+  EXPECT_EQ(reported.dnsFailing, std::vector<std::size_t>{0});
+  EXPECT_EQ(model().sights(), reported);
+
+  model().expect("wg1", false);
+  EXPECT_EQ(call<std::optional<std::string>>([&](auto done) { model().removeTunnel("wg0", done); }), std::nullopt);
+  const TunnelSights shown = TunnelSights::of(model().tunnels());
+  EXPECT_EQ(model().sights(), shown);
+  EXPECT_TRUE(shown.awaiting.empty()) << "switched by hand, it awaits nothing";
+  EXPECT_EQ(shown.purchased, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(model().reportedSights(), reported) << "the report's own are as they were";
+
+  stopDaemon();
+  poll();
+  EXPECT_EQ(model().sights(), TunnelSights{});
+  EXPECT_EQ(model().reportedSights(), TunnelSights{});
+}
+
+// A report that comes again, line for line, is not taken anew: nothing is
+// told, yet it still settles the overlays, keeps the watch and ends a streak
+// of trouble; after a poll that got no reply it is the report again.
+TEST_F(DaemonTest, TheSameReportAgainIsNotTakenAnew) {
+  daemon().tunnels({tunnel("wg0", true, true), tunnel("wg1", false, false)});
+  poll();
+  const Proto::TunnelState* standing = model().state()->tunnels.data();
+  std::vector<Daemon::Field> heard;
+  const auto watch = model().watch([&](Daemon::Field field) { heard.push_back(field); });
+  const seams::Instant expected = clock.wall();
+  model().expect("wg1", true);
+  heard.clear();
+
+  pollAt(expected + secs(3));
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(model().state()->tunnels.data(), standing);
+  pollAt(expected + secs(6));
+  EXPECT_EQ(heard, std::vector<Daemon::Field>{Daemon::Field::pending}) << "the old overlay settled";
+  EXPECT_FALSE(model().tunnels()[1].desiredUp);
+
+  answer("status", "");
+  poll();
+  EXPECT_FALSE(model().state());
+  ASSERT_TRUE(model().faltering());
+  answer("none", "");
+  heard.clear();
+  poll();
+  ASSERT_TRUE(model().state());
+  EXPECT_EQ(names(model().tunnels()), (std::vector<std::string>{"wg0", "wg1"}));
+  EXPECT_FALSE(model().faltering());
+  EXPECT_EQ(heard.front(), Daemon::Field::state);
+}
+
 TEST_F(DaemonTest, ObserversHearOfChanges) {
   std::vector<Daemon::Field> heard;
   const auto watch = model().watch([&](Daemon::Field field) { heard.push_back(field); });
@@ -733,7 +805,10 @@ TEST_F(DaemonTest, ObserversHearOfChanges) {
   poll();
   EXPECT_EQ(heard, (std::vector<Daemon::Field>{Daemon::Field::ticking, Daemon::Field::state}));
   heard.clear();
-  poll();  // same report, nothing else changed
+  poll();  // the same report again, nothing else changed: nothing to hear of
+  EXPECT_EQ(heard, std::vector<Daemon::Field>{});
+  daemon().tunnels({tunnel("wg0", true, false)});
+  poll();
   EXPECT_EQ(heard, std::vector<Daemon::Field>{Daemon::Field::state});
   heard.clear();
   model().expect("wg0", true);

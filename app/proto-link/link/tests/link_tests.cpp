@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -130,11 +131,12 @@ TEST_F(LinkTest, FailureOnAnOpenConnectionIsRetriedOnceThenReported) {
   });
   EXPECT_FALSE(ask(*link, R::Status{}));
   EXPECT_EQ(daemon.connections(), 2);  // the old one and exactly one retry
-  // Each reconnect clears the streak, so a daemon that accepts and then breaks
-  // every exchange is reported once per exchange.
+  EXPECT_EQ(said(), std::vector<std::string>{"bramblecot (port): the daemon closed the connection\n"});
+  // Each reconnect starts a new streak, but a daemon that accepts and then
+  // breaks every exchange the same way is not reported again for it.
   EXPECT_FALSE(ask(*link, R::Status{}));
   EXPECT_EQ(daemon.connections(), 3);
-  EXPECT_EQ(said().size(), 2u);
+  EXPECT_EQ(said().size(), 1u);
 }
 
 TEST_F(LinkTest, NoDaemonIsReportedOncePerStreak) {
@@ -312,6 +314,97 @@ TEST_F(LinkTest, UnreadableRepliesCloseTheConnection) {
     EXPECT_TRUE(isKind(ask(*link, R::InstallCli{}), "ok"));
     EXPECT_EQ(daemon.connections(), 2) << reply;
   }
+}
+
+// A look sees each reply on the link's thread before the reply is handed
+// over, and is told when a status line is the last one's again, byte for
+// byte, however many other exchanges came between.
+TEST_F(LinkTest, ALookSeesEachReplyFirstAndIsToldWhenAStatusLineComesAgain) {
+  FakeDaemon daemon(path);
+  daemon.tunnels({linktest::tunnel("wg0", true, true)});
+  auto link = linkTo(path);
+  struct Seen {
+    std::string kind;
+    bool repeated;
+    bool beforeTheHandOver;
+    bool onTheLinksThread;
+  };
+  std::vector<Seen> seen;  // the look and the completion both run before the next ask
+  const auto asking = [&](Proto::Request request) {
+    bool handed = false;
+    link->ask(
+        std::move(request), [&](Link::Outcome) { handed = true; },
+        [&, test = std::this_thread::get_id()](const Proto::Response& reply, bool repeated) {
+          seen.push_back({std::string(reply.wireName()), repeated, !handed, std::this_thread::get_id() != test});
+        });
+    ASSERT_TRUE(queue.runUntil([&] { return handed; }));
+  };
+
+  asking(R::Status{});
+  asking(R::Status{});
+  asking(R::ListPolicies{});
+  asking(R::Status{});
+  daemon.tunnels({linktest::tunnel("wg0", false, false)});
+  asking(R::Status{});
+  daemon.dropConnections();
+  asking(R::Status{});
+  const std::vector<std::pair<std::string, bool>> expected = {{"status", false}, {"status", true},  {"ok", false},
+                                                              {"status", true},  {"status", false}, {"status", true}};
+  ASSERT_EQ(seen.size(), expected.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::pair(seen[i].kind, seen[i].repeated), expected[i]);
+    EXPECT_TRUE(seen[i].beforeTheHandOver);
+    EXPECT_TRUE(seen[i].onTheLinksThread);
+  }
+
+  // No reply, nothing to look at.
+  daemon.script([](const nlohmann::json&, int) { return Answer::hangUp(); });
+  asking(R::Status{});
+  EXPECT_EQ(seen.size(), expected.size());
+}
+
+// Every poll opens a new connection after an unreadable reply, and each new
+// connection starts a new streak; the line is still said once until its
+// words change or a reply is read in between.
+TEST_F(LinkTest, AnUnreadableReplyAtEveryPollIsSaidOnceUntilItsWordsChangeOrAReplyIsRead) {
+  FakeDaemon daemon(path);
+  const std::string good = daemon.status();
+  std::mutex mutex;
+  std::string reply = "not json";
+  daemon.script([&](const nlohmann::json& request, int) {
+    if (request["command"] != "status") return Answer::line(R"({"result":"ok"})");
+    std::lock_guard lock(mutex);
+    return Answer::line(reply);
+  });
+  const auto answer = [&](std::string line) {
+    std::lock_guard lock(mutex);
+    reply = std::move(line);
+  };
+  auto link = linkTo(path);
+  const auto poll = [&] {
+    const auto outcome = ask(*link, R::Status{});
+    return outcome ? std::string() : "bramblecot (port): " + outcome.error().words() + "\n";
+  };
+
+  const std::string first = poll();
+  ASSERT_TRUE(first.starts_with("bramblecot (port): the daemon's answer could not be read: ")) << first;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(poll(), first);
+  EXPECT_EQ(said(), std::vector<std::string>{first}) << "the same words, one line";
+  EXPECT_GE(daemon.connections(), 5) << "each poll came on a new connection";
+
+  answer(R"({"result":"Ok"})");
+  const std::string other = poll();
+  ASSERT_NE(other, first);
+  EXPECT_EQ(poll(), other);
+  EXPECT_EQ(said(), (std::vector<std::string>{first, other})) << "new words, one new line";
+
+  answer(good);
+  EXPECT_TRUE(isKind(ask(*link, R::Status{}), "status"));
+  answer(R"({"result":"Ok"})");
+  EXPECT_EQ(poll(), other);
+  EXPECT_EQ(poll(), other);
+  EXPECT_EQ(said(), (std::vector<std::string>{first, other, other})) << "a reply read between: said again, once";
 }
 
 TEST_F(LinkTest, AnEndlessReplyLineFailsInsteadOfGrowing) {

@@ -174,6 +174,8 @@ class FakeWiFi final : public WiFi::Platform {
 
     std::optional<std::vector<std::optional<std::string>>> profiles;
     std::function<void()> changed;
+    // What watchPath answers: whether changes will be told.
+    bool watches = true;
 
    private:
     friend class FakeWiFi;
@@ -188,7 +190,10 @@ class FakeWiFi final : public WiFi::Platform {
   explicit FakeWiFi(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
   std::optional<std::string> interfaceSsid() override;
   std::optional<std::vector<std::optional<std::string>>> networkProfiles() override;
-  void watchPath(std::function<void()> changed) override { shared_->changed = std::move(changed); }
+  bool watchPath(std::function<void()> changed) override {
+    shared_->changed = std::move(changed);
+    return shared_->watches;
+  }
 
  private:
   std::shared_ptr<Shared> shared_;

@@ -165,48 +165,63 @@ TEST_F(WiFiTest, KnownNetworksAreSortedIgnoringCaseAndUnique) {
   EXPECT_TRUE(wifi.knownNetworks().empty());
 }
 
-// The delegate asks on every tick until a Wi-Fi network is known: the list
-// is read on the worker, and asked of the system again only after a path
-// change or once it is `knownSecs` old.
-TEST_F(WiFiTest, KnownNetworksAreReadOffTheCallersThreadAndReusedAWhile) {
-  platform->profiles = std::vector<std::optional<std::string>>{"Office", "cafe"};
-  std::vector<std::vector<std::string>> answers;
-  const auto ask = [&] { wifi.knownNetworks([&](std::vector<std::string> names) { answers.push_back(names); }); };
-  const auto askAndLand = [&] {
-    const std::size_t before = answers.size();
+// The list is read on the worker, and asked of the system again (an nmcli
+// run each time) only after a path change, or, where changes cannot be
+// watched, once it is `knownSecs` old; until then the delegate is told it
+// would only hear the same list again.
+TEST(WiFiKnown, KnownNetworksAreReadOffTheCallersThreadAndAgainOnlyWhenTheNetworkMayHaveChanged) {
+  for (const bool watches : {true, false}) {
+    SCOPED_TRACE(watches ? "path changes watched" : "path changes unseen");
+    auto platform = std::make_shared<FakeWiFi::Shared>();
+    platform->watches = watches;
+    platform->profiles = std::vector<std::optional<std::string>>{"Office", "cafe"};
+    seams::SteppedTimeline clock{0, linktest::wallStart};
+    linktest::ManualQueue queue;
+    WiFi wifi{std::make_unique<FakeWiFi>(platform), clock, queue.executor()};
+    std::vector<std::vector<std::string>> answers;
+    const auto ask = [&] { wifi.knownNetworks([&](std::vector<std::string> names) { answers.push_back(names); }); };
+    const auto askAndLand = [&] {
+      const std::size_t before = answers.size();
+      ask();
+      EXPECT_EQ(answers.size(), before) << "never answered at once";
+      ASSERT_TRUE(queue.runUntil([&] { return answers.size() > before; }));
+    };
+
+    EXPECT_TRUE(wifi.knownMayHaveChanged()) << "nothing read yet";
+    // Two asks while the first reading is under way share it.
     ask();
-    EXPECT_EQ(answers.size(), before) << "never answered at once";
-    ASSERT_TRUE(queue.runUntil([&] { return answers.size() > before; }));
-  };
-
-  // Two asks while the first reading is under way share it.
-  ask();
-  askAndLand();
-  queue.runUntil([&] { return answers.size() == 2; });
-  EXPECT_EQ(answers, (std::vector<std::vector<std::string>>(2, {"cafe", "Office"})));
-  EXPECT_EQ(platform->profileReads(), 1);
-
-  struct Step {
-    const char* what;
-    std::function<void()> before;
-    int reads;  // of the system, in all, after the ask
-  };
-  const Step steps[] = {
-      {"a moment later", [&] { clock.advance(1); }, 1},
-      {"just before the list is old", [&] { clock.advance(WiFi::knownSecs - 1.5); }, 1},
-      {"once it is old", [&] { clock.advance(1); }, 2},
-      {"at once after a path change",
-       [&] {
-         platform->changed();
-         queue.drain();
-       },
-       3},
-      {"and not again right after", [] {}, 3},
-  };
-  for (const Step& step : steps) {
-    step.before();
     askAndLand();
-    EXPECT_EQ(platform->profileReads(), step.reads) << step.what;
+    queue.runUntil([&] { return answers.size() == 2; });
+    EXPECT_EQ(answers, (std::vector<std::vector<std::string>>(2, {"cafe", "Office"})));
+    EXPECT_EQ(platform->profileReads(), 1);
+
+    struct Step {
+      const char* what;
+      std::function<void()> before;
+      int reads;  // of the system, in all, after the ask
+    };
+    const Step steps[] = {
+        {"a moment later", [&] { clock.advance(1); }, 1},
+        {"just before the list is old", [&] { clock.advance(WiFi::knownSecs - 1.5); }, 1},
+        {"once it is old", [&] { clock.advance(1); }, watches ? 1 : 2},
+        {"long after", [&] { clock.advance(10 * WiFi::knownSecs); }, watches ? 1 : 3},
+        {"at once after a path change",
+         [&] {
+           platform->changed();
+           queue.drain();
+         },
+         watches ? 2 : 4},
+        {"and not again right after", [] {}, watches ? 2 : 4},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      step.before();
+      const int before = platform->profileReads();
+      EXPECT_EQ(wifi.knownMayHaveChanged(), step.reads > before);
+      askAndLand();
+      EXPECT_EQ(platform->profileReads(), step.reads);
+      EXPECT_FALSE(wifi.knownMayHaveChanged()) << "just read";
+    }
   }
 }
 
@@ -391,7 +406,7 @@ TEST_F(NetworkManagerTest, PathChangesThatCannotBeWatchedAreToldOnce) {
     rlimit tight = before;
     tight.rlim_cur = lowestFreeDescriptor() + c.room;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-    watched->watchPath([] {});
+    EXPECT_FALSE(watched->watchPath([] {})) << "told that no change will be told";
     ::setrlimit(RLIMIT_NOFILE, &before);
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0], "bramblecot (wifi): network changes go unseen: " + c.step + ": Too many open files\n");

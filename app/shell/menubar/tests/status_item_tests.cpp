@@ -130,6 +130,36 @@ TEST_F(StatusItemTest, DrawsAFirstMarkThenWhatTheDaemonReports) {
   EXPECT_EQ(off.rgb(), Blocks::barLight.toward(Blocks::black, 0.46).color().rgb());
 }
 
+// The mark shows nothing of a tunnel but its switch: refreshes over statuses
+// that change no switch (the same again, or only the figures) build no list
+// of the tunnels and draw nothing.
+TEST_F(StatusItemTest, TheTunnelsAreLookedAtAgainOnlyWhenASwitchChanged) {
+  auto item = make();
+  report({tunnel("a", 1, true), tunnel("b", 0, false)});
+  item->refresh();
+  const qint64 drawn = item->image().cacheKey();
+  const std::size_t listed = desk.listings;
+  item->refresh();
+  desk.report->tunnels[0].rxBytes = 4096;
+  desk.report->tunnels[0].lastHandshakeAgeSecs = 12;
+  desk.report->updatedAt = 99;
+  item->refresh();
+  EXPECT_EQ(desk.listings, listed);
+  EXPECT_EQ(item->image().cacheKey(), drawn);
+
+  desk.report->tunnels[1].slot = 4;
+  item->refresh();
+  EXPECT_EQ(desk.listings, listed + 1);
+  desk.expect("b", true);
+  item->refresh();
+  EXPECT_EQ(desk.listings, listed + 2);
+  EXPECT_EQ(centre(item->image(), 1).rgb(), Theme::tunnelColours(ColorScheme::light)[4].rgb());
+
+  desk.report.reset();
+  item->refresh();
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(centre(item->image(), i).alpha(), 0) << i;
+}
+
 TEST_F(StatusItemTest, HarnessIsAmberUnlessGreyscaleAndGreyscaleShowsAtOnce) {
   auto item = make(true);
   report({tunnel("a", 0, false)});
