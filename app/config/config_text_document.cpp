@@ -144,7 +144,7 @@ std::vector<int> ConfigTextView::clashBlocks() {
 void ConfigTextView::paint(int first, int end) {
   painting_ = true;
   QTextDocument* document = editor_->document();
-  const EditorPalette palette = EditorPalette::of(scheme_, tint_);
+  const EditorPalette palette = inks();
   // The clash spans by block, counted from the block's start.
   std::vector<std::pair<int, Syntax::Span>> clashes;
   for (const Syntax::Span& clash : clashSpans()) {

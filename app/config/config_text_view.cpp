@@ -149,6 +149,8 @@ ConfigTextView::~ConfigTextView() {
 
 const QString& ConfigTextView::text() const { return text_.text(); }
 
+EditorPalette ConfigTextView::inks() const { return EditorPalette::of(scheme_, tint_, inputs_.ground); }
+
 QTextEdit* ConfigTextView::editor() const { return editor_; }
 
 void ConfigTextView::setInputs(Inputs inputs) {
@@ -273,14 +275,12 @@ void ConfigTextView::paintOver(QPainter& painter) {
   const QPointF viewport = editor_->viewport()->mapTo(this, QPoint(0, 0));
   if (text_.text().isEmpty() && inputs_.placeholder) {
     painter.setFont(font());
-    painter.setPen(EditorPalette::of(scheme_, tint_).tertiary);
+    painter.setPen(inks().tertiary);
     painter.drawText(QRectF(insetX, insetY, 4000, 100), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                      *inputs_.placeholder);
   }
-  QColor ink = attention_;
-  ink.setAlphaF(0.85f);
   painter.setFont(noteFont());
-  painter.setPen(ink);
+  painter.setPen(inks().note);
   // The blocks in view, and the one under it, whose note may reach up.
   const int first = editor_->cursorForPosition(QPoint(0, 0)).blockNumber();
   const int last = editor_->cursorForPosition(QPoint(0, editor_->viewport()->height())).blockNumber();

@@ -11,6 +11,7 @@
 
 #include "config/block_inks.hpp"
 #include "config/editor_marks.hpp"
+#include "config/editor_paint.hpp"
 #include "config/editor_text.hpp"
 #include "config/syntax.hpp"
 #include "config/text_undo.hpp"
@@ -120,6 +121,8 @@ class ConfigTextView : public QWidget {
   friend class Editor;
 
   bool keyPress(QKeyEvent* event);
+  // The text's inks for the scheme, tint and ground the editor has now.
+  EditorPalette inks() const;
   // The notes of blocks [first, end).
   std::vector<DrawnNote> notesOf(int first, int end) const;
   void paintOver(QPainter& painter);

@@ -3,11 +3,25 @@
 #include <algorithm>
 #include <cstdint>
 
-EditorPalette EditorPalette::of(ColorScheme scheme, const QColor& tint) {
-  // Comments sit a step below the muted values, as a tertiary label does.
+EditorPalette EditorPalette::of(ColorScheme scheme, const QColor& tint, std::optional<QColor> ground) {
+  const QColor under = laidOver(ground.value_or(Theme::card(scheme)), Theme::ground(scheme));
+  const auto read = [&](const QColor& ink) { return readableOn(ink, under); };
+  // Comments sit a step below the muted values, as a tertiary label does,
+  // as far as they still read.
   QColor tertiary = Theme::ink(scheme);
   tertiary.setAlphaF(0.36f);
-  return {tint, Theme::warn(scheme), Theme::ink(scheme), Theme::muted(scheme), tertiary, Theme::tunnelColours(scheme)};
+  QColor note = read(Theme::warn(scheme));
+  note.setAlphaF(0.85f);
+  std::vector<QColor> tunnels;
+  for (const QColor& each : Theme::tunnelColours(scheme)) tunnels.push_back(read(each));
+  return {read(tint),
+          read(Theme::warn(scheme)),
+          read(Theme::ink(scheme)),
+          read(Theme::muted(scheme)),
+          read(tertiary),
+          std::move(tunnels),
+          read(note),
+          under};
 }
 
 InkStyle EditorPalette::style(const Syntax::Ink& ink) const {

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QStringView>
 
+#include <optional>
 #include <vector>
 
 struct InkStyle {
@@ -19,8 +20,12 @@ struct InkStyle {
   bool operator==(const InkStyle&) const = default;
 };
 
+// The inks of the editor's text, each made to read on the ground the
+// words stand on (at least 4.5:1, WCAG 2's measure for body text): the
+// scheme's tokens and the tunnel's colour darkened or lightened as far as
+// that takes, their hues kept.
 struct EditorPalette {
-  // The tunnel's colour: the caret and the interface header.
+  // The tunnel's colour: the interface header.
   QColor tint;
   QColor warning;
   // Plain text, values and comments.
@@ -28,8 +33,14 @@ struct EditorPalette {
   QColor secondary;
   QColor tertiary;
   std::vector<QColor> tunnels;
+  // The notes over marked lines: the warning colour, a little faded.
+  QColor note;
+  // What the words stand on: the editor's ground laid over the sheet's.
+  QColor ground;
 
-  static EditorPalette of(ColorScheme scheme, const QColor& tint);
+  // `ground`: the editor's own, perhaps translucent over the scheme's
+  // window ground; none, a card's (the config sheet's editor).
+  static EditorPalette of(ColorScheme scheme, const QColor& tint, std::optional<QColor> ground = std::nullopt);
 
   // Foreground and face for an ink; strike-through comes from the ink.
   InkStyle style(const Syntax::Ink& ink) const;

@@ -1,5 +1,6 @@
 #include "passphrase/word_grid_view.hpp"
 
+#include "visual/scrolling.hpp"
 #include "visual/theme.hpp"
 
 #include <QGridLayout>
@@ -16,6 +17,9 @@ WordCell::WordCell(QWidget* parent, Motion::Timeline& timeline)
   layout->setContentsMargins(int(Theme::wordPadH), int(Theme::wordPadV), int(Theme::wordPadH), int(Theme::wordPadV));
   layout->setSpacing(8);
   washColour.set(Qt::transparent, 0, 0);
+  // Its edge goes with the field inside: a fold through its padding would
+  // slice the box.
+  Scrolling::holdWhole(this);
 }
 
 void WordCell::setFill(const QColor& fill) {

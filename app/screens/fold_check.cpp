@@ -1,6 +1,7 @@
 #include "fold_check.hpp"
 
 #include "screen_checks.hpp"
+#include "visual/scrolling.hpp"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -20,6 +21,9 @@ namespace Screens {
 namespace {
 
 bool bearsText(const QWidget* widget) {
+  // A box drawn around a field is one control with it: a fold through
+  // its padding slices its edge.
+  if (Scrolling::heldWhole(widget)) return true;
   // A label laid out unseen (its text clear) only holds room.
   if (auto* label = qobject_cast<const QLabel*>(widget))
     return !label->text().trimmed().isEmpty() && label->palette().color(label->foregroundRole()).alpha() > 0;

@@ -12,7 +12,8 @@ class QWidget;
 namespace Screens {
 
 // The text-bearing widgets and controls of `window` (labels with words,
-// buttons, text fields and editors, spin and combo boxes) that the edge of
+// buttons, text fields and editors, spin and combo boxes, and the boxes
+// held whole around them) that the edge of
 // the scroll area holding them cuts: partly inside its view, partly past
 // it. Each finding names the widget, the area and how much of it shows.
 // The areas named in `lists` (their object names) are lists that run on

@@ -2,13 +2,14 @@
 // screens in light and dark at the window's real size, one PNG per screen
 // and scheme:
 //
-//   bramblecot-screens [--check] [--scale 1|2] DIR
+//   bramblecot-screens [--check] [--scale 1|2] [--work-area H] DIR
 //
 // It runs on the offscreen platform with a 1280x900 screen (with --scale 2,
-// one of twice the pixels, the pictures named NAME-SCHEME@2x.png), starts
-// the harness daemon on the demo fixture itself, and keeps accounts in the
-// keyring of the session bus it is given (harness/keys/private-keyring, as
-// scripts/screens runs it). The system bus is a private one of its own,
+// one of twice the pixels, the pictures named NAME-SCHEME@2x.png; with
+// --work-area, the desktop's panels leave the windows only H of its 900,
+// 600 to 900, from the start), starts the harness daemon on the demo
+// fixture itself, and keeps accounts in the keyring of the session bus it
+// is given (harness/keys/private-keyring, as scripts/screens runs it). The system bus is a private one of its own,
 // where the stand-in polkit grants every presence check, so the account's
 // key is read and its codes drawn. With --check each screen is measured as
 // well (screen_checks.hpp) and the run fails on any finding.
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "account/secret_service_store.hpp"
@@ -32,12 +34,14 @@
 #include "tour.hpp"
 #include "tour_screens.hpp"
 #include "visual/pipes.hpp"
+#include "visual/screen_room.hpp"
 
 int main(int argc, char** argv) {
   using namespace ScreenTour;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   bool checking = false;
   int scale = 1;
+  std::optional<int> workArea;
   QString dir;
   bool understood = true;
   for (int i = 1; i < argc; ++i) {
@@ -45,11 +49,14 @@ int main(int argc, char** argv) {
     const std::string next = i + 1 < argc ? argv[i + 1] : "";
     if (arg == "--check") checking = true;
     else if (arg == "--scale" && (next == "1" || next == "2")) scale = std::stoi(argv[++i]);
+    else if (arg == "--work-area" && !next.empty() && next.find_first_not_of("0123456789") == std::string::npos &&
+             next.size() <= 4 && std::stoi(next) >= 600 && std::stoi(next) <= 900)
+      workArea = std::stoi(argv[++i]);
     else if (arg.starts_with("-")) understood = false;
     else dir = QString::fromLocal8Bit(argv[i]);
   }
   if (!understood || dir.isEmpty()) {
-    std::fprintf(stderr, "usage: bramblecot-screens [--check] [--scale 1|2] DIR\n");
+    std::fprintf(stderr, "usage: bramblecot-screens [--check] [--scale 1|2] [--work-area 600..900] DIR\n");
     return 2;
   }
   QDir().mkpath(dir);
@@ -93,7 +100,8 @@ int main(int argc, char** argv) {
   // those of the last one, whatever a window's edge happens to meet.
   static QRandomGenerator pipes(75);
   PipeSeed::shared().drawWith([] { return pipes.generate(); });
-  Tour tour(dir, checking, scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale));
+  ScreenRoom::limitHeight(workArea);
+  Tour tour(dir, checking, scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale), workArea);
   {
     BramblecotApp app([] { return std::make_unique<SecretServiceStore>(); }, {}, nullptr, BRAMBLECOT_HARNESS_PROGRAM,
                       &appTime);

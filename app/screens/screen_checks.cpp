@@ -478,6 +478,29 @@ QStringList checkPlace(const QWidget* window, const QRect& room) {
               .arg(room.height())};
 }
 
+QStringList checkPlatesHeld(const std::vector<QRect>& was, const std::vector<QRect>& now, const QString& screen,
+                            const QString& before) {
+  if (was.size() != now.size())
+    return {QStringLiteral("%1 shows %2 plate(s) where %3 showed %4")
+                .arg(screen)
+                .arg(now.size())
+                .arg(before)
+                .arg(was.size())};
+  const auto frame = [](const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+  };
+  QStringList found;
+  for (std::size_t i = 0; i < was.size(); ++i) {
+    if (was[i] == now[i]) continue;
+    found << QStringLiteral(
+                 "%1's plate does not keep its frame of %2: %3, from %4 (its top moved %5 px, its bottom %6)")
+                 .arg(screen, before, frame(now[i]), frame(was[i]))
+                 .arg(now[i].top() - was[i].top())
+                 .arg(now[i].bottom() - was[i].bottom());
+  }
+  return found;
+}
+
 QStringList checkScrollers(QWidget* window) {
   QStringList found;
   std::map<QWidget*, QImage> drawn;

@@ -64,6 +64,14 @@ QString describe(const QWidget* widget);
 // screen coordinates): placed past an edge of it, or larger than it.
 QStringList checkPlace(const QWidget* window, const QRect& room);
 
+// Plates that moved under the user's eye: each plate's frame (in the
+// window's coordinates) in `screen` against its frame in `was`, an earlier
+// state of the same page, plate by plate in order. A plate that grows,
+// shrinks or moves as its content changes is a finding; its content
+// scrolls inside it instead.
+QStringList checkPlatesHeld(const std::vector<QRect>& was, const std::vector<QRect>& now, const QString& screen,
+                            const QString& before);
+
 // Scroll bars of `window` that draw something while nothing scrolls: a
 // desktop bar beside its content, or the thin indicator left standing.
 QStringList checkScrollers(QWidget* window);

@@ -59,6 +59,14 @@ void screensOfSettings(Tour& tour, BramblecotApp& app) {
   keep(app.delegate(), 71);
   if (!spinUntil([&] { return app.delegate().keys().accounts().size() >= 3; })) tour.missed("three accounts kept");
   tour.inBoth([&] { shoot("settings-three-accounts"); });
+  // Shorter than the sections, the window ends its view between two of
+  // them, and they scroll inside the plate.
+  tour.inBoth([&] {
+    if (QWidget* window = settings()) {
+      tour.shootIn(700, "settings-three-accounts", window);
+      window->close();
+    }
+  });
   tour.inBoth([&] {
     QWidget* window = settings();
     auto* pane = window ? window->findChild<SettingsPane*>() : nullptr;
@@ -108,6 +116,9 @@ namespace {
 
 void firstOpenPages(Tour& tour, MainWindow* window, FirstOpen* first) {
   tour.shoot("first-open", window, true);
+  // In a short work area the setup plate keeps its frame in the window and
+  // its rows scroll inside it, the view ending between two of them.
+  tour.shootIn(600, "first-open", window, true);
   // Longer than the window leaves the plate, the passphrase page shows its
   // indicator a moment as it opens: waited out, as a user would.
   QTest::mouseClick(first->needTile(), Qt::LeftButton);
@@ -124,6 +135,9 @@ void firstOpenPages(Tour& tour, MainWindow* window, FirstOpen* first) {
   QTest::mouseClick(first->haveTile(), Qt::LeftButton);
   restIndicators(window);
   tour.shoot("passphrase-entering", window, true);
+  // A panel of 60 leaves 840: the fold falls between two rows of boxes.
+  tour.shootIn(840, "passphrase-entering", window, true);
+  const std::vector<QRect> entering = Tour::plates(window);
   if (body && body->add()) {
     // Twelve words of the list whose checksum fails: the failure line under
     // the boxes, on a page longer than the window.
@@ -133,6 +147,8 @@ void firstOpenPages(Tour& tour, MainWindow* window, FirstOpen* first) {
     if (body->flow().failure()) {
       restIndicators(window);
       tour.shoot("passphrase-entering-failure", window, true);
+      // The failure line scrolls inside the plate, which holds still.
+      tour.holdsPlates("passphrase-entering-failure", "passphrase-entering", entering, window);
     } else tour.missed("the failure line of twelve words that are no passphrase");
     QTest::mouseClick(body->clear(), Qt::LeftButton, {}, body->clear()->rect().center());
     settle(window);

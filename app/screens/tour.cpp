@@ -19,11 +19,21 @@
 #include "visual/backdrops.hpp"
 #include "visual/bubble_view.hpp"
 #include "visual/plate_view.hpp"
+#include "visual/screen_room.hpp"
 #include "visual/scroller_rest.hpp"
 
 namespace ScreenTour {
 
 namespace {
+
+// Draws `each` (a window standing over another) at `at`: only where its
+// mask lets it be, as a window with round corners shows.
+void drawOver(QPainter& painter, QPoint at, QWidget* each) {
+  painter.save();
+  if (!each->mask().isEmpty()) painter.setClipRegion(each->mask().translated(at));
+  painter.drawImage(at, each->grab().toImage());
+  painter.restore();
+}
 
 // What a user sees of `window`: its own picture with its sheets, alerts and
 // menus where they stand.
@@ -31,8 +41,7 @@ QImage picture(QWidget* window) {
   QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
   QPainter painter(&image);
   const QPoint origin = window->mapToGlobal(QPoint(0, 0));
-  for (QWidget* each : over(window))
-    painter.drawImage(each->mapToGlobal(QPoint(0, 0)) - origin, each->grab().toImage());
+  for (QWidget* each : over(window)) drawOver(painter, each->mapToGlobal(QPoint(0, 0)) - origin, each);
   return image;
 }
 
@@ -61,8 +70,7 @@ QImage pictureOverall(QWidget* window, const QImage& inside) {
   image.fill(QColor(128, 128, 128));
   QPainter painter(&image);
   painter.drawImage(origin - all.topLeft(), inside);
-  for (QWidget* each : over(window))
-    painter.drawImage(each->mapToGlobal(QPoint(0, 0)) - all.topLeft(), each->grab().toImage());
+  for (QWidget* each : over(window)) drawOver(painter, each->mapToGlobal(QPoint(0, 0)) - all.topLeft(), each);
   return image;
 }
 
@@ -119,16 +127,20 @@ QImage settle(QWidget* window) {
   return picture(window);
 }
 
+namespace {
+
+bool indicatorShows(QWidget* window) {
+  const auto bars = window->findChildren<QScrollBar*>();
+  return std::any_of(bars.begin(), bars.end(), [](QScrollBar* bar) {
+    return bar->objectName().startsWith(QLatin1String("scrollIndicator")) && bar->isVisible();
+  });
+}
+
+}  // namespace
+
 void restIndicators(QWidget* window) {
   settle(window);
-  spinUntil(
-      [&] {
-        const auto bars = window->findChildren<QScrollBar*>();
-        return std::none_of(bars.begin(), bars.end(), [](QScrollBar* bar) {
-          return bar->objectName().startsWith(QLatin1String("scrollIndicator")) && bar->isVisible();
-        });
-      },
-      int(ScrollerRest::linger * 1000) + 2000);
+  spinUntil([&] { return !indicatorShows(window); }, int(ScrollerRest::linger * 1000) + 2000);
   settle(window);
 }
 
@@ -138,14 +150,21 @@ void restAfterReveal(QWidget* window) {
 }
 
 void Tour::shoot(const QString& name, QWidget* window, bool backdrop) {
-  const QImage image = settle(window);
+  QImage image = settle(window);
+  // A view opened on more than it shows says so a moment, as one made
+  // shorter by a smaller work area does: waited out, as by a user who
+  // watched it open.
+  if (indicatorShows(window)) {
+    restIndicators(window);
+    image = settle(window);
+  }
   const QString screen = name + "-" + scheme_ + suffix_;
   pictureOverall(window, image).save(dir_ + "/" + screen + ".png");
   std::printf("%s (%.1f s of CPU so far)\n", qPrintable(screen), double(std::clock()) / CLOCKS_PER_SEC);
   if (!checking_) return;
   Screens::Look look;
   look.backdrop = backdrop;
-  const QRect room = window->screen()->availableGeometry();
+  const QRect room = ScreenRoom::available(window->screen());
   look.availableHeight = room.height();
   note(Screens::check(window, image, look));
   note(Screens::checkPlace(window, room));
@@ -203,6 +222,58 @@ void Tour::shoot(const QString& name, QWidget* window, bool backdrop) {
       if (!room.contains(sheet)) note({QStringLiteral("%1 stands outside its window").arg(Screens::describe(each))});
     }
   }
+  for (const int height : workAreas)
+    if (height < room.height()) foldsAt(height, window);
+}
+
+bool Tour::fitTo(std::optional<int> height, QWidget* window) {
+  const QRect was = window->geometry();
+  area_ = height;
+  ScreenRoom::limitHeight(height);
+  ScreenRoom::place(window, was);
+  if (window->geometry() == was) return false;
+  settle(window);
+  return true;
+}
+
+void Tour::foldsAt(int height, QWidget* window) {
+  const QRect was = window->geometry();
+  const std::optional<int> before = area_;
+  if (fitTo(height, window)) {
+    const QString where = QStringLiteral("with a work area %1 high: ").arg(height);
+    note(Screens::checkFolds(window, lists), where);
+    for (QWidget* each : over(window)) note(Screens::checkFolds(each, lists), where);
+  }
+  giveBack(before, was, window);
+}
+
+void Tour::giveBack(std::optional<int> area, const QRect& frame, QWidget* window) {
+  fitTo(area, window);
+  if (window->geometry() == frame) return;
+  window->setGeometry(frame);
+  settle(window);
+}
+
+void Tour::shootIn(int height, const QString& name, QWidget* window, bool backdrop) {
+  // A tour in a work area as short or shorter has it already.
+  if (area_ && height >= *area_) return;
+  const QRect was = window->geometry();
+  const std::optional<int> before = area_;
+  fitTo(height, window);
+  shoot(QStringLiteral("%1-%2").arg(name).arg(height), window, backdrop);
+  giveBack(before, was, window);
+}
+
+std::vector<QRect> Tour::plates(QWidget* window) {
+  std::vector<QRect> found;
+  for (PlateView* plate : window->findChildren<PlateView*>())
+    if (Screens::seen(plate, window))
+      found.push_back(plate->plateRect().toAlignedRect().translated(plate->mapTo(window, QPoint(0, 0))));
+  return found;
+}
+
+void Tour::holdsPlates(const QString& name, const QString& was, const std::vector<QRect>& before, QWidget* window) {
+  if (checking_) note(Screens::checkPlatesHeld(before, plates(window), name + "-" + scheme_ + suffix_, was));
 }
 
 AheadTimeline appTime;

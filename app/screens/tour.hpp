@@ -4,12 +4,14 @@
 // measured; and the tour that shoots each screen in light and dark.
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -54,8 +56,10 @@ void restAfterReveal(QWidget* window);
 class Tour {
  public:
   // `suffix` ends every picture's name: "@2x" for a run at twice the pixels.
-  Tour(QString dir, bool checking, QString suffix)
-      : dir_(std::move(dir)), checking_(checking), suffix_(std::move(suffix)) {}
+  // `workArea`: the height the desktop leaves the windows, when not the
+  // screen's whole height.
+  Tour(QString dir, bool checking, QString suffix, std::optional<int> workArea = std::nullopt)
+      : dir_(std::move(dir)), checking_(checking), suffix_(std::move(suffix)), area_(workArea) {}
 
   // Wears a scheme for the screens shot from now on.
   void wear(const char* name, ThemeChoice choice) {
@@ -72,8 +76,23 @@ class Tour {
     screens();
   }
 
-  // Saves the screen in the scheme worn and, checking, measures it.
+  // Saves the screen in the scheme worn and, checking, measures it: at the
+  // work area's height, and its folds again at each height of `workAreas`
+  // under it that the window would be shorter at.
   void shoot(const QString& name, QWidget* window, bool backdrop = false);
+  // Shoots the screen as a work area `height` high leaves its window (the
+  // picture named NAME-HEIGHT-SCHEME), then gives the window its frame back.
+  void shootIn(int height, const QString& name, QWidget* window, bool backdrop = false);
+
+  // The frames of the plates seen in `window`, in its coordinates.
+  static std::vector<QRect> plates(QWidget* window);
+  // Checking: a finding for each plate of `window` whose frame is not the
+  // one it had in `before` (plates() of the same page in its state `was`).
+  void holdsPlates(const QString& name, const QString& was, const std::vector<QRect>& before, QWidget* window);
+
+  // The heights a desktop's work area may have (its panels take the rest
+  // of the 900 of the screen), short of the screen's own.
+  static constexpr int workAreas[] = {600, 700, 800, 820, 840, 860};
 
   // Something the tour could not reach: always a failure.
   void missed(const QString& what) {
@@ -87,12 +106,20 @@ class Tour {
   }
 
  private:
-  void note(const QStringList& findings) {
+  void note(const QStringList& findings, const QString& where = {}) {
     for (const QString& finding : findings) {
-      std::printf("  FAILED: %s\n", qPrintable(finding));
+      std::printf("  FAILED: %s%s\n", qPrintable(where), qPrintable(finding));
       ++failed_;
     }
   }
+  // The folds of `window` and what stands over it, measured with the work
+  // area `height` high, the window fitted to it.
+  void foldsAt(int height, QWidget* window);
+  // Fits `window` to a work area `height` high (none: the screen's whole
+  // height) and lets it come to rest; whether that changed its frame.
+  bool fitTo(std::optional<int> height, QWidget* window);
+  // Gives the work area `area` back, and `window` its frame in it.
+  void giveBack(std::optional<int> area, const QRect& frame, QWidget* window);
 
   // The tunnel list runs on past the window as long as the tunnels are
   // many, cut where the window ends as any list is; the fold's rule holds
@@ -101,6 +128,9 @@ class Tour {
   QString dir_;
   bool checking_;
   QString suffix_;
+  // The height of the work area the windows stand in now; none: the
+  // screen's whole height.
+  std::optional<int> area_;
   QString scheme_ = "light";
   int failed_ = 0;
 };

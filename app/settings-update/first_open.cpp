@@ -10,7 +10,6 @@
 #include "visual/ground_page.hpp"
 #include "visual/card_view.hpp"
 #include "visual/edge_layout.hpp"
-#include "visual/fold.hpp"
 #include "visual/platform.hpp"
 #include "visual/scrolling.hpp"
 
@@ -19,7 +18,6 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -69,100 +67,6 @@ struct SettingsNote {
   }
 };
 
-// The passphrase screen's column in the plate's scroll area, which gives it
-// no less than its least height: at its width that is the height it needs
-// there, not the taller one its wrapped words ask at the narrowest width
-// (which would leave a gap under the buttons and scroll a page that fits).
-class InnerColumn : public QWidget {
- public:
-  using QWidget::QWidget;
-  QSize minimumSizeHint() const override {
-    QSize least = QWidget::minimumSizeHint();
-    if (layout() && layout()->hasHeightForWidth() && width() > 0)
-      least.setHeight(layout()->totalHeightForWidth(width()));
-    return least;
-  }
-};
-
-// What the passphrase plate holds: as tall as its content, up to the room
-// the page leaves the plate, and then scrolled inside the plate. A hairline
-// at its lower edge while more lies below.
-class PlateScroll : public QScrollArea {
- public:
-  explicit PlateScroll(QWidget* parent) : QScrollArea(parent), rule(new QWidget(this)) {
-    setObjectName(QStringLiteral("passphraseScroll"));
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidgetResizable(true);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    rule->setObjectName(QStringLiteral("passphraseFold"));
-    rule->setAttribute(Qt::WA_TransparentForMouseEvents);
-    rule->setAutoFillBackground(true);
-    rule->hide();
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRule(); });
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placeRule(); });
-  }
-
-  // At most `most` tall; none: as tall as the content.
-  void setBound(std::optional<int> most) {
-    if (most == bound) return;
-    bound = most;
-    updateGeometry();
-  }
-  std::optional<int> bounded() const { return bound; }
-  // Holds `content`, and follows it as it grows and shrinks: a scroll area
-  // takes no word of its content's size otherwise, and the plate would
-  // keep the height it measured first.
-  void hold(QWidget* content) {
-    Scrolling::holdSeeThrough(this, content);
-    content->installEventFilter(this);
-  }
-  int natural(int width) const {
-    const QWidget* content = widget();
-    if (!content) return 0;
-    return content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
-  }
-  void setScheme(ColorScheme scheme) {
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, Theme::cardEdge(scheme));
-    rule->setPalette(palette);
-  }
-
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override {
-    const int whole = natural(width);
-    return bound ? std::min(whole, *bound) : whole;
-  }
-  QSize sizeHint() const override {
-    const int wide = widget() ? widget()->sizeHint().width() : 0;
-    return QSize(wide, heightForWidth(width() > 0 ? width() : wide));
-  }
-  QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QScrollArea::resizeEvent(event);
-    placeRule();
-  }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
-    return QScrollArea::eventFilter(watched, event);
-  }
-
- private:
-  void placeRule() {
-    const QScrollBar* bar = verticalScrollBar();
-    rule->setGeometry(0, height() - 1, width(), 1);
-    rule->setVisible(bar->value() < bar->maximum());
-    rule->raise();
-  }
-
-  QWidget* rule;
-  std::optional<int> bound;
-};
-
 }  // namespace
 
 FirstOpen::FirstOpen(Keys& held, Defaults& defaults, std::function<void()> openSettings,
@@ -186,7 +90,13 @@ FirstOpen::FirstOpen(Keys& held, Defaults& defaults, std::function<void()> openS
               TurnStack::Edge::nudge);
   stack_->setShown(setup_, true, std::nullopt);
   connect(stack_, &TurnStack::heightChanged, this, [this] { tellHeight(); });
+  connect(stack_, &TurnStack::turned, this, [this] {
+    setup_->settleFold();
+    passphrase_->settleFold();
+  });
   scroll_->viewport()->installEventFilter(this);
+  setup_->contentWidget()->installEventFilter(this);
+  passphrase_->contentWidget()->installEventFilter(this);
 
   escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape_->setContext(Qt::WindowShortcut);
@@ -210,6 +120,10 @@ FirstOpen::~FirstOpen() { turn_.changed = nullptr; }
 QWidget* FirstOpen::makeSetup(Defaults& defaults, Motion::Timeline& timeline) {
   setup_ = new PlateView(nullptr, timeline);
   setup_->setObjectName("setupPage");
+  // Taller than the window leaves it, the plate keeps its frame and its
+  // content scrolls inside it.
+  setup_->scrollInside();
+  setup_->scroller()->setObjectName(QStringLiteral("setupScroll"));
   setup_->setSpacing(spacing);
   setup_->setItemAlignment(Qt::AlignHCenter);
   auto* content = setup_->contentLayout();
@@ -288,7 +202,9 @@ QWidget* FirstOpen::makePassphrase(Keys& held, Motion::Timeline& timeline,
   passphrase_->setObjectName("passphrasePage");
   passphrase_->setSpacing(spacing);
   passphrase_->setItemAlignment(Qt::AlignLeft);
-  auto* inner = new InnerColumn(passphrase_);
+  passphrase_->scrollInside();
+  passphrase_->scroller()->setObjectName(QStringLiteral("passphraseScroll"));
+  auto* inner = new QWidget(passphrase_);
   auto* column = new QVBoxLayout(inner);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(spacing);
@@ -308,21 +224,7 @@ QWidget* FirstOpen::makePassphrase(Keys& held, Motion::Timeline& timeline,
        .unkept = {}},
       inner, timeline, std::move(pasteboard), std::move(library), access);
   column->addWidget(body_);
-  // Taller than the window leaves it, the plate keeps its place and its
-  // content scrolls inside it.
-  auto* within = new PlateScroll(passphrase_);
-  within_ = within;
-  inner_ = inner;
-  within->hold(inner);
-  withinIndicators_ = new Scrolling::Indicators(within, scheme_, {}, timeline);
-  connect(within->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-          [this, scrolled = false](int least, int most) mutable {
-            // Opened on more than it shows, or grown past it: it says so a moment.
-            if (most > least && !scrolled && isVisible()) withinIndicators_->flash();
-            scrolled = most > least;
-          });
-  inner->installEventFilter(this);
-  passphrase_->contentLayout()->addWidget(within);
+  passphrase_->contentLayout()->addWidget(inner);
   return passphrase_;
 }
 
@@ -336,6 +238,10 @@ void FirstOpen::follow(std::optional<double> ease) {
   stack_->setShown(passphrase_, turn_.showing(), ease);
   stack_->setShown(setup_, !turn_.showing(), ease);
   escape_->setEnabled(turn_.showing());
+  // Each turn to the passphrase page opens it at its start, not where it
+  // was left scrolled.
+  if (turn_.showing() && !turnedIn_) passphrase_->scrollToStart();
+  turnedIn_ = turn_.showing();
 }
 
 void FirstOpen::revealFailure() {
@@ -354,86 +260,21 @@ void FirstOpen::revealFailure() {
 void FirstOpen::placeFailure() {
   QWidget* line = body_->failure();
   QWidget* buttons = body_->enteringButtons();
-  if (!line->isVisible() || !roomInside_) return;
-  auto* within = static_cast<PlateScroll*>(within_);
-  const int content = inner_->height();
-  const int top = line->mapTo(inner_, QPoint(0, 0)).y() - spacing;
-  const int bottom = std::min(content, (buttons->isVisible() ? buttons->mapTo(inner_, QPoint(0, buttons->height())).y()
-                                                             : line->mapTo(inner_, QPoint(0, line->height())).y()) +
-                                           spacing);
-  const std::vector<Fold::Span> items = Scrolling::items(inner_);
-  QScrollBar* bar = within->verticalScrollBar();
-  const int room = *roomInside_;
-  // As little scrolled as shows the line and the buttons whole, the view's
-  // top edge between items, its lower one stopped short where it must
-  // (the plate then a little shorter, its top where it stood).
-  int to = bar->value();
-  if (const std::optional<double> at = Fold::showing(items, {double(top), double(bottom)}, room, content)) {
-    to = int(std::lround(*at));
-  } else {
-    to = int(std::lround(
-        Fold::scrollTo(items, {double(top), double(bottom)}, bar->value(), room, 0, std::max(0, content - room))));
-  }
-  if (to == bar->value() && !Fold::cuts(items, to + within->viewport()->height(), Fold::Edges::bottom)) return;
-  // The view's height for that offset first, so the offset lies within its reach.
-  boundPlate(to);
-  bar->setValue(to);
+  if (!line->isVisible()) return;
+  const QWidget* content = passphrase_->contentWidget();
+  const int top = line->mapTo(content, QPoint(0, 0)).y() - spacing;
+  const QWidget* last = buttons->isVisible() ? buttons : line;
+  passphrase_->bringIntoView(top, last->mapTo(content, QPoint(0, last->height())).y() + spacing);
 }
 
-int FirstOpen::passphraseNatural(int width) const {
-  auto* within = static_cast<const PlateScroll*>(within_);
-  const int inside = within->width() > 0 ? within->width() : width;
-  return passphrase_->heightForWidth(width) - within->heightForWidth(inside) + within->natural(inside);
-}
-
-void FirstOpen::boundPlate(std::optional<int> at) {
-  if (bounding_) return;
-  const QScopedValueRollback<bool> busy(bounding_, true);
-  auto* within = static_cast<PlateScroll*>(within_);
+void FirstOpen::roomPlates() {
   const int view = scroll_->viewport()->height();
-  const int width = stack_->width();
-  if (view <= 0 || width <= 0 || !within->isVisible()) return;
-  // The scroll area at the width the plate gives it, and measured as its
-  // content stands now.
-  remeasurePlate();
-  // The plate's widget reaches past its own edges by its shadow's room;
-  // its own edges keep the page's room inside the view.
-  const QMarginsF room = PlateView::shadowRoom;
-  const QMarginsF around = GroundPage::around(padding);
-  const double plate = view - around.top() - around.bottom() + room.top() + room.bottom();
-  const int chrome = passphrase_->heightForWidth(width) - within->heightForWidth(within->width());
-  const int most = int(std::floor(plate)) - chrome;
-  const int whole = within->natural(within->width());
-  roomInside_ = whole <= most ? std::nullopt : std::optional<int>(std::max(most, 0));
-  const auto bound = [&](std::optional<int> to) {
-    if (to == within->bounded()) return;
-    within->setBound(to);
-    remeasurePlate();
-  };
-  if (whole <= most) return bound(std::nullopt);
-  // The view's lower edge falls between items, its parts laid at the
-  // width they will be drawn at.
-  Scrolling::layOutNow(inner_);
-  // From the offset the view stands at (or is about to), down at most to
-  // the content's end.
-  const int from = at.value_or(within->verticalScrollBar()->value());
-  const double fall = Fold::fall(Scrolling::items(inner_), from, std::max(std::min(most, whole - from), 0));
-  bound(std::max(0, int(std::floor(fall))));
-}
-
-void FirstOpen::remeasurePlate() {
-  // The layouts between the plate's scroll area and the pages keep the
-  // heights they measured: dropped, they measure again.
-  within_->updateGeometry();
-  for (QWidget* each = within_->parentWidget(); each && each != stack_; each = each->parentWidget()) {
-    if (each->layout()) each->layout()->invalidate();
-    each->updateGeometry();
-  }
-  passphrase_->layout()->activate();
+  if (view <= 0) return;
+  for (PlateView* each : {setup_, passphrase_}) each->setRoom(GroundPage::plateRoom(view, padding));
 }
 
 void FirstOpen::tellHeight() {
-  boundPlate();
+  roomPlates();
   if (revealingFailure_) placeFailure();
   // The plate's own height, without its shadow's room, with the page's
   // room around it: with nothing scrolled inside the plate, the height the
@@ -442,7 +283,8 @@ void FirstOpen::tellHeight() {
   const QMarginsF around = GroundPage::around(padding);
   const int laid = stack_->contentHeight();
   const int width = stack_->width() > 0 ? stack_->width() : stack_->sizeHint().width();
-  const int whole = turn_.laid() ? std::max(laid, passphraseNatural(width)) : laid;
+  const int whole = std::max({laid, stack_->shown(setup_) ? setup_->naturalHeight(width) : 0,
+                              turn_.laid() ? passphrase_->naturalHeight(width) : 0});
   const auto fromPlate = [&](int plate) { return plate - room.top() - room.bottom() + around.top() + around.bottom(); };
   // Fitted to what stands, the content does not scroll for the fringe.
   column_->setMinimumHeight(int(fromPlate(laid)));
@@ -455,10 +297,11 @@ void FirstOpen::tellHeight() {
 bool FirstOpen::eventFilter(QObject* watched, QEvent* event) {
   // The passphrase screen grows and shrinks (a failure line, another
   // step); the window and the plate's room follow once it is laid.
-  if (watched == inner_ && event->type() == QEvent::LayoutRequest)
+  if ((watched == setup_->contentWidget() || watched == passphrase_->contentWidget()) &&
+      event->type() == QEvent::LayoutRequest)
     QTimer::singleShot(0, this, [this] { tellHeight(); });
   if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
-    QTimer::singleShot(0, this, [this] { boundPlate(); });
+    QTimer::singleShot(0, this, [this] { roomPlates(); });
   return QWidget::eventFilter(watched, event);
 }
 
@@ -479,8 +322,6 @@ void FirstOpen::setScheme(ColorScheme scheme) {
   ground_->setScheme(scheme);
   setup_->setScheme(scheme);
   passphrase_->setScheme(scheme);
-  static_cast<PlateScroll*>(within_)->setScheme(scheme);
-  withinIndicators_->setScheme(scheme);
   mark_->setScheme(scheme);
   recolour(name_, Theme::ink(scheme));
   recolour(tag_, Theme::muted(scheme));

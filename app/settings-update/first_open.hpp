@@ -76,14 +76,9 @@ class FirstOpen : public QWidget {
   // Brings the failure line and the buttons under it into sight inside
   // the plate.
   void placeFailure();
-  // Keeps the passphrase plate inside the window: no taller than the room
-  // the page leaves it, its content scrolling inside it, the view's lower
-  // edge between two items.
-  // `at`: the offset the view is about to take, where not the one it has.
-  void boundPlate(std::optional<int> at = std::nullopt);
-  void remeasurePlate();
-  // The passphrase page's height with nothing scrolled inside it.
-  int passphraseNatural(int width) const;
+  // Gives each plate the room the page leaves it in the window: taller,
+  // its content scrolls inside it.
+  void roomPlates();
 
   FirstOpenTurn turn_;
   std::function<void()> openSettings_;
@@ -97,10 +92,6 @@ class FirstOpen : public QWidget {
   TurnStack* stack_ = nullptr;
   PlateView* setup_ = nullptr;
   PlateView* passphrase_ = nullptr;
-  QScrollArea* within_ = nullptr;
-  QWidget* inner_ = nullptr;
-  Scrolling::Indicators* withinIndicators_ = nullptr;
-  bool bounding_ = false;
   Mark* mark_ = nullptr;
   QLabel* name_ = nullptr;
   QLabel* tag_ = nullptr;
@@ -118,7 +109,5 @@ class FirstOpen : public QWidget {
   bool appeared_ = false;
   bool failed_ = false;
   bool revealingFailure_ = false;
-  // The most the passphrase plate's scroll area may take, while its content
-  // is taller than that.
-  std::optional<int> roomInside_;
+  bool turnedIn_ = false;
 };

@@ -55,7 +55,7 @@ ServicesGateView::ServicesGateView(std::shared_ptr<ServicesGate> gate, std::func
   // The plate's own edge lies 24 in from the sides, 52 from the top and 28
   // from the bottom (more where its shadow reaches further), at most 520
   // wide.
-  const GroundPage::Parts page = GroundPage::scrolling(this, timeline, QMargins(24, 52, 24, 28), 520);
+  const GroundPage::Parts page = GroundPage::scrolling(this, timeline, padding, 520);
   ground_ = page.ground;
   scroll_ = page.scroll;
   indicators_ = page.indicators;
@@ -65,6 +65,10 @@ ServicesGateView::ServicesGateView(std::shared_ptr<ServicesGate> gate, std::func
   content_->installEventFilter(this);
   auto* placing = page.placing;
   plate_ = new PlateView(content_, timeline);
+  // Taller than the window leaves it, the plate keeps its frame and its
+  // content scrolls inside it.
+  plate_->scrollInside();
+  scroll_->viewport()->installEventFilter(this);
   plate_->setSpacing(16);
   plate_->setItemAlignment(Qt::AlignHCenter);
   placing->addWidget(plate_);
@@ -179,11 +183,15 @@ void ServicesGateView::changeEvent(QEvent* event) {
 }
 
 bool ServicesGateView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
+    plate_->setRoom(GroundPage::plateRoom(scroll_->viewport()->height(), padding));
   if (watched == content_ && wants_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+    // With all of the plate's content in sight, not as much as the window
+    // leaves it.
     const int width = content_->width();
     const int height = content_->layout()->hasHeightForWidth() ? content_->layout()->heightForWidth(width)
                                                                : content_->sizeHint().height();
-    wants_(height);
+    wants_(height - plate_->height() + plate_->naturalHeight(plate_->width()));
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 // switches that take effect once they are, and the one button that
 // installs them. The state lives in ServicesGate; this draws and forwards.
 
+#include <QMargins>
 #include <QWidget>
 
 #include <functional>
@@ -27,6 +28,9 @@ class SwitchToggle;
 class ServicesGateView : public QWidget {
   Q_OBJECT
  public:
+  // The room the page keeps about the plate's own edge.
+  static constexpr QMargins padding{24, 52, 24, 28};
+
   // `wants` hears the content's height each time it is measured.
   ServicesGateView(std::shared_ptr<ServicesGate> gate, std::function<void(double)> wants, QWidget* parent = nullptr,
                    Motion::Timeline& timeline = Motion::eventLoop());

@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -59,13 +60,16 @@ SettingsPane::SettingsPane(Keys& keys, DaemonFace& daemon, Defaults& defaults, S
   setFocusPolicy(Qt::ClickFocus);
   // The plate is laid 476 wide over the 452 pane: its edge 12 past each of
   // the pane's. Where the screen leaves the window less room than the
-  // plate needs, the plate scrolls over the ground.
-  const GroundPage::Parts page = GroundPage::scrolling(this, timeline, QMargins(-12, -12, -12, -12), std::nullopt);
+  // plate needs, the plate's content scrolls inside it.
+  const GroundPage::Parts page = GroundPage::scrolling(this, timeline, padding, std::nullopt);
   ground_ = page.ground;
   indicators_ = page.indicators;
   column_ = page.column;
   column_->installEventFilter(this);
   plate_ = new PlateView(column_, timeline);
+  plate_->scrollInside();
+  view_ = page.scroll->viewport();
+  view_->installEventFilter(this);
   plate_->setVeil(plateVeil(ColorScheme::light));
   plate_->setSpacing(16);
   page.placing->addWidget(plate_);
@@ -160,6 +164,8 @@ SettingsPane::SettingsPane(Keys& keys, DaemonFace& daemon, Defaults& defaults, S
   codeColumn_ = codeColumn;
   stack_->add(code_, TurnStack::Edge::trailing);
   stack_->setShown(sections_, true, std::nullopt);
+  // A turn moves the items inside the plate, its fold with them.
+  connect(stack_, &TurnStack::turned, plate_, &PlateView::settleFold);
   // The content's height changes with the list of accounts and the code
   // view's steps; the window follows it once the change is laid.
   connect(stack_, &TurnStack::heightChanged, this, [this] {
@@ -188,7 +194,13 @@ std::vector<CTA*> SettingsPane::removeButtons() const {
 
 bool SettingsPane::hasHeightForWidth() const { return true; }
 
-int SettingsPane::heightForWidth(int width) const { return column_->layout()->heightForWidth(width); }
+int SettingsPane::heightForWidth(int width) const {
+  // With all of the plate's content in sight, not as much as the window
+  // leaves it.
+  const int plate = plate_->width();
+  const int laid = column_->layout()->heightForWidth(width);
+  return plate > 0 ? laid - plate_->heightForWidth(plate) + plate_->naturalHeight(plate) : laid;
+}
 
 QSize SettingsPane::sizeHint() const { return QSize(paneWidth, heightForWidth(paneWidth)); }
 
@@ -298,7 +310,6 @@ void SettingsPane::showAlerts() {
     // under it.
     auto* box = new AlertBox(qtext(SettingsWords::removalTitle(shown.toStdString())),
                              qtext(SettingsWords::removalMessage(model_->accounts().size())), this);
-    box->setIcon(QMessageBox::Warning);
     box->setObjectName("removal");
     box->add(QStringLiteral("Cancel"), AlertBox::Role::cancel);
     QPushButton* remove = box->add(QStringLiteral("Remove"), AlertBox::Role::destructive);
@@ -314,7 +325,6 @@ void SettingsPane::showAlerts() {
   }
   if (const auto& refusal = model_->refused()) {
     auto* box = new AlertBox(SettingsWords::refusalTitle, qtext(*refusal), this);
-    box->setIcon(QMessageBox::Warning);
     box->add(QStringLiteral("OK"), AlertBox::Role::plain);
     box->setObjectName("refusal");
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -344,6 +354,8 @@ void SettingsPane::changeEvent(QEvent* event) {
 }
 
 bool SettingsPane::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::Resize)
+    plate_->setRoom(GroundPage::plateRoom(view_->height(), padding));
   // The scroll area keeps the column's changes to itself; the window
   // that fits the pane hears of them here.
   if (watched == column_ && event->type() == QEvent::LayoutRequest) updateGeometry();

@@ -33,6 +33,8 @@ class SettingsPane : public QWidget {
   Q_OBJECT
  public:
   static constexpr int paneWidth = 452;
+  // The plate's own edge lies 12 past each of the pane's.
+  static constexpr QMargins padding{-12, -12, -12, -12};
   // The plate's glass: thin (0.5) over the light backdrop's pastel pipes;
   // in dark the neon pipes through so thin a glass leave the muted notes
   // and headings under a readable contrast, so the glass there is the
@@ -86,6 +88,8 @@ class SettingsPane : public QWidget {
   Ground* ground_ = nullptr;
   Scrolling::Indicators* indicators_ = nullptr;
   QWidget* column_ = nullptr;
+  // The page's view: the plate is given the room it leaves.
+  QWidget* view_ = nullptr;
   PlateView* plate_ = nullptr;
   TurnStack* stack_ = nullptr;
   QWidget* sections_ = nullptr;

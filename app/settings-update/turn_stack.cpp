@@ -173,6 +173,9 @@ void TurnStack::arrange() {
       setOpacity(page.picture, going);
     }
   }
+  const bool turning = busy();
+  if (turning_ && !turning) emit turned();
+  turning_ = turning;
 }
 
 void TurnStack::tick() {

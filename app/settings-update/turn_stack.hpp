@@ -54,6 +54,9 @@ class TurnStack : public QWidget {
  signals:
   // The content height changed.
   void heightChanged(int height);
+  // A turn has ended: the pages stand where they rest, the leaving one's
+  // picture gone.
+  void turned();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,4 +84,5 @@ class TurnStack : public QWidget {
   std::vector<Page> pages_;
   QTimer frames_;
   int told_ = -1;
+  bool turning_ = false;
 };

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -53,6 +54,9 @@ constexpr double scrollWait = 0.35;
 // How long a part brought into sight is kept there as its row settles.
 constexpr double revealHold = 1.5;
 constexpr double scrollTime = 0.25;
+// A list made shorter or taller brings a part opened in a row back into
+// sight this long after its last change of size.
+constexpr double restWait = 0.15;
 constexpr double glideStep = 1.0 / 60;
 // Rows near the view built in one turn of the event loop.
 constexpr int nearSlice = 2;
@@ -325,6 +329,7 @@ bool PolicyPanel::build(std::size_t at) {
   // A part opened under the row (its editor, its code, an exception just
   // added) glides into sight once the row stands at its new height.
   connect(shown.row, &PolicyRow::opened, this, [this, id = entry.id](QWidget* part) {
+    opened = Opened{id, part};
     revealing = timeline.after(scrollWait, [this, id, part = QPointer<QWidget>(part)] {
       // What the row lets go of as the part comes (exceptions that fade
       // out) may still move it a moment later: the list follows it.
@@ -705,6 +710,17 @@ bool PolicyPanel::viewportEvent(QEvent* event) {
   // Scrolled by hand, the list stays where the user takes it.
   if (event->type() == QEvent::Wheel) revealed.reset();
   // The column follows the viewport, which narrows when the scroll bar shows.
-  if (event->type() == QEvent::Resize) place();
+  if (event->type() == QEvent::Resize) {
+    place();
+    // A window made shorter or taller under the open panel leaves a part
+    // opened in a row (its editor, its code) where it fell, perhaps under
+    // the list's edge: it comes back into sight whole, the edges between
+    // items, once the list holds its new height.
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    if (opened && resize->oldSize().isValid() && resize->oldSize().height() != resize->size().height())
+      heightRest = timeline.after(restWait, [this] {
+        if (opened) reveal(opened->id, opened->part);
+      });
+  }
   return QScrollArea::viewportEvent(event);
 }

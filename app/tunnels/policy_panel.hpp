@@ -246,11 +246,19 @@ class PolicyPanel : public QScrollArea {
   bool shownOnce = false;
   std::unique_ptr<Motion::Ticket> frame;
   std::unique_ptr<Motion::Ticket> revealing;
+  std::unique_ptr<Motion::Ticket> heightRest;
   struct Revealed {
     std::string id;
     QPointer<QWidget> part;
     double until;
   };
   std::optional<Revealed> revealed;
+  // The part last opened in a row, kept in sight when the list's height
+  // changes.
+  struct Opened {
+    std::string id;
+    QPointer<QWidget> part;
+  };
+  std::optional<Opened> opened;
   std::vector<std::unique_ptr<Motion::Ticket>> tickets;
 };

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -43,6 +44,13 @@ QMarginsF around(QMargins padding) {
   // to keep.
   if (room.bottom() >= 0) room.setBottom(std::max(room.bottom(), PlateView::shadowReach().bottom()));
   return room;
+}
+
+int plateRoom(int view, QMargins padding) {
+  // The plate's widget reaches past its own edges by its shadow's room.
+  const QMarginsF room = PlateView::shadowRoom;
+  const QMarginsF kept = around(padding);
+  return std::max(0, int(std::floor(view - kept.top() - kept.bottom() + room.top() + room.bottom())));
 }
 
 Parts scrolling(QWidget* page, Motion::Timeline& timeline, QMargins padding, std::optional<int> widest) {

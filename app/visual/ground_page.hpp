@@ -39,6 +39,12 @@ struct Parts {
 // rather than being cut by it.
 QMarginsF around(QMargins padding);
 
+// The most a plate's widget (its shadow's room counted) may take in a page
+// whose view is `view` high and that keeps `around(padding)` about the
+// plate's own edges: a plate that scrolls inside (PlateView::setRoom) is
+// given it, and the page itself never scrolls.
+int plateRoom(int view, QMargins padding);
+
 // The ground and the scroll area of `page`, and the column they scroll. A
 // plate added to `placing` has its own edge `around(padding)` in from the
 // column's sides, its shadow's room reaching past that, at most `widest`

@@ -1,13 +1,135 @@
 #include "visual/plate_view.hpp"
 
 #include "visual/access_settings.hpp"
+#include "visual/fold.hpp"
+#include "visual/scrolling.hpp"
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+namespace {
+
+// The content column in the plate's scroll area, which gives it no less
+// than its least height: at its width that is the height it needs there,
+// not the taller one its wrapped words ask at the narrowest width (which
+// would leave a gap under the content and scroll a plate that fits).
+class ScrolledColumn : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QSize minimumSizeHint() const override {
+    QSize least = QWidget::minimumSizeHint();
+    if (layout() && layout()->hasHeightForWidth() && width() > 0)
+      least.setHeight(layout()->totalHeightForWidth(width()));
+    return least;
+  }
+
+ protected:
+  // A layout asked to lay out again while its widget was hidden waits for
+  // a request that never comes: resized by the scroll area then, it kept
+  // its rows where they stood, past the column's end.
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (!layout() || layout()->geometry() == rect()) return;
+    layout()->activate();
+    if (layout()->geometry() != rect()) layout()->setGeometry(rect());
+  }
+};
+
+}  // namespace
+
+// Where a plate's content scrolls: as tall as the content, or as the
+// bound the plate sets while the content is taller; its view as tall as
+// that, or stopped short of an item its lower edge would cut. A hairline
+// at the view's lower edge while more lies below.
+class PlateView::Inside : public QScrollArea {
+ public:
+  Inside(PlateView* plate, QWidget* content) : QScrollArea(plate), plate(plate), rule(new QWidget(this)) {
+    setObjectName(QStringLiteral("plateScroll"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    Scrolling::holdSeeThrough(this, content);
+    content->installEventFilter(this);
+    rule->setObjectName(QStringLiteral("plateFold"));
+    rule->setAttribute(Qt::WA_TransparentForMouseEvents);
+    rule->setAutoFillBackground(true);
+    rule->hide();
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRule(); });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placeRule(); });
+  }
+
+  // At most `most` tall, its view `view` of that; none: as tall as the
+  // content.
+  void setBound(std::optional<int> most, std::optional<int> view) {
+    const int under = most && view ? std::max(*most - *view, 0) : 0;
+    if (under != below()) setViewportMargins(0, 0, 0, under);
+    if (most == bound) return;
+    bound = most;
+    updateGeometry();
+  }
+  std::optional<int> bounded() const { return bound; }
+  int below() const { return viewportMargins().bottom(); }
+  int natural(int width) const {
+    const QWidget* content = widget();
+    return content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+  }
+  void setScheme(ColorScheme scheme) {
+    QPalette palette = rule->palette();
+    palette.setColor(QPalette::Window, Theme::cardEdge(scheme));
+    rule->setPalette(palette);
+  }
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const int whole = natural(width);
+    return bound ? std::min(whole, *bound) : whole;
+  }
+  QSize sizeHint() const override {
+    const int wide = widget()->sizeHint().width();
+    return QSize(wide, heightForWidth(width() > 0 ? width() : wide));
+  }
+  QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    placeRule();
+  }
+  // The content grows and shrinks: a scroll area takes no word of its
+  // content's size otherwise, and the plate would keep the height it
+  // measured first.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      plate->settleFold();
+    }
+    return QScrollArea::eventFilter(watched, event);
+  }
+
+ private:
+  void placeRule() {
+    const QScrollBar* bar = verticalScrollBar();
+    const QRect view = viewport()->geometry();
+    rule->setGeometry(view.left(), view.bottom(), view.width(), 1);
+    rule->setVisible(bar->value() < bar->maximum());
+    rule->raise();
+  }
+
+  PlateView* plate;
+  QWidget* rule;
+  std::optional<int> bound;
+};
 
 PlateView::PlateView(QWidget* parent, Motion::Timeline& timeline)
     : QWidget(parent), timeline(timeline), state(timeline), frames(this, [this] {
@@ -21,7 +143,7 @@ PlateView::PlateView(QWidget* parent, Motion::Timeline& timeline)
   outerLayout->setContentsMargins(int(m.left()), int(m.top()), int(m.right()), int(m.bottom()));
   // The content column sits at the top; resizeEvent keeps it at most 520
   // wide, centred.
-  auto* holder = new QWidget(this);
+  holder = new QWidget(this);
   column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, 0);
   // The cards keep room for their glow inside their widgets.
@@ -56,6 +178,10 @@ void PlateView::paintShadow(QPainter& painter) {
 
 void PlateView::setScheme(ColorScheme next) {
   scheme = next;
+  if (inside) {
+    inside->setScheme(next);
+    indicators->setScheme(next);
+  }
   // Before the plate is first shown the scheme is taken as it stands.
   if (appeared) {
     themed.set(next, timeline.now());
@@ -163,6 +289,123 @@ void PlateView::setHolding(std::optional<double> value) {
                                  PlateLayout::padding.bottom() + shadowRoom.top() + shadowRoom.bottom())));
 }
 
+void PlateView::scrollInside() {
+  if (inside) return;
+  // The column moves into a column of its own kind, in the scroll area.
+  auto* scrolled = new ScrolledColumn();
+  auto* moved = new QVBoxLayout(scrolled);
+  moved->setContentsMargins(0, 0, 0, 0);
+  moved->setSpacing(column->spacing());
+  moved->setAlignment(column->alignment());
+  delete holder;
+  holder = scrolled;
+  column = moved;
+  inside = new Inside(this, holder);
+  outerLayout->insertWidget(0, inside);
+  indicators = new Scrolling::Indicators(inside, scheme, {}, timeline);
+  inside->setScheme(scheme);
+  connect(inside->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+          [this, scrolled = false](int least, int most) mutable {
+            // Opened on more than it shows, or grown past it: it says so a moment.
+            if (most > least && !scrolled && isVisible()) indicators->flash();
+            scrolled = most > least;
+          });
+}
+
+void PlateView::setRoom(std::optional<int> most) {
+  if (most == room) return;
+  room = most;
+  rest();
+}
+
+QScrollArea* PlateView::scroller() const { return inside; }
+
+QWidget* PlateView::contentWidget() const { return holder; }
+
+int PlateView::naturalHeight(int width) const {
+  if (!inside) return heightForWidth(width);
+  const QMarginsF m = shadowRoom + PlateLayout::padding;
+  const int wide = int(std::min(width - m.left() - m.right(), PlateLayout::maxContentWidth));
+  const int inner = inside->width() > 0 ? inside->width() : wide;
+  return heightForWidth(width) - inside->heightForWidth(inner) + inside->natural(inner);
+}
+
+void PlateView::settleFold() {
+  if (restPosted) return;
+  restPosted = true;
+  QTimer::singleShot(0, this, [this] {
+    restPosted = false;
+    rest();
+  });
+}
+
+void PlateView::rest(std::optional<int> at) {
+  if (!inside || resting) return;
+  const QScopedValueRollback<bool> busy(resting, true);
+  const QMarginsF m = shadowRoom + PlateLayout::padding;
+  const int wide = inside->width() > 0 ? inside->width()
+                                       : int(std::min(width() - m.left() - m.right(), PlateLayout::maxContentWidth));
+  const int whole = inside->natural(wide);
+  const std::optional<int> most = room ? std::optional<int>(std::max(*room - int(m.top() + m.bottom()), 0))
+                                       : std::nullopt;
+  const auto bound = [&](std::optional<int> to, std::optional<int> view) {
+    if (to == inside->bounded() && inside->below() == (to && view ? std::max(*to - *view, 0) : 0)) return;
+    inside->setBound(to, view);
+    // The layouts between the scroll area and the page keep the heights
+    // they measured: dropped, they measure again.
+    outerLayout->invalidate();
+    updateGeometry();
+    outerLayout->activate();
+  };
+  if (!most || whole <= *most) return bound(std::nullopt, std::nullopt);
+  // The frame takes all of the room, whatever the content: the view's
+  // lower edge falls between items, their parts laid at the width they
+  // are drawn at, from the offset the view stands at (or is about to),
+  // down at most to the content's end.
+  Scrolling::layOutNow(holder);
+  const std::vector<Fold::Span> items = Scrolling::items(holder);
+  QScrollBar* bar = inside->verticalScrollBar();
+  int from = std::clamp(at.value_or(bar->value()), 0, whole - 1);
+  // A view left scrolled where the content has since shrunk or moved
+  // comes back to a top edge between items.
+  if (!at && Fold::cuts(items, from, Fold::Edges::top))
+    from = int(std::lround(Fold::scrollTo(items, {double(from), double(from + *most)}, from, *most, 0, whole - *most)));
+  const double fall = Fold::fall(items, from, std::max(std::min(*most, whole - from), 0));
+  bound(*most, std::max(0, int(std::floor(fall))));
+  if (!at && from != bar->value()) bar->setValue(from);
+}
+
+void PlateView::scrollToStart() {
+  if (!inside) return;
+  rest(0);
+  inside->verticalScrollBar()->setValue(0);
+}
+
+void PlateView::bringIntoView(int top, int bottom) {
+  if (!inside) return;
+  rest();
+  const std::optional<int> bound = inside->bounded();
+  if (!bound) return;
+  const int content = holder->height();
+  const std::vector<Fold::Span> items = Scrolling::items(holder);
+  QScrollBar* bar = inside->verticalScrollBar();
+  const Fold::Span want{double(top), double(std::min(bottom, content))};
+  // As little scrolled as shows it whole, the view's top edge between
+  // items, its lower one stopped short where it must; else the nearest
+  // offset whose edges cut nothing.
+  int to = bar->value();
+  if (const std::optional<double> at = Fold::showing(items, want, *bound, content)) {
+    to = int(std::lround(*at));
+  } else {
+    to = int(std::lround(Fold::scrollTo(items, want, bar->value(), *bound, 0, std::max(0, content - *bound))));
+  }
+  if (to == bar->value() && !Fold::cuts(items, to + inside->viewport()->height(), Fold::Edges::bottom)) return;
+  // The view's height for that offset first, so the offset lies within its
+  // reach.
+  rest(to);
+  bar->setValue(to);
+}
+
 PlateContext PlateView::context() const { return {bites, outer.plateBehind, outer.attentive}; }
 
 QRectF PlateView::plateRect() const { return QRectF(rect()).marginsRemoved(shadowRoom); }
@@ -202,10 +445,14 @@ void PlateView::resizeEvent(QResizeEvent* event) {
   outerLayout->setContentsMargins(int(m.left()) + extra, int(m.top()), int(m.right()) + extra, int(m.bottom()));
   QWidget::resizeEvent(event);
   handDown();
+  settleFold();
 }
 
 void PlateView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Its content was laid out while it was hidden, perhaps not at the
+  // width it is shown at.
+  settleFold();
   if (!appeared) {
     appeared = true;
     state.appear(sparkling, flares, outer.plateBehind);

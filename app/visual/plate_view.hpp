@@ -12,6 +12,11 @@
 #include <optional>
 #include <vector>
 
+class QScrollArea;
+namespace Scrolling {
+class Indicators;
+}
+
 // The plate widget. Content goes into layout(); the plate keeps room
 // around itself for its shadow.
 class PlateView : public QWidget {
@@ -40,6 +45,37 @@ class PlateView : public QWidget {
   void addPlain(QLayout* layout);
   void setHolding(std::optional<double> holding);
 
+  // From now on the content lies in a scroll area inside the plate, and
+  // scrolls there under the kit's indicator once the plate may not be as
+  // tall as it (setRoom). Called before any content is added.
+  void scrollInside();
+  // The most the widget may take in height, its shadow's room counted;
+  // none: all its content needs. Content taller than the plate then leaves
+  // it scrolls inside, and the plate takes all of that room and keeps that
+  // frame however its content grows or shrinks. At rest the view's lower
+  // edge falls between two items of the content, not through one (the
+  // plate's glass shows under it, with a hairline there while more lies
+  // below).
+  void setRoom(std::optional<int> most);
+  // The widget's height at `width` with all of its content in sight.
+  int naturalHeight(int width) const;
+  // The area the content scrolls in, while it scrolls inside.
+  QScrollArea* scroller() const;
+  // The widget the content column lies in: the coordinates of
+  // bringIntoView.
+  QWidget* contentWidget() const;
+  // Scrolls the content, inside its frame, so that it shows from `top` to
+  // `bottom` whole, moving as little as that takes, the view's edges
+  // between items.
+  void bringIntoView(int top, int bottom);
+  // Scrolls the content back to its start, the view's lower edge between
+  // items there.
+  void scrollToStart();
+  // Lays the view's lower edge between items again, once the layouts of
+  // this turn of the event loop have run: after a motion that moved the
+  // content without laying it out anew (a page turned in) has ended.
+  void settleFold();
+
   // The plate's bites, behind and attentive (its followers are handed only
   // the bites).
   PlateContext context() const;
@@ -67,6 +103,9 @@ class PlateView : public QWidget {
 
  private:
   void handDown();
+  // Bounds the content's view to the room at the offset `at` (the one the
+  // view stands at, unless given), its lower edge between items.
+  void rest(std::optional<int> at = std::nullopt);
   // The shadow, drawn by the shade in this widget's coordinates.
   void paintShadow(QPainter& painter);
   // Sends `told` to each follower inside the plate, found anew.
@@ -77,6 +116,13 @@ class PlateView : public QWidget {
   FrameClock frames;
   QVBoxLayout* column;
   QVBoxLayout* outerLayout;
+  QWidget* holder;
+  class Inside;
+  Inside* inside = nullptr;
+  Scrolling::Indicators* indicators = nullptr;
+  std::optional<int> room;
+  bool resting = false;
+  bool restPosted = false;
   ColorScheme scheme = ColorScheme::light;
   Themed themed{ColorScheme::light};
   std::vector<Bite> bites;

@@ -75,10 +75,12 @@ void inkBar(QScrollBar* bar, ColorScheme scheme) {
 
 namespace {
 
+constexpr const char* heldWholeName = "foldHeldWhole";
+
 bool whole(const QWidget* widget) {
-  return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QAbstractScrollArea*>(widget) ||
-         qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
-         qobject_cast<const QComboBox*>(widget);
+  return heldWhole(widget) || qobject_cast<const QAbstractButton*>(widget) ||
+         qobject_cast<const QAbstractScrollArea*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
+         qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget);
 }
 
 void gather(const QWidget* widget, const QWidget* content, std::vector<Fold::Span>& found) {
@@ -111,6 +113,10 @@ void gather(const QWidget* widget, const QWidget* content, std::vector<Fold::Spa
 }
 
 }  // namespace
+
+void holdWhole(QWidget* widget) { widget->setProperty(heldWholeName, true); }
+
+bool heldWhole(const QWidget* widget) { return widget->property(heldWholeName).toBool(); }
 
 std::vector<Fold::Span> items(const QWidget* content) {
   std::vector<Fold::Span> found;

@@ -37,11 +37,18 @@ void bringIntoView(QWidget* widget, int margin);
 // desktop style's trough and arrows (which stay light in the dark scheme).
 void inkBar(QScrollBar* bar, ColorScheme scheme);
 
+// Marks `widget` as one item a view's edge must not cut, though it holds
+// others: a box drawn around a field, whose edge a cut through its
+// padding would slice with it.
+void holdWhole(QWidget* widget);
+bool heldWhole(const QWidget* widget);
+
 // The items of `content` a view's edge must not cut at rest, as spans in
 // `content`'s coordinates: each shown control (a button, a text field or
-// editor, a box) whole, and each shown widget that holds none (a label, a
-// rule, a code) whole; a widget that holds others is only where they are,
-// but for a card's rounded edges, which go with its first and last rows.
+// editor, a box, a widget held whole) whole, and each shown widget that
+// holds none (a label, a rule, a code) whole; a widget that holds others
+// is only where they are, but for a card's rounded edges, which go with
+// its first and last rows.
 std::vector<Fold::Span> items(const QWidget* content);
 // Lays out `content` and every shown widget in it now, at the sizes they
 // have, rather than when their turn comes: their items then stand where

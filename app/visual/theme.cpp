@@ -4,6 +4,7 @@
 #include <QFontInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 
 QColor Color(std::uint32_t hex) {
@@ -185,4 +186,46 @@ QColor mixColour(const QColor& a, const QColor& b, double t) {
   };
   return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()), channel(a.blueF(), b.blueF()),
                           float(alpha));
+}
+
+QColor laidOver(const QColor& over, const QColor& under) {
+  const QColor opaque = QColor::fromRgbF(over.redF(), over.greenF(), over.blueF());
+  return mixColour(QColor::fromRgbF(under.redF(), under.greenF(), under.blueF()), opaque, over.alphaF());
+}
+
+namespace {
+
+// Relative luminance, sRGB (IEC 61966-2-1) as WCAG 2 takes it.
+double luminance(const QColor& colour) {
+  const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+}  // namespace
+
+double contrastRatio(const QColor& ink, const QColor& ground) {
+  const double a = luminance(laidOver(ink, ground)), b = luminance(ground);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor readableOn(const QColor& ink, const QColor& ground, double least) {
+  // As drawn, in 8 bits a channel: the contrast is that of what shows.
+  const auto inEightBits = [](const QColor& colour) { return QColor(colour.rgb()); };
+  const QColor start = inEightBits(laidOver(ink, ground));
+  if (contrastRatio(start, ground) >= least) return start;
+  const bool darker = contrastRatio(Qt::black, ground) >= contrastRatio(Qt::white, ground);
+  const double hue = std::max(start.hslHueF(), 0.0f);
+  const double saturation = start.hslSaturationF();
+  const auto ofLightness = [&](double lightness) {
+    return inEightBits(QColor::fromHslF(float(hue), float(saturation), float(lightness)));
+  };
+  // The lightness nearest the colour's own that reads: between it, which
+  // does not, and the far end, which reads best.
+  double fails = start.lightnessF();
+  double reads = darker ? 0.0 : 1.0;
+  for (int step = 0; step < 24; ++step) {
+    const double middle = (fails + reads) / 2;
+    (contrastRatio(ofLightness(middle), ground) >= least ? reads : fails) = middle;
+  }
+  return ofLightness(reads);
 }

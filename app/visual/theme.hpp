@@ -131,3 +131,18 @@ struct Theme {
 // `a` to `b` by `t` (0 gives a, 1 gives b): alpha and the premultiplied
 // sRGB components interpolated linearly.
 QColor mixColour(const QColor& a, const QColor& b, double t);
+
+// `over` laid on the opaque `under` at its own alpha: the opaque colour
+// that shows.
+QColor laidOver(const QColor& over, const QColor& under);
+
+// The WCAG 2 contrast ratio (1 to 21) of `ink` on the opaque `ground`, a
+// translucent ink laid over the ground first.
+double contrastRatio(const QColor& ink, const QColor& ground);
+
+// `ink` as it shows on the opaque `ground` (opaque itself), made to read
+// there at a contrast of at least `least` (WCAG 2 asks 4.5 of body text):
+// as it is where it does; else of the same hue and saturation, its
+// lightness moved away from the ground's, darker on a light ground and
+// lighter on a dark one, no further than it must.
+QColor readableOn(const QColor& ink, const QColor& ground, double least = 4.5);

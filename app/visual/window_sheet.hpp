@@ -131,4 +131,5 @@ class WindowSheet : public QDialog {
   QPointer<QWidget> focusBefore;
   // Whether the glass was last taken plain (Reduce Transparency).
   bool plain = false;
+  bool placeQueued = false;
 };

@@ -7,6 +7,8 @@
 #include "config/editor_text.hpp"
 #include "config/text_undo.hpp"
 #include "config/whole_line.hpp"
+#include "visual/testing/contrast.hpp"
+#include "visual/theme.hpp"
 
 #include <gtest/gtest.h>
 
@@ -223,9 +225,11 @@ TEST(EditorMarks, ChangedLinesAreTheEditorsLineRanges) {
 }
 
 TEST(EditorPaint, SectionColoursWrapAfterSeven) {
-  const EditorPalette palette = EditorPalette::of(ColorScheme::light, Qt::magenta);
-  const auto tunnels = Theme::tunnelColours(ColorScheme::light);
-  EXPECT_EQ(palette.style(Syntax::Ink::section(0)), (InkStyle{Qt::magenta, true, false}));
+  const EditorPalette palette = EditorPalette::of(ColorScheme::light, Qt::darkMagenta);
+  const auto tunnels = palette.tunnels;
+  ASSERT_EQ(tunnels.size(), 7u);
+  EXPECT_EQ(palette.style(Syntax::Ink::section(0)), (InkStyle{QColor(Qt::darkMagenta), true, false}))
+      << "a tint that reads as it is stays as it is";
   EXPECT_EQ(palette.style(Syntax::Ink::section(1)).foreground, tunnels[1]);
   EXPECT_EQ(palette.style(Syntax::Ink::section(2)).foreground, tunnels[2]);
   EXPECT_EQ(palette.style(Syntax::Ink::section(8)).foreground, tunnels[1]);
@@ -233,6 +237,40 @@ TEST(EditorPaint, SectionColoursWrapAfterSeven) {
   EXPECT_EQ(palette.style(Syntax::Ink::clash("x")), (InkStyle{palette.warning, false, false}));
   EXPECT_EQ(palette.style(Syntax::Ink::comment()).foreground, palette.tertiary);
   EXPECT_EQ(palette.style(Syntax::Ink::value()).foreground, palette.secondary);
+}
+
+// Every ink of the syntax colouring, for every tunnel's colour as the
+// interface header's, reads on the config sheet's editor (a card over the
+// sheet's ground) at WCAG 2's 4.5:1 for body text, in both schemes; the
+// notes over marked lines too, faded as they are.
+TEST(EditorPaint, EveryInkReadsOnTheEditorsGroundForEveryTunnelColour) {
+  const Syntax::Ink inks[] = {
+      Syntax::Ink::section(0), Syntax::Ink::section(1),  Syntax::Ink::section(2), Syntax::Ink::section(3),
+      Syntax::Ink::section(4), Syntax::Ink::section(5),  Syntax::Ink::section(6), Syntax::Ink::section(7),
+      Syntax::Ink::comment(),  Syntax::Ink::key(),       Syntax::Ink::value(),    Syntax::Ink::dead("Table"),
+      Syntax::Ink::clash("x"), Syntax::Ink::reference(), Syntax::Ink::sudo(),     Syntax::Ink::placeholder()};
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const char* named = scheme == ColorScheme::dark ? "dark" : "light";
+    const QColor card = Theme::card(scheme);
+    const QColor ground = mixColour(Theme::ground(scheme), QColor(card.rgb()), card.alphaF());
+    const std::vector<QColor> tunnels = Theme::tunnelColours(scheme);
+    for (std::size_t colour = 0; colour < tunnels.size(); ++colour) {
+      const EditorPalette palette = EditorPalette::of(scheme, tunnels[colour]);
+      for (const Syntax::Ink& ink : inks) {
+        const QColor foreground = palette.style(ink).foreground;
+        EXPECT_GE(looptest::contrast(foreground, ground), 4.5)
+            << named << ", tunnel colour " << colour << ", ink " << int(ink.kind) << " slot " << ink.slot << ": "
+            << foreground.name(QColor::HexArgb).toStdString() << " on " << ground.name().toStdString();
+      }
+      EXPECT_GE(looptest::contrast(palette.tertiary, ground), 4.5) << named << ": the placeholder";
+      EXPECT_GE(looptest::contrast(palette.note, ground), 4.5) << named << ": the notes";
+      // Each keeps its hue: darkened or lightened, not turned.
+      const QColor header = palette.style(Syntax::Ink::section(0)).foreground;
+      if (tunnels[colour].hslSaturationF() > 0.2) {
+        EXPECT_NEAR(header.hslHueF(), tunnels[colour].hslHueF(), 0.02) << named << ", tunnel colour " << colour;
+      }
+    }
+  }
 }
 
 TEST(EditorPaint, LaterSpansWinAndStrikesAdd) {

@@ -2,7 +2,9 @@
 // and on their sound twins: each measure must find the fault and pass the
 // twin, or the check would pass a broken screen or cry wolf on a good one.
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -207,6 +209,66 @@ TEST(ScreenChecks, TextAndControlsCutByAScrollAreasEdgeAreFound) {
   Folded list(130, 0, "paneScroll");
   EXPECT_TRUE(Screens::checkFolds(&list.window, {QStringLiteral("paneScroll")}).isEmpty());
   EXPECT_FALSE(Screens::checkFolds(&list.window).isEmpty());
+}
+
+// A word box: a rounded cell drawn around its field, 16 of padding above
+// and below the field. A fold through the padding cuts the cell's edge,
+// though not the field: held whole, the cell is found; its twin, a plain
+// holder of the field, is judged by the field alone.
+TEST(ScreenChecks, ABoxHeldWholeIsCutThroughItsPadding) {
+  looptest::testApp();
+  for (const bool held : {true, false}) {
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(300, 400);
+    auto* area = new QScrollArea(&window);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The view ends 8 into the cell's lower padding, under the field.
+    area->setGeometry(0, 0, 300, 44);
+    auto* column = new QWidget;
+    column->setFixedSize(300, 200);
+    auto* cell = new QWidget(column);
+    cell->setObjectName(QStringLiteral("cell"));
+    cell->setGeometry(10, 0, 200, 52);
+    auto* field = new QLineEdit(QStringLiteral("abandon"), cell);
+    field->setGeometry(15, 16, 170, 20);
+    if (held) Scrolling::holdWhole(cell);
+    area->setWidget(column);
+    window.show();
+    QApplication::processEvents();
+    const QStringList found = Screens::checkFolds(&window);
+    if (held) {
+      ASSERT_EQ(found.size(), 1) << found.join("; ").toStdString();
+      EXPECT_TRUE(found.front().contains(QLatin1String("QWidget#cell is cut"))) << found.front().toStdString();
+    } else {
+      EXPECT_TRUE(found.isEmpty()) << found.join("; ").toStdString();
+    }
+  }
+}
+
+// A plate's frame against its frame in an earlier state of the page: held
+// is no finding; grown, shrunk or moved is one, saying by how much.
+TEST(ScreenChecks, APlateThatMovesAsItsContentChangesIsFound) {
+  const std::vector<QRect> was{QRect(40, 52, 520, 739)};
+  EXPECT_TRUE(Screens::checkPlatesHeld(was, was, "after", "before").isEmpty());
+  struct Case {
+    const char* what;
+    QRect now;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"its bottom risen as a line came", QRect(40, 52, 520, 705), "its top moved 0 px, its bottom -34"},
+      {"grown", QRect(40, 52, 520, 760), "its bottom 21"},
+      {"moved down whole", QRect(40, 60, 520, 739), "its top moved 8 px"},
+  };
+  for (const Case& each : cases) {
+    const QStringList found = Screens::checkPlatesHeld(was, {each.now}, "after", "before");
+    ASSERT_EQ(found.size(), 1) << each.what;
+    EXPECT_TRUE(found.front().contains(QLatin1String(each.says))) << each.what << ": " << found.front().toStdString();
+    EXPECT_TRUE(found.front().startsWith(QLatin1String("after's plate"))) << found.front().toStdString();
+  }
+  EXPECT_EQ(Screens::checkPlatesHeld(was, {}, "after", "before").size(), 1) << "a plate gone";
 }
 
 // A ground of one shade with a soft shadow under a plate, as a window

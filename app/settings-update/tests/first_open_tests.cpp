@@ -14,6 +14,7 @@
 #include "memory_store.hpp"
 #include "support.hpp"
 #include "passphrase/word_field.hpp"
+#include "passphrase/word_grid_view.hpp"
 #include "passphrase/word_lists.hpp"
 #include "visual/card_view.hpp"
 #include "visual/memory_board.hpp"
@@ -471,6 +472,93 @@ TEST_F(FirstOpenPage, APlateTallerThanTheWindowStaysWholeAndAFailureScrollsInsid
                                    << " in 0-" << seen.bottom();
   }
   EXPECT_TRUE(clear());
+}
+
+// What a user sees of a plate's controls in a window of any height a
+// desktop leaves: each word box, tile, button and line of words inside
+// the plate's view whole or out of it whole, never sliced at the fold, the
+// plate's frame inside the window and held as the failure line comes.
+TEST_F(FirstOpenPage, AtEveryWindowHeightThePlatesFoldFallsBetweenControls) {
+  Host host;
+  const auto sliced = [&](QWidget* plate) {
+    QStringList found;
+    const QScrollArea* area = plate->findChild<QScrollArea*>();
+    if (!area) return QStringList{QStringLiteral("no scroll area inside the plate")};
+    const QRect view(area->viewport()->mapTo(&host.window, QPoint(0, 0)), area->viewport()->size());
+    for (QWidget* each : area->widget()->findChildren<QWidget*>()) {
+      if (!each->isVisibleTo(&host.window) || each->width() <= 1 || each->height() <= 1) continue;
+      auto* label = qobject_cast<QLabel*>(each);
+      const bool control = qobject_cast<QAbstractButton*>(each) || qobject_cast<QLineEdit*>(each) ||
+                           qobject_cast<WordCell*>(each) || (label && !label->text().isEmpty());
+      if (!control) continue;
+      const QRect at(each->mapTo(&host.window, QPoint(0, 0)), each->size());
+      const QRect shows = at & view;
+      if (shows.height() > 1 && !view.adjusted(0, -1, 0, 1).contains(at))
+        found << QStringLiteral("%1 %2-%3 in a view %4-%5")
+                     .arg(QString::fromLatin1(each->metaObject()->className()))
+                     .arg(at.top())
+                     .arg(at.bottom())
+                     .arg(view.top())
+                     .arg(view.bottom());
+    }
+    return found;
+  };
+  const QMarginsF room = PlateView::shadowRoom;
+  const auto frame = [&](QWidget* plate) {
+    return QRect(plate->mapTo(&host.window, QPoint(0, 0)), plate->size()).marginsRemoved(room.toMargins());
+  };
+  // At each height a work area may leave the window, `plate` shows no
+  // control sliced and its frame ends `below` or more above the window's
+  // bottom edge.
+  const auto everyHeight = [&](const char* what, QWidget* plate, double below) {
+    for (const int height : {600, 620, 700, 760, 800, 820, 840, 860, 900}) {
+      host.window.resize(600, height);
+      host.settle();
+      host.settle();
+      const QStringList found = sliced(plate);
+      EXPECT_TRUE(found.isEmpty()) << what << " at " << height << ": " << found.join("; ").toStdString();
+      EXPECT_LE(frame(plate).bottom(), height - below) << what << " at " << height;
+    }
+  };
+  everyHeight("setup", host.page->setupPage(), 0);
+  host.choose(host.page->haveTile());
+  host.pass(1);
+  QWidget* plate = host.page->passphrasePage();
+  const double shadow = PlateView::shadowReach().bottom();
+  everyHeight("entering", plate, shadow);
+  for (int i = 0; i < 12; ++i) host.flow().grid().type(i, "abandon");
+  host.settle();
+  const QRect before = frame(plate);
+  host.flow().addPressed();
+  host.pass(1);
+  ASSERT_TRUE(host.flow().failure());
+  EXPECT_EQ(frame(plate), before) << "the plate keeps its frame as the failure line comes";
+  const QStringList failing = sliced(plate);
+  EXPECT_TRUE(failing.isEmpty()) << failing.join("; ").toStdString();
+  everyHeight("failing", plate, shadow);
+}
+
+// Laid out first in a narrow window while hidden (as the main window
+// holds the page before it turns to it), the setup plate's rows still
+// stand inside it once the window is wide and shown.
+TEST_F(FirstOpenPage, RowsLaidWhileHiddenAndNarrowStandInsideThePlateOnceShown) {
+  Host host;
+  host.window.hide();
+  host.window.resize(130, 130);
+  host.settle();
+  host.window.show();
+  host.settle();
+  host.window.hide();
+  host.settle();
+  host.window.resize(600, 773);
+  host.window.show();
+  host.settle();
+  host.settle();
+  const QWidget* column = host.page->setupPage()->findChild<QScrollArea*>()->widget();
+  for (QWidget* tile : {static_cast<QWidget*>(host.page->haveTile()), static_cast<QWidget*>(host.page->needTile())}) {
+    const QRect at(tile->mapTo(column, QPoint(0, 0)), tile->size());
+    EXPECT_TRUE(column->rect().contains(at)) << at.y() << "-" << at.bottom() << " in 0-" << column->rect().bottom();
+  }
 }
 
 TEST_F(FirstOpenPage, TheScanNoteEndsOnAFullLine) {

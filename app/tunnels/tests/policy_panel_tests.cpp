@@ -437,6 +437,19 @@ TEST(PolicyPanel, AnEditorOpenedInARowGlidesWholeIntoSightBetweenItems) {
   const std::vector<Fold::Span> items = Scrolling::items(shown.panel->sheet());
   EXPECT_FALSE(Fold::cuts(items, bar->value(), Fold::Edges::top));
   EXPECT_FALSE(Fold::cuts(items, bar->value() + view.height(), Fold::Edges::bottom));
+
+  // A window made shorter under the open panel: its lower edge would cut
+  // the Save row; once the list has held its new size a moment it comes
+  // to rest between items again.
+  shown.panel->resize(shown.panel->width(), shown.panel->height() - 30);
+  QApplication::processEvents();
+  const int view2 = shown.panel->viewport()->height();
+  ASSERT_TRUE(Fold::cuts(Scrolling::items(shown.panel->sheet()), bar->value() + view2, Fold::Edges::bottom));
+  shown.timeline.advance(0.15 + 0.25 + 0.05);
+  QApplication::processEvents();
+  const std::vector<Fold::Span> shorter = Scrolling::items(shown.panel->sheet());
+  EXPECT_FALSE(Fold::cuts(shorter, bar->value(), Fold::Edges::top));
+  EXPECT_FALSE(Fold::cuts(shorter, bar->value() + view2, Fold::Edges::bottom)) << "at " << bar->value();
 }
 
 TEST(PolicyPanel, AnEditingIdThatNamesNoEntryDoesNothing) {

@@ -69,12 +69,26 @@ void Mark::placeShade() {
   shade_->update();
 }
 
+void Mark::paintArt(QPainter& painter, double size) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setClipPath(continuousRoundedRect(QRectF(0, 0, size, size), MarkLook::radius(size)));
+  if (!art().isNull()) painter.drawImage(QRectF(0, 0, size, size), art());
+}
+
 void Mark::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.setClipPath(outline());
-  if (!art().isNull()) p.drawImage(square(), art());
+  paintArt(p, side);
+}
+
+QPixmap Mark::picture(double size, double scale) {
+  const int edge = int(std::ceil(size * scale));
+  QPixmap pixmap(edge, edge);
+  pixmap.setDevicePixelRatio(scale);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  paintArt(painter, size);
+  return pixmap;
 }
 
 // ---- Rule --------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -35,6 +36,10 @@ class Mark : public QWidget {
   const QWidget* shade() const { return shade_.data(); }
   // The square's outline, with its scaled corner radius.
   QPainterPath outline() const;
+  // The mark alone, `size` square without its shadow, drawn at `scale`
+  // device pixels a point: for a place that shows a picture rather than a
+  // widget (an alert's icon).
+  static QPixmap picture(double size, double scale);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -45,6 +50,8 @@ class Mark : public QWidget {
 
  private:
   void placeShade();
+  // The artwork clipped to the rounded square of side `size` at the origin.
+  static void paintArt(QPainter& painter, double size);
   ColorScheme drawnIn = ColorScheme::light;
   double side;
   bool hasShadow;

@@ -77,6 +77,48 @@ TEST(Theme, ColourTokensKeepTheirContrast) {
   }
 }
 
+// A colour made to read on a ground: kept where it reads, else darkened
+// on a light ground or lightened on a dark one, its hue kept, no further
+// than it must (a step back toward it no longer reads).
+TEST(Theme, ReadableOnMovesALightnessNoFurtherThanItMust) {
+  struct Case {
+    const char* what;
+    QColor ink;
+    QColor ground;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"ink on white reads as it is", Color(0x11161B), Qt::white, false},
+      {"a yellow on white darkens", Color(0xD19000), Qt::white, true},
+      {"a dark red on a dark ground lightens", Color(0xBC001D), Color(0x1B2026), true},
+      {"a faint ink is laid over the ground first", Color(0x11161B, 0.36), Qt::white, true},
+      {"white on a dark ground reads", Qt::white, Color(0x0F141A), false},
+  };
+  for (const Case& c : cases) {
+    const QColor read = readableOn(c.ink, c.ground);
+    EXPECT_EQ(read.alphaF(), 1.0f) << c.what;
+    EXPECT_GE(contrast(read, c.ground), 4.5) << c.what;
+    if (!c.moved) {
+      EXPECT_EQ(read.rgb(), c.ink.rgb()) << c.what;
+      continue;
+    }
+    const bool lightGround = c.ground.lightnessF() > 0.5;
+    const QColor shown = mixColour(c.ground, QColor(c.ink.rgb()), c.ink.alphaF());
+    if (lightGround) {
+      EXPECT_LT(read.lightnessF(), shown.lightnessF()) << c.what;
+    } else {
+      EXPECT_GT(read.lightnessF(), shown.lightnessF()) << c.what;
+    }
+    if (shown.hslSaturationF() > 0.2) {
+      EXPECT_NEAR(read.hslHueF(), shown.hslHueF(), 0.02) << c.what;
+    }
+    const float back = lightGround ? 0.02f : -0.02f;
+    const QColor nearer = QColor::fromHslF(read.hslHueF() < 0 ? 0 : read.hslHueF(), read.hslSaturationF(),
+                                           std::clamp(read.lightnessF() + back, 0.0f, 1.0f));
+    EXPECT_LT(contrast(nearer, c.ground), 4.5) << c.what << ": moved further than it must";
+  }
+}
+
 TEST(Theme, ColorFromHexTakesTheLow24BitsOpaque) {
   const QColor accent = Color(0x00C6AD);
   EXPECT_EQ(accent.redF(), 0.0f);

@@ -3,6 +3,12 @@
 
 #include "visual/window_fit.hpp"
 
+#include "qt_app.hpp"
+#include "visual/screen_room.hpp"
+
+#include <QScreen>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,6 +42,28 @@ TEST(WindowFit, CentredInTheRoomWhenItFits) {
   const QRectF room(0, 0, 1280, 900);
   EXPECT_EQ(WindowFit::centred(QSizeF(452, 644), room), QRectF(414, 128, 452, 644));
   EXPECT_EQ(WindowFit::centred(QSizeF(452, 1200), room), QRectF(414, 0, 452, 900));
+}
+
+// A desktop whose panels leave a work area shorter than a window's least
+// height: the window fits the work area all the same, its least height
+// yielding to it, and asks its own again once the work area holds it.
+TEST(ScreenRoom, AWorkAreaShorterThanAWindowsLeastHeightFitsItAndGivesItBack) {
+  qtApp();
+  QWidget window;
+  window.setMinimumSize(560, 620);
+  const QRect screen = window.screen()->availableGeometry();
+  ASSERT_GE(screen.height(), 700);
+  ScreenRoom::limitHeight(600);
+  EXPECT_EQ(ScreenRoom::available(window.screen()).height(), 600);
+  ScreenRoom::place(&window, QRect(screen.topLeft(), QSize(600, 700)));
+  EXPECT_EQ(window.height(), 600);
+  EXPECT_EQ(window.minimumHeight(), 600);
+  EXPECT_EQ(window.minimumWidth(), 560);
+  ScreenRoom::limitHeight(std::nullopt);
+  EXPECT_EQ(ScreenRoom::available(window.screen()), screen);
+  ScreenRoom::place(&window, QRect(screen.topLeft(), QSize(600, 700)));
+  EXPECT_EQ(window.height(), 700);
+  EXPECT_EQ(window.minimumHeight(), 620) << "its own least height again";
 }
 
 }  // namespace

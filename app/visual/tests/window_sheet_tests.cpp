@@ -260,6 +260,29 @@ TEST(WindowSheet, TheSheetFollowsItsBodyAsItGrowsAndShrinks) {
   EXPECT_EQ(shown.inWindow(shown.sheet).height(), 122);
 }
 
+// A code that arrives while the sheet is up in a short window grows its
+// item past the view: the sheet stops short above it again, its footer
+// under the view, once the content has its new size.
+TEST(WindowSheet, AnItemGrownWhileUpInAShortWindowStillEndsTheViewBetweenItems) {
+  Shown shown(columnOf({60, 80, 40, 40, 50}));
+  shown.sheet->setFooter(footerOf(44));
+  shown.window.resize(600, 600);
+  QCoreApplication::processEvents();
+  const QWidget* content = shown.sheet->findChild<QWidget*>("sheetContent");
+  QWidget* grown = content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).front()->findChildren<QWidget*>().at(2);
+  grown->setFixedHeight(260);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  const QScrollArea* area = shown.sheet->scroller();
+  const int top = area->verticalScrollBar()->value();
+  const int view = area->viewport()->height();
+  EXPECT_FALSE(Fold::cuts(Scrolling::items(content), top + view, Fold::Edges::bottom)) << "a view " << view << " high";
+  EXPECT_LE(grown->mapTo(content, QPoint()).y() + grown->height(), top + view + 1) << "the code whole in sight";
+  const QRect sheet = shown.inWindow(shown.sheet);
+  const QRect scrolled = shown.inWindow(area);
+  EXPECT_EQ(scrolled.bottom() + 1 + 16 + 44, sheet.bottom() + 1) << "the footer under the view";
+}
+
 TEST(WindowSheet, ASheetUpFollowsAChangeOfScheme) {
   qtApp();
   const QPalette before = QApplication::palette();

@@ -1,17 +1,25 @@
 // The app's one alert on the offscreen platform: its column fits a
-// sentence, the title stands above the text, a destructive alert answers
-// Return and Escape with its cancel button and shows its destructive
-// button's words in their colour, and its edge reads against the window
-// it stands over.
+// sentence, the title stands above the text beside the app's mark, the
+// text on balanced lines, a destructive alert answers Return and Escape
+// with its cancel button and shows its destructive button's words in their
+// colour, and its round-cornered edge reads against the window it stands
+// over.
 
 #include "controls/alert_box.hpp"
+
+#include "controls/fitted_labels.hpp"
+#include "controls/small_views.hpp"
+#include "visual/balanced_lines.hpp"
+#include "visual/window_sheet.hpp"
 
 #include "app.hpp"
 #include "visual/testing/contrast.hpp"
 #include "visual/theme.hpp"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -41,8 +49,9 @@ TEST(AlertBox, ATitleLineAboveItsTextInAColumnAsWideAsASentence) {
   box.setAttribute(Qt::WA_DontShowOnScreen);
   box.show();
   auto* title = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-  auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+  QLabel* text = box.informativeShown();
   ASSERT_TRUE(title && text);
+  ASSERT_TRUE(text->isVisible());
   const int column = AlertLayout::textWidth(box.fontMetrics().averageCharWidth(),
                                             box.screen()->availableGeometry().width());
   EXPECT_GE(text->width(), column) << "not the 149 px of a bare message box";
@@ -53,6 +62,68 @@ TEST(AlertBox, ATitleLineAboveItsTextInAColumnAsWideAsASentence) {
   EXPECT_EQ(title->textFormat(), Qt::PlainText);
   EXPECT_EQ(text->textFormat(), Qt::PlainText);
   EXPECT_EQ(box.text(), QStringLiteral("You\u2019re up to date."));
+}
+
+// The removal alert as Settings raises it, at the riskiest moment: the
+// app's mark where a stock box shows a warning sign, the words as given,
+// the text's lines balanced (never "you." alone under full lines), and a
+// box with round corners as the app's sheets have.
+TEST(AlertBox, TheRemovalAlertShowsTheMarkBalancedLinesAndRoundCorners) {
+  testApp();
+  const QString title = QString::fromUtf8("Remove E37XQ\u2026FY398 from this Mac?");
+  const QString message = QString::fromUtf8(
+      "This Mac forgets its copy of this passphrase and keeps the others. It deletes nothing \u2014 your tunnels "
+      "still exist and your passphrase still reaches them. But if your passphrase is not written down somewhere, "
+      "you lose access to every tunnel bought with it, here and everywhere else. Nobody can recover it for you.");
+  AlertBox box(title, message);
+  box.add(QStringLiteral("Cancel"), AlertBox::Role::cancel);
+  box.add(QStringLiteral("Remove"), AlertBox::Role::destructive);
+  box.setAttribute(Qt::WA_DontShowOnScreen);
+  box.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box.text(), title);
+  EXPECT_EQ(box.informativeText(), message);
+  QStringList buttons;
+  for (QAbstractButton* each : box.buttons()) buttons << each->text();
+  EXPECT_EQ(buttons, (QStringList{"Cancel", "Remove"}));
+
+  // The mark, drawn as the visual kit draws it, where the sign would be.
+  EXPECT_EQ(box.icon(), QMessageBox::NoIcon);
+  const QImage mark = box.iconPixmap().toImage();
+  const QImage kit = Mark::picture(AlertLayout::markSide, box.iconPixmap().devicePixelRatio()).toImage();
+  ASSERT_FALSE(mark.isNull());
+  EXPECT_EQ(mark, kit);
+  auto* sign = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+  ASSERT_NE(sign, nullptr);
+  EXPECT_TRUE(sign->isVisible());
+  EXPECT_LT(sign->geometry().right(), box.informativeShown()->geometry().left()) << "beside the words";
+  EXPECT_TRUE(box.outline().contains(QRectF(sign->geometry()))) << "clear of the round corners";
+
+  // Balanced: laid out at its width, the last line is about as full as the
+  // others, where the greedy wrap leaves one word under them.
+  WrappedLabel* shown = box.informativeShown();
+  ASSERT_TRUE(shown->isVisible());
+  EXPECT_EQ(shown->text(), message);
+  const double room = shown->contentsRect().width();
+  const BalancedLines lines(message, shown->font(), room);
+  const QStringList laid = lines.lines();
+  ASSERT_GE(laid.size(), 2);
+  const QFontMetricsF metrics(shown->font());
+  double widest = 0;
+  for (const QString& line : laid) widest = std::max(widest, metrics.horizontalAdvance(line.trimmed()));
+  EXPECT_GT(metrics.horizontalAdvance(laid.back().trimmed()), widest / 2) << laid.back().toStdString();
+  EXPECT_GT(laid.back().trimmed().count(QLatin1Char(' ')), 0) << "not one word alone: " << laid.back().toStdString();
+  EXPECT_GE(shown->height(), int(std::ceil(lines.height()))) << "all its lines in sight";
+
+  // Round corners, as a sheet's: the window is not there past them.
+  const QRegion inside = box.mask();
+  ASSERT_FALSE(inside.isEmpty());
+  EXPECT_FALSE(inside.contains(QPoint(1, 1)));
+  EXPECT_FALSE(inside.contains(QPoint(box.width() - 2, box.height() - 2)));
+  EXPECT_TRUE(inside.contains(QPoint(int(AlertLayout::corner), 1)));
+  EXPECT_TRUE(inside.contains(QPoint(box.width() / 2, box.height() / 2)));
+  EXPECT_EQ(AlertLayout::corner, SheetPlace::corner);
+  EXPECT_TRUE(box.windowFlags().testFlag(Qt::FramelessWindowHint)) << "no desktop frame squares it off";
 }
 
 TEST(AlertBox, ReturnAndEscapeInADestructiveAlertPressCancel) {
@@ -92,7 +163,6 @@ TEST(AlertBox, TheDestructiveButtonWearsItsColourAndTheEdgeReads) {
   const QPalette desktop = QApplication::palette();
   QApplication::setPalette(Theme::palette(ColorScheme::light, desktop));
   AlertBox box(QStringLiteral("Remove ABC from this Mac?"), QStringLiteral("This Mac forgets its copy."));
-  box.setIcon(QMessageBox::Warning);
   QPushButton* cancel = box.add(QStringLiteral("Cancel"), AlertBox::Role::cancel);
   QPushButton* remove = box.add(QStringLiteral("Remove"), AlertBox::Role::destructive);
   box.setAttribute(Qt::WA_DontShowOnScreen);
