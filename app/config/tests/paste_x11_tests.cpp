@@ -416,8 +416,6 @@ void waitOutThePatience() {
   patienceClock().advance(2 * std::chrono::duration<double>(PasteReader::patience()).count());
 }
 
-std::string display() { return std::getenv("DISPLAY"); }
-
 // What a box holds: its text, its selection and caret, and how many steps
 // undo and redo have.
 template <class Edit>
@@ -504,7 +502,7 @@ TEST(PasteFromX, APasteThatCannotBeReadSaysSoWhereItWasPastedAndChangesNothing) 
         const QString before = boxState(shown.keys);
         ASSERT_TRUE(shown.said().isEmpty()) << shown.said().toStdString();
         std::optional<XClipboardOwner::Crowd> crowd;
-        if (failure.crowded) crowd.emplace(display());
+        if (failure.crowded) crowd.emplace(XClipboardOwner::display());
         paste(shown);
         if (failure.outwaited) {
           QCoreApplication::processEvents();
@@ -548,7 +546,7 @@ TEST(PasteFromX, TheLinkCardsSayAPasteThatCannotBeRead) {
       XClipboardOwner::Owner owner({"--own-xcb", "3000", "1000", failure.manner});
       PassphraseScreen screen(PassphraseStep::entering);
       std::optional<XClipboardOwner::Crowd> crowd;
-      if (failure.crowded) crowd.emplace(display());
+      if (failure.crowded) crowd.emplace(XClipboardOwner::display());
       screen.body->flow().pastePressed();
       if (failure.outwaited) waitOutThePatience();
       EXPECT_TRUE(QTest::qWaitFor([&] { return screen.body->flow().refused().has_value(); }));
@@ -564,7 +562,7 @@ TEST(PasteFromX, TheLinkCardsSayAPasteThatCannotBeRead) {
       Motion::SteppedTimeline timeline;
       auto model = ImportModel::make({store, "this Mac", {}, {}, true, timeline, ImportBody::desktopPasteboard()});
       std::optional<XClipboardOwner::Crowd> crowd;
-      if (failure.crowded) crowd.emplace(display());
+      if (failure.crowded) crowd.emplace(XClipboardOwner::display());
       model->takePasted();
       if (failure.outwaited) waitOutThePatience();
       EXPECT_TRUE(QTest::qWaitFor([&] { return model->pasteTitle() != "Click to paste the link"; }));

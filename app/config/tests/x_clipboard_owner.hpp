@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ class Owner {
  private:
   pid_t pid_ = -1;
 };
+
+// The X display the tests run on, which a reader is given to connect to.
+inline std::string display() { return std::getenv("DISPLAY"); }
 
 // In the second copy: owns the clipboard through Qt with `data`, as an
 // application would, until stopped.

@@ -21,10 +21,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string display() { return std::getenv("DISPLAY"); }
-
-XClipboard::Ask asking(qsizetype largestBytes, std::chrono::milliseconds patience, bool keepsStart = false,
-                       bool primary = false) {
+const XClipboard::Ask asking(qsizetype largestBytes, std::chrono::milliseconds patience, bool keepsStart = false,
+                             bool primary = false) {
   XClipboard::Ask ask;
   ask.largestBytes = largestBytes;
   ask.patience = patience;
@@ -36,7 +34,7 @@ XClipboard::Ask asking(qsizetype largestBytes, std::chrono::milliseconds patienc
 XClipboard::Read readOwnedBy(qsizetype bytes, std::size_t chunk, const char* manner,
                              std::chrono::milliseconds patience = 5s) {
   XClipboardOwner::Owner owner({"--own-xcb", std::to_string(bytes), std::to_string(chunk), manner});
-  return XClipboard::read(display(), asking(EditorText::largest, patience));
+  return XClipboard::read(XClipboardOwner::display(), asking(EditorText::largest, patience));
 }
 
 TEST(XClipboardRead, SmallText) {
@@ -99,7 +97,7 @@ TEST(XClipboardRead, TheStartOfALargeTextIsKeptWhenAsked) {
   };
   for (const Case& c : cases) {
     XClipboardOwner::Owner owner({"--own-xcb", std::to_string(c.bytes), std::to_string(c.chunk), c.manner});
-    const auto read = XClipboard::read(display(), asking(c.bound, 5s, true));
+    const auto read = XClipboard::read(XClipboardOwner::display(), asking(c.bound, 5s, true));
     ASSERT_EQ(read.outcome, XClipboard::Outcome::text) << c.what;
     EXPECT_TRUE(read.cut) << c.what;
     EXPECT_EQ(read.text, XClipboard::wholeCharacters(XClipboardOwner::configText(c.bytes).left(c.bound))) << c.what;
@@ -110,7 +108,7 @@ TEST(XClipboardRead, TheStartOfALargeTextIsKeptWhenAsked) {
 TEST(XClipboardRead, ATextWithinTheBoundIsNotCutWhenItsStartWouldBeKept) {
   const auto read = [] {
     XClipboardOwner::Owner owner({"--own-xcb", "300", "4096", "plain"});
-    return XClipboard::read(display(), asking(300, 5s, true));
+    return XClipboard::read(XClipboardOwner::display(), asking(300, 5s, true));
   }();
   ASSERT_EQ(read.outcome, XClipboard::Outcome::text);
   EXPECT_FALSE(read.cut);
@@ -119,7 +117,7 @@ TEST(XClipboardRead, ATextWithinTheBoundIsNotCutWhenItsStartWouldBeKept) {
 
 TEST(XClipboardRead, ThePrimarySelectionIsReadWhenAsked) {
   XClipboardOwner::Owner owner({"--own-xcb", "300", "1048576", "plain"});
-  const auto read = XClipboard::read(display(), asking(4096, 5s, false, true));
+  const auto read = XClipboard::read(XClipboardOwner::display(), asking(4096, 5s, false, true));
   ASSERT_EQ(read.outcome, XClipboard::Outcome::text);
   EXPECT_EQ(read.text.toUtf8(), XClipboardOwner::configText(300));
 }
@@ -148,8 +146,8 @@ TEST(XClipboardRead, EachFailureComesBackAsWhatItWas) {
   for (const Case& c : cases) {
     XClipboardOwner::Owner owner({"--own-xcb", "3000", "1000", c.manner});
     std::optional<XClipboardOwner::Crowd> crowd;
-    if (c.crowded) crowd.emplace(display());
-    const auto read = XClipboard::read(display(), asking(EditorText::largest, 600s));
+    if (c.crowded) crowd.emplace(XClipboardOwner::display());
+    const auto read = XClipboard::read(XClipboardOwner::display(), asking(EditorText::largest, 600s));
     EXPECT_EQ(read.outcome, c.outcome) << c.what;
     EXPECT_TRUE(read.text.isEmpty()) << c.what;
   }
@@ -168,14 +166,15 @@ int topWindows(xcb_connection_t* c) {
 // first wait.
 TEST(XClipboardRead, AStopEndsAWaitOnTheOwnerAtOnce) {
   XClipboardOwner::Owner owner({"--own-xcb", "300", "1048576", "silent"});
-  xcb_connection_t* c = xcb_connect(display().c_str(), nullptr);
+  xcb_connection_t* c = xcb_connect(XClipboardOwner::display().c_str(), nullptr);
   ASSERT_FALSE(xcb_connection_has_error(c));
   const int before = topWindows(c);
   for (const bool early : {false, true}) {
     std::stop_source stop;
     if (early) stop.request_stop();
     XClipboard::Read read;
-    std::thread reader([&] { read = XClipboard::read(display(), asking(4096, 600s), stop.get_token()); });
+    std::thread reader(
+        [&] { read = XClipboard::read(XClipboardOwner::display(), asking(4096, 600s), stop.get_token()); });
     // The reader's window, made just before it asks the owner.
     for (int i = 0; i < 100000 && !early && topWindows(c) == before; ++i) {
     }
@@ -188,7 +187,7 @@ TEST(XClipboardRead, AStopEndsAWaitOnTheOwnerAtOnce) {
 
 TEST(XClipboardRead, NoOwnerIsNoText) {
   // The owners above have gone; the clipboard is left without one.
-  const auto read = XClipboard::read(display(), asking(EditorText::largest, 5s));
+  const auto read = XClipboard::read(XClipboardOwner::display(), asking(EditorText::largest, 5s));
   EXPECT_EQ(read.outcome, XClipboard::Outcome::none);
 }
 
