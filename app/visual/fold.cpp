@@ -51,6 +51,15 @@ double fall(const std::vector<Span>& items, double top, double most) {
   return most;
 }
 
+double clearTop(const std::vector<Span>& items, double at, double lowest, double highest) {
+  highest = std::max(lowest, highest);
+  for (const Span& run : merged(items, Edges::top)) {
+    if (!(run.top < at && at < run.bottom)) continue;
+    return std::clamp(run.top >= lowest ? run.top : run.bottom, lowest, highest);
+  }
+  return std::clamp(at, lowest, highest);
+}
+
 double scrollTo(const std::vector<Span>& items, Span want, double current, double view, double lowest, double highest) {
   highest = std::max(lowest, highest);
   // Of a part taller than the view, what matters is its beginning.

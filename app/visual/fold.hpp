@@ -37,6 +37,12 @@ bool cuts(const std::vector<Span>& items, double edge, Edges side = Edges::both)
 // fills it), `most`: stopping short would show nothing.
 double fall(const std::vector<Span>& items, double top, double most);
 
+// Where a view's top edge at `at` comes to rest: `at` when it cuts
+// nothing there, else moved up to the top of what it cuts, so that shows
+// whole, or, where that lies above `lowest`, down past it. Kept between
+// `lowest` and `highest`. The view's lower edge is `fall`'s to place.
+double clearTop(const std::vector<Span>& items, double at, double lowest, double highest);
+
 // The scroll offset, between `lowest` and `highest`, at which a view
 // `view` tall, now at `current`, brings `want` into sight: it moves as
 // little as shows `want` whole, or as much of its beginning as the view

@@ -66,7 +66,14 @@ class PlateView::Inside : public QScrollArea {
     rule->setAutoFillBackground(true);
     rule->hide();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRule(); });
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placeRule(); });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+      placeRule();
+      // The range follows the content's height and the view's, which the
+      // scroll area may take up a turn after the layout that moved them
+      // (its content is resized to the view, not laid out by it): the view
+      // that rested before may end on a cut now.
+      this->plate->settleFold();
+    });
   }
 
   // At most `most` tall, its view `view` of that; none: as tall as the
@@ -368,11 +375,24 @@ void PlateView::rest(std::optional<int> at) {
   int from = std::clamp(at.value_or(bar->value()), 0, whole - 1);
   // A view left scrolled where the content has since shrunk or moved
   // comes back to a top edge between items.
-  if (!at && Fold::cuts(items, from, Fold::Edges::top))
-    from = int(std::lround(Fold::scrollTo(items, {double(from), double(from + *most)}, from, *most, 0, whole - *most)));
-  const double fall = Fold::fall(items, from, std::max(std::min(*most, whole - from), 0));
-  bound(*most, std::max(0, int(std::floor(fall))));
-  if (!at && from != bar->value()) bar->setValue(from);
+  if (!at && Fold::cuts(items, from, Fold::Edges::top)) {
+    // Both edges clear at the room's height where there is such an
+    // offset; else the top edge alone, the lower one being cut back below.
+    const double both = Fold::scrollTo(items, {double(from), double(from + *most)}, from, *most, 0, whole - *most);
+    const double top = Fold::clearTop(items, from, 0, whole - 1);
+    if (!Fold::cuts(items, both, Fold::Edges::top)) from = int(std::lround(both));
+    else from = int(top < from ? std::floor(top) : std::ceil(top));
+  }
+  const auto fallFrom = [&](int top) {
+    const double fall = Fold::fall(items, top, std::max(std::min(*most, whole - top), 0));
+    bound(*most, std::max(0, int(std::floor(fall))));
+  };
+  fallFrom(from);
+  if (at) return;
+  if (from != bar->value()) bar->setValue(from);
+  // A range the scroll area has not yet grown holds the view short of
+  // `from`: its lower edge is found again where it stands.
+  if (bar->value() != from) fallFrom(bar->value());
 }
 
 void PlateView::scrollToStart() {

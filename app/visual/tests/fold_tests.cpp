@@ -137,3 +137,22 @@ TEST(Fold, ACardsEndsGoWithItsRowsAtTheEdgeTheyWouldBeLeftAloneAt) {
 }
 
 }  // namespace
+
+// A view left with its top edge through a row comes back to rest with that
+// row whole: up to its top, or past it where its top lies above the start.
+TEST(Fold, AViewsTopEdgeComesToRestAboveWhatItCuts) {
+  const std::vector<Span> items{{0, 30}, {34, 64}, {68, 98}, {100, 120, Fold::Edges::bottom}};
+  struct Case {
+    double at, lowest, highest, rests;
+  };
+  const Case cases[] = {
+      {32, 0, 500, 32},    // between rows: stays
+      {50, 0, 500, 34},    // through a row: up to its top
+      {50, 40, 500, 64},   // its top out of reach: down past it
+      {110, 0, 500, 110},  // a card's top end holds off the lower edge only
+      {90, 0, 80, 68},     // kept within reach
+      {300, 0, 200, 200},
+  };
+  for (const Case& each : cases)
+    EXPECT_EQ(Fold::clearTop(items, each.at, each.lowest, each.highest), each.rests) << each.at;
+}

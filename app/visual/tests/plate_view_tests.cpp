@@ -11,9 +11,13 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -298,3 +302,75 @@ TEST(PlateView, APanelCoveringThePlateTellsItsCardsNothing) {
 }
 
 }  // namespace
+
+// A plate that scrolls inside a room shorter than its content ends its view
+// between two rows whenever it comes to rest: after the content grows or
+// shrinks under a view scrolled to its end, and after the room changes.
+TEST(PlateView, ItsViewAtRestEndsBetweenRows) {
+  qtApp();
+  Motion::SteppedTimeline timeline;
+  PlateView plate(nullptr, timeline);
+  plate.scrollInside();
+  std::vector<QLabel*> rows;
+  for (int i = 0; i < 40; ++i) {
+    auto* row = new QLabel(QStringLiteral("Row %1").arg(i));
+    row->setFixedHeight(30);
+    plate.contentLayout()->addWidget(row);
+    rows.push_back(row);
+  }
+  plate.setAttribute(Qt::WA_DontShowOnScreen);
+  plate.resize(560, 520);
+  plate.setRoom(520);
+  plate.show();
+  QScrollBar* bar = plate.scroller()->verticalScrollBar();
+  const auto cutRows = [&] {
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    const QWidget* view = plate.scroller()->viewport();
+    QString cut;
+    for (const QLabel* row : rows) {
+      if (!row->isVisible()) continue;
+      const QRect at(row->mapTo(view, QPoint(0, 0)), row->size());
+      if (at.top() < view->height() && at.bottom() >= view->height())
+        cut += QStringLiteral("%1 at %2 under a view %3 high, scrolled %4 of %5; ")
+                   .arg(row->text())
+                   .arg(at.top())
+                   .arg(view->height())
+                   .arg(bar->value())
+                   .arg(bar->maximum());
+      if (at.top() < 0 && at.bottom() >= 0)
+        cut += QStringLiteral("%1 at %2 over the view, scrolled %3 of %4; ")
+                   .arg(row->text())
+                   .arg(at.top())
+                   .arg(bar->value())
+                   .arg(bar->maximum());
+    }
+    return cut;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  };
+  const std::vector<Step> steps{
+      {"opened", [] {}},
+      {"scrolled to the end, rows at the end hidden",
+       [&] {
+         bar->setValue(bar->maximum());
+         QApplication::processEvents();
+         for (int i = 32; i < 40; ++i) rows[size_t(i)]->hide();
+       }},
+      {"rows taller",
+       [&] {
+         for (QLabel* row : rows) row->setFixedHeight(37);
+       }},
+      {"the room shorter", [&] { plate.setRoom(433); }},
+      {"the rows back, the room taller",
+       [&] {
+         for (QLabel* row : rows) row->show();
+         plate.setRoom(610);
+       }},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(cutRows().toStdString(), "") << step.what;
+  }
+}
