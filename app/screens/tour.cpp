@@ -96,7 +96,13 @@ void run(int ms) {
   timer.start();
   QTimer beat;
   beat.start(10);
-  while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  // A turn of the loop takes only what was posted before it began, and a
+  // settling layout posts its next step as it runs: on a machine busy
+  // enough to leave this process without the CPU for the whole time, the
+  // time alone could pass in one turn and two pictures of a half-settled
+  // window read as a window at rest. Some turns are taken whatever the time.
+  for (int turns = 0; turns < 8 || timer.elapsed() < ms; ++turns)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 std::vector<QWidget*> over(QWidget* window) {

@@ -24,7 +24,7 @@ class QWidget;
 
 namespace ScreenTour {
 
-// Runs the event loop for `ms` milliseconds.
+// Runs the event loop for `ms` milliseconds, and a few turns at least.
 void run(int ms);
 
 using looptest::spinUntil;
