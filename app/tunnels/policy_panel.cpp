@@ -155,15 +155,7 @@ PolicyPanel::PolicyPanel(Values given, QWidget* parent, Motion::Timeline& timeli
   drag.spacing = PolicyPanelLook::spacing;
 
   auto* content = new Sheet([this] {
-    if (placing || placeQueued) return;
-    placeQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          placeQueued = false;
-          place();
-        },
-        Qt::QueuedConnection);
+    if (!placing) placeLater.ask();
   });
   setWidget(content);
   // Set after setWidget, which turns it on: the bubble's glass shows through.

@@ -29,6 +29,7 @@
 #include "tunnels/policy_panel_look.hpp"
 #include "tunnels/reorder.hpp"
 #include "visual/animation.hpp"
+#include "visual/next_turn.hpp"
 #include "visual/scrolling.hpp"
 #include "visual/theme.hpp"
 
@@ -229,7 +230,7 @@ class PolicyPanel : public QScrollArea {
   bool gripped = false;
   // Entries that came while the panel showed: their rows fade in when built.
   std::set<std::string> arriving;
-  bool placeQueued = false;
+  NextTurn placeLater{this, [this] { place(); }};
   bool nearQueued = false;
   QWidget* head;
   QLabel* title;

@@ -9,7 +9,6 @@
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -337,14 +336,7 @@ int PlateView::naturalHeight(int width) const {
   return heightForWidth(width) - inside->heightForWidth(inner) + inside->natural(inner);
 }
 
-void PlateView::settleFold() {
-  if (restPosted) return;
-  restPosted = true;
-  QTimer::singleShot(0, this, [this] {
-    restPosted = false;
-    rest();
-  });
-}
+void PlateView::settleFold() { restLater.ask(); }
 
 void PlateView::rest(std::optional<int> at) {
   if (!inside || resting) return;
@@ -379,9 +371,12 @@ void PlateView::rest(std::optional<int> at) {
     // Both edges clear at the room's height where there is such an
     // offset; else the top edge alone, the lower one being cut back below.
     const double both = Fold::scrollTo(items, {double(from), double(from + *most)}, from, *most, 0, whole - *most);
-    const double top = Fold::clearTop(items, from, 0, whole - 1);
-    if (!Fold::cuts(items, both, Fold::Edges::top)) from = int(std::lround(both));
-    else from = int(top < from ? std::floor(top) : std::ceil(top));
+    if (!Fold::cuts(items, both, Fold::Edges::top)) {
+      from = int(std::lround(both));
+    } else {
+      const double top = Fold::clearTop(items, from, 0, whole - 1);
+      from = int(top < from ? std::floor(top) : std::ceil(top));
+    }
   }
   const auto fallFrom = [&](int top) {
     const double fall = Fold::fall(items, top, std::max(std::min(*most, whole - top), 0));

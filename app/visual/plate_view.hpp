@@ -1,6 +1,7 @@
 #pragma once
 // The plate widget over the plain state of plate.hpp.
 
+#include "visual/next_turn.hpp"
 #include "visual/plate_event.hpp"
 #include "visual/shade.hpp"
 #include "visual/surface_paint.hpp"
@@ -122,7 +123,7 @@ class PlateView : public QWidget {
   Scrolling::Indicators* indicators = nullptr;
   std::optional<int> room;
   bool resting = false;
-  bool restPosted = false;
+  NextTurn restLater{this, [this] { rest(); }};
   ColorScheme scheme = ColorScheme::light;
   Themed themed{ColorScheme::light};
   std::vector<Bite> bites;

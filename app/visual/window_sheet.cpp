@@ -380,19 +380,12 @@ void WindowSheet::changeEvent(QEvent* event) {
 bool WindowSheet::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == content || (footing && watched == footing)) && event->type() == QEvent::LayoutRequest) {
     place();
-  } else if (watched == content && event->type() == QEvent::Resize && !placeQueued) {
+  } else if (watched == content && event->type() == QEvent::Resize) {
     // The content says it changed before the scroll area has given it its
     // new size, and its items stand where they will only once it has: the
     // fold is placed again then, once the resizing that brought this one
     // is over (placed inside it, the sheet would read sizes half made).
-    placeQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          placeQueued = false;
-          place();
-        },
-        Qt::QueuedConnection);
+    placeLater.ask();
   } else if (watched == host && event->type() == QEvent::Resize) {
     place();
     if (isVisible()) takeGlass();

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+#include "visual/next_turn.hpp"
 #include "visual/scrolling.hpp"
 #include "visual/theme.hpp"
 
@@ -131,5 +132,5 @@ class WindowSheet : public QDialog {
   QPointer<QWidget> focusBefore;
   // Whether the glass was last taken plain (Reduce Transparency).
   bool plain = false;
-  bool placeQueued = false;
+  NextTurn placeLater{this, [this] { place(); }};
 };
