@@ -85,6 +85,9 @@ class PlateView : public QWidget {
   QRectF plateRect() const;
   // A descendant's frame in the "plate" space.
   QRectF frameInPlate(const QWidget* descendant) const;
+  // `follower`, shown inside the plate, is told of the plate's layouts
+  // from now on.
+  void adopt(PlateFollower* follower);
 
   // Room kept around the plate for its shadow; the rest of the shadow
   // falls outside the widget, drawn by its shade.
@@ -104,6 +107,9 @@ class PlateView : public QWidget {
 
  private:
   void handDown();
+  // The same after a layout or a resize, to the followers it may have moved
+  // under or out from under a bite.
+  void handDownMoved();
   // Bounds the content's view to the room at the offset `at` (the one the
   // view stands at, unless given), its lower edge between items.
   void rest(std::optional<int> at = std::nullopt);
@@ -133,7 +139,8 @@ class PlateView : public QWidget {
   bool flares = false;
   bool appeared = false;
   std::optional<double> holding;
-  // The followers inside (the cards) as tellInside last found them.
+  // The followers inside (the cards) as tellInside last found them, and
+  // those shown inside since.
   std::vector<QPointer<PlateFollower>> cards;
   // The outline and shadows, kept between paints.
   SurfacePaint::SurfaceKeep keep;
