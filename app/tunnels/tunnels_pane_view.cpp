@@ -196,6 +196,11 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
       case TunnelsPane::Field::plateFrame:
       case TunnelsPane::Field::pencilFrame:
       case TunnelsPane::Field::scrollFrame: soonPlaced(); return;
+      // Kept only while the daemon answers, when the plate holds no height:
+      // it shows first in the redraw of a later loading. It follows the
+      // plate's frame, which is told with it, on every frame of a card
+      // growing; a whole redraw for each read the whole list again.
+      case TunnelsPane::Field::restingPlateHeight: return;
       default: soon();
     }
   });
