@@ -28,7 +28,6 @@
 #include "tunnels/policy_views.hpp"
 #include "tunnels/tunnel_card.hpp"
 #include "tunnels/share_source.hpp"
-#include "pages/heap_give_back.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/blur.hpp"
 #include "visual/pipe_views.hpp"
@@ -162,16 +161,12 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
   statusView = new StatusBubbleView(layers, timeline);
   statusView->setObjectName("statusBubble");
   connect(statusView, &StatusBubbleView::openChanged, this, [model](bool open) { model->setShowingStatus(open); });
-  connect(statusView, &StatusBubbleView::panelGone, this, [this, model] {
+  connect(statusView, &StatusBubbleView::panelGone, this, [model] {
     model->statusGone();
     // The large blurred layers of the glass and of the pane under it were
-    // kept for the panel's frames; none is on screen now.
+    // kept for the panel's frames; none is on screen now. Their pixels lie
+    // in mappings of their own, which go back to the system as they go.
     Blur::forgetKept();
-    // Once the redraw that the emptied histories ask for has let go of the
-    // rates worked out from them, the heap gives back what the panel freed,
-    // on a thread of its own.
-    QMetaObject::invokeMethod(
-        this, [] { pages::HeapGiveBack::process().ask(); }, Qt::QueuedConnection);
   });
 
   behind = new Blurred(live, timeline);
