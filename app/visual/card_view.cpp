@@ -178,9 +178,25 @@ bool CardView::event(QEvent* event) {
 }
 
 void CardView::remeasure() {
+  if (!owner) return;
+  const QRectF frame = owner->frameInPlate(this);
+  const std::vector<Bite>& now = owner->plateBites();
+  // A card moved by a layout with no bite near it, where it stood or where
+  // it comes to, keeps its shape and its flow: only its place is new. A
+  // card growing in a long list moves every card after it on each frame,
+  // and measuring each again cost the frame more than the growth itself.
+  const auto reached = [&](const QRectF& at) {
+    return std::any_of(now.begin(), now.end(),
+                       [&](const Bite& bite) { return bite.reaches(at, CardState::filleting); });
+  };
+  if (placed && bites == now && !reached(frame) && !reached(*placed)) {
+    placed = frame;
+    state.place(frame.marginsRemoved(room()));
+    return;
+  }
   // The plate tells a moved bite only to the cards it leaves or comes to:
   // the bites kept here may be older than the plate's.
-  if (owner) setPlate(owner->plateBites(), owner->frameInPlate(this), owner);
+  setPlate(now, frame, owner);
 }
 
 void CardView::moveEvent(QMoveEvent* event) {
