@@ -1,4 +1,5 @@
 #include "settings-update/turn_stack.hpp"
+#include "visual/rest.hpp"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -26,6 +27,7 @@ void setOpacity(QWidget* widget, double opacity) {
 TurnStack::TurnStack(QWidget* parent, Motion::Timeline& timeline) : QWidget(parent), timeline_(timeline) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   frames_.setInterval(16);
+  Rest::framesOf(&frames_, this);
   connect(&frames_, &QTimer::timeout, this, [this] { tick(); });
 }
 
