@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "rest_wait.hpp"
+#include "visual/animation.hpp"
 #include "visual/next_turn.hpp"
 #include "visual/rest.hpp"
 #include "visual/testing/test_application.hpp"

@@ -33,7 +33,7 @@ bool named(const char* what) {
 }
 
 TEST(Rest, AStepIsUnderWayUntilItFiresOrIsLetGo) {
-  Motion::SteppedTimeline timeline;
+  seams::SteppedTimeline timeline;
   QObject view;
   int fired = 0;
   auto step = Rest::after(timeline, 0.25, &view, [&] { ++fired; });
