@@ -9,7 +9,6 @@
 // stands a few seconds) does not. Main thread only.
 
 #include <QPointer>
-#include <QString>
 
 #include <cstdint>
 #include <memory>
