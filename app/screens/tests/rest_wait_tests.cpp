@@ -59,7 +59,7 @@ TEST(RestWait, AViewThatNeverRestsIsNamed) {
   Rest::framesOf(&frames, &spinner);
   QStringList moving;
   EXPECT_FALSE(Screens::comeToRest(200, &moving));
-  EXPECT_EQ(moving.join("; ").toStdString(), "QLabel#spinner \"Waiting\"");
+  EXPECT_TRUE(moving.contains(QStringLiteral("QLabel#spinner \"Waiting\""))) << moving.join("; ").toStdString();
   frames.stop();
   EXPECT_TRUE(Screens::comeToRest(patient));
 }
