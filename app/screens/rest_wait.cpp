@@ -14,9 +14,12 @@ namespace Screens {
 
 namespace {
 
-// Counts the events delivered while it watches, but for repaints: a layout
-// request, a queued call or any other posted event is the views still on
-// their way to rest.
+// Counts what shows the views still on their way to rest, delivered while
+// it watches: a layout request, a call put off to a later turn, a widget
+// moved, resized, shown or hidden by what either set off. What Qt posts to
+// itself on a busy machine (a repaint of a sparkle that goes on, the
+// deletion of a timer let go) says nothing of the views' places, and comes
+// again and again.
 class Stirs final : public QObject {
  public:
   Stirs() { qApp->installEventFilter(this); }
@@ -27,11 +30,19 @@ class Stirs final : public QObject {
 
  protected:
   bool eventFilter(QObject* to, QEvent* event) override {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::UpdateRequest || type == QEvent::UpdateLater || type == QEvent::Paint) return false;
-    ++count;
-    last = to;
-    lastType = type;
+    switch (event->type()) {
+      case QEvent::LayoutRequest:
+      case QEvent::MetaCall:
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+        ++count;
+        last = to;
+        lastType = event->type();
+        break;
+      default: break;
+    }
     return false;
   }
 };
@@ -76,8 +87,10 @@ bool comeToRest(int limitMs, QStringList* moving) {
     if (timer.elapsed() > limitMs) {
       if (moving) {
         *moving = underway();
-        if (moving->isEmpty() && stirs.last)
-          *moving << QStringLiteral("events posted to %1 again and again").arg(nameOf(stirs.last));
+        if (moving->isEmpty() && stirs.count > 0)
+          *moving << QStringLiteral("events of type %1 to %2 again and again")
+                         .arg(int(stirs.lastType))
+                         .arg(nameOf(stirs.last));
       }
       return false;
     }
