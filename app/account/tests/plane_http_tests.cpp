@@ -130,7 +130,7 @@ TEST_F(PlaneHttpTest, HostileAnswersAreCutOffWithoutFillingMemory) {
     std::optional<int> status;  // none: nothing heard
     // The cap, not the deadline, ends the first two: theirs only bounds a
     // run where the cap fails, and leaves room for a loaded machine (the
-    // oversize answer comes gzipped and Qt inflates it slowly). The drip
+    // oversize answer comes gzipped and is inflated as it comes). The drip
     // never reaches the cap; only the deadline ends it.
     std::chrono::milliseconds deadline;
   };

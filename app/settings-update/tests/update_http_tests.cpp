@@ -362,8 +362,8 @@ TEST_F(UpdateHttpTest, AFailedDownloadLetsGoOfItsFileBeforeItAnswers) {
 // as on a roomy disk: two image requests, and the answer is the checksum's
 // reason, never "no room".
 TEST_F(UpdateHttpTest, TheRetryHasTheRoomItsFirstAttemptTook) {
-  // Twice what Qt hands over in one read, so that an attempt cut short has
-  // written at least half of it.
+  // Two megabytes, many times what the client hands over in one piece, so
+  // that an attempt cut short has written at least half of it.
   std::string large(std::size_t(2) << 20, '\0');
   for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i % 23);
   write(folder / "image.tar.gz", large);
