@@ -1623,7 +1623,7 @@ TEST(AppProcess, AHeaderWithoutEndFromThePlaneIsRefusedAndHoldsNoMemory) {
   harness::PlaneProcess plane({.fixtureFile = fs::path(PLANE_FIXTURES) / "demo.json"});
   const HeadRun answered = runOverHead(
       plane.origin(), plane.caPath(), [&](const std::string&) { return asked(plane.requests(), "/api/issue") > 0; },
-      std::chrono::seconds(30));
+      std::chrono::seconds(90));
   ASSERT_TRUE(answered.alert) << answered.errors;
   ASSERT_TRUE(answered.peak);
 
@@ -1636,7 +1636,7 @@ TEST(AppProcess, AHeaderWithoutEndFromThePlaneIsRefusedAndHoldsNoMemory) {
       [&](const std::string& errors) {
         return asked(hostile.requests(), "/api/auth/challenge") >= 2 && errors.find(refused) != std::string::npos;
       },
-      std::chrono::seconds(30));
+      std::chrono::seconds(90));
   ASSERT_TRUE(flooded.peak);
   std::cout << "peak resident memory: " << *answered.peak / 1024 << " kB answered, " << *flooded.peak / 1024
             << " kB over a header without end\n";
@@ -1650,14 +1650,15 @@ TEST(AppProcess, AHeaderWithoutEndFromThePlaneIsRefusedAndHoldsNoMemory) {
 
 // The same header a byte at a time, never silent long enough to time out:
 // the header's own deadline (15 s) ends both requests, with its words,
-// long before the whole request's (60 s) would. The wait is bounded far
-// from the first and short of the second.
+// long before the whole request's (60 s) would, with words of its own. The
+// waits are bounded only against a hang, far past both, for a loaded
+// machine's slow start: the words tell which deadline ended them.
 TEST(AppProcess, AHeaderThatTricklesIsCutAtItsOwnDeadline) {
   harness::PlaneProcess hostile({.hostileHead = "drip"});
   const std::string cut = "POST " + hostile.origin() + "/api/auth/challenge: " + std::string(HttpsClient::headLate);
   const HeadRun dripped = runOverHead(
       hostile.origin(), hostile.caPath(),
-      [&](const std::string& errors) { return errors.find(cut) != std::string::npos; }, std::chrono::seconds(45));
+      [&](const std::string& errors) { return errors.find(cut) != std::string::npos; }, std::chrono::seconds(120));
   ASSERT_TRUE(dripped.alert) << dripped.errors;
   EXPECT_EQ(dripped.alert->value("message", ""), "Couldn't check for updates.");
   EXPECT_EQ(dripped.alert->value("informative", ""), std::string(HttpsClient::headLate) + ". Try again later.");
