@@ -1443,7 +1443,8 @@ TEST(AppProcess, AQuitDuringAnEndlessDownloadEndsAtOnceAndLeavesNothing) {
   const auto after = harness::residentBytes(app->pid());
   ASSERT_TRUE(before && after);
   EXPECT_LT(*after, *before + (64u << 20)) << "memory stays flat";
-  EXPECT_EQ(run.alerts().size(), 1u) << "the download is still under way: nothing refused it yet";
+  EXPECT_EQ(run.alerts().size(), 1u) << "the download is still under way: nothing refused it yet: "
+                                     << nlohmann::json(run.alerts()).dump();
   expectEndedWithin(quit(*app), heldBound);
   EXPECT_EQ(run.downloads(), std::vector<std::string>{}) << "no temporary file remains";
 }
