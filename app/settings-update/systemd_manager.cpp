@@ -1,5 +1,7 @@
 #include "settings-update/systemd_manager.hpp"
 
+#include "visual/bus_signal.hpp"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QStringList>
@@ -75,7 +77,8 @@ SystemdManager::SystemdManager(QDBusConnection bus, std::string bundle, uid_t tr
   // has subscribed.
   bus_.asyncCall(QDBusMessage::createMethodCall(systemdService, path, manager, QStringLiteral("Subscribe")));
   for (const char* signal : {"UnitFilesChanged", "Reloading"})
-    bus_.connect(systemdService, path, manager, QString::fromLatin1(signal), &again_, SLOT(start()));
+    BusSignal::follow(bus_, systemdService, path, manager, QString::fromLatin1(signal), &again_, SLOT(start()),
+                      "changes to the daemon's unit go unseen");
   refresh();
 }
 

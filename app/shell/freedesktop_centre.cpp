@@ -1,5 +1,7 @@
 #include "shell/freedesktop_centre.hpp"
 
+#include "visual/bus_signal.hpp"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -74,10 +76,12 @@ void FreedesktopCentre::start(Hooks hooks) {
   listener->closed = [this](std::uint32_t id) { closed(id); };
   // Naming the service, the bus delivers only what its owner sends: the
   // signals are broadcasts any client could forge otherwise.
-  bus_.connect(QLatin1String(service), QLatin1String(path), notificationsInterface, QStringLiteral("ActionInvoked"),
-               listener, SLOT(actionInvoked(uint, QString)));
-  bus_.connect(QLatin1String(service), QLatin1String(path), notificationsInterface,
-               QStringLiteral("NotificationClosed"), listener, SLOT(notificationClosed(uint, uint)));
+  BusSignal::follow(bus_, QLatin1String(service), QLatin1String(path), notificationsInterface,
+                    QStringLiteral("ActionInvoked"), listener, SLOT(actionInvoked(uint, QString)),
+                    "clicks on notices go unseen");
+  BusSignal::follow(bus_, QLatin1String(service), QLatin1String(path), notificationsInterface,
+                    QStringLiteral("NotificationClosed"), listener, SLOT(notificationClosed(uint, uint)),
+                    "notices the desktop closes go unseen");
   auto* watcher = new QDBusServiceWatcher(QLatin1String(service), bus_, QDBusServiceWatcher::WatchForOwnerChange,
                                           listener);
   QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, listener, [this] { learn(); });

@@ -1255,6 +1255,211 @@ TEST(AppProcess, AMillionLetterNameHoldsNeitherTheWindowNorTheQuit) { expectALon
 
 TEST(AppProcess, TwelveMillionLettersHoldNeitherTheWindowNorTheQuit) { expectALongNameHoldsNothing(12'000'000); }
 
+// A picture of a window: 0xRRGGBB a pixel, row by row.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  // The mean of every pixel's three channels, 0 to 255: a light window
+  // reads high, a dark one low.
+  double brightness() const {
+    if (pixels.empty()) return 0;
+    double sum = 0;
+    for (const std::uint32_t p : pixels) sum += ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff);
+    return sum / (3.0 * double(pixels.size()));
+  }
+  // The share of pixels unlike `other`'s; 1 for pictures of two sizes.
+  double unlike(const Picture& other) const {
+    if (width != other.width || height != other.height || pixels.empty()) return 1;
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) differ += pixels[i] != other.pixels[i];
+    return double(differ) / double(pixels.size());
+  }
+};
+
+Picture pictureOf(Display* x, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(x, window, &attributes)) return {};
+  XImage* image = XGetImage(x, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+                            ZPixmap);
+  if (!image) return {};
+  Picture picture{attributes.width, attributes.height, {}};
+  picture.pixels.reserve(std::size_t(attributes.width) * std::size_t(attributes.height));
+  for (int y = 0; y < attributes.height; ++y)
+    for (int px = 0; px < attributes.width; ++px) picture.pixels.push_back(XGetPixel(image, px, y) & 0xffffff);
+  XDestroyImage(image);
+  return picture;
+}
+
+// Runs `args` to its end with its output thrown away; its exit status, or
+// -1 when it could not start or a signal ended it.
+int runQuietly(const std::vector<std::string>& args) {
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv;
+  for (auto& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The user changes the desktop's settings while the app runs, and the
+// window follows. The stand-in settings portal (Debian 12's: GNOME's
+// enable-animations, and no reduced-motion until the desktop sets one)
+// runs on the app's own session bus, where the private keyring holds an
+// account so that the window opens on the tunnels; each change goes to the
+// portal as a desktop makes it (the stand-in sends SettingChanged), and
+// what follows is read from the window's pixels on an X server of the
+// test's own: dark after color-scheme 1 and light after 2; the plate's
+// glass gone after contrast 1 and back after 0; the window held still
+// after each of enable-animations false and reduced-motion 1 (the status
+// disc's bars, which move on their own while a tunnel is up, stop), and
+// moving again after each is undone. Each change is timed from the
+// portal's answer to the first picture that shows it (to the last picture
+// that moved, for motion held still) and the time printed; the bound of
+// 20 s only ends a test that waits for what never comes.
+TEST(AppProcess, TheWindowFollowsTheDesktopsSettingsWhileTheAppRuns) {
+  XServer server;
+  TempHome home;
+  harness::PrivateBus bus;
+  const std::string appearance = "org.freedesktop.appearance";
+  const std::string gnome = "org.gnome.desktop.interface";
+  harness::BusStub portal(bus, "session",
+                          {"--settings-portal", "1", "--setting", gnome + ":enable-animations=true", "--setting",
+                           appearance + ":color-scheme=2"},
+                          "portal.log");
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"));
+  // The keyring's script on the test's bus (BRAMBLECOT_PRIVATE_BUS: it
+  // starts no bus of its own), running the app there.
+  AppProcess app(home.path,
+                 {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()},
+                  {"DISPLAY", server.display()},
+                  {"QT_QPA_PLATFORM", "xcb"},
+                  {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                  {"BRAMBLECOT_PRIVATE_BUS", home.path.string()}},
+                 {(home.path / "keyring").string(), BRAMBLECOT_KEYS_PROGRAM, "--", BRAMBLECOT_APP_PROGRAM}, {},
+                 "stderr.txt", PRIVATE_KEYRING);
+  pid_t pid = 0;
+  // The app is stopped by its own pid however the test ends; the script
+  // then stops its keyring.
+  struct Stopped {
+    pid_t& pid;
+    ~Stopped() {
+      if (pid > 0 && running(pid)) ::kill(pid, SIGKILL);
+    }
+  } stopped{pid};
+  ASSERT_TRUE(within(std::chrono::seconds(60), [&] {
+    std::ifstream(home.path / "keyring" / "command.pid") >> pid;
+    return pid > 0;
+  })) << app.errors();
+  Display* x = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(x, nullptr);
+  std::optional<Shown> shown;
+  ASSERT_TRUE(within(std::chrono::seconds(60),
+                     [&] {
+                       shown = shownWindow(x, pid);
+                       return shown && shown->width > 100 &&
+                              drawnShare(x, shown->window, 0, 0, shown->width, shown->height) > 0.5;
+                     }))
+      << "no window drawn; " << app.errors();
+  const Window window = shown->window;
+
+  const auto change = [&](const std::string& space, const std::string& key, const std::string& value) {
+    const int status = runQuietly({BRAMBLECOT_DBUS_SEND, "--bus=" + bus.address(), "--print-reply",
+                                   "--type=method_call", "--dest=org.freedesktop.portal.Desktop",
+                                   "/org/freedesktop/portal/desktop", "io.quillfern.StandIn.Set", "string:" + space,
+                                   "string:" + key, "variant:" + value});
+    EXPECT_EQ(status, 0) << "the stand-in portal took no " << key;
+  };
+  constexpr double bound = 20;
+  using Seconds = std::optional<double>;
+  // How long after a change until a picture of the window meets `seen`.
+  const auto until = [&](const std::function<bool(const Picture&)>& seen) -> Seconds {
+    const auto start = Clock::now();
+    if (!within(std::chrono::seconds(int(bound)), [&] { return seen(pictureOf(x, window)); })) return std::nullopt;
+    return secondsSince(start);
+  };
+  // Pictures 100 ms apart: how long after a change until one differs from
+  // the one before.
+  const auto moving = [&]() -> Seconds {
+    const auto start = Clock::now();
+    for (Picture last = pictureOf(x, window); secondsSince(start) < bound;) {
+      ::usleep(100'000);
+      Picture next = pictureOf(x, window);
+      if (next.unlike(last) > 0) return secondsSince(start);
+      last = std::move(next);
+    }
+    return std::nullopt;
+  };
+  // Pictures 100 ms apart: how long after a change the last one that moved
+  // came, once 6 s have passed with none (the bars move several times a
+  // second while they move at all).
+  const auto still = [&]() -> Seconds {
+    const auto start = Clock::now();
+    double moved = 0;
+    for (Picture last = pictureOf(x, window); secondsSince(start) < bound + 6;) {
+      ::usleep(100'000);
+      Picture next = pictureOf(x, window);
+      if (next.unlike(last) > 0) moved = secondsSince(start);
+      else if (secondsSince(start) - moved >= 6) return moved;
+      last = std::move(next);
+    }
+    return std::nullopt;
+  };
+  const auto followed = [](const std::string& what, Seconds seconds) {
+    if (seconds) std::cout << what << ": followed in " << *seconds << " s\n";
+    return seconds.has_value();
+  };
+  const auto dark = [](const Picture& p) { return p.brightness() < 100; };
+  const auto light = [](const Picture& p) { return p.brightness() > 160; };
+
+  ASSERT_TRUE(light(pictureOf(x, window))) << "color-scheme 2 at launch";
+  ASSERT_TRUE(moving()) << "the bars move at launch";
+
+  change(gnome, "enable-animations", "boolean:false");
+  EXPECT_TRUE(followed("enable-animations false", still()));
+  change(gnome, "enable-animations", "boolean:true");
+  EXPECT_TRUE(followed("enable-animations true", moving()));
+
+  change(appearance, "reduced-motion", "uint32:1");
+  EXPECT_TRUE(followed("reduced-motion 1", still()));
+
+  // With the window still, a picture changes only as the glass does: the
+  // plate's glass, the backdrop's gradient under a tint, is nowhere the
+  // plain plate's flat colour.
+  const Picture glassy = pictureOf(x, window);
+  change(appearance, "contrast", "uint32:1");
+  const Seconds plain = until([&](const Picture& p) { return p.unlike(glassy) > 0.05; });
+  EXPECT_TRUE(followed("contrast 1", plain));
+  change(appearance, "contrast", "uint32:0");
+  if (plain) EXPECT_TRUE(followed("contrast 0", until([&](const Picture& p) { return p.unlike(glassy) < 0.005; })));
+
+  change(appearance, "color-scheme", "uint32:1");
+  const Seconds darkened = until(dark);
+  EXPECT_TRUE(followed("color-scheme 1", darkened));
+  change(appearance, "color-scheme", "uint32:2");
+  if (darkened) EXPECT_TRUE(followed("color-scheme 2", until(light)));
+
+  change(appearance, "reduced-motion", "uint32:0");
+  EXPECT_TRUE(followed("reduced-motion 0", moving()));
+
+  XCloseDisplay(x);
+  ::kill(pid, SIGTERM);
+  EXPECT_TRUE(within(std::chrono::seconds(int(heldBound)), [&] { return !running(pid); })) << app.errors();
+  const auto status = app.ended(std::chrono::seconds(20));
+  ASSERT_TRUE(status.has_value());
+  // Every signal the app follows on its buses was followed.
+  for (const auto& line : ownLines(app)) EXPECT_FALSE(line.starts_with("bramblecot (bus)")) << line;
+}
+
 }  // namespace
 #endif
 
