@@ -54,6 +54,10 @@ class ConfigTextView : public QWidget {
     QColor tint;
     // The colour behind the editor, which the edge fades fade from.
     QColor ground;
+    // Every opaque colour the host paints behind the words (at rest,
+    // unsaved…): the inks read on each. None: `ground` over the scheme's
+    // window ground.
+    std::vector<QColor> grounds;
     std::vector<Syntax::Clash> clashes;
     std::optional<QString> placeholder;
     std::function<void()> escape;
