@@ -1440,13 +1440,17 @@ TEST(AppProcess, TheWindowFollowsTheDesktopsSettingsWhileTheAppRuns) {
   const Seconds plain = until([&](const Picture& p) { return p.unlike(glassy) > 0.05; });
   EXPECT_TRUE(followed("contrast 1", plain));
   change(appearance, "contrast", "uint32:0");
-  if (plain) EXPECT_TRUE(followed("contrast 0", until([&](const Picture& p) { return p.unlike(glassy) < 0.005; })));
+  if (plain) {
+    EXPECT_TRUE(followed("contrast 0", until([&](const Picture& p) { return p.unlike(glassy) < 0.005; })));
+  }
 
   change(appearance, "color-scheme", "uint32:1");
   const Seconds darkened = until(dark);
   EXPECT_TRUE(followed("color-scheme 1", darkened));
   change(appearance, "color-scheme", "uint32:2");
-  if (darkened) EXPECT_TRUE(followed("color-scheme 2", until(light)));
+  if (darkened) {
+    EXPECT_TRUE(followed("color-scheme 2", until(light)));
+  }
 
   change(appearance, "reduced-motion", "uint32:0");
   EXPECT_TRUE(followed("reduced-motion 0", moving()));
