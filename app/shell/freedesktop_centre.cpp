@@ -5,7 +5,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusServiceWatcher>
 #include <QVariantMap>
 
 #include <utility>
@@ -30,12 +29,14 @@ void whenAnswered(const QDBusPendingCall& call, QObject* owner, F then) {
 
 }  // namespace
 
-// The server's two signals, as slots: Qt D-Bus connects signals to slots only.
+// The server's two signals and the bus's word of its owner, as slots: Qt
+// D-Bus connects signals to slots only.
 class NotificationsListener final : public QObject {
   Q_OBJECT
  public:
   std::function<void(std::uint32_t, const QString&)> invoked;
   std::function<void(std::uint32_t)> closed;
+  std::function<void()> ownerChanged;
 
  public slots:
   void actionInvoked(uint id, const QString& action) {
@@ -43,6 +44,9 @@ class NotificationsListener final : public QObject {
   }
   void notificationClosed(uint id, uint) {
     if (closed) closed(id);
+  }
+  void serviceOwnerChanged(const QString&, const QString&, const QString&) {
+    if (ownerChanged) ownerChanged();
   }
 };
 
@@ -82,9 +86,9 @@ void FreedesktopCentre::start(Hooks hooks) {
   BusSignal::follow(bus_, QLatin1String(service), QLatin1String(path), notificationsInterface,
                     QStringLiteral("NotificationClosed"), listener, SLOT(notificationClosed(uint, uint)),
                     "notices the desktop closes go unseen");
-  auto* watcher = new QDBusServiceWatcher(QLatin1String(service), bus_, QDBusServiceWatcher::WatchForOwnerChange,
-                                          listener);
-  QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, listener, [this] { learn(); });
+  listener->ownerChanged = [this] { learn(); };
+  BusSignal::followOwner(bus_, QLatin1String(service), listener, SLOT(serviceOwnerChanged(QString, QString, QString)),
+                         "a notification server that starts or stops goes unseen");
   learn();
 }
 

@@ -6,6 +6,7 @@
 // unchecked, the app would never hear the signal and never say why.
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QString>
 
 #include <functional>
@@ -27,5 +28,19 @@ void standardError(std::string_view line);
 bool follow(QDBusConnection& bus, const QString& service, const QString& path, const QString& interface,
             const QString& name, QObject* receiver, const char* slot, std::string_view unseen,
             const std::function<void(std::string_view)>& errors = standardError);
+
+// Connects the bus's word that `service` started, went or changed hands
+// (NameOwnerChanged, for that name alone) to `slot` of `receiver`, which
+// takes the name, its old owner and its new one; as `follow` otherwise.
+bool followOwner(QDBusConnection& bus, const QString& service, QObject* receiver, const char* slot,
+                 std::string_view unseen, const std::function<void(std::string_view)>& errors = standardError);
+
+// Makes `call`, which asks a service to send its signals at all (systemd's
+// Subscribe), and once it is answered, while `context` lives, says in one
+// line to `errors` when it was refused or never answered: `unseen` and the
+// call, with the error's name. A service that is not on the bus, or no bus,
+// says nothing.
+void subscribe(QDBusConnection& bus, const QDBusMessage& call, QObject* context, std::string_view unseen,
+               const std::function<void(std::string_view)>& errors = standardError);
 
 }  // namespace BusSignal

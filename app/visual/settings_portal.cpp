@@ -5,7 +5,6 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusServiceWatcher>
 #include <QStringList>
 
 #include <memory>
@@ -91,18 +90,19 @@ SettingsPortal::SettingsPortal(const QDBusConnection& bus, QObject* parent) : QO
   BusSignal::follow(this->bus, QLatin1String(service), QLatin1String(path), QLatin1String(interface),
                     QStringLiteral("SettingChanged"), this, SLOT(settingChanged(QString, QString, QDBusVariant)),
                     "changes to the desktop's settings go unseen");
-  owner = new QDBusServiceWatcher(QLatin1String(service), this->bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-  connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this,
-          [this](const QString&, const QString&, const QString& newOwner) {
-            if (!newOwner.isEmpty()) {
-              readAll();
-              return;
-            }
-            ++round;
-            replace({});
-            settle();
-          });
+  BusSignal::followOwner(this->bus, QLatin1String(service), this, SLOT(ownerChanged(QString, QString, QString)),
+                         "a settings portal that starts or stops goes unseen");
   readAll();
+}
+
+void SettingsPortal::ownerChanged(const QString&, const QString&, const QString& newOwner) {
+  if (!newOwner.isEmpty()) {
+    readAll();
+    return;
+  }
+  ++round;
+  replace({});
+  settle();
 }
 
 void SettingsPortal::readAll() {

@@ -390,24 +390,36 @@ TEST_F(DesktopSettings, APortalThatGoesAwayUnansweredEndsTheWaitWithNoPreference
   EXPECT_EQ(reader.current(), Motion::Access{});
 }
 
-// Every signal the app follows goes through one helper, which says when a
-// bus does not follow it, and says nothing where there is no bus at all.
+// Every signal the app follows, a service's own or the bus's word of a
+// service's owner, goes through one helper, which says when a bus does not
+// follow it, and says nothing where there is no bus at all.
 TEST(BusSignal, AFollowThatFailsIsSaidInOneLine) {
   struct Case {
     const char* what;
+    bool owner;
     bool connected;
     const char* slot;
     bool follows;
     std::vector<std::string> said;
   };
   const Case cases[] = {
-      {"followed", true, SLOT(start()), true, {}},
+      {"followed", false, true, SLOT(start()), true, {}},
       {"a slot the bus cannot match",
+       false,
        true,
        SLOT(nowhere(QString)),
        false,
        {"bramblecot (bus): changes go unseen: cannot follow io.quillfern.Test.Changed from io.quillfern.Test\n"}},
-      {"no bus", false, SLOT(start()), false, {}},
+      {"no bus", false, false, SLOT(start()), false, {}},
+      {"the owner followed", true, true, SLOT(start()), true, {}},
+      {"the owner to a slot the bus cannot match",
+       true,
+       true,
+       SLOT(nowhere(QDBusVariant)),
+       false,
+       {"bramblecot (bus): changes go unseen: cannot follow org.freedesktop.DBus.NameOwnerChanged for "
+        "io.quillfern.Test\n"}},
+      {"the owner on no bus", true, false, SLOT(start()), false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -416,9 +428,11 @@ TEST(BusSignal, AFollowThatFailsIsSaidInOneLine) {
                                                                       QStringLiteral("no-bus"));
     QTimer receiver;
     std::vector<std::string> said;
-    EXPECT_EQ(BusSignal::follow(bus, QStringLiteral("io.quillfern.Test"), QStringLiteral("/io/quillfern/Test"),
-                                QStringLiteral("io.quillfern.Test"), QStringLiteral("Changed"), &receiver, c.slot,
-                                "changes go unseen", [&](std::string_view line) { said.emplace_back(line); }),
+    const auto errors = [&](std::string_view line) { said.emplace_back(line); };
+    const QString test = QStringLiteral("io.quillfern.Test");
+    EXPECT_EQ(c.owner ? BusSignal::followOwner(bus, test, &receiver, c.slot, "changes go unseen", errors)
+                      : BusSignal::follow(bus, test, QStringLiteral("/io/quillfern/Test"), test,
+                                          QStringLiteral("Changed"), &receiver, c.slot, "changes go unseen", errors),
               c.follows);
     EXPECT_EQ(said, c.said);
     if (!c.connected) QDBusConnection::disconnectFromBus(QStringLiteral("no-bus"));
