@@ -1216,31 +1216,18 @@ void expectALongNameHoldsNothing(std::size_t letters) {
   // Qt sends its answer to the root window for structure notices.
   XSelectInput(x, DefaultRootWindow(x), StructureNotifyMask | SubstructureNotifyMask);
   std::optional<Shown> shown;
-  const auto launched = Clock::now();
-  bool mappedSaid = false;
-  EXPECT_TRUE(within(std::chrono::seconds(300),
+  EXPECT_TRUE(within(std::chrono::seconds(60),
                      [&] {
                        shown = shownWindow(x, pid);
-                       if (shown && !mappedSaid) {
-                         mappedSaid = true;
-                         std::cerr << "MEASURE mapped at " << secondsSince(launched) << "\n";
-                         std::cerr << "MEASURE first ping took " << [&] { const auto p0 = Clock::now(); answersPing(x, shown->window, std::chrono::seconds(200)); return secondsSince(p0); }() << " at " << secondsSince(launched) << "\n";
-                       }
                        return shown && shown->width > 100 &&
                               drawnShare(x, shown->window, 0, 0, shown->width, shown->height) > 0.5;
                      }))
       << "no window drawn; " << app.errors();
-  std::cerr << "MEASURE drawn at " << secondsSince(launched) << "\n";
   if (shown) {
     // Three polls' worth of status, each laid out on the window's thread.
     const std::size_t from = requests(daemon).size();
-    const auto t0 = Clock::now();
-    while (secondsSince(t0) < 25) {
-      const auto p0 = Clock::now();
-      const bool ok = answersPing(x, shown->window, std::chrono::seconds(20));
-      std::cerr << "MEASURE ping " << secondsSince(t0) << " took " << secondsSince(p0) << " requests "
-                << requests(daemon).size() - from << "\n";
-      if (!ok) {
+    for (int asked = 0; asked < 40 && requests(daemon).size() < from + 3; ++asked) {
+      if (!answersPing(x, shown->window, std::chrono::seconds(20))) {
         ADD_FAILURE() << "the window stopped answering";
         break;
       }
