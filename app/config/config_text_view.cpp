@@ -37,11 +37,6 @@ const QFont& ConfigTextView::font() {
   return font;
 }
 
-const QFont& ConfigTextView::heading() {
-  static const QFont font = sized(12, true);
-  return font;
-}
-
 const QFont& ConfigTextView::noteFont() {
   static const QFont font = sized(Syntax::noteSize, false);
   return font;

@@ -76,9 +76,8 @@ class ConfigTextView : public QWidget {
   // Marks a whole line copied by this editor.
   static inline const QString lineType = QStringLiteral("io.quillfern.bramblecot.line");
 
-  // Monospaced, 12 points; bold for section headers; 11 points for notes.
+  // Monospaced, 12 points; 11 points for notes.
   static const QFont& font();
-  static const QFont& heading();
   static const QFont& noteFont();
 
   // Hook mode is fixed here for the editor's life.

@@ -194,7 +194,7 @@ StatusPanel::StatusPanel(std::function<void()> closing, QWidget* parent, Motion:
   items->setContentsMargins(0, 0, 0, 0);
   items->setSpacing(14);
   quiet->contentLayout()->addWidget(quietItems);
-  auto* bars = new StatusBarsView(26, quietItems, timeline);
+  auto* bars = new StatusBarsView(26, quietItems);
   bars->setInk(Theme::muted(scheme));
   quietBars = bars;
   items->addWidget(bars, 0, Qt::AlignHCenter);

@@ -247,9 +247,10 @@ std::map<std::string, std::string> wifiNamed(const std::filesystem::path& home, 
 // A NetworkManager that takes 1.5 s over every question, on a machine with
 // only a wired profile: the one-second poll goes on, since nmcli runs on the
 // Wi-Fi reader's worker, and the profiles are not asked for on every tick.
-// The polls are counted as the daemon takes them, up to a deadline that
-// only a poll that has stopped reaches: a busy machine may take longer over
-// them, and the beat itself is pinned on the delegate's fake clock.
+// The polls are counted as the daemon takes them, eight within 15 s: a
+// poll that waited on nmcli would take 2.5 s each, 20 s for the eight,
+// where they took 8.1 s at a load of 38 on eight cores. The beat itself is
+// pinned on the delegate's fake clock.
 TEST(AppProcess, ASlowNmcliOnAWiredMachineHoldsNoPoll) {
   harness::HarnessProcess daemon(harness::readFixture("demo.json"));
   TempHome home;
@@ -274,7 +275,7 @@ TEST(AppProcess, ASlowNmcliOnAWiredMachineHoldsNoPoll) {
   const auto lookupsBefore = profileLookups();
   const auto start = Clock::now();
   constexpr long wanted = 8;
-  constexpr double deadline = 120;
+  constexpr double deadline = 15;
   for (int taken = std::stoi(daemon.control("requests"));
        statuses() - first < wanted && secondsSince(start) < deadline;)
     awaitRequests(daemon, ++taken);
@@ -1191,9 +1192,12 @@ bool answersPing(Display* x, Window window, std::chrono::seconds limit) {
 // window opens on the tunnels: the window is drawn, its thread answers
 // across several status polls, and SIGTERM ends the app as it does with
 // ordinary names. Laying such a label out had held the window for seconds
-// at every launch, or for good, and the quit with it. The clocks here only
-// catch a window or a quit that hangs.
-void expectALongNameHoldsNothing(std::size_t letters) {
+// at every launch, or for good, and the quit with it. Every ping, one a
+// tenth of a second from the window's first drawing until three polls
+// later, is answered within `pingBound`, which a hold of its size fails;
+// the quit within heldBound, which the hold for good failed. The waits for
+// the drawing and the polls only catch what has stopped.
+void expectALongNameHoldsNothing(std::size_t letters, std::chrono::seconds pingBound) {
   XServer server;
   TempHome home;
   nlohmann::json fixture = nlohmann::json::parse(harness::readFixture("demo.json"));
@@ -1226,9 +1230,11 @@ void expectALongNameHoldsNothing(std::size_t letters) {
   if (shown) {
     // Three polls' worth of status, each laid out on the window's thread.
     const std::size_t from = requests(daemon).size();
-    for (int asked = 0; asked < 40 && requests(daemon).size() < from + 3; ++asked) {
-      if (!answersPing(x, shown->window, std::chrono::seconds(20))) {
-        ADD_FAILURE() << "the window stopped answering";
+    const auto polling = Clock::now();
+    while (requests(daemon).size() < from + 3 && secondsSince(polling) < 60) {
+      if (!answersPing(x, shown->window, pingBound)) {
+        ADD_FAILURE() << "the window took more than " << pingBound.count() << " s to answer, " << secondsSince(polling)
+                      << " s after it was drawn";
         break;
       }
       ::usleep(100'000);
@@ -1252,9 +1258,19 @@ void expectALongNameHoldsNothing(std::size_t letters) {
   }
 }
 
-TEST(AppProcess, AMillionLetterNameHoldsNeitherTheWindowNorTheQuit) { expectALongNameHoldsNothing(1'000'000); }
+// A million letters held the window 5.5 s at launch in this build. Its
+// slowest answer since is the first after the drawing: 0.6 s at a load of
+// 30 on eight cores. A window that answers within 3 s holds nothing.
+TEST(AppProcess, AMillionLetterNameHoldsNeitherTheWindowNorTheQuit) {
+  expectALongNameHoldsNothing(1'000'000, std::chrono::seconds(3));
+}
 
-TEST(AppProcess, TwelveMillionLettersHoldNeitherTheWindowNorTheQuit) { expectALongNameHoldsNothing(12'000'000); }
+// Twelve million letters held the window for good. The first answer after
+// the drawing, with 12 MB in every status, took 1.5 s at that load: within
+// 5 s, a hold of the million letters' size still fails it.
+TEST(AppProcess, TwelveMillionLettersHoldNeitherTheWindowNorTheQuit) {
+  expectALongNameHoldsNothing(12'000'000, std::chrono::seconds(5));
+}
 
 // A picture of a window: 0xRRGGBB a pixel, row by row.
 struct Picture {
