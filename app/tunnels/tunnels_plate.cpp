@@ -246,10 +246,20 @@ bool TunnelsPlate::setValues(PlateValues next) {
   const bool loadingChanged = next.loading != shown.loading;
   const bool opening = first;
   const bool around = opening || !sameAround(next, shown);
-  const std::vector<std::string> before = namesOf(ordered);
+  std::vector<std::string> before = namesOf(ordered);
   shown = std::move(next);
   ordered = ordering(shown.tunnels, shown.order);
-  const bool regrouped = !opening && namesOf(ordered) != before;
+  // Cards that came or went change the plate's height, which eases there;
+  // the same cards in a new order (a drop in "Edit tunnels") stand as tall
+  // as before, and measuring every card of a long list again to find that
+  // out held the window.
+  std::vector<std::string> now = namesOf(ordered);
+  bool regrouped = false;
+  if (!opening && now != before) {
+    std::ranges::sort(before);
+    std::ranges::sort(now);
+    regrouped = now != before;
+  }
   if (regrouped) heightEase->hold();
 
   plateView->setContext(PlateContext{{}, shown.behind, shown.attentive});
@@ -388,8 +398,20 @@ bool TunnelsPlate::showCards() {
   // A card that came or went changes the column too.
   if (!same) {
     changed = true;
-    while (QLayoutItem* item = cardLayout->takeAt(0)) delete item;
-    for (TunnelCard* made : column) cardLayout->addWidget(made);
+    // A card kept goes back in its own item: the item keeps the sizes it
+    // measured, so a new order (a drop in "Edit tunnels") measures no card
+    // anew.
+    std::map<QWidget*, QLayoutItem*> items;
+    for (int at = cardLayout->count() - 1; at >= 0; --at) {
+      QLayoutItem* item = cardLayout->takeAt(at);
+      if (item->widget()) items.emplace(item->widget(), item);
+      else delete item;
+    }
+    for (TunnelCard* made : column) {
+      if (const auto item = items.extract(made)) cardLayout->addItem(item.mapped());
+      else cardLayout->addWidget(made);
+    }
+    for (const auto& [widget, item] : items) delete item;
   }
   // Shown now rather than when the layout gets round to it, so the plate's
   // new height can be measured at once. Showing a card in a shown column
