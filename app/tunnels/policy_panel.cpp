@@ -647,12 +647,13 @@ bool PolicyPanel::focusNextPrevChild(bool next) {
 }
 
 void PolicyPanel::moveRows(std::optional<Motion::Curve> glide) {
-  const std::vector<std::string> order = ids();
+  const Reorder::Shifts shifts = drag.shifts(ids());
   const double now = timeline.now();
   for (auto& [id, shown] : rows) {
-    const double target = drag.frames.at(id).top() + PolicyPanelLook::offset(drag, id, order);
     const bool held = drag.held == id;
-    const bool shifted = drag.shifted(id, order);
+    const double shift = shifts.at(index.at(id));
+    const double target = drag.frames.at(id).top() + (held ? drag.translation : shift);
+    const bool shifted = shift != 0;
     if (!shown.placed || held) {
       // The held row follows the pointer itself.
       shown.top.jump(target);

@@ -11,7 +11,10 @@
 #include <QStyleOptionMenuItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 #include "controls/buttons.hpp"
 #include "controls/fitted_labels.hpp"
@@ -53,8 +56,9 @@ QString text(const std::string& words) { return QString::fromStdString(words); }
 // tunnels themselves, whose cards are compared on what they show.
 bool sameAround(const PlateValues& a, const PlateValues& b) {
   const auto around = [](const PlateValues& v) {
-    return std::tie(v.opened, v.loading, v.loadingWords, v.holding, v.order, v.syncing, v.arrived, v.synced, v.here,
-                    v.autoOn, v.fresh, v.privacy, v.bites, v.aim, v.behind, v.attentive);
+    // The order shows only in the cards' column, which tells its own change.
+    return std::tie(v.opened, v.loading, v.loadingWords, v.holding, v.syncing, v.arrived, v.synced, v.here, v.autoOn,
+                    v.fresh, v.privacy, v.bites, v.aim, v.behind, v.attentive);
   };
   return around(a) == around(b) && a.tunnels.size() == b.tunnels.size();
 }
@@ -256,9 +260,13 @@ bool TunnelsPlate::setValues(PlateValues next) {
   std::vector<std::string> now = namesOf(ordered);
   bool regrouped = false;
   if (!opening && now != before) {
-    std::ranges::sort(before);
-    std::ranges::sort(now);
-    regrouped = now != before;
+    // The cards shown are those of the names before.
+    regrouped = now.size() != byName.size() ||
+                !std::ranges::all_of(now, [this](const std::string& name) { return byName.contains(name); });
+    // Under a panel the same cards keep the order they stood in until the
+    // panel goes: what shows of the plate there is a blur, and laying out
+    // a long column anew held the window at every drop in "Edit tunnels".
+    if (!regrouped && shown.behind) keepOrder(before);
   }
   if (regrouped) heightEase->hold();
 
@@ -290,6 +298,19 @@ bool TunnelsPlate::setValues(PlateValues next) {
   if (regrouped) heightEase->follow(resizeEase);
   report();
   return around || cardsChanged;
+}
+
+void TunnelsPlate::keepOrder(const std::vector<std::string>& names) {
+  std::unordered_map<std::string_view, std::size_t> at;
+  at.reserve(ordered.size());
+  for (std::size_t i = 0; i < ordered.size(); ++i) at.emplace(ordered[i].name, i);
+  std::vector<std::size_t> from;
+  from.reserve(names.size());
+  for (const std::string& name : names) from.push_back(at.at(name));
+  std::vector<Proto::TunnelState> kept;
+  kept.reserve(from.size());
+  for (std::size_t i : from) kept.push_back(std::move(ordered[i]));
+  ordered = std::move(kept);
 }
 
 bool TunnelsPlate::setBites(std::vector<Bite> bites) {

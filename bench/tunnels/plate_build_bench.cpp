@@ -14,8 +14,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <map>
-#include <cstdio>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -134,21 +132,6 @@ void Reorder(benchmark::State& state) {
   std::vector<std::string> moved = names;
   std::rotate(moved.begin(), moved.begin() + 1, moved.begin() + 4);
   bool there = false;
-  struct Counter : QObject {
-    std::map<std::string, int> seen;
-    bool eventFilter(QObject* o, QEvent* e) override {
-      if (e->type() == QEvent::LayoutRequest) ++seen[std::string("LR ") + o->metaObject()->className()];
-      return false;
-    }
-  } counter;
-  qApp->installEventFilter(&counter);
-  for (int i = 0; i < 2; ++i) {
-    there = !there;
-    shown.plate->setValues(values(list, there ? moved : names));
-    shown.settle();
-  }
-  for (auto& [k, v] : counter.seen) fprintf(stderr, "%s %d\n", k.c_str(), v);
-  qApp->removeEventFilter(&counter);
   for (auto _ : state) {
     there = !there;
     shown.plate->setValues(values(list, there ? moved : names));

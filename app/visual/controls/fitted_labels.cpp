@@ -118,8 +118,8 @@ QSize WrappedLabel::sizeHint() const {
   Measure from = measure();
   if (!wide || wide->first != from) {
     const QMargins m = contentsMargins();
-    wide = std::pair(std::move(from), int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + m.left() +
-                                          m.right());
+    wide = std::pair(std::move(from),
+                     int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + m.left() + m.right());
   }
   return QSize(wide->second, heightForWidth(wide->second));
 }
