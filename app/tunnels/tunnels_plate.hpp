@@ -138,6 +138,8 @@ class TunnelsPlate : public QWidget {
   void watchWindow();
   CardActions cardActions(const std::string& name);
   const Proto::TunnelState* tunnel(const std::string& name) const;
+  // Puts the cards back in the order of `names`, which holds each of them.
+  void keepOrder(const std::vector<std::string>& names);
 
   PlateActions actions;
   const seams::Timeline& clock;

@@ -15,6 +15,7 @@
 #include <future>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1480,6 +1481,230 @@ TEST(AppProcess, TheWindowFollowsTheDesktopsSettingsWhileTheAppRuns) {
   // Every signal the app follows on its buses was followed.
   for (const auto& line : ownLines(app)) EXPECT_FALSE(line.starts_with("bramblecot (bus)")) << line;
 }
+
+#ifdef BRAMBLECOT_XDOTOOL
+// Keys, the pointer and the wheel on the test's X server, sent by xdotool
+// as a user's own would come.
+void xdotool(const XServer& server, std::vector<std::string> words) {
+  words.insert(words.begin(), {"/usr/bin/env", "DISPLAY=" + server.display(), BRAMBLECOT_XDOTOOL});
+  ASSERT_EQ(harness::runToEnd(words), 0) << "xdotool " << words[3];
+}
+
+// The window's pixels in a box, 0xRRGGBB each.
+struct Picture {
+  int left = 0, top = 0, width = 0, height = 0;
+  std::vector<unsigned long> pixels;
+};
+
+Picture picture(Display* x, Window window, int left, int top, int width, int height) {
+  Picture out{left, top, width, height, {}};
+  XImage* image = XGetImage(x, window, left, top, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!image) return out;
+  out.pixels.reserve(std::size_t(width * height));
+  for (int py = 0; py < height; ++py)
+    for (int px = 0; px < width; ++px) out.pixels.push_back(XGetPixel(image, px, py) & 0xffffff);
+  XDestroyImage(image);
+  return out;
+}
+
+bool near(unsigned long a, unsigned long b, int by) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > by) return false;
+  return true;
+}
+
+// The pixels that differ between two pictures of the same box, beyond the
+// faint shifts of what the glass lets through.
+int differing(const Picture& a, const Picture& b) {
+  if (a.pixels.size() != b.pixels.size()) return int(std::max(a.pixels.size(), b.pixels.size()));
+  int count = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) count += !near(a.pixels[i], b.pixels[i], 24);
+  return count;
+}
+
+// How many pixels are `colour`, to within a few levels.
+int coloured(const Picture& picture, unsigned long colour) {
+  return int(std::ranges::count_if(picture.pixels, [colour](unsigned long each) { return near(each, colour, 6); }));
+}
+
+// The box once it has come to rest: the same picture over a second in which
+// the window's thread answered every ping, so it was not merely held.
+// Bounded by `limit`, which only a window that never settles reaches.
+std::optional<Picture> settled(Display* x, Window window, int left, int top, int width, int height,
+                               std::chrono::seconds limit = std::chrono::seconds(120)) {
+  const auto until = Clock::now() + limit;
+  Picture last = picture(x, window, left, top, width, height);
+  auto since = Clock::now();
+  while (Clock::now() < until) {
+    if (!answersPing(x, window, std::chrono::seconds(20))) return std::nullopt;
+    ::usleep(100'000);
+    Picture now = picture(x, window, left, top, width, height);
+    if (differing(now, last) > 0) {
+      last = std::move(now);
+      since = Clock::now();
+    } else if (Clock::now() - since >= std::chrono::seconds(1)) {
+      return last;
+    }
+  }
+  return std::nullopt;
+}
+
+// The tunnels whose auto-on the app has asked the daemon to set, in order.
+std::vector<std::string> policiesSet(const harness::HarnessProcess& daemon) {
+  std::vector<std::string> out;
+  for (const nlohmann::json& entry : daemon.log()) {
+    if (entry.value("command", "") != "set_policy") continue;
+    out.push_back(nlohmann::json::parse(entry.value("line", "{}")).value("tunnel", ""));
+  }
+  return out;
+}
+
+// Tab and Backtab through "Edit tunnels" over a thousand tunnels follow the
+// list's order whichever rows are built, the view following the focus.
+// Opened from the keyboard, the panel holds the keys at its head; scrolled
+// far from there by the wheel, Tab goes to the first row's first control,
+// its auto-on switch: Return flips it, the daemon is asked for that tunnel
+// and no other, and the switch is seen to turn on, so the view went with
+// the focus. Backtab from there leaves the list for the bubble's close
+// button and theme cycle, and from them comes round to the list's last
+// control; on back through the rows, each row's three controls (its
+// switch, Edit and Code: every tunnel here comes up by hand), to a row a
+// dozen above the last, above where the view stood, which is flipped and
+// seen to turn on likewise. The switches' on colour is read where the
+// first one turned on; every other switch in the list is off.
+TEST(AppProcess, TabGoesThroughEditTunnelsInTheListsOrderAtAThousand) {
+  constexpr int count = 1000;
+  XServer server;
+  TempHome home;
+  nlohmann::json fixture = {
+      {"daemon_version", "1.2.0"},
+      {"network", {{"gateway_mac", "a4:2b:b0:11:22:33"}, {"gateway_ip", "192.168.1.1"}, {"subnet", "192.168.1.0/24"}}},
+      {"ssid", "Lumen Cafe"},
+      {"tunnels", nlohmann::json::array()}};
+  std::vector<std::string> titles;
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    fixture["tunnels"].push_back(
+        {{"name", "wg" + n},
+         {"label", "Office " + n},
+         {"config", "[Interface]\nPrivateKey = 7zRQsXmOD39ogwZ84ZKNWE94gPvin3VqJttx2VVrcpU=\nAddress = 10.10." +
+                        std::to_string(i % 250) +
+                        ".7/32\n\n[Peer]\nPublicKey = WWmH2/9KYbLrNSo5i821bs9BWJzYBzl+GEK5OLGEwvY=\nAllowedIPs = 10." +
+                        std::to_string(i % 250) + ".0.0/16\nEndpoint = office.example.net:51820\n"},
+         {"policy", {{"auto_on", false}, {"except", nlohmann::json::array()}}}});
+    titles.push_back(n);
+  }
+  // The list's order: by title, "Office 0", "Office 1", "Office 10", …
+  std::ranges::sort(titles);
+  harness::HarnessProcess daemon(fixture.dump());
+  AppProcess app(
+      home.path,
+      {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"DISPLAY", server.display()}, {"QT_QPA_PLATFORM", "xcb"}},
+      {(home.path / "keyring").string(), BRAMBLECOT_KEYS_PROGRAM, "--", BRAMBLECOT_APP_PROGRAM}, {}, "stderr.txt",
+      PRIVATE_KEYRING);
+  pid_t pid = 0;
+  ASSERT_TRUE(within(std::chrono::seconds(60), [&] {
+    std::ifstream(home.path / "keyring" / "command.pid") >> pid;
+    return pid > 0;
+  })) << app.errors();
+  const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(server.display().c_str()), XCloseDisplay);
+  Display* x = display.get();
+  ASSERT_NE(x, nullptr);
+  XSelectInput(x, DefaultRootWindow(x), StructureNotifyMask | SubstructureNotifyMask);
+  std::optional<Shown> shown;
+  ASSERT_TRUE(within(std::chrono::seconds(90),
+                     [&] {
+                       shown = shownWindow(x, pid);
+                       return shown && shown->width > 100 &&
+                              drawnShare(x, shown->window, 0, 0, shown->width, shown->height) > 0.5;
+                     }))
+      << "no window drawn; " << app.errors();
+  const Window window = shown->window;
+  // No window manager gives the window the keyboard.
+  XSetInputFocus(x, window, RevertToPointerRoot, CurrentTime);
+  XSync(x, False);
+  // The panel's middle, clear of the glass's edges, where the pane shows
+  // through.
+  const int left = shown->width / 10, top = shown->height / 5;
+  const int width = shown->width * 8 / 10, height = shown->height * 7 / 10;
+  const auto rest = [&] { return settled(x, window, left, top, width, height); };
+  ASSERT_TRUE(rest()) << app.errors();
+
+  // Tab onto the pencil and Return: the panel opens and reads the policies.
+  xdotool(server, {"key", "Tab", "Return"});
+  ASSERT_TRUE(within(std::chrono::seconds(30), [&] {
+    return std::ranges::any_of(daemon.log(),
+                               [](const nlohmann::json& e) { return e.value("command", "") == "list_policies"; });
+  })) << app.errors();
+  const std::optional<Picture> opened = rest();
+  ASSERT_TRUE(opened) << app.errors();
+
+  // Far down the list by the wheel: some eighty rows, the first ones long
+  // let go.
+  xdotool(server, {"mousemove", "--window", std::to_string(window), std::to_string(shown->width / 2),
+                   std::to_string(shown->height / 2)});
+  xdotool(server, {"click", "--repeat", "400", "--delay", "5", "5"});
+  const std::optional<Picture> far = rest();
+  ASSERT_TRUE(far) << app.errors();
+  ASSERT_GT(differing(*far, *opened), width * height / 10) << "the wheel did not scroll the list";
+
+  // From the head, Tab: the first row.
+  xdotool(server, {"key", "Tab"});
+  const std::optional<Picture> first = rest();
+  ASSERT_TRUE(first) << app.errors();
+  xdotool(server, {"key", "Return"});
+  ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return !policiesSet(daemon).empty(); })) << app.errors();
+  EXPECT_EQ(policiesSet(daemon), std::vector<std::string>{"wg0"});
+  // The switch turns on once the daemon has the policy and the app has
+  // read it back.
+  std::optional<Picture> flipped;
+  ASSERT_TRUE(within(std::chrono::seconds(60), [&] {
+    flipped = rest();
+    return !flipped || differing(*flipped, *first) > 0;
+  })) << app.errors();
+  ASSERT_TRUE(flipped) << app.errors();
+  // The colour the switch took on: the strong colour most pixels changed
+  // to (not the greys and whites of what moved beside it).
+  const auto strong = [](unsigned long c) {
+    const int r = int(c >> 16 & 0xff), g = int(c >> 8 & 0xff), b = int(c & 0xff);
+    return std::max({r, g, b}) - std::min({r, g, b}) > 60;
+  };
+  std::map<unsigned long, int> became;
+  for (std::size_t i = 0; i < first->pixels.size(); ++i)
+    if (!near(first->pixels[i], flipped->pixels[i], 24) && strong(flipped->pixels[i])) ++became[flipped->pixels[i]];
+  ASSERT_FALSE(became.empty()) << "the switch turned on out of sight";
+  const unsigned long on = std::ranges::max_element(became, [](const auto& a, const auto& b) {
+                             return a.second < b.second;
+                           })->first;
+  ASSERT_GT(coloured(*flipped, on) - coloured(*first, on), 100);
+
+  // Backtab: out of the list to the close button and the theme cycle, then
+  // round to the last row's Code and back a dozen rows, three controls a
+  // row, to that row's switch.
+  constexpr int back = 12;
+  std::vector<std::string> keys{"key"};
+  for (int press = 0; press < 3 + 2 + 3 * back; ++press) keys.push_back("shift+Tab");
+  xdotool(server, keys);
+  const std::optional<Picture> reached = rest();
+  ASSERT_TRUE(reached) << app.errors();
+  xdotool(server, {"key", "Return"});
+  ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return policiesSet(daemon).size() >= 2; })) << app.errors();
+  EXPECT_EQ(policiesSet(daemon), (std::vector<std::string>{"wg0", "wg" + titles[count - 1 - back]}));
+  std::optional<Picture> shownOn;
+  ASSERT_TRUE(within(std::chrono::seconds(60), [&] {
+    shownOn = rest();
+    return !shownOn || differing(*shownOn, *reached) > 0;
+  })) << app.errors();
+  ASSERT_TRUE(shownOn) << app.errors();
+  EXPECT_GT(coloured(*shownOn, on) - coloured(*reached, on), 100) << "the switch turned on out of sight";
+
+  app.signal(SIGTERM);
+  const bool ended = within(std::chrono::seconds(int(heldBound)), [&] { return !running(pid); });
+  if (!ended) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(ended) << app.errors();
+  app.ended(std::chrono::seconds(20));
+}
+#endif
 
 }  // namespace
 #endif
