@@ -1491,13 +1491,13 @@ void xdotool(const XServer& server, std::vector<std::string> words) {
 }
 
 // The window's pixels in a box, 0xRRGGBB each.
-struct Picture {
+struct BoxPicture {
   int left = 0, top = 0, width = 0, height = 0;
   std::vector<unsigned long> pixels;
 };
 
-Picture picture(Display* x, Window window, int left, int top, int width, int height) {
-  Picture out{left, top, width, height, {}};
+BoxPicture picture(Display* x, Window window, int left, int top, int width, int height) {
+  BoxPicture out{left, top, width, height, {}};
   XImage* image = XGetImage(x, window, left, top, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
   if (!image) return out;
   out.pixels.reserve(std::size_t(width * height));
@@ -1515,7 +1515,7 @@ bool near(unsigned long a, unsigned long b, int by) {
 
 // The pixels that differ between two pictures of the same box, beyond the
 // faint shifts of what the glass lets through.
-int differing(const Picture& a, const Picture& b) {
+int differing(const BoxPicture& a, const BoxPicture& b) {
   if (a.pixels.size() != b.pixels.size()) return int(std::max(a.pixels.size(), b.pixels.size()));
   int count = 0;
   for (std::size_t i = 0; i < a.pixels.size(); ++i) count += !near(a.pixels[i], b.pixels[i], 24);
@@ -1523,22 +1523,22 @@ int differing(const Picture& a, const Picture& b) {
 }
 
 // How many pixels are `colour`, to within a few levels.
-int coloured(const Picture& picture, unsigned long colour) {
+int coloured(const BoxPicture& picture, unsigned long colour) {
   return int(std::ranges::count_if(picture.pixels, [colour](unsigned long each) { return near(each, colour, 6); }));
 }
 
 // The box once it has come to rest: the same picture over a second in which
 // the window's thread answered every ping, so it was not merely held.
 // Bounded by `limit`, which only a window that never settles reaches.
-std::optional<Picture> settled(Display* x, Window window, int left, int top, int width, int height,
-                               std::chrono::seconds limit = std::chrono::seconds(120)) {
+std::optional<BoxPicture> settled(Display* x, Window window, int left, int top, int width, int height,
+                                  std::chrono::seconds limit = std::chrono::seconds(120)) {
   const auto until = Clock::now() + limit;
-  Picture last = picture(x, window, left, top, width, height);
+  BoxPicture last = picture(x, window, left, top, width, height);
   auto since = Clock::now();
   while (Clock::now() < until) {
     if (!answersPing(x, window, std::chrono::seconds(20))) return std::nullopt;
     ::usleep(100'000);
-    Picture now = picture(x, window, left, top, width, height);
+    BoxPicture now = picture(x, window, left, top, width, height);
     if (differing(now, last) > 0) {
       last = std::move(now);
       since = Clock::now();
@@ -1636,7 +1636,7 @@ TEST(AppProcess, TabGoesThroughEditTunnelsInTheListsOrderAtAThousand) {
     return std::ranges::any_of(daemon.log(),
                                [](const nlohmann::json& e) { return e.value("command", "") == "list_policies"; });
   })) << app.errors();
-  const std::optional<Picture> opened = rest();
+  const std::optional<BoxPicture> opened = rest();
   ASSERT_TRUE(opened) << app.errors();
 
   // Far down the list by the wheel: some eighty rows, the first ones long
@@ -1644,20 +1644,20 @@ TEST(AppProcess, TabGoesThroughEditTunnelsInTheListsOrderAtAThousand) {
   xdotool(server, {"mousemove", "--window", std::to_string(window), std::to_string(shown->width / 2),
                    std::to_string(shown->height / 2)});
   xdotool(server, {"click", "--repeat", "400", "--delay", "5", "5"});
-  const std::optional<Picture> far = rest();
+  const std::optional<BoxPicture> far = rest();
   ASSERT_TRUE(far) << app.errors();
   ASSERT_GT(differing(*far, *opened), width * height / 10) << "the wheel did not scroll the list";
 
   // From the head, Tab: the first row.
   xdotool(server, {"key", "Tab"});
-  const std::optional<Picture> first = rest();
+  const std::optional<BoxPicture> first = rest();
   ASSERT_TRUE(first) << app.errors();
   xdotool(server, {"key", "Return"});
   ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return !policiesSet(daemon).empty(); })) << app.errors();
   EXPECT_EQ(policiesSet(daemon), std::vector<std::string>{"wg0"});
   // The switch turns on once the daemon has the policy and the app has
   // read it back.
-  std::optional<Picture> flipped;
+  std::optional<BoxPicture> flipped;
   ASSERT_TRUE(within(std::chrono::seconds(60), [&] {
     flipped = rest();
     return !flipped || differing(*flipped, *first) > 0;
@@ -1685,12 +1685,12 @@ TEST(AppProcess, TabGoesThroughEditTunnelsInTheListsOrderAtAThousand) {
   std::vector<std::string> keys{"key"};
   for (int press = 0; press < 3 + 2 + 3 * back; ++press) keys.push_back("shift+Tab");
   xdotool(server, keys);
-  const std::optional<Picture> reached = rest();
+  const std::optional<BoxPicture> reached = rest();
   ASSERT_TRUE(reached) << app.errors();
   xdotool(server, {"key", "Return"});
   ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return policiesSet(daemon).size() >= 2; })) << app.errors();
   EXPECT_EQ(policiesSet(daemon), (std::vector<std::string>{"wg0", "wg" + titles[count - 1 - back]}));
-  std::optional<Picture> shownOn;
+  std::optional<BoxPicture> shownOn;
   ASSERT_TRUE(within(std::chrono::seconds(60), [&] {
     shownOn = rest();
     return !shownOn || differing(*shownOn, *reached) > 0;
