@@ -1000,6 +1000,7 @@ TEST(AppProcess, AnnouncesEachNoticeOnceOverTicks) {
 // Last: Xlib's macros (None, Status, Bool…) would clash with what comes before.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -1254,6 +1255,171 @@ void expectALongNameHoldsNothing(std::size_t letters) {
 TEST(AppProcess, AMillionLetterNameHoldsNeitherTheWindowNorTheQuit) { expectALongNameHoldsNothing(1'000'000); }
 
 TEST(AppProcess, TwelveMillionLettersHoldNeitherTheWindowNorTheQuit) { expectALongNameHoldsNothing(12'000'000); }
+
+// How long the window's thread takes to answer a _NET_WM_PING, in
+// milliseconds; none past `limit`.
+std::optional<double> pingMs(Display* x, Window window, std::chrono::seconds limit) {
+  const auto start = Clock::now();
+  if (!answersPing(x, window, limit)) return std::nullopt;
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The real app in harness mode over `daemon`, in a keyring of its own so
+// that its window opens on the tunnels, on an X server of its own, its
+// settings file holding `settings` (lines under [General]); ended by
+// SIGTERM to the keyring's script, which hands it to the app.
+class ShownApp {
+ public:
+  explicit ShownApp(const harness::HarnessProcess& daemon, const std::string& settings = {})
+      : settled_(settle(home_, settings)),
+        app_(home_.path,
+             {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()},
+              {"DISPLAY", server_.display()},
+              {"QT_QPA_PLATFORM", "xcb"}},
+             {(home_.path / "keyring").string(), BRAMBLECOT_KEYS_PROGRAM, "--", BRAMBLECOT_APP_PROGRAM}, {},
+             "stderr.txt", PRIVATE_KEYRING) {
+    // The keyring's script starts the app and names it.
+    if (!within(std::chrono::seconds(60), [&] {
+          std::ifstream(home_.path / "keyring" / "command.pid") >> pid_;
+          return pid_ > 0;
+        }))
+      throw std::runtime_error("the app did not start; " + app_.errors());
+    x_ = XOpenDisplay(server_.display().c_str());
+    if (!x_) throw std::runtime_error("no display");
+    // Qt sends its answer to a ping to the root window.
+    XSelectInput(x_, DefaultRootWindow(x_), StructureNotifyMask | SubstructureNotifyMask);
+  }
+  ~ShownApp() {
+    if (x_) XCloseDisplay(x_);
+    if (pid_ > 0 && running(pid_)) {
+      app_.signal(SIGTERM);
+      if (!within(std::chrono::seconds(int(heldBound)), [&] { return !running(pid_); })) ::kill(pid_, SIGKILL);
+    }
+    (void)app_.ended(std::chrono::seconds(20));
+  }
+
+  // Waits, bounded, for the window to be drawn.
+  bool drawn() {
+    return within(std::chrono::seconds(60), [&] {
+      shown_ = shownWindow(x_, pid_);
+      return shown_ && shown_->width > 100 && drawnShare(x_, shown_->window, 0, 0, shown_->width, shown_->height) > 0.5;
+    });
+  }
+  Display* x() const { return x_; }
+  Window window() const { return shown_->window; }
+  // CPU seconds the app's main thread (the window's) has used.
+  double windowThreadCpu() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+      if (i >= 14) ticks += std::stod(field);
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+  }
+  const Shown& shown() const { return *shown_; }
+  std::string errors() const { return app_.errors(); }
+
+  // The window's pixels, row by row.
+  std::string picture() const {
+    XImage* image = XGetImage(x_, shown_->window, 0, 0, unsigned(shown_->width), unsigned(shown_->height), AllPlanes,
+                              ZPixmap);
+    if (!image) return {};
+    std::string bytes(image->data, std::size_t(image->bytes_per_line) * std::size_t(image->height));
+    XDestroyImage(image);
+    return bytes;
+  }
+
+  // A click of the first button at `at` in the window, through XTest, as a
+  // user's: the app cannot tell it from one.
+  void click(int left, int top) {
+    Window child = 0;
+    int rootX = 0, rootY = 0;
+    XTranslateCoordinates(x_, shown_->window, DefaultRootWindow(x_), left, top, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(x_, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+    XSync(x_, False);
+  }
+
+  // The pointer off the window and the keyboard's focus nowhere: the app
+  // is not the active one, so nothing of it moves on its own (the status
+  // bars, the panel's spots).
+  void leave() {
+    XTestFakeMotionEvent(x_, -1, DisplayWidth(x_, 0) - 1, DisplayHeight(x_, 0) - 1, CurrentTime);
+    XSetInputFocus(x_, None, RevertToNone, CurrentTime);
+    XSync(x_, False);
+  }
+
+ private:
+  static bool settle(const TempHome& home, const std::string& settings) {
+    std::filesystem::create_directories(home.path / "config" / "quillfern");
+    std::ofstream(home.path / "config" / "quillfern" / "Bramblecot.conf") << "[General]\n" << settings;
+    return true;
+  }
+
+  XServer server_;
+  TempHome home_;
+  bool settled_;
+  AppProcess app_;
+  pid_t pid_ = 0;
+  Display* x_ = nullptr;
+  std::optional<Shown> shown_;
+};
+
+// A daemon whose report does not move (a frozen daemon; an idle tunnel's
+// counters that stand still) repeats the same line, which tells the app's
+// views nothing; the status panel's time carrying still moves each second,
+// read from the window's pixels: with nothing else in the window moving,
+// the picture changes every second. It had moved only when the panel read
+// the histories again, every 15 s.
+TEST(AppProcess, TheStatusPanelsTimeCarryingMovesEachSecondUnderAReportThatStandsStill) {
+  // Simulated time follows the clock until the panel is open, then stands.
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"), {.frozen = false});
+  ShownApp app(daemon);
+  ASSERT_TRUE(app.drawn()) << "no window drawn; " << app.errors();
+  const std::string before = app.picture();
+  // The status disc rests at the pane's lower left corner.
+  app.click(48, app.shown().height - 62);
+  app.leave();
+  ASSERT_TRUE(within(std::chrono::seconds(30),
+                     [&] {
+                       const std::string now = app.picture();
+                       std::size_t differ = 0;
+                       for (std::size_t i = 0; i < std::min(now.size(), before.size()); ++i)
+                         differ += now[i] != before[i];
+                       return differ > before.size() / 8;
+                     }))
+      << "the status panel did not open; " << app.errors();
+  // The report stands from here on: wg0 came up three seconds ago, and
+  // nothing in it changes again.
+  daemon.control("clock frozen");
+  daemon.control(R"(tunnel wg0 {"up_since":-3})");
+  // That one change drawn, and what eases in after it settled.
+  const std::size_t asked = std::stoul(daemon.control("requests"));
+  ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return std::stoul(daemon.control("requests")) >= asked + 3; }));
+  ::usleep(1'500'000);
+
+  // Ten seconds of pictures, four a second: the moments the picture changed.
+  std::vector<double> changes;
+  const auto start = Clock::now();
+  std::string last = app.picture();
+  while (Clock::now() - start < std::chrono::seconds(10)) {
+    ::usleep(250'000);
+    std::string now = app.picture();
+    if (now != last) changes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    last = std::move(now);
+  }
+  double longest = changes.empty() ? 10 : changes.front();
+  for (std::size_t i = 1; i < changes.size(); ++i) longest = std::max(longest, changes[i] - changes[i - 1]);
+  if (!changes.empty()) longest = std::max(longest, 10 - changes.back());
+  // Bounds far from a second, that only a clock standing for several
+  // seconds reaches, however late a loaded machine draws a second.
+  EXPECT_GE(changes.size(), 5u) << "the picture changed " << changes.size() << " times in 10 s";
+  EXPECT_LE(longest, 4.0) << "the picture stood still for " << longest << " s";
+}
 
 }  // namespace
 #endif
