@@ -1421,6 +1421,62 @@ TEST(AppProcess, TheStatusPanelsTimeCarryingMovesEachSecondUnderAReportThatStand
   EXPECT_LE(longest, 4.0) << "the picture stood still for " << longest << " s";
 }
 
+// The same app with the daemon's list swapped while it runs: a label of a
+// million letters on one tunnel and one of twelve million on another (a
+// daemon keeps whatever label it is given), in a report that changes every
+// second. The app keeps the start of such a label where it reads the
+// report, on the link's thread, so no copy, comparison or sort of the whole
+// comes near the window's thread: what that thread spends on a status is
+// what it spends with ordinary names, and it answers a ping as it does
+// then. It had spent one to two and a half seconds on each status in this
+// build, and left pings unanswered as long. Read from outside: the thread's
+// CPU time in /proc, and pings.
+TEST(AppProcess, LabelsOfMillionsOfLettersSwappedInCostTheWindowWhatOrdinaryOnesDo) {
+  // A daemon that keeps no state file, which it would write whole each
+  // second, so that it answers each second with the long labels too.
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"), {.frozen = false, .keepState = false});
+  // Nothing moves on its own, and no control plane is asked (an origin in
+  // the clear is refused), so no sparkle runs while purchased tunnels sync:
+  // what the window's thread does is the statuses' work.
+  ShownApp app(daemon, "reduceMotion=true\nplaneOrigin=http://127.0.0.1:9\n");
+  ASSERT_TRUE(app.drawn()) << "no window drawn; " << app.errors();
+  // Not the active app: the status bars stand still.
+  app.leave();
+  // The window's thread over `polls` status polls: its CPU seconds a poll,
+  // and the longest wait for a ping meanwhile.
+  struct Spent {
+    double cpu = 0, longest = 0;
+  };
+  const auto over = [&](std::size_t polls) {
+    const std::size_t from = std::stoul(daemon.control("requests"));
+    const double before = app.windowThreadCpu();
+    Spent spent;
+    for (int asked = 0; asked < 2000 && std::stoul(daemon.control("requests")) < from + polls; ++asked) {
+      const auto took = pingMs(app.x(), app.window(), std::chrono::seconds(20));
+      if (!took) {
+        ADD_FAILURE() << "the window stopped answering";
+        break;
+      }
+      spent.longest = std::max(spent.longest, *took);
+      ::usleep(20'000);
+    }
+    spent.cpu = (app.windowThreadCpu() - before) / double(polls);
+    return spent;
+  };
+  (void)over(3);  // what eases in after the launch
+  const Spent ordinary = over(5);
+  daemon.control(R"(tunnel wg1 {"label":")" + std::string(1'000'000, 'm') + R"("})");
+  daemon.control(R"(tunnel wg3 {"label":")" + std::string(12'000'000, 'm') + R"("})");
+  (void)over(1);  // the swap reaches the app
+  const Spent swapped = over(5);
+  // A bound far above the ordinary figure (hundredths of a second), which
+  // only work on the whole labels reaches, however loaded the machine: the
+  // CPU time counts only what the thread ran.
+  EXPECT_LT(swapped.cpu, ordinary.cpu + 0.5)
+      << "CPU seconds a poll; with ordinary names " << ordinary.cpu << " (longest ping " << swapped.longest
+      << " ms; with ordinary names " << ordinary.longest << " ms)";
+}
+
 }  // namespace
 #endif
 
