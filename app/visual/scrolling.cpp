@@ -1,6 +1,7 @@
 #include "visual/scrolling.hpp"
 
-#include "visual/card_view.hpp"
+#include "visual/card.hpp"
+#include "visual/rest.hpp"
 #include "visual/scroller_rest.hpp"
 
 #include <QAbstractButton>
@@ -9,6 +10,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -76,6 +78,7 @@ void inkBar(QScrollBar* bar, ColorScheme scheme) {
 namespace {
 
 constexpr const char* heldWholeName = "foldHeldWhole";
+constexpr const char* endsName = "foldRoundedEnds";
 
 bool whole(const QWidget* widget) {
   return heldWhole(widget) || qobject_cast<const QAbstractButton*>(widget) ||
@@ -101,13 +104,13 @@ void gather(const QWidget* widget, const QWidget* content, std::vector<Fold::Spa
   // edge, its top end over the view's bottom edge, is a sliver of a card.
   // An edge between two of its rows, or through the padding beside a whole
   // row, is fine.
-  if (auto* card = qobject_cast<const CardView*>(widget)) {
-    const QMarginsF room = card->room();
+  if (const QVariant ends = widget->property(endsName); ends.isValid()) {
+    const QMarginsF room = ends.value<QMarginsF>();
     const double above = std::max(CardState::corner, CardState::padding.top()) + 1;
     const double below = std::max(CardState::corner, CardState::padding.bottom()) + 1;
     found.push_back({top + room.top(), top + room.top() + above, Fold::Edges::bottom});
     found.push_back(
-        {top + card->height() - room.bottom() - below, top + card->height() - room.bottom(), Fold::Edges::top});
+        {top + widget->height() - room.bottom() - below, top + widget->height() - room.bottom(), Fold::Edges::top});
   }
   for (const QWidget* each : shown) gather(each, content, found);
 }
@@ -118,6 +121,8 @@ void holdWhole(QWidget* widget) { widget->setProperty(heldWholeName, true); }
 
 bool heldWhole(const QWidget* widget) { return widget->property(heldWholeName).toBool(); }
 
+void holdEnds(QWidget* widget, const QMarginsF& room) { widget->setProperty(endsName, QVariant::fromValue(room)); }
+
 std::vector<Fold::Span> items(const QWidget* content) {
   std::vector<Fold::Span> found;
   gather(content, content, found);
@@ -126,8 +131,12 @@ std::vector<Fold::Span> items(const QWidget* content) {
 
 void layOutNow(QWidget* content) {
   if (content->layout()) content->layout()->activate();
-  for (QWidget* each : content->findChildren<QWidget*>())
-    if (each->layout() && each->isVisibleTo(content)) each->layout()->activate();
+  // A layout laid out now may take a widget further down the list with it
+  // (a page turned in drops the picture of the one that left).
+  std::vector<QPointer<QWidget>> all;
+  for (QWidget* each : content->findChildren<QWidget*>()) all.emplace_back(each);
+  for (const QPointer<QWidget>& each : all)
+    if (each && each->layout() && each->isVisibleTo(content)) each->layout()->activate();
 }
 
 void Glide::to(double value, double seconds, std::function<void()> done) {
@@ -144,7 +153,7 @@ void Glide::step() {
   const double eased = 1 - (1 - t) * (1 - t);
   bar->setValue(int(std::lround(from + (target - from) * eased)));
   if (t < 1) {
-    next = timeline.after(1.0 / 60, [this] { step(); });
+    next = Rest::after(timeline, 1.0 / 60, bar, [this] { step(); });
     return;
   }
   next.reset();
@@ -201,7 +210,9 @@ class Indicators::One : public QObject {
     if (showing != bar->isVisible()) bar->setVisible(showing);
     if (showing) bar->raise();
     hiding.reset();
-    if (const auto at = rest.hidesAt(now)) hiding = timeline.after(*at - now, [this] { follow(); });
+    // Shown a moment after a move, it goes by itself: until then the view
+    // is not at rest.
+    if (const auto at = rest.hidesAt(now)) hiding = Rest::after(timeline, *at - now, bar, [this] { follow(); });
   }
 
   void flash() {

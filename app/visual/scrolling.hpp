@@ -6,6 +6,7 @@
 #include "visual/fold.hpp"
 #include "visual/theme.hpp"
 
+#include <QMarginsF>
 #include <QObject>
 #include <QPointer>
 
@@ -42,6 +43,11 @@ void inkBar(QScrollBar* bar, ColorScheme scheme);
 // padding would slice with it.
 void holdWhole(QWidget* widget);
 bool heldWhole(const QWidget* widget);
+
+// Marks `widget` as a card whose outline lies `room` inside its edges:
+// its rounded ends, and the padding inside them, go with its first and
+// last rows (items()).
+void holdEnds(QWidget* widget, const QMarginsF& room);
 
 // The items of `content` a view's edge must not cut at rest, as spans in
 // `content`'s coordinates: each shown control (a button, a text field or
