@@ -1193,14 +1193,18 @@ bool answersPing(Display* x, Window window, std::chrono::seconds limit) {
 // across several status polls, and SIGTERM ends the app as it does with
 // ordinary names. Laying such a label out had held the window for seconds
 // at every launch, or for good, and the quit with it. The clocks here only
-// catch a window or a quit that hangs.
+// catch a window or a quit that hangs: a sanitizer build of the daemon
+// reads and writes twelve million letters slowly on a loaded machine (tens
+// of seconds to read its fixture, more than the link's bound for a report),
+// so its start and its polls are waited for by minutes, and each ping by
+// 20 s, which a window that answers between its frames never nears.
 void expectALongNameHoldsNothing(std::size_t letters) {
   XServer server;
   TempHome home;
   nlohmann::json fixture = nlohmann::json::parse(harness::readFixture("demo.json"));
   // wg1 is named by its config's name line.
   fixture["tunnels"][1]["config"][0] = "# Name = " + std::string(letters, 'm');
-  harness::HarnessProcess daemon(fixture.dump());
+  harness::HarnessProcess daemon(fixture.dump(), {.readyWaitMs = 300'000});
   AppProcess app(
       home.path,
       {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"DISPLAY", server.display()}, {"QT_QPA_PLATFORM", "xcb"}},
@@ -1227,7 +1231,8 @@ void expectALongNameHoldsNothing(std::size_t letters) {
   if (shown) {
     // Three polls' worth of status, each laid out on the window's thread.
     const std::size_t from = requests(daemon).size();
-    for (int asked = 0; asked < 40 && requests(daemon).size() < from + 3; ++asked) {
+    const auto until = Clock::now() + std::chrono::minutes(5);
+    while (Clock::now() < until && requests(daemon).size() < from + 3) {
       if (!answersPing(x, shown->window, std::chrono::seconds(20))) {
         ADD_FAILURE() << "the window stopped answering";
         break;
@@ -1308,17 +1313,13 @@ class ShownApp {
   }
   Display* x() const { return x_; }
   Window window() const { return shown_->window; }
-  // CPU seconds the app's main thread (the window's) has used.
+  // CPU seconds the app's main thread (the window's) has run, in the
+  // scheduler's own count (nanoseconds, where /proc's stat counts ticks).
   double windowThreadCpu() const {
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-      if (i >= 14) ticks += std::stod(field);
-    return ticks / double(::sysconf(_SC_CLK_TCK));
+    std::ifstream schedstat("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/schedstat");
+    double ran = 0;
+    schedstat >> ran;
+    return ran / 1e9;
   }
   const Shown& shown() const { return *shown_; }
   std::string errors() const { return app_.errors(); }
@@ -1427,55 +1428,86 @@ TEST(AppProcess, TheStatusPanelsTimeCarryingMovesEachSecondUnderAReportThatStand
 // daemon keeps whatever label it is given), in a report that changes every
 // second. The app keeps the start of such a label where it reads the
 // report, on the link's thread, so no copy, comparison or sort of the whole
-// comes near the window's thread: what that thread spends on a status is
-// what it spends with ordinary names, and it answers a ping as it does
-// then. It had spent one to two and a half seconds on each status in this
-// build, and left pings unanswered as long. Read from outside: the thread's
-// CPU time in /proc, and pings.
-TEST(AppProcess, LabelsOfMillionsOfLettersSwappedInCostTheWindowWhatOrdinaryOnesDo) {
+// comes near the window's thread, and no status holds it. Held, the thread
+// answers a ping only once the work in hand is done: what it runs between a
+// ping and its answer is the longest of its holds, read from outside in the
+// CPU time /proc counts for it. That is CPU the thread ran, not time it
+// waited for a core, so a loaded machine does not lengthen it. Work on the
+// whole labels had held the thread for one to two and a half seconds of CPU
+// at each status in this build.
+TEST(AppProcess, LabelsOfMillionsOfLettersSwappedInHoldTheWindowThreadUnderHalfASecondOfCpu) {
   // A daemon that keeps no state file, which it would write whole each
   // second, so that it answers each second with the long labels too.
   harness::HarnessProcess daemon(harness::readFixture("demo.json"), {.frozen = false, .keepState = false});
   // Nothing moves on its own, and no control plane is asked (an origin in
-  // the clear is refused), so no sparkle runs while purchased tunnels sync:
-  // what the window's thread does is the statuses' work.
+  // the clear is refused), so no sparkle runs while purchased tunnels sync.
   ShownApp app(daemon, "reduceMotion=true\nplaneOrigin=http://127.0.0.1:9\n");
   ASSERT_TRUE(app.drawn()) << "no window drawn; " << app.errors();
   // Not the active app: the status bars stand still.
   app.leave();
-  // The window's thread over `polls` status polls: its CPU seconds a poll,
-  // and the longest wait for a ping meanwhile.
-  struct Spent {
-    double cpu = 0, longest = 0;
+  // A daemon that a loaded machine keeps from answering within the link's
+  // bound (a sanitizer build writes twelve million letters slowly) has the
+  // window show it as not answering, its waiting plate drawn frame after
+  // frame and the list built again when it answers: holds of their own,
+  // which say nothing of what the labels cost. The app says so on standard
+  // error as it happens; a ping that ended after that is not counted.
+  const auto troubled = [&] { return app.errors().find("bramblecot (port): ") != std::string::npos; };
+  // Pings one after the other until the daemon has been asked `polls` more
+  // times (counted on a thread of its own, as the daemon's control channel
+  // waits while it writes a long report): the most CPU the window's thread
+  // ran while a ping waited, and the longest wait.
+  struct Held {
+    double cpu = 0, wait = 0;
+    int pings = 0;
   };
   const auto over = [&](std::size_t polls) {
-    const std::size_t from = std::stoul(daemon.control("requests"));
-    const double before = app.windowThreadCpu();
-    Spent spent;
-    for (int asked = 0; asked < 2000 && std::stoul(daemon.control("requests")) < from + polls; ++asked) {
-      const auto took = pingMs(app.x(), app.window(), std::chrono::seconds(20));
+    std::atomic<bool> done = false;
+    std::thread counter([&] {
+      const std::size_t from = std::stoul(daemon.control("requests"));
+      // Bounded against a daemon that stopped being asked at all.
+      for (int asked = 0; asked < 1200 && std::stoul(daemon.control("requests")) < from + polls; ++asked)
+        ::usleep(100'000);
+      done = true;
+    });
+    Held held;
+    while (!done) {
+      if (troubled()) {
+        ::usleep(100'000);
+        continue;
+      }
+      const double before = app.windowThreadCpu();
+      const auto took = pingMs(app.x(), app.window(), std::chrono::seconds(60));
       if (!took) {
         ADD_FAILURE() << "the window stopped answering";
         break;
       }
-      spent.longest = std::max(spent.longest, *took);
+      const double ran = app.windowThreadCpu() - before;
+      if (troubled()) continue;
+      held.cpu = std::max(held.cpu, ran);
+      held.wait = std::max(held.wait, *took / 1000);
+      ++held.pings;
       ::usleep(20'000);
     }
-    spent.cpu = (app.windowThreadCpu() - before) / double(polls);
-    return spent;
+    counter.join();
+    return held;
   };
   (void)over(3);  // what eases in after the launch
-  const Spent ordinary = over(5);
+  const Held ordinary = over(3);
   daemon.control(R"(tunnel wg1 {"label":")" + std::string(1'000'000, 'm') + R"("})");
   daemon.control(R"(tunnel wg3 {"label":")" + std::string(12'000'000, 'm') + R"("})");
-  (void)over(1);  // the swap reaches the app
-  const Spent swapped = over(5);
-  // A bound far above the ordinary figure (hundredths of a second), which
-  // only work on the whole labels reaches, however loaded the machine: the
-  // CPU time counts only what the thread ran.
-  EXPECT_LT(swapped.cpu, ordinary.cpu + 0.5)
-      << "CPU seconds a poll; with ordinary names " << ordinary.cpu << " (longest ping " << swapped.longest
-      << " ms; with ordinary names " << ordinary.longest << " ms)";
+  const Held swapped = over(6);
+  // A bound far above what a status or a frame costs the thread (hundredths
+  // of a second), and well under the second that work on the whole labels
+  // took at each status.
+  EXPECT_LT(swapped.cpu, 0.5) << "CPU seconds the window's thread ran while a ping waited, most; with ordinary names "
+                              << ordinary.cpu << " (longest wait " << swapped.wait << " s, with ordinary names "
+                              << ordinary.wait << " s; " << swapped.pings << " pings)";
+  // Too few pings before the daemon fell behind to say that no long status
+  // reached the window.
+  if (troubled() && swapped.pings < 100)
+    GTEST_SKIP() << "the daemon did not answer in time on this machine after " << swapped.pings << " pings; "
+                 << app.errors();
+  EXPECT_GT(swapped.pings, 10) << "the window was hardly asked";
 }
 
 }  // namespace
