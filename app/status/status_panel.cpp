@@ -106,6 +106,12 @@ void StatusRowView::set(const TunnelReading& reading, const QString& said, Color
   update();
 }
 
+void StatusRowView::setSaid(const QString& said) {
+  if (said == standing) return;
+  standing = said;
+  update();
+}
+
 QSize StatusRowView::sizeHint() const {
   double h = headHeight + rowSpacing + figuresHeight();
   if (shown.flow) h += sparkHeight + rowSpacing;
@@ -271,6 +277,10 @@ void StatusPanel::showEvent(QShowEvent*) {
 void StatusPanel::setReading(const StatusReading& next) {
   reading = next;
   refresh();
+}
+
+void StatusPanel::clockMoved() {
+  for (auto& [id, view] : rowViews) view->setSaid(text(view->reading().standing().said(timeline)));
 }
 
 void StatusPanel::setScheme(ColorScheme next) {

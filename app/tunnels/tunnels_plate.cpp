@@ -219,6 +219,22 @@ std::vector<TunnelCard*> TunnelsPlate::cards() const {
   return list;
 }
 
+TunnelsPlate::Terms TunnelsPlate::clockMoved() {
+  Terms terms;
+  for (const Proto::TunnelState& each : ordered) {
+    if (!each.issued) continue;
+    terms.shown = true;
+    TunnelCard* made = card(each.name);
+    if (!made) continue;
+    std::string note = Tunnel::note(each, clock);
+    if (note == made->values().note) continue;
+    Tunnel::CardValues values = made->values();
+    values.note = std::move(note);
+    terms.changed = made->setValues(values) || terms.changed;
+  }
+  return terms;
+}
+
 const Proto::TunnelState* TunnelsPlate::tunnel(const std::string& name) const {
   for (const Proto::TunnelState& each : ordered)
     if (each.name == name) return &each;

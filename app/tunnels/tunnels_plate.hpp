@@ -92,6 +92,13 @@ class TunnelsPlate : public QWidget {
   bool setBites(std::vector<Bite> bites);
   void setScheme(ColorScheme scheme);
   const PlateValues& values() const { return shown; }
+  // A second has passed: the notes that count a term's days read the clock
+  // again, and only the cards whose note moved are told.
+  struct Terms {
+    bool shown = false;    // some card shows a term
+    bool changed = false;  // some card's note moved
+  };
+  Terms clockMoved();
 
   // The row menu of `tunnel`, whose card is open or not; the caller owns
   // it. "Remove from this Mac" is drawn in the destructive colour.

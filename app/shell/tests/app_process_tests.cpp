@@ -1003,6 +1003,7 @@ TEST(AppProcess, AnnouncesEachNoticeOnceOverTicks) {
 // Last: Xlib's macros (None, Status, Bool…) would clash with what comes before.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -1196,15 +1197,18 @@ bool answersPing(Display* x, Window window, std::chrono::seconds limit) {
 // at every launch, or for good, and the quit with it. Every ping, one a
 // tenth of a second from the window's first drawing until three polls
 // later, is answered within `pingBound`, which a hold of its size fails;
-// the quit within heldBound, which the hold for good failed. The waits for
-// the drawing and the polls only catch what has stopped.
+// the quit within heldBound, which the hold for good failed. The other
+// clocks here only catch what hangs: a sanitizer build of the daemon reads
+// and writes twelve million letters slowly on a loaded machine (tens of
+// seconds to read its fixture, more than the link's bound for a report),
+// so its start and its polls are waited for by minutes.
 void expectALongNameHoldsNothing(std::size_t letters, std::chrono::seconds pingBound) {
   XServer server;
   TempHome home;
   nlohmann::json fixture = nlohmann::json::parse(harness::readFixture("demo.json"));
   // wg1 is named by its config's name line.
   fixture["tunnels"][1]["config"][0] = "# Name = " + std::string(letters, 'm');
-  harness::HarnessProcess daemon(fixture.dump());
+  harness::HarnessProcess daemon(fixture.dump(), {.readyWaitMs = 300'000});
   AppProcess app(
       home.path,
       {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"DISPLAY", server.display()}, {"QT_QPA_PLATFORM", "xcb"}},
@@ -1232,7 +1236,7 @@ void expectALongNameHoldsNothing(std::size_t letters, std::chrono::seconds pingB
     // Three polls' worth of status, each laid out on the window's thread.
     const std::size_t from = requests(daemon).size();
     const auto polling = Clock::now();
-    while (requests(daemon).size() < from + 3 && secondsSince(polling) < 60) {
+    while (requests(daemon).size() < from + 3 && secondsSince(polling) < 300) {
       if (!answersPing(x, shown->window, pingBound)) {
         ADD_FAILURE() << "the window took more than " << pingBound.count() << " s to answer, " << secondsSince(polling)
                       << " s after it was drawn";
@@ -1705,6 +1709,254 @@ TEST(AppProcess, TabGoesThroughEditTunnelsInTheListsOrderAtAThousand) {
   app.ended(std::chrono::seconds(20));
 }
 #endif
+
+// How long the window's thread takes to answer a _NET_WM_PING, in
+// milliseconds; none past `limit`.
+std::optional<double> pingMs(Display* x, Window window, std::chrono::seconds limit) {
+  const auto start = Clock::now();
+  if (!answersPing(x, window, limit)) return std::nullopt;
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The real app in harness mode over `daemon`, in a keyring of its own so
+// that its window opens on the tunnels, on an X server of its own, its
+// settings file holding `settings` (lines under [General]); ended by
+// SIGTERM to the keyring's script, which hands it to the app.
+class ShownApp {
+ public:
+  explicit ShownApp(const harness::HarnessProcess& daemon, const std::string& settings = {})
+      : settled_(settle(home_, settings)),
+        app_(home_.path,
+             {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()},
+              {"DISPLAY", server_.display()},
+              {"QT_QPA_PLATFORM", "xcb"}},
+             {(home_.path / "keyring").string(), BRAMBLECOT_KEYS_PROGRAM, "--", BRAMBLECOT_APP_PROGRAM}, {},
+             "stderr.txt", PRIVATE_KEYRING) {
+    // The keyring's script starts the app and names it.
+    if (!within(std::chrono::seconds(60), [&] {
+          std::ifstream(home_.path / "keyring" / "command.pid") >> pid_;
+          return pid_ > 0;
+        }))
+      throw std::runtime_error("the app did not start; " + app_.errors());
+    x_ = XOpenDisplay(server_.display().c_str());
+    if (!x_) throw std::runtime_error("no display");
+    // Qt sends its answer to a ping to the root window.
+    XSelectInput(x_, DefaultRootWindow(x_), StructureNotifyMask | SubstructureNotifyMask);
+  }
+  ~ShownApp() {
+    if (x_) XCloseDisplay(x_);
+    if (pid_ > 0 && running(pid_)) {
+      app_.signal(SIGTERM);
+      if (!within(std::chrono::seconds(int(heldBound)), [&] { return !running(pid_); })) ::kill(pid_, SIGKILL);
+    }
+    (void)app_.ended(std::chrono::seconds(20));
+  }
+
+  // Waits, bounded, for the window to be drawn.
+  bool drawn() {
+    return within(std::chrono::seconds(60), [&] {
+      shown_ = shownWindow(x_, pid_);
+      return shown_ && shown_->width > 100 && drawnShare(x_, shown_->window, 0, 0, shown_->width, shown_->height) > 0.5;
+    });
+  }
+  Display* x() const { return x_; }
+  Window window() const { return shown_->window; }
+  // CPU seconds the app's main thread (the window's) has run, in the
+  // scheduler's own count (nanoseconds, where /proc's stat counts ticks).
+  double windowThreadCpu() const {
+    std::ifstream schedstat("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/schedstat");
+    double ran = 0;
+    schedstat >> ran;
+    return ran / 1e9;
+  }
+  const Shown& shown() const { return *shown_; }
+  std::string errors() const { return app_.errors(); }
+
+  // The window's pixels, row by row.
+  std::string picture() const {
+    XImage* image = XGetImage(x_, shown_->window, 0, 0, unsigned(shown_->width), unsigned(shown_->height), AllPlanes,
+                              ZPixmap);
+    if (!image) return {};
+    std::string bytes(image->data, std::size_t(image->bytes_per_line) * std::size_t(image->height));
+    XDestroyImage(image);
+    return bytes;
+  }
+
+  // A click of the first button at `at` in the window, through XTest, as a
+  // user's: the app cannot tell it from one.
+  void click(int left, int top) {
+    Window child = 0;
+    int rootX = 0, rootY = 0;
+    XTranslateCoordinates(x_, shown_->window, DefaultRootWindow(x_), left, top, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(x_, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+    XSync(x_, False);
+  }
+
+  // The pointer off the window and the keyboard's focus nowhere: the app
+  // is not the active one, so nothing of it moves on its own (the status
+  // bars, the panel's spots).
+  void leave() {
+    XTestFakeMotionEvent(x_, -1, DisplayWidth(x_, 0) - 1, DisplayHeight(x_, 0) - 1, CurrentTime);
+    XSetInputFocus(x_, None, RevertToNone, CurrentTime);
+    XSync(x_, False);
+  }
+
+ private:
+  static bool settle(const TempHome& home, const std::string& settings) {
+    std::filesystem::create_directories(home.path / "config" / "quillfern");
+    std::ofstream(home.path / "config" / "quillfern" / "Bramblecot.conf") << "[General]\n" << settings;
+    return true;
+  }
+
+  XServer server_;
+  TempHome home_;
+  bool settled_;
+  AppProcess app_;
+  pid_t pid_ = 0;
+  Display* x_ = nullptr;
+  std::optional<Shown> shown_;
+};
+
+// A daemon whose report does not move (a frozen daemon; an idle tunnel's
+// counters that stand still) repeats the same line, which tells the app's
+// views nothing; the status panel's time carrying still moves each second,
+// read from the window's pixels: with nothing else in the window moving,
+// the picture changes every second. It had moved only when the panel read
+// the histories again, every 15 s.
+TEST(AppProcess, TheStatusPanelsTimeCarryingMovesEachSecondUnderAReportThatStandsStill) {
+  // Simulated time follows the clock until the panel is open, then stands.
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"), {.frozen = false});
+  ShownApp app(daemon);
+  ASSERT_TRUE(app.drawn()) << "no window drawn; " << app.errors();
+  const std::string before = app.picture();
+  // The status disc rests at the pane's lower left corner.
+  app.click(48, app.shown().height - 62);
+  app.leave();
+  ASSERT_TRUE(within(std::chrono::seconds(30),
+                     [&] {
+                       const std::string now = app.picture();
+                       std::size_t differ = 0;
+                       for (std::size_t i = 0; i < std::min(now.size(), before.size()); ++i)
+                         differ += now[i] != before[i];
+                       return differ > before.size() / 8;
+                     }))
+      << "the status panel did not open; " << app.errors();
+  // The report stands from here on: wg0 came up three seconds ago, and
+  // nothing in it changes again.
+  daemon.control("clock frozen");
+  daemon.control(R"(tunnel wg0 {"up_since":-3})");
+  // That one change drawn, and what eases in after it settled.
+  const std::size_t asked = std::stoul(daemon.control("requests"));
+  ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return std::stoul(daemon.control("requests")) >= asked + 3; }));
+  ::usleep(1'500'000);
+
+  // Ten seconds of pictures, four a second: the moments the picture changed.
+  std::vector<double> changes;
+  const auto start = Clock::now();
+  std::string last = app.picture();
+  while (Clock::now() - start < std::chrono::seconds(10)) {
+    ::usleep(250'000);
+    std::string now = app.picture();
+    if (now != last) changes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    last = std::move(now);
+  }
+  double longest = changes.empty() ? 10 : changes.front();
+  for (std::size_t i = 1; i < changes.size(); ++i) longest = std::max(longest, changes[i] - changes[i - 1]);
+  if (!changes.empty()) longest = std::max(longest, 10 - changes.back());
+  // Bounds far from a second, that only a clock standing for several
+  // seconds reaches, however late a loaded machine draws a second.
+  EXPECT_GE(changes.size(), 5u) << "the picture changed " << changes.size() << " times in 10 s";
+  EXPECT_LE(longest, 4.0) << "the picture stood still for " << longest << " s";
+}
+
+// The same app with the daemon's list swapped while it runs: a label of a
+// million letters on one tunnel and one of twelve million on another (a
+// daemon keeps whatever label it is given), in a report that changes every
+// second. The app keeps the start of such a label where it reads the
+// report, on the link's thread, so no copy, comparison or sort of the whole
+// comes near the window's thread, and no status holds it. Held, the thread
+// answers a ping only once the work in hand is done: what it runs between a
+// ping and its answer is the longest of its holds, read from outside in the
+// CPU time /proc counts for it. That is CPU the thread ran, not time it
+// waited for a core, so a loaded machine does not lengthen it. Work on the
+// whole labels had held the thread for one to two and a half seconds of CPU
+// at each status in this build.
+TEST(AppProcess, LabelsOfMillionsOfLettersSwappedInHoldTheWindowThreadUnderHalfASecondOfCpu) {
+  // A daemon that keeps no state file, which it would write whole each
+  // second, so that it answers each second with the long labels too.
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"), {.frozen = false, .keepState = false});
+  // Nothing moves on its own, and no control plane is asked (an origin in
+  // the clear is refused), so no sparkle runs while purchased tunnels sync.
+  ShownApp app(daemon, "reduceMotion=true\nplaneOrigin=http://127.0.0.1:9\n");
+  ASSERT_TRUE(app.drawn()) << "no window drawn; " << app.errors();
+  // Not the active app: the status bars stand still.
+  app.leave();
+  // A daemon that a loaded machine keeps from answering within the link's
+  // bound (a sanitizer build writes twelve million letters slowly) has the
+  // window show it as not answering, its waiting plate drawn frame after
+  // frame and the list built again when it answers: holds of their own,
+  // which say nothing of what the labels cost. The app says so on standard
+  // error as it happens; a ping that ended after that is not counted.
+  const auto troubled = [&] { return app.errors().find("bramblecot (port): ") != std::string::npos; };
+  // Pings one after the other until the daemon has been asked `polls` more
+  // times (counted on a thread of its own, as the daemon's control channel
+  // waits while it writes a long report): the most CPU the window's thread
+  // ran while a ping waited, and the longest wait.
+  struct Held {
+    double cpu = 0, wait = 0;
+    int pings = 0;
+  };
+  const auto over = [&](std::size_t polls) {
+    std::atomic<bool> done = false;
+    std::thread counter([&] {
+      const std::size_t from = std::stoul(daemon.control("requests"));
+      // Bounded against a daemon that stopped being asked at all.
+      for (int asked = 0; asked < 1200 && std::stoul(daemon.control("requests")) < from + polls; ++asked)
+        ::usleep(100'000);
+      done = true;
+    });
+    Held held;
+    while (!done) {
+      if (troubled()) {
+        ::usleep(100'000);
+        continue;
+      }
+      const double before = app.windowThreadCpu();
+      const auto took = pingMs(app.x(), app.window(), std::chrono::seconds(60));
+      if (!took) {
+        ADD_FAILURE() << "the window stopped answering";
+        break;
+      }
+      const double ran = app.windowThreadCpu() - before;
+      if (troubled()) continue;
+      held.cpu = std::max(held.cpu, ran);
+      held.wait = std::max(held.wait, *took / 1000);
+      ++held.pings;
+      ::usleep(20'000);
+    }
+    counter.join();
+    return held;
+  };
+  (void)over(3);  // what eases in after the launch
+  const Held ordinary = over(3);
+  daemon.control(R"(tunnel wg1 {"label":")" + std::string(1'000'000, 'm') + R"("})");
+  daemon.control(R"(tunnel wg3 {"label":")" + std::string(12'000'000, 'm') + R"("})");
+  const Held swapped = over(6);
+  // A bound far above what a status or a frame costs the thread (hundredths
+  // of a second), and well under the second that work on the whole labels
+  // took at each status.
+  EXPECT_LT(swapped.cpu, 0.5) << "CPU seconds the window's thread ran while a ping waited, most; with ordinary names "
+                              << ordinary.cpu << " (longest wait " << swapped.wait << " s, with ordinary names "
+                              << ordinary.wait << " s; " << swapped.pings << " pings)";
+  // Too few pings before the daemon fell behind to say that no long status
+  // reached the window.
+  if (troubled() && swapped.pings < 100)
+    GTEST_SKIP() << "the daemon did not answer in time on this machine after " << swapped.pings << " pings; "
+                 << app.errors();
+  EXPECT_GT(swapped.pings, 10) << "the window was hardly asked";
+}
 
 }  // namespace
 #endif
