@@ -606,6 +606,13 @@ int focusedRow(const PolicyPanel& panel, const Ids& ids) {
   return -1;
 }
 
+// Whether the focused control shows whole in the panel's view.
+bool focusInView(const PolicyPanel& panel) {
+  const QWidget* focus = QApplication::focusWidget();
+  const QRect seen(focus->mapTo(panel.viewport(), QPoint(0, 0)), focus->size());
+  return panel.viewport()->rect().contains(seen);
+}
+
 TEST(PolicyPanel, TabGoesFromRowToRowThroughRowsBuiltAsTheListScrolled) {
   const Ids ids = numbered(200);
   Panel shown(ids, true, Ids{}, std::nullopt, 500);
@@ -630,9 +637,7 @@ TEST(PolicyPanel, TabGoesFromRowToRowThroughRowsBuiltAsTheListScrolled) {
     ASSERT_TRUE(now == at || now == at + 1) << "from row " << at << " to " << now << " at press " << press;
     at = now;
     // Where the focus goes, the list follows.
-    const QWidget* focus = QApplication::focusWidget();
-    const QRect seen(focus->mapTo(panel.viewport(), QPoint(0, 0)), focus->size());
-    ASSERT_TRUE(panel.viewport()->rect().contains(seen)) << "row " << at;
+    ASSERT_TRUE(focusInView(panel)) << "row " << at;
   }
   EXPECT_EQ(at, 14);
   // And back.
@@ -643,13 +648,6 @@ TEST(PolicyPanel, TabGoesFromRowToRowThroughRowsBuiltAsTheListScrolled) {
     at = now;
   }
   EXPECT_EQ(at, 0);
-}
-
-// Whether the focused control shows whole in the panel's view.
-bool focusInView(const PolicyPanel& panel) {
-  const QWidget* focus = QApplication::focusWidget();
-  const QRect seen(focus->mapTo(panel.viewport(), QPoint(0, 0)), focus->size());
-  return panel.viewport()->rect().contains(seen);
 }
 
 // Scrolled far from both ends of a thousand rows, Tab from the head goes to
