@@ -20,14 +20,16 @@ struct Mapping {
   std::size_t bytes;
 };
 
-// The mappings alive, for mapped(); pictures go from any thread.
+// The mappings alive, for mapped(); pictures go from any thread. Both live
+// for the run: a picture kept in a static may go after the statics made
+// before it.
 std::mutex& guard() {
-  static std::mutex one;
-  return one;
+  static auto* one = new std::mutex();
+  return *one;
 }
 std::map<const void*, std::size_t>& alive() {
-  static std::map<const void*, std::size_t> one;
-  return one;
+  static auto* one = new std::map<const void*, std::size_t>();
+  return *one;
 }
 
 void unmap(void* info) {
