@@ -52,8 +52,6 @@ class Sheet : public QWidget {
 };
 
 constexpr double scrollWait = 0.35;
-// How long a part brought into sight is kept there as its row settles.
-constexpr double revealHold = 1.5;
 constexpr double scrollTime = 0.25;
 // A list made shorter or taller brings a part opened in a row back into
 // sight this long after its last change of size.
@@ -325,9 +323,10 @@ bool PolicyPanel::build(std::size_t at) {
     opened = Opened{id, part};
     revealing = Rest::after(timeline, scrollWait, this, [this, id, part = QPointer<QWidget>(part)] {
       // What the row lets go of as the part comes (exceptions that fade
-      // out) may still move it a moment later: the list follows it.
-      revealed = Revealed{id, part, timeline.now() + revealHold};
-      reveal(id, part);
+      // out) and what it has yet to lay out still move it: the list goes
+      // to it once the row has settled.
+      revealed = Revealed{id, part};
+      keepRevealed();
     });
   });
   shown.card->contentLayout()->addWidget(shown.row);
@@ -786,11 +785,25 @@ void PolicyPanel::reveal(const std::string& id, QWidget* part) {
 }
 
 void PolicyPanel::keepRevealed() {
-  if (!revealed || timeline.now() > revealed->until) {
+  if (!revealed) return;
+  const auto found = rows.find(revealed->id);
+  if (!revealed->part || found == rows.end() || !drag.frames.contains(revealed->id)) {
     revealed.reset();
     return;
   }
+  const Shown& shown = found->second;
+  // What waits for a turn of the loop to be laid out (the views a part has
+  // just made, the room one that went leaves) is laid out now: on a busy
+  // machine the loop may come to it well after the wait.
+  Scrolling::layOutNow(shown.card);
+  // A card laid out taller or shorter than the list was placed with moves
+  // the part once the list is placed again; a part on its way out holds
+  // its room until its fade ends, and the row stands shorter then. The
+  // part is revealed once the row has settled, after the placing to come.
+  if (measure(*shown.card) != drag.frames.at(revealed->id).height()) return placeLater.ask();
+  if (shown.row->partGoing()) return;
   reveal(revealed->id, revealed->part);
+  revealed.reset();
 }
 
 double PolicyPanel::scrollFor(Fold::Span want) {
