@@ -1702,8 +1702,11 @@ TEST(AppProcess, TabGoesThroughEditTunnelsInTheListsOrderAtAThousand) {
   ASSERT_TRUE(shownOn) << app.errors();
   EXPECT_GT(coloured(*shownOn, on) - coloured(*reached, on), 100) << "the switch turned on out of sight";
 
+  // The quit is not what this test is about, so its clock only catches an
+  // app that never ends: a sanitizer build tearing down a thousand rows on
+  // a loaded two-core machine has taken more than the quit tests' own bound.
   app.signal(SIGTERM);
-  const bool ended = within(std::chrono::seconds(int(heldBound)), [&] { return !running(pid); });
+  const bool ended = within(std::chrono::seconds(90), [&] { return !running(pid); });
   if (!ended) ::kill(pid, SIGKILL);
   EXPECT_TRUE(ended) << app.errors();
   app.ended(std::chrono::seconds(20));
