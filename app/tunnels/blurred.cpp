@@ -49,9 +49,13 @@ class GaussianEffect : public QGraphicsEffect {
   // until dropped, or until the radius or the widget's place changes.
   void setHolding(bool on) {
     holding = on;
-    if (!on) kept.reset();
+    if (!on) {
+      kept.reset();
+      sharp.reset();
+    }
   }
   void drop() {
+    sharp.reset();
     if (!kept) return;
     kept.reset();
     update();
@@ -75,6 +79,23 @@ class GaussianEffect : public QGraphicsEffect {
     }
     kept.reset();
     keptDraws = 0;
+    // As the radius eases in or out, the widget's face is the one taken at
+    // the first of its frames: each frame blurs it again at its own radius
+    // rather than painting the whole widget anew.
+    if (holding && radius > 0 && sharp && sharp->area == area && sharp->scale == scale) {
+      const QRectF bounds(area);
+      const QImage& face = sharp->face;
+      kept = Kept{area, scale, radius,
+                  Blur::blurredLayer(bounds, radius, scale, [&](QPainter& p) { p.drawImage(bounds.topLeft(), face); })};
+      if (!kept->layer.image.isNull()) {
+        painter->save();
+        painter->setWorldTransform(QTransform());
+        painter->drawImage(kept->layer.at, kept->layer.image);
+        painter->restore();
+      }
+      return;
+    }
+    sharp.reset();
     if (holding && radius > 0 && takeFromScreen(painter, area, scale)) return;
     QPoint offset;
     const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
@@ -120,6 +141,7 @@ class GaussianEffect : public QGraphicsEffect {
     drawSource(painter);
     QImage face = screen->copy(pixels).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     face.setDevicePixelRatio(scale);
+    sharp = Sharp{area, scale, face};
     const QRectF bounds(area);
     kept = Kept{area, scale, radius,
                 Blur::blurredLayer(bounds, radius, scale, [&](QPainter& p) { p.drawImage(bounds.topLeft(), face); })};
@@ -144,9 +166,16 @@ class GaussianEffect : public QGraphicsEffect {
     double radius;
     Blur::Layer layer;
   };
+  // The widget's face as its children painted it, unblurred, while held.
+  struct Sharp {
+    QRect area;
+    qreal scale;
+    QImage face;
+  };
   double radius = 0;
   bool holding = false;
   std::optional<Kept> kept;
+  std::optional<Sharp> sharp;
   int keptDraws = 0;
 };
 

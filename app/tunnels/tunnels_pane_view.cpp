@@ -198,6 +198,23 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
       // plate's frame, which is told with it, on every frame of a card
       // growing; a whole redraw for each read the whole list again.
       case TunnelsPane::Field::restingPlateHeight: return;
+      // A drop in the open panel: the plate under it keeps its cards in
+      // the order they stood until the panel goes, which redraws it all,
+      // so the panel alone takes the new order now; a thousand cards'
+      // values worked out again in the drop's turn held the window.
+      case TunnelsPane::Field::order:
+        if (pane->showingPolicy() && policies && kept) {
+          // On a later turn, as a redraw would: the panel tells of the
+          // drop while it settles its rows. A redraw already due hands the
+          // order over as it places the bubbles.
+          if (!pending) {
+            QMetaObject::invokeMethod(
+                this, [this] { policies->refresh(); }, Qt::QueuedConnection);
+          }
+          return;
+        }
+        soon();
+        return;
       default: soon();
     }
   });
