@@ -71,10 +71,7 @@ class GaussianEffect : public QGraphicsEffect {
     const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     if (holding && kept && kept->area == area && kept->scale == scale && kept->radius == radius) {
       ++keptDraws;
-      painter->save();
-      painter->setWorldTransform(QTransform());
-      painter->drawImage(kept->layer.at, kept->layer.image);
-      painter->restore();
+      drawKept(painter);
       return;
     }
     kept.reset();
@@ -87,12 +84,7 @@ class GaussianEffect : public QGraphicsEffect {
       const QImage& face = sharp->face;
       kept = Kept{area, scale, radius,
                   Blur::blurredLayer(bounds, radius, scale, [&](QPainter& p) { p.drawImage(bounds.topLeft(), face); })};
-      if (!kept->layer.image.isNull()) {
-        painter->save();
-        painter->setWorldTransform(QTransform());
-        painter->drawImage(kept->layer.at, kept->layer.image);
-        painter->restore();
-      }
+      drawKept(painter);
       return;
     }
     sharp.reset();
@@ -114,6 +106,15 @@ class GaussianEffect : public QGraphicsEffect {
   }
 
  private:
+  // The kept blur, laid in the device's own pixels where it was taken.
+  void drawKept(QPainter* painter) const {
+    if (kept->layer.image.isNull()) return;
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    painter->drawImage(kept->layer.at, kept->layer.image);
+    painter->restore();
+  }
+
   // Takes the picture to keep by painting the widget straight onto the
   // window's screen picture and reading it back, then puts back what lay
   // there with the blur over it. A source picture of the widget would be a
