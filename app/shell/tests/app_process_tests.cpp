@@ -997,6 +997,13 @@ TEST(AppProcess, AnnouncesEachNoticeOnceOverTicks) {
   expectQuitWithoutWaiting(app);
 }
 
+// The app the keyring's script started and named: 0 until it has.
+pid_t keyringAppPid(const std::filesystem::path& home) {
+  pid_t pid = 0;
+  std::ifstream(home / "keyring" / "command.pid") >> pid;
+  return pid;
+}
+
 }  // namespace
 
 #ifdef BRAMBLECOT_XVFB
@@ -1101,6 +1108,13 @@ bool within(std::chrono::seconds limit, F done) {
     ::usleep(50000);
   }
   return true;
+}
+
+// Waits, bounded, for the keyring's script to name the app it started.
+pid_t awaitKeyringApp(const std::filesystem::path& home) {
+  pid_t pid = 0;
+  within(std::chrono::seconds(60), [&] { return (pid = keyringAppPid(home)) > 0; });
+  return pid;
 }
 
 // With systemd holding its answer about the daemon's unit for good (the
@@ -1215,11 +1229,8 @@ void expectALongNameHoldsNothing(std::size_t letters, std::chrono::seconds pingB
       {(home.path / "keyring").string(), BRAMBLECOT_KEYS_PROGRAM, "--", BRAMBLECOT_APP_PROGRAM}, {}, "stderr.txt",
       PRIVATE_KEYRING);
   // The keyring's script starts the app and names it.
-  pid_t pid = 0;
-  ASSERT_TRUE(within(std::chrono::seconds(60), [&] {
-    std::ifstream(home.path / "keyring" / "command.pid") >> pid;
-    return pid > 0;
-  })) << app.errors();
+  const pid_t pid = awaitKeyringApp(home.path);
+  ASSERT_GT(pid, 0) << app.errors();
   Display* x = XOpenDisplay(server.display().c_str());
   ASSERT_NE(x, nullptr);
   // Qt sends its answer to the root window for structure notices.
@@ -1378,10 +1389,8 @@ TEST(AppProcess, TheWindowFollowsTheDesktopsSettingsWhileTheAppRuns) {
       if (pid > 0 && running(pid)) ::kill(pid, SIGKILL);
     }
   } stopped{pid};
-  ASSERT_TRUE(within(std::chrono::seconds(60), [&] {
-    std::ifstream(home.path / "keyring" / "command.pid") >> pid;
-    return pid > 0;
-  })) << app.errors();
+  pid = awaitKeyringApp(home.path);
+  ASSERT_GT(pid, 0) << app.errors();
   Display* x = XOpenDisplay(server.display().c_str());
   ASSERT_NE(x, nullptr);
   std::optional<Shown> shown;
@@ -1606,11 +1615,8 @@ TEST(AppProcess, TabGoesThroughEditTunnelsInTheListsOrderAtAThousand) {
       {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"DISPLAY", server.display()}, {"QT_QPA_PLATFORM", "xcb"}},
       {(home.path / "keyring").string(), BRAMBLECOT_KEYS_PROGRAM, "--", BRAMBLECOT_APP_PROGRAM}, {}, "stderr.txt",
       PRIVATE_KEYRING);
-  pid_t pid = 0;
-  ASSERT_TRUE(within(std::chrono::seconds(60), [&] {
-    std::ifstream(home.path / "keyring" / "command.pid") >> pid;
-    return pid > 0;
-  })) << app.errors();
+  const pid_t pid = awaitKeyringApp(home.path);
+  ASSERT_GT(pid, 0) << app.errors();
   const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(server.display().c_str()), XCloseDisplay);
   Display* x = display.get();
   ASSERT_NE(x, nullptr);
@@ -1736,11 +1742,8 @@ class ShownApp {
              {(home_.path / "keyring").string(), BRAMBLECOT_KEYS_PROGRAM, "--", BRAMBLECOT_APP_PROGRAM}, {},
              "stderr.txt", PRIVATE_KEYRING) {
     // The keyring's script starts the app and names it.
-    if (!within(std::chrono::seconds(60), [&] {
-          std::ifstream(home_.path / "keyring" / "command.pid") >> pid_;
-          return pid_ > 0;
-        }))
-      throw std::runtime_error("the app did not start; " + app_.errors());
+    pid_ = awaitKeyringApp(home_.path);
+    if (pid_ <= 0) throw std::runtime_error("the app did not start; " + app_.errors());
     x_ = XOpenDisplay(server_.display().c_str());
     if (!x_) throw std::runtime_error("no display");
     // Qt sends its answer to a ping to the root window.
@@ -2197,9 +2200,8 @@ class AccountRun {
   const fs::path& home() const { return home_.path; }
   // The app itself, which the keyring script started; none until it has.
   std::optional<pid_t> appPid() const {
-    std::ifstream in(home_.path / "keyring" / "command.pid");
-    pid_t pid = 0;
-    if (in >> pid && pid > 0) return pid;
+    const pid_t pid = keyringAppPid(home_.path);
+    if (pid > 0) return pid;
     return std::nullopt;
   }
 
