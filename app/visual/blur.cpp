@@ -220,7 +220,10 @@ void drawBlurred(QPainter& painter, const QRectF& bounds, double radius, const s
   if (!layer.image.isNull()) painter.drawImage(layer.at, layer.image);
 }
 
-Layer blurredLayer(const QRectF& bounds, double radius, qreal scale, const std::function<void(QPainter&)>& draw) {
+namespace {
+
+// The layer blurredLayer blurs, drawn and not yet blurred, and where it goes.
+Layer drawnLayer(const QRectF& bounds, double radius, qreal scale, const std::function<void(QPainter&)>& draw) {
   const double pad = std::ceil(radius * 3);
   const QRectF area = bounds.adjusted(-pad, -pad, pad, pad);
   const QSize pixels((area.size() * scale).toSize() + QSize(1, 1));
@@ -237,7 +240,21 @@ Layer blurredLayer(const QRectF& bounds, double radius, qreal scale, const std::
   // Its ratio set before the blur is kept, so the picture handed out need
   // not be copied to take it.
   layer.setDevicePixelRatio(scale);
-  return {blurredOnce(std::move(layer), radius * scale), area.topLeft()};
+  return {std::move(layer), area.topLeft()};
+}
+
+}  // namespace
+
+Layer blurredLayer(const QRectF& bounds, double radius, qreal scale, const std::function<void(QPainter&)>& draw) {
+  Layer layer = drawnLayer(bounds, radius, scale, draw);
+  if (layer.image.isNull()) return {};
+  return {blurredOnce(std::move(layer.image), radius * scale), layer.at};
+}
+
+Layer blurredAnew(const QRectF& bounds, double radius, qreal scale, const std::function<void(QPainter&)>& draw) {
+  Layer layer = drawnLayer(bounds, radius, scale, draw);
+  blur(layer.image, radius * scale);
+  return layer;
 }
 
 Layer stretchedLayer(const Layer& small, const QRectF& smallBounds, const QRectF& bounds, double radius, qreal scale,

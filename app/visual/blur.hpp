@@ -35,6 +35,12 @@ struct Layer {
   QPointF at;
 };
 Layer blurredLayer(const QRectF& bounds, double radius, qreal scale, const std::function<void(QPainter&)>& draw);
+// The same, blurred in the layer it was drawn in, without looking among the
+// layers kept for drawing again or joining them: for a caller that keeps
+// the result itself and asks again only for a drawing that changed, such as
+// a pane's blur taken at each radius as it eases in, where the look and the
+// copy kept cost more than the blur.
+Layer blurredAnew(const QRectF& bounds, double radius, qreal scale, const std::function<void(QPainter&)>& draw);
 // What blurredLayer gives over `bounds` for a drawing made from the one
 // `small` was blurred from (over `smallBounds`, no larger than `bounds`
 // either way): cut through the column and the row at `middle` (logical,
