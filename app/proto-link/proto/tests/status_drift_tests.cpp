@@ -213,8 +213,9 @@ TEST(StatusDrift, RandomEditsAreNeverTakenForMoreThanTheyAre) {
       // From the line's end back, so an edit leaves the places of the next
       // still digits.
       std::size_t at = random() % after.size();
-      if (round % 2) at = numbers[numbers.size() * std::size_t(e) / std::size_t(edits) +
-                                  random() % (numbers.size() / std::size_t(edits))];
+      if (round % 2)
+        at = numbers[numbers.size() * std::size_t(e) / std::size_t(edits) +
+                     random() % (numbers.size() / std::size_t(edits))];
       const std::string& from = round % 2 ? digits : others;
       const char c = from[random() % from.size()];
       switch (random() % 3) {
