@@ -341,8 +341,12 @@ void TunnelsPaneView::followModels(bool on) {
     planeWatch.drop();
     engineWatch.drop();
     secondsWatch.drop();
+    figuresHold.reset();
     return;
   }
+  // First, so the figures this redraw reads are the latest report's, and
+  // the change that brings them asks for no second redraw.
+  figuresHold = daemon.holdFigures();
   daemonWatch = daemon.watch([this](DaemonFace::Field) { soon(); });
   planeWatch = plane.watch([this] { soon(); });
   // The notice's remedy and the loading words read the daemon job's state.
