@@ -107,10 +107,10 @@ void KeptRoundShadow::draw(QPainter& painter, const QRectF& rect, double corner,
       layer = Blur::blurredLayer(bounds, radius / 2, scale, fill(bounds));
       ++blurred;
     } else {
-      if (!square || square->corner != corner || square->colour != colour || square->radius != radius ||
-          square->scale != scale) {
+      const Look look{corner, colour, radius, scale};
+      if (!square || square->look != look) {
         const QRectF at(0, 0, side, side);
-        square = Square{corner, colour, radius, scale, side, Blur::blurredLayer(at, radius / 2, scale, fill(at))};
+        square = Square{look, Blur::blurredLayer(at, radius / 2, scale, fill(at))};
         ++blurred;
       }
       layer = Blur::stretchedLayer(square->layer, QRectF(0, 0, side, side), bounds, radius / 2, scale,

@@ -56,12 +56,16 @@ class KeptRoundShadow {
     qreal scale;
     bool operator==(const Key&) const = default;
   };
-  struct Square {
+  // What the square's blur depends on: neither the rect nor the offset.
+  struct Look {
     double corner;
     QColor colour;
     double radius;
     qreal scale;
-    double side;
+    bool operator==(const Look&) const = default;
+  };
+  struct Square {
+    Look look;
     Blur::Layer layer;
   };
   std::optional<Key> key;

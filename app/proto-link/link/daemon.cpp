@@ -112,14 +112,11 @@ void Daemon::afterStatus(Link::Outcome outcome, TunnelSights sights, bool repeat
       state_->updatedAt = status->state.updatedAt;
     } else if (repeated) {
       // Not read, yet no report stands: the line is read here.
-      auto latest = link_->latestStatus();
-      if (!latest) {
+      if (!takeLatest()) {
         noteTrouble(Trouble::silent(answeredElse));
         endPoll();
         return;
       }
-      auto found = TunnelSights::of(latest->tunnels);
-      setState(std::move(*latest), std::move(found));
     } else {
       // Read once on the link's thread, and moved from there on.
       setState(std::move(status->state), std::move(sights));
@@ -160,11 +157,15 @@ void Daemon::figuresWanted(bool wanted) {
   // The report that stands may be minutes older than the line read last,
   // all of its figures with it: that line is read whole now, so what
   // starts to show them shows them current from its first frame.
+  if (takeLatest()) settled();
+}
+
+bool Daemon::takeLatest() {
   auto latest = link_->latestStatus();
-  if (!latest) return;
+  if (!latest) return false;
   auto found = TunnelSights::of(latest->tunnels);
   setState(std::move(*latest), std::move(found));
-  settled();
+  return true;
 }
 
 void Daemon::endPoll() {

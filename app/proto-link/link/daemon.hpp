@@ -110,6 +110,9 @@ class Daemon final : public DaemonFace {
   void settled();
   // The first hold of the figures taken, or the last let go.
   void figuresWanted(bool wanted);
+  // The link's latest status line, read whole and made the report; false
+  // when it holds none that reads as a status.
+  bool takeLatest();
   // Whether an overlay may change the view: else it is the reported list.
   bool overlaid() const { return !pending_.empty() || !removed_.empty() || !renamed_.empty(); }
   // The reported tunnels with the overlays applied, built afresh.
