@@ -391,17 +391,18 @@ void TunnelsPaneView::soonPlaced() {
 }
 
 void TunnelsPaneView::redraw() {
+  // Closed with no bubble open, the pane shows nothing, so nothing in it
+  // runs while its window is away.
+  const bool shown = !pane->shut() || pane->showingStatus() || pane->showingPolicy();
   // While this redraw is still pending: the latest report, brought in as a
-  // panel that covered the figures goes, asks for no second redraw.
-  followFigures();
+  // panel that covered the figures goes, asks for no second redraw. (Not
+  // shown, the pane lets go of them below.)
+  if (shown) followFigures();
   pending = false;
   // With no reading kept there is nothing a moved plate alone could be
   // drawn from.
   const bool all = whole || !kept;
   whole = false;
-  // Closed with no bubble open, the pane shows nothing, so nothing in it
-  // runs while its window is away.
-  const bool shown = !pane->shut() || pane->showingStatus() || pane->showingPolicy();
   layers->setVisible(shown);
   // Nor does it hear of the daemon's statuses, each second, meanwhile.
   followModels(shown);
