@@ -58,7 +58,16 @@ void PolicyBubble::refresh() {
   // Most statuses change no entry: the panel is handed nothing then.
   const Handed now = handing();
   if (surface && handed == now) return;
+  // The same entries in a new order (a drop, "Sort by name"): the open
+  // panel puts its own in that order, and a thousand entries are neither
+  // copied nor let go.
+  const bool reordered = surface && handed && handed->generation.made == now.generation.made &&
+                         handed->editing == now.editing;
   handed = now;
+  if (reordered && surface->setOrder(entries->ids(), pane->order())) {
+    view->surfaceChanged();
+    return;
+  }
   setValues(values());
 }
 

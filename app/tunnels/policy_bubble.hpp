@@ -14,12 +14,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "tunnels/policy_entries.hpp"
 #include "tunnels/policy_panel.hpp"
 #include "tunnels/tunnels_pane.hpp"
 #include "visual/bubble_view.hpp"
 
 class Defaults;
-class PolicyEntries;
 class ThemeCycleButton;
 class TunnelsPane;
 
@@ -77,7 +77,7 @@ class PolicyBubble : public QWidget {
   // What the open panel was last handed: the entries' generation, the
   // tunnel being edited and the manual order.
   struct Handed {
-    std::uint64_t generation;
+    PolicyEntries::Generation generation;
     std::optional<std::string> editing;
     std::optional<std::vector<std::string>> order;
     bool operator==(const Handed&) const = default;

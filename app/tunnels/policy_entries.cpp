@@ -53,27 +53,30 @@ std::vector<PolicyEntry> PolicyEntries::current() const {
   return out;
 }
 
-std::uint64_t PolicyEntries::generation() {
+PolicyEntries::Generation PolicyEntries::generation() {
   update();
   return generation_;
 }
 
 void PolicyEntries::update() {
-  const std::vector<Proto::TunnelState> tunnels = pane_.tunnels();
+  // Read where the daemon holds them: nothing here calls back into it.
+  const std::vector<const Proto::TunnelState*> tunnels = pane_.inOrder();
   const std::optional<Proto::Place> here = pane_.here();
-  bool changed = made_.empty() && !tunnels.empty();
+  // An entry made again, come or gone.
+  bool remade = made_.empty() && !tunnels.empty();
   if (here != madeHere_ || pane_.known() != madeKnown_) {
     // Every entry's picker and the network it shows in force follow these.
     made_.clear();
     madeHere_ = here;
     madeKnown_ = pane_.known();
-    changed = true;
+    remade = true;
   }
   std::unordered_map<std::string, Made> was = std::exchange(made_, {});
   made_.reserve(tunnels.size());
-  changed = changed || tunnels.size() != order_.size();
+  remade = remade || tunnels.size() != order_.size();
+  bool reordered = false;
   for (std::size_t i = 0; i < tunnels.size(); ++i) {
-    const Proto::TunnelState& tunnel = tunnels[i];
+    const Proto::TunnelState& tunnel = *tunnels[i];
     Proto::TunnelPolicy policy = effective(tunnel);
     std::string note = Tunnel::note(tunnel, clock_);
     std::optional<PrivacyState> held;
@@ -97,14 +100,15 @@ void PolicyEntries::update() {
       auto acting = std::make_shared<Acting>(Acting{this, tunnel, std::move(policy), privacyParts(tunnel, held)});
       PolicyEntry made = entry(acting, note, here);
       made_.emplace(tunnel.name, Made{std::move(acting), std::move(note), std::move(held), std::move(made)});
-      changed = true;
+      remade = true;
     }
-    if (!changed && order_[i] != tunnel.name) changed = true;
+    if (!remade && !reordered && order_[i] != tunnel.name) reordered = true;
   }
-  if (!changed) return;
+  if (!remade && !reordered) return;
   order_.clear();
-  for (const Proto::TunnelState& tunnel : tunnels) order_.push_back(tunnel.name);
-  ++generation_;
+  for (const Proto::TunnelState* tunnel : tunnels) order_.push_back(tunnel->name);
+  if (remade) ++generation_.made;
+  ++generation_.order;
 }
 
 PolicyEntry PolicyEntries::entry(const std::shared_ptr<const Acting>& on, std::string note,

@@ -97,11 +97,21 @@ class PolicyEntries {
   // place or the known places. So a status that changes one tunnel makes
   // one entry.
   std::vector<PolicyEntry> entries();
-  // Brings the entries up to date, as entries() does, and gives a count
-  // that moves on whenever an entry, or their order, changes.
-  std::uint64_t generation();
+  // Counts that move on as the entries change: `made` whenever an entry
+  // is made again or one comes or goes, `order` whenever that happens or
+  // only their order changes (a drop in "Edit tunnels", "Sort by name").
+  struct Generation {
+    std::uint64_t made = 0;
+    std::uint64_t order = 0;
+    bool operator==(const Generation&) const = default;
+  };
+  // Brings the entries up to date, as entries() does, and gives the counts.
+  Generation generation();
   // The entries as entries() or generation() last brought them up to date.
   std::vector<PolicyEntry> current() const;
+  // Their tunnels' names, in the same order: a new order alone is handed on
+  // by these, not by copies of every entry.
+  const std::vector<std::string>& ids() const { return order_; }
 
   // The cached policy under the tunnel's name, else its reported auto-on and
   // no exceptions.
@@ -172,7 +182,7 @@ class PolicyEntries {
   std::vector<std::string> order_;
   std::optional<Proto::Place> madeHere_;
   std::vector<Proto::Place> madeKnown_;
-  std::uint64_t generation_ = 0;
+  Generation generation_;
   TunnelsPane::Changed::Watch paneWatch_;
   // Completions hold this weakly and do nothing once it is gone.
   Lifetime alive_;

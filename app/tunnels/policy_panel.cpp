@@ -247,6 +247,33 @@ void PolicyPanel::setValues(Values given) {
   refreshRows(reordered);
 }
 
+bool PolicyPanel::setOrder(const std::vector<std::string>& ids, Order order) {
+  if (ids.size() != values.entries.size()) return false;
+  std::vector<std::size_t> from;
+  from.reserve(ids.size());
+  std::vector<bool> taken(ids.size(), false);
+  bool reordered = false;
+  for (const std::string& id : ids) {
+    const auto found = index.find(id);
+    if (found == index.end() || taken[found->second]) return false;
+    taken[found->second] = true;
+    reordered = reordered || found->second != from.size();
+    from.push_back(found->second);
+  }
+  values.order = std::move(order);
+  if (!reordered) {
+    refreshHead();
+    return true;
+  }
+  std::vector<PolicyEntry> entries;
+  entries.reserve(from.size());
+  for (std::size_t at : from) entries.push_back(std::move(values.entries[at]));
+  values.entries = std::move(entries);
+  refreshHead();
+  refreshRows(true);
+  return true;
+}
+
 void PolicyPanel::setScheme(ColorScheme next) {
   scheme = next;
   indicators->setScheme(scheme);
@@ -269,7 +296,8 @@ void PolicyPanel::refreshHead() {
 }
 
 void PolicyPanel::refreshRows(bool reordered) {
-  const std::map<std::string, std::size_t> before = std::exchange(index, {});
+  const std::unordered_map<std::string, std::size_t> before = std::exchange(index, {});
+  index.reserve(values.entries.size());
   shapes.clear();
   for (std::size_t i = 0; i < values.entries.size(); ++i) {
     index.emplace(values.entries[i].id, i);

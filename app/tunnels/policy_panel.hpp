@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QPointer>
@@ -98,6 +99,10 @@ class PolicyPanel : public QScrollArea {
 
   // Fresh entries (after every status and every write) and the pane's order.
   void setValues(Values values);
+  // The entries it holds put in the order of `ids`, and the pane's manual
+  // order, as setValues() with the same entries in that order would; false,
+  // changing nothing, when `ids` does not name each entry once.
+  bool setOrder(const std::vector<std::string>& ids, Order order);
   const Values& given() const { return values; }
   void setScheme(ColorScheme scheme);
 
@@ -241,7 +246,8 @@ class PolicyPanel : public QScrollArea {
   // Each entry's shape and resting frame, in the entries' order.
   std::vector<PolicyPanelLook::Shape> shapes;
   std::vector<QRectF> resting;
-  std::map<std::string, std::size_t> index;
+  // Where each entry stands among them, by id: looked up, never walked.
+  std::unordered_map<std::string, std::size_t> index;
   // A row of each shape as measured at rest at the card width `measuredAt`:
   // its height and, once read, the items a fold must not cut, from its
   // card's top.

@@ -40,9 +40,44 @@ QCollator titleCollator(const QLocale& locale) {
 
 namespace {
 
-// Where each tunnel of the ordered list comes from in `tunnels`.
+// Where each tunnel of the ordered list comes from in `tunnels`, when a
+// manual order names every tunnel and no two tunnels share a name: the
+// order is then the manual one whatever the titles say, so nothing is
+// collated. A drop in "Edit tunnels" writes such an order, and collating a
+// thousand titles again after it held the window.
+std::optional<std::vector<std::size_t>> namedOrder(const std::vector<Proto::TunnelState>& tunnels,
+                                                   const std::vector<std::string>& manual) {
+  if (manual.size() < tunnels.size()) return std::nullopt;
+  std::unordered_map<std::string_view, std::size_t> at;
+  at.reserve(tunnels.size());
+  for (std::size_t i = 0; i < tunnels.size(); ++i) {
+    if (!at.try_emplace(tunnels[i].name, i).second) return std::nullopt;
+  }
+  std::vector<std::size_t> order;
+  order.reserve(tunnels.size());
+  std::vector<bool> placed(tunnels.size(), false);
+  for (const std::string& name : manual) {
+    const auto found = at.find(name);
+    if (found == at.end() || placed[found->second]) continue;
+    placed[found->second] = true;
+    order.push_back(found->second);
+  }
+  if (order.size() != tunnels.size()) return std::nullopt;
+  return order;
+}
+
+// Where each tunnel of the ordered list comes from in `tunnels`; `collated`
+// (if given) is told whether the titles were compared.
 std::vector<std::size_t> orderOf(const std::vector<Proto::TunnelState>& tunnels,
-                                 const std::optional<std::vector<std::string>>& manual, const QCollator& collator) {
+                                 const std::optional<std::vector<std::string>>& manual, const QCollator& collator,
+                                 bool* collated = nullptr) {
+  if (manual) {
+    if (auto named = namedOrder(tunnels, *manual)) {
+      if (collated) *collated = false;
+      return std::move(*named);
+    }
+  }
+  if (collated) *collated = true;
   std::vector<Key> purchased, own;
   for (std::size_t i = 0; i < tunnels.size(); ++i) {
     (tunnels[i].issued ? purchased : own).push_back(keyOf(tunnels[i], i));
@@ -101,17 +136,25 @@ std::vector<Proto::TunnelState> ordered(std::vector<Proto::TunnelState> tunnels,
 
 std::vector<Proto::TunnelState> Ordering::operator()(std::vector<Proto::TunnelState> tunnels,
                                                      const std::optional<std::vector<std::string>>& manual) {
+  places(tunnels, manual);
+  return taken(std::move(tunnels), order);
+}
+
+const std::vector<std::size_t>& Ordering::places(const std::vector<Proto::TunnelState>& tunnels,
+                                                 const std::optional<std::vector<std::string>>& manual) {
   std::vector<Seen> now;
   now.reserve(tunnels.size());
   for (const Proto::TunnelState& tunnel : tunnels)
     now.push_back({tunnel.title(), tunnel.name, tunnel.issued.has_value()});
   if (now != seen || manual != seenManual) {
-    order = orderOf(tunnels, manual, collator);
+    bool titles = false;
+    order = orderOf(tunnels, manual, collator, &titles);
     seen = std::move(now);
     seenManual = manual;
     ++sorted;
+    if (titles) ++collated;
   }
-  return taken(std::move(tunnels), order);
+  return order;
 }
 
 }  // namespace Tunnel

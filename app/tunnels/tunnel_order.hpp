@@ -34,8 +34,15 @@ class Ordering {
   explicit Ordering(QCollator collator) : collator(std::move(collator)) {}
   std::vector<Proto::TunnelState> operator()(std::vector<Proto::TunnelState> tunnels,
                                              const std::optional<std::vector<std::string>>& manual);
-  // How many lists were sorted anew rather than taking the kept order.
+  // The same order as places in `tunnels`, for a caller that reads the
+  // list where it stands rather than a copy; held until the next call.
+  const std::vector<std::size_t>& places(const std::vector<Proto::TunnelState>& tunnels,
+                                         const std::optional<std::vector<std::string>>& manual);
+  // How many lists were sorted anew rather than taking the kept order, and
+  // how many of those compared titles (a manual order that names each
+  // tunnel once is the order whatever their titles).
   std::size_t sorts() const { return sorted; }
+  std::size_t collations() const { return collated; }
 
  private:
   struct Seen {
@@ -49,6 +56,7 @@ class Ordering {
   std::optional<std::vector<std::string>> seenManual;
   std::vector<std::size_t> order;
   std::size_t sorted = 0;
+  std::size_t collated = 0;
 };
 
 // The collator the pane orders by: `locale`'s, ignoring case but not

@@ -35,6 +35,14 @@ std::vector<Proto::TunnelState> TunnelsPane::tunnels() const {
   return ordering_(daemon_.state() ? daemon_.tunnels() : daemon_.lastShown(), order_);
 }
 
+std::vector<const Proto::TunnelState*> TunnelsPane::inOrder() const {
+  const std::vector<Proto::TunnelState>& held = daemon_.state() ? daemon_.tunnels() : daemon_.lastShown();
+  std::vector<const Proto::TunnelState*> out;
+  out.reserve(held.size());
+  for (std::size_t at : ordering_.places(held, order_)) out.push_back(&held[at]);
+  return out;
+}
+
 StatusReading TunnelsPane::status() const { return status(tunnels()); }
 
 StatusReading TunnelsPane::status(const std::vector<Proto::TunnelState>& tunnels) const {

@@ -126,6 +126,10 @@ class TunnelsPane {
   // The one list every part of the pane works on: the daemon's tunnels in
   // display order, or the last list shown while the daemon does not answer.
   std::vector<Proto::TunnelState> tunnels() const;
+  // The same list where the daemon holds it, in the same order, for a
+  // caller that reads it at once: copying a thousand records each time
+  // cost more than reading them. Good until the daemon's list next changes.
+  std::vector<const Proto::TunnelState*> inOrder() const;
   // What the status panel shows, in the pane's order.
   StatusReading status() const;
   // The same, from `tunnels` as tunnels() gave it, for a caller that holds

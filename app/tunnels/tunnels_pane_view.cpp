@@ -346,7 +346,7 @@ void TunnelsPaneView::followModels(bool on) {
   }
   // First, so the figures this redraw reads are the latest report's, and
   // the change that brings them asks for no second redraw.
-  figuresHold = daemon.holdFigures();
+  followFigures();
   daemonWatch = daemon.watch([this](DaemonFace::Field) { soon(); });
   planeWatch = plane.watch([this] { soon(); });
   // The notice's remedy and the loading words read the daemon job's state.
@@ -354,6 +354,18 @@ void TunnelsPaneView::followModels(bool on) {
   // A report that is the last one again tells nobody, yet the time
   // carrying and the days of a term go on counting.
   if (seconds) secondsWatch = seconds->watch([this] { clockMoved(); });
+}
+
+void TunnelsPaneView::followFigures() {
+  // Nothing the "Edit tunnels" panel or the held blur under it shows reads
+  // the live figures (no card shows them, nor the status disc's bars), and
+  // a status that moved only in them had each second redrawn the whole
+  // list under the panel, and worked out its entries again, for nothing:
+  // let go, it is not read. Taken again as the panel goes, the hold brings
+  // in the latest figures before the pane is drawn from them.
+  const bool shown = following && !(pane->showingPolicy() && !pane->showingStatus());
+  if (shown == bool(figuresHold)) return;
+  figuresHold = shown ? daemon.holdFigures() : nullptr;
 }
 
 void TunnelsPaneView::clockMoved() {
@@ -379,14 +391,18 @@ void TunnelsPaneView::soonPlaced() {
 }
 
 void TunnelsPaneView::redraw() {
+  // Closed with no bubble open, the pane shows nothing, so nothing in it
+  // runs while its window is away.
+  const bool shown = !pane->shut() || pane->showingStatus() || pane->showingPolicy();
+  // While this redraw is still pending: the latest report, brought in as a
+  // panel that covered the figures goes, asks for no second redraw. (Not
+  // shown, the pane lets go of them below.)
+  if (shown) followFigures();
   pending = false;
   // With no reading kept there is nothing a moved plate alone could be
   // drawn from.
   const bool all = whole || !kept;
   whole = false;
-  // Closed with no bubble open, the pane shows nothing, so nothing in it
-  // runs while its window is away.
-  const bool shown = !pane->shut() || pane->showingStatus() || pane->showingPolicy();
   layers->setVisible(shown);
   // Nor does it hear of the daemon's statuses, each second, meanwhile.
   followModels(shown);

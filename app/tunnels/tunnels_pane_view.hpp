@@ -102,6 +102,9 @@ class TunnelsPaneView : public QWidget {
   // Follows the daemon, the plane, the daemon job's state and the app's
   // beat, or stops.
   void followModels(bool on);
+  // Holds the live figures while the pane is followed and not covered by
+  // the "Edit tunnels" panel alone.
+  void followFigures();
   // A second has passed: what shows a time counted from a date reads the
   // clock again. Nothing else is drawn anew.
   void clockMoved();
@@ -131,7 +134,8 @@ class TunnelsPaneView : public QWidget {
   Observers<>::Watch planeWatch;
   Doors::Changed::Watch doorsWatch;
   DaemonFace::Watch daemonWatch;
-  // Held while the pane shows: the status panel shows the live figures.
+  // Held while the pane shows, but for the "Edit tunnels" panel over it:
+  // the status panel shows the live figures.
   DaemonFace::FiguresHold figuresHold;
   Observers<>::Watch engineWatch;
   Observers<>* seconds;

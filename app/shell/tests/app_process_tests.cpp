@@ -1011,6 +1011,7 @@ pid_t keyringAppPid(const std::filesystem::path& home) {
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -2057,6 +2058,84 @@ TEST(AppProcess, LabelsOfMillionsOfLettersSwappedInHoldTheWindowThreadUnderHalfA
     GTEST_SKIP() << "the daemon did not answer in time on this machine after " << swapped.pings << " pings; "
                  << app.errors();
   EXPECT_GT(swapped.pings, 10) << "the window was hardly asked";
+}
+
+// "Edit tunnels" open over a thousand tunnels, two in three up, while the
+// daemon's report moves each second only in a tunnel's live figures, as
+// counters do: nothing the panel or the held blur under it shows reads
+// them, and the window's thread does not work for them. What it ran over
+// those seconds is read from outside, in the CPU time /proc counts for
+// it, which a loaded machine does not lengthen. Each such report had
+// redrawn the whole list under the panel and worked out its entries again:
+// in this build, a tenth of a second of CPU and more at each.
+TEST(AppProcess, FiguresMovingUnderEditTunnelsAtAThousandCostTheWindowThreadNoRedraw) {
+  constexpr int count = 1000;
+  nlohmann::json fixture = {
+      {"daemon_version", "1.2.0"},
+      {"network", {{"gateway_mac", "a4:2b:b0:11:22:33"}, {"gateway_ip", "192.168.1.1"}, {"subnet", "192.168.1.0/24"}}},
+      {"ssid", "Lumen Cafe"},
+      {"tunnels", nlohmann::json::array()}};
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    const bool up = i % 3 != 0;
+    nlohmann::json tunnel = {
+        {"name", "wg" + n},
+        {"label", "Office " + n},
+        {"config", "[Interface]\nPrivateKey = 7zRQsXmOD39ogwZ84ZKNWE94gPvin3VqJttx2VVrcpU=\nAddress = 10.10." +
+                       std::to_string(i % 250) +
+                       ".7/32\n\n[Peer]\nPublicKey = WWmH2/9KYbLrNSo5i821bs9BWJzYBzl+GEK5OLGEwvY=\nAllowedIPs = 10." +
+                       std::to_string(i % 250) + ".0.0/16\nEndpoint = office.example.net:51820\n"},
+        {"policy", {{"auto_on", up}, {"except", nlohmann::json::array()}}}};
+    if (up) {
+      tunnel["up_since"] = -60 * i - 60;
+      tunnel["handshake_age_secs"] = i % 100 + 1;
+      tunnel["rx_bytes"] = i * 7340;
+      tunnel["tx_bytes"] = i * 917;
+    }
+    fixture["tunnels"].push_back(std::move(tunnel));
+  }
+  harness::HarnessProcess daemon(fixture.dump());
+  ShownApp app(daemon);
+  ASSERT_TRUE(app.drawn()) << "no window drawn; " << app.errors();
+  Display* x = app.x();
+  // No window manager gives the window the keyboard: Tab onto the pencil
+  // and Return open the panel, which reads the policies.
+  XSetInputFocus(x, app.window(), RevertToPointerRoot, CurrentTime);
+  XSync(x, False);
+  for (const KeySym key : {XK_Tab, XK_Return}) {
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, key), True, CurrentTime);
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, key), False, CurrentTime);
+    XSync(x, False);
+  }
+  ASSERT_TRUE(within(std::chrono::seconds(60),
+                     [&] {
+                       return std::ranges::any_of(daemon.log(), [](const nlohmann::json& e) {
+                         return e.value("command", "") == "list_policies";
+                       });
+                     }))
+      << "the panel did not open; " << app.errors();
+  // Nothing moves on its own once the app is not the active one.
+  app.leave();
+  ASSERT_FALSE(settledPicture(app).empty()) << "the window never stood still; " << app.errors();
+
+  const auto polls = [&] { return std::stoul(daemon.control("requests")); };
+  const auto figuresMove = [&](int steps) {
+    for (int step = 1; step <= steps; ++step) {
+      daemon.control(R"(tunnel wg1 {"rx_bytes":)" + std::to_string(step * 1'000'003) + "}");
+      const unsigned long asked = polls();
+      // The next report, and one more, each with the figure moved.
+      if (!within(std::chrono::seconds(60), [&] { return polls() >= asked + 2; })) return false;
+    }
+    return true;
+  };
+  const double before = app.windowThreadCpu();
+  ASSERT_TRUE(figuresMove(5)) << "the app stopped polling; " << app.errors();
+  const double cpu = app.windowThreadCpu() - before;
+  // A bound far above what the window's thread does for such reports (the
+  // line compared off its thread, the report's time taken from it: about a
+  // tenth of a second over these ten in this build) and well under the
+  // whole redraws they had cost (close to nine tenths).
+  EXPECT_LT(cpu, 0.4) << "CPU seconds the window's thread ran over ten reports that moved only in figures";
 }
 
 }  // namespace

@@ -142,6 +142,28 @@ TEST_F(BubbleOverHarness, ADragStoresTheOrderAndSortByNameForgetsIt) {
   EXPECT_EQ(paneNames(), before);
 }
 
+// A drop in the open panel hands it the new order of the entries it
+// holds: none is made again, nor copied, and each row stays the one it was.
+TEST_F(BubbleOverHarness, ADropHandsTheOpenPanelItsOrderAloneAndMakesNoEntryAgain) {
+  open();
+  PolicyPanel* panel = bubble.panel();
+  const Ids before = paneNames();
+  ASSERT_GE(before.size(), 3u);
+  std::vector<PolicyRow*> rows;
+  for (const std::string& name : before) rows.push_back(panel->row(name));
+  const std::uint64_t made = entries->generation().made;
+
+  drag(*panel, before[0], past(*panel, before[0], before[2]));
+  bubble.refresh();
+  Ids expected = before;
+  std::rotate(expected.begin(), expected.begin() + 1, expected.begin() + 3);
+  EXPECT_EQ(paneNames(), expected);
+  EXPECT_EQ(panel->ids(), expected);
+  EXPECT_EQ(entries->generation().made, made);
+  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(panel->row(before[i]), rows[i]) << before[i];
+  EXPECT_NE(panel->sortButton(), nullptr);
+}
+
 TEST_F(BubbleOverHarness, ClosingForgetsTheEditedTunnel) {
   const std::string name = paneNames().back();
   pane.setEditingTunnel(name);
@@ -370,6 +392,37 @@ TEST_F(PolicyPageOverHarness, ReportsThatChangeNothingMakeAndDeleteNoWidget) {
   for (int second = 0; second < 10; ++second) report();
   EXPECT_EQ(churn.made(), 0);
   EXPECT_EQ(churn.gone(), 0);
+}
+
+// Nothing the open "Edit tunnels" panel or the held blur under it shows
+// reads the live figures: the pane lets go of them there, so a report
+// that moved only in them is not read, and nothing under the panel is
+// redrawn for it. As the panel goes the pane holds them again, and the
+// latest report is read at once.
+TEST_F(PolicyPageOverHarness, UnderTheEditPanelAReportThatMovedOnlyInFiguresIsNotRead) {
+  const auto rx = [](const std::vector<Proto::TunnelState>& tunnels) {
+    const Proto::TunnelState* tunnel = Proto::tunnelNamed(tunnels, "wg0");
+    return tunnel ? std::optional(tunnel->rxBytes) : std::nullopt;
+  };
+  EXPECT_TRUE(model.figuresHeld());
+  ASSERT_NE(openPolicies(), nullptr);
+  EXPECT_FALSE(model.figuresHeld());
+  report();
+  const std::optional<std::uint64_t> before = rx(model.tunnels());
+  ASSERT_TRUE(before);
+  ASSERT_NE(*before, 987654321u);
+
+  daemon.control(R"(tunnel wg0 {"rx_bytes":987654321,"latency_ms":87})");
+  for (int second = 0; second < 3; ++second) report();
+  EXPECT_EQ(rx(model.tunnels()), before);
+  EXPECT_EQ(rx(page->plate()->values().tunnels), before);
+
+  page->model().setShowingPolicy(false);
+  timeline.advance(1);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(model.figuresHeld());
+  EXPECT_EQ(rx(model.tunnels()), std::optional<std::uint64_t>(987654321u));
+  EXPECT_EQ(rx(page->plate()->values().tunnels), std::optional<std::uint64_t>(987654321u));
 }
 
 // A name typed in an own tunnel's row, with no Return, while the daemon

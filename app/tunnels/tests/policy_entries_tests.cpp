@@ -1,6 +1,7 @@
 // The policy entries: their values, the rename and auto-on rules, the
 // policy cache and the share link, against a daemon answered by hand.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -229,7 +230,7 @@ TEST_F(PolicyEntriesTest, AStatusMakesAgainOnlyTheEntriesOfTunnelsThatChanged) {
   entries(tunnels);
   ASSERT_EQ(made->entries().size(), tunnels.size());
   EXPECT_EQ(entriesMade, int(tunnels.size()));
-  const std::uint64_t first = made->generation();
+  const PolicyEntries::Generation first = made->generation();
 
   struct Case {
     const char* name;
@@ -253,7 +254,7 @@ TEST_F(PolicyEntriesTest, AStatusMakesAgainOnlyTheEntriesOfTunnelsThatChanged) {
       {"one tunnel's routes", [](std::vector<Proto::TunnelState>& list) { list[9].allowedIps = {"10.9.0.0/16"}; }, 1},
       {"one tunnel gone", [](std::vector<Proto::TunnelState>& list) { list.erase(list.begin() + 3); }, 0},
   };
-  std::uint64_t generation = first;
+  PolicyEntries::Generation generation = first;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.change(tunnels);
@@ -264,9 +265,22 @@ TEST_F(PolicyEntriesTest, AStatusMakesAgainOnlyTheEntriesOfTunnelsThatChanged) {
     const std::vector<PolicyEntry> list = made->entries();
     EXPECT_EQ(entriesMade, c.made);
     EXPECT_EQ(list.size(), tunnels.size());
-    EXPECT_EQ(made->generation() != generation, c.made > 0 || c.name == std::string("one tunnel gone"));
+    const bool changed = c.made > 0 || c.name == std::string("one tunnel gone");
+    EXPECT_EQ(made->generation().made != generation.made, changed);
+    EXPECT_EQ(made->generation().order != generation.order, changed);
     generation = made->generation();
   }
+  // The same tunnels in a new order make no entry again: only the order
+  // moves on, and the names follow it.
+  std::vector<std::string> names = made->ids();
+  std::rotate(names.begin(), names.begin() + 1, names.begin() + 4);
+  entriesMade = 0;
+  pane->reordered(names);
+  EXPECT_EQ(made->generation().made, generation.made);
+  EXPECT_NE(made->generation().order, generation.order);
+  EXPECT_EQ(entriesMade, 0);
+  EXPECT_EQ(made->ids(), names);
+  generation = made->generation();
   EXPECT_EQ(entry("wg7").label, "Office");
   EXPECT_EQ(entry("wg9").note, "10.9.0.0/16");
 

@@ -244,6 +244,51 @@ TEST(PolicyPanel, ANewOrderFromOutsideGlidesTheRowsThere) {
   EXPECT_EQ(shown.panel->sortButton(), nullptr);
 }
 
+// The same entries in a new order, handed on as their ids alone: the rows
+// glide there as they do for fresh entries in that order, each row the one
+// it was, and the head follows the pane's order. Ids that do not name each
+// entry once change nothing, so the caller hands the entries instead.
+TEST(PolicyPanel, ANewOrderOfTheSameEntriesGlidesTheRowsThereAndKeepsThem) {
+  Panel shown({"A", "B", "C"}, true, std::nullopt);
+  PolicyRow* const rowOf[] = {shown.panel->row("A"), shown.panel->row("B"), shown.panel->row("C")};
+  const int first = shown.cardIn("A").top(), third = shown.cardIn("C").top();
+  ASSERT_EQ(shown.panel->sortButton(), nullptr);
+
+  struct Refused {
+    const char* what;
+    Ids ids;
+  };
+  const Refused refused[] = {{"one left out", {"C", "A"}},
+                             {"one unknown", {"C", "A", "D"}},
+                             {"one twice", {"C", "A", "A"}},
+                             {"one more", {"C", "A", "B", "D"}}};
+  for (const Refused& c : refused) {
+    EXPECT_FALSE(shown.panel->setOrder(c.ids, c.ids)) << c.what;
+    EXPECT_EQ(shown.panel->ids(), (Ids{"A", "B", "C"})) << c.what;
+    EXPECT_EQ(shown.panel->sortButton(), nullptr) << c.what;
+  }
+
+  ASSERT_TRUE(shown.panel->setOrder({"C", "A", "B"}, Ids{"C", "A", "B"}));
+  EXPECT_EQ(shown.panel->ids(), (Ids{"C", "A", "B"}));
+  EXPECT_EQ(shown.panel->row("A"), rowOf[0]);
+  EXPECT_EQ(shown.panel->row("B"), rowOf[1]);
+  EXPECT_EQ(shown.panel->row("C"), rowOf[2]);
+  EXPECT_EQ(shown.panel->row("C")->nameLabel()->text().toStdString(), "C");
+  EXPECT_NE(shown.panel->sortButton(), nullptr);
+  EXPECT_EQ(shown.cardIn("C").top(), third);
+  shown.timeline.advance(PolicyPanel::settleEase / 2);
+  EXPECT_LT(shown.cardIn("C").top(), third);
+  EXPECT_GT(shown.cardIn("C").top(), first);
+  shown.timeline.advance(PolicyPanel::settleEase / 2 + 0.001);
+  EXPECT_EQ(shown.cardIn("C").top(), first);
+
+  // The order as it stands, the pane's own order given up: only the head.
+  ASSERT_TRUE(shown.panel->setOrder({"C", "A", "B"}, std::nullopt));
+  EXPECT_EQ(shown.panel->ids(), (Ids{"C", "A", "B"}));
+  EXPECT_EQ(shown.panel->sortButton(), nullptr);
+  EXPECT_TRUE(shown.calls.empty());
+}
+
 TEST(PolicyPanel, ARowThatComesWhileThePanelShowsFadesIn) {
   Panel shown({"A", "B"});
   EXPECT_EQ(shown.panel->opacity("A"), 1);

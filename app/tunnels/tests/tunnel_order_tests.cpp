@@ -167,3 +167,45 @@ TEST(TunnelOrder, AKeptOrderingSortsOnlyWhenWhatItFollowsChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The order a drop in "Edit tunnels" writes names every tunnel: it is the
+// order whatever the titles say, and a kept ordering takes it without
+// comparing a title. An order that leaves a tunnel out, or tunnels that
+// share a name, go by the titles as before. Each comes out as the list
+// ordered from scratch.
+TEST(TunnelOrder, AManualOrderNamingEveryTunnelIsTakenWithoutComparingTitles) {
+  const std::vector<Proto::TunnelState> tunnels = {own("wg0", "mike"), purchased("wg1", "zulu"), own("wg2", "alpha"),
+                                                   own("wg3", "bravo")};
+  std::vector<Proto::TunnelState> twins = tunnels;
+  twins.push_back(own("wg2", "charlie"));
+  struct Case {
+    const char* what;
+    const std::vector<Proto::TunnelState>& tunnels;
+    std::vector<std::string> manual;
+    std::vector<std::string> order;
+    bool collates;
+  };
+  const Case cases[] = {
+      {"every tunnel, own above purchased", tunnels, {"wg3", "wg0", "wg2", "wg1"}, {"wg3", "wg0", "wg2", "wg1"}, false},
+      {"every tunnel, a name gone and one twice",
+       tunnels,
+       {"wg2", "gone", "wg1", "wg2", "wg0", "wg3"},
+       {"wg2", "wg1", "wg0", "wg3"},
+       false},
+      {"one tunnel left out", tunnels, {"wg3", "wg0", "wg2", "gone"}, {"wg3", "wg0", "wg2", "wg1"}, true},
+      {"two tunnels of one name", twins, {"wg3", "wg0", "wg2", "wg1", "wg2"}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tunnel::Ordering ordering(english);
+    const std::vector<Proto::TunnelState> fresh = Tunnel::ordered(c.tunnels, c.manual, english);
+    EXPECT_EQ(names(ordering(c.tunnels, c.manual)), names(fresh));
+    if (!c.order.empty()) EXPECT_EQ(names(fresh), c.order);
+    EXPECT_EQ(ordering.sorts(), 1u);
+    EXPECT_EQ(ordering.collations(), c.collates ? 1u : 0u);
+  }
+}
+
+}  // namespace
