@@ -217,6 +217,7 @@ ConfigEditingView::ConfigEditingView(ConfigEditing::Store store, const Proto::Tu
   }
   bottom->addStretch(1);
   saver = new SaveButton(this);
+  Scrolling::markMainAction(saver, this);
   connect(saver, &QAbstractButton::clicked, this, [this] { sheet->save(); });
   bottom->addWidget(saver, 0, Qt::AlignVCenter);
   column->addLayout(bottom);

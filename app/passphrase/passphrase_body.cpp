@@ -6,6 +6,7 @@
 #include "visual/access_settings.hpp"
 #include "visual/paste_reader.hpp"
 #include "visual/platform.hpp"
+#include "visual/scrolling.hpp"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -121,6 +122,8 @@ PassphraseBody::PassphraseBody(PassphraseFlow::Parameters parameters, QWidget* p
       QStringLiteral("Clear"), [&flow] { flow.clearPressed(); }, buttonRow, timeline);
   adding = new CTA(
       QStringLiteral("Add"), true, [&flow] { flow.addPressed(); }, buttonRow);
+  Scrolling::markMainAction(clearing);
+  Scrolling::markMainAction(adding);
   buttons->addWidget(backing);
   buttons->addWidget(clearing);
   buttons->addStretch(1);

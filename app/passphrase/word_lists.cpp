@@ -6,6 +6,7 @@
 #include "passphrase/tone_colours.hpp"
 #include "visual/blur.hpp"
 #include "visual/platform.hpp"
+#include "visual/scrolling.hpp"
 #include "visual/symbol_names.hpp"
 
 #include <QHBoxLayout>
@@ -110,6 +111,7 @@ NewWords::NewWords(PassphraseFlow& flow, QWidget* parent, Motion::Timeline& time
       std::max(RoundIcon::captionedWidth(QStringLiteral("Copy")), RoundIcon::captionedWidth(QStringLiteral("Copied"))));
   asking = new CTA(
       QStringLiteral("Confirm…"), true, [&flow] { flow.askPressed(); }, this);
+  Scrolling::markMainAction(asking);
   face = new Fade(copying, timeline, access);
   actions->addWidget(again);
   actions->addWidget(copying);
@@ -249,6 +251,7 @@ Confirmation::Confirmation(PassphraseFlow& flow, QWidget* parent, Motion::Timeli
       QStringLiteral("Reveal…"), [&flow] { flow.revealPressed(); }, this, timeline);
   confirming = new CTA(
       QStringLiteral("Confirm…"), true, [&flow] { flow.confirmPressed(); }, this);
+  Scrolling::markMainAction(confirming);
   actions->addWidget(revealing);
   actions->addStretch(1);
   actions->addWidget(confirming);

@@ -25,6 +25,8 @@
 #include <utility>
 
 #include "account/ident.hpp"
+#include "controls/refusal_card.hpp"
+#include "status/status_panel.hpp"
 #include "config/editor_text.hpp"
 #include "tour_screens.hpp"
 #include "tunnels/add_exception_button.hpp"
@@ -109,7 +111,7 @@ void shootMenu(Tour& tour, const QString& name, QWidget* window, const std::func
 
 }  // namespace
 
-void screensOfThePane(Tour& tour, BramblecotApp& app) {
+void screensOfThePane(Tour& tour, BramblecotApp& app, harness::HarnessProcess& daemon) {
   MainWindow* window = app.window();
   auto* pane = window->findChild<TunnelsPaneView*>();
   if (!pane) return tour.missed("the tunnels pane");
@@ -142,6 +144,20 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
 
   model.setShowingStatus(true);
   tour.shoot("status-bubble", window);
+  // A third tunnel on: a third card under the figures, past the bubble's
+  // room where the window is short.
+  daemon.request(R"({"command":"set_override","tunnel":"wg4","force":"on"})");
+  if (spinUntil(
+          [&] {
+            auto* panel = shown<StatusPanel>(window);
+            return panel && panel->rowOrder().size() >= 3;
+          },
+          10'000)) {
+    tour.shoot("status-bubble-three", window);
+  } else {
+    tour.missed("the status bubble with three tunnels on");
+  }
+  daemon.request(R"({"command":"clear_override","tunnel":"wg4"})");
   model.closeBubbles();
   settle(window);
 
@@ -207,6 +223,29 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
       QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
       restIndicators(window);
       tour.shoot("config-sheet-refused", window);
+      // Saved, and refused by the daemon: its words in the refusal card,
+      // which comes into view with the sheet's Save….
+      auto* save = shown<QAbstractButton>(row, std::function<bool(QAbstractButton*)>([](QAbstractButton* b) {
+                                            return b->text().startsWith(QLatin1String("Save")) && b->isEnabled();
+                                          }));
+      if (save) {
+        daemon.control("fault refuse 1 write_config The config could not be written: the disk is full.");
+        QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+        const auto refused = [&] {
+          return shown<RefusalCard>(row, std::function<bool(RefusalCard*)>([](RefusalCard* card) {
+                                      return card->words().contains(QLatin1String("disk is full"));
+                                    })) != nullptr;
+        };
+        if (spinUntil(refused, 10'000)) {
+          restIndicators(window);
+          tour.shoot("config-sheet-save-refused", window);
+        } else {
+          tour.missed("the refusal of a saved config");
+        }
+        daemon.control("clear_faults");
+      } else {
+        tour.missed("the config sheet's Save button after the refused paste");
+      }
     }
     if (row->editPill()) QTest::mouseClick(row->editPill(), Qt::LeftButton);
     settle(window);

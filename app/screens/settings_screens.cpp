@@ -137,6 +137,10 @@ void firstOpenPages(Tour& tour, MainWindow* window, FirstOpen* first) {
   tour.shoot("passphrase-entering", window, true);
   // A panel of 60 leaves 840: the fold falls between two rows of boxes.
   tour.shootIn(840, "passphrase-entering", window, true);
+  // From the first box to the last by Tab, in the shortest work area: each
+  // box the focus comes to is brought whole into sight. Once, in light.
+  if (body && tour.scheme() == QLatin1String("light"))
+    tour.walkFocus("passphrase-entering", window, body->grid()->field(0), 11, 600);
   const std::vector<QRect> entering = Tour::plates(window);
   if (body && body->add()) {
     // Twelve words of the list whose checksum fails: the failure line under

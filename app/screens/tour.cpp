@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -175,7 +176,7 @@ void Tour::shoot(const QString& name, QWidget* window, bool backdrop) {
   note(Screens::check(window, image, look));
   note(Screens::checkPlace(window, room));
   note(Screens::checkScrollers(window));
-  note(Screens::checkFolds(window, lists));
+  foldsOf(window);
   std::vector<QRect> surfaces = Screens::surfaces(window);
   for (QWidget* each : over(window)) {
     const QPoint offset = each->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0));
@@ -220,7 +221,7 @@ void Tour::shoot(const QString& name, QWidget* window, bool backdrop) {
     note(Screens::check(each, alone, own));
     note(Screens::checkPlace(each, room));
     note(Screens::checkScrollers(each));
-    note(Screens::checkFolds(each, lists));
+    foldsOf(each);
     // A sheet belongs inside the window it stands on.
     if (qobject_cast<QDialog*>(each)) {
       const QRect sheet(each->mapToGlobal(QPoint(0, 0)), each->size());
@@ -230,6 +231,13 @@ void Tour::shoot(const QString& name, QWidget* window, bool backdrop) {
   }
   for (const int height : workAreas)
     if (height < room.height()) foldsAt(height, window);
+}
+
+void Tour::foldsOf(QWidget* window, const QString& where) {
+  note(Screens::checkFolds(window, lists), where);
+  note(Screens::checkBands(window, lists), where);
+  note(Screens::checkHeadings(window, lists), where);
+  note(Screens::checkMainActions(window), where);
 }
 
 bool Tour::fitTo(std::optional<int> height, QWidget* window) {
@@ -247,8 +255,8 @@ void Tour::foldsAt(int height, QWidget* window) {
   const std::optional<int> before = area_;
   if (fitTo(height, window)) {
     const QString where = QStringLiteral("with a work area %1 high: ").arg(height);
-    note(Screens::checkFolds(window, lists), where);
-    for (QWidget* each : over(window)) note(Screens::checkFolds(each, lists), where);
+    foldsOf(window, where);
+    for (QWidget* each : over(window)) foldsOf(each, where);
   }
   giveBack(before, was, window);
 }
@@ -267,6 +275,28 @@ void Tour::shootIn(int height, const QString& name, QWidget* window, bool backdr
   const std::optional<int> before = area_;
   fitTo(height, window);
   shoot(QStringLiteral("%1-%2").arg(name).arg(height), window, backdrop);
+  giveBack(before, was, window);
+}
+
+void Tour::walkFocus(const QString& name, QWidget* window, QWidget* first, int presses, int height) {
+  if (!checking_) return;
+  const QRect was = window->geometry();
+  const std::optional<int> before = area_;
+  if (!area_ || height < *area_) fitTo(height, window);
+  const QString where = QStringLiteral("%1-%2-%3%4 (Tab): ").arg(name).arg(height).arg(scheme_, suffix_);
+  // The keys go to the window in front, as a user's would.
+  window->activateWindow();
+  spinUntil([&] { return QApplication::activeWindow() == window; }, 2000);
+  first->setFocus(Qt::TabFocusReason);
+  settle(window);
+  note(Screens::checkFocus(window, QStringLiteral("on its first stop")), where);
+  for (int press = 1; press <= presses; ++press) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) break;
+    QTest::keyClick(focus, Qt::Key_Tab);
+    settle(window);
+    note(Screens::checkFocus(window, QStringLiteral("after %1 Tab(s)").arg(press)), where);
+  }
   giveBack(before, was, window);
 }
 

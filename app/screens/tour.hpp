@@ -61,6 +61,8 @@ class Tour {
   Tour(QString dir, bool checking, QString suffix, std::optional<int> workArea = std::nullopt)
       : dir_(std::move(dir)), checking_(checking), suffix_(std::move(suffix)), area_(workArea) {}
 
+  const QString& scheme() const { return scheme_; }
+
   // Wears a scheme for the screens shot from now on.
   void wear(const char* name, ThemeChoice choice) {
     scheme_ = name;
@@ -83,6 +85,12 @@ class Tour {
   // Shoots the screen as a work area `height` high leaves its window (the
   // picture named NAME-HEIGHT-SCHEME), then gives the window its frame back.
   void shootIn(int height, const QString& name, QWidget* window, bool backdrop = false);
+
+  // Checking: puts the keyboard's focus on `first`, in a work area `height`
+  // high, and presses Tab `presses` times; each stop of the focus must be
+  // whole in sight above every fold once the window is at rest. The window
+  // is given its frame back afterwards.
+  void walkFocus(const QString& name, QWidget* window, QWidget* first, int presses, int height);
 
   // The frames of the plates seen in `window`, in its coordinates.
   static std::vector<QRect> plates(QWidget* window);
@@ -115,6 +123,9 @@ class Tour {
   // The folds of `window` and what stands over it, measured with the work
   // area `height` high, the window fitted to it.
   void foldsAt(int height, QWidget* window);
+  // What the edges of `window`'s views do to it at rest (fold_check.hpp):
+  // cuts, empty bands, headings left alone and main actions out of sight.
+  void foldsOf(QWidget* window, const QString& where = {});
   // Fits `window` to a work area `height` high (none: the screen's whole
   // height) and lets it come to rest; whether that changed its frame.
   bool fitTo(std::optional<int> height, QWidget* window);

@@ -171,6 +171,7 @@ QWidget* FirstOpen::makeSetup(Defaults& defaults, Motion::Timeline& timeline) {
   setup_->addPlain(note_, Qt::AlignHCenter);
 
   rule_ = new Rule(QStringLiteral("PASSPHRASE"), setup_);
+  Scrolling::markHeading(rule_);
   auto* ruled = new QVBoxLayout();
   ruled->setContentsMargins(int(glow.left()), 2, int(glow.right()), 2);
   ruled->addWidget(rule_);
@@ -187,6 +188,8 @@ QWidget* FirstOpen::makeSetup(Defaults& defaults, Motion::Timeline& timeline) {
   need_->setFilled(true);
   have_->setAccessibleName(have_->text());
   need_->setAccessibleName(need_->text());
+  Scrolling::markMainAction(have_);
+  Scrolling::markMainAction(need_);
   connect(have_, &QAbstractButton::clicked, this, [this] { turn_.choose(PassphraseStep::entering); });
   connect(need_, &QAbstractButton::clicked, this, [this] { turn_.choose(PassphraseStep::issuing); });
   tiles->addWidget(have_, 1);

@@ -99,6 +99,7 @@ ServicesGateView::ServicesGateView(std::shared_ptr<ServicesGate> gate, std::func
   button_ = new CTA(
       QString::fromUtf8(gate_->buttonTitle()), true, [this] { gate_->install(); }, plate_);
   button_->setObjectName("gateButton");
+  Scrolling::markMainAction(button_);
   column->addSpacing(8);
   plate_->addPlain(button_, Qt::AlignHCenter);
 

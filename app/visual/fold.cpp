@@ -30,6 +30,11 @@ std::vector<Span> merged(const std::vector<Span>& items, Edges side) {
 
 }  // namespace
 
+std::vector<Span> forView(std::vector<Span> items, double view) {
+  std::erase_if(items, [view](const Span& item) { return item.whole && item.bottom - item.top > view; });
+  return items;
+}
+
 bool cuts(const std::vector<Span>& items, double edge, Edges side) {
   return std::any_of(items.begin(), items.end(), [edge, side](const Span& item) {
     return holds(item, side) && item.top < edge && edge < item.bottom;

@@ -21,9 +21,16 @@ struct Span {
   double top = 0;
   double bottom = 0;
   Edges holds = Edges::both;
-  Span moved(double by) const { return {top + by, bottom + by, holds}; }
+  // Held whole only where the view can show it whole (a card): taller, it
+  // is held by its rows alone.
+  bool whole = false;
+  Span moved(double by) const { return {top + by, bottom + by, holds, whole}; }
   bool operator==(const Span&) const = default;
 };
+
+// `items` as a view `view` tall holds them: without the spans held whole
+// that are taller than it.
+std::vector<Span> forView(std::vector<Span> items, double view);
 
 // Whether a view's edge at `edge` runs through one of `items`; an edge that
 // only touches an item's end cuts nothing. `side`: which edge of the view

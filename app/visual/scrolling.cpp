@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -76,6 +77,9 @@ void inkBar(QScrollBar* bar, ColorScheme scheme) {
 namespace {
 
 constexpr const char* heldWholeName = "foldHeldWhole";
+constexpr const char* headingName = "foldHeading";
+constexpr const char* mainActionName = "foldMainAction";
+constexpr const char* mainActionPartName = "foldMainActionOf";
 
 bool whole(const QWidget* widget) {
   return heldWhole(widget) || qobject_cast<const QAbstractButton*>(widget) ||
@@ -117,6 +121,21 @@ void gather(const QWidget* widget, const QWidget* content, std::vector<Fold::Spa
 void holdWhole(QWidget* widget) { widget->setProperty(heldWholeName, true); }
 
 bool heldWhole(const QWidget* widget) { return widget->property(heldWholeName).toBool(); }
+
+void markHeading(QWidget* widget) { widget->setProperty(headingName, true); }
+
+bool isHeading(const QWidget* widget) { return widget->property(headingName).toBool(); }
+
+void markMainAction(QWidget* widget, QWidget* part) {
+  widget->setProperty(mainActionName, true);
+  widget->setProperty(mainActionPartName, QVariant::fromValue(QPointer<QObject>(part)));
+}
+
+bool isMainAction(const QWidget* widget) { return widget->property(mainActionName).toBool(); }
+
+QWidget* mainActionOf(const QWidget* widget) {
+  return qobject_cast<QWidget*>(widget->property(mainActionPartName).value<QPointer<QObject>>().data());
+}
 
 std::vector<Fold::Span> items(const QWidget* content) {
   std::vector<Fold::Span> found;

@@ -43,6 +43,20 @@ void inkBar(QScrollBar* bar, ColorScheme scheme);
 void holdWhole(QWidget* widget);
 bool heldWhole(const QWidget* widget);
 
+// Marks `widget` as a heading: the start of what follows it goes with it,
+// so a view's lower edge never leaves it alone at the fold.
+void markHeading(QWidget* widget);
+bool isHeading(const QWidget* widget);
+
+// Marks `widget` as what its page is for (its Add, its Save…): kept in
+// sight at rest, in a footer where the page is taller than its room. Given
+// `part`, it is what that part of a page is for (a sheet in a row of a
+// list), kept in sight while the part is.
+void markMainAction(QWidget* widget, QWidget* part = nullptr);
+bool isMainAction(const QWidget* widget);
+// The part `widget`'s action is for; none for a whole page's.
+QWidget* mainActionOf(const QWidget* widget);
+
 // The items of `content` a view's edge must not cut at rest, as spans in
 // `content`'s coordinates: each shown control (a button, a text field or
 // editor, a box, a widget held whole) whole, and each shown widget that
