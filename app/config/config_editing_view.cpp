@@ -5,6 +5,7 @@
 #include "config/framed_box.hpp"
 #include "config/sparkle_box.hpp"
 #include "controls/refusal_card.hpp"
+#include "visual/fold_fade.hpp"
 #include "visual/scrolling.hpp"
 #include "visual/pipe_views.hpp"
 
@@ -227,7 +228,31 @@ ConfigEditingView::ConfigEditingView(ConfigEditing::Store store, const Proto::Tu
 
 ConfigEditingView::~ConfigEditingView() = default;
 
-void ConfigEditingView::showEvent(QShowEvent*) { sheet->appear(); }
+void ConfigEditingView::showEvent(QShowEvent*) {
+  sheet->appear();
+  if (!host) {
+    for (QWidget* each = parentWidget(); each; each = each->parentWidget()) {
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(each->parentWidget()); area && area->viewport() == each) {
+        host = area;
+        area->viewport()->installEventFilter(this);
+        break;
+      }
+    }
+  }
+  fitEditor();
+}
+
+void ConfigEditingView::fitEditor() {
+  QWidget* frame = fileView ? fileView->parentWidget() : nullptr;
+  if (!frame) return;
+  std::optional<double> room;
+  if (host) room = host->viewport()->height() - FoldFade::least;
+  // All that the part revealed with the editor holds besides it.
+  const QWidget* part = parentWidget() ? parentWidget() : this;
+  const double around = part->height() - frame->height();
+  const int height = int(ConfigEditing::fileHeight(room, around, fileHeight, leastFileHeight));
+  if (height != frame->height()) frame->setFixedHeight(height);
+}
 
 void ConfigEditingView::setScheme(ColorScheme newScheme) {
   scheme = newScheme;
@@ -297,9 +322,9 @@ ConfigTextView::Inputs ConfigEditingView::editorInputs(const QString& text, cons
   in.refuse = [this](const QString& words) {
     sheet->refuse(words);
     // The card sits under the editor, out of sight of a paste into the
-    // top of a long config until it is brought into view: whole, with the
-    // row under it left out of view rather than cut at the edge.
-    if (refusal) Scrolling::bringIntoView(refusal, int(spacing) - 2);
+    // top of a long config until it is brought into view: with the whole
+    // sheet, Save… too, which the editor leaves room for.
+    if (refusal) Scrolling::bringIntoView(parentWidget() ? parentWidget() : this, int(spacing) - 2);
   };
   in.save = [this] { sheet->save(); };
   in.scheme = scheme;
@@ -362,6 +387,7 @@ void ConfigEditingView::refreshFileFace() {
       draft->text, draft->disk, false, [this, side](const QString& text) { sheet->edit(side, text); },
       sheet->clashes(side), std::nullopt);
   faceColumn->addWidget(framed(fileView, 12, fileHeight, face));
+  QMetaObject::invokeMethod(this, [this] { fitEditor(); }, Qt::QueuedConnection);
 }
 
 void ConfigEditingView::refreshHooksFace() {
@@ -443,9 +469,12 @@ void ConfigEditingView::refreshRefusal() {
   refusal->setScheme(scheme);
   refusalSlot->addWidget(refusal);
   refusal->present();
+  // The editor makes room for the card, once the card is laid.
+  QMetaObject::invokeMethod(this, [this] { fitEditor(); }, Qt::QueuedConnection);
 }
 
 bool ConfigEditingView::eventFilter(QObject* watched, QEvent* event) {
+  if (host && watched == host->viewport() && event->type() == QEvent::Resize) fitEditor();
   // A hook's veil keeps to its frame as the row is laid out.
   if (event->type() == QEvent::Resize) {
     for (auto& row : hookRows) {

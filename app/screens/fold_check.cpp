@@ -299,6 +299,17 @@ QStringList checkMainActions(QWidget* window) {
   return found;
 }
 
+bool underFold(const QWidget* widget, const QWidget* window) {
+  for (const QWidget* each = widget; each && each != window;) {
+    const auto [area, viewport] = holder(each, window);
+    if (!area) return false;
+    const View view = viewOf(area, viewport, window);
+    if (view.faded && widget->mapTo(window, QPoint(0, 0)).y() >= view.fold - 1) return true;
+    each = area;
+  }
+  return false;
+}
+
 QStringList checkFocus(QWidget* window, const QString& after) {
   QWidget* focus = QApplication::focusWidget();
   if (!focus || focus->window() != window)

@@ -44,6 +44,10 @@ QStringList checkHeadings(QWidget* window, const QStringList& lists = {});
 // sight: under a fold, past a view's edge or past the window's.
 QStringList checkMainActions(QWidget* window);
 
+// Whether `widget` lies under the fold of a view that fades its content
+// out there: drawn faded on purpose, its contrast is not the one it reads at.
+bool underFold(const QWidget* widget, const QWidget* window);
+
 // The widget holding the keyboard focus in `window` when it is not whole
 // in sight above the fold of each view holding it. `after` says how it got
 // there, for the finding.

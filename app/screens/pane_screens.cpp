@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -144,15 +145,24 @@ void screensOfThePane(Tour& tour, BramblecotApp& app, harness::HarnessProcess& d
 
   model.setShowingStatus(true);
   tour.shoot("status-bubble", window);
+  model.closeBubbles();
+  settle(window);
   // A third tunnel on: a third card under the figures, past the bubble's
-  // room where the window is short.
+  // room where the window is short. The bubble takes its rows as it opens.
   daemon.request(R"({"command":"set_override","tunnel":"wg4","force":"on"})");
+  const auto up = [&] {
+    const auto& state = app.delegate().daemon().state();
+    return state && std::ranges::any_of(state->tunnels, [](const Proto::TunnelState& tunnel) {
+             return tunnel.name == "wg4" && tunnel.actuallyUp;
+           });
+  };
+  model.setShowingStatus(spinUntil(up, 10'000));
   if (spinUntil(
           [&] {
             auto* panel = shown<StatusPanel>(window);
             return panel && panel->rowOrder().size() >= 3;
           },
-          10'000)) {
+          5000)) {
     tour.shoot("status-bubble-three", window);
   } else {
     tour.missed("the status bubble with three tunnels on");

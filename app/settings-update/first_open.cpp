@@ -170,21 +170,28 @@ QWidget* FirstOpen::makeSetup(Defaults& defaults, Motion::Timeline& timeline) {
   content->addSpacing(8);
   setup_->addPlain(note_, Qt::AlignHCenter);
 
-  rule_ = new Rule(QStringLiteral("PASSPHRASE"), setup_);
+  // The rule and the two tiles the page is for: its footer, in sight
+  // however short the window.
+  auto* footer = new QWidget(setup_);
+  auto* footing = new QVBoxLayout(footer);
+  footing->setContentsMargins(0, 0, 0, 0);
+  footing->setSpacing(0);
+  rule_ = new Rule(QStringLiteral("PASSPHRASE"), footer);
   Scrolling::markHeading(rule_);
   auto* ruled = new QVBoxLayout();
-  ruled->setContentsMargins(int(glow.left()), 2, int(glow.right()), 2);
+  ruled->setContentsMargins(int(glow.left()), 2, int(glow.right()), 2 + int(glow.bottom()));
   ruled->addWidget(rule_);
-  setup_->addPlain(ruled);
+  footing->addLayout(ruled);
 
   auto* tiles = new QHBoxLayout();
   // Tiles keep a card's glow room, so their edges line up with the cards'.
-  tiles->setContentsMargins(int(glow.left()), int(glow.top()), int(glow.right()), int(glow.bottom()));
+  tiles->setContentsMargins(int(glow.left()), int(glow.top()) + setup_->contentLayout()->spacing(), int(glow.right()),
+                            int(glow.bottom()));
   tiles->setSpacing(6);
   have_ = new TileButton(QStringLiteral("I have one"), Symbols::painter(Symbols::key, 22, Symbols::Weight::regular),
-                         setup_, timeline);
+                         footer, timeline);
   need_ = new TileButton(QStringLiteral("I need one"),
-                         Symbols::painter(Symbols::sparkles, 22, Symbols::Weight::regular), setup_, timeline);
+                         Symbols::painter(Symbols::sparkles, 22, Symbols::Weight::regular), footer, timeline);
   need_->setFilled(true);
   have_->setAccessibleName(have_->text());
   need_->setAccessibleName(need_->text());
@@ -194,7 +201,8 @@ QWidget* FirstOpen::makeSetup(Defaults& defaults, Motion::Timeline& timeline) {
   connect(need_, &QAbstractButton::clicked, this, [this] { turn_.choose(PassphraseStep::issuing); });
   tiles->addWidget(have_, 1);
   tiles->addWidget(need_, 1);
-  content->addLayout(tiles);
+  footing->addLayout(tiles);
+  setup_->setFooter(footer);
   return setup_;
 }
 
@@ -228,6 +236,8 @@ QWidget* FirstOpen::makePassphrase(Keys& held, Motion::Timeline& timeline,
       inner, timeline, std::move(pasteboard), std::move(library), access);
   column->addWidget(body_);
   passphrase_->contentLayout()->addWidget(inner);
+  // The step's buttons stay in sight under the screen, however long it is.
+  passphrase_->setFooter(body_->actions(), spacing);
   return passphrase_;
 }
 
@@ -248,11 +258,11 @@ void FirstOpen::follow(std::optional<double> ease) {
 }
 
 void FirstOpen::revealFailure() {
-  // The failure line pushes the buttons down, on a page that may be longer
-  // than the window: once laid, the line and the buttons under it are
-  // scrolled into view inside the plate, which stays where it stands, so
-  // "Add" is not left under the plate's lower edge. The line may still
-  // settle after that; while it shows, each new layout brings it in again.
+  // The failure line comes under the boxes, on a page that may be longer
+  // than the window: once laid, it is scrolled into view inside the plate,
+  // which stays where it stands, above the footer that holds "Add". The
+  // line may still settle after that; while it shows, each new layout
+  // brings it in again.
   revealingFailure_ = true;
   QTimer::singleShot(0, this, [this] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -262,12 +272,10 @@ void FirstOpen::revealFailure() {
 
 void FirstOpen::placeFailure() {
   QWidget* line = body_->failure();
-  QWidget* buttons = body_->enteringButtons();
   if (!line->isVisible()) return;
   const QWidget* content = passphrase_->contentWidget();
-  const int top = line->mapTo(content, QPoint(0, 0)).y() - spacing;
-  const QWidget* last = buttons->isVisible() ? buttons : line;
-  passphrase_->bringIntoView(top, last->mapTo(content, QPoint(0, last->height())).y() + spacing);
+  const int top = line->mapTo(content, QPoint(0, 0)).y();
+  passphrase_->bringIntoView(top, top + line->height());
 }
 
 void FirstOpen::roomPlates() {

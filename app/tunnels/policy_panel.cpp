@@ -25,6 +25,7 @@
 #include "visual/controls/symbols.hpp"
 #include "visual/bare_button.hpp"
 #include "visual/card_view.hpp"
+#include "visual/fold_fade.hpp"
 #include "visual/symbol_names.hpp"
 
 namespace {
@@ -149,6 +150,13 @@ PolicyPanel::PolicyPanel(Values given, QWidget* parent, Motion::Timeline& timeli
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   indicators = new Scrolling::Indicators(this, ColorScheme::light, {.ends = int(Shaped{}.corner)}, timeline);
+  fade = new FoldFade(this);
+  // A part the keyboard's focus comes to is shown as an opened part is.
+  Scrolling::revealWith(this, [this](QWidget* part) {
+    for (const auto& [id, shown] : rows)
+      if (shown.card->isAncestorOf(part)) return reveal(id, part);
+    if (head->isAncestorOf(part)) glideTo(verticalScrollBar()->minimum());
+  });
   setWidgetResizable(false);
   setAutoFillBackground(false);
   viewport()->setAutoFillBackground(false);
@@ -404,6 +412,7 @@ void PolicyPanel::place(std::optional<Motion::Curve> glide) {
   }
   moveRows(glide);
   placing = false;
+  fold();
   if (revealed)
     QMetaObject::invokeMethod(
         this, [this] { keepRevealed(); }, Qt::QueuedConnection);
@@ -505,6 +514,14 @@ void PolicyPanel::viewMoved() {
   // A row built at the height its shape gave only needs putting there.
   if (filled.resized) place();
   else if (filled.changed) moveRows();
+  fold();
+}
+
+void PolicyPanel::fold() {
+  const double top = verticalScrollBar()->value();
+  const double view = viewport()->height();
+  fade->setLine(FoldFade::lineOf(restingItems(view - FoldFade::least, top, top + 2 * view), top, view,
+                                 widget()->height()));
 }
 
 void PolicyPanel::chain() {
@@ -652,7 +669,10 @@ void PolicyPanel::reveal(const std::string& id, QWidget* part) {
   const double cardTop = drag.frames.at(id).top() - (CardView::glowRoom + liftRoom).top();
   const double top = cardTop + part->mapTo(found->second.card, QPoint(0, 0)).y();
   const QScrollBar* bar = verticalScrollBar();
-  const double to = Fold::scrollTo(restingItems(), {top, top + part->height()}, bar->value(), viewport()->height(),
+  // Whole above the fold, which lies at least the fade's height up from
+  // the list's edge.
+  const double clear = std::max(viewport()->height() - FoldFade::least, 1.0);
+  const double to = Fold::scrollTo(restingItems(clear), {top, top + part->height()}, bar->value(), clear,
                                    bar->minimum(), bar->maximum());
   if (std::lround(to) != bar->value()) glideTo(to);
 }
@@ -665,11 +685,14 @@ void PolicyPanel::keepRevealed() {
   reveal(revealed->id, revealed->part);
 }
 
-std::vector<Fold::Span> PolicyPanel::restingItems() {
+std::vector<Fold::Span> PolicyPanel::restingItems(double view, double from, double to) {
   std::vector<Fold::Span> found;
   for (const Fold::Span& item : Scrolling::items(head)) found.push_back(item.moved(head->y()));
   const double above = (CardView::glowRoom + liftRoom).top();
   for (std::size_t i = 0; i < values.entries.size() && i < resting.size(); ++i) {
+    if (resting[i].bottom() < from || resting[i].top() > to) continue;
+    // A card the list can show whole is held whole.
+    if (resting[i].height() <= view) found.push_back({resting[i].top(), resting[i].bottom()});
     const double cardTop = resting[i].top() - above;
     const auto built = rows.find(values.entries[i].id);
     auto known = measured.find(shapes[i]);

@@ -34,6 +34,7 @@
 #include "visual/theme.hpp"
 
 class CardView;
+class FoldFade;
 class PolicyRow;
 class QLabel;
 class QAbstractButton;
@@ -136,6 +137,7 @@ class PolicyPanel : public QScrollArea {
  private:
   // Over the list's right edge, clear of the bubble's round corners.
   Scrolling::Indicators* indicators;
+  FoldFade* fade;
   struct Shown {
     CardView* card = nullptr;
     PolicyRow* row = nullptr;
@@ -197,8 +199,12 @@ class PolicyPanel : public QScrollArea {
   // rest, moving as little as shows it (or its beginning, when it is taller
   // than the list), the list's edges between items.
   void reveal(const std::string& id, QWidget* part);
-  // The items of the list where they come to rest.
-  std::vector<Fold::Span> restingItems();
+  // The items of the list where they come to rest, of the rows that reach
+  // between `from` and `to` (all of them unless given); a row no taller
+  // than `view` is held whole.
+  std::vector<Fold::Span> restingItems(double view, double from = -1e12, double to = 1e12);
+  // The fold line of the list as it stands: its rows fade out under it.
+  void fold();
   // Reveals the part last revealed again, while its row settles.
   void keepRevealed();
   // Scrolls, if need be, so the row shows once it has come to rest.

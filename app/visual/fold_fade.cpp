@@ -4,8 +4,10 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QLinearGradient>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -19,9 +21,14 @@ constexpr const char* lineName = "foldLine";
 
 }  // namespace
 
-FoldFade::FoldFade(QAbstractScrollArea* area) : QObject(area), area_(area), viewport_(area->viewport()) {
+FoldFade::FoldFade(QAbstractScrollArea* area) : QWidget(area), area_(area), viewport_(area->viewport()) {
+  setObjectName(QStringLiteral("foldFade"));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setFocusPolicy(Qt::NoFocus);
   viewport_->installEventFilter(this);
   area->setProperty(lineName, -1);
+  hide();
 }
 
 FoldFade::~FoldFade() = default;
@@ -59,37 +66,63 @@ void FoldFade::setLine(std::optional<double> line) {
   if (line) *line = std::round(*line);
   if (line == line_) return;
   line_ = line;
-  apply();
+  area_->setProperty(lineName, line_ ? int(*line_) : -1);
+  place();
 }
 
-void FoldFade::apply() {
-  QWidget* viewport = viewport_;
-  height_ = viewport->height();
-  area_->setProperty(lineName, line_ ? int(*line_) : -1);
-  if (!line_ || *line_ >= height_) {
-    // Nothing below: the content draws itself, with no picture taken of it.
-    if (effect_) {
-      viewport->setGraphicsEffect(nullptr);
-      effect_ = nullptr;
-    }
+void FoldFade::place() {
+  const QRect view = viewport_->geometry();
+  if (!line_ || *line_ >= view.height()) {
+    hide();
     return;
   }
-  if (!effect_) {
-    effect_ = new QGraphicsOpacityEffect(viewport);
-    viewport->setGraphicsEffect(effect_);
+  setGeometry(view.left(), view.top() + int(*line_), view.width(), view.height() - int(*line_));
+  raise();
+  show();
+  update();
+}
+
+void FoldFade::paintEvent(QPaintEvent* event) {
+  if (!line_ || size().isEmpty()) return;
+  const qreal scale = devicePixelRatioF();
+  QImage behind(size() * scale, QImage::Format_ARGB32_Premultiplied);
+  behind.setDevicePixelRatio(scale);
+  behind.fill(Qt::transparent);
+  {
+    QPainter painter(&behind);
+    // What lies behind the band: each widget from the window down to the
+    // area as it draws itself, without its children.
+    std::vector<QWidget*> chain;
+    for (QWidget* each = area_; each; each = each->isWindow() ? nullptr : each->parentWidget()) chain.push_back(each);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      QWidget* each = *it;
+      const QPoint at = mapTo(each, QPoint(0, 0));
+      const QRegion band = QRegion(QRect(at, size())) & each->rect();
+      if (band.isEmpty()) continue;
+      // The region's corner lands where it lies under the band. Only a
+      // window draws its background unasked; a widget as it fills itself.
+      each->render(&painter, band.boundingRect().topLeft() - at, band,
+                   each->isWindow() ? QWidget::RenderFlags(QWidget::DrawWindowBackground) : QWidget::RenderFlags());
+    }
+    // Clear at the line, whole at the edge: the content under it fades
+    // out as opacity() says.
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    QLinearGradient veil(0, 0, 0, height());
+    constexpr int steps = 8;
+    for (int i = 0; i <= steps; ++i) {
+      const double along = double(i) / steps;
+      veil.setColorAt(along, QColor::fromRgbF(0, 0, 0, float(1 - opacity(along))));
+    }
+    painter.fillRect(rect(), veil);
   }
-  QLinearGradient mask(0, *line_, 0, height_);
-  constexpr int steps = 8;
-  for (int i = 0; i <= steps; ++i) {
-    const double along = double(i) / steps;
-    mask.setColorAt(along, QColor::fromRgbF(0, 0, 0, float(opacity(along))));
-  }
-  effect_->setOpacityMask(QBrush(mask));
+  QPainter painter(this);
+  painter.setClipRegion(event->region());
+  painter.drawImage(QPoint(0, 0), behind);
 }
 
 bool FoldFade::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == viewport_ && event->type() == QEvent::Resize && viewport_->height() != height_) apply();
-  return QObject::eventFilter(watched, event);
+  if (watched == viewport_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) place();
+  return QWidget::eventFilter(watched, event);
 }
 
 namespace {

@@ -7,19 +7,25 @@
 // content shows whole down to the fold line (between two items), then fades
 // out from there to the edge: the next item shows partly, fading, and says
 // that there is more. Nothing is drawn cut off by a hard edge.
+//
+// The fade is a veil over the view's band under the fold, of what lies
+// behind the view there (the glass of its plate, sheet or bubble and the
+// backdrop under it, as those draw themselves, without their children),
+// ever less clear towards the edge. An opacity effect over the view would
+// draw its rows' own effects (a row fading in, a dimmed tile) wrongly or
+// not at all.
 
 #include "visual/fold.hpp"
 
-#include <QObject>
+#include <QWidget>
 
 #include <optional>
 #include <vector>
 
 class QAbstractScrollArea;
-class QGraphicsOpacityEffect;
 class QScrollArea;
 
-class FoldFade : public QObject {
+class FoldFade : public QWidget {
   Q_OBJECT
  public:
   // The least height of the fade: what lies past the fold shows, fading,
@@ -64,13 +70,12 @@ class FoldFade : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
-  void apply();
+  void place();
   // The fade is the area's child: it never outlives it.
   QAbstractScrollArea* area_;
   QWidget* viewport_;
-  QGraphicsOpacityEffect* effect_ = nullptr;
   std::optional<double> line_;
-  int height_ = -1;
 };

@@ -20,6 +20,29 @@
 
 namespace Scrolling {
 
+namespace {
+
+// What an area's own reveal is kept in: a child of the area, found by its
+// kind.
+class Revealer : public QObject {
+ public:
+  Revealer(QAbstractScrollArea* area, std::function<void(QWidget*)> reveal)
+      : QObject(area), reveal(std::move(reveal)) {
+    setObjectName(QStringLiteral("foldRevealer"));
+  }
+  std::function<void(QWidget*)> reveal;
+  // The area's own reveal, if it has one. (No meta-object of its own: it
+  // is found by its name and its kind.)
+  static Revealer* of(const QAbstractScrollArea* area) {
+    for (QObject* child : area->children())
+      if (child->objectName() == QLatin1String("foldRevealer"))
+        if (auto* own = dynamic_cast<Revealer*>(child)) return own;
+    return nullptr;
+  }
+};
+
+}  // namespace
+
 void bringIntoView(QWidget* widget, int margin) {
   const auto bring = [widget, margin] {
     if (!widget->isVisible()) return;
@@ -31,10 +54,12 @@ void bringIntoView(QWidget* widget, int margin) {
       QCoreApplication::sendPostedEvents(level, QEvent::LayoutRequest);
     }
     for (QWidget* level = widget->parentWidget(); level; level = level->parentWidget()) {
-      if (auto* area = qobject_cast<QScrollArea*>(level);
-          area && area->widget() && area->widget()->isAncestorOf(widget)) {
-        area->ensureWidgetVisible(widget, 0, margin);
-      }
+      auto* area = qobject_cast<QScrollArea*>(level);
+      if (!area || !area->widget() || !area->widget()->isAncestorOf(widget)) continue;
+      // An area that places its view itself keeps its edges and its fold
+      // between items as it shows the widget.
+      if (Revealer* own = Revealer::of(area)) own->reveal(widget);
+      else area->ensureWidgetVisible(widget, 0, margin);
     }
   };
   // Two turns on: a widget just put into a layout is placed by what its
@@ -42,6 +67,24 @@ void bringIntoView(QWidget* widget, int margin) {
   QMetaObject::invokeMethod(
       widget, [widget, bring] { QMetaObject::invokeMethod(widget, bring, Qt::QueuedConnection); },
       Qt::QueuedConnection);
+}
+
+
+void revealWith(QAbstractScrollArea* area, std::function<void(QWidget* part)> reveal) {
+  delete Revealer::of(area);
+  new Revealer(area, std::move(reveal));
+}
+
+void reveal(QWidget* part) {
+  for (QWidget* level = part->parentWidget(); level; level = level->parentWidget()) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(level->parentWidget());
+    if (!area || area->viewport() != level) continue;
+    if (Revealer* own = Revealer::of(area)) {
+      own->reveal(part);
+    } else if (auto* scroll = qobject_cast<QScrollArea*>(area)) {
+      scroll->ensureWidgetVisible(part, 0, 0);
+    }
+  }
 }
 
 void holdSeeThrough(QScrollArea* area, QWidget* content) {
@@ -87,7 +130,14 @@ bool whole(const QWidget* widget) {
          qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget);
 }
 
-void gather(const QWidget* widget, const QWidget* content, std::vector<Fold::Span>& found) {
+// A heading's span, to be joined with the start of what it heads.
+struct Heading {
+  double top;
+  double bottom;
+};
+
+void gather(const QWidget* widget, const QWidget* content, std::vector<Fold::Span>& found,
+            std::vector<Heading>& headings) {
   std::vector<const QWidget*> shown;
   for (QObject* child : widget->children()) {
     auto* each = qobject_cast<const QWidget*>(child);
@@ -95,25 +145,27 @@ void gather(const QWidget* widget, const QWidget* content, std::vector<Fold::Spa
       shown.push_back(each);
   }
   const double top = widget->mapTo(content, QPoint(0, 0)).y();
+  if (widget != content && isHeading(widget)) headings.push_back({top, top + widget->height()});
   if (widget != content && (shown.empty() || whole(widget))) {
     found.push_back({top, top + widget->height()});
     return;
   }
-  // A card's rounded ends and the padding inside them go with its first
-  // and last rows (the spans reach a pixel into them) at the edge of the
-  // view they would be left alone at: its bottom end under the view's top
-  // edge, its top end over the view's bottom edge, is a sliver of a card.
-  // An edge between two of its rows, or through the padding beside a whole
-  // row, is fine.
+  // A card shows whole where the view can hold it. Else an edge may fall
+  // between two of its rows, or through the padding beside a whole row;
+  // but its rounded ends and the padding inside them go with its first and
+  // last rows (the spans reach a pixel into them): an end alone at an edge
+  // is a sliver of a card, a card without its border.
   if (auto* card = qobject_cast<const CardView*>(widget)) {
     const QMarginsF room = card->room();
     const double above = std::max(CardState::corner, CardState::padding.top()) + 1;
     const double below = std::max(CardState::corner, CardState::padding.bottom()) + 1;
-    found.push_back({top + room.top(), top + room.top() + above, Fold::Edges::bottom});
-    found.push_back(
-        {top + card->height() - room.bottom() - below, top + card->height() - room.bottom(), Fold::Edges::top});
+    const double outlineTop = top + room.top();
+    const double outlineBottom = top + card->height() - room.bottom();
+    found.push_back({outlineTop, outlineTop + above});
+    found.push_back({outlineBottom - below, outlineBottom});
+    if (widget != content) found.push_back({outlineTop, outlineBottom, Fold::Edges::both, true});
   }
-  for (const QWidget* each : shown) gather(each, content, found);
+  for (const QWidget* each : shown) gather(each, content, found, headings);
 }
 
 }  // namespace
@@ -139,14 +191,31 @@ QWidget* mainActionOf(const QWidget* widget) {
 
 std::vector<Fold::Span> items(const QWidget* content) {
   std::vector<Fold::Span> found;
-  gather(content, content, found);
+  std::vector<Heading> headings;
+  gather(content, content, found, headings);
+  // A heading goes with the start of what it heads, the first item under
+  // it: the view's lower edge falls above the heading or below that item.
+  const std::size_t gathered = found.size();
+  for (const Heading& heading : headings) {
+    const Fold::Span* next = nullptr;
+    for (std::size_t i = 0; i < gathered; ++i) {
+      const Fold::Span& item = found[i];
+      if (item.whole || item.top < heading.bottom - 1) continue;
+      if (!next || item.top < next->top || (item.top == next->top && item.bottom < next->bottom)) next = &item;
+    }
+    if (next) found.push_back({heading.top, next->bottom, Fold::Edges::bottom});
+  }
   return found;
 }
 
 void layOutNow(QWidget* content) {
   if (content->layout()) content->layout()->activate();
-  for (QWidget* each : content->findChildren<QWidget*>())
-    if (each->layout() && each->isVisibleTo(content)) each->layout()->activate();
+  // A layout laid out now may have a widget taken down at once (a list of
+  // buttons drawn anew): each is asked after only while it is there.
+  std::vector<QPointer<QWidget>> all;
+  for (QWidget* each : content->findChildren<QWidget*>()) all.emplace_back(each);
+  for (const QPointer<QWidget>& each : all)
+    if (each && each->layout() && each->isVisibleTo(content)) each->layout()->activate();
 }
 
 void Glide::to(double value, double seconds, std::function<void()> done) {

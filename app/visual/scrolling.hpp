@@ -20,6 +20,15 @@ class QWidget;
 
 namespace Scrolling {
 
+// How `area` brings a part of its content into sight, where it places its
+// view itself (a plate, a sheet, a list of rows, each with its edges
+// between items and its fold): reveal() asks it. Else the area shows the
+// part as any scroll area does.
+void revealWith(QAbstractScrollArea* area, std::function<void(QWidget* part)> reveal);
+// Brings `part` whole into sight in each area that holds it, innermost
+// first: where the keyboard takes the focus, the eye must follow.
+void reveal(QWidget* part);
+
 // Puts `content` in `area` with the backdrop behind showing through the
 // area, its viewport and the content. QScrollArea::setWidget() turns the
 // content's own fill back on, which paints the style's flat window colour
@@ -28,8 +37,9 @@ void holdSeeThrough(QScrollArea* area, QWidget* content);
 
 // Two turns of the event loop on, once the layouts between them have
 // settled, scrolls each scroll area around `widget` (innermost first) just
-// far enough that it shows whole with `margin` around it: a refusal that
-// appears below where the user is working is brought to where they look.
+// far enough that it shows whole with `margin` around it (an area with its
+// own reveal, as that shows it): a refusal that appears below where the
+// user is working is brought to where they look.
 // Nothing happens if the widget is gone or hidden by then.
 void bringIntoView(QWidget* widget, int margin);
 

@@ -16,6 +16,8 @@
 #include "visual/access_settings.hpp"
 #include "visual/animation.hpp"
 #include "visual/backdrops.hpp"
+#include "visual/fold_fade.hpp"
+#include "visual/footing.hpp"
 #include "visual/platform.hpp"
 #include "visual/scrolling.hpp"
 #include "visual/surface_paint.hpp"
@@ -125,17 +127,20 @@ WindowSheet::WindowSheet(QWidget* window, QWidget* body, int width, QMargins pad
   column->addWidget(body);
   Scrolling::holdSeeThrough(area, content);
   indicators = new Scrolling::Indicators(area, worn, {.ends = int(SheetPlace::corner)}, timeline);
-  // The hairline over the footer follows what lies below the view.
+  fade = new FoldFade(area);
+  // The fold and the hairline over the footer follow what lies below the
+  // view.
   QScrollBar* bar = area->verticalScrollBar();
-  connect(bar, &QScrollBar::valueChanged, this, [this] { update(); });
+  connect(bar, &QScrollBar::valueChanged, this, [this] { fold(); });
   connect(bar, &QScrollBar::rangeChanged, this, [this](int least, int most) {
     // Grown past its view while up (a code that came), it says so a moment
     // as it would have opened.
     const bool now = most > least;
     if (now && !scrolls && isVisible()) indicators->flash();
     scrolls = now;
-    update();
+    fold();
   });
+  Scrolling::revealWith(area, [this](QWidget* part) { reveal(part); });
   // The content grows and shrinks as its parts come and go; the sheet
   // follows it.
   content->installEventFilter(this);
@@ -162,12 +167,8 @@ WindowSheet::~WindowSheet() {
 
 void WindowSheet::setFooter(QWidget* footer) {
   delete footing;
-  footing = new QWidget(this);
-  footing->setObjectName("sheetFooter");
-  auto* holding = new QVBoxLayout(footing);
-  holding->setContentsMargins(padded.left(), 16, padded.right(), padded.bottom());
-  footer->setParent(footing);
-  holding->addWidget(footer);
+  footing = new Footing(footer, QMargins(padded.left(), 16, padded.right(), padded.bottom()), this);
+  footing->setScheme(worn);
   layout()->addWidget(footing);
   // The footer takes the body's bottom padding.
   content->layout()->setContentsMargins(padded.left(), padded.top(), padded.right(), 0);
@@ -205,22 +206,24 @@ void WindowSheet::place() {
     static_cast<SheetContent*>(content)->setWide(frame.width());
   }
   if (frame != geometry()) setGeometry(frame);
-  // At rest the lower edge falls between two items of the content, not
-  // through one: the sheet stops short in the space above what it would
-  // cut. The items lie where the content's layouts put them at the
-  // sheet's width, laid out now rather than when their turn comes.
+  // At rest the content shows whole down to a fold between two of its
+  // items and fades out under it. The items lie where the content's
+  // layouts put them at the sheet's width, laid out now rather than when
+  // their turn comes.
   if (!isVisible()) return placeVeil();
   layOut();
-  const int view = area->viewport()->height();
-  if (content->height() > view) {
-    const double fall = Fold::fall(Scrolling::items(content), area->verticalScrollBar()->value(), view);
-    const int short_ = view - int(std::floor(fall));
-    if (short_ > 0) {
-      frame.setHeight(frame.height() - short_);
-      setGeometry(frame);
-    }
-  }
+  fold();
   placeVeil();
+}
+
+void WindowSheet::fold() {
+  const double view = area->viewport()->height();
+  const std::optional<double> line =
+      isVisible() ? FoldFade::lineOf(Fold::forView(Scrolling::items(content), view - FoldFade::least),
+                                     area->verticalScrollBar()->value(), view, content->height())
+                  : std::nullopt;
+  fade->setLine(line);
+  if (footing) footing->setRuled(moreBelow());
 }
 
 void WindowSheet::placeVeil() {
@@ -247,18 +250,22 @@ WindowSheet* WindowSheet::holding(QWidget* part) {
 
 void WindowSheet::reveal(QWidget* part) {
   if (!part || !content->isAncestorOf(part)) return;
+  if (placed() != geometry()) setGeometry(placed());
   layOut();
-  // The view as tall as the sheet can be, not as it stops short where it
-  // stands: where it goes, it stops short of nothing.
-  const double view = placed().height() - (footing ? footing->height() : 0);
+  // Whole above the fold: the view less the fade's least height.
+  const double view = area->viewport()->height();
+  const double clear = std::max(view - FoldFade::least, 1.0);
   const double top = part->mapTo(content, QPoint(0, 0)).y();
   QScrollBar* bar = area->verticalScrollBar();
-  const double to = Fold::scrollTo(Scrolling::items(content), {top, top + part->height()}, bar->value(), view, 0,
-                                   std::max(0.0, content->height() - view));
+  const double highest = std::max(0.0, content->height() - view);
+  const std::vector<Fold::Span> items = Fold::forView(Scrolling::items(content), clear);
+  const Fold::Span want{top, top + part->height()};
+  // Below: the least offset that shows it whole above the fold. Above, or
+  // where none does: the nearest whose top edge and fold cut nothing.
+  const std::optional<double> at =
+      want.top >= bar->value() ? Fold::showing(items, want, clear, content->height()) : std::nullopt;
+  const double to = at ? std::min(*at, highest) : Fold::scrollTo(items, want, bar->value(), clear, 0, highest);
   if (std::lround(to) == bar->value()) return;
-  // The sheet takes its whole height for the way; where the view comes to
-  // rest, its lower edge falls between items again.
-  if (placed() != geometry()) setGeometry(placed());
   if (!gliding) gliding = std::make_unique<Scrolling::Glide>(bar, timeline);
   gliding->to(to, SheetPlace::revealTime, [this] { place(); });
 }
@@ -295,13 +302,6 @@ void WindowSheet::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setClipPath(rounded(QRectF(rect())));
   painter.drawImage(QPointF(0, 0), glass);
-  // Where the view ends over the footer while the content runs on under
-  // it: a hairline, as a list's edge under a bar of buttons.
-  if (footing && moreBelow()) {
-    const double y = area->geometry().bottom() + 1 - 0.5;
-    painter.setPen(QPen(Theme::cardEdge(worn), 1));
-    painter.drawLine(QPointF(padded.left(), y), QPointF(width() - padded.right(), y));
-  }
 }
 
 void WindowSheet::showEvent(QShowEvent* event) {
@@ -359,6 +359,7 @@ void WindowSheet::wear(ColorScheme scheme) {
   if (scheme == worn) return;
   worn = scheme;
   indicators->setScheme(worn);
+  if (footing) footing->setScheme(worn);
   if (told) told(worn);
   if (isVisible()) takeGlass();
   update();
