@@ -1,13 +1,7 @@
 #include "account/plane_http.hpp"
 
-#include <QByteArray>
 #include <QLoggingCategory>
-#include <QMetaObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QSslCertificate>
-#include <QTimer>
-#include <QUrl>
+#include <QString>
 
 Q_LOGGING_CATEGORY(planeLog, "plane")
 
@@ -15,104 +9,60 @@ void planeLogLine(std::string_view line) {
   qCWarning(planeLog).noquote() << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
 }
 
-QSslConfiguration planeTls(const PlaneEndpoint& endpoint) {
-  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-  tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-  if (endpoint.trust)
-    tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(*endpoint.trust), QSsl::Pem,
-                                                    QSslCertificate::PatternSyntax::FixedString));
-  return tls;
-}
-
-QNetworkRequest planeRequest(const QUrl& url, const QSslConfiguration& tls) {
-  QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-  request.setSslConfiguration(tls);
-  return request;
-}
-
-namespace {
-
-// What Qt may hold of an answer before it is read: it stops reading from
-// the socket there, so a fast server cannot outrun a slow reader.
-constexpr qint64 readBuffer = 256 * 1024;
-
-}  // namespace
-
-void takeAnswer(QNetworkReply* reply, QObject* context, std::chrono::milliseconds deadline, qsizetype most,
+void takeAnswer(HttpsClient& client, HttpsRequest request, HttpsLimits limits, std::size_t most,
                 std::function<void(PlaneBody)> done) {
   auto taken = std::make_shared<PlaneBody>();
-  reply->setReadBufferSize(readBuffer);
-  const auto take = [reply, taken, most] {
-    if (taken->tooLarge || taken->late) return;
-    // One byte past the cap is enough to know.
-    taken->body += reply->read(std::min<qint64>(reply->bytesAvailable(), most + 1 - taken->body.size()));
-    if (taken->body.size() <= most) return;
+  const auto take = [taken, most](std::string_view piece) {
+    // The first piece that would pass the cap is enough to know.
+    if (taken->body.size() + piece.size() <= most) {
+      taken->body += piece;
+      return true;
+    }
     taken->tooLarge = true;
     taken->body.clear();
-    reply->abort();
+    taken->body.shrink_to_fit();
+    return false;
   };
-  QObject::connect(reply, &QNetworkReply::readyRead, context, take);
-  QTimer::singleShot(deadline, reply, [reply, taken] {
-    taken->late = true;
-    reply->abort();
-  });
-  QObject::connect(reply, &QNetworkReply::finished, context, [reply, taken, take, done = std::move(done)] {
-    reply->deleteLater();
-    take();
-    taken->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (reply->error() != QNetworkReply::NoError) taken->error = reply->errorString();
+  client.send(std::move(request), limits, take, [taken, done = std::move(done)](HttpsEnded ended) {
+    using How = HttpsEnded::How;
+    taken->status = ended.status;
+    taken->late = ended.how == How::late;
+    taken->headRefused = ended.how == How::headTooLarge || ended.how == How::headLate;
+    if (ended.how != How::answered && ended.how != How::stopped) {
+      taken->status.reset();
+      taken->body.clear();
+      taken->error = std::move(ended.words);
+    }
     done(std::move(*taken));
   });
 }
 
 PlaneHttp::PlaneHttp(const PlaneEndpoint& endpoint, std::chrono::milliseconds timeout,
-                     std::chrono::milliseconds deadline)
-    : tls_(planeTls(endpoint)), deadline_(deadline), manager_(std::make_unique<QNetworkAccessManager>()) {
-  manager_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-  manager_->setTransferTimeout(static_cast<int>(timeout.count()));
-}
-
-PlaneHttp::~PlaneHttp() {
-  // Requests still out end unanswered: their callers may be gone.
-  for (QNetworkReply* reply : manager_->findChildren<QNetworkReply*>()) {
-    QObject::disconnect(reply, nullptr, nullptr, nullptr);
-    reply->abort();
-  }
-}
+                     std::chrono::milliseconds deadline, std::chrono::milliseconds headDeadline)
+    : limits_{timeout, headDeadline, deadline, httpsHeadCap}, client_(std::make_unique<HttpsClient>(endpoint.trust)) {}
 
 void PlaneHttp::send(PlaneRequest request, Done done) {
-  const QUrl url(QString::fromStdString(request.url), QUrl::StrictMode);
-  // Signatures and sessions never go in the clear, whatever the origin.
-  if (!url.isValid() || url.isRelative() || url.host().isEmpty() || url.scheme() != QLatin1String("https")) {
-    // Answered on a later turn, as every other outcome is.
-    QMetaObject::invokeMethod(
-        manager_.get(), [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
-    return;
-  }
-  QNetworkRequest built = planeRequest(url, tls_);
-  if (request.bearer)
-    built.setRawHeader("Authorization",
-                       QByteArray("Bearer ") + QByteArray(request.bearer->view().data(),
-                                                          static_cast<qsizetype>(request.bearer->view().size())));
-  QByteArray body;
+  // An address that is not https:// is refused by the client, and comes
+  // back as no answer on a later turn, as every other outcome does.
+  HttpsRequest sent{request.method, request.url, {}, std::nullopt};
+  if (request.bearer) sent.headers.push_back("Authorization: Bearer " + std::string(request.bearer->view()));
   if (request.json) {
-    built.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    body = QByteArray(request.json->data(), static_cast<qsizetype>(request.json->size()));
+    sent.headers.emplace_back("Content-Type: application/json");
+    sent.body = *request.json;
   }
-  QNetworkReply* reply = nullptr;
-  if (request.method == "GET") reply = manager_->get(built);
-  else if (request.method == "POST") reply = manager_->post(built, body);
-  else reply = manager_->sendCustomRequest(built, QByteArray::fromStdString(request.method), body);
-  takeAnswer(reply, manager_.get(), deadline_, planeAnswerCap, [done = std::move(done)](PlaneBody taken) mutable {
-    // Let go of what the caller's callback holds as soon as it has run.
-    const Done answer = std::move(done);
-    // 401, 404 and 409 come as reply errors too, but they are answers; only
-    // a missing status, or one that came too slowly, means nothing was
-    // heard. An answer past the cap keeps its status and loses its body, so
-    // it reads as one that could not be read.
-    if (!taken.status.isValid() || taken.late) return answer(std::nullopt);
-    answer(PlaneAnswered{taken.status.toInt(), taken.body.toStdString()});
-  });
+  const std::string asked = request.method + " " + request.url;
+  takeAnswer(*client_, std::move(sent), limits_, planeAnswerCap,
+             [asked, done = std::move(done)](PlaneBody taken) mutable {
+               // Let go of what the caller's callback holds as soon as it has run.
+               const Done answer = std::move(done);
+               // A header refused is no answer, but the client's words for
+               // that ("no answer from the plane") do not say what was wrong.
+               if (taken.headRefused) planeLogLine(asked + ": " + taken.error);
+               // 401, 404 and 409 are answers; only a missing status, or
+               // one that came too slowly, means nothing was heard. An
+               // answer past the cap keeps its status and loses its body,
+               // so it reads as one that could not be read.
+               if (!taken.status || taken.late) return answer(std::nullopt);
+               answer(PlaneAnswered{*taken.status, std::move(taken.body)});
+             });
 }

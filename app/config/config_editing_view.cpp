@@ -1,4 +1,5 @@
 #include "config/config_editing_view.hpp"
+#include "visual/rest.hpp"
 
 #include "config/config_text_view.hpp"
 #include "controls/copy_buttons.hpp"
@@ -176,6 +177,7 @@ ConfigEditingView::ConfigEditingView(ConfigEditing::Store store, const Proto::Tu
   sheet = std::make_unique<ConfigEditing>(std::move(store), tunnel, std::move(clashes), std::move(row),
                                           [this] { refresh(); });
   frames->setInterval(16);
+  Rest::framesOf(frames, this);
   connect(frames, &QTimer::timeout, this, [this] {
     if (!wash.running(this->timeline.now())) frames->stop();
     update();

@@ -1,4 +1,5 @@
 #include "config/import_body.hpp"
+#include "visual/rest.hpp"
 
 #include <QDialog>
 
@@ -448,7 +449,7 @@ void ImportBody::redraw() {
   // it is in brings it into sight, its Save… with it.
   const bool drafting = showing == Showing::draft;
   if (drafting && !draftShown->present())
-    revealing = timeline.after(transitionEase, [this] {
+    revealing = Rest::after(timeline, transitionEase, this, [this] {
       if (WindowSheet* sheet = WindowSheet::holding(draft)) sheet->reveal(draft);
     });
   if (!drafting) revealing.reset();

@@ -1,4 +1,5 @@
 #include "passphrase/lens.hpp"
+#include "visual/rest.hpp"
 
 #include "controls/buttons.hpp"
 #include "controls/symbols.hpp"
@@ -57,6 +58,7 @@ Lens::Lens(std::function<bool(std::string_view)> accepts, std::function<void(std
       timeline(timeline),
       access(access ? *access : AccessSettings::shared().current()) {
   captionFrames.setInterval(16);
+  Rest::framesOf(&captionFrames, this);
   connect(&captionFrames, &QTimer::timeout, this, [this] {
     update();
     if (!refusedLook.running(this->timeline.now())) captionFrames.stop();

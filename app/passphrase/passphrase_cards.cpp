@@ -1,4 +1,5 @@
 #include "passphrase/passphrase_cards.hpp"
+#include "visual/rest.hpp"
 
 #include "controls/buttons.hpp"
 #include "controls/fitted_labels.hpp"
@@ -31,6 +32,7 @@ SymbolView::SymbolView(const QString& name, double size, bool semibold, QWidget*
   setFixedSize(side, side);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   frames.setInterval(16);
+  Rest::framesOf(&frames, this);
   connect(&frames, &QTimer::timeout, this, [this] {
     update();
     if (!moving()) frames.stop();
@@ -168,6 +170,7 @@ PasteCard::PasteCard(std::function<void()> press, QWidget* parent, Motion::Timel
   contentLayout()->addWidget(button);
   connect(button, &QAbstractButton::clicked, this, [press = std::move(press)] { press(); });
   frames.setInterval(16);
+  Rest::framesOf(&frames, this);
   connect(&frames, &QTimer::timeout, this, [this] { paintTitle(); });
 }
 

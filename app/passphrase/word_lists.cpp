@@ -1,4 +1,5 @@
 #include "passphrase/word_lists.hpp"
+#include "visual/rest.hpp"
 
 #include <algorithm>
 
@@ -190,6 +191,7 @@ AskedCell::AskedCell(PassphraseFlow& flow, int index, QWidget* parent, Motion::T
                      Motion::Access access)
     : WordCell(parent, timeline), flow(flow), timeline(timeline), access(access) {
   numberFrames.setInterval(16);
+  Rest::framesOf(&numberFrames, this);
   connect(&numberFrames, &QTimer::timeout, this, [this] { paintNumber(); });
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   numeral = new QLabel(this);

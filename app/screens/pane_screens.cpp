@@ -189,7 +189,6 @@ void screensOfThePane(Tour& tour, BramblecotApp& app, harness::HarnessProcess& d
   };
   if (PolicyRow* row = rowOf("Home NAS"); row && row->editPill()) {
     QTest::mouseClick(row->editPill(), Qt::LeftButton);
-    restAfterReveal(window);
     tour.shoot("edit-tunnels-edit", window);
     // Typed into, the sheet has something to save: "Save…", in sight under
     // the editor, where the list brought the sheet as it opened.
@@ -209,7 +208,7 @@ void screensOfThePane(Tour& tour, BramblecotApp& app, harness::HarnessProcess& d
                                           return b->text().startsWith(QLatin1String("Save")) && b->isEnabled();
                                         }));
     if (typed && save) {
-      restIndicators(window);
+      settle(window);
       if (!inSight(save)) tour.missed("the config sheet's \"Save…\" in sight at rest");
       tour.shoot("config-sheet", window);
     } else if (typed) {
@@ -228,10 +227,9 @@ void screensOfThePane(Tour& tour, BramblecotApp& app, harness::HarnessProcess& d
       run(2500);
       settle(window);
       panel->verticalScrollBar()->setValue(row->mapTo(panel->widget(), QPoint(0, 0)).y());
-      restIndicators(window);
+      settle(window);
       QApplication::clipboard()->setText(QString(EditorText::largest + 1, u'#'));
       QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
-      restIndicators(window);
       tour.shoot("config-sheet-refused", window);
       // Saved, and refused by the daemon: its words in the refusal card,
       // which comes into view with the sheet's Save….
@@ -264,7 +262,6 @@ void screensOfThePane(Tour& tour, BramblecotApp& app, harness::HarnessProcess& d
   }
   if (PolicyRow* row = rowOf("Amsterdam"); row && row->editPill()) {
     QTest::mouseClick(row->editPill(), Qt::LeftButton);
-    restAfterReveal(window);
     tour.shoot("edit-tunnels-purchased", window);
     if (row->editPill()) QTest::mouseClick(row->editPill(), Qt::LeftButton);
     settle(window);
@@ -278,7 +275,6 @@ void screensOfThePane(Tour& tour, BramblecotApp& app, harness::HarnessProcess& d
     // The code comes once the account's key is read.
     if (!spinUntil([&] { return row->codeSquare() && row->codeSquare()->isVisible(); }, 10'000))
       tour.missed("the code of a row");
-    restAfterReveal(window);
     tour.shoot("edit-tunnels-code", window);
     QTest::mouseClick(row->codePill(), Qt::LeftButton);
     settle(window);
@@ -294,7 +290,6 @@ void screensOfThePane(Tour& tour, BramblecotApp& app, harness::HarnessProcess& d
     tour.shoot("add-tunnel", window);
     if (QWidget* make = sheet->findChild<QWidget*>("makeCard")) {
       QTest::mouseClick(make, Qt::LeftButton, {}, QPoint(make->width() / 2, make->height() / 2));
-      restAfterReveal(window);
       tour.shoot("add-tunnel-draft", window);
       if (QWidget* close = sheet->findChild<QWidget*>("draftClose"); close && close->isVisible())
         QTest::mouseClick(close, Qt::LeftButton);
@@ -327,8 +322,8 @@ void screensOfThePane(Tour& tour, BramblecotApp& app, harness::HarnessProcess& d
 
   app.delegate().doors().setShowingCode(true);
   if (spinUntil([&] { return pane->codeSheet() && pane->codeSheet()->isVisible(); }, 5000)) {
-    // Opened on more than it shows, the sheet's indicator shows a moment.
-    restIndicators(window);
+    // Opened on more than it shows, the sheet's indicator shows a moment:
+    // at rest it has gone.
     tour.shoot("code-sheet", window);
     app.delegate().doors().setShowingCode(false);
     spinUntil([&] { return !pane->codeSheet(); }, 5000);

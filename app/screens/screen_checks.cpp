@@ -345,19 +345,6 @@ bool showsBackdrop(const QImage& picture, const QRect& area) {
   return colours.size() >= 4 && spread(picture, area) >= 6;
 }
 
-bool alike(const QImage& one, const QImage& two) {
-  if (one.size() != two.size() || one.format() != two.format()) return false;
-  qsizetype differ = 0;
-  const qsizetype least = qsizetype(one.width()) * one.height() / 200;
-  for (int y = 0; y < one.height(); ++y) {
-    const auto* a = reinterpret_cast<const QRgb*>(one.constScanLine(y));
-    const auto* b = reinterpret_cast<const QRgb*>(two.constScanLine(y));
-    for (int x = 0; x < one.width(); ++x)
-      if (a[x] != b[x] && ++differ > least) return false;
-  }
-  return true;
-}
-
 double neededContrast(double pixelSize, bool bold) {
   // Large text: 18 pt, or 14 pt bold, at 96 dpi.
   const bool large = pixelSize >= 24 || (bold && pixelSize >= 18.66);

@@ -35,10 +35,6 @@ bool showsBackdrop(const QImage& picture, const QRect& area);
 // of their three channels (0 … 765).
 int spread(const QImage& picture, const QRect& area);
 
-// Whether two pictures of one size differ in at most one pixel of 200: a
-// spinner or the status disc's bars may move for ever.
-bool alike(const QImage& one, const QImage& two);
-
 // The least contrast text of `pixelSize` (bold or not) must have.
 double neededContrast(double pixelSize, bool bold);
 

@@ -120,20 +120,18 @@ void firstOpenPages(Tour& tour, MainWindow* window, FirstOpen* first) {
   // its rows scroll inside it, the view ending between two of them.
   tour.shootIn(600, "first-open", window, true);
   // Longer than the window leaves the plate, the passphrase page shows its
-  // indicator a moment as it opens: waited out, as a user would.
+  // indicator a moment as it opens: at rest it has gone, as for a user who
+  // watched it open.
   QTest::mouseClick(first->needTile(), Qt::LeftButton);
-  restIndicators(window);
   tour.shoot("first-open-passphrase", window, true);
   PassphraseBody* body = first->screen();
   if (body && body->create() && body->create()->isVisible()) {
     QTest::mouseClick(body->create(), Qt::LeftButton);
-    restIndicators(window);
     tour.shoot("passphrase-new-words", window, true);
   }
   if (first->backButton() && first->backButton()->isVisible()) QTest::mouseClick(first->backButton(), Qt::LeftButton);
   settle(window);
   QTest::mouseClick(first->haveTile(), Qt::LeftButton);
-  restIndicators(window);
   tour.shoot("passphrase-entering", window, true);
   // A panel of 60 leaves 840: the fold falls between two rows of boxes.
   tour.shootIn(840, "passphrase-entering", window, true);
@@ -149,7 +147,6 @@ void firstOpenPages(Tour& tour, MainWindow* window, FirstOpen* first) {
     settle(window);
     QTest::mouseClick(body->add(), Qt::LeftButton, {}, body->add()->rect().center());
     if (body->flow().failure()) {
-      restIndicators(window);
       tour.shoot("passphrase-entering-failure", window, true);
       // The failure line scrolls inside the plate, which holds still.
       tour.holdsPlates("passphrase-entering-failure", "passphrase-entering", entering, window);

@@ -15,13 +15,13 @@
 #include <ctime>
 
 #include "fold_check.hpp"
+#include "rest_wait.hpp"
 #include "screen_checks.hpp"
 #include "tunnels/blurred.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/bubble_view.hpp"
 #include "visual/plate_view.hpp"
 #include "visual/screen_room.hpp"
-#include "visual/scroller_rest.hpp"
 
 namespace ScreenTour {
 
@@ -75,21 +75,6 @@ QImage pictureOverall(QWidget* window, const QImage& inside) {
   return image;
 }
 
-// Where every widget of `window` and of what stands over it lies, and
-// whether it shows: a motion that moves or grows a widget by a few pixels
-// changes too little of a picture to tell, and not this.
-std::vector<std::pair<QRect, bool>> places(QWidget* window) {
-  std::vector<std::pair<QRect, bool>> all;
-  std::vector<QWidget*> roots = over(window);
-  roots.insert(roots.begin(), window);
-  for (QWidget* root : roots) {
-    all.emplace_back(root->geometry(), root->isVisible());
-    for (QWidget* each : root->findChildren<QWidget*>())
-      all.emplace_back(QRect(each->mapTo(root, QPoint(0, 0)), each->size()), each->isVisible());
-  }
-  return all;
-}
-
 }  // namespace
 
 void run(int ms) {
@@ -115,57 +100,34 @@ std::vector<QWidget*> over(QWidget* window) {
   return found;
 }
 
-QImage settle(QWidget* window) {
-  spinUntil([] { return FrameClock::ticking() == 0; }, 1500);
-  QImage last;
-  std::vector<std::pair<QRect, bool>> lastPlaces;
-  QElapsedTimer timer;
-  timer.start();
-  for (int round = 0;; ++round) {
-    run(150);
-    QImage now = picture(window);
-    std::vector<std::pair<QRect, bool>> nowPlaces = places(window);
-    if (Screens::alike(now, last) && nowPlaces == lastPlaces) return now;
-    if (round >= 1 && timer.elapsed() > 4000) break;
-    last = std::move(now);
-    lastPlaces = std::move(nowPlaces);
-  }
-  run(150);
-  return picture(window);
-}
-
 namespace {
 
-bool indicatorShows(QWidget* window) {
-  const auto bars = window->findChildren<QScrollBar*>();
-  return std::any_of(bars.begin(), bars.end(), [](QScrollBar* bar) {
-    return bar->objectName().startsWith(QLatin1String("scrollIndicator")) && bar->isVisible();
-  });
-}
+// The screen shot last, for a finding of a wait that followed it.
+QString lastShot;
+int unrested = 0;
 
 }  // namespace
 
-void restIndicators(QWidget* window) {
-  settle(window);
-  spinUntil([&] { return !indicatorShows(window); }, int(ScrollerRest::linger * 1000) + 2000);
-  settle(window);
+QImage settle(QWidget* window) {
+  QStringList moving;
+  if (!Screens::comeToRest(restLimitMs, &moving)) {
+    std::printf("  FAILED: %s did not come to rest within %d s%s: still moving: %s\n",
+                qPrintable(Screens::nameOf(window)), restLimitMs / 1000,
+                lastShot.isEmpty() ? "" : qPrintable(QStringLiteral(" (after %1)").arg(lastShot)),
+                qPrintable(moving.join(QStringLiteral("; "))));
+    ++unrested;
+  }
+  return picture(window);
 }
 
-void restAfterReveal(QWidget* window) {
-  run(800);
-  restIndicators(window);
-}
+int unrestedWaits() { return unrested; }
 
 void Tour::shoot(const QString& name, QWidget* window, bool backdrop) {
-  QImage image = settle(window);
   // A view opened on more than it shows says so a moment, as one made
-  // shorter by a smaller work area does: waited out, as by a user who
-  // watched it open.
-  if (indicatorShows(window)) {
-    restIndicators(window);
-    image = settle(window);
-  }
+  // shorter by a smaller work area does: at rest its indicator has gone.
+  const QImage image = settle(window);
   const QString screen = name + "-" + scheme_ + suffix_;
+  lastShot = screen;
   pictureOverall(window, image).save(dir_ + "/" + screen + ".png");
   std::printf("%s (%.1f s of CPU so far)\n", qPrintable(screen), double(std::clock()) / CLOCKS_PER_SEC);
   if (!checking_) return;

@@ -32,26 +32,18 @@ using looptest::spinUntil;
 // The windows that stand over `window`: its sheets, alerts and menus.
 std::vector<QWidget*> over(QWidget* window);
 
-// Runs the event loop until every motion has ended and the window holds
-// still (answers arrive), and gives its picture then. Stillness is two
-// rounds alike, each after the event loop has run, in both the picture
-// and the widgets' places: a motion that starts late or runs slow on a
-// loaded machine can look still for a moment, and its view be shot
-// half-way. One picture can take seconds under the sanitizers at twice the
-// pixels, so the limit counts rounds as well as time, and a screen that
-// never holds still (live figures) is shot after the event loop has run
-// once more, when every short motion has reached its end.
+// How long the views may take to come to rest: far past the longest
+// motion of the app (a second or so), even on a machine that leaves this
+// process a sliver of a core; only a view that never rests reaches it.
+inline constexpr int restLimitMs = 30'000;
+
+// The picture of `window` once the views are at rest (rest_wait.hpp). A
+// wait that does not come to rest is a failure of its own, naming what
+// still moved.
 QImage settle(QWidget* window);
 
-// Scrolled by the tour, an area's indicator shows a moment and then goes,
-// as it would for a user who has stopped scrolling: waited out, once the
-// area has moved.
-void restIndicators(QWidget* window);
-
-// A part that opens in a list or a sheet glides into sight a moment after
-// it opens (once the row holding it stands), and the indicator that moved
-// with it then lingers: both waited out, as by a user who watched it come.
-void restAfterReveal(QWidget* window);
+// How many waits have not come to rest so far.
+int unrestedWaits();
 
 class Tour {
  public:
@@ -109,8 +101,9 @@ class Tour {
   }
 
   int finish() const {
-    if (checking_) std::printf("%d finding(s)\n", failed_);
-    return failed_ ? 1 : 0;
+    const int failed = failed_ + unrestedWaits();
+    if (checking_) std::printf("%d finding(s)\n", failed);
+    return failed ? 1 : 0;
   }
 
  private:

@@ -1,4 +1,5 @@
 #include "settings-update/first_open_turn.hpp"
+#include "visual/rest.hpp"
 
 #include <algorithm>
 
@@ -18,19 +19,25 @@ void FirstOpenTurn::choose(PassphraseStep step) {
   mode_ = step;
   laid_ = true;
   tell(std::nullopt);
-  pending_.push_back(timeline_.after(turnInDelay, [this] {
-    showing_ = true;
-    tell(turning);
-  }));
+  pending_.push_back(Rest::after(
+      timeline_, turnInDelay, nullptr,
+      [this] {
+        showing_ = true;
+        tell(turning);
+      },
+      "the first-open page's turn"));
 }
 
 void FirstOpenTurn::back() {
   focused_.reset();
   showing_ = false;
   tell(turning);
-  pending_.push_back(timeline_.after(collapseDelay, [this] {
-    if (showing_ || !laid_) return;
-    laid_ = false;
-    tell(std::nullopt);
-  }));
+  pending_.push_back(Rest::after(
+      timeline_, collapseDelay, nullptr,
+      [this] {
+        if (showing_ || !laid_) return;
+        laid_ = false;
+        tell(std::nullopt);
+      },
+      "the first-open page's turn"));
 }

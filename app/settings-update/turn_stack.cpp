@@ -1,4 +1,5 @@
 #include "settings-update/turn_stack.hpp"
+#include "visual/rest.hpp"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -26,6 +27,7 @@ void setOpacity(QWidget* widget, double opacity) {
 TurnStack::TurnStack(QWidget* parent, Motion::Timeline& timeline) : QWidget(parent), timeline_(timeline) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   frames_.setInterval(16);
+  Rest::framesOf(&frames_, this);
   connect(&frames_, &QTimer::timeout, this, [this] { tick(); });
 }
 
@@ -147,8 +149,9 @@ QSize TurnStack::sizeHint() const {
 
 QSize TurnStack::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
 
-bool TurnStack::busy() const {
-  const double now = timeline_.now();
+bool TurnStack::busy() const { return busy(timeline_.now()); }
+
+bool TurnStack::busy(double now) const {
   for (const Page& page : pages_)
     if (page.presence.running(now) || (page.picture && page.going.running(now))) return true;
   return false;
@@ -173,14 +176,17 @@ void TurnStack::arrange() {
       setOpacity(page.picture, going);
     }
   }
-  const bool turning = busy();
+  // Whether it still turns at the moment it was placed for: read a moment
+  // later, on a loaded machine, its last frame could stop short of where
+  // the pages rest and stay there.
+  const bool turning = busy(now);
   if (turning_ && !turning) emit turned();
   turning_ = turning;
 }
 
 void TurnStack::tick() {
   arrange();
-  if (!busy()) frames_.stop();
+  if (!turning_) frames_.stop();
 }
 
 void TurnStack::remeasure() {

@@ -77,6 +77,7 @@ class TurnStack : public QWidget {
   double travel(Edge edge) const;
   int heightOf(const Page& page, int width) const;
   bool busy() const;
+  bool busy(double now) const;
   void tick();
   void remeasure();
 

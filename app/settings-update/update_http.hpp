@@ -1,21 +1,19 @@
 #pragma once
-// The self-update model's network over Qt: the control plane's origin and
-// trust, verified TLS, nothing cached, and the image streamed into a
-// temporary file as it arrives.
+// The self-update model's network: the control plane's origin and trust,
+// verified TLS, nothing cached, and the image streamed into a temporary
+// file as it arrives.
 
 #include <chrono>
 #include <memory>
 #include <string_view>
 
-#include <QNetworkRequest>
-#include <QSslConfiguration>
+#include <QObject>
 #include <QString>
 
+#include "account/https_client.hpp"
 #include "account/plane_endpoint.hpp"
 #include "account/plane_http.hpp"
 #include "settings-update/updates.hpp"
-
-class QNetworkAccessManager;
 
 class UpdateHttp final : public Updates::Network {
  public:
@@ -25,26 +23,25 @@ class UpdateHttp final : public Updates::Network {
   static constexpr std::string_view tooSlow = "the answer took too long";
 
   // `temporary`: the folder the image streams into (made when missing).
-  // `deadline`: the most the manifest's request may take as a whole.
-  UpdateHttp(const PlaneEndpoint& endpoint, QString temporary, std::chrono::milliseconds deadline = planeDeadline);
-  ~UpdateHttp() override;
+  // `deadline`: the most the manifest's request may take as a whole;
+  // `headDeadline`: the most either answer's header may take.
+  UpdateHttp(const PlaneEndpoint& endpoint, QString temporary, std::chrono::milliseconds deadline = planeDeadline,
+             std::chrono::milliseconds headDeadline = httpsHeadDeadline);
   UpdateHttp(const UpdateHttp&) = delete;
   UpdateHttp& operator=(const UpdateHttp&) = delete;
 
   bool get(std::string_view path, std::function<void(Updates::Reply)> done) override;
   bool download(std::string_view path, std::uint64_t most, std::function<void(Updates::Reply)> done) override;
 
-  // The request for origin + `path` as it is sent; none when that is no
+  // The address of origin + `path` as it is asked; none when that is no
   // https address.
-  std::optional<QNetworkRequest> request(std::string_view path) const;
-  const QNetworkAccessManager& manager() const { return *manager_; }
+  std::optional<std::string> address(std::string_view path) const;
 
  private:
-  static constexpr qint64 downloadBuffer = 1 << 20;
-
   std::string origin_;
-  QSslConfiguration tls_;
   QString temporary_;
-  std::chrono::milliseconds deadline_;
-  std::unique_ptr<QNetworkAccessManager> manager_;
+  HttpsLimits limits_;
+  // Carries answers given on a later turn; they go with it.
+  QObject context_;
+  std::unique_ptr<HttpsClient> client_;
 };

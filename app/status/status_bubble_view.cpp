@@ -1,4 +1,5 @@
 #include "status/status_bubble_view.hpp"
+#include "visual/rest.hpp"
 
 #include "visual/access_settings.hpp"
 
@@ -68,7 +69,7 @@ void StatusBubbleView::setOpen(bool value) {
   } else {
     // Kept while the glass shrinks over it, then dropped, at once, so what
     // it held is free when the bubble says so.
-    dropping = timeline.after(Bubbling::spring().total(), [this] {
+    dropping = Rest::after(timeline, Bubbling::spring().total(), this, [this] {
       if (surface && !open) {
         view->setSurface(nullptr);
         delete surface.data();

@@ -1,4 +1,5 @@
 #include "tunnels/blurred.hpp"
+#include "visual/rest.hpp"
 
 #include <QEvent>
 #include <QGraphicsEffect>
@@ -154,6 +155,7 @@ class GaussianEffect : public QGraphicsEffect {
 Blurred::Blurred(QWidget* target, Motion::Timeline& timeline, double radius)
     : QObject(target), target(target), timeline(timeline), full(radius), frames(new QTimer(this)) {
   frames->setInterval(16);
+  Rest::framesOf(frames, target);
   connect(frames, &QTimer::timeout, this, [this] { frame(); });
   target->installEventFilter(this);
 }
@@ -172,7 +174,7 @@ void Blurred::setOn(bool on) {
   frame();
   // Lands at its end on the timeline's own time, whichever screen frame
   // comes after it.
-  landing = timeline.after(NoticeLook::blurEase + 1e-6, [this] { frame(); });
+  landing = Rest::after(timeline, NoticeLook::blurEase + 1e-6, target, [this] { frame(); });
 }
 
 namespace {
@@ -214,7 +216,7 @@ void Blurred::refresh() {
     // held picture is taken once more when they have landed, if anything
     // there was painted since (an ease asks for paints as it goes).
     if (held)
-      eased = timeline.after(eases, [this] {
+      eased = Rest::after(timeline, eases, target, [this] {
         auto* gaussian = static_cast<GaussianEffect*>(effect.data());
         if (gaussian && gaussian->drawsSinceTaken() > 0) gaussian->drop();
       });

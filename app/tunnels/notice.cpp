@@ -1,4 +1,5 @@
 #include "tunnels/notice.hpp"
+#include "visual/rest.hpp"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -51,6 +52,7 @@ Notice::Notice(QString text, std::vector<Act> acts, std::function<void()> dismis
     : QWidget(parent), timeline(timeline), frames(new QTimer(this)) {
   setObjectName("notice");
   frames->setInterval(16);
+  Rest::framesOf(frames, this);
   connect(frames, &QTimer::timeout, this, [this] {
     const double now = this->timeline.now();
     if (!arrived.running(now) && !faded.running(now)) frames->stop();

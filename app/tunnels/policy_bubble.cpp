@@ -1,4 +1,5 @@
 #include "tunnels/policy_bubble.hpp"
+#include "visual/rest.hpp"
 
 #include <QResizeEvent>
 
@@ -108,7 +109,7 @@ void PolicyBubble::setOpen(bool value) {
     view->setSurface(surface);
   } else {
     // Kept while the glass shrinks over it, then dropped.
-    dropping = timeline.after(Bubbling::spring().total(), [this] {
+    dropping = Rest::after(timeline, Bubbling::spring().total(), this, [this] {
       if (surface && !open) {
         if (!pane) kept = surface->given();
         view->setSurface(nullptr);

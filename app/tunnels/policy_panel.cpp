@@ -1,4 +1,5 @@
 #include "tunnels/policy_panel.hpp"
+#include "visual/rest.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -330,7 +331,7 @@ bool PolicyPanel::build(std::size_t at) {
   // added) glides into sight once the row stands at its new height.
   connect(shown.row, &PolicyRow::opened, this, [this, id = entry.id](QWidget* part) {
     opened = Opened{id, part};
-    revealing = timeline.after(scrollWait, [this, id, part = QPointer<QWidget>(part)] {
+    revealing = Rest::after(timeline, scrollWait, this, [this, id, part = QPointer<QWidget>(part)] {
       // What the row lets go of as the part comes (exceptions that fade
       // out) may still move it a moment later: the list follows it.
       revealed = Revealed{id, part, timeline.now() + revealHold};
@@ -602,7 +603,7 @@ void PolicyPanel::showRows() {
     }
   }
   if (animating()) {
-    frame = timeline.after(glideStep, [this] { showRows(); });
+    frame = Rest::after(timeline, glideStep, this, [this] { showRows(); });
   } else {
     // Rows that glided far from the view go once they are there.
     viewMoved();
@@ -645,7 +646,7 @@ void PolicyPanel::showEvent(QShowEvent* event) {
   place();
   if (scrolled || !values.editing || !rows.contains(*values.editing)) return;
   scrolled = true;
-  tickets.push_back(timeline.after(scrollWait, [this] { scrollToEditing(); }));
+  tickets.push_back(Rest::after(timeline, scrollWait, this, [this] { scrollToEditing(); }));
 }
 
 void PolicyPanel::scrollToEditing() {
@@ -733,7 +734,7 @@ bool PolicyPanel::viewportEvent(QEvent* event) {
     // items, once the list holds its new height.
     const auto* resize = static_cast<QResizeEvent*>(event);
     if (opened && resize->oldSize().isValid() && resize->oldSize().height() != resize->size().height())
-      heightRest = timeline.after(restWait, [this] {
+      heightRest = Rest::after(timeline, restWait, this, [this] {
         if (opened) reveal(opened->id, opened->part);
       });
   }

@@ -1,4 +1,5 @@
 #include "tunnels/tunnel_card.hpp"
+#include "visual/rest.hpp"
 
 #include <QCursor>
 
@@ -306,7 +307,7 @@ void CardDetails::setOpen(bool next, bool animated) {
   reveal.set(open ? 1 : 0, timeline.now(), animated ? std::optional(Motion::Curve::easeOut(ease)) : std::nullopt);
   step();
   frames.kick();
-  settled = animated ? timeline.after(ease, [this] { step(); }) : nullptr;
+  settled = animated ? Rest::after(timeline, ease, this, [this] { step(); }) : nullptr;
 }
 
 void CardDetails::refit() {

@@ -1,4 +1,5 @@
 #include "tunnels/tunnels_pane_view.hpp"
+#include "visual/rest.hpp"
 
 #include <QApplication>
 
@@ -363,8 +364,9 @@ void TunnelsPaneView::redraw() {
   // view once its details have eased out.
   if (pane->opened() != shownOpen) {
     shownOpen = pane->opened();
-    bringing = shownOpen ? timeline.after(CardDetails::ease, [this, name = *shownOpen] { bringIntoView(name); })
-                         : nullptr;
+    bringing = shownOpen
+                   ? Rest::after(timeline, CardDetails::ease, this, [this, name = *shownOpen] { bringIntoView(name); })
+                   : nullptr;
   }
 
   // The plate widget keeps room for its shadow around the plate; that room
@@ -503,7 +505,7 @@ void TunnelsPaneView::changeEvent(QEvent* event) {
     // The content cross-fades to the new scheme: under an open bubble its
     // held blur is taken now and again once every fade has ended.
     behind->refresh();
-    schemeTaken = timeline.after(PipeGround::Fade::schemeEase, [this] { behind->refresh(); });
+    schemeTaken = Rest::after(timeline, PipeGround::Fade::schemeEase, this, [this] { behind->refresh(); });
   }
 }
 

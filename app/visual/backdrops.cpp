@@ -2,19 +2,18 @@
 
 #include "visual/access_settings.hpp"
 #include "visual/blur.hpp"
+#include "visual/rest.hpp"
 #include "visual/shade.hpp"
 
 #include <QPainter>
 
-namespace {
-int clocksTicking = 0;
-}  // namespace
-
-FrameClock::FrameClock(QWidget* view, std::function<bool()> busy) : view(view), busy(std::move(busy)) {
+FrameClock::FrameClock(QWidget* view, std::function<bool()> busy, std::function<bool()> ends)
+    : view(view), busy(std::move(busy)), ends(std::move(ends)) {
   timer.setInterval(16);
   connect(&timer, &QTimer::timeout, this, [this] {
     if (this->view) this->view->update();
-    if (!this->busy()) stop();
+    if (!this->busy()) return stop();
+    follow();
   });
 }
 
@@ -22,18 +21,22 @@ FrameClock::~FrameClock() { stop(); }
 
 void FrameClock::kick() {
   if (view) view->update();
-  if (timer.isActive()) return;
-  timer.start();
-  ++clocksTicking;
+  if (!timer.isActive()) timer.start();
+  follow();
+}
+
+void FrameClock::follow() {
+  if (ends && !ends()) {
+    moving.reset();
+  } else if (!moving) {
+    moving = Rest::Underway(view);
+  }
 }
 
 void FrameClock::stop() {
-  if (!timer.isActive()) return;
   timer.stop();
-  --clocksTicking;
+  moving.reset();
 }
-
-int FrameClock::ticking() { return clocksTicking; }
 
 void GroundLook::Blur::setWaiting(bool waiting, double now) {
   if (waiting == on) return;

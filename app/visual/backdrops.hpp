@@ -4,6 +4,7 @@
 // under a ground-coloured tint, opaque under Reduce Transparency).
 
 #include "visual/animation.hpp"
+#include "visual/rest.hpp"
 #include "visual/pipe_views.hpp"
 #include "visual/themed.hpp"
 
@@ -14,23 +15,25 @@
 
 // Repaints a widget every frame while `busy` says something moves, and
 // stops by itself when nothing does. Views call kick() when they start an
-// animation.
+// animation. While it ticks, the view is not at rest (visual/rest.hpp),
+// but for what moves for as long as it is wanted: `ends`, where given,
+// says whether what moves now ends by itself.
 class FrameClock : public QObject {
   Q_OBJECT
  public:
-  FrameClock(QWidget* view, std::function<bool()> busy);
+  FrameClock(QWidget* view, std::function<bool()> busy, std::function<bool()> ends = {});
   ~FrameClock() override;
   void kick();
-  // How many clocks tick now, app-wide (main thread): none when nothing on
-  // any screen moves.
-  static int ticking();
 
  private:
   void stop();
+  void follow();
 
   QPointer<QWidget> view;
   std::function<bool()> busy;
+  std::function<bool()> ends;
   QTimer timer;
+  Rest::Underway moving;
 };
 
 namespace GroundLook {

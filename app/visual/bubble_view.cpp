@@ -1,4 +1,5 @@
 #include "visual/bubble_view.hpp"
+#include "visual/rest.hpp"
 
 #include "visual/access_settings.hpp"
 
@@ -49,7 +50,7 @@ BubbleView::BubbleView(QWidget* parent, Motion::Timeline& timeline)
     // surface shows once open, and the area that takes clicks shrinks to
     // the panel or the disc.
     const bool moves = surface && settles && *settles > now;
-    settling = moves ? this->timeline.after(*settles - now + 1e-6, [this] { arrange(); }) : nullptr;
+    settling = moves ? Rest::after(this->timeline, *settles - now + 1e-6, this, [this] { arrange(); }) : nullptr;
   };
   AccessSettings::shared().follow(this, [this](Motion::Access access) { setAccess(access); });
 }

@@ -78,8 +78,10 @@ CardState::Paint CardState::paint(ColorScheme scheme, double t) const {
 
 QColor CardState::washAt(double t) const { return mixColour(washFrom, washTo, washT.value(t)); }
 
-bool CardState::animating(double t) const {
-  return litT.running(t) || raisedT.running(t) || washT.running(t) || liftT.running(t) || control.animating(t);
+bool CardState::animating(double t) const { return settling(t) || control.animating(t); }
+
+bool CardState::settling(double t) const {
+  return litT.running(t) || raisedT.running(t) || washT.running(t) || liftT.running(t) || control.fading(t);
 }
 
 TileLook TileLook::of(bool filled, ColorScheme s) {

@@ -77,6 +77,8 @@ class CardState {
   };
   Paint paint(ColorScheme scheme, double t) const;
   bool animating(double t) const;
+  // The part of that which ends by itself, the sparkle that shows aside.
+  bool settling(double t) const;
 
   // How far each state stands at `t`, 0 to 1.
   double litLevel(double t) const { return litT.value(t); }

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "visual/plate_view.hpp"
+#include "visual/scrolling.hpp"
 
 #include <algorithm>
 
@@ -36,12 +37,15 @@ CardView::CardView(QWidget* parent, Motion::Timeline& timeline)
     : PlateFollower(parent),
       timeline(timeline),
       state(timeline),
-      frames(this, [this] { return state.animating(this->timeline.now()) || themed.running(this->timeline.now()); }) {
+      frames(
+          this, [this] { return state.animating(this->timeline.now()) || themed.running(this->timeline.now()); },
+          [this] { return state.settling(this->timeline.now()) || themed.running(this->timeline.now()); }) {
   column = new FlowingColumn(this);
   const QMarginsF m = glowRoom + CardState::padding;
   column->setContentsMargins(int(m.left()), int(m.top()), int(m.right()), int(m.bottom()));
   column->setSpacing(8);
   state.changed = [this] { frames.kick(); };
+  Scrolling::holdEnds(this, room());
 }
 
 void CardView::setLook(const CardLook& look) {
@@ -136,6 +140,7 @@ QRectF CardView::cardRect() const { return QRectF(rect()).marginsRemoved(room())
 void CardView::setShadowRoom(const QMarginsF& next) {
   const QMarginsF change = next - shadowRoom;
   shadowRoom = next;
+  Scrolling::holdEnds(this, room());
   const QMargins m = column->contentsMargins();
   column->setContentsMargins(int(std::round(m.left() + change.left())), int(std::round(m.top() + change.top())),
                              int(std::round(m.right() + change.right())),

@@ -1,4 +1,5 @@
 #include "visual/fade.hpp"
+#include "visual/rest.hpp"
 
 #include <algorithm>
 
@@ -13,6 +14,7 @@ Fade::Fade(QWidget* widget, Motion::Timeline& timeline, Motion::Access access)
   effect->setEnabled(false);
   widget->setGraphicsEffect(effect);
   frames.setInterval(16);
+  Rest::framesOf(&frames, widget);
   connect(&frames, &QTimer::timeout, this, [this] { apply(); });
 }
 
@@ -62,7 +64,7 @@ void Fade::apply() {
   const double end = std::max(presence.doneAt().value_or(now), dimming.doneAt().value_or(now));
   if (ending && end == endingAt) return;
   endingAt = end;
-  ending = timeline.after(end - now, [this] {
+  ending = Rest::after(timeline, end - now, widget, [this] {
     // Over by now, though rounding may leave a tween a hair short of it.
     presence.jump(presence.target());
     dimming.jump(dimming.target());

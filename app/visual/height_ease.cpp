@@ -1,4 +1,5 @@
 #include "visual/height_ease.hpp"
+#include "visual/rest.hpp"
 
 #include <QLayout>
 
@@ -67,7 +68,7 @@ void HeightEase::step() {
     return;
   }
   widget->setFixedHeight(int(std::lround(height.value(now))));
-  next = timeline.after(frame, [this] { step(); });
+  next = Rest::after(timeline, frame, widget, [this] { step(); });
 }
 
 void HeightEase::release() {

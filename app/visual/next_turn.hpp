@@ -10,6 +10,8 @@
 #include <functional>
 #include <utility>
 
+#include "visual/rest.hpp"
+
 class NextTurn {
  public:
   // The call is made in `owner`'s thread and dropped with it.
@@ -19,11 +21,12 @@ class NextTurn {
 
   void ask() {
     if (pending) return;
-    pending = true;
+    // What the call places is not at rest until it has been made.
+    pending = Rest::Underway(owner, "a call put off to the next turn");
     QMetaObject::invokeMethod(
         owner,
         [this] {
-          pending = false;
+          pending.reset();
           call();
         },
         Qt::QueuedConnection);
@@ -32,5 +35,5 @@ class NextTurn {
  private:
   QObject* owner;
   std::function<void()> call;
-  bool pending = false;
+  Rest::Underway pending;
 };

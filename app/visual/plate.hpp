@@ -133,6 +133,9 @@ class SparkleControl {
   // PipeSparkle::fading with an ease-out).
   double opacity(double now) const { return layer.value(now); }
   bool animating(double now) const { return layer.running(now) || shown; }
+  // The part of that which ends by itself: the layer fading in or out (a
+  // sparkle that shows goes on for as long as it is wanted).
+  bool fading(double now) const { return layer.running(now); }
 
   // Called after every change, so a view can repaint.
   std::function<void()> changed;
@@ -170,6 +173,8 @@ class PlateState {
   const SparkleControl& sparkle() const { return control; }
   double cover(double t) const { return covering.value(t); }
   bool animating(double t) const { return covering.running(t) || control.animating(t); }
+  // The part of that which ends by itself, the sparkle that shows aside.
+  bool settling(double t) const { return covering.running(t) || control.fading(t); }
   // The glass layer's fill and opacity: solid and opaque under Reduce
   // Transparency, else the plate tint at `veil`.
   static QColor glassTint(ColorScheme scheme, bool plain);

@@ -60,12 +60,13 @@ class PlateView::Inside : public QScrollArea {
     setSizePolicy(policy);
     Scrolling::holdSeeThrough(this, content);
     content->installEventFilter(this);
+    watchInside(content);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
       // The range follows the content's height and the view's, which the
       // scroll area may take up a turn after the layout that moved them
       // (its content is resized to the view, not laid out by it): the view
       // that rested before may end on a cut now.
-      this->plate->settleFold();
+      if (this->plate) this->plate->settleFold();
     });
   }
 
@@ -75,6 +76,8 @@ class PlateView::Inside : public QScrollArea {
     bound = most;
     updateGeometry();
   }
+  // The plate going away: what its content does as it goes tells it nothing.
+  void forget() { plate = nullptr; }
   std::optional<int> bounded() const { return bound; }
   int natural(int width) const {
     const QWidget* content = widget();
@@ -97,25 +100,58 @@ class PlateView::Inside : public QScrollArea {
   // content's size otherwise, and the plate would keep the height it
   // measured first.
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!plate) return QScrollArea::eventFilter(watched, event);
     if (watched == widget() && event->type() == QEvent::LayoutRequest) {
       updateGeometry();
       plate->settleFold();
+    }
+    // What the view's edges fall between moves with no word to the plate's
+    // layouts where it is placed by hand (a page turned in, a row stepped
+    // around a bite) or laid out after the fold last settled: whatever
+    // inside moves, grows, shows or hides, the fold settles again.
+    if (watched != widget()) {
+      switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide: plate->settleFold(); break;
+        default: break;
+      }
+    }
+    if (event->type() == QEvent::ChildAdded) {
+      QObject* child = static_cast<QChildEvent*>(event)->child();
+      if (child->isWidgetType()) watchInside(static_cast<QWidget*>(child));
     }
     return QScrollArea::eventFilter(watched, event);
   }
 
  private:
+  // Watches `widget`'s descendants, and those added to them later.
+  void watchInside(QWidget* widget) {
+    if (widget != this->widget()) widget->installEventFilter(this);
+    for (QWidget* each : widget->findChildren<QWidget*>()) each->installEventFilter(this);
+  }
+
   PlateView* plate;
   std::optional<int> bound;
 };
 
 PlateView::PlateView(QWidget* parent, Motion::Timeline& timeline)
-    : QWidget(parent), timeline(timeline), state(timeline), frames(this, [this] {
-        const double now = this->timeline.now();
-        // Mid-way through a scheme change the shadow changes too.
-        if (shade && themed.running(now)) shade->update();
-        return state.animating(now) || themed.running(now);
-      }) {
+    : QWidget(parent),
+      timeline(timeline),
+      state(timeline),
+      frames(
+          this,
+          [this] {
+            const double now = this->timeline.now();
+            // Mid-way through a scheme change the shadow changes too.
+            if (shade && themed.running(now)) shade->update();
+            return state.animating(now) || themed.running(now);
+          },
+          [this] {
+            const double now = this->timeline.now();
+            return state.settling(now) || themed.running(now);
+          }) {
   outerLayout = new QVBoxLayout(this);
   const QMarginsF m = shadowRoom + PlateLayout::padding;
   outerLayout->setContentsMargins(int(m.left()), int(m.top()), int(m.right()), int(m.bottom()));
@@ -140,6 +176,10 @@ PlateView::PlateView(QWidget* parent, Motion::Timeline& timeline)
                              past(reach.right(), shadowRoom.right()), past(reach.bottom(), shadowRoom.bottom())),
                     [this](QPainter& painter) { paintShadow(painter); });
   AccessSettings::shared().follow(this, [this](Motion::Access access) { setAccess(access); });
+}
+
+PlateView::~PlateView() {
+  if (inside) inside->forget();
 }
 
 QMarginsF PlateView::shadowReach() {

@@ -27,6 +27,7 @@ class PlateView : public QWidget {
   Q_OBJECT
  public:
   explicit PlateView(QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
+  ~PlateView() override;
 
   QVBoxLayout* contentLayout() const { return column; }
   void setScheme(ColorScheme scheme);

@@ -1,6 +1,7 @@
 #include "visual/scrolling.hpp"
 
-#include "visual/card_view.hpp"
+#include "visual/card.hpp"
+#include "visual/rest.hpp"
 #include "visual/scroller_rest.hpp"
 
 #include <QAbstractButton>
@@ -9,6 +10,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -69,7 +71,6 @@ void bringIntoView(QWidget* widget, int margin) {
       Qt::QueuedConnection);
 }
 
-
 void revealWith(QAbstractScrollArea* area, std::function<void(QWidget* part)> reveal) {
   delete Revealer::of(area);
   new Revealer(area, std::move(reveal));
@@ -120,6 +121,7 @@ void inkBar(QScrollBar* bar, ColorScheme scheme) {
 namespace {
 
 constexpr const char* heldWholeName = "foldHeldWhole";
+constexpr const char* endsName = "foldRoundedEnds";
 constexpr const char* headingName = "foldHeading";
 constexpr const char* mainActionName = "foldMainAction";
 constexpr const char* mainActionPartName = "foldMainActionOf";
@@ -155,12 +157,12 @@ void gather(const QWidget* widget, const QWidget* content, std::vector<Fold::Spa
   // but its rounded ends and the padding inside them go with its first and
   // last rows (the spans reach a pixel into them): an end alone at an edge
   // is a sliver of a card, a card without its border.
-  if (auto* card = qobject_cast<const CardView*>(widget)) {
-    const QMarginsF room = card->room();
+  if (const QVariant ends = widget->property(endsName); ends.isValid()) {
+    const QMarginsF room = ends.value<QMarginsF>();
     const double above = std::max(CardState::corner, CardState::padding.top()) + 1;
     const double below = std::max(CardState::corner, CardState::padding.bottom()) + 1;
     const double outlineTop = top + room.top();
-    const double outlineBottom = top + card->height() - room.bottom();
+    const double outlineBottom = top + widget->height() - room.bottom();
     found.push_back({outlineTop, outlineTop + above});
     found.push_back({outlineBottom - below, outlineBottom});
     if (widget != content) found.push_back({outlineTop, outlineBottom, Fold::Edges::both, true});
@@ -173,6 +175,8 @@ void gather(const QWidget* widget, const QWidget* content, std::vector<Fold::Spa
 void holdWhole(QWidget* widget) { widget->setProperty(heldWholeName, true); }
 
 bool heldWhole(const QWidget* widget) { return widget->property(heldWholeName).toBool(); }
+
+void holdEnds(QWidget* widget, const QMarginsF& room) { widget->setProperty(endsName, QVariant::fromValue(room)); }
 
 void markHeading(QWidget* widget) { widget->setProperty(headingName, true); }
 
@@ -210,8 +214,8 @@ std::vector<Fold::Span> items(const QWidget* content) {
 
 void layOutNow(QWidget* content) {
   if (content->layout()) content->layout()->activate();
-  // A layout laid out now may have a widget taken down at once (a list of
-  // buttons drawn anew): each is asked after only while it is there.
+  // A layout laid out now may take a widget further down the list with it
+  // (a page turned in drops the picture of the one that left).
   std::vector<QPointer<QWidget>> all;
   for (QWidget* each : content->findChildren<QWidget*>()) all.emplace_back(each);
   for (const QPointer<QWidget>& each : all)
@@ -232,7 +236,7 @@ void Glide::step() {
   const double eased = 1 - (1 - t) * (1 - t);
   bar->setValue(int(std::lround(from + (target - from) * eased)));
   if (t < 1) {
-    next = timeline.after(1.0 / 60, [this] { step(); });
+    next = Rest::after(timeline, 1.0 / 60, bar, [this] { step(); });
     return;
   }
   next.reset();
@@ -289,7 +293,9 @@ class Indicators::One : public QObject {
     if (showing != bar->isVisible()) bar->setVisible(showing);
     if (showing) bar->raise();
     hiding.reset();
-    if (const auto at = rest.hidesAt(now)) hiding = timeline.after(*at - now, [this] { follow(); });
+    // Shown a moment after a move, it goes by itself: until then the view
+    // is not at rest.
+    if (const auto at = rest.hidesAt(now)) hiding = Rest::after(timeline, *at - now, bar, [this] { follow(); });
   }
 
   void flash() {

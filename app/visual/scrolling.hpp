@@ -6,6 +6,7 @@
 #include "visual/fold.hpp"
 #include "visual/theme.hpp"
 
+#include <QMarginsF>
 #include <QObject>
 #include <QPointer>
 
@@ -52,6 +53,11 @@ void inkBar(QScrollBar* bar, ColorScheme scheme);
 // padding would slice with it.
 void holdWhole(QWidget* widget);
 bool heldWhole(const QWidget* widget);
+
+// Marks `widget` as a card whose outline lies `room` inside its edges:
+// its rounded ends, and the padding inside them, go with its first and
+// last rows (items()).
+void holdEnds(QWidget* widget, const QMarginsF& room);
 
 // Marks `widget` as a heading: the start of what follows it goes with it,
 // so a view's lower edge never leaves it alone at the fold.

@@ -31,19 +31,23 @@ PlaneProcess::PlaneProcess(PlaneProcessOptions options) {
   try {
     const std::string binary = (options.binary.empty() ? planeBinary() : options.binary).native();
     if (runToEnd({binary, "--make-ca", tls.native()}) != 0) failWith("the control plane could not make its CA");
-    std::filesystem::path fixture = options.fixtureFile;
-    if (fixture.empty()) {
-      fixture = dir_ / "fixture.json";
-      std::ofstream(fixture) << options.fixtureText;
+    std::vector<std::string> arguments{binary, "--tls", tls.native(), "--log", log_.native()};
+    if (!options.hostileHead.empty()) {
+      arguments.insert(arguments.end(), {"--hostile-head", options.hostileHead});
+    } else {
+      std::filesystem::path fixture = options.fixtureFile;
+      if (fixture.empty()) {
+        fixture = dir_ / "fixture.json";
+        std::ofstream(fixture) << options.fixtureText;
+      }
+      arguments.insert(arguments.end(), {"--fixture", fixture.native(), "--control", control_.native()});
     }
-    const StartedChild started = startUntilFirstLine({binary, "--tls", tls.native(), "--fixture", fixture.native(),
-                                                      "--control", control_.native(), "--log", log_.native()},
-                                                     readyWaitMs, "the control plane");
+    const StartedChild started = startUntilFirstLine(arguments, readyWaitMs, "the control plane");
     pid_ = started.pid;
     constexpr std::string_view ready = "ready ";
     if (!started.firstLine.starts_with(ready)) failWith("the control plane said: " + started.firstLine);
     port_ = static_cast<std::uint16_t>(std::stoi(started.firstLine.substr(ready.size())));
-    controlClient_ = std::make_unique<ControlClient>(control_);
+    if (options.hostileHead.empty()) controlClient_ = std::make_unique<ControlClient>(control_);
   } catch (...) {
     stop();
     std::error_code ignored;

@@ -33,6 +33,10 @@ struct PlaneProcessOptions {
   std::string fixtureText = "{}";
   // The server program; empty: $BRAMBLECOT_PLANE, else the one built with this tree.
   std::filesystem::path binary{};
+  // "endless" or "drip": in place of the plane, a server that answers every
+  // request with a header that never ends (--hostile-head); it has no
+  // fixture and no control channel, but logs each request.
+  std::string hostileHead{};
 };
 
 class PlaneProcess {

@@ -1,5 +1,5 @@
-// The control plane over Qt Network against the real test server: verified
-// TLS with the run's own CA as the only anchor, statuses handed back as
+// The control plane over HTTPS against the real test server: verified TLS
+// with the run's own CA as the only anchor, statuses handed back as
 // answers, nothing at all when no HTTP status came.
 
 #include <chrono>
@@ -130,7 +130,7 @@ TEST_F(PlaneHttpTest, HostileAnswersAreCutOffWithoutFillingMemory) {
     std::optional<int> status;  // none: nothing heard
     // The cap, not the deadline, ends the first two: theirs only bounds a
     // run where the cap fails, and leaves room for a loaded machine (the
-    // oversize answer comes gzipped and Qt inflates it slowly). The drip
+    // oversize answer comes gzipped and is inflated as it comes). The drip
     // never reaches the cap; only the deadline ends it.
     std::chrono::milliseconds deadline;
   };
@@ -156,11 +156,15 @@ TEST_F(PlaneHttpTest, HostileAnswersAreCutOffWithoutFillingMemory) {
   EXPECT_LT(*after, *before + (64u << 20)) << "memory stays flat";
 }
 
-TEST_F(PlaneHttpTest, RequestsAskForNoCachedAnswer) {
-  const QNetworkRequest request = planeRequest(QUrl("https://127.0.0.1/x"), planeTls(trusted));
-  EXPECT_EQ(request.attribute(QNetworkRequest::CacheLoadControlAttribute).toInt(), QNetworkRequest::AlwaysNetwork);
-  EXPECT_EQ(request.sslConfiguration().peerVerifyMode(), QSslSocket::VerifyPeer);
-  EXPECT_EQ(request.sslConfiguration().caCertificates().size(), 1) << "the run's CA is the only anchor";
+// Each request is asked of the server afresh: nothing answers from a
+// cache, and no cookie rides along.
+TEST_F(PlaneHttpTest, EveryRequestReachesTheServer) {
+  PlaneHttp http(trusted);
+  for (int i = 0; i < 3; ++i) {
+    const Outcome outcome = sent(http, {"GET", plane.origin() + "/download/Bramblecot-linux.json", {}, {}});
+    ASSERT_TRUE(outcome.answered);
+  }
+  EXPECT_EQ(plane.requests().size(), 3u);
 }
 
 }  // namespace
@@ -178,6 +182,20 @@ void catchMessage(QtMsgType type, const QMessageLogContext& context, const QStri
   if (caught) caught->push_back({type, context.category ? context.category : "", message.toStdString()});
 }
 
+// Catches the lines written under the plane's category while it lives.
+class CaughtLines {
+ public:
+  CaughtLines() : previous_(qInstallMessageHandler(catchMessage)) { caught = &lines; }
+  ~CaughtLines() {
+    qInstallMessageHandler(previous_);
+    caught = nullptr;
+  }
+  std::vector<Logged> lines;
+
+ private:
+  QtMessageHandler previous_;
+};
+
 TEST(PlaneLog, LinesGoAsWarningsUnderThePlaneCategory) {
   std::vector<Logged> lines;
   caught = &lines;
@@ -189,6 +207,55 @@ TEST(PlaneLog, LinesGoAsWarningsUnderThePlaneCategory) {
   EXPECT_EQ(lines[0].type, QtWarningMsg);
   EXPECT_EQ(lines[0].category, "plane");
   EXPECT_EQ(lines[0].message, "sync purchased tunnels: signing in: the account's key could not be read");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A server that answers "HTTP/1.1 200 OK" and then header lines without
+// end: as fast as they can go, the header is cut at its size; a byte at a
+// time, never silent long enough to time out, at its own deadline, though
+// the whole request's is far off. Either way nothing is heard, the words
+// say what was wrong, and memory stays flat.
+TEST(PlaneHttpHostile, AHeaderWithoutEndIsRefusedWithWords) {
+  planetest::ensureApplication();
+  struct Case {
+    const char* fault;
+    std::chrono::milliseconds headDeadline;
+    std::string words;
+  };
+  const Case cases[] = {
+      {"endless", httpsHeadDeadline, HttpsClient::headTooLarge(httpsHeadCap)},
+      {"drip", 1s, std::string(HttpsClient::headLate)},
+  };
+  const auto before = harness::residentBytes();
+  ASSERT_TRUE(before);
+  for (const Case& c : cases) {
+    harness::PlaneProcess hostile({.hostileHead = c.fault});
+    PlaneHttp http({hostile.origin(), hostile.caPath().native()}, PlaneHttp::transferTimeout, planeDeadline,
+                   c.headDeadline);
+    CaughtLines caught;
+    const std::string url = hostile.origin() + "/api/auth/challenge";
+    Outcome outcome;
+    http.send(post(url), [&](std::optional<PlaneAnswered> answered) {
+      outcome.came = true;
+      outcome.answered = std::move(answered);
+    });
+    // Bounded well below the whole request's deadline, which would end it
+    // too, but without these words.
+    ASSERT_TRUE(looptest::spinUntil([&] { return outcome.came; }, 30'000)) << c.fault;
+    EXPECT_EQ(outcome.answered, std::nullopt) << c.fault;
+    ASSERT_EQ(caught.lines.size(), 1u) << c.fault;
+    EXPECT_EQ(caught.lines[0].category, "plane");
+    EXPECT_EQ(caught.lines[0].message, "POST " + url + ": " + c.words);
+    EXPECT_EQ(hostile.requests().size(), 1u) << c.fault;
+  }
+  const auto after = harness::residentBytes();
+  ASSERT_TRUE(after);
+  EXPECT_LT(*after, *before + (64u << 20)) << "memory stays flat";
 }
 
 }  // namespace

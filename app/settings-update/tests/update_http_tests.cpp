@@ -1,12 +1,11 @@
-// The self-update model end to end: Qt Network against the real
-// control-plane test server, over TLS verified against a CA made for the
+// The self-update model end to end: HTTPS against the real control-plane
+// test server, over TLS verified against a CA made for the
 // run, into a temporary download folder.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QNetworkAccessManager>
 #include <QThreadPool>
 
 #include <arpa/inet.h>
@@ -107,10 +106,11 @@ class UpdateHttpTest : public testing::Test {
   }
 
   // The model over the test server, with `installer`.
-  void model(Updates::Installer installer, std::chrono::milliseconds deadline = planeDeadline) {
+  void model(Updates::Installer installer, std::chrono::milliseconds deadline = planeDeadline,
+             std::chrono::milliseconds headDeadline = httpsHeadDeadline) {
     updates.reset();
     auto http = std::make_unique<UpdateHttp>(PlaneEndpoint{plane->origin(), plane->caPath().string()},
-                                             QString::fromStdString((folder / "tmp").string()), deadline);
+                                             QString::fromStdString((folder / "tmp").string()), deadline, headDeadline);
     network = http.get();
     updates = std::make_unique<Updates>(
         std::move(http), std::move(installer),
@@ -191,16 +191,10 @@ class UpdateHttpTest : public testing::Test {
   std::vector<fs::path> revealed;
 };
 
-TEST_F(UpdateHttpTest, RequestsAreBuiltFromTheNetworkEveryTime) {
-  const auto request = network->request(update_names::manifestPath);
-  ASSERT_TRUE(request.has_value());
-  EXPECT_EQ(request->url().toString().toStdString(), plane->origin() + std::string(update_names::manifestPath));
-  EXPECT_EQ(request->transferTimeout(), 15'000);
-  EXPECT_EQ(request->attribute(QNetworkRequest::CacheLoadControlAttribute).toInt(), QNetworkRequest::AlwaysNetwork);
-  EXPECT_EQ(network->manager().cache(), nullptr);
-  EXPECT_EQ(request->sslConfiguration().peerVerifyMode(), QSslSocket::VerifyPeer);
-  EXPECT_FALSE(UpdateHttp(PlaneEndpoint{"not an origin", std::nullopt}, "/tmp").request("/x").has_value());
-  EXPECT_FALSE(UpdateHttp(PlaneEndpoint{"http://127.0.0.1", std::nullopt}, "/tmp").request("/x").has_value())
+TEST_F(UpdateHttpTest, RequestsGoToTheOriginOverHttpsOnly) {
+  EXPECT_EQ(network->address(update_names::manifestPath), plane->origin() + std::string(update_names::manifestPath));
+  EXPECT_FALSE(UpdateHttp(PlaneEndpoint{"not an origin", std::nullopt}, "/tmp").address("/x").has_value());
+  EXPECT_FALSE(UpdateHttp(PlaneEndpoint{"http://127.0.0.1", std::nullopt}, "/tmp").address("/x").has_value())
       << "an image is never fetched in the clear";
 }
 
@@ -243,6 +237,33 @@ TEST_F(UpdateHttpTest, AManifestThatNeverEndsIsCutOffAtItsDeadline) {
   plane->control("offer 2.0");
   plane->control("drip /download/Bramblecot-linux.json");
   EXPECT_EQ(check(), (Checked{Checked::Kind::failed, std::string(UpdateHttp::tooSlow)}));
+}
+
+// A server that answers "HTTP/1.1 200 OK" and then header lines without
+// end: the check fails with words that say so, cut at the header's size
+// when the lines pour in, at the header's own deadline when they trickle
+// (the whole request's is far off), and memory stays flat.
+TEST_F(UpdateHttpTest, AManifestWhoseHeaderNeverEndsIsRefusedWithWords) {
+  struct Case {
+    const char* fault;
+    std::chrono::milliseconds headDeadline;
+    std::string words;
+  };
+  const Case cases[] = {
+      {"endless", httpsHeadDeadline, HttpsClient::headTooLarge(httpsHeadCap)},
+      {"drip", std::chrono::milliseconds(1'500), std::string(HttpsClient::headLate)},
+  };
+  const auto before = harness::residentBytes();
+  ASSERT_TRUE(before);
+  for (const Case& c : cases) {
+    plane = std::make_unique<harness::PlaneProcess>(harness::PlaneProcessOptions{.hostileHead = c.fault});
+    model(Updates::Installer{}, planeDeadline, c.headDeadline);
+    EXPECT_EQ(check(), (Checked{Checked::Kind::failed, c.words})) << c.fault;
+    EXPECT_EQ(plane->requests().size(), 1u) << c.fault;
+  }
+  const auto after = harness::residentBytes();
+  ASSERT_TRUE(after);
+  EXPECT_LT(*after, *before + (64u << 20)) << "memory stays flat";
 }
 
 TEST_F(UpdateHttpTest, AnImagePastItsSizeStopsAtOnceWithoutFillingMemoryOrDisk) {
@@ -289,21 +310,31 @@ int closedPort() {
 TEST_F(UpdateHttpTest, AFailedDownloadLetsGoOfItsFileBeforeItAnswers) {
   const std::uint64_t size = image.size();
   const std::string past = Updates::cannotMatch("more than " + std::to_string(size), size);
+  const QString temporary = QString::fromStdString((folder / "tmp").string());
   UpdateHttp unreachable(PlaneEndpoint{"https://127.0.0.1:" + std::to_string(closedPort()), plane->caPath().string()},
-                         QString::fromStdString((folder / "tmp").string()));
+                         temporary);
+  // Servers whose header never ends: pouring in, and trickling.
+  harness::PlaneProcess flooding({.hostileHead = "endless"});
+  harness::PlaneProcess dripping({.hostileHead = "drip"});
+  UpdateHttp flooded(PlaneEndpoint{flooding.origin(), flooding.caPath().string()}, temporary);
+  UpdateHttp dripped(PlaneEndpoint{dripping.origin(), dripping.caPath().string()}, temporary, planeDeadline,
+                     std::chrono::milliseconds(1'500));
   struct Case {
+    std::string what;
     std::string fault;  // for the plane, before the download
     UpdateHttp* over;
-    std::string why;  // empty: Qt's words, whatever they are
+    std::string why;  // empty: the client's words, whatever they are
   };
   const Case cases[] = {
-      {"endless " + std::string(update_names::imagePath), network, past},
-      {"oversize " + std::string(update_names::imagePath), network, past},
-      {"image_fault size", network, past},
-      {"", &unreachable, ""},
+      {"endless", "endless " + std::string(update_names::imagePath), network, past},
+      {"oversize", "oversize " + std::string(update_names::imagePath), network, past},
+      {"wrong size", "image_fault size", network, past},
+      {"no server", "", &unreachable, ""},
+      {"a header without end", "", &flooded, HttpsClient::headTooLarge(httpsHeadCap)},
+      {"a header that trickles", "", &dripped, std::string(HttpsClient::headLate)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.fault.empty() ? "no server" : c.fault);
+    SCOPED_TRACE(c.what);
     if (!c.fault.empty()) plane->control(c.fault);
     std::optional<Updates::Reply> answer;
     bool emptyThen = false;
@@ -331,8 +362,8 @@ TEST_F(UpdateHttpTest, AFailedDownloadLetsGoOfItsFileBeforeItAnswers) {
 // as on a roomy disk: two image requests, and the answer is the checksum's
 // reason, never "no room".
 TEST_F(UpdateHttpTest, TheRetryHasTheRoomItsFirstAttemptTook) {
-  // Twice what Qt hands over in one read, so that an attempt cut short has
-  // written at least half of it.
+  // Two megabytes, many times what the client hands over in one piece, so
+  // that an attempt cut short has written at least half of it.
   std::string large(std::size_t(2) << 20, '\0');
   for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i % 23);
   write(folder / "image.tar.gz", large);

@@ -35,6 +35,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/https_client.hpp"
 #include "account/plane_endpoint.hpp"
 #include "link/daemon.hpp"
 #include "link/wifi.hpp"
@@ -1606,7 +1607,8 @@ TEST(AppProcess, AQuitDuringAnEndlessDownloadEndsAtOnceAndLeavesNothing) {
   const auto after = harness::residentBytes(app->pid());
   ASSERT_TRUE(before && after);
   EXPECT_LT(*after, *before + (64u << 20)) << "memory stays flat";
-  EXPECT_EQ(run.alerts().size(), 1u) << "the download is still under way: nothing refused it yet";
+  EXPECT_EQ(run.alerts().size(), 1u) << "the download is still under way: nothing refused it yet: "
+                                     << nlohmann::json(run.alerts()).dump();
   expectEndedWithin(quit(*app), heldBound);
   EXPECT_EQ(run.downloads(), std::vector<std::string>{}) << "no temporary file remains";
 }
@@ -1615,6 +1617,68 @@ TEST(AppProcess, AQuitDuringAnEndlessDownloadEndsAtOnceAndLeavesNothing) {
 
 namespace {
 
+// The app holding the control plane's demo account in a keyring of its
+// own, against a harness daemon with a purchased tunnel that awaits its
+// config, asking a polkit stand-in that grants: at its first ticks it signs
+// in at `origin` to have that config issued. `more` goes into its
+// environment.
+class AccountRun {
+ public:
+  AccountRun(const std::string& origin, const fs::path& trust, const std::map<std::string, std::string>& more = {})
+      : daemon_(awaiting().dump()) {
+    fs::create_directories(home_.path / "config" / "quillfern");
+    std::ofstream(home_.path / "config" / "quillfern" / "Bramblecot.conf")
+        << "[General]\nplaneOrigin=" << origin << "\nplaneTrust=" << trust.string() << "\n";
+    polkit_ = harness::startUntilFirstLine(
+        {BRAMBLECOT_POLKIT_PROGRAM, "--mode", "grant", "--action", "io.quillfern.bramblecot.menubar.read-key", "--log",
+         (system_.folder() / "polkit.log").string()},
+        10'000, "bramblecot-polkit", {"DBUS_SESSION_BUS_ADDRESS=" + system_.address()});
+    // The keyring script reads the account's words from a file of ours alone.
+    const fs::path phrase = home_.path / "phrase";
+    std::ofstream(phrase) << "entry cup border assault update trial few virtual lunch blur refuse surface\n";
+    fs::permissions(phrase, fs::perms::owner_read | fs::perms::owner_write);
+    std::map<std::string, std::string> env{{"BRAMBLECOT_SOCKET", daemon_.socketPath().string()},
+                                           {"DBUS_SYSTEM_BUS_ADDRESS", system_.address()},
+                                           {"BRAMBLECOT_KEEP_PHRASE_FILE", phrase.string()}};
+    env.insert(more.begin(), more.end());
+    app_ = std::make_unique<AppProcess>(home_.path, env,
+                                        std::vector<std::string>{(home_.path / "keyring").string(),
+                                                                 BRAMBLECOT_KEYS_PROGRAM, "--", BRAMBLECOT_APP_PROGRAM},
+                                        std::string{}, "stderr.txt", PRIVATE_KEYRING);
+  }
+  ~AccountRun() {
+    // A test that quit the app itself leaves it without a pid.
+    if (app_ && app_->pid() > 0) quit(*app_);
+    harness::stopChild(polkit_.pid, 10'000);
+  }
+
+  AppProcess& app() { return *app_; }
+  const fs::path& home() const { return home_.path; }
+  // The app itself, which the keyring script started; none until it has.
+  std::optional<pid_t> appPid() const {
+    std::ifstream in(home_.path / "keyring" / "command.pid");
+    pid_t pid = 0;
+    if (in >> pid && pid > 0) return pid;
+    return std::nullopt;
+  }
+
+ private:
+  static nlohmann::json awaiting() {
+    return {
+        {"tunnels",
+         {{{"name", "wg2"},
+           {"awaiting_config", true},
+           {"issued",
+            {{"id", "t-7f3a2c"}, {"region", "nl"}, {"region_label", "Amsterdam"}, {"term_ends_at", 4102444800}}}}}}};
+  }
+
+  TempHome home_;
+  harness::HarnessProcess daemon_;
+  harness::PrivateBus system_;
+  harness::StartedChild polkit_;
+  std::unique_ptr<AppProcess> app_;
+};
+
 // The update notice that only the control plane's word brought (no check
 // has run, so no manifest is known): its Download checks first, then
 // downloads the image into the download folder. The app holds the demo
@@ -1622,37 +1686,11 @@ namespace {
 // plane issue the config of a tunnel the daemon awaits; the plane's answer
 // names the newer version.
 TEST(AppProcess, TheNoticeOfAVersionOnlyThePlaneNamedDownloadsIt) {
-  const nlohmann::json awaiting{
-      {"tunnels",
-       {{{"name", "wg2"},
-         {"awaiting_config", true},
-         {"issued",
-          {{"id", "t-7f3a2c"}, {"region", "nl"}, {"region_label", "Amsterdam"}, {"term_ends_at", 4102444800}}}}}}};
-  harness::HarnessProcess daemon(awaiting.dump());
   harness::PlaneProcess plane({.fixtureFile = fs::path(PLANE_FIXTURES) / "demo.json"});
-  TempHome home;
-  fs::create_directories(home.path / "config" / "quillfern");
-  std::ofstream(home.path / "config" / "quillfern" / "Bramblecot.conf")
-      << "[General]\nplaneOrigin=" << plane.origin() << "\nplaneTrust=" << plane.caPath().string() << "\n";
   harness::PrivateBus notices;
   harness::BusStub server(notices, "session", {"--notifications", "actions,body"});
-  harness::PrivateBus system;
-  const harness::StartedChild polkit = harness::startUntilFirstLine(
-      {BRAMBLECOT_POLKIT_PROGRAM, "--mode", "grant", "--action", "io.quillfern.bramblecot.menubar.read-key", "--log",
-       (system.folder() / "polkit.log").string()},
-      10'000, "bramblecot-polkit", {"DBUS_SESSION_BUS_ADDRESS=" + system.address()});
-
-  // The keyring script reads the account's words from a file of ours alone.
-  const fs::path phrase = home.path / "phrase";
-  std::ofstream(phrase) << "entry cup border assault update trial few virtual lunch blur refuse surface\n";
-  fs::permissions(phrase, fs::perms::owner_read | fs::perms::owner_write);
-  AppProcess app(home.path,
-                 {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()},
-                  {"BRAMBLECOT_NOTIFICATIONS_BUS", notices.address()},
-                  {"DBUS_SYSTEM_BUS_ADDRESS", system.address()},
-                  {"BRAMBLECOT_KEEP_PHRASE_FILE", phrase.string()}},
-                 {(home.path / "keyring").string(), BRAMBLECOT_KEYS_PROGRAM, "--", BRAMBLECOT_APP_PROGRAM}, {},
-                 "stderr.txt", PRIVATE_KEYRING);
+  AccountRun run(plane.origin(), plane.caPath(), {{"BRAMBLECOT_NOTIFICATIONS_BUS", notices.address()}});
+  AppProcess& app = run.app();
 
   // The notice comes once the plane has issued the awaited config; the
   // stand-in's log paces the wait.
@@ -1673,7 +1711,7 @@ TEST(AppProcess, TheNoticeOfAVersionOnlyThePlaneNamedDownloadsIt) {
                              std::to_string(*notice) + " string:download";
   ASSERT_EQ(std::system(invoke.c_str()), 0);
 
-  const fs::path saved = home.path / "Downloads" / "Bramblecot-1.4.0.tar.gz";
+  const fs::path saved = run.home() / "Downloads" / "Bramblecot-1.4.0.tar.gz";
   const auto read = [](const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -1687,7 +1725,109 @@ TEST(AppProcess, TheNoticeOfAVersionOnlyThePlaneNamedDownloadsIt) {
   EXPECT_EQ(asked, (std::vector<std::string>{"/download/Bramblecot-linux.json", "/download/Bramblecot-linux.tar.gz"}));
 
   expectEndedWithin(quit(app), heldBound);
-  harness::stopChild(polkit.pid, 10'000);
+}
+
+// What a run over a control plane whose header never ends came to.
+struct HeadRun {
+  std::optional<nlohmann::json> alert;  // the update check's
+  std::optional<std::uint64_t> peak;    // the app's most resident memory
+  std::string errors;                   // its standard error
+};
+
+// The app checks for updates at launch while it signs in to have a
+// purchased tunnel's config issued, so the manifest and the challenge are
+// asked at once, of a server at `origin`. Waits (each wait bounded by
+// `bound`) for the check's alert, then until the run has `settled` (given
+// the app's standard error so far), then reads the app's peak memory and
+// quits it.
+HeadRun runOverHead(const std::string& origin, const fs::path& trust,
+                    const std::function<bool(const std::string& errors)>& settled, std::chrono::seconds bound) {
+  TempHome logs;
+  const fs::path alertsPath = logs.path / "alerts.log";
+  // AddressSanitizer holds freed memory in a quarantine of 256 MB before it
+  // is used again, so under it the app's resident size grows with whatever
+  // it has ever allocated, and the longer of two runs holds more; a
+  // quarantine of a few megabytes keeps the peak near what is live. Another
+  // build ignores the variable.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  AccountRun run(origin, trust,
+                 {{"BRAMBLECOT_CHECK_AT_LAUNCH", "1"},
+                  {"BRAMBLECOT_UNATTENDED_TEST", "1"},
+                  {"BRAMBLECOT_PRESS", "Not Now|OK"},
+                  {"BRAMBLECOT_PRESS_LOG", alertsPath.string()},
+                  {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=8"}});
+  HeadRun out;
+  const auto until = Clock::now() + bound;
+  while (Clock::now() < until && !out.alert) {
+    std::ifstream in(alertsPath);
+    for (std::string text; std::getline(in, text);) out.alert = nlohmann::json::parse(text, nullptr, false);
+    if (!out.alert) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const auto more = Clock::now() + bound;
+  while (Clock::now() < more && !settled(run.app().errors()))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (const auto pid = run.appPid()) out.peak = harness::peakResidentBytes(*pid);
+  expectEndedWithin(quit(run.app()), heldBound);
+  out.errors = run.app().errors();
+  return out;
+}
+
+std::size_t asked(const std::vector<nlohmann::json>& requests, std::string_view path) {
+  return static_cast<std::size_t>(
+      std::ranges::count_if(requests, [&](const nlohmann::json& entry) { return entry.value("path", "") == path; }));
+}
+
+// A server that answers "HTTP/1.1 200 OK" and then header lines without
+// end, to the update check and the sign-in challenge at once: the app cuts
+// each header at its size, the check's alert says why, the plane's line
+// on standard error names the challenge, and the challenge's retry grows
+// nothing either. The app's peak memory (VmHWM) stays within 64 MB of a
+// run over the real plane, where both requests are answered; a header
+// gathered without bound took it past a gigabyte.
+TEST(AppProcess, AHeaderWithoutEndFromThePlaneIsRefusedAndHoldsNoMemory) {
+  harness::PlaneProcess plane({.fixtureFile = fs::path(PLANE_FIXTURES) / "demo.json"});
+  const HeadRun answered = runOverHead(
+      plane.origin(), plane.caPath(), [&](const std::string&) { return asked(plane.requests(), "/api/issue") > 0; },
+      std::chrono::seconds(90));
+  ASSERT_TRUE(answered.alert) << answered.errors;
+  ASSERT_TRUE(answered.peak);
+
+  harness::PlaneProcess hostile({.hostileHead = "endless"});
+  const std::string refused = "POST " + hostile.origin() +
+                              "/api/auth/challenge: " + HttpsClient::headTooLarge(httpsHeadCap);
+  // The first challenge and the one its back-off brings.
+  const HeadRun flooded = runOverHead(
+      hostile.origin(), hostile.caPath(),
+      [&](const std::string& errors) {
+        return asked(hostile.requests(), "/api/auth/challenge") >= 2 && errors.find(refused) != std::string::npos;
+      },
+      std::chrono::seconds(90));
+  ASSERT_TRUE(flooded.peak);
+  std::cout << "peak resident memory: " << *answered.peak / 1024 << " kB answered, " << *flooded.peak / 1024
+            << " kB over a header without end\n";
+  EXPECT_LT(*flooded.peak, *answered.peak + (64u << 20));
+  ASSERT_TRUE(flooded.alert) << flooded.errors;
+  EXPECT_EQ(flooded.alert->value("message", ""), "Couldn't check for updates.");
+  EXPECT_EQ(flooded.alert->value("informative", ""), HttpsClient::headTooLarge(httpsHeadCap) + ". Try again later.");
+  EXPECT_GE(asked(hostile.requests(), "/api/auth/challenge"), 2u) << "the challenge is asked again after its back-off";
+  EXPECT_NE(flooded.errors.find(refused), std::string::npos) << flooded.errors;
+}
+
+// The same header a byte at a time, never silent long enough to time out:
+// the header's own deadline (15 s) ends both requests, with its words,
+// long before the whole request's (60 s) would, with words of its own. The
+// waits are bounded only against a hang, far past both, for a loaded
+// machine's slow start: the words tell which deadline ended them.
+TEST(AppProcess, AHeaderThatTricklesIsCutAtItsOwnDeadline) {
+  harness::PlaneProcess hostile({.hostileHead = "drip"});
+  const std::string cut = "POST " + hostile.origin() + "/api/auth/challenge: " + std::string(HttpsClient::headLate);
+  const HeadRun dripped = runOverHead(
+      hostile.origin(), hostile.caPath(),
+      [&](const std::string& errors) { return errors.find(cut) != std::string::npos; }, std::chrono::seconds(120));
+  ASSERT_TRUE(dripped.alert) << dripped.errors;
+  EXPECT_EQ(dripped.alert->value("message", ""), "Couldn't check for updates.");
+  EXPECT_EQ(dripped.alert->value("informative", ""), std::string(HttpsClient::headLate) + ". Try again later.");
+  EXPECT_NE(dripped.errors.find(cut), std::string::npos) << dripped.errors;
 }
 
 }  // namespace

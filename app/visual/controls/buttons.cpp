@@ -1,4 +1,5 @@
 #include "buttons.hpp"
+#include "visual/rest.hpp"
 
 #include "looks.hpp"
 #include "symbols.hpp"
@@ -127,6 +128,7 @@ Plus::Plus(bool beckons, QWidget* parent, Motion::Timeline& timeline)
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   frames->setInterval(16);
+  Rest::framesOf(frames, this);
   connect(frames, &QTimer::timeout, this, [this] { animateFrames(); });
   beckon.changed = [this] {
     update();

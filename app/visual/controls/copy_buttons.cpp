@@ -1,4 +1,5 @@
 #include "controls/copy_buttons.hpp"
+#include "visual/rest.hpp"
 
 #include "controls/symbols.hpp"
 #include "visual/balanced_lines.hpp"
@@ -48,6 +49,7 @@ CopyCard::CopyCard(const QString& link, const QString& says, bool secret, QWidge
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   setCursor(Qt::PointingHandCursor);
   frames->setInterval(16);
+  Rest::framesOf(frames, this);
   connect(frames, &QTimer::timeout, this, [this] {
     if (!state.moving(state.timeline().now())) frames->stop();
     update();

@@ -1,4 +1,5 @@
 #include "presence_views.hpp"
+#include "visual/rest.hpp"
 
 #include "visual/surface_paint.hpp"
 
@@ -65,6 +66,7 @@ PresenceCard::PresenceCard(Presence::Pending& keys, QWidget* parent, Motion::Tim
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   frames->setInterval(16);
+  Rest::framesOf(frames, this);
   connect(frames, &QTimer::timeout, this, [this] {
     update();
     if (!shown.running(this->timeline.now())) frames->stop();
@@ -101,7 +103,7 @@ void PresenceCard::follow() {
       hiding.reset();
       show();
     } else {
-      hiding = timeline.after(fade, [this] { hide(); });
+      hiding = Rest::after(timeline, fade, this, [this] { hide(); });
     }
   }
   update();

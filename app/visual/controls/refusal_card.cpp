@@ -1,4 +1,5 @@
 #include "refusal_card.hpp"
+#include "visual/rest.hpp"
 
 
 #include "symbols.hpp"
@@ -50,6 +51,7 @@ RefusalCard::RefusalCard(const QString& words, std::function<void()> dismissed, 
     if (dismiss) dismiss();
   });
   frames->setInterval(16);
+  Rest::framesOf(frames, this);
   connect(frames, &QTimer::timeout, this, [this] { step(); });
 }
 
@@ -71,7 +73,7 @@ void RefusalCard::withdraw(std::function<void()> gone) {
   frames->start();
   // The end of the exit runs on the timeline, not on the frame timer, so it
   // happens even while nothing is painted.
-  leaving = timeline.after(moveTime, [this] { step(); });
+  leaving = Rest::after(timeline, moveTime, this, [this] { step(); });
   update();
 }
 

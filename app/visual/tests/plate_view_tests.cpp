@@ -386,3 +386,41 @@ TEST(PlateView, ItsViewAtRestEndsBetweenRows) {
     EXPECT_EQ(cutRows().toStdString(), "") << step.what;
   }
 }
+
+// Rows placed by hand (a page that turns in, a row stepped around a bite)
+// move with no layout of the plate's to tell it: wherever they come to
+// rest, the fold settles between them again.
+TEST(PlateView, ItsFoldSettlesAgainWhenRowsPlacedByHandMove) {
+  qtApp();
+  Motion::SteppedTimeline timeline;
+  PlateView plate(nullptr, timeline);
+  plate.scrollInside();
+  auto* page = new QWidget();
+  page->setFixedSize(400, 1230);
+  plate.contentLayout()->addWidget(page);
+  std::vector<QLabel*> rows;
+  for (int i = 0; i < 40; ++i) {
+    auto* row = new QLabel(QStringLiteral("Row %1").arg(i), page);
+    row->setGeometry(0, 30 * i, 400, 30);
+    rows.push_back(row);
+  }
+  plate.setAttribute(Qt::WA_DontShowOnScreen);
+  plate.resize(560, 520);
+  plate.setRoom(520);
+  plate.show();
+  const auto cutRow = [&]() -> QString {
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    const QWidget* view = plate.scroller()->viewport();
+    for (const QLabel* row : rows) {
+      const QRect at(row->mapTo(view, QPoint(0, 0)), row->size());
+      if (at.top() < view->height() && at.bottom() >= view->height())
+        return QStringLiteral("%1 at %2 under a view %3 high").arg(row->text()).arg(at.top()).arg(view->height());
+    }
+    return {};
+  };
+  ASSERT_EQ(cutRow().toStdString(), "");
+  for (const int by : {15, 7, -11}) {
+    for (QLabel* row : rows) row->move(row->x(), row->y() + by);
+    EXPECT_EQ(cutRow().toStdString(), "") << "moved by " << by;
+  }
+}

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "control_line.hpp"
 #include "control_socket.hpp"
 #include "fixture.hpp"
+#include "hostile_head.hpp"
 #include "plane.hpp"
 #include "request_log.hpp"
 
@@ -26,6 +28,7 @@ namespace {
 constexpr const char* usage =
     "usage: bramblecot-plane --make-ca DIR\n"
     "       bramblecot-plane --tls DIR [--fixture FILE] [--control PATH] [--log FILE] [--port N]\n"
+    "       bramblecot-plane --tls DIR --hostile-head endless|drip [--log FILE] [--port N]\n"
     "\n"
     "  --make-ca DIR   write a fresh DIR/ca.pem, DIR/server.pem and DIR/server.key and exit\n"
     "  --tls DIR       serve HTTPS on 127.0.0.1 with DIR/server.pem and DIR/server.key;\n"
@@ -33,7 +36,9 @@ constexpr const char* usage =
     "  --fixture FILE  accounts, their tunnels, app_version and downloads (harness/plane/README.md)\n"
     "  --control PATH  the test control channel, a Unix socket (owner only)\n"
     "  --log FILE      log every request as a JSON line, secrets redacted\n"
-    "  --port N        listen on port N (default: any free port)\n";
+    "  --port N        listen on port N (default: any free port)\n"
+    "  --hostile-head  answer every request with \"HTTP/1.1 200 OK\" and header lines without end,\n"
+    "                  as fast as the client reads (endless) or a byte at a time (drip)\n";
 
 int fail(const std::string& message) {
   std::cerr << "bramblecot-plane: " << message << "\n";
@@ -48,23 +53,73 @@ std::optional<std::string> readFile(const std::string& path) {
   return text.str();
 }
 
+// Every thread made after this inherits the mask; one thread takes the
+// signals and stops the server in order.
+void blockStopSignals(sigset_t& signals) {
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+int serveHostileHead(const std::string& tls, const std::string& mode, bool planeOptions,
+                     const std::optional<std::string>& log, std::uint64_t port) {
+  const auto fault = plane::headFaultNamed(mode);
+  if (!fault) {
+    std::cerr << "bramblecot-plane: --hostile-head takes endless or drip\n" << usage;
+    return 2;
+  }
+  if (planeOptions) {
+    std::cerr << "bramblecot-plane: --hostile-head serves no fixture and takes no control channel\n" << usage;
+    return 2;
+  }
+  std::optional<plane::RequestLog> requestLog;
+  if (log) {
+    requestLog.emplace(*log);
+    if (!requestLog->ok()) return fail("cannot open the log " + *log);
+  }
+  std::mutex logging;
+  plane::HostileHead server(tls, *fault, [&](const nlohmann::json& entry) {
+    const std::lock_guard lock(logging);
+    if (requestLog) requestLog->append(entry);
+  });
+  std::string why;
+  const auto bound = server.listen(static_cast<int>(port), why);
+  if (!bound) return fail(why);
+  sigset_t signals;
+  blockStopSignals(signals);
+  std::thread signalTaker([&] {
+    int taken = 0;
+    sigwait(&signals, &taken);
+    server.stop();
+  });
+  std::cout << "ready " << *bound << std::endl;
+  server.serve();
+  server.stop();
+  pthread_kill(signalTaker.native_handle(), SIGTERM);
+  signalTaker.join();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::optional<std::string> makeCa, tls, fixturePath, control, log, port;
+  std::optional<std::string> makeCa, tls, fixturePath, control, log, port, hostileHead;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::cout << usage;
       return 0;
     }
-    std::optional<std::string>* into = arg == "--make-ca"   ? &makeCa
-                                       : arg == "--tls"     ? &tls
-                                       : arg == "--fixture" ? &fixturePath
-                                       : arg == "--control" ? &control
-                                       : arg == "--log"     ? &log
-                                       : arg == "--port"    ? &port
-                                                            : nullptr;
+    std::optional<std::string>* into = arg == "--make-ca"        ? &makeCa
+                                       : arg == "--tls"          ? &tls
+                                       : arg == "--fixture"      ? &fixturePath
+                                       : arg == "--control"      ? &control
+                                       : arg == "--log"          ? &log
+                                       : arg == "--port"         ? &port
+                                       : arg == "--hostile-head" ? &hostileHead
+                                                                 : nullptr;
     if (!into) {
       std::cerr << "bramblecot-plane: unknown argument: " << arg << "\n" << usage;
       return 2;
@@ -76,7 +131,7 @@ int main(int argc, char** argv) {
     *into = argv[++i];
   }
   if (makeCa) {
-    if (tls || fixturePath || control || log || port) {
+    if (tls || fixturePath || control || log || port || hostileHead) {
       std::cerr << "bramblecot-plane: --make-ca takes no other option\n" << usage;
       return 2;
     }
@@ -90,6 +145,7 @@ int main(int argc, char** argv) {
   std::optional<std::uint64_t> portNumber = 0;
   if (port) portNumber = harness::countOf(*port, 65535);
   if (!portNumber) return fail("--port takes 0 to 65535");
+  if (hostileHead) return serveHostileHead(*tls, *hostileHead, fixturePath || control, log, *portNumber);
 
   plane::Fixture fixture;
   if (fixturePath) {
@@ -105,14 +161,8 @@ int main(int argc, char** argv) {
     if (!requestLog->ok()) return fail("cannot open the log " + *log);
   }
 
-  // Every thread made from here on inherits the mask; one thread takes the
-  // signals and stops the server in order.
   sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
+  blockStopSignals(signals);
 
   plane::PlaneOptions options;
   options.log = [&](const nlohmann::json& entry) {
