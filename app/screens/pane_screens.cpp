@@ -245,7 +245,6 @@ void screensOfThePane(Tour& tour, BramblecotApp& app, harness::HarnessProcess& d
                                     })) != nullptr;
         };
         if (spinUntil(refused, 10'000)) {
-          restIndicators(window);
           tour.shoot("config-sheet-save-refused", window);
         } else {
           tour.missed("the refusal of a saved config");
