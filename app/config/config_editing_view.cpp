@@ -244,6 +244,14 @@ void ConfigEditingView::showEvent(QShowEvent*) {
   fitEditor();
 }
 
+void ConfigEditingView::resizeEvent(QResizeEvent*) {
+  // What comes and goes around the editor (a refusal easing in, a hooks
+  // face) changes the room it may take: once the turn's layouts are done.
+  if (host)
+    QMetaObject::invokeMethod(
+        this, [this] { fitEditor(); }, Qt::QueuedConnection);
+}
+
 void ConfigEditingView::fitEditor() {
   QWidget* frame = fileView ? fileView->parentWidget() : nullptr;
   if (!frame) return;
@@ -389,7 +397,8 @@ void ConfigEditingView::refreshFileFace() {
       draft->text, draft->disk, false, [this, side](const QString& text) { sheet->edit(side, text); },
       sheet->clashes(side), std::nullopt);
   faceColumn->addWidget(framed(fileView, 12, fileHeight, face));
-  QMetaObject::invokeMethod(this, [this] { fitEditor(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { fitEditor(); }, Qt::QueuedConnection);
 }
 
 void ConfigEditingView::refreshHooksFace() {
@@ -472,7 +481,8 @@ void ConfigEditingView::refreshRefusal() {
   refusalSlot->addWidget(refusal);
   refusal->present();
   // The editor makes room for the card, once the card is laid.
-  QMetaObject::invokeMethod(this, [this] { fitEditor(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { fitEditor(); }, Qt::QueuedConnection);
 }
 
 bool ConfigEditingView::eventFilter(QObject* watched, QEvent* event) {

@@ -155,7 +155,12 @@ PolicyPanel::PolicyPanel(Values given, QWidget* parent, Motion::Timeline& timeli
   // A part the keyboard's focus comes to is shown as an opened part is.
   Scrolling::revealWith(this, [this](QWidget* part) {
     for (const auto& [id, shown] : rows)
-      if (shown.card->isAncestorOf(part)) return reveal(id, part);
+      if (shown.card->isAncestorOf(part)) {
+        // Followed a moment, as an opened part is: what grows around it
+        // (a refusal easing in) may move it.
+        revealed = Revealed{id, part, this->timeline.now() + revealHold};
+        return reveal(id, part);
+      }
     if (head->isAncestorOf(part)) glideTo(verticalScrollBar()->minimum());
   });
   setWidgetResizable(false);
@@ -521,8 +526,8 @@ void PolicyPanel::viewMoved() {
 void PolicyPanel::fold() {
   const double top = verticalScrollBar()->value();
   const double view = viewport()->height();
-  fade->setLine(FoldFade::lineOf(restingItems(view - FoldFade::least, top, top + 2 * view), top, view,
-                                 widget()->height()));
+  fade->setLine(
+      FoldFade::lineOf(restingItems(view - FoldFade::least, top, top + 2 * view), top, view, widget()->height()));
 }
 
 void PolicyPanel::chain() {
@@ -733,9 +738,14 @@ bool PolicyPanel::viewportEvent(QEvent* event) {
     // the list's edge: it comes back into sight whole, the edges between
     // items, once the list holds its new height.
     const auto* resize = static_cast<QResizeEvent*>(event);
-    if (opened && resize->oldSize().isValid() && resize->oldSize().height() != resize->size().height())
+    // The row the list opened in edit shows its editor whole, its Save…
+    // with it, as it did when the list opened.
+    if ((opened || values.editing) && resize->oldSize().isValid() &&
+        resize->oldSize().height() != resize->size().height())
       heightRest = Rest::after(timeline, restWait, this, [this] {
         if (opened) reveal(opened->id, opened->part);
+        else if (values.editing && rows.contains(*values.editing) && rows.at(*values.editing).row->editorView())
+          reveal(*values.editing, rows.at(*values.editing).row->editorView());
       });
   }
   return QScrollArea::viewportEvent(event);

@@ -4,8 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-Footing::Footing(QWidget* row, QMargins margins, QWidget* parent)
-    : QWidget(parent), row_(row), margins_(margins) {
+Footing::Footing(QWidget* row, QMargins margins, QWidget* parent) : QWidget(parent), row_(row), margins_(margins) {
   setObjectName(QStringLiteral("footing"));
   auto* holding = new QVBoxLayout(this);
   holding->setContentsMargins(margins);

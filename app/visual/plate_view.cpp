@@ -403,9 +403,9 @@ void PlateView::rest(std::optional<int> at) {
                                        : int(std::min(width() - m.left() - m.right(), PlateLayout::maxContentWidth));
   const int whole = inside->natural(wide);
   // The room for the content with the padding whole, and the footer's.
-  const int footer = !footing || footing->isHidden()  ? 0
-                     : footing->hasHeightForWidth() ? footing->heightForWidth(wide)
-                                                    : footing->sizeHint().height();
+  const int footer = !footing || footing->isHidden() ? 0
+                     : footing->hasHeightForWidth()  ? footing->heightForWidth(wide)
+                                                     : footing->sizeHint().height();
   const std::optional<int> most = room ? std::optional<int>(std::max(*room - int(m.top() + m.bottom()) - footer, 0))
                                        : std::nullopt;
   const auto bound = [&](std::optional<int> to, bool reaching) {

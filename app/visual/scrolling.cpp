@@ -28,8 +28,7 @@ namespace {
 // kind.
 class Revealer : public QObject {
  public:
-  Revealer(QAbstractScrollArea* area, std::function<void(QWidget*)> reveal)
-      : QObject(area), reveal(std::move(reveal)) {
+  Revealer(QAbstractScrollArea* area, std::function<void(QWidget*)> reveal) : QObject(area), reveal(std::move(reveal)) {
     setObjectName(QStringLiteral("foldRevealer"));
   }
   std::function<void(QWidget*)> reveal;

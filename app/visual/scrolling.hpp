@@ -92,6 +92,8 @@ class Glide {
  public:
   Glide(QScrollBar* bar, Motion::Timeline& timeline) : bar(bar), timeline(timeline) {}
   void to(double value, double seconds, std::function<void()> done = {});
+  // Whether it is on its way.
+  bool moving() const { return next != nullptr; }
 
  private:
   void step();

@@ -212,16 +212,54 @@ void WindowSheet::place() {
   // their turn comes.
   if (!isVisible()) return placeVeil();
   layOut();
+  clearTop();
   fold();
   placeVeil();
+  // Made shorter or taller with the window, the sheet brings what it is
+  // for (its Save…) back into sight where that fell under the fold.
+  if (frame.height() != heightPlaced) {
+    heightPlaced = frame.height();
+    keepMainActionInSight();
+  }
+}
+
+void WindowSheet::keepMainActionInSight() {
+  if (gliding && gliding->moving()) return;
+  for (QWidget* each : content->findChildren<QWidget*>()) {
+    if (!Scrolling::isMainAction(each) || !each->isVisibleTo(content)) continue;
+    const int top = each->mapTo(content, QPoint(0, 0)).y() - area->verticalScrollBar()->value();
+    const int fold = fade->line() ? int(*fade->line()) : area->viewport()->height();
+    if (top < 0 || top + each->height() > fold) reveal(each);
+    return;
+  }
+}
+
+void WindowSheet::clearTop() {
+  // A view left scrolled where the content has since shrunk or moved (the
+  // bar held at its new end) comes back to a top edge between items; one
+  // on its way somewhere is left to arrive.
+  if (gliding && gliding->moving()) return;
+  QScrollBar* bar = area->verticalScrollBar();
+  const double view = area->viewport()->height();
+  const double clear = std::max(view - FoldFade::least, 1.0);
+  const double highest = std::max(0.0, content->height() - view);
+  const std::vector<Fold::Span> items = Fold::forView(Scrolling::items(content), clear);
+  const double from = bar->value();
+  if (!Fold::cuts(items, from, Fold::Edges::top)) return;
+  // The nearer of the offsets that clear it, up to show what it cuts whole
+  // or down past it: what the view was brought to stays in sight.
+  const double up = Fold::clearTop(items, from, 0, highest);
+  const double down = Fold::clearTop(items, from, from, highest);
+  const double to = from - up <= down - from ? std::floor(up) : std::ceil(down);
+  bar->setValue(int(std::lround(to)));
 }
 
 void WindowSheet::fold() {
   const double view = area->viewport()->height();
-  const std::optional<double> line =
-      isVisible() ? FoldFade::lineOf(Fold::forView(Scrolling::items(content), view - FoldFade::least),
-                                     area->verticalScrollBar()->value(), view, content->height())
-                  : std::nullopt;
+  const std::optional<double> line = isVisible() ? FoldFade::lineOf(
+                                                       Fold::forView(Scrolling::items(content), view - FoldFade::least),
+                                                       area->verticalScrollBar()->value(), view, content->height())
+                                                 : std::nullopt;
   fade->setLine(line);
   if (footing) footing->setRuled(moreBelow());
 }
@@ -262,8 +300,8 @@ void WindowSheet::reveal(QWidget* part) {
   const Fold::Span want{top, top + part->height()};
   // Below: the least offset that shows it whole above the fold. Above, or
   // where none does: the nearest whose top edge and fold cut nothing.
-  const std::optional<double> at =
-      want.top >= bar->value() ? Fold::showing(items, want, clear, content->height()) : std::nullopt;
+  const std::optional<double> at = want.top >= bar->value() ? Fold::showing(items, want, clear, content->height())
+                                                            : std::nullopt;
   const double to = at ? std::min(*at, highest) : Fold::scrollTo(items, want, bar->value(), clear, 0, highest);
   if (std::lround(to) == bar->value()) return;
   if (!gliding) gliding = std::make_unique<Scrolling::Glide>(bar, timeline);

@@ -99,6 +99,11 @@ class WindowSheet : public QDialog {
 
  private:
   void place();
+  // Brings the view's top edge back between items when it cuts one.
+  void clearTop();
+  // Scrolls the content's main action (Scrolling::markMainAction) into
+  // sight when it lies out of it.
+  void keepMainActionInSight();
   // The fold line of the view as it stands, and the footer's hairline.
   void fold();
   void placeVeil();
@@ -124,6 +129,8 @@ class WindowSheet : public QDialog {
   QScrollArea* area;
   Footing* footing = nullptr;
   FoldFade* fade;
+  // The height the sheet was last placed at.
+  int heightPlaced = -1;
   QMargins padded;
   Scrolling::Indicators* indicators;
   Motion::Timeline& timeline;

@@ -1359,9 +1359,9 @@ TEST(AppProcess, TabFromTheFirstWordBoxToTheLastKeepsEachInSight) {
   TempHome home;
   harness::HarnessProcess daemon(harness::readFixture("demo.json"));
   // No session bus, so no keyring: no account, and the first-open page.
-  AppProcess app(home.path, {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()},
-                             {"DISPLAY", server.display()},
-                             {"QT_QPA_PLATFORM", "xcb"}});
+  AppProcess app(
+      home.path,
+      {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"DISPLAY", server.display()}, {"QT_QPA_PLATFORM", "xcb"}});
   std::optional<Shown> shown;
   ASSERT_TRUE(within(std::chrono::seconds(60),
                      [&] {
