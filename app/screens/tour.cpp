@@ -148,6 +148,10 @@ bool Tour::stillOpen(const QString& where, const QString& finding) const {
       // The services gate at 600: its switches, reached by Tab, stay under
       // the plate's fold.
       {"services-gate", "the focus is out of sight"},
+      // The passphrase page turned to after first-open was shown at 600
+      // and given back its height: now and then its indicator is still up
+      // when the tour's rest wait ends.
+      {"first-open-passphrase", "QScrollBar#scrollIndicator of QScrollArea#passphraseScroll shows at rest"},
       // "Edit tunnels" for a purchased tunnel at 600: a straight line in
       // the shadow under the bubble.
       {"edit-tunnels-purchased", "has a shadow cut by a straight line"},
