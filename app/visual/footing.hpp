@@ -23,7 +23,6 @@ class Footing : public QWidget {
   // Whether the hairline shows: while the content above runs on below the
   // view's edge.
   void setRuled(bool ruled);
-  bool ruled() const { return ruled_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -60,7 +60,6 @@ class PlateView : public QWidget {
   // sight however far its content runs on. A hairline stands over it while
   // the content runs on below the view. Called once, after scrollInside().
   void setFooter(QWidget* footer, std::optional<int> above = std::nullopt);
-  Footing* footer() const { return footing; }
   // The most the widget may take in height, its shadow's room counted;
   // none: all its content needs. Content taller than the plate then leaves
   // it scrolls inside, and the plate takes all of that room and keeps that
