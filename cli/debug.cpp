@@ -277,22 +277,4 @@ std::string debug(const Proto::Response& response) {
   return out;
 }
 
-std::string debug(const Proto::State& state) {
-  std::string out;
-  render(out, state);
-  return out;
-}
-
-std::string debug(const Proto::Place& place) {
-  std::string out;
-  render(out, place);
-  return out;
-}
-
-std::string debug(const Proto::Material& material) {
-  std::string out;
-  render(out, material);
-  return out;
-}
-
 }  // namespace cli

@@ -12,8 +12,5 @@
 namespace cli {
 
 std::string debug(const Proto::Response& response);
-std::string debug(const Proto::State& state);
-std::string debug(const Proto::Place& place);
-std::string debug(const Proto::Material& material);
 
 }  // namespace cli

@@ -83,12 +83,6 @@ void appendStatusRow(std::string& out, const Proto::TunnelState& t, std::uint64_
             stateWord(t), uptime, display(t.reason));
 }
 
-std::string statusRow(const Proto::TunnelState& tunnel, std::uint64_t now) {
-  std::string out;
-  appendStatusRow(out, tunnel, now);
-  return out;
-}
-
 void StatusReport::reserveFor(std::size_t bytes) {
   rows_.reserve(bytes / 2);
   // Filled from its start: at most the last large page is left part empty.

@@ -12,10 +12,11 @@ namespace cli {
 // "up", "FAILED", "LINGERING" or "dn" from desired_up and actually_up.
 std::string_view stateWord(const Proto::TunnelState& tunnel);
 
-// The table's heading line and one row, without line feeds. Columns are
-// padded by Unicode scalar values; a longer value pushes the row right.
+// The table's heading line, and one row appended to `out`, without line
+// feeds. Columns are padded by Unicode scalar values; a longer value pushes
+// the row right.
 std::string statusHeading();
-std::string statusRow(const Proto::TunnelState& tunnel, std::uint64_t now);
+void appendStatusRow(std::string& out, const Proto::TunnelState& tunnel, std::uint64_t now);
 
 // The whole report as printed, `now` in seconds since the Unix epoch.
 std::string statusReport(const Proto::State& state, std::uint64_t now);

@@ -44,8 +44,6 @@ std::string_view display(Proto::Reason reason) {
 
 std::string_view display(Proto::Force force) { return force == Proto::Force::on ? "up" : "down"; }
 
-std::string_view display(const Proto::Secret&) { return Proto::Secret::redacted; }
-
 std::string says(const Proto::DnsOverride& value, std::string_view who) {
   if (value.isSystem()) return visible(who) + "'s DNS is not in effect; this Mac is using DNS set outside Bramblecot";
   return visible(*value.tunnel) + "'s DNS is in effect instead of " + visible(who) + "'s";

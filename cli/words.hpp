@@ -19,8 +19,6 @@ std::uint64_t nowSecs();
 std::string_view display(Proto::Reason reason);
 // "up" for on, "down" for off.
 std::string_view display(Proto::Force force);
-// Always "<redacted>": a secret's text is shown only where a command means to.
-std::string_view display(const Proto::Secret& secret);
 
 // The DNS notes, for the tunnel named `who`; one line without a line feed.
 // These and describe() are text for the terminal: the names and places in

@@ -153,9 +153,11 @@ endfunction()
 # Compiled for libFuzzer's coverage, and optimised as the fuzz build is:
 # unoptimised code under the sanitizers runs a few times slower, and a
 # fuzz run's seconds buy that many fewer inputs. clang refuses a
-# precompiled header compiled without the coverage.
+# precompiled header compiled without the coverage. Only functions marked
+# inline are inlined, so that the reach check sees every call of one
+# defined out of line (BRAMBLECOT_INLINE_ONLY_MARKED).
 function(_bramblecot_fuzz_coverage_on target)
-  target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link -O1)
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link -O1 ${BRAMBLECOT_INLINE_ONLY_MARKED})
   set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
 endfunction()
 

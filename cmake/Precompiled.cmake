@@ -15,6 +15,8 @@
 
 option(BRAMBLECOT_PCH "Use a precompiled header for the Qt layers" ON)
 
+include(${CMAKE_CURRENT_LIST_DIR}/Targets.cmake)
+
 # True in `out` when `target` links, directly or through our own targets,
 # a library whose name matches `pattern`.
 function(_bramblecot_links target pattern out)
@@ -55,16 +57,6 @@ function(_bramblecot_links target pattern out)
     endforeach()
   endwhile()
   set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
-function(_bramblecot_targets dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub ${subdirs})
-    _bramblecot_targets(${sub} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
 # A host target for the header set `header` (in cmake/pch), compiled as

@@ -1,6 +1,7 @@
 #include "account/https_client.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cctype>
 #include <cstring>
@@ -87,6 +88,10 @@ struct HttpsClient::Exchange {
   Done done;
   std::size_t headBytes = 0;
   bool headDone = false;
+  // When the last header line came: libcurl's check for a stalled transfer
+  // counts only the body, so a header that trickles in ends by that check
+  // at the same moment as by the header's own deadline.
+  std::optional<std::chrono::steady_clock::time_point> headLineAt;
   int status = 0;                 // of the header coming now
   bool moved = false;             // that header names a Location
   std::optional<HttpsEnded> cut;  // how a callback of ours ended it
@@ -104,6 +109,7 @@ struct HttpsClient::Exchange {
     auto* self = static_cast<Exchange*>(data);
     const size_t bytes = size * count;
     self->headBytes += bytes;
+    self->headLineAt = std::chrono::steady_clock::now();
     if (self->headBytes > self->limits.headBytes) {
       self->cut = HttpsEnded{HttpsEnded::How::headTooLarge, std::nullopt, headTooLarge(self->limits.headBytes)};
       return 0;
@@ -229,6 +235,11 @@ void HttpsClient::reap() {
       if (ended.how == HttpsEnded::How::stopped) ended.status = static_cast<int>(status);
     } else if (result == CURLE_OK) {
       ended = {HttpsEnded::How::answered, static_cast<int>(status), {}};
+    } else if (result == CURLE_OPERATION_TIMEDOUT && !exchange->headDone && exchange->headLineAt &&
+               std::chrono::steady_clock::now() - *exchange->headLineAt < exchange->limits.idle) {
+      // Header lines were still coming: it is the header that took too
+      // long, not the line that went quiet.
+      ended = {HttpsEnded::How::headLate, std::nullopt, std::string(headLate)};
     } else if (result == CURLE_OUT_OF_MEMORY && !exchange->headDone) {
       // libcurl's own refusal of a header line longer than it holds.
       ended = {HttpsEnded::How::headTooLarge, std::nullopt, headTooLarge(exchange->limits.headBytes)};

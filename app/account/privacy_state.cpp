@@ -93,14 +93,6 @@ bool PrivacyState::resolvesLike(bool otherPrivateDns, const std::vector<std::str
          normalised(allow) == normalised(otherAllow) && normalised(block) == normalised(otherBlock);
 }
 
-std::string PrivacyState::toJson() const { return record(*this).dump(); }
-
-std::optional<PrivacyState> PrivacyState::fromJson(std::string_view text) {
-  const auto value = nlohmann::json::parse(text, nullptr, false);
-  if (value.is_discarded()) return std::nullopt;
-  return fromRecord(value);
-}
-
 const std::vector<PrivacyKind>& PrivacyKind::offered() {
   static const std::vector<PrivacyKind> kinds = {
       {"ads", "Ads & popups"},

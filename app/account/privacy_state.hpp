@@ -43,11 +43,6 @@ struct PrivacyState {
   // and in lower case. Symmetric.
   bool resolvesLike(bool privateDns, const std::vector<std::string>& dns, const std::vector<std::string>& allow,
                     const std::vector<std::string>& block) const;
-
-  // The stored record: one JSON object with all four members. Reading
-  // needs all four with their types; other members are ignored.
-  std::string toJson() const;
-  static std::optional<PrivacyState> fromJson(std::string_view text);
 };
 
 // One filter kind the app offers: its code, sent to the control plane, and

@@ -1,7 +1,5 @@
 #include "account/region.hpp"
 
-#include <algorithm>
-
 #include "unicode/unicode.hpp"
 
 namespace {
@@ -30,22 +28,4 @@ std::optional<std::string> Region::flag(std::optional<std::string_view> code) {
     unicode::append(flag, scalar + indicatorShift);
   }
   return flag;
-}
-
-std::optional<Region::Place> Region::place(std::string_view host) {
-  const std::string lowered = unicode::lower(host);
-  const std::string_view text = lowered;
-  std::string_view label;
-  for (std::size_t start = 0; start <= text.size();) {
-    const std::size_t end = std::min(text.find('.', start), text.size());
-    if (end > start) {
-      label = text.substr(start, end - start);
-      break;
-    }
-    start = end + 1;
-  }
-  const std::string suffix = "-" + std::string(label);
-  for (const Place& row : places)
-    if (row.code.ends_with(suffix)) return row;
-  return std::nullopt;
 }

@@ -28,11 +28,6 @@ struct Region {
       {"au-syd", "Sydney"},
   }};
 
-  // The first place whose code ends in "-" and the host's first label
-  // (lower-cased, empty labels dropped): a host whose first label is "ams"
-  // gives Amsterdam. None when no place matches.
-  static std::optional<Place> place(std::string_view host);
-
   // The flag emoji of a region code such as "nl" or "us-nyc": the first
   // piece between hyphens, when it is exactly two characters, upper-cased
   // and written in regional indicator symbols. Nothing for no code, or when

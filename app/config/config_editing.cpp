@@ -285,3 +285,13 @@ QColor ConfigEditing::wash(ColorScheme scheme) {
   colour.setAlphaF(float(colour.alphaF() * (scheme == ColorScheme::dark ? 0.1 : 0.07)));
   return colour;
 }
+
+QColor ConfigEditing::editorGround(ColorScheme scheme, double washing) {
+  QColor washed = wash(scheme);
+  washed.setAlphaF(float(washed.alphaF() * std::clamp(washing, 0.0, 1.0)));
+  return QColor(laidOver(Theme::card(scheme), laidOver(washed, Theme::plateSolid(scheme))).rgb());
+}
+
+std::vector<QColor> ConfigEditing::editorGrounds(ColorScheme scheme) {
+  return {editorGround(scheme, 0), editorGround(scheme, 1)};
+}

@@ -145,6 +145,15 @@ class ConfigEditing {
   static double hookOpacity(bool armed) { return armed ? 1 : 0.55; }
   // The unsaved wash: warn at 0.1 in dark, 0.07 in light.
   static QColor wash(ColorScheme scheme);
+  // What an editor's words stand on: its box's fill, the card over the
+  // plate's opaque colour with the unsaved wash at `washing` (0 to 1)
+  // between them, as the wash lies under the box. Opaque, so the box shows
+  // this and nothing of the glass under it, and the inks are made to read
+  // on exactly what is painted.
+  static QColor editorGround(ColorScheme scheme, double washing);
+  // Every ground an editor's words stand on: at rest and unsaved (the wash
+  // passes between the two, and reads in between as they do).
+  static std::vector<QColor> editorGrounds(ColorScheme scheme);
   QColor tint(ColorScheme scheme) const { return Theme::tunnelColour(scheme, tunnelSlot); }
 
   // The file editor's height: `tallest`, or less where the view the sheet

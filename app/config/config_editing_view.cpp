@@ -303,6 +303,10 @@ void ConfigEditingView::clearFace() {
 QWidget* ConfigEditingView::framed(QWidget* content, double radius, double height, QWidget* parent) {
   auto* frame = new FramedBox(radius, parent);
   frame->setScheme(scheme);
+  // The editors' words stand on the box's fill alone, the wash as it is
+  // now between the card and the plate; repainted with the view as the
+  // wash comes and goes.
+  frame->setFill([this] { return ConfigEditing::editorGround(scheme, wash.value(timeline.now())); });
   frame->setFixedHeight(int(height));
   content->setParent(frame);
   frame->layout()->addWidget(content);
@@ -325,7 +329,9 @@ ConfigTextView::Inputs ConfigEditingView::editorInputs(const QString& text, cons
   in.setText = std::move(set);
   in.disk = disk;
   in.tint = sheet->tint(scheme);
-  in.ground = Theme::card(scheme);
+  // The edge fades fade from the box's fill once the wash has settled.
+  in.ground = ConfigEditing::editorGround(scheme, sheet->unsaved() ? 1 : 0);
+  in.grounds = ConfigEditing::editorGrounds(scheme);
   in.clashes = std::move(clashes);
   in.placeholder = std::move(placeholderText);
   in.escape = [this] { sheet->close(); };

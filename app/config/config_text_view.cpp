@@ -37,11 +37,6 @@ const QFont& ConfigTextView::font() {
   return font;
 }
 
-const QFont& ConfigTextView::heading() {
-  static const QFont font = sized(12, true);
-  return font;
-}
-
 const QFont& ConfigTextView::noteFont() {
   static const QFont font = sized(Syntax::noteSize, false);
   return font;
@@ -149,7 +144,10 @@ ConfigTextView::~ConfigTextView() {
 
 const QString& ConfigTextView::text() const { return text_.text(); }
 
-EditorPalette ConfigTextView::inks() const { return EditorPalette::of(scheme_, tint_, inputs_.ground); }
+EditorPalette ConfigTextView::inks() const {
+  if (!inputs_.grounds.empty()) return EditorPalette::of(scheme_, tint_, inputs_.grounds);
+  return EditorPalette::of(scheme_, tint_, {laidOver(inputs_.ground, Theme::ground(scheme_))});
+}
 
 QTextEdit* ConfigTextView::editor() const { return editor_; }
 
@@ -161,6 +159,13 @@ void ConfigTextView::setInputs(Inputs inputs) {
   // from painting, so the tint shows only in the caret.
   palette.setColor(QPalette::Text, inputs_.tint);
   palette.setColor(QPalette::Base, Qt::transparent);
+  // The selection in the editor's own scheme, not the desktop's palette,
+  // which the System theme may leave as it is: its words read on it.
+  tint_ = inputs_.tint;
+  scheme_ = inputs_.scheme;
+  const EditorPalette inks = this->inks();
+  palette.setColor(QPalette::Highlight, inks.selection);
+  palette.setColor(QPalette::HighlightedText, inks.selected);
   editor_->setPalette(palette);
   indicators_->setScheme(inputs_.scheme);
   if (inputs_.disk != disk_) {
@@ -170,8 +175,6 @@ void ConfigTextView::setInputs(Inputs inputs) {
   rail_->colour = attention_;
   lead_->ground = inputs_.ground;
   trail_->ground = inputs_.ground;
-  tint_ = inputs_.tint;
-  scheme_ = inputs_.scheme;
   if (text_.text() != inputs_.text && !editorFocused()) {
     replaceWholeText(inputs_.text);
     undo_.clear();

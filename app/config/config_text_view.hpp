@@ -54,6 +54,10 @@ class ConfigTextView : public QWidget {
     QColor tint;
     // The colour behind the editor, which the edge fades fade from.
     QColor ground;
+    // Every opaque colour the host paints behind the words (at rest,
+    // unsaved…): the inks read on each. None: `ground` over the scheme's
+    // window ground.
+    std::vector<QColor> grounds;
     std::vector<Syntax::Clash> clashes;
     std::optional<QString> placeholder;
     std::function<void()> escape;
@@ -72,9 +76,8 @@ class ConfigTextView : public QWidget {
   // Marks a whole line copied by this editor.
   static inline const QString lineType = QStringLiteral("io.quillfern.bramblecot.line");
 
-  // Monospaced, 12 points; bold for section headers; 11 points for notes.
+  // Monospaced, 12 points; 11 points for notes.
   static const QFont& font();
-  static const QFont& heading();
   static const QFont& noteFont();
 
   // Hook mode is fixed here for the editor's life.

@@ -3,9 +3,32 @@
 #include <algorithm>
 #include <cstdint>
 
-EditorPalette EditorPalette::of(ColorScheme scheme, const QColor& tint, std::optional<QColor> ground) {
-  const QColor under = laidOver(ground.value_or(Theme::card(scheme)), Theme::ground(scheme));
-  const auto read = [&](const QColor& ink) { return readableOn(ink, under); };
+namespace {
+
+// `ink` as it shows on the first of `grounds`, made to read on each of
+// them: they are all dark or all light in one scheme, so each step moves
+// the ink the same way, away from every one of them.
+QColor readableOnEach(const QColor& ink, const std::vector<QColor>& grounds) {
+  QColor shown = readableOn(ink, grounds.front());
+  for (int pass = 0; pass < 4; ++pass) {
+    bool reads = true;
+    for (const QColor& ground : grounds) {
+      if (contrastRatio(shown, ground) >= 4.5) continue;
+      shown = readableOn(shown, ground);
+      reads = false;
+    }
+    if (reads) break;
+  }
+  return shown;
+}
+
+}  // namespace
+
+EditorPalette EditorPalette::of(ColorScheme scheme, const QColor& tint, const std::vector<QColor>& grounds) {
+  const std::vector<QColor> under = grounds.empty()
+                                        ? std::vector<QColor>{laidOver(Theme::card(scheme), Theme::ground(scheme))}
+                                        : grounds;
+  const auto read = [&](const QColor& ink) { return readableOnEach(ink, under); };
   // Comments sit a step below the muted values, as a tertiary label does,
   // as far as they still read.
   QColor tertiary = Theme::ink(scheme);
@@ -14,6 +37,7 @@ EditorPalette EditorPalette::of(ColorScheme scheme, const QColor& tint, std::opt
   note.setAlphaF(0.85f);
   std::vector<QColor> tunnels;
   for (const QColor& each : Theme::tunnelColours(scheme)) tunnels.push_back(read(each));
+  const QColor selection = Theme::accent(scheme);
   return {read(tint),
           read(Theme::warn(scheme)),
           read(Theme::ink(scheme)),
@@ -21,7 +45,8 @@ EditorPalette EditorPalette::of(ColorScheme scheme, const QColor& tint, std::opt
           read(tertiary),
           std::move(tunnels),
           read(note),
-          under};
+          selection,
+          readableOn(Theme::accentInk(scheme), selection)};
 }
 
 InkStyle EditorPalette::style(const Syntax::Ink& ink) const {

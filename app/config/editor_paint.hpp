@@ -20,10 +20,12 @@ struct InkStyle {
   bool operator==(const InkStyle&) const = default;
 };
 
-// The inks of the editor's text, each made to read on the ground the
+// The inks of the editor's text, each made to read on every ground the
 // words stand on (at least 4.5:1, WCAG 2's measure for body text): the
 // scheme's tokens and the tunnel's colour darkened or lightened as far as
-// that takes, their hues kept.
+// that takes, their hues kept. Each ink is one opaque colour whatever the
+// ground, so the editor need not colour its text again as its host's
+// ground changes.
 struct EditorPalette {
   // The tunnel's colour: the interface header.
   QColor tint;
@@ -35,12 +37,14 @@ struct EditorPalette {
   std::vector<QColor> tunnels;
   // The notes over marked lines: the warning colour, a little faded.
   QColor note;
-  // What the words stand on: the editor's ground laid over the sheet's.
-  QColor ground;
+  // The selection's fill, and the colour of the words on it: selected
+  // words take this one colour, whatever their ink.
+  QColor selection;
+  QColor selected;
 
-  // `ground`: the editor's own, perhaps translucent over the scheme's
-  // window ground; none, a card's (the config sheet's editor).
-  static EditorPalette of(ColorScheme scheme, const QColor& tint, std::optional<QColor> ground = std::nullopt);
+  // `grounds`: every opaque colour the words may stand on (none: the
+  // scheme's card over its window ground).
+  static EditorPalette of(ColorScheme scheme, const QColor& tint, const std::vector<QColor>& grounds = {});
 
   // Foreground and face for an ink; strike-through comes from the ink.
   InkStyle style(const Syntax::Ink& ink) const;

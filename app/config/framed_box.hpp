@@ -4,7 +4,10 @@
 
 #include "visual/theme.hpp"
 
+#include <QColor>
 #include <QWidget>
+
+#include <functional>
 
 class FramedBox : public QWidget {
   Q_OBJECT
@@ -12,6 +15,8 @@ class FramedBox : public QWidget {
  public:
   FramedBox(double radius, QWidget* parent);
   void setScheme(ColorScheme scheme);
+  // What the box is filled with, asked at every paint; none: the card.
+  void setFill(std::function<QColor()> fill);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -19,4 +24,5 @@ class FramedBox : public QWidget {
  private:
   double radius;
   ColorScheme drawnIn = ColorScheme::light;
+  std::function<QColor()> fill;
 };

@@ -348,12 +348,6 @@ void registerVisualGallery(std::vector<GalleryPage>& pages) {
        {},
        false});
 
-  pages.push_back({"grabber",
-                   QSize(200, int(Grabber::band)),
-                   [](QPainter& p, ColorScheme s) { SurfacePaint::grabber(p, 200, s); },
-                   {},
-                   true});
-
   // The widgets themselves: a plate holding three cards, the first cut by
   // a shallow bite that leaves its content alone, the third by a deep one
   // whose content steps around it.

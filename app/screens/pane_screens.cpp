@@ -11,7 +11,9 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -210,6 +212,14 @@ void screensOfThePane(Tour& tour, BramblecotApp& app, harness::HarnessProcess& d
     if (typed && save) {
       settle(window);
       if (!inSight(save)) tour.missed("the config sheet's \"Save…\" in sight at rest");
+      // Lines from the interface header on selected: their words on the
+      // selection, the rest on the unsaved ground, both measured.
+      if (auto* text = shown<QTextEdit>(row)) {
+        QTextCursor lines(text->document()->findBlockByNumber(1));
+        lines.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, 3);
+        text->setTextCursor(lines);
+        settle(window);
+      }
       tour.shoot("config-sheet", window);
     } else if (typed) {
       tour.missed("the config sheet's Save button");

@@ -15,7 +15,11 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -283,10 +287,101 @@ void checkCut(const Control& control, QStringList& found) {
   }
 }
 
+// The part of `area` (window coordinates) that nothing drawn above
+// `widget` (a later sibling of it or of a parent up to `window`, seen)
+// covers: the widest piece left beside whatever lies over it; empty when
+// nothing is left.
+QRect uncovered(QWidget* widget, const QWidget* window, QRect area) {
+  for (QWidget* each = widget; each != window && each->parentWidget(); each = each->parentWidget()) {
+    const QObjectList& order = each->parentWidget()->children();
+    for (qsizetype k = order.indexOf(each) + 1; k < order.size() && !area.isEmpty(); ++k) {
+      auto* above = qobject_cast<QWidget*>(order[k]);
+      if (!above || above->isWindow() || !seen(above, window)) continue;
+      const QRect over(above->mapTo(window, QPoint(0, 0)), above->size());
+      if (!over.intersects(area)) continue;
+      const QRect before(area.topLeft(), QPoint(over.left() - 1, area.bottom()));
+      const QRect after(QPoint(over.right() + 1, area.top()), area.bottomRight());
+      const bool across = over.top() <= area.top() && over.bottom() >= area.bottom();
+      area = !across ? QRect() : before.width() >= after.width() ? before & area : after & area;
+    }
+  }
+  return area;
+}
+
+// The words of a text box that colours them itself (the config editor lays
+// its syntax inks over each line's layout): each run of one colour measured
+// where it is drawn, its colour (the selection's words' colour where it is
+// selected) against the most common colour of the picture in the run's
+// line box, which its thin letters leave mostly bare. Runs scrolled out of
+// sight or under what is drawn over the box are not measured.
+void checkTextRuns(QTextEdit* edit, const QWidget* window, const QImage& picture, QStringList& found) {
+  const QTextCursor cursor = edit->textCursor();
+  const int selectedFrom = cursor.selectionStart(), selectedTo = cursor.selectionEnd();
+  const QPoint scrolled(edit->horizontalScrollBar()->value(), edit->verticalScrollBar()->value());
+  const QPoint viewport = edit->viewport()->mapTo(window, QPoint(0, 0));
+  const QRect view = visibleRect(edit->viewport(), window);
+  const QPalette palette = edit->palette();
+  int told = 0;
+  for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+    const QTextLayout* layout = block.layout();
+    const QString text = block.text();
+    if (!layout || !block.isVisible() || text.trimmed().isEmpty()) continue;
+    // Each unit's format as drawn: the document's, then the layout's own
+    // over it, a later range winning.
+    std::vector<QTextCharFormat> formats(std::size_t(text.size()));
+    for (auto fragments = block.begin(); !fragments.atEnd(); ++fragments) {
+      const QTextFragment fragment = fragments.fragment();
+      for (int u = fragment.position(); u < fragment.position() + fragment.length(); ++u)
+        if (u - block.position() < text.size()) formats[std::size_t(u - block.position())] = fragment.charFormat();
+    }
+    for (const QTextLayout::FormatRange& range : layout->formats())
+      for (int u = std::max(0, range.start); u < std::min(int(text.size()), range.start + range.length); ++u)
+        formats[std::size_t(u)].merge(range.format);
+    const auto drawn = [&](int u) {
+      const int at = block.position() + u;
+      if (at >= selectedFrom && at < selectedTo) return palette.color(QPalette::HighlightedText);
+      const QTextCharFormat& format = formats[std::size_t(u)];
+      return format.foreground().style() != Qt::NoBrush ? format.foreground().color() : palette.color(QPalette::Text);
+    };
+    for (int from = 0, to = 1; from < text.size(); from = to++) {
+      const QColor ink = drawn(from);
+      const bool bold = formats[std::size_t(from)].fontWeight() >= QFont::DemiBold;
+      while (to < text.size() && drawn(to) == ink && (formats[std::size_t(to)].fontWeight() >= QFont::DemiBold) == bold)
+        ++to;
+      const QString words = text.mid(from, to - from);
+      if (words.trimmed().isEmpty()) continue;
+      const QTextLine line = layout->lineForTextPosition(from);
+      if (!line.isValid()) continue;
+      const double top = layout->position().y() + line.y();
+      const QRect box = QRectF(QPointF(line.cursorToX(from), top), QPointF(line.cursorToX(to), top + line.height()))
+                            .toAlignedRect()
+                            .translated(viewport - scrolled) &
+                        view;
+      const QRect shown = uncovered(edit, window, box);
+      if (shown.width() < 4 || shown.height() < 4) continue;
+      const QFont font = edit->font();
+      const double size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * edit->logicalDpiY() / 72.0;
+      const double needed = neededContrast(size, bold);
+      const QColor ground = commonColour(picture, shown);
+      const double ratio = contrast(ink, ground);
+      if (ratio >= needed) continue;
+      found << QStringLiteral("%1: words \"%2\" in %3 on %4 are %5:1, under %6:1")
+                   .arg(describe(edit), words.trimmed().left(30), ink.name(), ground.name(), figure(ratio),
+                        figure(needed));
+      // A few runs say what is wrong; a whole config of them would not.
+      if (++told == 3) return;
+    }
+  }
+}
+
 void checkContrast(const Control& control, const QImage& picture, QStringList& found) {
   QWidget* widget = control.widget;
   // A control that cannot be used now is drawn faint on purpose.
   if (!widget->isEnabled()) return;
+  if (auto* edit = qobject_cast<QTextEdit*>(widget)) {
+    checkTextRuns(edit, widget->window(), picture, found);
+    return;
+  }
   const QFont font = widget->font();
   const double size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * widget->logicalDpiY() / 72.0;
   const double needed = neededContrast(size, font.bold() || font.weight() >= QFont::DemiBold);

@@ -67,28 +67,6 @@ void Services::restart(Answer answer) {
 
 namespace {
 
-constexpr std::pair<Services::Remedy, std::string_view> remedyNames[] = {
-    {Services::Remedy::install, "install"},       {Services::Remedy::approve, "approve"},
-    {Services::Remedy::restart, "restart"},       {Services::Remedy::failing, "failing"},
-    {Services::Remedy::loginItems, "loginitems"}, {Services::Remedy::installer, "installer"},
-};
-
-}  // namespace
-
-std::string_view Services::rawValue(Remedy remedy) {
-  for (const auto& [value, name] : remedyNames)
-    if (value == remedy) return name;
-  return {};
-}
-
-std::optional<Services::Remedy> Services::remedyOf(std::string_view raw) {
-  for (const auto& [value, name] : remedyNames)
-    if (name == raw) return value;
-  return std::nullopt;
-}
-
-namespace {
-
 std::string defaultAutostart() {
   std::filesystem::path base;
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {

@@ -70,10 +70,6 @@ class Services {
   static constexpr const char* legacyPath = "/Library/LaunchDaemons/io.quillfern.bramblecotd.plist";
   static constexpr const char* toolPath = "/usr/local/bin/bramblecot";
 
-  // A remedy's stored name ("loginitems" in lower case); nothing for any other text.
-  static std::string_view rawValue(Remedy remedy);
-  static std::optional<Remedy> remedyOf(std::string_view raw);
-
   // `harness`: BRAMBLECOT_SOCKET is set (the socket has been moved).
   Services(Defaults& defaults, Jobs& jobs, bool harness);
 

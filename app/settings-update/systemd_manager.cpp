@@ -66,16 +66,20 @@ struct SystemdManager::Step {
   QVariantList arguments;
 };
 
-SystemdManager::SystemdManager(QDBusConnection bus, std::string bundle, uid_t trusted)
+SystemdManager::SystemdManager(QDBusConnection bus, std::string bundle, uid_t trusted,
+                               const std::function<void(std::string_view)>& errors)
     : bus_(std::move(bus)), bundle_(std::move(bundle)), trusted_(trusted) {
   again_.setSingleShot(true);
   again_.setInterval(0);
   QObject::connect(&again_, &QTimer::timeout, calls_.get(), [this] { refresh(); });
   // systemd sends its signals on the system bus only while some client
   // has subscribed.
-  bus_.asyncCall(QDBusMessage::createMethodCall(systemdService, path, manager, QStringLiteral("Subscribe")));
+  const char* unseen = "changes to the daemon's unit go unseen";
+  BusSignal::subscribe(bus_, QDBusMessage::createMethodCall(systemdService, path, manager, QStringLiteral("Subscribe")),
+                       calls_.get(), unseen, errors);
   for (const char* signal : {"UnitFilesChanged", "Reloading"})
-    bus_.connect(systemdService, path, manager, QString::fromLatin1(signal), &again_, SLOT(start()));
+    BusSignal::follow(bus_, systemdService, path, manager, QString::fromLatin1(signal), &again_, SLOT(start()), unseen,
+                      errors);
   refresh();
 }
 

@@ -17,10 +17,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <sys/types.h>
 
 #include "settings-update/services.hpp"
+#include "visual/bus_signal.hpp"
 
 class SystemdManager final : public ServiceManager {
  public:
@@ -28,8 +30,10 @@ class SystemdManager final : public ServiceManager {
   static constexpr const char* carriedPath = "Contents/Library/systemd/io.quillfern.bramblecotd.service";
 
   // `bundle`: the app's bundle folder, empty outside one. `trusted`: the one owner (besides
-  // root) who may write what the system then runs as root; root itself here.
-  SystemdManager(QDBusConnection bus, std::string bundle, uid_t trusted = 0);
+  // root) who may write what the system then runs as root; root itself here. `errors`: where
+  // a line goes when systemd's signals cannot be followed.
+  SystemdManager(QDBusConnection bus, std::string bundle, uid_t trusted = 0,
+                 const std::function<void(std::string_view)>& errors = BusSignal::standardError);
   ~SystemdManager() override;
 
   // The carried unit file's path; empty outside a bundle.

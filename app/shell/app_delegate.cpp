@@ -109,6 +109,7 @@ void AppDelegate::tick() {
   openAtLaunch();
   announceUpdate();
   setupOrStatusNotices();
+  seconds_.tell();
 }
 
 void AppDelegate::runCliErrand() {

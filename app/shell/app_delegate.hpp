@@ -28,6 +28,7 @@
 #include "shell/windows.hpp"
 #include "tunnels/doors.hpp"
 #include "observers/lifetime.hpp"
+#include "observers/observers.hpp"
 
 class AppDelegate {
  public:
@@ -158,6 +159,10 @@ class AppDelegate {
   bool launched() const { return launched_; }
   // Whether the one-second beat runs (from the launch on).
   bool beating() const { return beat_ != nullptr; }
+  // Told at each tick of the beat, after its errands: the views that show
+  // a time counted from a date read the clock again, whether or not the
+  // daemon's report changed.
+  Observers<>& seconds() { return seconds_; }
   bool filedNetworks() const { return filedNetworks_; }
   bool quitting() const { return quitting_; }
 
@@ -198,6 +203,7 @@ class AppDelegate {
   std::unique_ptr<MenuBarItem> status_;
   // The one-second beat, once launched.
   std::unique_ptr<seams::Ticket> beat_;
+  Observers<> seconds_;
   bool launched_ = false;
   seams::Instant launchedAt_;
   std::function<void()> open_ = [] {};

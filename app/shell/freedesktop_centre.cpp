@@ -1,9 +1,10 @@
 #include "shell/freedesktop_centre.hpp"
 
+#include "visual/bus_signal.hpp"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusServiceWatcher>
 #include <QVariantMap>
 
 #include <utility>
@@ -28,12 +29,14 @@ void whenAnswered(const QDBusPendingCall& call, QObject* owner, F then) {
 
 }  // namespace
 
-// The server's two signals, as slots: Qt D-Bus connects signals to slots only.
+// The server's two signals and the bus's word of its owner, as slots: Qt
+// D-Bus connects signals to slots only.
 class NotificationsListener final : public QObject {
   Q_OBJECT
  public:
   std::function<void(std::uint32_t, const QString&)> invoked;
   std::function<void(std::uint32_t)> closed;
+  std::function<void()> ownerChanged;
 
  public slots:
   void actionInvoked(uint id, const QString& action) {
@@ -41,6 +44,9 @@ class NotificationsListener final : public QObject {
   }
   void notificationClosed(uint id, uint) {
     if (closed) closed(id);
+  }
+  void serviceOwnerChanged(const QString&, const QString&, const QString&) {
+    if (ownerChanged) ownerChanged();
   }
 };
 
@@ -74,13 +80,15 @@ void FreedesktopCentre::start(Hooks hooks) {
   listener->closed = [this](std::uint32_t id) { closed(id); };
   // Naming the service, the bus delivers only what its owner sends: the
   // signals are broadcasts any client could forge otherwise.
-  bus_.connect(QLatin1String(service), QLatin1String(path), notificationsInterface, QStringLiteral("ActionInvoked"),
-               listener, SLOT(actionInvoked(uint, QString)));
-  bus_.connect(QLatin1String(service), QLatin1String(path), notificationsInterface,
-               QStringLiteral("NotificationClosed"), listener, SLOT(notificationClosed(uint, uint)));
-  auto* watcher = new QDBusServiceWatcher(QLatin1String(service), bus_, QDBusServiceWatcher::WatchForOwnerChange,
-                                          listener);
-  QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, listener, [this] { learn(); });
+  BusSignal::follow(bus_, QLatin1String(service), QLatin1String(path), notificationsInterface,
+                    QStringLiteral("ActionInvoked"), listener, SLOT(actionInvoked(uint, QString)),
+                    "clicks on notices go unseen");
+  BusSignal::follow(bus_, QLatin1String(service), QLatin1String(path), notificationsInterface,
+                    QStringLiteral("NotificationClosed"), listener, SLOT(notificationClosed(uint, uint)),
+                    "notices the desktop closes go unseen");
+  listener->ownerChanged = [this] { learn(); };
+  BusSignal::followOwner(bus_, QLatin1String(service), listener, SLOT(serviceOwnerChanged(QString, QString, QString)),
+                         "a notification server that starts or stops goes unseen");
   learn();
 }
 

@@ -44,11 +44,11 @@ RootView::~RootView() = default;
 
 QWidget* RootView::tunnelsPage() {
   Services& services = delegate_.services();
-  auto* view = new TunnelsPaneView(
-      TunnelsPane::Parts{delegate_.daemon(), delegate_.keys(), delegate_.plane(), delegate_.doors(),
-                         delegate_.defaults(), Motion::eventLoop(),
-                         QGuiApplication::applicationState() == Qt::ApplicationActive, Tunnel::titleCollator()},
-      services, PaneSheetBodies::over(delegate_.keys()), this);
+  auto* view = new TunnelsPaneView(TunnelsPane::Parts{delegate_.daemon(), delegate_.keys(), delegate_.plane(),
+                                                      delegate_.doors(), delegate_.defaults(), Motion::eventLoop(),
+                                                      QGuiApplication::applicationState() == Qt::ApplicationActive,
+                                                      Tunnel::titleCollator(), &delegate_.seconds()},
+                                   services, PaneSheetBodies::over(delegate_.keys()), this);
   view->followPolicies(PaneSheetBodies::editors(delegate_.daemon(), delegate_.defaults()));
   return view;
 }

@@ -1,5 +1,7 @@
 #include "shell/session_watch.hpp"
 
+#include "visual/bus_signal.hpp"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -23,8 +25,8 @@ SessionWatch::SessionWatch(QObject* parent) : QObject(parent) {
   }
   QDBusConnection bus = QDBusConnection::systemBus();
   if (!bus.isConnected()) return;
-  bus.connect(service, managerPath, managerInterface, QStringLiteral("PrepareForShutdown"), this,
-              SLOT(prepareForShutdown(bool)));
+  BusSignal::follow(bus, service, managerPath, managerInterface, QStringLiteral("PrepareForShutdown"), this,
+                    SLOT(prepareForShutdown(bool)), "the system's shutdown goes unseen");
 }
 
 void SessionWatch::prepareForShutdown(bool starting) {

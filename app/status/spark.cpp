@@ -33,20 +33,6 @@ void side(QPainter& painter, const QRectF& box, const std::vector<double>& rates
 
 }  // namespace
 
-Spark::Spark(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_TranslucentBackground);
-  setMinimumHeight(22);
-  setMaximumHeight(22);
-}
-
-void Spark::set(const Transfer& value, const QColor& tint, ColorScheme drawnIn) {
-  if (flow == value && colour == tint && scheme == drawnIn) return;
-  flow = value;
-  colour = tint;
-  scheme = drawnIn;
-  update();
-}
-
 void Spark::paint(QPainter& painter, const QRectF& box, const Transfer& flow, const QColor& colour,
                   ColorScheme scheme) {
   painter.save();
@@ -57,9 +43,4 @@ void Spark::paint(QPainter& painter, const QRectF& box, const Transfer& flow, co
   side(painter, box, flow.received, flow.scale(), true, colour, 0.34, 1);
   side(painter, box, flow.sent, flow.scale(), false, colour, 0.16, 0.62);
   painter.restore();
-}
-
-void Spark::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  paint(painter, rect(), flow, colour, scheme);
 }

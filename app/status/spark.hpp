@@ -5,27 +5,13 @@
 #include <QColor>
 #include <QPainter>
 #include <QRectF>
-#include <QWidget>
 
 #include "status/transfer.hpp"
 #include "visual/theme.hpp"
 
-class Spark : public QWidget {
-  Q_OBJECT
- public:
-  explicit Spark(QWidget* parent = nullptr);
-  void set(const Transfer& flow, const QColor& colour, ColorScheme scheme);
-  QSize sizeHint() const override { return {120, 22}; }
+namespace Spark {
 
-  // Midline, received area and line, sent area and line, in that order.
-  static void paint(QPainter& painter, const QRectF& box, const Transfer& flow, const QColor& colour,
-                    ColorScheme scheme);
+// Midline, received area and line, sent area and line, in that order.
+void paint(QPainter& painter, const QRectF& box, const Transfer& flow, const QColor& colour, ColorScheme scheme);
 
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  Transfer flow;
-  QColor colour;
-  ColorScheme scheme = ColorScheme::light;
-};
+}  // namespace Spark

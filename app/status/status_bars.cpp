@@ -32,8 +32,7 @@ double BarMetrics::nextFrame(double t, double scale) const {
   return std::min(wait, latest);
 }
 
-StatusBarsView::StatusBarsView(double box, QWidget* parent, Motion::Timeline& timeline)
-    : QWidget(parent), timeline(timeline), measured(BarMetrics::of(box)) {
+StatusBarsView::StatusBarsView(double box, QWidget* parent) : QWidget(parent), measured(BarMetrics::of(box)) {
   setAttribute(Qt::WA_TranslucentBackground);
   // Decoration only: the button or the words beside it speak for it.
   setAccessibleName({});
@@ -49,19 +48,6 @@ void StatusBarsView::setInk(const QColor& value) {
   if (ink == value) return;
   ink = value;
   update();
-}
-
-void StatusBarsView::setMoving(bool value) {
-  if (isMoving == value) return;
-  isMoving = value;
-  next.reset();
-  if (isMoving) frame();
-  update();
-}
-
-void StatusBarsView::frame() {
-  update();
-  next = timeline.after(measured.nextFrame(timeline.now(), devicePixelRatioF()), [this] { frame(); });
 }
 
 void StatusBarsView::paint(QPainter& painter, const QRectF& square, const BarMetrics& metrics, const QColor& ink,
@@ -80,5 +66,5 @@ void StatusBarsView::paint(QPainter& painter, const QRectF& square, const BarMet
 void StatusBarsView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRectF square((width() - measured.box) / 2, (height() - measured.box) / 2, measured.box, measured.box);
-  paint(painter, square, measured, ink, isMoving, timeline.now());
+  paint(painter, square, measured, ink, false, 0);
 }

@@ -1,19 +1,15 @@
 #pragma once
-// The four small bars of the status button and the quiet view: metrics,
-// each bar's height at a moment, and the widget that draws them. Bars stand
-// on the bottom edge (y grows downward here) and, while moving, rise and
-// fall in a staggered wave; still, they rest at `least` and run no timer.
-// Moving, a frame is drawn only once a bar has moved a device pixel, so no
-// frame is spent on motion too small to see.
+// The four small bars of the status disc and the quiet view: metrics, each
+// bar's height at a moment, and the quiet view's still bars. Bars stand on
+// the bottom edge (y grows downward here) and, while moving, rise and fall
+// in a staggered wave; still, they rest at `least`. Moving, a frame is
+// drawn only once a bar has moved a device pixel, so no frame is spent on
+// motion too small to see.
 
 #include <QColor>
 #include <QPainter>
 #include <QRectF>
 #include <QWidget>
-
-#include <memory>
-
-#include "visual/animation.hpp"
 
 struct BarMetrics {
   int count = 4;
@@ -42,15 +38,13 @@ struct BarMetrics {
   bool operator==(const BarMetrics&) const = default;
 };
 
+// Still bars, as the quiet view shows them.
 class StatusBarsView : public QWidget {
   Q_OBJECT
  public:
-  explicit StatusBarsView(double box, QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
+  explicit StatusBarsView(double box, QWidget* parent = nullptr);
 
   void setInk(const QColor& ink);
-  // Moving = live and Reduce Motion off.
-  void setMoving(bool moving);
-  bool moving() const { return isMoving; }
   const BarMetrics& metrics() const { return measured; }
   QSize sizeHint() const override;
 
@@ -62,10 +56,6 @@ class StatusBarsView : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  void frame();
-  Motion::Timeline& timeline;
   BarMetrics measured;
   QColor ink;
-  bool isMoving = false;
-  std::unique_ptr<Motion::Ticket> next;
 };

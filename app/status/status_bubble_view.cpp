@@ -48,6 +48,10 @@ void StatusBubbleView::setReading(const StatusReading& next) {
   refresh();
 }
 
+void StatusBubbleView::clockMoved() {
+  if (surface) surface->clockMoved();
+}
+
 void StatusBubbleView::setOpen(bool value) {
   if (open == value) return;
   open = value;

@@ -22,6 +22,9 @@ class StatusBubbleView : public QWidget {
   explicit StatusBubbleView(QWidget* parent = nullptr, Motion::Timeline& timeline = Motion::eventLoop());
 
   void setReading(const StatusReading& reading);
+  // A second has passed: the open panel's times carrying read the clock
+  // again.
+  void clockMoved();
   void setOpen(bool open);
   // squeeze, push and at come from the pane; rise adds to the bottom inset.
   void setPlacement(double squeeze, double push, double rise, std::optional<QPointF> at,

@@ -107,6 +107,12 @@ void StatusRowView::set(const TunnelReading& reading, const QString& said, Color
   update();
 }
 
+void StatusRowView::setSaid(const QString& said) {
+  if (said == standing) return;
+  standing = said;
+  update();
+}
+
 QSize StatusRowView::sizeHint() const {
   double h = headHeight + rowSpacing + figuresHeight();
   if (shown.flow) h += sparkHeight + rowSpacing;
@@ -195,7 +201,7 @@ StatusPanel::StatusPanel(std::function<void()> closing, QWidget* parent, Motion:
   items->setContentsMargins(0, 0, 0, 0);
   items->setSpacing(14);
   quiet->contentLayout()->addWidget(quietItems);
-  auto* bars = new StatusBarsView(26, quietItems, timeline);
+  auto* bars = new StatusBarsView(26, quietItems);
   bars->setInk(Theme::muted(scheme));
   quietBars = bars;
   items->addWidget(bars, 0, Qt::AlignHCenter);
@@ -275,6 +281,10 @@ void StatusPanel::showEvent(QShowEvent*) {
 void StatusPanel::setReading(const StatusReading& next) {
   reading = next;
   refresh();
+}
+
+void StatusPanel::clockMoved() {
+  for (auto& [id, view] : rowViews) view->setSaid(text(view->reading().standing().said(timeline)));
 }
 
 void StatusPanel::setScheme(ColorScheme next) {

@@ -39,6 +39,9 @@ class StatusPanel : public QWidget {
   static constexpr int rise = 20;
 
   void setReading(const StatusReading& reading);
+  // A second has passed: each row's time carrying reads the clock again,
+  // and only a row whose words moved is drawn anew.
+  void clockMoved();
   void setScheme(ColorScheme scheme);
   void setAccess(Motion::Access access);
   Motion::Access accessibility() const { return access; }
@@ -110,6 +113,8 @@ class StatusRowView : public QWidget {
  public:
   explicit StatusRowView(QWidget* parent = nullptr);
   void set(const TunnelReading& reading, const QString& said, ColorScheme scheme);
+  // The words of its standing alone, redrawn when they changed.
+  void setSaid(const QString& said);
   QSize sizeHint() const override;
 
   const TunnelReading& reading() const { return shown; }

@@ -1,8 +1,10 @@
 #include "tunnels/policy_bubble.hpp"
 #include "visual/rest.hpp"
 
+#include <QApplication>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <utility>
 
 #include "tunnels/policy_entries.hpp"
@@ -120,6 +122,42 @@ void PolicyBubble::setOpen(bool value) {
   }
   setAttribute(Qt::WA_TransparentForMouseEvents, !open);
   view->setOpen(open);
+}
+
+bool PolicyBubble::focusNextPrevChild(bool next) {
+  QWidget* focus = QApplication::focusWidget();
+  if (!open || !surface || !surface->isVisible() || !focus || !isAncestorOf(focus))
+    return QWidget::focusNextPrevChild(next);
+  // The bubble's own controls, in the order they stand: left to right
+  // along its band.
+  std::vector<QWidget*> own;
+  for (QWidget* each : view->findChildren<QWidget*>()) {
+    if (each == surface || surface->isAncestorOf(each) || each->window() != window()) continue;
+    if ((each->focusPolicy() & Qt::TabFocus) && each->isEnabled() && each->isVisibleTo(this)) own.push_back(each);
+  }
+  std::ranges::stable_sort(own, [this](const QWidget* a, const QWidget* b) {
+    const QPoint at = a->mapTo(this, QPoint(0, 0)), bt = b->mapTo(this, QPoint(0, 0));
+    return std::pair(at.y(), at.x()) < std::pair(bt.y(), bt.x());
+  });
+  const auto at = std::ranges::find(own, focus);
+  QWidget* to = nullptr;
+  if (at == own.end()) {
+    // The focus left the list at one of its ends (or stood on no control
+    // of the bubble's): the band's first control after the list's end,
+    // its last before the list's start.
+    if (!own.empty()) to = next ? own.front() : own.back();
+  } else if (next && at + 1 != own.end()) {
+    to = *(at + 1);
+  } else if (!next && at != own.begin()) {
+    to = *(at - 1);
+  } else if (surface->enter(next)) {
+    return true;
+  } else if (!own.empty()) {
+    to = next ? own.front() : own.back();
+  }
+  if (!to) return QWidget::focusNextPrevChild(next);
+  to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }
 
 void PolicyBubble::setScheme(ColorScheme next) {

@@ -53,6 +53,11 @@ class PolicyBubble : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override;
+  // While the panel is open the keys stay in the bubble, as in a sheet: Tab
+  // goes from its own controls (the theme cycle, the close button) into
+  // the list and from the list's end back to them, never to the pane under
+  // it.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void place();

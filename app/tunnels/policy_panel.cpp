@@ -442,7 +442,7 @@ std::vector<std::size_t> PolicyPanel::besideFocus() const {
 }
 
 bool PolicyPanel::pinned(const std::string& id, std::size_t at, const std::vector<std::size_t>& focused) const {
-  if (drag.held == id || values.editing == id) return true;
+  if (drag.held == id || values.editing == id || tabbing == id) return true;
   if (std::ranges::find(focused, at) != focused.end()) return true;
   auto found = rows.find(id);
   if (found == rows.end()) return false;
@@ -527,7 +527,7 @@ void PolicyPanel::fold() {
   const double top = verticalScrollBar()->value();
   const double view = viewport()->height();
   fade->setLine(
-      FoldFade::lineOf(restingItems(view - FoldFade::least, top, top + 2 * view), top, view, widget()->height()));
+      FoldFade::lineOf(restingItems({top, top + 2 * view}, view - FoldFade::least), top, view, widget()->height()));
 }
 
 void PolicyPanel::chain() {
@@ -552,21 +552,130 @@ void PolicyPanel::chain() {
   }
 }
 
+namespace {
+
+// Whether Tab stops at `widget`, shown within `holder`.
+bool stopsTab(const QWidget* widget, const QWidget* holder) {
+  return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(holder);
+}
+
+}  // namespace
+
+QWidget* PolicyPanel::tabStop(std::optional<std::size_t> row, QWidget* from, bool next) {
+  const std::size_t count = values.entries.size();
+  while (true) {
+    QWidget* holder = head;
+    if (row) {
+      const std::string& id = values.entries[*row].id;
+      if (!rows.contains(id)) {
+        // Built where its frame says, and kept while the focus goes there.
+        tabbing = id;
+        build(*row);
+        place();
+      }
+      holder = rows.at(id).card;
+    }
+    // A part's controls in the order they stand in it.
+    const QList<QWidget*> inside = holder->findChildren<QWidget*>();
+    qsizetype at = from ? inside.indexOf(from) : -1;
+    if (from && at < 0) from = nullptr;
+    if (!from) at = next ? -1 : inside.size();
+    for (at += next ? 1 : -1; at >= 0 && at < inside.size(); at += next ? 1 : -1) {
+      if (stopsTab(inside[at], holder)) return inside[at];
+    }
+    // On to the next part of the list: the head comes before the first row.
+    from = nullptr;
+    if (next) {
+      const std::size_t following = row ? *row + 1 : 0;
+      if (following >= count) return nullptr;
+      row = following;
+    } else {
+      if (!row) return nullptr;
+      row = *row == 0 ? std::nullopt : std::optional(*row - 1);
+    }
+  }
+}
+
+void PolicyPanel::tabTo(std::optional<std::size_t> row, QWidget* control, bool next) {
+  control->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  tabbing.reset();
+  // Where the control and its part of the list (its row, or the head) come
+  // to rest.
+  Fold::Span part{double(head->y()), double(head->y() + head->height())};
+  Fold::Span at;
+  if (row) {
+    const QRectF frame = drag.frames.at(values.entries[*row].id);
+    part = {frame.top() - CardView::glowRoom.top(), frame.bottom() + CardView::glowRoom.bottom()};
+    const double cardTop = frame.top() - (CardView::glowRoom + liftRoom).top();
+    at.top = cardTop + control->mapTo(rows.at(values.entries[*row].id).card, QPoint(0, 0)).y();
+  } else {
+    at.top = part.top + control->mapTo(head, QPoint(0, 0)).y();
+  }
+  at.bottom = at.top + control->height();
+  // The whole part where the view holds it (else the control), the list's
+  // edges between items where they can be, however they fall where they
+  // cannot: the focus must show.
+  const QScrollBar* bar = verticalScrollBar();
+  const double view = clearHeight();
+  const Fold::Span want = part.bottom - part.top <= view ? part : at;
+  double to = scrollFor(want);
+  if (to > at.top + 0.5 || to + view < at.bottom - 0.5)
+    to = PolicyPanelLook::shown(want.top, want.bottom, bar->value(), view, bar->minimum(), bar->maximum());
+  // At once, ending any glide under way: the keys may come faster than it.
+  if (std::lround(to) != bar->value()) glide.to(to, 0);
+}
+
+bool PolicyPanel::enter(bool first) {
+  const std::size_t count = values.entries.size();
+  const std::optional<std::size_t> from = first || count == 0 ? std::nullopt : std::optional(count - 1);
+  QWidget* control = tabStop(from, nullptr, first);
+  tabbing.reset();
+  if (!control) return false;
+  const auto row = std::ranges::find_if(
+      rows, [control](const auto& each) { return each.second.card->isAncestorOf(control); });
+  tabTo(row == rows.end() ? std::nullopt : std::optional(index.at(row->first)), control, first);
+  return true;
+}
+
 bool PolicyPanel::focusNextPrevChild(bool next) {
-  const std::vector<std::size_t> focused = besideFocus();
-  const bool missing = std::ranges::any_of(focused,
-                                           [this](std::size_t at) { return !rows.contains(values.entries[at].id); });
-  if (missing && !placing) place();
-  return QScrollArea::focusNextPrevChild(next);
+  QWidget* focus = QApplication::focusWidget();
+  // Hidden (the bubble closing), the focus leaves as Qt has it leave.
+  if (isHidden() || !isVisible() || !focus || (focus != this && !isAncestorOf(focus)))
+    return QScrollArea::focusNextPrevChild(next);
+  std::optional<std::size_t> row;
+  for (const auto& [id, shown] : rows) {
+    if (shown.card->isAncestorOf(focus)) row = index.at(id);
+  }
+  QWidget* control = nullptr;
+  if (row || head->isAncestorOf(focus)) {
+    control = tabStop(row, focus, next);
+  } else if (next) {
+    // From the panel itself, as from the head's top.
+    control = tabStop(std::nullopt, nullptr, true);
+  }
+  tabbing.reset();
+  if (!control) {
+    // Past the list's ends: on to what lies around it.
+    return QWidget::focusNextPrevChild(next);
+  }
+  if (!row || !rows.at(values.entries[*row].id).card->isAncestorOf(control)) {
+    row.reset();
+    for (const auto& [id, shown] : rows) {
+      if (shown.card->isAncestorOf(control)) row = index.at(id);
+    }
+  }
+  tabTo(row, control, next);
+  return true;
 }
 
 void PolicyPanel::moveRows(std::optional<Motion::Curve> glide) {
-  const std::vector<std::string> order = ids();
+  const Reorder::Shifts shifts = drag.shifts(ids());
   const double now = timeline.now();
   for (auto& [id, shown] : rows) {
-    const double target = drag.frames.at(id).top() + PolicyPanelLook::offset(drag, id, order);
     const bool held = drag.held == id;
-    const bool shifted = drag.shifted(id, order);
+    const double shift = shifts.at(index.at(id));
+    const double target = drag.frames.at(id).top() + (held ? drag.translation : shift);
+    const bool shifted = shift != 0;
     if (!shown.placed || held) {
       // The held row follows the pointer itself.
       shown.top.jump(target);
@@ -649,9 +758,29 @@ void PolicyPanel::showEvent(QShowEvent* event) {
   QScrollArea::showEvent(event);
   shownOnce = true;
   place();
+  if (!event->spontaneous()) {
+    QWidget* held = window()->focusWidget();
+    if (held != this && !isAncestorOf(held)) {
+      keysFrom = held;
+      setFocus(Qt::OtherFocusReason);
+    }
+  }
   if (scrolled || !values.editing || !rows.contains(*values.editing)) return;
   scrolled = true;
   tickets.push_back(Rest::after(timeline, scrollWait, this, [this] { scrollToEditing(); }));
+}
+
+void PolicyPanel::hideEvent(QHideEvent* event) {
+  QScrollArea::hideEvent(event);
+  // Only when the panel itself goes, not its window with it; else Qt would
+  // take the focus on to the control after the panel, under the bubble.
+  QWidget* held = window()->focusWidget();
+  if (!isHidden() || !held || (held != this && !isAncestorOf(held))) return;
+  QWidget* back = std::exchange(keysFrom, nullptr);
+  // As a window gives the focus back when it is in front again: a control
+  // wears the ring again only when it wore it before.
+  if (back && back->isVisible() && back->isEnabled() && back->window() == window())
+    back->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void PolicyPanel::scrollToEditing() {
@@ -674,13 +803,8 @@ void PolicyPanel::reveal(const std::string& id, QWidget* part) {
     return;
   const double cardTop = drag.frames.at(id).top() - (CardView::glowRoom + liftRoom).top();
   const double top = cardTop + part->mapTo(found->second.card, QPoint(0, 0)).y();
-  const QScrollBar* bar = verticalScrollBar();
-  // Whole above the fold, which lies at least the fade's height up from
-  // the list's edge.
-  const double clear = std::max(viewport()->height() - FoldFade::least, 1.0);
-  const double to = Fold::scrollTo(restingItems(clear), {top, top + part->height()}, bar->value(), clear,
-                                   bar->minimum(), bar->maximum());
-  if (std::lround(to) != bar->value()) glideTo(to);
+  const double to = scrollFor({top, top + part->height()});
+  if (std::lround(to) != verticalScrollBar()->value()) glideTo(to);
 }
 
 void PolicyPanel::keepRevealed() {
@@ -691,14 +815,29 @@ void PolicyPanel::keepRevealed() {
   reveal(revealed->id, revealed->part);
 }
 
-std::vector<Fold::Span> PolicyPanel::restingItems(double view, double from, double to) {
+double PolicyPanel::clearHeight() const {
+  // The list's rows show whole above its fold, which lies at least the
+  // fade's height up from its edge.
+  return std::max(viewport()->height() - FoldFade::least, 1.0);
+}
+
+double PolicyPanel::scrollFor(Fold::Span want) {
+  const QScrollBar* bar = verticalScrollBar();
+  const double view = clearHeight();
+  // Only the items within a view of `want` can hold an edge that shows any
+  // of it; the rest of a long list is passed over.
+  const Fold::Span near{want.top - 2 * view, want.bottom + 2 * view};
+  return Fold::scrollTo(restingItems(near, view), want, bar->value(), view, bar->minimum(), bar->maximum());
+}
+
+std::vector<Fold::Span> PolicyPanel::restingItems(Fold::Span near, double whole) {
   std::vector<Fold::Span> found;
   for (const Fold::Span& item : Scrolling::items(head)) found.push_back(item.moved(head->y()));
   const double above = (CardView::glowRoom + liftRoom).top();
-  for (std::size_t i = 0; i < values.entries.size() && i < resting.size(); ++i) {
-    if (resting[i].bottom() < from || resting[i].top() > to) continue;
+  const PolicyPanelLook::Reach reach = PolicyPanelLook::within(resting, near.top, near.bottom);
+  for (std::size_t i = reach.first; i < reach.last && i < values.entries.size(); ++i) {
     // A card the list can show whole is held whole.
-    if (resting[i].height() <= view) found.push_back({resting[i].top(), resting[i].bottom()});
+    if (resting[i].height() <= whole) found.push_back({resting[i].top(), resting[i].bottom()});
     const double cardTop = resting[i].top() - above;
     const auto built = rows.find(values.entries[i].id);
     auto known = measured.find(shapes[i]);

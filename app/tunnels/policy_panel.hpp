@@ -127,11 +127,21 @@ class PolicyPanel : public QScrollArea {
   // The end of a drag: hands on the new ids when they differ, then lets go.
   void settleOrder();
 
+  // Gives the keys to the list's first control (the head's, else the first
+  // row's) or its last (the last row's), building its row and bringing it
+  // into sight; false when the list has none.
+  bool enter(bool first);
+
  protected:
+  // The keys come to the panel as it opens, as they come to a sheet, and go
+  // back where they were when it closes.
   void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
   bool viewportEvent(QEvent* event) override;
-  // Tab and Backtab reach the rows beyond the ones built: the rows beside
-  // the one with the focus are built before it moves.
+  // Tab and Backtab go through the list in its order, the head's controls
+  // and then each row's, whichever rows are built: the next row is built
+  // when the focus leaves the last control of the one before, and the view
+  // follows the focus. At the list's ends the focus leaves it.
   bool focusNextPrevChild(bool next) override;
 
  private:
@@ -182,6 +192,14 @@ class PolicyPanel : public QScrollArea {
   // The rows Tab and Backtab may go to from the focus: the focused row and
   // those beside it, the first row from the head; none without the focus.
   std::vector<std::size_t> besideFocus() const;
+  // Where Tab (`next`) or Backtab goes from `from`, a widget in the head
+  // (`row` none) or in the row at `row`, or from the start (`next`) or the
+  // end of that part when `from` is none: the next control of the list in
+  // its order, its row built; none past the list's ends.
+  QWidget* tabStop(std::optional<std::size_t> row, QWidget* from, bool next);
+  // Gives `control`, in the row at `row` (none: the head), the keys and
+  // brings it into sight, its whole row where the view holds it.
+  void tabTo(std::optional<std::size_t> row, QWidget* control, bool next);
   // Puts the built rows' controls in the Tab order of the list, after the
   // head's, however the rows came to be built.
   void chain();
@@ -199,10 +217,14 @@ class PolicyPanel : public QScrollArea {
   // rest, moving as little as shows it (or its beginning, when it is taller
   // than the list), the list's edges between items.
   void reveal(const std::string& id, QWidget* part);
-  // The items of the list where they come to rest, of the rows that reach
-  // between `from` and `to` (all of them unless given); a row no taller
-  // than `view` is held whole.
-  std::vector<Fold::Span> restingItems(double view, double from = -1e12, double to = 1e12);
+  // The items of the list where they come to rest, those of the rows that
+  // reach into `near`; a row no taller than `whole` is held whole.
+  std::vector<Fold::Span> restingItems(Fold::Span near, double whole);
+  // The height of the list that shows its rows whole: above its fold.
+  double clearHeight() const;
+  // Where to scroll to bring `want` into sight above the fold, the list's
+  // edges between items (Fold::scrollTo).
+  double scrollFor(Fold::Span want);
   // The fold line of the list as it stands: its rows fade out under it.
   void fold();
   // Reveals the part last revealed again, while its row settles.
@@ -250,6 +272,10 @@ class PolicyPanel : public QScrollArea {
   // order, such as its rename's, keeps it in view.
   std::optional<std::string> worked;
   QMetaObject::Connection focusWatch;
+  // What held the keys before the panel took them.
+  QPointer<QWidget> keysFrom;
+  // A row built for Tab to go to, kept until the focus is in it.
+  std::optional<std::string> tabbing;
   bool shownOnce = false;
   std::unique_ptr<Motion::Ticket> frame;
   std::unique_ptr<Motion::Ticket> revealing;

@@ -77,11 +77,6 @@ double shown(double top, double bottom, double scrolled, double height, double l
   return std::clamp(to, lowest, highest);
 }
 
-double offset(const Reorder& reorder, const std::string& id, const std::vector<std::string>& ids) {
-  if (reorder.held == id) return reorder.translation;
-  return reorder.shift(id, ids);
-}
-
 QMarginsF inset(QPointF around, QSizeF size) {
   return QMarginsF(0, around.y() - Bubbling::restingHalf, size.width() - around.x() - Bubbling::restingHalf, 0);
 }

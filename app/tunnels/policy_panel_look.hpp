@@ -100,9 +100,6 @@ Reach kept(const std::vector<QRectF>& frames, double top, double height);
 // they show already, their top at the view's top when they are taller than
 // it. Kept between `lowest` and `highest`.
 double shown(double top, double bottom, double scrolled, double height, double lowest, double highest);
-// How far a row is moved from its resting frame: the held row follows the
-// drag, the others step aside.
-double offset(const Reorder& reorder, const std::string& id, const std::vector<std::string>& ids);
 
 // The policy bubble's insets (left, top, right, bottom) from the top
 // trailing corner of a pane of `size`, so its resting disc is centred on

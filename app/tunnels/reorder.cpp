@@ -26,7 +26,8 @@ std::optional<std::size_t> Reorder::landing(const std::vector<std::string>& ids)
   if (heldFrame == frames.end()) return std::nullopt;
   const double centre = heldFrame->second.center().y() + translation;
   std::size_t slot = 0;
-  for (const std::string& id : without(ids, *held)) {
+  for (const std::string& id : ids) {
+    if (id == *held) continue;
     const auto frame = frames.find(id);
     if (frame != frames.end() && frame->second.center().y() < centre) ++slot;
   }
@@ -45,6 +46,24 @@ double Reorder::shift(const std::string& id, const std::vector<std::string>& ids
   if (!among) return 0;
   if (*at < *from && *among >= *slot) return height + spacing;
   if (*at > *from && *among < *slot) return -(height + spacing);
+  return 0;
+}
+
+Reorder::Shifts Reorder::shifts(const std::vector<std::string>& ids) const {
+  Shifts out;
+  if (!held) return out;
+  out.slot = landing(ids);
+  out.from = firstIndex(ids, *held);
+  if (out.slot && out.from) out.step = frames.at(*held).height() + spacing;
+  return out;
+}
+
+double Reorder::Shifts::at(std::size_t index) const {
+  if (!from || !slot || index == *from) return 0;
+  // Its index among the other rows.
+  const std::size_t among = index < *from ? index : index - 1;
+  if (index < *from && among >= *slot) return step;
+  if (index > *from && among < *slot) return -step;
   return 0;
 }
 

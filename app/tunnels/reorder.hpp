@@ -27,6 +27,16 @@ struct Reorder {
   // started and where it would land, else 0.
   double shift(const std::string& id, const std::vector<std::string>& ids) const;
   bool shifted(const std::string& id, const std::vector<std::string>& ids) const { return shift(id, ids) != 0; }
+  // shift() of every row, the landing worked out once for them all: a drag
+  // over a long list asks it of each row built at every move of the
+  // pointer. Read by a row's index in `ids`, which holds each id once.
+  struct Shifts {
+    std::optional<std::size_t> from;  // the held row's index
+    std::optional<std::size_t> slot;  // landing()
+    double step = 0;                  // one place
+    double at(std::size_t index) const;
+  };
+  Shifts shifts(const std::vector<std::string>& ids) const;
   // The order once the held row is dropped where it would land.
   std::vector<std::string> settled(const std::vector<std::string>& ids) const;
   // The first change of a drag by the grip of `id`: that row becomes the

@@ -35,8 +35,6 @@ constexpr std::string_view dnsHelpHead =
 
 }  // namespace
 
-std::string asIs(const std::string& name) { return Proto::shownName(name); }
-
 Titled titled(const std::vector<Proto::TunnelState>& among) {
   return [&among](const std::string& name) {
     for (const Proto::TunnelState& tunnel : among) {

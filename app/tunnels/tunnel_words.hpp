@@ -20,10 +20,6 @@ namespace Tunnel {
 // Turns a tunnel name into the title to show.
 using Titled = std::function<std::string(const std::string& name)>;
 
-// The name as shown (Proto::shownName): the titling of a sentence that has
-// no list at hand.
-std::string asIs(const std::string& name);
-
 // Over `among` (which must outlive the result): the shown title of the
 // first tunnel bearing the name, else the name itself as shown.
 Titled titled(const std::vector<Proto::TunnelState>& among);
@@ -68,12 +64,12 @@ std::string says(const Proto::Collision& collision, const std::string& reporter,
                  const std::optional<std::string>& here, const Titled& titled);
 
 // One sentence for a warning in `reporter`'s report.
-std::string says(const Proto::Warning& warning, const std::string& reporter, const Titled& titled = asIs);
+std::string says(const Proto::Warning& warning, const std::string& reporter, const Titled& titled);
 // The advice under a warning; only DNS conflicts have one.
-std::optional<std::string> help(const Proto::Warning& warning, const Titled& titled = asIs);
+std::optional<std::string> help(const Proto::Warning& warning, const Titled& titled);
 
 // Phrases without a closing full stop; `reporter` is a tunnel title as shown.
-std::string says(const Proto::DnsOverride& dnsOverride, const std::string& reporter, const Titled& titled = asIs);
+std::string says(const Proto::DnsOverride& dnsOverride, const std::string& reporter, const Titled& titled);
 std::string says(Proto::DnsHeld held, const std::string& reporter);
 
 }  // namespace Tunnel

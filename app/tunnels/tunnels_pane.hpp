@@ -109,6 +109,10 @@ class TunnelsPane {
     seams::Timeline& timeline;  // outlives the pane
     bool appActive = false;     // whether the application is active at creation
     QCollator collator;         // orders titles; the app passes the current locale's
+    // The app's one-second beat, which the shown pane follows so that the
+    // times it counts from a date move while the report stands still;
+    // none: they move with the reports alone. Outlives the pane.
+    Observers<>* seconds = nullptr;
   };
 
   explicit TunnelsPane(Parts parts);

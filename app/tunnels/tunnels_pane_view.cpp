@@ -94,7 +94,8 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
       timeline(timeline),
       presence(parts.keys.pending()),
       keys(parts.keys),
-      clock(parts.timeline) {
+      clock(parts.timeline),
+      seconds(parts.seconds) {
   setObjectName("tunnels");
   setAcceptDrops(true);
   pane = std::make_unique<TunnelsPane>(std::move(parts));
@@ -296,12 +297,26 @@ void TunnelsPaneView::followModels(bool on) {
     daemonWatch.drop();
     planeWatch.drop();
     engineWatch.drop();
+    secondsWatch.drop();
     return;
   }
   daemonWatch = daemon.watch([this](DaemonFace::Field) { soon(); });
   planeWatch = plane.watch([this] { soon(); });
   // The notice's remedy and the loading words read the daemon job's state.
   engineWatch = services.watchEngine([this] { soon(); });
+  // A report that is the last one again tells nobody, yet the time
+  // carrying and the days of a term go on counting.
+  if (seconds) secondsWatch = seconds->watch([this] { clockMoved(); });
+}
+
+void TunnelsPaneView::clockMoved() {
+  // Until a redraw has read the list there is nothing drawn to count on.
+  if (!kept) return;
+  statusView->clockMoved();
+  const TunnelsPlate::Terms terms = plateWidget->clockMoved();
+  // The held blur under an open bubble shows the cards as they now read.
+  if (terms.changed && behind->on()) behind->refresh();
+  if (terms.shown && policies && pane->showingPolicy()) policies->refresh();
 }
 
 void TunnelsPaneView::soon() {

@@ -99,8 +99,12 @@ class TunnelsPaneView : public QWidget {
   // area stand alone: unless something else asks for more in the same
   // turn, the redraw works out only what follows from the places.
   void soonPlaced();
-  // Follows the daemon, the plane and the daemon job's state, or stops.
+  // Follows the daemon, the plane, the daemon job's state and the app's
+  // beat, or stops.
   void followModels(bool on);
+  // A second has passed: what shows a time counted from a date reads the
+  // clock again. Nothing else is drawn anew.
+  void clockMoved();
   void watchWindow();
   void followCovered();
   void reportScroll();
@@ -128,6 +132,8 @@ class TunnelsPaneView : public QWidget {
   Doors::Changed::Watch doorsWatch;
   DaemonFace::Watch daemonWatch;
   Observers<>::Watch engineWatch;
+  Observers<>* seconds;
+  Observers<>::Watch secondsWatch;
   bool following = false;
   bool pending = false;
   // The redraw queued must read the list and its status again.

@@ -11,7 +11,10 @@
 #include <QStyleOptionMenuItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 #include "controls/buttons.hpp"
 #include "controls/fitted_labels.hpp"
@@ -53,8 +56,9 @@ QString text(const std::string& words) { return QString::fromStdString(words); }
 // tunnels themselves, whose cards are compared on what they show.
 bool sameAround(const PlateValues& a, const PlateValues& b) {
   const auto around = [](const PlateValues& v) {
-    return std::tie(v.opened, v.loading, v.loadingWords, v.holding, v.order, v.syncing, v.arrived, v.synced, v.here,
-                    v.autoOn, v.fresh, v.privacy, v.bites, v.aim, v.behind, v.attentive);
+    // The order shows only in the cards' column, which tells its own change.
+    return std::tie(v.opened, v.loading, v.loadingWords, v.holding, v.syncing, v.arrived, v.synced, v.here, v.autoOn,
+                    v.fresh, v.privacy, v.bites, v.aim, v.behind, v.attentive);
   };
   return around(a) == around(b) && a.tunnels.size() == b.tunnels.size();
 }
@@ -215,6 +219,22 @@ std::vector<TunnelCard*> TunnelsPlate::cards() const {
   return list;
 }
 
+TunnelsPlate::Terms TunnelsPlate::clockMoved() {
+  Terms terms;
+  for (const Proto::TunnelState& each : ordered) {
+    if (!each.issued) continue;
+    terms.shown = true;
+    TunnelCard* made = card(each.name);
+    if (!made) continue;
+    std::string note = Tunnel::note(each, clock);
+    if (note == made->values().note) continue;
+    Tunnel::CardValues values = made->values();
+    values.note = std::move(note);
+    terms.changed = made->setValues(values) || terms.changed;
+  }
+  return terms;
+}
+
 const Proto::TunnelState* TunnelsPlate::tunnel(const std::string& name) const {
   for (const Proto::TunnelState& each : ordered)
     if (each.name == name) return &each;
@@ -246,10 +266,24 @@ bool TunnelsPlate::setValues(PlateValues next) {
   const bool loadingChanged = next.loading != shown.loading;
   const bool opening = first;
   const bool around = opening || !sameAround(next, shown);
-  const std::vector<std::string> before = namesOf(ordered);
+  std::vector<std::string> before = namesOf(ordered);
   shown = std::move(next);
   ordered = ordering(shown.tunnels, shown.order);
-  const bool regrouped = !opening && namesOf(ordered) != before;
+  // Cards that came or went change the plate's height, which eases there;
+  // the same cards in a new order (a drop in "Edit tunnels") stand as tall
+  // as before, and measuring every card of a long list again to find that
+  // out held the window.
+  std::vector<std::string> now = namesOf(ordered);
+  bool regrouped = false;
+  if (!opening && now != before) {
+    // The cards shown are those of the names before.
+    regrouped = now.size() != byName.size() ||
+                !std::ranges::all_of(now, [this](const std::string& name) { return byName.contains(name); });
+    // Under a panel the same cards keep the order they stood in until the
+    // panel goes: what shows of the plate there is a blur, and laying out
+    // a long column anew held the window at every drop in "Edit tunnels".
+    if (!regrouped && shown.behind) keepOrder(before);
+  }
   if (regrouped) heightEase->hold();
 
   plateView->setContext(PlateContext{{}, shown.behind, shown.attentive});
@@ -280,6 +314,19 @@ bool TunnelsPlate::setValues(PlateValues next) {
   if (regrouped) heightEase->follow(resizeEase);
   report();
   return around || cardsChanged;
+}
+
+void TunnelsPlate::keepOrder(const std::vector<std::string>& names) {
+  std::unordered_map<std::string_view, std::size_t> at;
+  at.reserve(ordered.size());
+  for (std::size_t i = 0; i < ordered.size(); ++i) at.emplace(ordered[i].name, i);
+  std::vector<std::size_t> from;
+  from.reserve(names.size());
+  for (const std::string& name : names) from.push_back(at.at(name));
+  std::vector<Proto::TunnelState> kept;
+  kept.reserve(from.size());
+  for (std::size_t i : from) kept.push_back(std::move(ordered[i]));
+  ordered = std::move(kept);
 }
 
 bool TunnelsPlate::setBites(std::vector<Bite> bites) {
@@ -388,8 +435,20 @@ bool TunnelsPlate::showCards() {
   // A card that came or went changes the column too.
   if (!same) {
     changed = true;
-    while (QLayoutItem* item = cardLayout->takeAt(0)) delete item;
-    for (TunnelCard* made : column) cardLayout->addWidget(made);
+    // A card kept goes back in its own item: the item keeps the sizes it
+    // measured, so a new order (a drop in "Edit tunnels") measures no card
+    // anew.
+    std::map<QWidget*, QLayoutItem*> items;
+    for (int at = cardLayout->count() - 1; at >= 0; --at) {
+      QLayoutItem* item = cardLayout->takeAt(at);
+      if (item->widget()) items.emplace(item->widget(), item);
+      else delete item;
+    }
+    for (TunnelCard* made : column) {
+      if (const auto item = items.extract(made)) cardLayout->addItem(item.mapped());
+      else cardLayout->addWidget(made);
+    }
+    for (const auto& [widget, item] : items) delete item;
   }
   // Shown now rather than when the layout gets round to it, so the plate's
   // new height can be measured at once. Showing a card in a shown column

@@ -92,6 +92,13 @@ class TunnelsPlate : public QWidget {
   bool setBites(std::vector<Bite> bites);
   void setScheme(ColorScheme scheme);
   const PlateValues& values() const { return shown; }
+  // A second has passed: the notes that count a term's days read the clock
+  // again, and only the cards whose note moved are told.
+  struct Terms {
+    bool shown = false;    // some card shows a term
+    bool changed = false;  // some card's note moved
+  };
+  Terms clockMoved();
 
   // The row menu of `tunnel`, whose card is open or not; the caller owns
   // it. "Remove from this Mac" is drawn in the destructive colour.
@@ -138,6 +145,8 @@ class TunnelsPlate : public QWidget {
   void watchWindow();
   CardActions cardActions(const std::string& name);
   const Proto::TunnelState* tunnel(const std::string& name) const;
+  // Puts the cards back in the order of `names`, which holds each of them.
+  void keepOrder(const std::vector<std::string>& names);
 
   PlateActions actions;
   const seams::Timeline& clock;

@@ -1,6 +1,5 @@
 #include "visual/backdrops.hpp"
 
-#include "visual/access_settings.hpp"
 #include "visual/blur.hpp"
 #include "visual/rest.hpp"
 #include "visual/shade.hpp"
@@ -138,35 +137,4 @@ void SheetGlass::paint(QPainter& painter, const QRectF& rect, ColorScheme scheme
     painter.restore();
   }
   painter.fillRect(rect, tint(scheme, plain));
-}
-
-SheetGlassView::SheetGlassView(QWidget* parent) : QWidget(parent) {
-  AccessSettings::shared().follow(this, [this](Motion::Access access) { setPlain(access.reduceTransparency); });
-}
-
-void SheetGlassView::setPlain(bool next) {
-  plain = next;
-  update();
-}
-
-void SheetGlassView::setScheme(ColorScheme next) {
-  scheme = next;
-  update();
-}
-
-void SheetGlassView::paintEvent(QPaintEvent*) {
-  if (capturing) return;  // drawing the parent for our own glass
-  QImage behind;
-  if (!plain && parentWidget()) {
-    capturing = true;
-    const qreal scale = devicePixelRatioF();
-    behind = QImage((size() * scale), QImage::Format_ARGB32_Premultiplied);
-    behind.setDevicePixelRatio(scale);
-    behind.fill(Qt::transparent);
-    parentWidget()->render(&behind, QPoint(), QRegion(geometry()),
-                           QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    capturing = false;
-  }
-  QPainter painter(this);
-  SheetGlass::paint(painter, rect(), scheme, plain, behind);
 }

@@ -109,24 +109,3 @@ struct SheetGlass {
   // under the sheet, same logical size) blurred, then the tint.
   static void paint(QPainter& painter, const QRectF& rect, ColorScheme scheme, bool plain, const QImage& behind);
 };
-
-// A widget that draws SheetGlass behind its children, blurring what its
-// parent shows beneath it.
-class SheetGlassView : public QWidget {
-  Q_OBJECT
- public:
-  explicit SheetGlassView(QWidget* parent = nullptr);
-  void setScheme(ColorScheme scheme);
-  // Reduce Transparency: no glass, only the scheme's opaque ground.
-  // Followed from the access settings from the view's making on.
-  void setPlain(bool plain);
-  bool isPlain() const { return plain; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  ColorScheme scheme = ColorScheme::light;
-  bool plain = false;
-  bool capturing = false;
-};

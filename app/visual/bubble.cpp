@@ -115,13 +115,3 @@ BubbleState::Window BubbleState::window(const Shaped& shape, double squeeze, dou
           shape.nose(Beat::resting) + (shape.nose(Beat::open) - shape.nose(Beat::resting)) * g, s + (1 - s) * g,
           std::clamp(g, 0.0, 1.0)};
 }
-
-QColor Grabber::colour(ColorScheme scheme) {
-  QColor c = Theme::ink(scheme);
-  c.setAlphaF(0.22f);
-  return c;
-}
-
-QRectF Grabber::capsuleRect(double width) {
-  return {(width - capsule.width()) / 2, top, capsule.width(), capsule.height()};
-}

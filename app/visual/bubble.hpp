@@ -145,14 +145,3 @@ class BubbleState {
   Motion::Tween growth{0};
   Motion::Tween visibility{1};
 };
-
-// The grabber above a sheet's body: a capsule 40 × 5 in ink at 0.22,
-// padded 16 above and 26 below.
-namespace Grabber {
-inline constexpr double band = 47;
-inline constexpr QSizeF capsule{40, 5};
-inline constexpr double top = 16;
-QColor colour(ColorScheme scheme);
-// The capsule's rect in a band of `width`.
-QRectF capsuleRect(double width);
-}  // namespace Grabber

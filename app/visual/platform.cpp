@@ -88,11 +88,6 @@ void hold(Board& board, Motion::Timeline& timeline, const QString& text) {
 
 }  // namespace PlatformPasteboard
 
-PlatformKeyboard& PlatformKeyboard::shared() {
-  static PlatformKeyboard* keyboard = new PlatformKeyboard();
-  return *keyboard;
-}
-
 void PlatformFeedback::landed() {}
 
 void PlatformFeedback::impact() {}

@@ -81,19 +81,6 @@ inline constexpr double head = 40;
 inline constexpr double headGlyph = 17;
 }  // namespace PlatformTouch
 
-// The top edge of an on-screen keyboard; none on this platform, ever.
-class PlatformKeyboard : public QObject {
-  Q_OBJECT
- public:
-  static PlatformKeyboard& shared();
-  std::optional<double> top() const { return edge; }
- signals:
-  void changed();
-
- private:
-  std::optional<double> edge;
-};
-
 namespace PlatformFeedback {
 // The feedback when something lands (a copy is made); desktops have no
 // haptics, so nothing happens.

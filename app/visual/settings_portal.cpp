@@ -1,9 +1,10 @@
 #include "visual/settings_portal.hpp"
 
+#include "visual/bus_signal.hpp"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusServiceWatcher>
 #include <QStringList>
 
 #include <memory>
@@ -80,21 +81,28 @@ SettingsPortal::SettingsPortal(const QDBusConnection& bus, QObject* parent) : QO
     done = true;
     return;
   }
+  // Qt D-Bus matches the slot's parameters to the signal by their type
+  // names, and QDBusVariant's name is known only once the type has been
+  // registered: until something else in the program happened to use it,
+  // the signal went unfollowed.
+  qRegisterMetaType<QDBusVariant>();
   // Followed before the first read, so no change falls between the two.
-  this->bus.connect(QLatin1String(service), QLatin1String(path), QLatin1String(interface),
-                    QStringLiteral("SettingChanged"), this, SLOT(settingChanged(QString, QString, QDBusVariant)));
-  owner = new QDBusServiceWatcher(QLatin1String(service), this->bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-  connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this,
-          [this](const QString&, const QString&, const QString& newOwner) {
-            if (!newOwner.isEmpty()) {
-              readAll();
-              return;
-            }
-            ++round;
-            replace({});
-            settle();
-          });
+  BusSignal::follow(this->bus, QLatin1String(service), QLatin1String(path), QLatin1String(interface),
+                    QStringLiteral("SettingChanged"), this, SLOT(settingChanged(QString, QString, QDBusVariant)),
+                    "changes to the desktop's settings go unseen");
+  BusSignal::followOwner(this->bus, QLatin1String(service), this, SLOT(ownerChanged(QString, QString, QString)),
+                         "a settings portal that starts or stops goes unseen");
   readAll();
+}
+
+void SettingsPortal::ownerChanged(const QString&, const QString&, const QString& newOwner) {
+  if (!newOwner.isEmpty()) {
+    readAll();
+    return;
+  }
+  ++round;
+  replace({});
+  settle();
 }
 
 void SettingsPortal::readAll() {

@@ -13,8 +13,6 @@
 #include <QObject>
 #include <QString>
 
-class QDBusServiceWatcher;
-
 class SettingsPortal final : public QObject {
   Q_OBJECT
  public:
@@ -42,6 +40,9 @@ class SettingsPortal final : public QObject {
 
  private slots:
   void settingChanged(const QString& space, const QString& key, const QDBusVariant& value);
+  // The portal started (a new owner: read it) or went away (every key
+  // with it).
+  void ownerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
  private:
   struct Gathering;
@@ -56,7 +57,6 @@ class SettingsPortal final : public QObject {
   void settle();
 
   QDBusConnection bus;
-  QDBusServiceWatcher* owner = nullptr;
   PortalValues now;
   bool done = false;
   // Bumped when the portal goes away, so an answer from before counts for

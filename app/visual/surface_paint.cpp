@@ -642,16 +642,6 @@ void bubbleControl(QPainter& painter, const Shaped& shape, QPointF anchor, doubl
   }
 }
 
-void grabber(QPainter& painter, double width, ColorScheme scheme) {
-  const QRectF capsule = Grabber::capsuleRect(width);
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(Grabber::colour(scheme));
-  painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-  painter.restore();
-}
-
 void themed(QPainter& painter, const QRectF& bounds, const Themed& fade, double now,
             const std::function<void(QPainter&, ColorScheme)>& draw) {
   const double dark = fade.darkness(now);

@@ -1,7 +1,7 @@
 #pragma once
 // The painting of the kit's surfaces (plate, card, tile, bubble, close
-// button, grabber), shared by their widgets and the gallery, so the gallery
-// draws exactly what the widgets draw.
+// button), shared by their widgets and the gallery, so the gallery draws
+// exactly what the widgets draw.
 
 #include "visual/backdrops.hpp"
 #include "visual/blur.hpp"
@@ -231,8 +231,6 @@ void bubbleControl(QPainter& painter, const Shaped& shape, QPointF anchor, doubl
                    double t, const std::function<void(QPainter&, const QRectF&)>& control);
 // The close button's circle and cross in a 34 × 34 square.
 void closeButton(QPainter& painter, const QRectF& square, ColorScheme scheme);
-
-void grabber(QPainter& painter, double width, ColorScheme scheme);
 
 // Paints `draw` for the scheme the colours stand at: mid-way through a
 // scheme change, the light picture with the dark one over it at the

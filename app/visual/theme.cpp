@@ -114,14 +114,6 @@ Theme::Gradient Theme::groundGradient(ColorScheme s) {
   return {Color(0xFFFFFF), Color(0xE9EDF1)};
 }
 
-QLinearGradient Theme::groundGradient(ColorScheme s, const QRectF& rect) {
-  auto g = groundGradient(s);
-  QLinearGradient gradient(rect.center().x(), rect.top(), rect.center().x(), rect.bottom());
-  gradient.setColorAt(0, g.top);
-  gradient.setColorAt(1, g.bottom);
-  return gradient;
-}
-
 #define BRAMBLECOT_FONT(name, size, weight)             \
   const QFont& Theme::name() {                          \
     static const QFont font = systemFont(size, weight); \

@@ -105,8 +105,6 @@ struct Theme {
   };
   // The window ground, top edge to bottom edge, two evenly spaced stops.
   static Gradient groundGradient(ColorScheme);
-  // The same gradient laid over `rect`.
-  static QLinearGradient groundGradient(ColorScheme, const QRectF& rect);
 
   // `base` with the scheme's colours in the roles plain widgets paint with
   // (windows, menus, fields, buttons, selection), so the app's own menus

@@ -71,6 +71,18 @@ damage.XDamageCreate.argtypes = [display_p, ctypes.c_ulong, ctypes.c_int]
 xtest.XTestFakeKeyEvent.argtypes = [display_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 xtest.XTestFakeMotionEvent.argtypes = [display_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 xtest.XTestFakeButtonEvent.argtypes = [display_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+fixes = ctypes.cdll.LoadLibrary("libXfixes.so.3")
+
+
+class CursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
+                ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort), ("cursor_serial", ctypes.c_ulong),
+                ("pixels", ctypes.c_void_p), ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+fixes.XFixesQueryExtension.argtypes = [display_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+fixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+fixes.XFixesGetCursorImage.argtypes = [display_p]
 
 MAP_NOTIFY = 19
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
@@ -173,6 +185,28 @@ class Screen:
         xtest.XTestFakeButtonEvent(self.display, button, 1, 0)
         xtest.XTestFakeButtonEvent(self.display, button, 0, 0)
         x.XFlush(self.display)
+
+    def press(self, button):
+        xtest.XTestFakeButtonEvent(self.display, button, 1, 0)
+        x.XFlush(self.display)
+
+    def release(self, button):
+        xtest.XTestFakeButtonEvent(self.display, button, 0, 0)
+        x.XFlush(self.display)
+
+    def cursor(self):
+        """What the pointer looks like now (XFixes): its serial, size and
+        hot spot, the same for the same cursor, so a control that sets a
+        cursor of its own can be found from outside."""
+        base, error = ctypes.c_int(), ctypes.c_int()
+        if not fixes.XFixesQueryExtension(self.display, ctypes.byref(base), ctypes.byref(error)):
+            sys.exit(self.who + ": the X server has no XFIXES extension")
+        image = fixes.XFixesGetCursorImage(self.display)
+        if not image: return None
+        i = image.contents
+        seen = (i.cursor_serial, i.width, i.height, i.xhot, i.yhot)
+        x.XFree(image)
+        return seen
 
     def focus(self, window):
         # No window manager gives the window the keyboard's focus.

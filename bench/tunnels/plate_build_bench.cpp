@@ -3,9 +3,13 @@
 // `Fill` is a list of N tunnels arriving at a shown, empty plate (each card
 // made, shown and laid out, then the window painted); `Status` is one
 // status over N cards that changes nothing they show, as arrives once a
-// second; `Empty` takes the N cards away again.
+// second; `Empty` takes the N cards away again; `Reorder` is a manual order
+// that moves the first tunnel three places down, as a drop in "Edit
+// tunnels" does, and back.
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,9 +42,10 @@ std::vector<Proto::TunnelState> tunnels(int count) {
   return list;
 }
 
-PlateValues values(std::vector<Proto::TunnelState> list) {
+PlateValues values(std::vector<Proto::TunnelState> list, std::optional<std::vector<std::string>> order = {}) {
   PlateValues v;
   v.tunnels = std::move(list);
+  v.order = std::move(order);
   return v;
 }
 
@@ -114,5 +119,25 @@ void Empty(benchmark::State& state) {
   }
 }
 BENCHMARK(Empty)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void Reorder(benchmark::State& state) {
+  const std::vector<Proto::TunnelState> list = tunnels(int(state.range(0)));
+  Window shown;
+  shown.plate->setValues(values(list));
+  shown.settle();
+  // The list as the plate shows it, by title.
+  std::vector<std::string> names;
+  for (const Proto::TunnelState& each : Tunnel::ordered(list, std::nullopt, Tunnel::titleCollator()))
+    names.push_back(each.name);
+  std::vector<std::string> moved = names;
+  std::rotate(moved.begin(), moved.begin() + 1, moved.begin() + 4);
+  bool there = false;
+  for (auto _ : state) {
+    there = !there;
+    shown.plate->setValues(values(list, there ? moved : names));
+    shown.settle();
+  }
+}
+BENCHMARK(Reorder)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -601,6 +601,40 @@ TEST_F(Commands, Name) {
   expectFailure(tool({"name"}), "usage: bramblecot name <tunnel> [text]");
 }
 
+// A name written with emoji prints as the user wrote it, in the answer to
+// `name` and in `tunnels`: the presentation selector of a heart, the
+// joiners of a family, a keycap and a subdivision flag's tags. The same
+// selector after a letter, or a joiner with nothing to join, is still
+// escaped.
+TEST_F(Commands, EmojiInANamePrintAsThemselves) {
+  start("policies.json");
+  const std::string heart = "\u2764\uFE0F Home";
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467 1\uFE0F\u20E3";
+  const std::string scotland = "\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F Office";
+  expectSuccess(tool({"name", "wg1", heart}), "wg1 is now \"" + heart + "\".\n");
+  expectSuccess(tool({"name", "wg2", family}), "wg2 is now \"" + family + "\".\n");
+  expectSuccess(tool({"name", "wg3", scotland}), "wg3 is now \"" + scotland + "\".\n");
+  expectSuccess(tool({"name", "wg4", "Cafe\uFE0F \u200D\U0001F469"}),
+                "wg4 is now \"Cafe\\u{fe0f} \\u{200d}\U0001F469\".\n");
+  expectSuccess(tool({"tunnels"}), "wg1  " + heart +
+                                       "\n"
+                                       "    start    only by hand\n"
+                                       "wg2  " +
+                                       family +
+                                       "\n"
+                                       "    start    on its own, wherever it is not excepted\n"
+                                       "    except 1  Office \u00B7 00:11:22:33:44:55 \u00B7 10.0.0.1 on 10.0.0.0/24\n"
+                                       "    except 2  Home\n"
+                                       "    except 3  66:77:88:99:aa:bb\n"
+                                       "wg3  " +
+                                       scotland +
+                                       "\n"
+                                       "    start    on its own, wherever it is not excepted\n"
+                                       "    except   nothing \u2014 it comes up everywhere\n"
+                                       "wg4  Cafe\\u{fe0f} \\u{200d}\U0001F469\n"
+                                       "    start    only by hand\n");
+}
+
 TEST(Escaping, RequestTextsAreEscapedExactly) {
   clitest::FakeDaemon daemon({"{\"result\":\"ok\"}\n"});
   Launch l;

@@ -80,7 +80,7 @@ TEST(Debug, StatusWithEveryKindOfField) {
             "dns_held: Some(Unanswering), pre_up_failed: None, last_handshake_age_secs: None, latency_ms: None, "
             "loss_permil: Some(4), rx_bytes: 10, tx_bytes: 0, up_since: None, issued: None }] })");
   state.tunnels[0].dnsOverriddenBy = Proto::DnsOverride::system();
-  EXPECT_NE(cli::debug(state).find("dns_overridden_by: Some(System)"), std::string::npos);
+  EXPECT_NE(cli::debug(Proto::Response(Rs::Status{state})).find("dns_overridden_by: Some(System)"), std::string::npos);
 }
 
 TEST(Debug, OfferNumbersAndSale) {

@@ -6,6 +6,12 @@ namespace {
 
 constexpr std::uint64_t now = 1'800'000'000;
 
+std::string rowOf(const Proto::TunnelState& tunnel, std::uint64_t at) {
+  std::string out;
+  cli::appendStatusRow(out, tunnel, at);
+  return out;
+}
+
 Proto::TunnelState tunnel(std::string name, std::string label, bool desired, bool actual, Proto::Reason reason) {
   Proto::TunnelState t;
   t.name = std::move(name);
@@ -35,12 +41,12 @@ TEST(StatusTable, HeadingIsFixed) {
 
 TEST(StatusTable, ExampleRows) {
   EXPECT_EQ(
-      cli::statusRow(office(), now),
+      rowOf(office(), now),
       "wg1     Office               12s ago          31 ms   0.4%     5.3 MiB   812.0 KiB        up       2h  auto-on");
   EXPECT_EQ(
-      cli::statusRow(tunnel("wg2", "", false, false, Proto::Reason::byHand), now),
+      rowOf(tunnel("wg2", "", false, false, Proto::Reason::byHand), now),
       "wg2     wg2                  -                    -      -         0 B         0 B        dn        -  by hand");
-  EXPECT_EQ(cli::statusRow(tunnel("wg3", "Lab", true, false, Proto::Reason::override), now),
+  EXPECT_EQ(rowOf(tunnel("wg3", "Lab", true, false, Proto::Reason::override), now),
             "wg3     Lab                  -                    -      -         0 B         0 B    FAILED        -  "
             "manual override");
 }
@@ -50,12 +56,12 @@ TEST(StatusTable, Cells) {
   lingering.lossPermil = 1000;
   lingering.upSince = now + 50;  // a clock ahead of ours reads as just now
   // A name of 8 or more widens only its own row; "never" while up without a handshake.
-  EXPECT_EQ(cli::statusRow(lingering, now),
+  EXPECT_EQ(rowOf(lingering, now),
             "long-name wg                   never                - 100.0%         0 B         0 B LINGERING       0s  "
             "stood down");
   auto zero = tunnel("wg4", "", true, true, Proto::Reason::excepted);
   zero.lossPermil = 0;
-  EXPECT_NE(cli::statusRow(zero, now).find("   0.0% "), std::string::npos);
+  EXPECT_NE(rowOf(zero, now).find("   0.0% "), std::string::npos);
 }
 
 TEST(StatusTable, NameIsCutByScalarValues) {
@@ -72,7 +78,7 @@ TEST(StatusTable, NameIsCutByScalarValues) {
        "\u2026 "},
   };
   for (const auto& [label, cell] : cases) {
-    auto row = cli::statusRow(tunnel("wg1", label, false, false, Proto::Reason::byHand), now);
+    auto row = rowOf(tunnel("wg1", label, false, false, Proto::Reason::byHand), now);
     EXPECT_EQ(row.substr(8, cell.size() + 1), cell + " ") << label;
   }
 }
@@ -86,11 +92,11 @@ TEST(StatusTable, ControlsInALabelAreEscapedAndTheRowStaysAligned) {
       {"\u202e\u202e\u202e", "\\u{202e}\\u{202e}\u2026    "},
   };
   // Everything after the NAME cell is where it is with a plain label.
-  const std::string after = cli::statusRow(office(), now).substr(8 + 21);
+  const std::string after = rowOf(office(), now).substr(8 + 21);
   for (const auto& [label, cell] : cases) {
     auto t = office();
     t.label = label;
-    auto row = cli::statusRow(t, now);
+    auto row = rowOf(t, now);
     EXPECT_EQ(row, "wg1     " + cell + after) << label;
     EXPECT_EQ(row.find_first_of("\x1b\r\x07"), std::string::npos) << row;
     EXPECT_EQ(row.find("\u202e"), std::string::npos) << row;
@@ -100,9 +106,9 @@ TEST(StatusTable, ControlsInALabelAreEscapedAndTheRowStaysAligned) {
 TEST(StatusTable, ControlsInANameAreEscapedAndPaddingCountsTheEscapes) {
   auto t = tunnel("w\tg", "Office", false, false, Proto::Reason::byHand);
   // Four characters shown, so three spaces of padding.
-  EXPECT_EQ(cli::statusRow(t, now).substr(0, 8), "w\\tg    ");
+  EXPECT_EQ(rowOf(t, now).substr(0, 8), "w\\tg    ");
   t.label.clear();  // the NAME column shows the escaped name too
-  EXPECT_EQ(cli::statusRow(t, now).substr(8, 21), "w\\tg" + std::string(17, ' '));
+  EXPECT_EQ(rowOf(t, now).substr(8, 21), "w\\tg" + std::string(17, ' '));
 }
 
 TEST(StatusReport, OutsideTextInHeaderAndNotesIsEscaped) {
@@ -142,7 +148,7 @@ TEST(StatusReport, NoticesAndNotes) {
             "ssid     Home\n"
             "daemon   1.4.2\n"
             "\n" +
-                cli::statusHeading() + "\n" + cli::statusRow(wg1, now) + "\n" + cli::statusRow(wg2, now) +
+                cli::statusHeading() + "\n" + rowOf(wg1, now) + "\n" + rowOf(wg2, now) +
                 "\n"
                 "\nwg1's DNS servers aren't answering, so this Mac is using its own\n"
                 "\nwg1's DNS is not in effect; this Mac is using DNS set outside Bramblecot\n"

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "debug.hpp"
 #include "words.hpp"
 
 #include <cstdint>
@@ -31,7 +30,6 @@ TEST(Words, ReasonsAndForces) {
   for (auto [reason, text] : cases) EXPECT_EQ(cli::display(reason), text);
   EXPECT_EQ(cli::display(Proto::Force::on), "up");
   EXPECT_EQ(cli::display(Proto::Force::off), "down");
-  EXPECT_EQ(cli::display(Proto::Secret("PrivateKey = abc")), "<redacted>");
 }
 
 TEST(Words, DnsNotes) {
@@ -72,7 +70,7 @@ TEST(Describe, Place) {
       {Place("Home", mac("aa:bb")), "Home \u00B7 aa:bb"},
       {Place("", mac("aa:bb")), " \u00B7 aa:bb"},
   };
-  for (const auto& [place, text] : cases) EXPECT_EQ(cli::describe(place), text) << cli::debug(place);
+  for (const auto& [place, text] : cases) EXPECT_EQ(cli::describe(place), text);
 }
 
 TEST(Policies, GetGivesACopyOrTheDefault) {
@@ -100,7 +98,7 @@ TEST(Absorb, FillsOnlyWhatIsMissing) {
   EXPECT_FALSE(bare.network);
 }
 
-// Each case: the list before, the place added, the list after (debug form).
+// Each case: the list before, the place added, the list after.
 struct AddCase {
   const char* what;
   std::vector<Place> before;
@@ -146,7 +144,7 @@ TEST(AddException, MergesAppendsOrDrops) {
     cli::addException(policy, c.place);
     ASSERT_EQ(policy.except.size(), c.after.size()) << c.what;
     for (std::size_t i = 0; i < c.after.size(); ++i)
-      EXPECT_EQ(cli::debug(policy.except[i]), cli::debug(c.after[i])) << c.what;
+      EXPECT_TRUE(policy.except[i] == c.after[i]) << c.what << ": " << cli::describe(policy.except[i]);
   }
 }
 

@@ -14,7 +14,6 @@ namespace harness {
 namespace {
 
 // Generous: sanitizer builds start slowly on a busy machine.
-constexpr int readyWaitMs = 30'000;
 constexpr int stopWaitMs = 10'000;
 
 std::filesystem::path harnessBinary(const HarnessOptions& options) {
@@ -69,7 +68,7 @@ void HarnessProcess::start() {
   }
   args.insert(args.end(), options_.extraArgs.begin(), options_.extraArgs.end());
   // The daemon prints "ready …" once both sockets listen.
-  const StartedChild started = startUntilFirstLine(args, readyWaitMs, "the harness");
+  const StartedChild started = startUntilFirstLine(args, options_.readyWaitMs, "the harness");
   pid_ = started.pid;
   const std::string& said = started.firstLine;
   if (!said.starts_with("ready")) failWith("the harness said: " + said);

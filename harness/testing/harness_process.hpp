@@ -36,6 +36,9 @@ struct HarnessOptions {
   std::vector<std::string> extraArgs;
   // The daemon program; empty: $BRAMBLECOT_HARNESS, else the one built with this tree.
   std::filesystem::path binary;
+  // How long the daemon may take to read its fixture and listen: a fixture
+  // of many megabytes takes a sanitizer build far longer on a loaded machine.
+  int readyWaitMs = 30'000;
 };
 
 class HarnessProcess {

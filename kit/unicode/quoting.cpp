@@ -56,6 +56,21 @@ void appendShown(std::string& out, std::string_view text, Escapes escapes, std::
   while (at < text.size()) {
     char32_t scalar = 0;
     std::size_t length = sequence_at(text, at, &scalar);
+    // An emoji sequence shows as one picture, its selectors, joiners and
+    // tags included, and is cut whole or not at all.
+    const bool mayStartEmoji = scalar >= 0x80 || scalar == U'#' || scalar == U'*' || (scalar >= U'0' && scalar <= U'9');
+    if (const std::size_t emoji = length != 0 && mayStartEmoji ? emoji_sequence_at(text, at) : 0; emoji != 0) {
+      width += scalar_count(text.substr(at, emoji));
+      if (width > limit) {
+        out.resize(cutAt);
+        out += "\u2026";
+        return;
+      }
+      out.append(text.substr(at, emoji));
+      if (limit != whole && width < limit) cutAt = out.size();
+      at += emoji;
+      continue;
+    }
     std::string escape;
     if (length == 0) {
       unsigned char byte = static_cast<unsigned char>(text[at]);

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include <utf8proc.h>
+
+#include "unicode/emoji_tables.hpp"
 
 namespace unicode {
 namespace {
@@ -288,6 +291,95 @@ bool is_printable(char32_t scalar) {
     case UTF8PROC_CATEGORY_ZP: return false;
     default: return true;
   }
+}
+
+namespace {
+
+bool within(const emoji::Range* first, const emoji::Range* last, char32_t scalar) {
+  const emoji::Range* range = std::upper_bound(first, last, scalar,
+                                               [](char32_t value, const emoji::Range& r) { return value < r.first; });
+  return range != first && scalar <= std::prev(range)->last;
+}
+
+template <std::size_t count>
+bool within(const emoji::Range (&table)[count], char32_t scalar) {
+  return within(table, table + count, scalar);
+}
+
+bool pictographic(char32_t scalar) {
+  // utf8proc gives Extended_Pictographic as it gives the grapheme breaks,
+  // for the assigned characters only, which are the ones shown as such.
+  return utf8proc_get_property(static_cast<utf8proc_int32_t>(scalar))->boundclass ==
+         UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC;
+}
+
+constexpr char32_t textStyle = 0xFE0E, emojiStyle = 0xFE0F, keycap = 0x20E3, joiner = 0x200D;
+
+// The scalar at `at` and its length, or a length of 0 at the end or where
+// the bytes do not decode.
+std::size_t scalarAt(std::string_view text, std::size_t at, char32_t& scalar) {
+  return at < text.size() ? sequence_at(text, at, &scalar) : 0;
+}
+
+// One element of a sequence from `at`: a base with what may follow it. The
+// end of the element, or `at` when there is none; `pictograph` tells
+// whether a joiner may tie it to the next.
+std::size_t elementEnd(std::string_view text, std::size_t at, bool& pictograph) {
+  char32_t base = 0;
+  std::size_t length = scalarAt(text, at, base);
+  if (length == 0) return at;
+  pictograph = pictographic(base);
+  const bool variation = within(emoji::variationBases, base);
+  if (!pictograph && !variation) return at;
+  std::size_t end = at + length;
+  char32_t next = 0;
+  length = scalarAt(text, end, next);
+  if (length != 0 && variation && (next == textStyle || next == emojiStyle)) {
+    end += length;
+    if (next == emojiStyle && within(emoji::keycapBases, base)) {
+      length = scalarAt(text, end, next);
+      if (length != 0 && next == keycap) return end + length;
+    }
+    return end;
+  }
+  if (length != 0 && pictograph && within(emoji::modifiers, next)) end += length;
+  return end;
+}
+
+}  // namespace
+
+std::size_t emoji_sequence_at(std::string_view text, std::size_t at) {
+  char32_t first = 0;
+  const std::size_t firstLength = sequence_at(text, at, &first);
+  if (firstLength == 0) return 0;
+  for (const std::u32string_view flag : emoji::tagSequences) {
+    if (flag.front() != first) continue;
+    std::size_t end = at;
+    bool matches = true;
+    for (const char32_t wanted : flag) {
+      char32_t scalar = 0;
+      const std::size_t length = scalarAt(text, end, scalar);
+      if (length == 0 || scalar != wanted) {
+        matches = false;
+        break;
+      }
+      end += length;
+    }
+    if (matches) return end - at;
+  }
+  bool pictograph = false;
+  std::size_t end = elementEnd(text, at, pictograph);
+  if (end == at) return 0;
+  while (pictograph) {
+    char32_t next = 0;
+    const std::size_t length = scalarAt(text, end, next);
+    if (length == 0 || next != joiner) break;
+    bool joinedPictograph = false;
+    const std::size_t joinedEnd = elementEnd(text, end + length, joinedPictograph);
+    if (!joinedPictograph) break;
+    end = joinedEnd;
+  }
+  return end - at > firstLength ? end - at : 0;
 }
 
 std::string isolated(std::string_view text) {

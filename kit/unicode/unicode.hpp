@@ -78,6 +78,20 @@ bool is_unseen(char32_t scalar);
 // the plain space.
 bool is_printable(char32_t scalar);
 
+// The length in bytes of the emoji sequence of UTS #51 that starts at `at`
+// (< text.size()), or 0 when none does: a pictograph or other emoji joined
+// to what follows by the characters that only mean something there, each
+// one where Unicode's emoji data (kit/unicode/emoji_tables.hpp) places it.
+// Those are a presentation selector (U+FE0E, U+FE0F) after a character that
+// has that variation sequence, the keycap (U+FE0F U+20E3) after its bases,
+// a skin tone after an emoji, a zero-width joiner (U+200D) between two
+// pictographs (Extended_Pictographic) each with its selector or skin tone,
+// and the tags of a subdivision flag after the black flag. A sequence of one
+// character with nothing joined gives 0. The characters of a sequence show
+// as one picture, so the shown forms leave them as they are; anywhere else
+// the same selectors, joiners and tags are unseen.
+std::size_t emoji_sequence_at(std::string_view text, std::size_t at);
+
 // Outside text, such as a name, made fit to stand inside a sentence without
 // reordering the words around it: when it holds a right-to-left letter or
 // digit or a directional embedding or override, it comes wrapped in U+2068

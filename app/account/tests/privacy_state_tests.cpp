@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -120,10 +121,15 @@ TEST(PrivacyKinds, TheEightOfferedInOrder) {
   EXPECT_EQ(PrivacyKind::offered().back().label, "Video social apps");
 }
 
+// A tunnel's record in the store: one JSON object with all four members.
+// Reading needs all four with their types; other members are ignored.
 TEST(PrivacyRecord, ReadsOnlyWholeRecords) {
   const PrivacyState state{true, {"ads"}, {"a.example"}, {"b.example"}};
-  EXPECT_EQ(PrivacyState::fromJson(state.toJson()), state);
-  EXPECT_EQ(state.toJson(), R"({"allow":["a.example"],"block":["b.example"],"dns":["ads"],"privateDns":true})");
+  std::string saved;
+  PrivacyStore store(std::nullopt, [&](const std::string& text) { saved = text; });
+  store.keep("t", state);
+  EXPECT_EQ(saved, R"({"t":{"allow":["a.example"],"block":["b.example"],"dns":["ads"],"privateDns":true}})");
+  EXPECT_EQ(PrivacyStore::read(saved), (std::map<std::string, PrivacyState>{{"t", state}}));
   struct Case {
     const char* text;
     bool reads;
@@ -139,7 +145,8 @@ TEST(PrivacyRecord, ReadsOnlyWholeRecords) {
       {R"([])", false},
       {R"(not json)", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(PrivacyState::fromJson(c.text).has_value(), c.reads) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(PrivacyStore::read(std::string(R"({"t":)") + c.text + "}").has_value(), c.reads) << c.text;
 }
 
 TEST(PrivacyStore, KeysByLowerCasedIdAndWritesTheWholeObject) {

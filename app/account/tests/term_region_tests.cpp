@@ -69,30 +69,3 @@ TEST(Region, TwoCharactersAreGraphemesNotBytes) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST(Region, PlaceByTheHostsFirstLabel) {
-  const std::pair<const char*, std::optional<std::string_view>> cases[] = {
-      {"ams.plane.example", "Amsterdam"},
-      {"AMS.plane.example", "Amsterdam"},
-      {".ams.example", "Amsterdam"},
-      {"yyz", "Toronto"},
-      {"qro.example", "Quer\u00e9taro"},
-      {"syd.example", "Sydney"},
-      {"nl-ams.example", std::nullopt},  // the label is what follows the hyphen
-      {"am.example", std::nullopt},
-      {"example.ams", std::nullopt},
-      {"", std::nullopt},
-      {"...", std::nullopt},
-  };
-  for (const auto& [host, label] : cases) {
-    const auto place = Region::place(host);
-    EXPECT_EQ(place ? std::optional<std::string_view>(place->label) : std::nullopt, label) << host;
-  }
-  EXPECT_EQ(Region::place("fra")->code, "de-fra");
-  EXPECT_EQ(Region::places.front().code, "nl-ams");
-  EXPECT_EQ(Region::places.back().code, "au-syd");
-}
-
-}  // namespace

@@ -3,6 +3,7 @@
 
 #include "config/block_inks.hpp"
 #include "config/editor_marks.hpp"
+#include "config/config_editing.hpp"
 #include "config/editor_paint.hpp"
 #include "config/editor_text.hpp"
 #include "config/text_undo.hpp"
@@ -240,10 +241,13 @@ TEST(EditorPaint, SectionColoursWrapAfterSeven) {
 }
 
 // Every ink of the syntax colouring, for every tunnel's colour as the
-// interface header's, reads on the config sheet's editor (a card over the
-// sheet's ground) at WCAG 2's 4.5:1 for body text, in both schemes; the
-// notes over marked lines too, faded as they are.
-TEST(EditorPaint, EveryInkReadsOnTheEditorsGroundForEveryTunnelColour) {
+// interface header's, reads on the config sheet's editor at WCAG 2's 4.5:1
+// for body text, in both schemes, on each ground its box is filled with (at
+// rest, unsaved, and on the way between as the wash comes); the notes over
+// marked lines and the placeholder too, and selected words on the
+// selection. The grounds are the ones the box paints (what the pictures
+// show is measured by the screens check).
+TEST(EditorPaint, EveryInkReadsOnEachGroundTheEditorsBoxPaints) {
   const Syntax::Ink inks[] = {
       Syntax::Ink::section(0), Syntax::Ink::section(1),  Syntax::Ink::section(2), Syntax::Ink::section(3),
       Syntax::Ink::section(4), Syntax::Ink::section(5),  Syntax::Ink::section(6), Syntax::Ink::section(7),
@@ -251,19 +255,23 @@ TEST(EditorPaint, EveryInkReadsOnTheEditorsGroundForEveryTunnelColour) {
       Syntax::Ink::clash("x"), Syntax::Ink::reference(), Syntax::Ink::sudo(),     Syntax::Ink::placeholder()};
   for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
     const char* named = scheme == ColorScheme::dark ? "dark" : "light";
-    const QColor card = Theme::card(scheme);
-    const QColor ground = mixColour(Theme::ground(scheme), QColor(card.rgb()), card.alphaF());
     const std::vector<QColor> tunnels = Theme::tunnelColours(scheme);
     for (std::size_t colour = 0; colour < tunnels.size(); ++colour) {
-      const EditorPalette palette = EditorPalette::of(scheme, tunnels[colour]);
-      for (const Syntax::Ink& ink : inks) {
-        const QColor foreground = palette.style(ink).foreground;
-        EXPECT_GE(looptest::contrast(foreground, ground), 4.5)
-            << named << ", tunnel colour " << colour << ", ink " << int(ink.kind) << " slot " << ink.slot << ": "
-            << foreground.name(QColor::HexArgb).toStdString() << " on " << ground.name().toStdString();
+      const EditorPalette palette = EditorPalette::of(scheme, tunnels[colour], ConfigEditing::editorGrounds(scheme));
+      for (const double washing : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+        const QColor ground = ConfigEditing::editorGround(scheme, washing);
+        const std::string where = std::string(named) + ", tunnel colour " + std::to_string(colour) + ", wash " +
+                                  std::to_string(washing) + ", on " + ground.name().toStdString();
+        for (const Syntax::Ink& ink : inks) {
+          const QColor foreground = palette.style(ink).foreground;
+          EXPECT_GE(looptest::contrast(foreground, ground), 4.5)
+              << where << ": ink " << int(ink.kind) << " slot " << ink.slot << ", "
+              << foreground.name(QColor::HexArgb).toStdString();
+        }
+        EXPECT_GE(looptest::contrast(palette.tertiary, ground), 4.5) << where << ": the placeholder";
+        EXPECT_GE(looptest::contrast(palette.note, ground), 4.5) << where << ": the notes";
       }
-      EXPECT_GE(looptest::contrast(palette.tertiary, ground), 4.5) << named << ": the placeholder";
-      EXPECT_GE(looptest::contrast(palette.note, ground), 4.5) << named << ": the notes";
+      EXPECT_GE(looptest::contrast(palette.selected, palette.selection), 4.5) << named << ": selected words";
       // Each keeps its hue: darkened or lightened, not turned.
       const QColor header = palette.style(Syntax::Ink::section(0)).foreground;
       if (tunnels[colour].hslSaturationF() > 0.2) {

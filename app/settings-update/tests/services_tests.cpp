@@ -146,19 +146,6 @@ TEST(ServicesTest, ActDoesWhatTheButtonSays) {
   }
 }
 
-TEST(ServicesTest, RemedyRawValues) {
-  using R = Services::Remedy;
-  const std::pair<R, const char*> names[] = {{R::install, "install"},       {R::approve, "approve"},
-                                             {R::restart, "restart"},       {R::failing, "failing"},
-                                             {R::loginItems, "loginitems"}, {R::installer, "installer"}};
-  for (const auto& [remedy, name] : names) {
-    EXPECT_EQ(Services::rawValue(remedy), name);
-    EXPECT_EQ(Services::remedyOf(name), remedy);
-  }
-  for (const char* other : {"loginItems", "Install", "", "none", "install "})
-    EXPECT_EQ(Services::remedyOf(other), std::nullopt) << other;
-}
-
 TEST(ServicesTest, OfferedIsTrueUntilStoredAndRemindersFalse) {
   MemoryDefaults defaults;
   FakeJobs jobs;

@@ -24,6 +24,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings-update/systemd_manager.hpp"
@@ -232,6 +233,37 @@ TEST(SystemdManager, TheStateFollowsSystemdsSignals) {
   standIn.setState("disabled");
   EXPECT_TRUE(spinUntil([&] { return manager.status() == Engine::absent; }));
   EXPECT_EQ(told, 2);
+}
+
+// systemd sends its signals only to those who subscribed: a refused
+// subscription is said in one line, as is a signal the bus will not pass
+// on; a bus without systemd says nothing.
+TEST(SystemdManager, ARefusedSubscriptionIsSaidInOneLine) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"subscribed", {"--systemd", "enabled"}, {}},
+      {"refused",
+       {"--systemd", "enabled", "--fail", "Subscribe"},
+       {"bramblecot (bus): changes to the daemon's unit go unseen: org.freedesktop.systemd1 refused "
+        "org.freedesktop.systemd1.Manager.Subscribe: org.freedesktop.DBus.Error.AccessDenied\n"}},
+      {"no systemd", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<StandIn> standIn;
+    if (!c.options.empty()) standIn.emplace(c.options);
+    std::vector<std::string> said;
+    SystemdManager manager(QDBusConnection::sessionBus(), standIn ? standIn->bundle() : std::string(), ::getuid(),
+                           [&](std::string_view line) { said.emplace_back(line); });
+    // Subscribe is asked before the state, on the same connection, so its
+    // answer has come once the state's has.
+    ASSERT_TRUE(spinUntil([&] { return manager.known() && said.size() >= c.said.size(); }));
+    EXPECT_EQ(said, c.said);
+  }
 }
 
 TEST(SystemdManager, WhatAnotherUserMayWriteIsRefusedBeforeAnyCall) {

@@ -15,6 +15,7 @@
 #include <future>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -247,9 +248,10 @@ std::map<std::string, std::string> wifiNamed(const std::filesystem::path& home, 
 // A NetworkManager that takes 1.5 s over every question, on a machine with
 // only a wired profile: the one-second poll goes on, since nmcli runs on the
 // Wi-Fi reader's worker, and the profiles are not asked for on every tick.
-// The polls are counted as the daemon takes them, up to a deadline that
-// only a poll that has stopped reaches: a busy machine may take longer over
-// them, and the beat itself is pinned on the delegate's fake clock.
+// The polls are counted as the daemon takes them, eight within 15 s: a
+// poll that waited on nmcli would take 2.5 s each, 20 s for the eight,
+// where they took 8.1 s at a load of 38 on eight cores. The beat itself is
+// pinned on the delegate's fake clock.
 TEST(AppProcess, ASlowNmcliOnAWiredMachineHoldsNoPoll) {
   harness::HarnessProcess daemon(harness::readFixture("demo.json"));
   TempHome home;
@@ -274,7 +276,7 @@ TEST(AppProcess, ASlowNmcliOnAWiredMachineHoldsNoPoll) {
   const auto lookupsBefore = profileLookups();
   const auto start = Clock::now();
   constexpr long wanted = 8;
-  constexpr double deadline = 120;
+  constexpr double deadline = 15;
   for (int taken = std::stoi(daemon.control("requests"));
        statuses() - first < wanted && secondsSince(start) < deadline;)
     awaitRequests(daemon, ++taken);
@@ -1002,6 +1004,7 @@ TEST(AppProcess, AnnouncesEachNoticeOnceOverTicks) {
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -1192,15 +1195,21 @@ bool answersPing(Display* x, Window window, std::chrono::seconds limit) {
 // window opens on the tunnels: the window is drawn, its thread answers
 // across several status polls, and SIGTERM ends the app as it does with
 // ordinary names. Laying such a label out had held the window for seconds
-// at every launch, or for good, and the quit with it. The clocks here only
-// catch a window or a quit that hangs.
-void expectALongNameHoldsNothing(std::size_t letters) {
+// at every launch, or for good, and the quit with it. Every ping, one a
+// tenth of a second from the window's first drawing until three polls
+// later, is answered within `pingBound`, which a hold of its size fails;
+// the quit within heldBound, which the hold for good failed. The other
+// clocks here only catch what hangs: a sanitizer build of the daemon reads
+// and writes twelve million letters slowly on a loaded machine (tens of
+// seconds to read its fixture, more than the link's bound for a report),
+// so its start and its polls are waited for by minutes.
+void expectALongNameHoldsNothing(std::size_t letters, std::chrono::seconds pingBound) {
   XServer server;
   TempHome home;
   nlohmann::json fixture = nlohmann::json::parse(harness::readFixture("demo.json"));
   // wg1 is named by its config's name line.
   fixture["tunnels"][1]["config"][0] = "# Name = " + std::string(letters, 'm');
-  harness::HarnessProcess daemon(fixture.dump());
+  harness::HarnessProcess daemon(fixture.dump(), {.readyWaitMs = 300'000});
   AppProcess app(
       home.path,
       {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"DISPLAY", server.display()}, {"QT_QPA_PLATFORM", "xcb"}},
@@ -1227,9 +1236,11 @@ void expectALongNameHoldsNothing(std::size_t letters) {
   if (shown) {
     // Three polls' worth of status, each laid out on the window's thread.
     const std::size_t from = requests(daemon).size();
-    for (int asked = 0; asked < 40 && requests(daemon).size() < from + 3; ++asked) {
-      if (!answersPing(x, shown->window, std::chrono::seconds(20))) {
-        ADD_FAILURE() << "the window stopped answering";
+    const auto polling = Clock::now();
+    while (requests(daemon).size() < from + 3 && secondsSince(polling) < 300) {
+      if (!answersPing(x, shown->window, pingBound)) {
+        ADD_FAILURE() << "the window took more than " << pingBound.count() << " s to answer, " << secondsSince(polling)
+                      << " s after it was drawn";
         break;
       }
       ::usleep(100'000);
@@ -1253,9 +1264,700 @@ void expectALongNameHoldsNothing(std::size_t letters) {
   }
 }
 
-TEST(AppProcess, AMillionLetterNameHoldsNeitherTheWindowNorTheQuit) { expectALongNameHoldsNothing(1'000'000); }
+// A million letters held the window 5.5 s at launch in this build. Its
+// slowest answer since is the first after the drawing: 0.6 s at a load of
+// 30 on eight cores. A window that answers within 3 s holds nothing.
+TEST(AppProcess, AMillionLetterNameHoldsNeitherTheWindowNorTheQuit) {
+  expectALongNameHoldsNothing(1'000'000, std::chrono::seconds(3));
+}
 
-TEST(AppProcess, TwelveMillionLettersHoldNeitherTheWindowNorTheQuit) { expectALongNameHoldsNothing(12'000'000); }
+// Twelve million letters held the window for good. The first answer after
+// the drawing, with 12 MB in every status, took 1.5 s at that load: within
+// 5 s, a hold of the million letters' size still fails it.
+TEST(AppProcess, TwelveMillionLettersHoldNeitherTheWindowNorTheQuit) {
+  expectALongNameHoldsNothing(12'000'000, std::chrono::seconds(5));
+}
+
+// A picture of a window: 0xRRGGBB a pixel, row by row.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  // The mean of every pixel's three channels, 0 to 255: a light window
+  // reads high, a dark one low.
+  double brightness() const {
+    if (pixels.empty()) return 0;
+    double sum = 0;
+    for (const std::uint32_t p : pixels) sum += ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff);
+    return sum / (3.0 * double(pixels.size()));
+  }
+  // The share of pixels unlike `other`'s; 1 for pictures of two sizes.
+  double unlike(const Picture& other) const {
+    if (width != other.width || height != other.height || pixels.empty()) return 1;
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) differ += pixels[i] != other.pixels[i];
+    return double(differ) / double(pixels.size());
+  }
+};
+
+Picture pictureOf(Display* x, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(x, window, &attributes)) return {};
+  XImage* image = XGetImage(x, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+                            ZPixmap);
+  if (!image) return {};
+  Picture picture{attributes.width, attributes.height, {}};
+  picture.pixels.reserve(std::size_t(attributes.width) * std::size_t(attributes.height));
+  for (int y = 0; y < attributes.height; ++y)
+    for (int px = 0; px < attributes.width; ++px) picture.pixels.push_back(XGetPixel(image, px, y) & 0xffffff);
+  XDestroyImage(image);
+  return picture;
+}
+
+// Runs `args` to its end with its output thrown away; its exit status, or
+// -1 when it could not start or a signal ended it.
+int runQuietly(const std::vector<std::string>& args) {
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv;
+  for (auto& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The user changes the desktop's settings while the app runs, and the
+// window follows. The stand-in settings portal (Debian 12's: GNOME's
+// enable-animations, and no reduced-motion until the desktop sets one)
+// runs on the app's own session bus, where the private keyring holds an
+// account so that the window opens on the tunnels; each change goes to the
+// portal as a desktop makes it (the stand-in sends SettingChanged), and
+// what follows is read from the window's pixels on an X server of the
+// test's own: dark after color-scheme 1 and light after 2; the plate's
+// glass gone after contrast 1 and back after 0; the window held still
+// after each of enable-animations false and reduced-motion 1 (the status
+// disc's bars, which move on their own while a tunnel is up, stop), and
+// moving again after each is undone. Each change is timed from the
+// portal's answer to the first picture that shows it (to the last picture
+// that moved, for motion held still) and the time printed; the bound of
+// 20 s only ends a test that waits for what never comes.
+TEST(AppProcess, TheWindowFollowsTheDesktopsSettingsWhileTheAppRuns) {
+  XServer server;
+  TempHome home;
+  harness::PrivateBus bus;
+  const std::string appearance = "org.freedesktop.appearance";
+  const std::string gnome = "org.gnome.desktop.interface";
+  harness::BusStub portal(bus, "session",
+                          {"--settings-portal", "1", "--setting", gnome + ":enable-animations=true", "--setting",
+                           appearance + ":color-scheme=2"},
+                          "portal.log");
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"));
+  // The keyring's script on the test's bus (BRAMBLECOT_PRIVATE_BUS: it
+  // starts no bus of its own), running the app there.
+  AppProcess app(home.path,
+                 {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()},
+                  {"DISPLAY", server.display()},
+                  {"QT_QPA_PLATFORM", "xcb"},
+                  {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                  {"BRAMBLECOT_PRIVATE_BUS", home.path.string()}},
+                 {(home.path / "keyring").string(), BRAMBLECOT_KEYS_PROGRAM, "--", BRAMBLECOT_APP_PROGRAM}, {},
+                 "stderr.txt", PRIVATE_KEYRING);
+  pid_t pid = 0;
+  // The app is stopped by its own pid however the test ends; the script
+  // then stops its keyring.
+  struct Stopped {
+    pid_t& pid;
+    ~Stopped() {
+      if (pid > 0 && running(pid)) ::kill(pid, SIGKILL);
+    }
+  } stopped{pid};
+  ASSERT_TRUE(within(std::chrono::seconds(60), [&] {
+    std::ifstream(home.path / "keyring" / "command.pid") >> pid;
+    return pid > 0;
+  })) << app.errors();
+  Display* x = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(x, nullptr);
+  std::optional<Shown> shown;
+  ASSERT_TRUE(within(std::chrono::seconds(60),
+                     [&] {
+                       shown = shownWindow(x, pid);
+                       return shown && shown->width > 100 &&
+                              drawnShare(x, shown->window, 0, 0, shown->width, shown->height) > 0.5;
+                     }))
+      << "no window drawn; " << app.errors();
+  const Window window = shown->window;
+
+  const auto change = [&](const std::string& space, const std::string& key, const std::string& value) {
+    const int status = runQuietly({BRAMBLECOT_DBUS_SEND, "--bus=" + bus.address(), "--print-reply",
+                                   "--type=method_call", "--dest=org.freedesktop.portal.Desktop",
+                                   "/org/freedesktop/portal/desktop", "io.quillfern.StandIn.Set", "string:" + space,
+                                   "string:" + key, "variant:" + value});
+    EXPECT_EQ(status, 0) << "the stand-in portal took no " << key;
+  };
+  constexpr double bound = 20;
+  using Seconds = std::optional<double>;
+  // How long after a change until a picture of the window meets `seen`.
+  const auto until = [&](const std::function<bool(const Picture&)>& seen) -> Seconds {
+    const auto start = Clock::now();
+    if (!within(std::chrono::seconds(int(bound)), [&] { return seen(pictureOf(x, window)); })) return std::nullopt;
+    return secondsSince(start);
+  };
+  // Pictures 100 ms apart: how long after a change until one differs from
+  // the one before.
+  const auto moving = [&]() -> Seconds {
+    const auto start = Clock::now();
+    for (Picture last = pictureOf(x, window); secondsSince(start) < bound;) {
+      ::usleep(100'000);
+      Picture next = pictureOf(x, window);
+      if (next.unlike(last) > 0) return secondsSince(start);
+      last = std::move(next);
+    }
+    return std::nullopt;
+  };
+  // Pictures 100 ms apart: how long after a change the last one that moved
+  // came, once 6 s have passed with none (the bars move several times a
+  // second while they move at all).
+  const auto still = [&]() -> Seconds {
+    const auto start = Clock::now();
+    double moved = 0;
+    for (Picture last = pictureOf(x, window); secondsSince(start) < bound + 6;) {
+      ::usleep(100'000);
+      Picture next = pictureOf(x, window);
+      if (next.unlike(last) > 0) moved = secondsSince(start);
+      else if (secondsSince(start) - moved >= 6) return moved;
+      last = std::move(next);
+    }
+    return std::nullopt;
+  };
+  const auto followed = [](const std::string& what, Seconds seconds) {
+    if (seconds) std::cout << what << ": followed in " << *seconds << " s\n";
+    return seconds.has_value();
+  };
+  const auto dark = [](const Picture& p) { return p.brightness() < 100; };
+  const auto light = [](const Picture& p) { return p.brightness() > 160; };
+
+  ASSERT_TRUE(light(pictureOf(x, window))) << "color-scheme 2 at launch";
+  ASSERT_TRUE(moving()) << "the bars move at launch";
+
+  change(gnome, "enable-animations", "boolean:false");
+  EXPECT_TRUE(followed("enable-animations false", still()));
+  change(gnome, "enable-animations", "boolean:true");
+  EXPECT_TRUE(followed("enable-animations true", moving()));
+
+  change(appearance, "reduced-motion", "uint32:1");
+  EXPECT_TRUE(followed("reduced-motion 1", still()));
+
+  // With the window still, a picture changes only as the glass does: the
+  // plate's glass, the backdrop's gradient under a tint, is nowhere the
+  // plain plate's flat colour.
+  const Picture glassy = pictureOf(x, window);
+  change(appearance, "contrast", "uint32:1");
+  const Seconds plain = until([&](const Picture& p) { return p.unlike(glassy) > 0.05; });
+  EXPECT_TRUE(followed("contrast 1", plain));
+  change(appearance, "contrast", "uint32:0");
+  if (plain) {
+    EXPECT_TRUE(followed("contrast 0", until([&](const Picture& p) { return p.unlike(glassy) < 0.005; })));
+  }
+
+  change(appearance, "color-scheme", "uint32:1");
+  const Seconds darkened = until(dark);
+  EXPECT_TRUE(followed("color-scheme 1", darkened));
+  change(appearance, "color-scheme", "uint32:2");
+  if (darkened) {
+    EXPECT_TRUE(followed("color-scheme 2", until(light)));
+  }
+
+  change(appearance, "reduced-motion", "uint32:0");
+  EXPECT_TRUE(followed("reduced-motion 0", moving()));
+
+  XCloseDisplay(x);
+  ::kill(pid, SIGTERM);
+  EXPECT_TRUE(within(std::chrono::seconds(int(heldBound)), [&] { return !running(pid); })) << app.errors();
+  const auto status = app.ended(std::chrono::seconds(20));
+  ASSERT_TRUE(status.has_value());
+  // Every signal the app follows on its buses was followed.
+  for (const auto& line : ownLines(app)) EXPECT_FALSE(line.starts_with("bramblecot (bus)")) << line;
+}
+
+#ifdef BRAMBLECOT_XDOTOOL
+// Keys, the pointer and the wheel on the test's X server, sent by xdotool
+// as a user's own would come.
+void xdotool(const XServer& server, std::vector<std::string> words) {
+  words.insert(words.begin(), {"/usr/bin/env", "DISPLAY=" + server.display(), BRAMBLECOT_XDOTOOL});
+  ASSERT_EQ(harness::runToEnd(words), 0) << "xdotool " << words[3];
+}
+
+// The window's pixels in a box, 0xRRGGBB each.
+struct BoxPicture {
+  int left = 0, top = 0, width = 0, height = 0;
+  std::vector<unsigned long> pixels;
+};
+
+BoxPicture picture(Display* x, Window window, int left, int top, int width, int height) {
+  BoxPicture out{left, top, width, height, {}};
+  XImage* image = XGetImage(x, window, left, top, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!image) return out;
+  out.pixels.reserve(std::size_t(width * height));
+  for (int py = 0; py < height; ++py)
+    for (int px = 0; px < width; ++px) out.pixels.push_back(XGetPixel(image, px, py) & 0xffffff);
+  XDestroyImage(image);
+  return out;
+}
+
+bool near(unsigned long a, unsigned long b, int by) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > by) return false;
+  return true;
+}
+
+// The pixels that differ between two pictures of the same box, beyond the
+// faint shifts of what the glass lets through.
+int differing(const BoxPicture& a, const BoxPicture& b) {
+  if (a.pixels.size() != b.pixels.size()) return int(std::max(a.pixels.size(), b.pixels.size()));
+  int count = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) count += !near(a.pixels[i], b.pixels[i], 24);
+  return count;
+}
+
+// How many pixels are `colour`, to within a few levels.
+int coloured(const BoxPicture& picture, unsigned long colour) {
+  return int(std::ranges::count_if(picture.pixels, [colour](unsigned long each) { return near(each, colour, 6); }));
+}
+
+// The box once it has come to rest: the same picture over a second in which
+// the window's thread answered every ping, so it was not merely held.
+// Bounded by `limit`, which only a window that never settles reaches.
+std::optional<BoxPicture> settled(Display* x, Window window, int left, int top, int width, int height,
+                                  std::chrono::seconds limit = std::chrono::seconds(120)) {
+  const auto until = Clock::now() + limit;
+  BoxPicture last = picture(x, window, left, top, width, height);
+  auto since = Clock::now();
+  while (Clock::now() < until) {
+    if (!answersPing(x, window, std::chrono::seconds(20))) return std::nullopt;
+    ::usleep(100'000);
+    BoxPicture now = picture(x, window, left, top, width, height);
+    if (differing(now, last) > 0) {
+      last = std::move(now);
+      since = Clock::now();
+    } else if (Clock::now() - since >= std::chrono::seconds(1)) {
+      return last;
+    }
+  }
+  return std::nullopt;
+}
+
+// The tunnels whose auto-on the app has asked the daemon to set, in order.
+std::vector<std::string> policiesSet(const harness::HarnessProcess& daemon) {
+  std::vector<std::string> out;
+  for (const nlohmann::json& entry : daemon.log()) {
+    if (entry.value("command", "") != "set_policy") continue;
+    out.push_back(nlohmann::json::parse(entry.value("line", "{}")).value("tunnel", ""));
+  }
+  return out;
+}
+
+// Tab and Backtab through "Edit tunnels" over a thousand tunnels follow the
+// list's order whichever rows are built, the view following the focus.
+// Opened from the keyboard, the panel holds the keys at its head; scrolled
+// far from there by the wheel, Tab goes to the first row's first control,
+// its auto-on switch: Return flips it, the daemon is asked for that tunnel
+// and no other, and the switch is seen to turn on, so the view went with
+// the focus. Backtab from there leaves the list for the bubble's close
+// button and theme cycle, and from them comes round to the list's last
+// control; on back through the rows, each row's three controls (its
+// switch, Edit and Code: every tunnel here comes up by hand), to a row a
+// dozen above the last, above where the view stood, which is flipped and
+// seen to turn on likewise. The switches' on colour is read where the
+// first one turned on; every other switch in the list is off.
+TEST(AppProcess, TabGoesThroughEditTunnelsInTheListsOrderAtAThousand) {
+  constexpr int count = 1000;
+  XServer server;
+  TempHome home;
+  nlohmann::json fixture = {
+      {"daemon_version", "1.2.0"},
+      {"network", {{"gateway_mac", "a4:2b:b0:11:22:33"}, {"gateway_ip", "192.168.1.1"}, {"subnet", "192.168.1.0/24"}}},
+      {"ssid", "Lumen Cafe"},
+      {"tunnels", nlohmann::json::array()}};
+  std::vector<std::string> titles;
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    fixture["tunnels"].push_back(
+        {{"name", "wg" + n},
+         {"label", "Office " + n},
+         {"config", "[Interface]\nPrivateKey = 7zRQsXmOD39ogwZ84ZKNWE94gPvin3VqJttx2VVrcpU=\nAddress = 10.10." +
+                        std::to_string(i % 250) +
+                        ".7/32\n\n[Peer]\nPublicKey = WWmH2/9KYbLrNSo5i821bs9BWJzYBzl+GEK5OLGEwvY=\nAllowedIPs = 10." +
+                        std::to_string(i % 250) + ".0.0/16\nEndpoint = office.example.net:51820\n"},
+         {"policy", {{"auto_on", false}, {"except", nlohmann::json::array()}}}});
+    titles.push_back(n);
+  }
+  // The list's order: by title, "Office 0", "Office 1", "Office 10", …
+  std::ranges::sort(titles);
+  harness::HarnessProcess daemon(fixture.dump());
+  AppProcess app(
+      home.path,
+      {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"DISPLAY", server.display()}, {"QT_QPA_PLATFORM", "xcb"}},
+      {(home.path / "keyring").string(), BRAMBLECOT_KEYS_PROGRAM, "--", BRAMBLECOT_APP_PROGRAM}, {}, "stderr.txt",
+      PRIVATE_KEYRING);
+  pid_t pid = 0;
+  ASSERT_TRUE(within(std::chrono::seconds(60), [&] {
+    std::ifstream(home.path / "keyring" / "command.pid") >> pid;
+    return pid > 0;
+  })) << app.errors();
+  const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(server.display().c_str()), XCloseDisplay);
+  Display* x = display.get();
+  ASSERT_NE(x, nullptr);
+  XSelectInput(x, DefaultRootWindow(x), StructureNotifyMask | SubstructureNotifyMask);
+  std::optional<Shown> shown;
+  ASSERT_TRUE(within(std::chrono::seconds(90),
+                     [&] {
+                       shown = shownWindow(x, pid);
+                       return shown && shown->width > 100 &&
+                              drawnShare(x, shown->window, 0, 0, shown->width, shown->height) > 0.5;
+                     }))
+      << "no window drawn; " << app.errors();
+  const Window window = shown->window;
+  // No window manager gives the window the keyboard.
+  XSetInputFocus(x, window, RevertToPointerRoot, CurrentTime);
+  XSync(x, False);
+  // The panel's middle, clear of the glass's edges, where the pane shows
+  // through.
+  const int left = shown->width / 10, top = shown->height / 5;
+  const int width = shown->width * 8 / 10, height = shown->height * 7 / 10;
+  const auto rest = [&] { return settled(x, window, left, top, width, height); };
+  ASSERT_TRUE(rest()) << app.errors();
+
+  // Tab onto the pencil and Return: the panel opens and reads the policies.
+  xdotool(server, {"key", "Tab", "Return"});
+  ASSERT_TRUE(within(std::chrono::seconds(30), [&] {
+    return std::ranges::any_of(daemon.log(),
+                               [](const nlohmann::json& e) { return e.value("command", "") == "list_policies"; });
+  })) << app.errors();
+  const std::optional<BoxPicture> opened = rest();
+  ASSERT_TRUE(opened) << app.errors();
+
+  // Far down the list by the wheel: some eighty rows, the first ones long
+  // let go.
+  xdotool(server, {"mousemove", "--window", std::to_string(window), std::to_string(shown->width / 2),
+                   std::to_string(shown->height / 2)});
+  xdotool(server, {"click", "--repeat", "400", "--delay", "5", "5"});
+  const std::optional<BoxPicture> far = rest();
+  ASSERT_TRUE(far) << app.errors();
+  ASSERT_GT(differing(*far, *opened), width * height / 10) << "the wheel did not scroll the list";
+
+  // From the head, Tab: the first row.
+  xdotool(server, {"key", "Tab"});
+  const std::optional<BoxPicture> first = rest();
+  ASSERT_TRUE(first) << app.errors();
+  xdotool(server, {"key", "Return"});
+  ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return !policiesSet(daemon).empty(); })) << app.errors();
+  EXPECT_EQ(policiesSet(daemon), std::vector<std::string>{"wg0"});
+  // The switch turns on once the daemon has the policy and the app has
+  // read it back.
+  std::optional<BoxPicture> flipped;
+  ASSERT_TRUE(within(std::chrono::seconds(60), [&] {
+    flipped = rest();
+    return !flipped || differing(*flipped, *first) > 0;
+  })) << app.errors();
+  ASSERT_TRUE(flipped) << app.errors();
+  // The colour the switch took on: the strong colour most pixels changed
+  // to (not the greys and whites of what moved beside it).
+  const auto strong = [](unsigned long c) {
+    const int r = int(c >> 16 & 0xff), g = int(c >> 8 & 0xff), b = int(c & 0xff);
+    return std::max({r, g, b}) - std::min({r, g, b}) > 60;
+  };
+  std::map<unsigned long, int> became;
+  for (std::size_t i = 0; i < first->pixels.size(); ++i)
+    if (!near(first->pixels[i], flipped->pixels[i], 24) && strong(flipped->pixels[i])) ++became[flipped->pixels[i]];
+  ASSERT_FALSE(became.empty()) << "the switch turned on out of sight";
+  const unsigned long on = std::ranges::max_element(became, [](const auto& a, const auto& b) {
+                             return a.second < b.second;
+                           })->first;
+  ASSERT_GT(coloured(*flipped, on) - coloured(*first, on), 100);
+
+  // Backtab: out of the list to the close button and the theme cycle, then
+  // round to the last row's Code and back a dozen rows, three controls a
+  // row, to that row's switch.
+  constexpr int back = 12;
+  std::vector<std::string> keys{"key"};
+  for (int press = 0; press < 3 + 2 + 3 * back; ++press) keys.push_back("shift+Tab");
+  xdotool(server, keys);
+  const std::optional<BoxPicture> reached = rest();
+  ASSERT_TRUE(reached) << app.errors();
+  xdotool(server, {"key", "Return"});
+  ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return policiesSet(daemon).size() >= 2; })) << app.errors();
+  EXPECT_EQ(policiesSet(daemon), (std::vector<std::string>{"wg0", "wg" + titles[count - 1 - back]}));
+  std::optional<BoxPicture> shownOn;
+  ASSERT_TRUE(within(std::chrono::seconds(60), [&] {
+    shownOn = rest();
+    return !shownOn || differing(*shownOn, *reached) > 0;
+  })) << app.errors();
+  ASSERT_TRUE(shownOn) << app.errors();
+  EXPECT_GT(coloured(*shownOn, on) - coloured(*reached, on), 100) << "the switch turned on out of sight";
+
+  app.signal(SIGTERM);
+  const bool ended = within(std::chrono::seconds(int(heldBound)), [&] { return !running(pid); });
+  if (!ended) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(ended) << app.errors();
+  app.ended(std::chrono::seconds(20));
+}
+#endif
+
+// How long the window's thread takes to answer a _NET_WM_PING, in
+// milliseconds; none past `limit`.
+std::optional<double> pingMs(Display* x, Window window, std::chrono::seconds limit) {
+  const auto start = Clock::now();
+  if (!answersPing(x, window, limit)) return std::nullopt;
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The real app in harness mode over `daemon`, in a keyring of its own so
+// that its window opens on the tunnels, on an X server of its own, its
+// settings file holding `settings` (lines under [General]); ended by
+// SIGTERM to the keyring's script, which hands it to the app.
+class ShownApp {
+ public:
+  explicit ShownApp(const harness::HarnessProcess& daemon, const std::string& settings = {})
+      : settled_(settle(home_, settings)),
+        app_(home_.path,
+             {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()},
+              {"DISPLAY", server_.display()},
+              {"QT_QPA_PLATFORM", "xcb"}},
+             {(home_.path / "keyring").string(), BRAMBLECOT_KEYS_PROGRAM, "--", BRAMBLECOT_APP_PROGRAM}, {},
+             "stderr.txt", PRIVATE_KEYRING) {
+    // The keyring's script starts the app and names it.
+    if (!within(std::chrono::seconds(60), [&] {
+          std::ifstream(home_.path / "keyring" / "command.pid") >> pid_;
+          return pid_ > 0;
+        }))
+      throw std::runtime_error("the app did not start; " + app_.errors());
+    x_ = XOpenDisplay(server_.display().c_str());
+    if (!x_) throw std::runtime_error("no display");
+    // Qt sends its answer to a ping to the root window.
+    XSelectInput(x_, DefaultRootWindow(x_), StructureNotifyMask | SubstructureNotifyMask);
+  }
+  ~ShownApp() {
+    if (x_) XCloseDisplay(x_);
+    if (pid_ > 0 && running(pid_)) {
+      app_.signal(SIGTERM);
+      if (!within(std::chrono::seconds(int(heldBound)), [&] { return !running(pid_); })) ::kill(pid_, SIGKILL);
+    }
+    (void)app_.ended(std::chrono::seconds(20));
+  }
+
+  // Waits, bounded, for the window to be drawn.
+  bool drawn() {
+    return within(std::chrono::seconds(60), [&] {
+      shown_ = shownWindow(x_, pid_);
+      return shown_ && shown_->width > 100 && drawnShare(x_, shown_->window, 0, 0, shown_->width, shown_->height) > 0.5;
+    });
+  }
+  Display* x() const { return x_; }
+  Window window() const { return shown_->window; }
+  // CPU seconds the app's main thread (the window's) has run, in the
+  // scheduler's own count (nanoseconds, where /proc's stat counts ticks).
+  double windowThreadCpu() const {
+    std::ifstream schedstat("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/schedstat");
+    double ran = 0;
+    schedstat >> ran;
+    return ran / 1e9;
+  }
+  const Shown& shown() const { return *shown_; }
+  std::string errors() const { return app_.errors(); }
+
+  // The window's pixels, row by row.
+  std::string picture() const {
+    XImage* image = XGetImage(x_, shown_->window, 0, 0, unsigned(shown_->width), unsigned(shown_->height), AllPlanes,
+                              ZPixmap);
+    if (!image) return {};
+    std::string bytes(image->data, std::size_t(image->bytes_per_line) * std::size_t(image->height));
+    XDestroyImage(image);
+    return bytes;
+  }
+
+  // A click of the first button at `at` in the window, through XTest, as a
+  // user's: the app cannot tell it from one.
+  void click(int left, int top) {
+    Window child = 0;
+    int rootX = 0, rootY = 0;
+    XTranslateCoordinates(x_, shown_->window, DefaultRootWindow(x_), left, top, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(x_, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+    XSync(x_, False);
+  }
+
+  // The pointer off the window and the keyboard's focus nowhere: the app
+  // is not the active one, so nothing of it moves on its own (the status
+  // bars, the panel's spots).
+  void leave() {
+    XTestFakeMotionEvent(x_, -1, DisplayWidth(x_, 0) - 1, DisplayHeight(x_, 0) - 1, CurrentTime);
+    XSetInputFocus(x_, None, RevertToNone, CurrentTime);
+    XSync(x_, False);
+  }
+
+ private:
+  static bool settle(const TempHome& home, const std::string& settings) {
+    std::filesystem::create_directories(home.path / "config" / "quillfern");
+    std::ofstream(home.path / "config" / "quillfern" / "Bramblecot.conf") << "[General]\n" << settings;
+    return true;
+  }
+
+  XServer server_;
+  TempHome home_;
+  bool settled_;
+  AppProcess app_;
+  pid_t pid_ = 0;
+  Display* x_ = nullptr;
+  std::optional<Shown> shown_;
+};
+
+// A daemon whose report does not move (a frozen daemon; an idle tunnel's
+// counters that stand still) repeats the same line, which tells the app's
+// views nothing; the status panel's time carrying still moves each second,
+// read from the window's pixels: with nothing else in the window moving,
+// the picture changes every second. It had moved only when the panel read
+// the histories again, every 15 s.
+TEST(AppProcess, TheStatusPanelsTimeCarryingMovesEachSecondUnderAReportThatStandsStill) {
+  // Simulated time follows the clock until the panel is open, then stands.
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"), {.frozen = false});
+  ShownApp app(daemon);
+  ASSERT_TRUE(app.drawn()) << "no window drawn; " << app.errors();
+  const std::string before = app.picture();
+  // The status disc rests at the pane's lower left corner.
+  app.click(48, app.shown().height - 62);
+  app.leave();
+  ASSERT_TRUE(within(std::chrono::seconds(30),
+                     [&] {
+                       const std::string now = app.picture();
+                       std::size_t differ = 0;
+                       for (std::size_t i = 0; i < std::min(now.size(), before.size()); ++i)
+                         differ += now[i] != before[i];
+                       return differ > before.size() / 8;
+                     }))
+      << "the status panel did not open; " << app.errors();
+  // The report stands from here on: wg0 came up three seconds ago, and
+  // nothing in it changes again.
+  daemon.control("clock frozen");
+  daemon.control(R"(tunnel wg0 {"up_since":-3})");
+  // That one change drawn, and what eases in after it settled.
+  const std::size_t asked = std::stoul(daemon.control("requests"));
+  ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return std::stoul(daemon.control("requests")) >= asked + 3; }));
+  ::usleep(1'500'000);
+
+  // Ten seconds of pictures, four a second: the moments the picture changed.
+  std::vector<double> changes;
+  const auto start = Clock::now();
+  std::string last = app.picture();
+  while (Clock::now() - start < std::chrono::seconds(10)) {
+    ::usleep(250'000);
+    std::string now = app.picture();
+    if (now != last) changes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    last = std::move(now);
+  }
+  double longest = changes.empty() ? 10 : changes.front();
+  for (std::size_t i = 1; i < changes.size(); ++i) longest = std::max(longest, changes[i] - changes[i - 1]);
+  if (!changes.empty()) longest = std::max(longest, 10 - changes.back());
+  // Bounds far from a second, that only a clock standing for several
+  // seconds reaches, however late a loaded machine draws a second.
+  EXPECT_GE(changes.size(), 5u) << "the picture changed " << changes.size() << " times in 10 s";
+  EXPECT_LE(longest, 4.0) << "the picture stood still for " << longest << " s";
+}
+
+// The same app with the daemon's list swapped while it runs: a label of a
+// million letters on one tunnel and one of twelve million on another (a
+// daemon keeps whatever label it is given), in a report that changes every
+// second. The app keeps the start of such a label where it reads the
+// report, on the link's thread, so no copy, comparison or sort of the whole
+// comes near the window's thread, and no status holds it. Held, the thread
+// answers a ping only once the work in hand is done: what it runs between a
+// ping and its answer is the longest of its holds, read from outside in the
+// CPU time /proc counts for it. That is CPU the thread ran, not time it
+// waited for a core, so a loaded machine does not lengthen it. Work on the
+// whole labels had held the thread for one to two and a half seconds of CPU
+// at each status in this build.
+TEST(AppProcess, LabelsOfMillionsOfLettersSwappedInHoldTheWindowThreadUnderHalfASecondOfCpu) {
+  // A daemon that keeps no state file, which it would write whole each
+  // second, so that it answers each second with the long labels too.
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"), {.frozen = false, .keepState = false});
+  // Nothing moves on its own, and no control plane is asked (an origin in
+  // the clear is refused), so no sparkle runs while purchased tunnels sync.
+  ShownApp app(daemon, "reduceMotion=true\nplaneOrigin=http://127.0.0.1:9\n");
+  ASSERT_TRUE(app.drawn()) << "no window drawn; " << app.errors();
+  // Not the active app: the status bars stand still.
+  app.leave();
+  // A daemon that a loaded machine keeps from answering within the link's
+  // bound (a sanitizer build writes twelve million letters slowly) has the
+  // window show it as not answering, its waiting plate drawn frame after
+  // frame and the list built again when it answers: holds of their own,
+  // which say nothing of what the labels cost. The app says so on standard
+  // error as it happens; a ping that ended after that is not counted.
+  const auto troubled = [&] { return app.errors().find("bramblecot (port): ") != std::string::npos; };
+  // Pings one after the other until the daemon has been asked `polls` more
+  // times (counted on a thread of its own, as the daemon's control channel
+  // waits while it writes a long report): the most CPU the window's thread
+  // ran while a ping waited, and the longest wait.
+  struct Held {
+    double cpu = 0, wait = 0;
+    int pings = 0;
+  };
+  const auto over = [&](std::size_t polls) {
+    std::atomic<bool> done = false;
+    std::thread counter([&] {
+      const std::size_t from = std::stoul(daemon.control("requests"));
+      // Bounded against a daemon that stopped being asked at all.
+      for (int asked = 0; asked < 1200 && std::stoul(daemon.control("requests")) < from + polls; ++asked)
+        ::usleep(100'000);
+      done = true;
+    });
+    Held held;
+    while (!done) {
+      if (troubled()) {
+        ::usleep(100'000);
+        continue;
+      }
+      const double before = app.windowThreadCpu();
+      const auto took = pingMs(app.x(), app.window(), std::chrono::seconds(60));
+      if (!took) {
+        ADD_FAILURE() << "the window stopped answering";
+        break;
+      }
+      const double ran = app.windowThreadCpu() - before;
+      if (troubled()) continue;
+      held.cpu = std::max(held.cpu, ran);
+      held.wait = std::max(held.wait, *took / 1000);
+      ++held.pings;
+      ::usleep(20'000);
+    }
+    counter.join();
+    return held;
+  };
+  (void)over(3);  // what eases in after the launch
+  const Held ordinary = over(3);
+  daemon.control(R"(tunnel wg1 {"label":")" + std::string(1'000'000, 'm') + R"("})");
+  daemon.control(R"(tunnel wg3 {"label":")" + std::string(12'000'000, 'm') + R"("})");
+  const Held swapped = over(6);
+  // A bound far above what a status or a frame costs the thread (hundredths
+  // of a second), and well under the second that work on the whole labels
+  // took at each status.
+  EXPECT_LT(swapped.cpu, 0.5) << "CPU seconds the window's thread ran while a ping waited, most; with ordinary names "
+                              << ordinary.cpu << " (longest wait " << swapped.wait << " s, with ordinary names "
+                              << ordinary.wait << " s; " << swapped.pings << " pings)";
+  // Too few pings before the daemon fell behind to say that no long status
+  // reached the window.
+  if (troubled() && swapped.pings < 100)
+    GTEST_SKIP() << "the daemon did not answer in time on this machine after " << swapped.pings << " pings; "
+                 << app.errors();
+  EXPECT_GT(swapped.pings, 10) << "the window was hardly asked";
+}
 
 #ifdef BRAMBLECOT_XDOTOOL
 // A window's pixels, read from the server.

@@ -14,11 +14,13 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QSettings>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "daemon_fake.hpp"
@@ -30,6 +32,7 @@
 #include "shell/menubar/status_item.hpp"
 #include "testing/private_bus.hpp"
 #include "visual/access_settings.hpp"
+#include "visual/bus_signal.hpp"
 #include "visual/pipes.hpp"
 #include "visual/settings_portal.hpp"
 #include "visual/plate_view.hpp"
@@ -385,6 +388,55 @@ TEST_F(DesktopSettings, APortalThatGoesAwayUnansweredEndsTheWaitWithNoPreference
   portal.stop();
   ASSERT_TRUE(spinUntil([&] { return reader.settled(); }));
   EXPECT_EQ(reader.current(), Motion::Access{});
+}
+
+// Every signal the app follows, a service's own or the bus's word of a
+// service's owner, goes through one helper, which says when a bus does not
+// follow it, and says nothing where there is no bus at all.
+TEST(BusSignal, AFollowThatFailsIsSaidInOneLine) {
+  struct Case {
+    const char* what;
+    bool owner;
+    bool connected;
+    const char* slot;
+    bool follows;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"followed", false, true, SLOT(start()), true, {}},
+      {"a slot the bus cannot match",
+       false,
+       true,
+       SLOT(nowhere(QString)),
+       false,
+       {"bramblecot (bus): changes go unseen: cannot follow io.quillfern.Test.Changed from io.quillfern.Test\n"}},
+      {"no bus", false, false, SLOT(start()), false, {}},
+      {"the owner followed", true, true, SLOT(start()), true, {}},
+      {"the owner to a slot the bus cannot match",
+       true,
+       true,
+       SLOT(nowhere(QDBusVariant)),
+       false,
+       {"bramblecot (bus): changes go unseen: cannot follow org.freedesktop.DBus.NameOwnerChanged for "
+        "io.quillfern.Test\n"}},
+      {"the owner on no bus", true, false, SLOT(start()), false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDBusConnection bus = c.connected ? QDBusConnection::sessionBus()
+                                      : QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                                                      QStringLiteral("no-bus"));
+    QTimer receiver;
+    std::vector<std::string> said;
+    const auto errors = [&](std::string_view line) { said.emplace_back(line); };
+    const QString test = QStringLiteral("io.quillfern.Test");
+    EXPECT_EQ(c.owner ? BusSignal::followOwner(bus, test, &receiver, c.slot, "changes go unseen", errors)
+                      : BusSignal::follow(bus, test, QStringLiteral("/io/quillfern/Test"), test,
+                                          QStringLiteral("Changed"), &receiver, c.slot, "changes go unseen", errors),
+              c.follows);
+    EXPECT_EQ(said, c.said);
+    if (!c.connected) QDBusConnection::disconnectFromBus(QStringLiteral("no-bus"));
+  }
 }
 
 }  // namespace

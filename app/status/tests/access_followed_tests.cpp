@@ -45,10 +45,6 @@ struct Views {
   CardView* card = new CardView(nullptr, timeline);
   BubbleView* bubble = new BubbleView(window.get(), timeline);
   StatusBubbleView* status = new StatusBubbleView(window.get(), timeline);
-  // In a window of its own: the sheet takes a picture of what lies under
-  // it, which would take this glass's picture of its own parent.
-  std::unique_ptr<QWidget> glassWindow = std::make_unique<QWidget>();
-  SheetGlassView* sheetGlass = new SheetGlassView(glassWindow.get());
   WindowSheet* sheet = new WindowSheet(window.get(), new QWidget, 300, QMargins(20, 20, 20, 20));
 
   Views() {
@@ -60,8 +56,6 @@ struct Views {
     status->setAttentive(true);
     window->show();
     sheet->show();
-    sheetGlass->resize(200, 100);
-    glassWindow->show();
     QApplication::processEvents();
   }
 
@@ -103,7 +97,6 @@ TEST_F(AccessFollowed, EveryViewMadeWithBothSetHoldsStillAndDrawsNoGlass) {
   v.status->setOpen(true);
   ASSERT_NE(v.status->panel(), nullptr);
   EXPECT_EQ(v.status->panel()->accessibility(), both);
-  EXPECT_TRUE(v.sheetGlass->isPlain());
   EXPECT_TRUE(v.sheet->plainGlass());
 }
 
@@ -123,7 +116,6 @@ TEST_F(AccessFollowed, AChangeWhileTheViewsLiveReachesEachOfThem) {
   EXPECT_FALSE(v.bubble->bubble().stillness());
   EXPECT_FALSE(v.status->bubble()->bubble().stillness());
   EXPECT_EQ(v.status->panel()->accessibility(), neither);
-  EXPECT_FALSE(v.sheetGlass->isPlain());
   EXPECT_FALSE(v.sheet->plainGlass());
 
   write(true, true);
@@ -134,7 +126,6 @@ TEST_F(AccessFollowed, AChangeWhileTheViewsLiveReachesEachOfThem) {
   EXPECT_TRUE(v.card->accessibility().reduceMotion);
   EXPECT_TRUE(v.bubble->bubble().stillness());
   EXPECT_TRUE(v.status->panel()->accessibility().reduceMotion);
-  EXPECT_TRUE(v.sheetGlass->isPlain());
   EXPECT_TRUE(v.sheet->plainGlass());
 }
 

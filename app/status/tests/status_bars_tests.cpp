@@ -52,18 +52,6 @@ TEST(BarMetricsHeight, BarsStandOnTheBottomEdge) {
   EXPECT_NEAR(last.right(), 28, 1e-9);
 }
 
-TEST(StatusBarsTimer, RunsOnlyWhileMoving) {
-  Motion::SteppedTimeline timeline;
-  StatusBarsView bars(18, nullptr, timeline);
-  EXPECT_EQ(timeline.pending(), 0u);
-  bars.setMoving(true);
-  EXPECT_EQ(timeline.pending(), 1u);
-  timeline.advance(1);  // a run of frames, one timer waiting at a time
-  EXPECT_EQ(timeline.pending(), 1u);
-  bars.setMoving(false);
-  EXPECT_EQ(timeline.pending(), 0u);
-}
-
 // A frame comes once some bar has moved a whole device pixel, so none is
 // spent on motion too small to show: over a whole cycle every frame shows
 // such a move, none shows more than a pixel and a half, and the bars of

@@ -288,17 +288,31 @@ TEST_F(PolicyPageOverHarness, ThePlatesCardsFollowADragAndSortByName) {
   std::rotate(moved.begin(), moved.begin() + 1, moved.begin() + 3);
   EXPECT_EQ(defaults.texts("tunnelOrder"), moved);
   EXPECT_EQ(panel->ids(), moved);
+  // Under the bubble the plate's cards stand as they stood; they take the
+  // new order as the bubble goes.
+  EXPECT_EQ(titles(), before);
   std::vector<std::string> expected = before;
   std::rotate(expected.begin(), expected.begin() + 1, expected.begin() + 3);
+  page->model().setShowingPolicy(false);
+  timeline.advance(1);
+  QCoreApplication::processEvents();
   EXPECT_EQ(titles(), expected);
 
+  page->model().setShowingPolicy(true);
+  timeline.advance(1);
+  QCoreApplication::processEvents();
+  panel = page->policyBubble()->panel();
+  ASSERT_NE(panel, nullptr);
   QAbstractButton* sort = panel->sortButton();
   ASSERT_NE(sort, nullptr);
   QTest::mouseClick(sort, Qt::LeftButton);
   QCoreApplication::processEvents();
   EXPECT_FALSE(defaults.holds("tunnelOrder"));
-  EXPECT_EQ(titles(), before);
   EXPECT_EQ(panel->ids(), ids);
+  page->model().setShowingPolicy(false);
+  timeline.advance(1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(titles(), before);
 }
 
 // The daemon reports every second while the user works in the bubble: a

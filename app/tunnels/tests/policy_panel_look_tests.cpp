@@ -74,23 +74,6 @@ TEST(PolicyPanelLook, RowsStand14ApartUnderTheHeadWith32Below) {
   EXPECT_EQ(empty.height, 122);
 }
 
-TEST(PolicyPanelLook, TheHeldRowFollowsTheDragAndTheOthersStepAside) {
-  const std::vector<std::string> ids = {"A", "B", "C"};
-  Reorder reorder;
-  const Placed placed = place(440, 0, {60, 60, 60});
-  for (std::size_t i = 0; i < ids.size(); ++i) reorder.frames[ids[i]] = placed.rows[i];
-  for (const std::string& id : ids) EXPECT_EQ(offset(reorder, id, ids), 0) << "idle " << id;
-
-  reorder.drag("B", 80);
-  EXPECT_EQ(offset(reorder, "B", ids), 80);
-  EXPECT_EQ(offset(reorder, "A", ids), 0);
-  EXPECT_EQ(offset(reorder, "C", ids), -74);
-
-  // Held but not yet moved: still, and nothing else moves.
-  reorder.drag("A", 0);
-  for (const std::string& id : ids) EXPECT_EQ(offset(reorder, id, ids), 0) << "held still " << id;
-}
-
 // A view 300 tall over 0 to 1000, scrolled to 200.
 TEST(PolicyPanelLook, ARowIsBroughtIntoViewMovingAsLittleAsItCan) {
   struct Case {

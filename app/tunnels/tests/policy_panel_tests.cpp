@@ -606,6 +606,13 @@ int focusedRow(const PolicyPanel& panel, const Ids& ids) {
   return -1;
 }
 
+// Whether the focused control shows whole in the panel's view.
+bool focusInView(const PolicyPanel& panel) {
+  const QWidget* focus = QApplication::focusWidget();
+  const QRect seen(focus->mapTo(panel.viewport(), QPoint(0, 0)), focus->size());
+  return panel.viewport()->rect().contains(seen);
+}
+
 TEST(PolicyPanel, TabGoesFromRowToRowThroughRowsBuiltAsTheListScrolled) {
   const Ids ids = numbered(200);
   Panel shown(ids, true, Ids{}, std::nullopt, 500);
@@ -630,9 +637,7 @@ TEST(PolicyPanel, TabGoesFromRowToRowThroughRowsBuiltAsTheListScrolled) {
     ASSERT_TRUE(now == at || now == at + 1) << "from row " << at << " to " << now << " at press " << press;
     at = now;
     // Where the focus goes, the list follows.
-    const QWidget* focus = QApplication::focusWidget();
-    const QRect seen(focus->mapTo(panel.viewport(), QPoint(0, 0)), focus->size());
-    ASSERT_TRUE(panel.viewport()->rect().contains(seen)) << "row " << at;
+    ASSERT_TRUE(focusInView(panel)) << "row " << at;
   }
   EXPECT_EQ(at, 14);
   // And back.
@@ -643,6 +648,45 @@ TEST(PolicyPanel, TabGoesFromRowToRowThroughRowsBuiltAsTheListScrolled) {
     at = now;
   }
   EXPECT_EQ(at, 0);
+}
+
+// Scrolled far from both ends of a thousand rows, Tab from the head goes to
+// the first row, and Backtab from the list's last control walks back row by
+// row, each row built as the focus comes to it and the view following, the
+// rows above the view included.
+TEST(PolicyPanel, TabAndBacktabKeepTheListsOrderScrolledFarFromWhereTheyGo) {
+  const Ids ids = numbered(1000);
+  Panel shown(ids, true, Ids{}, std::nullopt, 500);
+  PolicyPanel& panel = *shown.panel;
+  QApplication::setActiveWindow(&panel);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+  QScrollBar* bar = panel.verticalScrollBar();
+  bar->setValue(bar->maximum() / 2);
+  QApplication::processEvents();
+  ASSERT_EQ(panel.row("wg0"), nullptr);
+  // "Sort by name", the head's control.
+  panel.sortButton()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(focusedRow(panel, ids), 0);
+  EXPECT_TRUE(focusInView(panel));
+  // Back to the head, and out of the list at its start.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), panel.sortButton());
+
+  bar->setValue(bar->maximum() / 2);
+  QApplication::processEvents();
+  ASSERT_TRUE(panel.enter(false));
+  int at = focusedRow(panel, ids);
+  EXPECT_EQ(at, 999);
+  EXPECT_TRUE(focusInView(panel));
+  for (int press = 0; press < 100 && at > 985; ++press) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    const int now = focusedRow(panel, ids);
+    ASSERT_TRUE(now == at || now == at - 1) << "from row " << at << " to " << now << " at press " << press;
+    at = now;
+    ASSERT_TRUE(focusInView(panel)) << "row " << at << " at press " << press;
+  }
+  EXPECT_EQ(at, 985);
 }
 
 // A row whose "Except on" pill the user presses, at the bottom of the view.

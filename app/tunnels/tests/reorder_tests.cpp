@@ -93,6 +93,26 @@ TEST(Reorder, ASecondGripTakesOverFromZero) {
   EXPECT_EQ(reorder.shift("B", abc), 74);
 }
 
+// The shifts worked out once for every row are each row's own shift, for
+// every row held and dragged anywhere along the list, rows without frames
+// among them.
+TEST(Reorder, ShiftsOfEveryRowAtOnceAreEachRowsShift) {
+  const Names ids = {"A", "B", "C", "D", "E", "F", "G"};
+  Reorder reorder;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (ids[i] != "E") reorder.frames[ids[i]] = QRectF(0, 74.0 * double(i), 300, 60 + 10 * (i % 2));
+  }
+  EXPECT_EQ(reorder.shifts(ids).at(0), 0) << "nothing held";
+  for (const std::string& held : ids) {
+    for (double translation = -560; translation <= 560; translation += 37) {
+      reorder.drag(held, translation);
+      const Reorder::Shifts shifts = reorder.shifts(ids);
+      for (std::size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(shifts.at(i), reorder.shift(ids[i], ids)) << held << " by " << translation << ", row " << ids[i];
+    }
+  }
+}
+
 TEST(Reorder, ReleasingWithoutMovingSettlesToTheCurrentOrder) { EXPECT_EQ(example(0).settled(abc), abc); }
 
 TEST(Reorder, AHeldIdListedTwiceCountsItsFirstPlace) {

@@ -307,9 +307,9 @@ TEST(WarningWords, EveryRow) {
   }
 }
 
-TEST(WarningWords, WithoutTitlesNamesStandAsThemselves) {
+TEST(WarningWords, NamesOfNoTunnelAtHandStandAsThemselves) {
   const Proto::Warning warning{WarningKind::peerShared, "wg1", {}, {}};
-  EXPECT_EQ(Tunnel::says(warning, "wg0"), "wg0 and wg1 are configured to the same peer");
+  EXPECT_EQ(Tunnel::says(warning, "wg0", Tunnel::titled({})), "wg0 and wg1 are configured to the same peer");
 }
 
 TEST(WarningWords, HelpOnlyForDnsConflicts) {
@@ -341,10 +341,11 @@ TEST(WarningWords, HelpOnlyForDnsConflicts) {
 TEST(DnsWords, PhrasesWithoutFullStop) {
   EXPECT_EQ(Tunnel::says(Proto::DnsOverride::ofTunnel("wg1"), "Home", titledForTest),
             "Office's DNS is in effect instead of Home's");
-  EXPECT_EQ(Tunnel::says(Proto::DnsOverride::ofTunnel("wg1"), "Home"), "wg1's DNS is in effect instead of Home's");
+  EXPECT_EQ(Tunnel::says(Proto::DnsOverride::ofTunnel("wg1"), "Home", Tunnel::titled({})),
+            "wg1's DNS is in effect instead of Home's");
   // The system case reads the same whatever the titling.
   EXPECT_EQ(Tunnel::says(Proto::DnsOverride::system(), "Home", titledForTest),
-            Tunnel::says(Proto::DnsOverride::system(), "Home"));
+            Tunnel::says(Proto::DnsOverride::system(), "Home", Tunnel::titled({})));
   EXPECT_EQ(Tunnel::says(Proto::DnsHeld::handshake, "Home"), "Home's DNS waits for its first handshake");
 }
 
@@ -394,7 +395,7 @@ TEST(NamesInSentences, ALongTitleOrNameShowsItsStart) {
   const Proto::Collision here{"192.168.1.0/24", longName, CollisionKind::carriesNetwork};
   EXPECT_EQ(Tunnel::says(here, "wg1", "wg1", "Cafe", Tunnel::titled({holder})),
             shown + " carries 192.168.1.0/24 in AllowedIPs, which covers Cafe (" + shownName + ")");
-  EXPECT_EQ(Tunnel::says(Proto::Warning{WarningKind::peerShared, longName, {}, {}}, "wg0"),
+  EXPECT_EQ(Tunnel::says(Proto::Warning{WarningKind::peerShared, longName, {}, {}}, "wg0", Tunnel::titled({})),
             "wg0 and " + shownName + " are configured to the same peer");
 }
 

@@ -4,6 +4,8 @@
 // sheets and dropped files.
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -39,6 +41,7 @@
 #include "tunnel_fixtures.hpp"
 #include "tunnels/blurred.hpp"
 #include "tunnels/notice.hpp"
+#include "tunnels/tunnel_card.hpp"
 #include "tunnels/tunnel_order.hpp"
 #include "shell/pane_sheet_bodies.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
@@ -749,6 +752,63 @@ TEST_F(Page, WithThePanelOpenASpotsFrameRepaintsItsLayerAlone) {
   const QImage framed = onScreen();
   window.repaint();
   EXPECT_LE(farthest(framed, onScreen()), 3) << "a frame drew what a fresh paint draws, but for rounding";
+}
+
+// A daemon whose report stands still (an idle tunnel, a frozen daemon)
+// tells nobody anything, yet what the shown pane counts from a date goes on
+// counting with the app's beat: the open panel's time carrying each second,
+// a card's days of term as a day ends. A closed window hears no beat.
+TEST_F(Page, TimesCountedFromADateMoveWithTheBeatWhileTheReportStandsStill) {
+  const auto unixNow = [](seams::Instant at) {
+    return std::uint64_t(std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count());
+  };
+  Proto::TunnelState carrying = fixtures::up(own("wg0", "Home"));
+  carrying.upSince = unixNow(timeline.wall()) - 10;
+  // Two days and a second left: the next second leaves one day and more.
+  Proto::TunnelState term = purchased("wg2", "Amsterdam");
+  term.issued->termEndsAt = unixNow(clock.wall()) + 2 * 86400 + 1;
+  report({carrying, own("wg1", "Office"), term});
+  Observers<> beat;
+  TunnelsPane::Parts beating = parts();
+  beating.seconds = &beat;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  page = new TunnelsPaneView(std::move(beating), services, PaneSheetBodies::over(keys, timeline), &window, timeline);
+  layout->addWidget(page);
+  window.show();
+  settle();
+  page->model().setAppActive(false);
+  page->model().setShowingStatus(true);
+  settle();
+  timeline.advance(2);
+  clock.advance(2);
+  settle();
+  const StatusPanel* panel = page->statusBubble()->panel();
+  ASSERT_TRUE(panel && panel->isVisible());
+  ASSERT_NE(panel->row("wg0"), nullptr);
+  const TunnelCard* card = page->plate()->card("wg2");
+  ASSERT_NE(card, nullptr);
+  // As the panel read them when it opened.
+  EXPECT_EQ(panel->row("wg0")->said().toStdString(), "10s");
+  EXPECT_EQ(card->values().note, "Term ends in 2 days");
+
+  // The same report, a second on: nothing is told but the beat.
+  const auto second = [&] {
+    timeline.advance(1);
+    clock.advance(1);
+    beat.tell();
+    settle();
+  };
+  second();
+  EXPECT_EQ(panel->row("wg0")->said().toStdString(), "13s");
+  EXPECT_EQ(card->values().note, "Term ends tomorrow");
+  second();
+  EXPECT_EQ(panel->row("wg0")->said().toStdString(), "14s");
+
+  page->model().setShowingStatus(false);
+  page->model().setShut(true);
+  settle();
+  EXPECT_TRUE(beat.empty()) << "a closed window follows no beat";
 }
 
 TEST_F(Page, OneClickOnTheCatchingLayerClosesBothBubbles) {

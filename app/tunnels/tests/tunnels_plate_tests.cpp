@@ -160,6 +160,36 @@ TEST(TunnelsPlate, CardsInOrderKeyedByNameSurviveAStatus) {
   EXPECT_EQ(shown.opened, std::vector<std::string>{"wg0"});
 }
 
+// Under a panel a new order alone leaves the cards where they stand, and
+// changes nothing the pane would take the blur anew for; a tunnel that comes
+// or goes meanwhile, or the panel going, puts them in the order given.
+TEST(TunnelsPlate, UnderAPanelANewOrderWaitsUntilThePanelGoes) {
+  ShownPlate shown;
+  auto titles = [&] {
+    std::vector<std::string> list;
+    for (TunnelCard* card : shown.plate->cards()) list.push_back(card->values().title);
+    return list;
+  };
+  const std::vector<Proto::TunnelState> three = {own("wg0", "A"), own("wg1", "B"), own("wg2", "C")};
+  PlateValues covered = withTunnels(three);
+  covered.behind = true;
+  shown.show(covered);
+  covered.order = std::vector<std::string>{"wg1", "wg2", "wg0"};
+  EXPECT_FALSE(shown.plate->setValues(covered));
+  EXPECT_EQ(titles(), (std::vector<std::string>{"A", "B", "C"}));
+
+  PlateValues bare = covered;
+  bare.behind = false;
+  EXPECT_TRUE(shown.plate->setValues(bare));
+  EXPECT_EQ(titles(), (std::vector<std::string>{"B", "C", "A"}));
+
+  EXPECT_TRUE(shown.plate->setValues(covered));
+  covered.tunnels.push_back(own("wg3", "D"));
+  covered.order = std::vector<std::string>{"wg3", "wg0", "wg1", "wg2"};
+  EXPECT_TRUE(shown.plate->setValues(covered));
+  EXPECT_EQ(titles(), (std::vector<std::string>{"D", "A", "B", "C"}));
+}
+
 TEST(TunnelsPlate, ItsHeightEasesWhenCardsComeAndGoButNotForAStatus) {
   ShownPlate shown;
   shown.show(withTunnels({own("wg0")}));

@@ -86,11 +86,19 @@ QString WrappedLabel::shownAt(double room) const {
 
 QString WrappedLabel::shownText() const { return shownAt(contentsRect().width()); }
 
+WrappedLabel::Measure WrappedLabel::measure() const {
+  return {text(), font(), contentsMargins(), isBalanced, shortensLongWords};
+}
+
 int WrappedLabel::heightForWidth(int width) const {
   const QMargins m = contentsMargins();
   const double room = width - m.left() - m.right();
   // No room shows nothing: the text is not even looked at.
   if (room <= 0) return m.top() + m.bottom();
+  Measure from = measure();
+  for (const std::optional<Tall>& kept : talls) {
+    if (kept && kept->width == width && kept->from == from) return kept->height;
+  }
   const QString shown = shownAt(room);
   double tall = 0;
   if (isBalanced) {
@@ -99,14 +107,21 @@ int WrappedLabel::heightForWidth(int width) const {
     QTextLayout layout(shown, font());
     tall = BalancedLines::wrap(layout, room);
   }
-  return int(std::ceil(tall)) + m.top() + m.bottom();
+  const int height = int(std::ceil(tall)) + m.top() + m.bottom();
+  talls[nextTall] = Tall{std::move(from), width, height};
+  nextTall = (nextTall + 1) % talls.size();
+  return height;
 }
 
 QSize WrappedLabel::sizeHint() const {
   // As wide as the text on one line; narrower, it takes more lines.
-  const QMargins m = contentsMargins();
-  const int wide = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + m.left() + m.right();
-  return QSize(wide, heightForWidth(wide));
+  Measure from = measure();
+  if (!wide || wide->first != from) {
+    const QMargins m = contentsMargins();
+    wide = std::pair(std::move(from),
+                     int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + m.left() + m.right());
+  }
+  return QSize(wide->second, heightForWidth(wide->second));
 }
 
 QSize WrappedLabel::minimumSizeHint() const { return QSize(1, heightForWidth(std::max(width(), 1))); }

@@ -4,8 +4,15 @@
 // when the text is longer, and one that wraps onto as many lines as it
 // needs, breaking inside a word only when the word is wider than a line.
 
+#include <QFont>
 #include <QLabel>
+#include <QMargins>
 #include <QString>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <utility>
 
 // One line; when the text does not fit, as much as fits followed by "…"
 // (U+2026). text() is what shows; fullText() what was given, which is also
@@ -55,6 +62,28 @@ class WrappedLabel : public QLabel {
 
  private:
   QString shownAt(double room) const;
+  // What a height or a width was worked out from: laying the text out is
+  // what a long list's layout pays for over and over, each card's labels
+  // asked again at the same width whenever the column moves them.
+  struct Measure {
+    QString text;
+    QFont font;
+    QMargins margins;
+    bool balanced = false;
+    bool shortens = false;
+    bool operator==(const Measure&) const = default;
+  };
+  Measure measure() const;
   bool isBalanced = false;
   bool shortensLongWords = false;
+  // The last few heights at a width, and the one-line width, with what each
+  // was worked out from.
+  struct Tall {
+    Measure from;
+    int width = 0;
+    int height = 0;
+  };
+  mutable std::array<std::optional<Tall>, 2> talls;
+  mutable std::size_t nextTall = 0;
+  mutable std::optional<std::pair<Measure, int>> wide;
 };

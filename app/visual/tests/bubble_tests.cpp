@@ -145,10 +145,4 @@ TEST(BubbleState, ReducedMotionCrossFadesOverAFifthOfASecond) {
   EXPECT_DOUBLE_EQ(bubble.layers(s, 0, 1.2)[0].scale, 0.8);
 }
 
-TEST(Grabber, BandAndCapsule) {
-  EXPECT_EQ(Grabber::band, 5 + 16 + 26);
-  EXPECT_EQ(Grabber::capsuleRect(100), QRectF(30, 16, 40, 5));
-  EXPECT_NEAR(Grabber::colour(ColorScheme::dark).alphaF(), 0.22, 1e-3);
-}
-
 }  // namespace

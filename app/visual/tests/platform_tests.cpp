@@ -78,7 +78,6 @@ TEST(Platform, WordsSizesAndAppearance) {
   EXPECT_LT(PlatformTouch::glyph, PlatformTouch::disc);
   EXPECT_LT(PlatformTouch::headGlyph, PlatformTouch::head);
   EXPECT_GE(PlatformTouch::head, PlatformTouch::hit);
-  EXPECT_FALSE(PlatformKeyboard::shared().top());
   struct Case {
     const char* setting;
     ColorScheme system, want;

@@ -180,13 +180,16 @@ TEST_F(PlaneServer, ItsControlSocketAndLogAreTheOwnersAlone) {
   }
 }
 
+// The client's own read time-out (20 s) would end a request the stop left
+// hanging too, so the wait is half of it: a stop ends the request in a
+// moment, and only one that leaves it to the client waits that long.
 TEST_F(PlaneServer, AHungRequestEndsWhenTheServerIsStopped) {
   plane_.control("hang /api/auth/challenge");
   auto hung = std::async(std::launch::async,
                          [client = clientOf(plane_)] { return client->Post("/api/auth/challenge"); });
   EXPECT_EQ(plane_.control("wait_requests 1"), "1");
   EXPECT_EQ(plane_.control("stop"), "");
-  ASSERT_EQ(hung.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  ASSERT_EQ(hung.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   const auto result = hung.get();
   EXPECT_TRUE(!result || result->status == 503);
   EXPECT_TRUE(plane_.requests().at(0).at("status").is_null());

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <string_view>
@@ -241,12 +242,97 @@ TEST(Unicode, UnseenCharactersAreEscapedInBothShownForms) {
     EXPECT_EQ(unicode::quoted(text), "\"" + text + "\"") << std::hex << std::uint32_t(scalar);
   }
 
-  // The joiner is escaped inside an emoji sequence too, as every format
-  // character is; the emoji around it show as they are.
-  EXPECT_EQ(unicode::visible("\U0001F469\u200D\U0001F4BB"), "\U0001F469\\u{200d}\U0001F4BB");
-  EXPECT_EQ(unicode::visible("\u2764\uFE0F"), "\u2764\\u{fe0f}");
   // A name of fillers alone is no longer blank.
   EXPECT_EQ(unicode::visible("\u3164\u115F"), "\\u{3164}\\u{115f}");
+}
+
+// The selectors, joiners and tags that draw an emoji show as themselves
+// where Unicode's emoji data places them, and nowhere else: the same code
+// points beside a letter, an emoji without that sequence or nothing are
+// still escaped, in both shown forms.
+TEST(Unicode, EmojiSequencesShowAsThemselvesAndTheirPiecesElsewhereDoNot) {
+  const std::string scotland = "\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F";
+  const std::string california = "\U0001F3F4\U000E0075\U000E0073\U000E0063\U000E0061\U000E007F";
+  struct Case {
+    const char* what;
+    std::string text, shown;
+  };
+  const Case cases[] = {
+      // Sequences, whole.
+      {"emoji style after a character that has it", "\u2764\uFE0F Home", "\u2764\uFE0F Home"},
+      {"text style after a character that has it", "\u263A\uFE0E", "\u263A\uFE0E"},
+      {"a keycap", "#\uFE0F\u20E3 1\uFE0F\u20E3", "#\uFE0F\u20E3 1\uFE0F\u20E3"},
+      {"a digit in emoji style", "1\uFE0F", "1\uFE0F"},
+      {"a joiner between two pictographs", "\U0001F469\u200D\U0001F4BB", "\U0001F469\u200D\U0001F4BB"},
+      {"a family", "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466",
+       "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"},
+      {"a joiner after a selector", "\U0001F3F3\uFE0F\u200D\U0001F308", "\U0001F3F3\uFE0F\u200D\U0001F308"},
+      {"a joiner after a skin tone", "\U0001F469\U0001F3FD\u200D\U0001F4BB", "\U0001F469\U0001F3FD\u200D\U0001F4BB"},
+      {"selectors on both sides of a joiner", "\u2764\uFE0F\u200D\U0001F525", "\u2764\uFE0F\u200D\U0001F525"},
+      {"a subdivision flag", "wg " + scotland, "wg " + scotland},
+      {"two sequences side by side", "\u2764\uFE0F\u2764\uFE0F", "\u2764\uFE0F\u2764\uFE0F"},
+
+      // The same code points anywhere else.
+      {"emoji style after a letter", "a\uFE0F", "a\\u{fe0f}"},
+      {"emoji style after an emoji without that sequence", "\U0001F600\uFE0F", "\U0001F600\\u{fe0f}"},
+      {"emoji style alone", "\uFE0F", "\\u{fe0f}"},
+      {"a second selector", "\u2764\uFE0F\uFE0F", "\u2764\uFE0F\\u{fe0f}"},
+      {"text style then emoji style", "\u263A\uFE0E\uFE0F", "\u263A\uFE0E\\u{fe0f}"},
+      {"another variation selector", "\u2764\uFE00", "\u2764\\u{fe00}"},
+      {"a joiner between letters", "a\u200Db", "a\\u{200d}b"},
+      {"a joiner between digits, which are emoji but no pictographs", "1\u200D2", "1\\u{200d}2"},
+      {"a joiner after a keycap", "1\uFE0F\u20E3\u200D\U0001F4BB", "1\uFE0F\u20E3\\u{200d}\U0001F4BB"},
+      {"a joiner before a letter", "\U0001F469\u200Da", "\U0001F469\\u{200d}a"},
+      {"a joiner at the end", "\U0001F469\u200D", "\U0001F469\\u{200d}"},
+      {"a joiner at the start", "\u200D\U0001F469", "\\u{200d}\U0001F469"},
+      {"two joiners", "\U0001F469\u200D\u200D\U0001F4BB", "\U0001F469\\u{200d}\\u{200d}\U0001F4BB"},
+      {"tags without the flag", "a\U000E0067\U000E0062\U000E007F", "a\\u{e0067}\\u{e0062}\\u{e007f}"},
+      {"a subdivision that is no emoji", california, "\U0001F3F4\\u{e0075}\\u{e0073}\\u{e0063}\\u{e0061}\\u{e007f}"},
+      {"a flag's tags without their end", scotland.substr(0, scotland.size() - 4),
+       "\U0001F3F4\\u{e0067}\\u{e0062}\\u{e0073}\\u{e0063}\\u{e0074}"},
+      {"a selector after bytes that are not UTF-8", "\xFF\uFE0F", "\\xff\\u{fe0f}"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(unicode::visible(c.text), c.shown) << c.what;
+    EXPECT_EQ(unicode::quoted(c.text), "\"" + c.shown + "\"") << c.what;
+  }
+
+  // A cut takes a sequence whole or not at all.
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+  EXPECT_EQ(unicode::quoted("ab" + family, 7), "\"ab" + family + "\"");
+  EXPECT_EQ(unicode::quoted("ab" + family, 6), "\"ab\u2026\"");
+  EXPECT_EQ(unicode::visible("ab" + scotland + "cd", 10), "ab" + scotland + "\u2026");
+  EXPECT_EQ(unicode::visible("ab" + scotland + "cd", 9), "ab\u2026");
+}
+
+// Every emoji that Unicode's own test file lists shows as itself in both
+// forms, between letters.
+TEST(Unicode, EveryEmojiOfUnicodesTestFileShowsAsItself) {
+  std::FILE* file = std::fopen(EMOJI_TEST_FILE, "r");
+  ASSERT_NE(file, nullptr) << EMOJI_TEST_FILE << " (Debian's unicode-data)";
+  std::size_t checked = 0;
+  char line[1024];
+  while (std::fgets(line, sizeof line, file)) {
+    // "1F469 200D 1F4BB ; fully-qualified # 👩‍💻 E4.0 woman technologist"
+    const std::string_view text(line);
+    const std::size_t fields = text.find(';');
+    if (text.starts_with('#') || fields == std::string_view::npos) continue;
+    std::string emoji;
+    for (const char* at = line; at < line + fields;) {
+      char* end = nullptr;
+      const unsigned long scalar = std::strtoul(at, &end, 16);
+      if (end == at) break;
+      unicode::append(emoji, static_cast<char32_t>(scalar));
+      at = end;
+    }
+    const std::string text_between = "a" + emoji + "b";
+    EXPECT_EQ(unicode::visible(text_between), text_between) << std::string_view(line, fields);
+    EXPECT_EQ(unicode::quoted(text_between), "\"" + text_between + "\"") << std::string_view(line, fields);
+    ++checked;
+  }
+  std::fclose(file);
+  // The file of Unicode 15.0 lists thousands; a few would mean it was misread.
+  EXPECT_GT(checked, 3000u);
 }
 
 TEST(Unicode, ShortenedKeepsWholeCharactersWithinBothBounds) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -181,9 +182,15 @@ TEST_F(HarnessTest, HangingDaemonIsBoundedByTheDeadline) {
   // Stand-down on a connection opened for it: the preamble and the request
   // both meet a daemon that never answers.
   daemon.control("fault hang 5");
+  const auto start = std::chrono::steady_clock::now();
   const auto outcome = askLast(*link, R::StandDown{true}, seams::Seconds(0.1));
+  const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), DaemonTrouble::silent(std::strerror(EAGAIN)));
+  // Half the link's own answer bound: an exchange that waited that bound
+  // out instead of the deadline ends past it, and 0.1 s ends far inside it
+  // however loaded the machine.
+  EXPECT_LT(waited.count(), Link::answerBound / 2);
   daemon.control("release");
 }
 

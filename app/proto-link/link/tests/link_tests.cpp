@@ -263,7 +263,8 @@ TEST_F(LinkTest, RepliesAreLinesHoweverTheyArrive) {
   ASSERT_TRUE(isKind(big, "status"));
   const auto& state = std::get<Proto::Responses::Status>(*big).state;
   ASSERT_EQ(state.tunnels.size(), 1u);
-  EXPECT_EQ(state.tunnels[0].label.size(), 200000u);
+  // Read whole to its end; of a label that long the app keeps the start.
+  EXPECT_EQ(state.tunnels[0].label, std::string(Proto::keptBytes, 'x'));
   EXPECT_EQ(daemon.connections(), 1);
 }
 

@@ -1,7 +1,7 @@
 // The app's reply reader takes whatever the daemon's socket sends. A reply
 // it reads must write, and what it writes must read back and write again to
 // the same text. When the tool's reader takes the same line too, both must
-// have understood it alike.
+// have understood it alike, but for what the app keeps of a long text.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(twice && *twice == *text, "a written reply reads back to the same text", line);
 
   if (auto tool = Proto::Tool::decodeResponse(line)) {
+    // The app keeps the start of a long text it only shows; the tool, whole.
+    if (auto* status = std::get_if<Proto::Responses::Status>(&static_cast<Proto::Response::variant&>(*tool)))
+      Proto::keepShownTexts(status->state);
     auto toolText = Proto::encodeResponse(*tool);
     fuzz::require(toolText && *toolText == *text, "both readers read a line both take alike", line);
   }

@@ -276,9 +276,23 @@ Result<Request> decodeRequest(std::string_view line) {
       [](coding::Reader& r, const json::Value& o, auto& value) { return coding::members(r, o, value); });
 }
 
+namespace {
+
+// The app keeps of a status what its views show (keepShownTexts), cut here
+// on the reading thread rather than wherever the report goes.
+Result<Response> kept(Result<Response> response) {
+  if (response) {
+    if (auto* status = std::get_if<Responses::Status>(&static_cast<Response::variant&>(*response)))
+      keepShownTexts(status->state);
+  }
+  return response;
+}
+
+}  // namespace
+
 Result<Response> decodeResponse(std::string_view line) {
-  if (auto status = readStatusReply(line, Rules::app)) return std::move(*status);
-  return decodeResponseGenerally(line, Rules::app);
+  if (auto status = readStatusReply(line, Rules::app)) return kept(std::move(*status));
+  return kept(decodeResponseGenerally(line, Rules::app));
 }
 
 namespace {
@@ -307,9 +321,9 @@ Result<Response> decodeResponse(std::string& line, std::size_t tunnelsNear, std:
   };
   if (readStatusReplyInto(line, Rules::app, status.state, slot)) {
     tunnels.erase(tunnels.begin() + static_cast<std::ptrdiff_t>(read), tunnels.end());
-    return Response(std::move(status));
+    return kept(Response(std::move(status)));
   }
-  return decodeResponseGenerally(line, Rules::app);
+  return kept(decodeResponseGenerally(line, Rules::app));
 }
 
 Result<Response> decodeResponseGenerally(std::string_view line, Rules rules) {

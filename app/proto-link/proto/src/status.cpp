@@ -43,6 +43,35 @@ std::string_view wireName(DnsHeld value) { return wires::dnsHeld[static_cast<int
 
 std::string shownName(std::string_view name) { return unicode::shortened(name, nameChars, nameBytes); }
 
+namespace {
+
+void keepStart(std::string& text) {
+  if (text.size() <= keptBytes) return;
+  // Back to the start of the character the bound falls in; a byte that is
+  // not UTF-8 (no reader takes one) ends the walk back as a start would.
+  std::size_t end = keptBytes;
+  for (int back = 0; back < 3 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back) --end;
+  text.resize(end);
+  // A record is read into again: what a long text took goes now.
+  text.shrink_to_fit();
+}
+
+void keepStart(std::optional<std::string>& text) {
+  if (text) keepStart(*text);
+}
+
+}  // namespace
+
+void keepShownTexts(State& state) {
+  keepStart(state.daemonVersion);
+  keepStart(state.ssid);
+  for (TunnelState& tunnel : state.tunnels) {
+    keepStart(tunnel.label);
+    keepStart(tunnel.preUpFailed);
+    if (tunnel.issued) keepStart(tunnel.issued->regionLabel);
+  }
+}
+
 std::string TunnelState::title() const {
   const std::string_view kept = stripped(label);
   return kept.empty() ? name : std::string(kept);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cases.hpp"
+#include "proto/status_read.hpp"
 
 namespace Proto {
 namespace {
@@ -140,6 +141,49 @@ TEST(ReplyReading, StatusMembersStandBesideResult) {
   // The app insists on the network key even in a status reply.
   EXPECT_FALSE(decodeResponse(R"({"result":"status","updated_at":7,"daemon_version":"1","tunnels":[]})"));
   EXPECT_TRUE(Tool::decodeResponse(R"({"result":"status","updated_at":7,"daemon_version":"1","tunnels":[]})"));
+}
+
+// The app keeps the start of a long text it only shows, cut between
+// characters, whichever of its readers reads the reply (the quick one, or
+// the general one that a number written with a fraction falls back on);
+// it shows as the whole text would. Names and ids stay whole. The tool
+// keeps everything.
+TEST(ReplyReading, TheAppKeepsTheStartOfALongShownText) {
+  const std::string name(40'000, 'n');
+  // A bound that falls inside a four-byte character: it goes whole or not.
+  const std::string label = std::string(keptBytes - 2, 'm') + "\U0001F600" + std::string(20'000'000, 'm');
+  const std::string words(3 * keptBytes, 'w');
+  const std::string tunnel = R"({"name":")" + name + R"(","label":")" + label +
+                             R"(","desired_up":true,"actually_up":true,"reason":"auto","pre_up_failed":")" + words +
+                             R"(","rx_bytes":1,"tx_bytes":2,"last_handshake_age_secs":null,)"
+                             R"("issued":{"id":")" +
+                             name + R"(","region":"nl-ams","region_label":")" + words + R"(","term_ends_at":5}})";
+  const std::string head = R"({"result":"status","updated_at":7,"daemon_version":")" + words +
+                           R"(","network":null,"ssid":")" + words + R"(","tunnels":[)";
+  const std::string quick = head + tunnel + "]}";
+  const std::string general = head + tunnel + R"(],"cpu_ms":7.0})";
+  ASSERT_FALSE(readStatusReply(general, Rules::app)) << "a whole number with a fraction is the general reader's";
+  for (const std::string& line : {quick, general}) {
+    for (int form = 0; form < 2; ++form) {
+      std::string held = line;
+      auto r = form == 0 ? decodeResponse(std::string_view(line)) : decodeResponse(held);
+      ASSERT_TRUE(r) << r.error().describe();
+      const State& state = std::get<A::Status>(*r).state;
+      ASSERT_EQ(state.tunnels.size(), 1u);
+      const TunnelState& kept = state.tunnels[0];
+      EXPECT_EQ(kept.label, label.substr(0, keptBytes - 2));
+      EXPECT_EQ(kept.shownTitle(), shownName(label));
+      EXPECT_EQ(kept.preUpFailed, words.substr(0, keptBytes));
+      EXPECT_EQ(kept.issued->regionLabel, words.substr(0, keptBytes));
+      EXPECT_EQ(state.daemonVersion, words.substr(0, keptBytes));
+      EXPECT_EQ(state.ssid, words.substr(0, keptBytes));
+      EXPECT_EQ(kept.name, name);
+      EXPECT_EQ(kept.issued->id, name);
+    }
+  }
+  auto tool = Tool::decodeResponse(quick);
+  ASSERT_TRUE(tool) << tool.error().describe();
+  EXPECT_EQ(std::get<A::Status>(*tool).state.tunnels.at(0).label, label);
 }
 
 TEST(ReplyReading, ValuesCarried) {

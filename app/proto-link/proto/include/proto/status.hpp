@@ -160,6 +160,21 @@ inline constexpr std::size_t nameBytes = nameChars * 128;
 // showing: whatever acts on the tunnel goes by its whole name.
 std::string shownName(std::string_view name);
 
+// The most bytes the app keeps of a text in a status report that it only
+// shows: a label, a failed hook's words, a region's label, the Wi-Fi name,
+// the daemon's version. Every view shows at most nameBytes of a name, and
+// shownName() reads no more than 4 bytes past those to know that it cuts,
+// so what is kept shows as the whole text would. A label of millions of
+// letters copied, compared and sorted with every status held the window.
+inline constexpr std::size_t keptBytes = nameBytes + 4;
+
+// Cuts each of those texts in `state` to its longest start of at most
+// keptBytes bytes that ends between characters. What names a tunnel (its
+// name, and the names other records refer to it by) and what the daemon
+// and the control plane take back (ids, addresses) stay whole: a cut name
+// would name no tunnel.
+void keepShownTexts(State& state);
+
 // The tunnel of that name in a report's list, or none.
 const TunnelState* tunnelNamed(const std::vector<TunnelState>& tunnels, std::string_view name);
 

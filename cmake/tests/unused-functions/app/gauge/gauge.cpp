@@ -4,8 +4,6 @@ int Gauge::reading() const { return scale() * 2; }
 
 int Gauge::scale() { return 10; }
 
-void Gauge::neverCalledMember() {}
+int Gauge::calibrated() const { return reading() - 20; }
 
-// Named as a Qt validator's override the project lets be in its own file;
-// here nothing calls it.
-bool Gauge::validate() const { return reading() > 0; }
+void Gauge::neverCalledMember() {}

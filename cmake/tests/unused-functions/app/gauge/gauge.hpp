@@ -5,7 +5,8 @@ class Gauge {
  public:
   int reading() const;
   static int scale();
+  // Called by a test alone.
+  int calibrated() const;
   // Defined out of line, called nowhere.
   void neverCalledMember();
-  bool validate() const;
 };

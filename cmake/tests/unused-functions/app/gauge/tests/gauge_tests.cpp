@@ -5,5 +5,5 @@ int main() {
   const Gauge gauge;
   Meter meter;
   meter.take(gauge.reading());
-  return meter.last() == 20 ? 0 : 1;
+  return meter.last() == 20 && gauge.calibrated() == 0 ? 0 : 1;
 }

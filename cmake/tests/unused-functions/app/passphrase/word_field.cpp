@@ -1,0 +1,3 @@
+#include "passphrase/word_field.hpp"
+
+bool WordField::validate() const { return true; }
