@@ -220,7 +220,9 @@ QStringList checkBands(QWidget* window, const QStringList& lists) {
       const QRect whole = outline(widget, window, area->viewport());
       waits = waits || whole.bottom() + 1 > view.reads;
       if (whole.top() >= view.reads || whole.bottom() < view.rect.top()) continue;
-      lowest = std::max(lowest, std::min(whole.bottom() + 1, view.reads));
+      // An item that begins where the content still reads shows, fading,
+      // as far as it runs under the fade: the next item partly in view.
+      lowest = std::max(lowest, std::min(whole.bottom() + 1, view.faded ? view.rect.bottom() + 1 : view.reads));
     }
     // A range that runs on over nothing hides nothing.
     if (!waits) continue;

@@ -30,8 +30,9 @@ namespace Screens {
 QStringList checkFolds(QWidget* window, const QStringList& lists = {});
 
 // Views whose content runs on below them that end above a band of empty
-// glass: from the lowest thing they show (under a fade, as far as it still
-// reads) to the edge of the surface they lie on (a plate, a sheet, a
+// glass: from the lowest thing they show (under a fade, an item whose top
+// still reads shows down to its end, or the view's edge: it is the next
+// item partly in view) to the edge of the surface they lie on (a plate, a sheet, a
 // bubble), or to the footer under them, more than `bandMost`.
 inline constexpr int bandMost = 32;
 QStringList checkBands(QWidget* window, const QStringList& lists = {});

@@ -122,48 +122,6 @@ QImage settle(QWidget* window) {
 
 int unrestedWaits() { return unrested; }
 
-bool Tour::stillOpen(const QString& where, const QString& finding) const {
-  // The folds the check finds that are not mended yet, by the screen they
-  // show on and their words. Each is a fault a user sees; each goes from
-  // here once it is mended.
-  struct Open {
-    const char* screen;
-    const char* words;
-  };
-  static constexpr Open open[] = {
-      // The list does not bring an open config sheet's Save… back above
-      // its fold when the window is made 600 high under it.
-      {"edit-tunnels-edit", "the main action QAbstractButton \"Save"},
-      {"config-sheet", "the main action QAbstractButton \"Save"},
-      // The add-tunnel sheet's draft: its Save… lies in the scrolled
-      // content, not in a footer, and the view may stop on a sliver of the
-      // card above it.
-      {"add-tunnel-draft", "ChoiceCard#scanCard is cut by the top edge"},
-      {"add-tunnel-draft", "QScrollArea#sheetScroll's view ends above"},
-      {"add-tunnel-draft", "the main action CTA#draftSave"},
-      // Settings: a fold held above a tall item (the code, a card) leaves
-      // more glass under the fade than the check allows.
-      {"settings-three-accounts", "QScrollArea#plateScroll's view ends above"},
-      {"settings-account-code", "QScrollArea#plateScroll's view ends above"},
-      // The services gate at 600: its switches, reached by Tab, stay under
-      // the plate's fold.
-      {"services-gate", "the focus is out of sight"},
-      // The passphrase page turned to after first-open was shown at 600
-      // and given back its height: now and then its indicator is still up
-      // when the tour's rest wait ends.
-      {"first-open-passphrase", "QScrollBar#scrollIndicator of QScrollArea#passphraseScroll shows at rest"},
-      // "Edit tunnels" for a purchased tunnel at 600: a straight line in
-      // the shadow under the bubble.
-      {"edit-tunnels-purchased", "has a shadow cut by a straight line"},
-  };
-  const QString full = where + finding;
-  return std::any_of(std::begin(open), std::end(open), [&](const Open& each) {
-    const QString screen = QString::fromUtf8(each.screen);
-    return (lastShot.startsWith(screen) || where.startsWith(screen) || finding.startsWith(screen)) &&
-           full.contains(QString::fromUtf8(each.words));
-  });
-}
-
 void Tour::shoot(const QString& name, QWidget* window, bool backdrop) {
   // A view opened on more than it shows says so a moment, as one made
   // shorter by a smaller work area does: at rest its indicator has gone.

@@ -109,17 +109,10 @@ class Tour {
  private:
   void note(const QStringList& findings, const QString& where = {}) {
     for (const QString& finding : findings) {
-      if (stillOpen(where, finding)) {
-        std::printf("  OPEN: %s%s\n", qPrintable(where), qPrintable(finding));
-        continue;
-      }
       std::printf("  FAILED: %s%s\n", qPrintable(where), qPrintable(finding));
       ++failed_;
     }
   }
-  // Whether `finding` is one of the folds not yet mended (tour.cpp names
-  // each): printed, not failed, so that every other finding still fails.
-  bool stillOpen(const QString& where, const QString& finding) const;
   // The folds of `window` and what stands over it, measured with the work
   // area `height` high, the window fitted to it.
   void foldsAt(int height, QWidget* window);

@@ -882,9 +882,16 @@ bool PolicyPanel::viewportEvent(QEvent* event) {
     if ((opened || values.editing) && resize->oldSize().isValid() &&
         resize->oldSize().height() != resize->size().height())
       heightRest = Rest::after(timeline, restWait, this, [this] {
-        if (opened) reveal(opened->id, opened->part);
+        std::optional<Revealed> again;
+        if (opened) again = Revealed{opened->id, opened->part, 0};
         else if (values.editing && rows.contains(*values.editing) && rows.at(*values.editing).row->editorView())
-          reveal(*values.editing, rows.at(*values.editing).row->editorView());
+          again = Revealed{*values.editing, rows.at(*values.editing).row->editorView(), 0};
+        if (!again) return;
+        // Followed a moment, as an opened part is: an editor fitted to the
+        // new height is laid out at it after this turn.
+        again->until = timeline.now() + revealHold;
+        revealed = again;
+        reveal(again->id, again->part);
       });
   }
   return QScrollArea::viewportEvent(event);

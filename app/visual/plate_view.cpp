@@ -6,6 +6,7 @@
 #include "visual/footing.hpp"
 #include "visual/scrolling.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -447,7 +448,7 @@ void PlateView::rest(std::optional<int> at) {
   int from = std::clamp(at.value_or(bar->value()), 0, highest);
   // A view left scrolled where the content has since shrunk or moved
   // comes back to a top edge between items.
-  if (!at && Fold::cuts(items, from, Fold::Edges::top)) {
+  if (!at && Fold::cuts(items, from, Fold::Edges::top) && !holdsFocus(items, from, view, whole)) {
     // Both the top edge and the fold clear where there is such an offset;
     // else the top edge alone.
     const double both = Fold::scrollTo(items, {double(from), double(from + clear)}, from, clear, 0, highest);
@@ -462,6 +463,16 @@ void PlateView::rest(std::optional<int> at) {
   // A range the scroll area has not yet grown holds the view short of
   // `from`: the fold is found where it stands.
   foldAt(at ? from : bar->value());
+}
+
+bool PlateView::holdsFocus(const std::vector<Fold::Span>& items, int from, int view, int whole) const {
+  const QWidget* focus = QApplication::focusWidget();
+  if (!focus || !holder->isAncestorOf(focus)) return false;
+  const double top = focus->mapTo(holder, QPoint(0, 0)).y();
+  const double bottom = top + focus->height();
+  // Down to the fold, or to the content's end where the view reaches it.
+  const double shown = from + view >= whole ? from + view : from + Fold::fall(items, from, view - FoldFade::least);
+  return top >= from && bottom <= shown;
 }
 
 void PlateView::scrollToStart() {

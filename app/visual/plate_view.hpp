@@ -119,6 +119,11 @@ class PlateView : public QWidget {
   void rest(std::optional<int> at = std::nullopt);
   // The fold line of the view standing at `top`.
   void foldAt(int top);
+  // Whether the view standing at `from`, `view` tall over content `whole`
+  // tall, shows the control holding the keyboard's focus whole above its
+  // fold: a top edge that slices an item there is not moved off, as the
+  // focus must show wherever the items leave no clean edge.
+  bool holdsFocus(const std::vector<Fold::Span>& items, int from, int view, int whole) const;
   // The items of the content as the view at its height holds them.
   std::vector<Fold::Span> viewItems() const;
   // The content's margins in the widget: with `through`, the view reaches

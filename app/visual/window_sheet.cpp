@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 #include "visual/access_settings.hpp"
@@ -249,7 +250,21 @@ void WindowSheet::clearTop() {
   // The nearer of the offsets that clear it, up to show what it cuts whole
   // or down past it: what the view was brought to stays in sight.
   const double up = Fold::clearTop(items, from, 0, highest);
-  const double down = Fold::clearTop(items, from, from, highest);
+  double down = Fold::clearTop(items, from, from, highest);
+  // Held at the content's end a few pixels short of the space under what
+  // it cuts, the view would rest on a sliver of it: the end of the content
+  // gains those pixels (at most the fade's height, and never given back
+  // while the sheet is up, so the range never swings).
+  const double past = Fold::clearTop(items, from, from, std::numeric_limits<double>::max());
+  const int more = int(std::ceil(past - highest));
+  if (Fold::cuts(items, down, Fold::Edges::top) && more > 0 && tail + more <= FoldFade::least) {
+    tail += more;
+    QMargins margins = content->layout()->contentsMargins();
+    margins.setBottom(margins.bottom() + more);
+    content->layout()->setContentsMargins(margins);
+    layOut();
+    down = past;
+  }
   const double to = from - up <= down - from ? std::floor(up) : std::ceil(down);
   bar->setValue(int(std::lround(to)));
 }
@@ -363,6 +378,13 @@ void WindowSheet::showEvent(QShowEvent* event) {
 
 void WindowSheet::hideEvent(QHideEvent* event) {
   if (veilView) veilView->hide();
+  // The room the content's end gained goes with the sheet.
+  if (tail > 0) {
+    QMargins margins = content->layout()->contentsMargins();
+    margins.setBottom(margins.bottom() - tail);
+    content->layout()->setContentsMargins(margins);
+    tail = 0;
+  }
   QDialog::hideEvent(event);
   // Only when the sheet itself goes, not its window with it. Left inside,
   // the focus would go on to the next control after the sheet as if Tab

@@ -131,6 +131,9 @@ class WindowSheet : public QDialog {
   FoldFade* fade;
   // The height the sheet was last placed at.
   int heightPlaced = -1;
+  // Pixels the content's end gained so that its view need not rest on a
+  // sliver of an item at the end of its range (clearTop).
+  int tail = 0;
   QMargins padded;
   Scrolling::Indicators* indicators;
   Motion::Timeline& timeline;

@@ -340,12 +340,16 @@ TEST(ScreenChecks, AViewEndingAboveEmptyGlassIsFound) {
       EXPECT_TRUE(found.front().contains(QLatin1String("px of empty glass"))) << found.front().toStdString();
   }
   // A view as tall as its sheet, its content running on past its edge, its
-  // lowest row shown partly under a fade: no band.
-  Sheeted full(230, 160);
-  full.sheet->setGeometry(0, 20, 300, 236);
-  QApplication::processEvents();
-  EXPECT_TRUE(Screens::checkBands(&full.window).isEmpty())
-      << Screens::checkBands(&full.window).join("; ").toStdString();
+  // lowest row shown partly under a fade: no band. So too under a long fade
+  // (its line held high over a tall item), where the row under the line
+  // fades on down to past the point where it still reads.
+  for (const int fold : {160, 50}) {
+    Sheeted full(230, fold);
+    full.sheet->setGeometry(0, 20, 300, 236);
+    QApplication::processEvents();
+    EXPECT_TRUE(Screens::checkBands(&full.window).isEmpty())
+        << "fold at " << fold << ": " << Screens::checkBands(&full.window).join("; ").toStdString();
+  }
 }
 
 // A heading that stands whole above the fold with the row it heads under
