@@ -289,7 +289,9 @@ class Indicators::One : public QObject {
   void follow() {
     const double now = timeline.now();
     const bool showing = rest.shown(now);
-    if (showing != bar->isVisible()) bar->setVisible(showing);
+    // Its own state, not whether it is seen: one put away while its page
+    // is hidden would else come back with the page.
+    if (showing == bar->isHidden()) bar->setVisible(showing);
     if (showing) bar->raise();
     hiding.reset();
     // Shown a moment after a move, it goes by itself: until then the view

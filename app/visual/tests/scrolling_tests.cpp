@@ -145,6 +145,24 @@ TEST(Indicators, HiddenAtRestShownWhileTheContentMovesNeverTheDesktopBars) {
   EXPECT_FALSE(down->isVisible());
 }
 
+// A view that stops scrolling while its page is hidden (a page turned to
+// as its window is given back its height) hides its indicator then, so it
+// does not show when the page comes back.
+TEST(Indicators, AnIndicatorDueToGoWhileItsPageIsHiddenIsGoneWhenItShows) {
+  Indicated it;
+  QScrollBar* down = it.indicators->vertical();
+  it.indicators->flash();
+  ASSERT_TRUE(down->isVisible());
+  it.box.hide();
+  // No longer longer than its view, while hidden.
+  it.box.setPlainText("short");
+  QCoreApplication::processEvents();
+  ASSERT_EQ(it.box.verticalScrollBar()->maximum(), 0);
+  it.box.show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(down->isVisible()) << "shown at rest with its page";
+}
+
 TEST(Indicators, LieOverTheEdgesClearOfTheEnds) {
   qtApp();
   QScrollArea area;
