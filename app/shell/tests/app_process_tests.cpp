@@ -1291,6 +1291,7 @@ struct Picture {
     for (const std::uint32_t p : pixels) sum += ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff);
     return sum / (3.0 * double(pixels.size()));
   }
+  std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
   // The share of pixels unlike `other`'s; 1 for pictures of two sizes.
   double unlike(const Picture& other) const {
     if (width != other.width || height != other.height || pixels.empty()) return 1;
@@ -1960,21 +1961,14 @@ TEST(AppProcess, LabelsOfMillionsOfLettersSwappedInHoldTheWindowThreadUnderHalfA
 }
 
 #ifdef BRAMBLECOT_XDOTOOL
-// A window's pixels, read from the server.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned long> pixels;
-  unsigned long at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
-};
-
+// The window's pixels from its corner, `width` by `height`.
 Picture pictureOf(Display* x, Window window, int width, int height) {
   Picture picture{width, height, {}};
   XImage* image = XGetImage(x, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
   if (!image) return {};
   picture.pixels.reserve(std::size_t(width) * std::size_t(height));
   for (int y = 0; y < height; ++y)
-    for (int px = 0; px < width; ++px) picture.pixels.push_back(XGetPixel(image, px, y) & 0xffffff);
+    for (int px = 0; px < width; ++px) picture.pixels.push_back(std::uint32_t(XGetPixel(image, px, y) & 0xffffff));
   XDestroyImage(image);
   return picture;
 }
