@@ -289,12 +289,6 @@ void PlateView::addPlain(QWidget* widget, Qt::Alignment alignment) {
   column->addLayout(box);
 }
 
-void PlateView::addPlain(QLayout* layout) {
-  auto* box = glowRoomed(column->count() == 0);
-  box->addLayout(layout);
-  column->addLayout(box);
-}
-
 void PlateView::setVeil(double value) {
   veil = value;
   update();

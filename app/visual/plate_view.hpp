@@ -47,7 +47,6 @@ class PlateView : public QWidget {
   // heading, a rule): it is given that room around it, so the spacing holds
   // between its edges and a card's visible edges alike.
   void addPlain(QWidget* widget, Qt::Alignment alignment = {});
-  void addPlain(QLayout* layout);
   void setHolding(std::optional<double> holding);
 
   // From now on the content lies in a scroll area inside the plate, and
