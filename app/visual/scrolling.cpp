@@ -227,13 +227,24 @@ void Glide::to(double value, double seconds, std::function<void()> done) {
   start = timeline.now();
   time = seconds;
   arrived = std::move(done);
+  next.reset();
   step();
 }
 
 void Glide::step() {
+  // Scrolled meanwhile by someone else (the wheel, a view brought to a
+  // control): that scroll is where the user wants to be, and the glide
+  // gives way rather than pulling the view back. A value the bar's range
+  // has since clamped is no one's scroll.
+  if (next && bar->value() != placed && placed >= bar->minimum() && placed <= bar->maximum()) {
+    next.reset();
+    arrived = nullptr;
+    return;
+  }
   const double t = time > 0 ? std::clamp((timeline.now() - start) / time, 0.0, 1.0) : 1.0;
   const double eased = 1 - (1 - t) * (1 - t);
-  bar->setValue(int(std::lround(from + (target - from) * eased)));
+  placed = int(std::lround(from + (target - from) * eased));
+  bar->setValue(placed);
   if (t < 1) {
     next = Rest::after(timeline, 1.0 / 60, bar, [this] { step(); });
     return;

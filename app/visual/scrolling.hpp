@@ -87,7 +87,8 @@ void layOutNow(QWidget* content);
 
 // Moves a scroll bar to a value over `seconds`, easing out, a step a frame
 // on the timeline; a new move takes over from where the bar stands. `done`
-// runs once the bar has arrived.
+// runs once the bar has arrived. A scroll made by anything else on the
+// way ends it there, `done` unrun.
 class Glide {
  public:
   Glide(QScrollBar* bar, Motion::Timeline& timeline) : bar(bar), timeline(timeline) {}
@@ -103,6 +104,8 @@ class Glide {
   double target = 0;
   double start = 0;
   double time = 0;
+  // The value it last gave the bar.
+  int placed = 0;
   std::function<void()> arrived;
   std::unique_ptr<Motion::Ticket> next;
 };
