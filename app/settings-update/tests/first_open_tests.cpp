@@ -20,6 +20,7 @@
 #include "visual/memory_board.hpp"
 #include "visual/balanced_lines.hpp"
 #include "visual/fold.hpp"
+#include "visual/fold_fade.hpp"
 #include "visual/plate_view.hpp"
 #include "visual/scrolling.hpp"
 #include "controls/fitted_labels.hpp"
@@ -442,17 +443,22 @@ TEST_F(FirstOpenPage, APlateTallerThanTheWindowStaysWholeAndAFailureScrollsInsid
   ASSERT_GT(within->verticalScrollBar()->maximum(), 0) << "the content scrolls inside the plate";
   EXPECT_EQ(within->verticalScrollBar()->value(), 0);
   QWidget* inner = within->widget();
-  const auto clear = [&] {
-    const std::vector<Fold::Span> items = Scrolling::items(inner);
-    const int top = within->verticalScrollBar()->value();
-    return !Fold::cuts(items, top, Fold::Edges::top) &&
-           !Fold::cuts(items, top + within->viewport()->height(), Fold::Edges::bottom);
+  // The content shows whole down to the fold line and fades out under it;
+  // where the view reaches the content's end, down to that.
+  const auto fold = [&] { return FoldFade::of(within).value_or(within->viewport()->height()); };
+  const auto topClear = [&] {
+    return !Fold::cuts(Scrolling::items(inner), within->verticalScrollBar()->value(), Fold::Edges::top);
   };
-  EXPECT_TRUE(clear());
+  const auto foldClear = [&] {
+    return !Fold::cuts(Scrolling::items(inner), within->verticalScrollBar()->value() + fold(), Fold::Edges::bottom);
+  };
+  EXPECT_TRUE(topClear());
+  EXPECT_TRUE(foldClear());
 
   // Twelve list words whose checksum fails: the failure line under the
-  // boxes. The plate stays where it stands; inside it, the line and the
-  // buttons come into sight.
+  // boxes. The plate stays where it stands; inside it, the line comes into
+  // sight above the fold, and the buttons stand whole in the plate's footer
+  // under the view.
   for (int i = 0; i < 12; ++i) host.flow().grid().type(i, "abandon");
   host.settle();
   const int topBefore = plateTop();
@@ -464,14 +470,22 @@ TEST_F(FirstOpenPage, APlateTallerThanTheWindowStaysWholeAndAFailureScrollsInsid
   EXPECT_EQ(plateTop(), topBefore) << "the plate does not jump";
   EXPECT_EQ(page->verticalScrollBar()->value(), 0);
   EXPECT_LE(plateBottom(), host.window.height() - PlateView::shadowReach().bottom());
-  const QRect seen = within->viewport()->rect();
-  for (QWidget* each :
-       {static_cast<QWidget*>(host.page->screen()->failure()), host.page->screen()->enteringButtons()}) {
-    const QRect at(each->mapTo(within->viewport(), QPoint(0, 0)), each->size());
-    EXPECT_TRUE(seen.contains(at)) << each->metaObject()->className() << " at " << at.y() << "-" << at.bottom()
-                                   << " in 0-" << seen.bottom();
-  }
-  EXPECT_TRUE(clear());
+  QWidget* line = host.page->screen()->failure();
+  const QRect at(line->mapTo(within->viewport(), QPoint(0, 0)), line->size());
+  EXPECT_TRUE(at.top() >= 0 && at.bottom() < fold())
+      << "the failure line at " << at.y() << "-" << at.bottom() << " over a fold at " << fold();
+  QWidget* buttons = host.page->screen()->enteringButtons();
+  ASSERT_TRUE(buttons->isVisible());
+  EXPECT_FALSE(within->isAncestorOf(buttons)) << "in the footer, not scrolled away";
+  const QRect inPlate(buttons->mapTo(plate, QPoint(0, 0)), buttons->size());
+  EXPECT_TRUE(QRectF(inPlate).toRect().top() >= plateTop() - plate->mapTo(&host.window, QPoint(0, 0)).y() &&
+              inPlate.bottom() < plateBottom() - plate->mapTo(&host.window, QPoint(0, 0)).y())
+      << "the buttons stand whole inside the plate";
+  // With the buttons in the footer, the line ends the content under a card
+  // taller than the room left above it: no offset shows the line with a
+  // top edge clear of the card, and the line wins. The fold still cuts
+  // nothing.
+  EXPECT_TRUE(foldClear());
 }
 
 // What a user sees of a plate's controls in a window of any height a
@@ -484,7 +498,10 @@ TEST_F(FirstOpenPage, AtEveryWindowHeightThePlatesFoldFallsBetweenControls) {
     QStringList found;
     const QScrollArea* area = plate->findChild<QScrollArea*>();
     if (!area) return QStringList{QStringLiteral("no scroll area inside the plate")};
-    const QRect view(area->viewport()->mapTo(&host.window, QPoint(0, 0)), area->viewport()->size());
+    // What the view shows whole: down to its fold line, under which the
+    // content fades out.
+    const int fold = FoldFade::of(area).value_or(area->viewport()->height());
+    const QRect view(area->viewport()->mapTo(&host.window, QPoint(0, 0)), QSize(area->viewport()->width(), fold));
     for (QWidget* each : area->widget()->findChildren<QWidget*>()) {
       if (!each->isVisibleTo(&host.window) || each->width() <= 1 || each->height() <= 1) continue;
       auto* label = qobject_cast<QLabel*>(each);
@@ -494,7 +511,7 @@ TEST_F(FirstOpenPage, AtEveryWindowHeightThePlatesFoldFallsBetweenControls) {
       const QRect at(each->mapTo(&host.window, QPoint(0, 0)), each->size());
       const QRect shows = at & view;
       if (shows.height() > 1 && !view.adjusted(0, -1, 0, 1).contains(at))
-        found << QStringLiteral("%1 %2-%3 in a view %4-%5")
+        found << QStringLiteral("%1 %2-%3 in a view %4-%5 down to its fold")
                      .arg(QString::fromLatin1(each->metaObject()->className()))
                      .arg(at.top())
                      .arg(at.bottom())
@@ -554,10 +571,14 @@ TEST_F(FirstOpenPage, RowsLaidWhileHiddenAndNarrowStandInsideThePlateOnceShown) 
   host.window.show();
   host.settle();
   host.settle();
-  const QWidget* column = host.page->setupPage()->findChild<QScrollArea*>()->widget();
+  // The tiles stand in the plate's footer, under its scrolled column.
+  auto* plate = qobject_cast<PlateView*>(host.page->setupPage());
+  ASSERT_NE(plate, nullptr);
+  const QRect frame = plate->plateRect().toRect();
   for (QWidget* tile : {static_cast<QWidget*>(host.page->haveTile()), static_cast<QWidget*>(host.page->needTile())}) {
-    const QRect at(tile->mapTo(column, QPoint(0, 0)), tile->size());
-    EXPECT_TRUE(column->rect().contains(at)) << at.y() << "-" << at.bottom() << " in 0-" << column->rect().bottom();
+    const QRect at(tile->mapTo(plate, QPoint(0, 0)), tile->size());
+    EXPECT_TRUE(frame.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << " in "
+                                    << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
   }
 }
 
