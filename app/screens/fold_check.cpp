@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -122,6 +123,11 @@ struct View {
   int reads = 0;
 };
 
+// How far past a fold line at `line` the content still reads (drawn at a
+// third or more) over a fade down to `edge`: FoldFade::opacity, 1 - t²,
+// falls to a third at t = √(2/3).
+double readable(double line, double edge) { return line + (edge - line) * std::sqrt(2.0 / 3.0); }
+
 View viewOf(const QAbstractScrollArea* area, const QWidget* viewport, const QWidget* window) {
   View view{area, viewport, drawn(viewport, window)};
   if (const std::optional<QRect> surface = surfaceOf(area, window)) view.rect &= *surface;
@@ -133,7 +139,7 @@ View viewOf(const QAbstractScrollArea* area, const QWidget* viewport, const QWid
     if (at < edge) {
       view.fold = at;
       view.faded = true;
-      view.reads = int(FoldFade::readable(at, edge));
+      view.reads = int(readable(at, edge));
     }
   }
   return view;

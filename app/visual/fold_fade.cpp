@@ -50,11 +50,6 @@ double FoldFade::opacity(double along) {
   return 1 - t * t;
 }
 
-double FoldFade::readable(double line, double edge) {
-  // 1 - t² falls to a third at t = √(2/3).
-  return line + (edge - line) * std::sqrt(2.0 / 3.0);
-}
-
 std::optional<int> FoldFade::of(const QAbstractScrollArea* area) {
   bool ok = false;
   const int line = area->property(lineName).toInt(&ok);

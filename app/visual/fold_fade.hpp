@@ -54,10 +54,6 @@ class FoldFade : public QWidget {
   // the item under the line reads, and is gone at the edge.
   static double opacity(double along);
 
-  // How far past the line the content still reads (drawn at a third or
-  // more): the screens check's measure of what a view shows.
-  static double readable(double line, double edge);
-
   // The fold line `area` shows at rest, in its viewport's coordinates;
   // none when it fades nothing.
   static std::optional<int> of(const QAbstractScrollArea* area);
