@@ -413,7 +413,10 @@ void PolicyPanel::place(std::optional<Motion::Curve> glide) {
     resting = placed.rows;
     for (std::size_t i = 0; i < values.entries.size(); ++i) drag.frames[values.entries[i].id] = resting[i];
     widget()->resize(int(width), int(std::ceil(placed.height)));
-    if (shift != 0) bar->setValue(int(std::lround(bar->value() + shift)));
+    if (shift != 0) {
+      bar->setValue(int(std::lround(bar->value() + shift)));
+      this->glide.shift(shift);
+    }
     if (!fill().resized) break;
   }
   moveRows(glide);

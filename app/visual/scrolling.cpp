@@ -231,6 +231,13 @@ void Glide::to(double value, double seconds, std::function<void()> done) {
   step();
 }
 
+void Glide::shift(double by) {
+  if (!moving()) return;
+  from += by;
+  target += by;
+  placed = bar->value();
+}
+
 void Glide::step() {
   // Scrolled meanwhile by someone else (the wheel, a view brought to a
   // control): that scroll is where the user wants to be, and the glide

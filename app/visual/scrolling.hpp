@@ -93,6 +93,10 @@ class Glide {
  public:
   Glide(QScrollBar* bar, Motion::Timeline& timeline) : bar(bar), timeline(timeline) {}
   void to(double value, double seconds, std::function<void()> done = {});
+  // The content moved `by` under the view, the bar moved with it by its
+  // owner: the glide goes on from there to its target moved as much,
+  // rather than giving way as to someone else's scroll.
+  void shift(double by);
   // Whether it is on its way.
   bool moving() const { return next != nullptr; }
 
