@@ -442,7 +442,7 @@ void PlateView::rest(std::optional<int> at) {
   int from = std::clamp(at.value_or(bar->value()), 0, highest);
   // A view left scrolled where the content has since shrunk or moved
   // comes back to a top edge between items.
-  if (!at && Fold::cuts(items, from, Fold::Edges::top) && !holdsInSight(items, from, view, whole)) {
+  if (!at && Fold::cuts(items, from, Fold::Edges::top) && !holdsFocus(items, from, view, whole)) {
     // Both the top edge and the fold clear where there is such an offset;
     // else the top edge alone.
     const double both = Fold::scrollTo(items, {double(from), double(from + clear)}, from, clear, 0, highest);
@@ -459,20 +459,18 @@ void PlateView::rest(std::optional<int> at) {
   foldAt(at ? from : bar->value());
 }
 
-bool PlateView::holdsInSight(const std::vector<Fold::Span>& items, int from, int view, int whole) const {
-  // Down to the fold, or to the content's end where the view reaches it.
-  const double shown = from + view >= whole ? from + view : from + Fold::fall(items, from, view - FoldFade::least);
-  const auto holds = [&](const Fold::Span& span) { return span.top >= from && span.bottom <= shown; };
-  if (brought && holds(*brought)) return true;
+bool PlateView::holdsFocus(const std::vector<Fold::Span>& items, int from, int view, int whole) const {
   const QWidget* focus = QApplication::focusWidget();
   if (!focus || !holder->isAncestorOf(focus)) return false;
   const double top = focus->mapTo(holder, QPoint(0, 0)).y();
-  return holds({top, top + focus->height()});
+  const double bottom = top + focus->height();
+  // Down to the fold, or to the content's end where the view reaches it.
+  const double shown = from + view >= whole ? from + view : from + Fold::fall(items, from, view - FoldFade::least);
+  return top >= from && bottom <= shown;
 }
 
 void PlateView::scrollToStart() {
   if (!inside) return;
-  brought.reset();
   rest(0);
   inside->verticalScrollBar()->setValue(0);
   foldAt(inside->verticalScrollBar()->value());
@@ -489,7 +487,6 @@ void PlateView::bringIntoView(int top, int bottom) {
   QScrollBar* bar = inside->verticalScrollBar();
   const int highest = std::max(0, content - view);
   const Fold::Span want{double(top), double(std::min(bottom, content))};
-  brought = want;
   // Above the view: as little scrolled up as shows it, the top edge between
   // items. Below: the least offset that shows it whole above the fold.
   // Else the nearest offset whose top edge and fold cut nothing.

@@ -119,12 +119,10 @@ class PlateView : public QWidget {
   // The fold line of the view standing at `top`.
   void foldAt(int top);
   // Whether the view standing at `from`, `view` tall over content `whole`
-  // tall, shows the control holding the keyboard's focus, or what it was
-  // last brought to (bringIntoView), whole above its fold: a top edge that
-  // slices an item there is not moved off, as what the user must see shows
-  // wherever the items leave no clean edge (a failure line at the end of
-  // the content, under a card taller than the room left).
-  bool holdsInSight(const std::vector<Fold::Span>& items, int from, int view, int whole) const;
+  // tall, shows the control holding the keyboard's focus whole above its
+  // fold: a top edge that slices an item there is not moved off, as the
+  // focus must show wherever the items leave no clean edge.
+  bool holdsFocus(const std::vector<Fold::Span>& items, int from, int view, int whole) const;
   // The items of the content as the view at its height holds them.
   std::vector<Fold::Span> viewItems() const;
   // The content's margins in the widget: with `through`, the view reaches
@@ -153,8 +151,6 @@ class PlateView : public QWidget {
   int overhang = 0;
   double itemSpacing = PlateLayout::spacing;
   std::optional<int> room;
-  // What the view was last brought to, in the content's coordinates.
-  std::optional<Fold::Span> brought;
   bool resting = false;
   NextTurn restLater{this, [this] { rest(); }};
   ColorScheme scheme = ColorScheme::light;
