@@ -1,5 +1,7 @@
 #include "status/status_bars.hpp"
 
+#include "visual/animation.hpp"
+
 #include <algorithm>
 #include <cmath>
 

@@ -49,9 +49,13 @@ class GaussianEffect : public QGraphicsEffect {
   // until dropped, or until the radius or the widget's place changes.
   void setHolding(bool on) {
     holding = on;
-    if (!on) kept.reset();
+    if (!on) {
+      kept.reset();
+      sharp.reset();
+    }
   }
   void drop() {
+    sharp.reset();
     if (!kept) return;
     kept.reset();
     update();
@@ -67,14 +71,23 @@ class GaussianEffect : public QGraphicsEffect {
     const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     if (holding && kept && kept->area == area && kept->scale == scale && kept->radius == radius) {
       ++keptDraws;
-      painter->save();
-      painter->setWorldTransform(QTransform());
-      painter->drawImage(kept->layer.at, kept->layer.image);
-      painter->restore();
+      drawKept(painter);
       return;
     }
     kept.reset();
     keptDraws = 0;
+    // As the radius eases in or out, the widget's face is the one taken at
+    // the first of its frames: each frame blurs it again at its own radius
+    // rather than painting the whole widget anew.
+    if (holding && radius > 0 && sharp && sharp->area == area && sharp->scale == scale) {
+      const QRectF bounds(area);
+      const QImage& face = sharp->face;
+      kept = Kept{area, scale, radius,
+                  Blur::blurredLayer(bounds, radius, scale, [&](QPainter& p) { p.drawImage(bounds.topLeft(), face); })};
+      drawKept(painter);
+      return;
+    }
+    sharp.reset();
     if (holding && radius > 0 && takeFromScreen(painter, area, scale)) return;
     QPoint offset;
     const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
@@ -93,6 +106,15 @@ class GaussianEffect : public QGraphicsEffect {
   }
 
  private:
+  // The kept blur, laid in the device's own pixels where it was taken.
+  void drawKept(QPainter* painter) const {
+    if (kept->layer.image.isNull()) return;
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    painter->drawImage(kept->layer.at, kept->layer.image);
+    painter->restore();
+  }
+
   // Takes the picture to keep by painting the widget straight onto the
   // window's screen picture and reading it back, then puts back what lay
   // there with the blur over it. A source picture of the widget would be a
@@ -120,6 +142,7 @@ class GaussianEffect : public QGraphicsEffect {
     drawSource(painter);
     QImage face = screen->copy(pixels).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     face.setDevicePixelRatio(scale);
+    sharp = Sharp{area, scale, face};
     const QRectF bounds(area);
     kept = Kept{area, scale, radius,
                 Blur::blurredLayer(bounds, radius, scale, [&](QPainter& p) { p.drawImage(bounds.topLeft(), face); })};
@@ -144,9 +167,16 @@ class GaussianEffect : public QGraphicsEffect {
     double radius;
     Blur::Layer layer;
   };
+  // The widget's face as its children painted it, unblurred, while held.
+  struct Sharp {
+    QRect area;
+    qreal scale;
+    QImage face;
+  };
   double radius = 0;
   bool holding = false;
   std::optional<Kept> kept;
+  std::optional<Sharp> sharp;
   int keptDraws = 0;
 };
 

@@ -89,8 +89,12 @@ void PolicyBubble::setPencil(QPointF centre, double nextReach) {
 void PolicyBubble::setValues(PolicyPanel::Values next) {
   // The open panel takes them (a thousand entries are not copied again);
   // closed, the bubble keeps them for its next panel.
-  if (surface) surface->setValues(std::move(next));
-  else kept = std::move(next);
+  if (surface) {
+    surface->setValues(std::move(next));
+    view->surfaceChanged();
+  } else {
+    kept = std::move(next);
+  }
 }
 
 void PolicyBubble::setOpen(bool value) {

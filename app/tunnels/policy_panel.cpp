@@ -53,8 +53,6 @@ class Sheet : public QWidget {
 };
 
 constexpr double scrollWait = 0.35;
-// How long a part brought into sight is kept there as its row settles.
-constexpr double revealHold = 1.5;
 constexpr double scrollTime = 0.25;
 // A list made shorter or taller brings a part opened in a row back into
 // sight this long after its last change of size.
@@ -156,10 +154,10 @@ PolicyPanel::PolicyPanel(Values given, QWidget* parent, Motion::Timeline& timeli
   Scrolling::revealWith(this, [this](QWidget* part) {
     for (const auto& [id, shown] : rows)
       if (shown.card->isAncestorOf(part)) {
-        // Followed a moment, as an opened part is: what grows around it
-        // (a refusal easing in) may move it.
-        revealed = Revealed{id, part, this->timeline.now() + revealHold};
-        return reveal(id, part);
+        // Revealed once its row has settled, as an opened part is: what
+        // grows around it (a refusal easing in) may move it.
+        revealed = Revealed{id, part};
+        return keepRevealed();
       }
     if (head->isAncestorOf(part)) glideTo(verticalScrollBar()->minimum());
   });
@@ -338,9 +336,10 @@ bool PolicyPanel::build(std::size_t at) {
     opened = Opened{id, part};
     revealing = Rest::after(timeline, scrollWait, this, [this, id, part = QPointer<QWidget>(part)] {
       // What the row lets go of as the part comes (exceptions that fade
-      // out) may still move it a moment later: the list follows it.
-      revealed = Revealed{id, part, timeline.now() + revealHold};
-      reveal(id, part);
+      // out) and what it has yet to lay out still move it: the list goes
+      // to it once the row has settled.
+      revealed = Revealed{id, part};
+      keepRevealed();
     });
   });
   shown.card->contentLayout()->addWidget(shown.row);
@@ -811,11 +810,25 @@ void PolicyPanel::reveal(const std::string& id, QWidget* part) {
 }
 
 void PolicyPanel::keepRevealed() {
-  if (!revealed || timeline.now() > revealed->until) {
+  if (!revealed) return;
+  const auto found = rows.find(revealed->id);
+  if (!revealed->part || found == rows.end() || !drag.frames.contains(revealed->id)) {
     revealed.reset();
     return;
   }
+  const Shown& shown = found->second;
+  // What waits for a turn of the loop to be laid out (the views a part has
+  // just made, the room one that went leaves) is laid out now: on a busy
+  // machine the loop may come to it well after the wait.
+  Scrolling::layOutNow(shown.card);
+  // A card laid out taller or shorter than the list was placed with moves
+  // the part once the list is placed again; a part on its way out holds
+  // its room until its fade ends, and the row stands shorter then. The
+  // part is revealed once the row has settled, after the placing to come.
+  if (measure(*shown.card) != drag.frames.at(revealed->id).height()) return placeLater.ask();
+  if (shown.row->partGoing()) return;
   reveal(revealed->id, revealed->part);
+  revealed.reset();
 }
 
 double PolicyPanel::clearHeight() const {
@@ -886,15 +899,14 @@ bool PolicyPanel::viewportEvent(QEvent* event) {
         resize->oldSize().height() != resize->size().height())
       heightRest = Rest::after(timeline, restWait, this, [this] {
         std::optional<Revealed> again;
-        if (opened) again = Revealed{opened->id, opened->part, 0};
+        if (opened) again = Revealed{opened->id, opened->part};
         else if (values.editing && rows.contains(*values.editing) && rows.at(*values.editing).row->editorView())
-          again = Revealed{*values.editing, rows.at(*values.editing).row->editorView(), 0};
+          again = Revealed{*values.editing, rows.at(*values.editing).row->editorView()};
         if (!again) return;
-        // Followed a moment, as an opened part is: an editor fitted to the
-        // new height is laid out at it after this turn.
-        again->until = timeline.now() + revealHold;
+        // Revealed once its row has settled, as an opened part is: an
+        // editor fitted to the new height is laid out at it after this turn.
         revealed = again;
-        reveal(again->id, again->part);
+        keepRevealed();
       });
   }
   return QScrollArea::viewportEvent(event);

@@ -227,7 +227,9 @@ class PolicyPanel : public QScrollArea {
   double scrollFor(Fold::Span want);
   // The fold line of the list as it stands: its rows fade out under it.
   void fold();
-  // Reveals the part last revealed again, while its row settles.
+  // Reveals the part waiting for it once its row has settled (no part of
+  // it on its way out, the list placed around the row as it is laid out);
+  // until then, each placing of the list asks again.
   void keepRevealed();
   // Scrolls, if need be, so the row shows once it has come to rest.
   void keepInView(const std::string& id);
@@ -280,10 +282,11 @@ class PolicyPanel : public QScrollArea {
   std::unique_ptr<Motion::Ticket> frame;
   std::unique_ptr<Motion::Ticket> revealing;
   std::unique_ptr<Motion::Ticket> heightRest;
+  // The part opened in a row whose wait is over, to reveal once the row has
+  // settled, however long the machine takes to lay it out.
   struct Revealed {
     std::string id;
     QPointer<QWidget> part;
-    double until;
   };
   std::optional<Revealed> revealed;
   // The part last opened in a row, kept in sight when the list's height

@@ -389,6 +389,13 @@ bool PolicyRow::atRest() const {
   return state->atRest() && !going;
 }
 
+bool PolicyRow::partGoing() const {
+  for (const Fade* fade : {pillsFade, exceptionsFade, refusalFade, stoppedFade, editorFade, codeFade}) {
+    if (fade->fading() && !fade->present()) return true;
+  }
+  return false;
+}
+
 void PolicyRow::setScheme(ColorScheme next) {
   scheme = next;
   edit->setScheme(next);

@@ -85,6 +85,9 @@ class PolicyRow : public QWidget {
   // from its entry, and it stands at its height: no part comes or goes, no
   // menu of its is open.
   bool atRest() const;
+  // A part is on its way out: it holds its place in the row until its fade
+  // ends, and the row stands shorter then.
+  bool partGoing() const;
   // How far a part stands in its fade now: 0 gone, 1 shown.
   double opacity(Part part) const;
   // The name box's outline colour now.

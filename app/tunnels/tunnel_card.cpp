@@ -7,7 +7,6 @@
 #include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -279,7 +278,7 @@ CardDetails::CardDetails(QWidget* parent, Motion::Timeline& timeline)
   inner->hide();
 }
 
-double CardDetails::opacity() const { return fade ? fade->opacity() : (open ? 1.0 : 0.0); }
+double CardDetails::opacity() const { return picture.isNull() ? (open ? 1.0 : 0.0) : drawnOpacity; }
 
 int CardDetails::fullHeight(int width) const {
   if (!inner->layout()) return 0;
@@ -311,35 +310,72 @@ void CardDetails::setOpen(bool next, bool animated) {
 }
 
 void CardDetails::refit() {
-  inner->setGeometry(0, 0, width(), std::max(fullHeight(width()), height()));
+  // Made anew while the box eases: the picture drawn of it goes with it.
+  if (!picture.isNull()) {
+    picture = QPixmap();
+    takePicture();
+  }
+  placeContent();
   setMaximumHeight(heightForWidth(width()));
   updateGeometry();
 }
 
+void CardDetails::placeContent() {
+  const int tall = std::max(fullHeight(width()), height());
+  // While the box shows its picture, the content lies just under the box,
+  // where the box clips all of it: still shown, to the keyboard and to
+  // assistive technology, but drawn by no one.
+  inner->setGeometry(0, picture.isNull() ? 0 : height(), width(), tall);
+}
+
+void CardDetails::takePicture() {
+  // Only a content on screen is drawn as it stands; one that is not is not
+  // seen either.
+  if (!inner->isVisible() || width() <= 0) return;
+  inner->setGeometry(0, 0, width(), std::max(fullHeight(width()), height()));
+  if (inner->layout()) inner->layout()->activate();
+  const qreal scale = devicePixelRatioF();
+  QPixmap drawn(inner->size() * scale);
+  drawn.setDevicePixelRatio(scale);
+  drawn.fill(Qt::transparent);
+  inner->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+  picture = std::move(drawn);
+}
+
 void CardDetails::step() {
   const double now = std::clamp(level(), 0.0, 1.0);
-  // The fade is an effect only while the box eases: an effect renders the
-  // box through an offscreen picture, which costs and shifts it in grabs.
-  if (reveal.running(timeline.now())) {
-    if (!fade) {
-      fade = new QGraphicsOpacityEffect(this);
-      setGraphicsEffect(fade);
-    }
-    fade->setOpacity(now);
-  } else if (fade) {
-    setGraphicsEffect(nullptr);  // deletes it
-    fade = nullptr;
+  // While the box eases it fades: it draws a picture of its content at the
+  // fade's level, taken as the easing starts, and the content itself is out
+  // of sight. A graphics effect would draw the content into a picture of
+  // its own on every frame, and each such drawing first walks every widget
+  // of the window (with a long list, every card), and it shifts the box in
+  // grabs.
+  const bool easing = reveal.running(timeline.now());
+  const bool pictured = !picture.isNull();
+  if (easing && !pictured) takePicture();
+  if (!easing && pictured) picture = QPixmap();
+  if (easing || pictured) {
+    drawnOpacity = now;
+    update();
   }
   // Once closed, the content leaves the focus chain too.
-  if (!open && !reveal.running(timeline.now())) inner->hide();
+  if (!open && !easing) inner->hide();
+  if (pictured != !picture.isNull()) placeContent();
   setMaximumHeight(heightForWidth(width()));
   updateGeometry();
 }
 
 void CardDetails::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  inner->setGeometry(0, 0, width(), std::max(fullHeight(width()), height()));
+  placeContent();
   if (event->size().width() != event->oldSize().width()) setMaximumHeight(heightForWidth(width()));
+}
+
+void CardDetails::paintEvent(QPaintEvent*) {
+  if (picture.isNull()) return;
+  QPainter painter(this);
+  painter.setOpacity(drawnOpacity);
+  painter.drawPixmap(0, 0, picture);
 }
 
 // ---- TunnelCard --------------------------------------------------------------
@@ -641,8 +677,14 @@ void TunnelCard::enterEvent(QEnterEvent* event) {
 
 void TunnelCard::moveEvent(QMoveEvent* event) {
   CardView::moveEvent(event);
-  followPointer();
+  if (movesFollowed) {
+    movesFollowed();
+  } else {
+    followPointer();
+  }
 }
+
+void TunnelCard::setMovesFollowed(std::function<void()> moved) { movesFollowed = std::move(moved); }
 
 void TunnelCard::followPointer() { followPointer(QCursor::pos()); }
 

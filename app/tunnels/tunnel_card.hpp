@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -19,7 +20,6 @@
 #include "visual/backdrops.hpp"
 #include "visual/card_view.hpp"
 
-class QGraphicsOpacityEffect;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -60,16 +60,22 @@ class CardDetails : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override;
+  void paintEvent(QPaintEvent*) override;
 
  private:
   int fullHeight(int width) const;
   void step();
+  void takePicture();
+  void placeContent();
   Motion::Timeline& timeline;
   QWidget* inner;
   // The reveal's last step, on the timeline: the frame clock's ticks need
   // not land on its end.
   std::unique_ptr<Motion::Ticket> settled;
-  QGraphicsOpacityEffect* fade = nullptr;
+  // The content as drawn, and the level the box draws it at, while the box
+  // eases.
+  QPixmap picture;
+  double drawnOpacity = 0;
   Motion::Tween reveal;
   FrameClock frames;
   bool open = false;
@@ -96,6 +102,11 @@ class TunnelCard : public CardView {
   // Drops the highlight: the pointer is known to be elsewhere (on another
   // card, or out of the window).
   void dropHighlight();
+  // Who follows the pointer as the card moves. None: the card asks where
+  // the pointer is at each move. A list whose layout moves hundreds of
+  // cards at once asks once for all of them instead: each asking is a trip
+  // to the display server.
+  void setMovesFollowed(std::function<void()> moved);
 
   // The parts tests and the plate reach.
   TunnelSwitch* tunnelSwitch() const { return toggleSwitch; }
@@ -131,6 +142,7 @@ class TunnelCard : public CardView {
   CardActions actions;
   ColorScheme scheme = ColorScheme::light;
   bool isHovered = false;
+  std::function<void()> movesFollowed;
   // The details hold what the values and the scheme say.
   bool detailsBuilt = false;
 

@@ -29,7 +29,6 @@
 #include "tunnels/policy_views.hpp"
 #include "tunnels/tunnel_card.hpp"
 #include "tunnels/share_source.hpp"
-#include "pages/heap_give_back.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/blur.hpp"
 #include "visual/pipe_views.hpp"
@@ -164,16 +163,12 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
   statusView = new StatusBubbleView(layers, timeline);
   statusView->setObjectName("statusBubble");
   connect(statusView, &StatusBubbleView::openChanged, this, [model](bool open) { model->setShowingStatus(open); });
-  connect(statusView, &StatusBubbleView::panelGone, this, [this, model] {
+  connect(statusView, &StatusBubbleView::panelGone, this, [model] {
     model->statusGone();
     // The large blurred layers of the glass and of the pane under it were
-    // kept for the panel's frames; none is on screen now.
+    // kept for the panel's frames; none is on screen now. Their pixels lie
+    // in mappings of their own, which go back to the system as they go.
     Blur::forgetKept();
-    // Once the redraw that the emptied histories ask for has let go of the
-    // rates worked out from them, the heap gives back what the panel freed,
-    // on a thread of its own.
-    QMetaObject::invokeMethod(
-        this, [] { pages::HeapGiveBack::process().ask(); }, Qt::QueuedConnection);
   });
 
   behind = new Blurred(live, timeline);
@@ -198,6 +193,28 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
       case TunnelsPane::Field::plateFrame:
       case TunnelsPane::Field::pencilFrame:
       case TunnelsPane::Field::scrollFrame: soonPlaced(); return;
+      // Kept only while the daemon answers, when the plate holds no height:
+      // it shows first in the redraw of a later loading. It follows the
+      // plate's frame, which is told with it, on every frame of a card
+      // growing; a whole redraw for each read the whole list again.
+      case TunnelsPane::Field::restingPlateHeight: return;
+      // A drop in the open panel: the plate under it keeps its cards in
+      // the order they stood until the panel goes, which redraws it all,
+      // so the panel alone takes the new order now; a thousand cards'
+      // values worked out again in the drop's turn held the window.
+      case TunnelsPane::Field::order:
+        if (pane->showingPolicy() && policies && kept) {
+          // On a later turn, as a redraw would: the panel tells of the
+          // drop while it settles its rows. A redraw already due hands the
+          // order over as it places the bubbles.
+          if (!pending) {
+            QMetaObject::invokeMethod(
+                this, [this] { policies->refresh(); }, Qt::QueuedConnection);
+          }
+          return;
+        }
+        soon();
+        return;
       default: soon();
     }
   });

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -51,6 +52,21 @@ class Veil : public QWidget {
 };
 
 QString text(const std::string& words) { return QString::fromStdString(words); }
+
+// The column of cards. Once laid out it asks for the width it stands at,
+// not the widest card's own: a layout measures its content's height at the
+// width the content asks for, and each layout above the column asks at
+// its own; at the widest card's width, every card of a long list was
+// measured again at a width no layout gives it, whenever that card's
+// words changed or a card opened.
+class CardColumn : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QSize sizeHint() const override {
+    if (!layout() || width() <= 0) return QWidget::sizeHint();
+    return QSize(width(), layout()->totalHeightForWidth(width()));
+  }
+};
 
 // Whether two values show the same plate around its cards: all but the
 // tunnels themselves, whose cards are compared on what they show.
@@ -174,7 +190,7 @@ TunnelsPlate::TunnelsPlate(PlateActions acts, const seams::Timeline& clock, QWid
   plateView->contentLayout()->addWidget(header);
 
   // ---- The card column.
-  cardColumn = new QWidget(plateView);
+  cardColumn = new CardColumn(plateView);
   cardLayout = new QVBoxLayout(cardColumn);
   cardLayout->setContentsMargins(0, 0, 0, 0);
   cardLayout->setSpacing(int(std::max(cardSpacing - CardView::glowRoom.top() - CardView::glowRoom.bottom(), 0.0)));
@@ -398,6 +414,7 @@ bool TunnelsPlate::showCards() {
     } else {
       made = new TunnelCard(values, cardActions(each.name), cardColumn, timeline, scheme);
       made->setContextMenuPolicy(Qt::CustomContextMenu);
+      made->setMovesFollowed([this] { pointerLater.ask(); });
       connect(made, &TunnelCard::litChanged, this, [this, made](bool on) {
         std::erase_if(lit, [made](const QPointer<TunnelCard>& was) { return !was || was == made; });
         if (!on) return;
@@ -478,19 +495,55 @@ bool TunnelsPlate::showCards() {
   return changed;
 }
 
+namespace {
+
+// The controls of `card` Tab stops at, in the order they stand in it.
+std::vector<QWidget*> tabStops(const TunnelCard* card) {
+  std::vector<QWidget*> stops;
+  for (QWidget* w : card->findChildren<QWidget*>())
+    if (w->focusPolicy() & Qt::TabFocus) stops.push_back(w);
+  return stops;
+}
+
+}  // namespace
+
 void TunnelsPlate::followTabs() {
   // An open card may have gained controls.
   std::vector<std::string> names{shown.opened.value_or("")};
   for (const Proto::TunnelState& each : ordered) names.push_back(each.name);
   if (names == tabbed) return;
+  const bool sameOrder = names.size() == tabbed.size() &&
+                         std::equal(names.begin() + 1, names.end(), tabbed.begin() + 1);
   tabbed = names;
+  if (sameOrder) {
+    // Only the card that opened gained controls (its details, made as it
+    // opens, stand last in the window's chain): they go after the controls
+    // of the card before it, the rest of the chain as it was. A card that
+    // closed keeps its details, hidden, where they stand.
+    if (!shown.opened) return;
+    const auto at = std::find_if(ordered.begin(), ordered.end(),
+                                 [&](const Proto::TunnelState& each) { return each.name == *shown.opened; });
+    if (at == ordered.end()) return;
+    QWidget* before = add;
+    for (auto earlier = std::make_reverse_iterator(at); earlier != ordered.rend(); ++earlier) {
+      const std::vector<QWidget*> stops = tabStops(card(earlier->name));
+      if (!stops.empty()) {
+        before = stops.back();
+        break;
+      }
+    }
+    for (QWidget* stop : tabStops(card(at->name))) {
+      QWidget::setTabOrder(before, stop);
+      before = stop;
+    }
+    return;
+  }
   // Tab walks the cards as they stand on the plate, not in the order they
   // were made: a tunnel gained later sits among the others. Each card's own
   // controls go in the order they stand in it.
   std::vector<QWidget*> chain;
   for (const Proto::TunnelState& each : ordered)
-    for (QWidget* w : card(each.name)->findChildren<QWidget*>())
-      if (w->focusPolicy() & Qt::TabFocus) chain.push_back(w);
+    for (QWidget* stop : tabStops(card(each.name))) chain.push_back(stop);
   // Each control is put straight after the Add disc, the last first. Qt
   // looks back from the control it moves for the focusable widget before
   // it, over every widget that takes no focus; put first to last, each

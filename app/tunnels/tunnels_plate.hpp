@@ -24,6 +24,7 @@
 #include "tunnels/tunnel_order.hpp"
 #include "tunnels/tunnels_pane.hpp"
 #include "visual/height_ease.hpp"
+#include "visual/next_turn.hpp"
 #include "visual/plate_view.hpp"
 
 class Plus;
@@ -182,6 +183,9 @@ class TunnelsPlate : public QWidget {
   // The cards that hold the highlight (one, but for a moment between a
   // leave and an enter).
   std::vector<QPointer<TunnelCard>> lit;
+  // Cards moved inside the column: the highlight follows once the layout
+  // that moves them is done.
+  NextTurn pointerLater{this, [this] { followPointer(); }};
   QPointer<QWidget> watchedWindow;
   // The open card's name, then the cards' names in the order Tab last
   // walked them.

@@ -2,6 +2,8 @@
 
 #include <QPaintDevice>
 
+#include "visual/mapped_pixels.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -116,11 +118,13 @@ QImage blurredOnce(QImage layer, double radius) {
       return kept.front().result;
     }
   }
-  QImage source = layer;
-  blur(layer, radius);
-  const qsizetype bytes = 2 * layer.sizeInBytes();
-  if (bytes > keptBytes) return layer;
-  kept.push_front({std::move(source), radius, layer});
+  // Kept for drawing again, the blur goes into pixels of its own that go
+  // back to the system whole when it is let go.
+  QImage result = MappedPixels::copy(layer);
+  blur(result, radius);
+  const qsizetype bytes = 2 * result.sizeInBytes();
+  if (bytes > keptBytes) return result;
+  kept.push_front({std::move(layer), radius, result});
   qsizetype total = 0;
   for (auto it = kept.begin(); it != kept.end(); ++it) {
     total += 2 * it->result.sizeInBytes();
@@ -129,7 +133,7 @@ QImage blurredOnce(QImage layer, double radius) {
       break;
     }
   }
-  return layer;
+  return result;
 }
 
 }  // namespace
@@ -186,8 +190,8 @@ Layer blurredLayer(const QRectF& bounds, double radius, qreal scale, const std::
   const QRectF area = bounds.adjusted(-pad, -pad, pad, pad);
   const QSize pixels((area.size() * scale).toSize() + QSize(1, 1));
   if (pixels.isEmpty()) return {};
-  QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
-  layer.fill(Qt::transparent);
+  // Transparent as it comes.
+  QImage layer = MappedPixels::image(pixels, QImage::Format_ARGB32_Premultiplied);
   {
     QPainter p(&layer);
     p.setRenderHint(QPainter::Antialiasing);
@@ -195,9 +199,10 @@ Layer blurredLayer(const QRectF& bounds, double radius, qreal scale, const std::
     p.translate(-area.topLeft());
     draw(p);
   }
-  layer = blurredOnce(std::move(layer), radius * scale);
+  // Its ratio set before the blur is kept, so the picture handed out need
+  // not be copied to take it.
   layer.setDevicePixelRatio(scale);
-  return {std::move(layer), area.topLeft()};
+  return {blurredOnce(std::move(layer), radius * scale), area.topLeft()};
 }
 
 }  // namespace Blur

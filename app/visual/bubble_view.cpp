@@ -40,6 +40,7 @@ BubbleView::BubbleView(QWidget* parent, Motion::Timeline& timeline)
     emit openRequested(false);
   });
   state.changed = [this] {
+    picture = {};
     arrange();
     frames.kick();
     const auto settles = state.settlesAt();
@@ -81,6 +82,7 @@ void BubbleView::setShowing(bool showing) { state.setShowing(showing); }
 
 void BubbleView::setScheme(ColorScheme next) {
   scheme = next;
+  picture = {};
   update();
 }
 
@@ -134,6 +136,7 @@ void BubbleView::setSurface(QWidget* next, int rise) {
   if (surface && surface != next && surface->parentWidget() == stage) surface->setParent(this);
   surface = next;
   surfaceRise = std::clamp(rise, 0, int(Bubbling::band));
+  picture = {};
   if (surface) stageSurface(false);
   if (!surface) glass = {};
   arrange();
@@ -146,6 +149,12 @@ void BubbleView::stageSurface(bool shown) {
   // leaves any widget hidden.
   surface->hide();
   surface->setParent(holder);
+}
+
+void BubbleView::surfaceChanged() {
+  if (picture.isNull()) return;
+  picture = {};
+  update();
 }
 
 void BubbleView::dressStage() {
@@ -161,12 +170,12 @@ void BubbleView::changeEvent(QEvent* event) {
 
 QPixmap BubbleView::surfacePicture(const QRect& area) const {
   const qreal ratio = devicePixelRatioF();
-  QPixmap picture(area.size() * ratio);
-  picture.setDevicePixelRatio(ratio);
-  picture.fill(Qt::transparent);
-  surface->render(&picture, QPoint(), QRegion(),
+  QPixmap taken(area.size() * ratio);
+  taken.setDevicePixelRatio(ratio);
+  taken.fill(Qt::transparent);
+  surface->render(&taken, QPoint(), QRegion(),
                   QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
-  return picture;
+  return taken;
 }
 
 void BubbleView::setPinned(QWidget* next) {
@@ -293,7 +302,11 @@ void BubbleView::paintEvent(QPaintEvent*) {
       // its picture grows in through the window.
       const QRect area = surfaceArea(s);
       if (surface->size() != area.size()) surface->resize(area.size());
-      painter.drawPixmap(area.topLeft(), surfacePicture(area));
+      if (picture.isNull() || picture.deviceIndependentSize() != QSizeF(area.size()) ||
+          picture.devicePixelRatio() != devicePixelRatioF()) {
+        picture = surfacePicture(area);
+      }
+      painter.drawPixmap(area.topLeft(), picture);
     }
     SurfacePaint::closeButton(painter,
                               QRectF(s.panel.right() - 16 - Bubbling::closeSize, s.panel.top() + 12,

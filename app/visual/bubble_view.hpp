@@ -49,6 +49,9 @@ class BubbleView : public QWidget {
   // window only once the glass has grown. A widget leaving the window, or
   // one made in it and moved, first walks every widget of the window.
   QWidget* surfaceStage() const { return stage; }
+  // The surface's content changed while the glass grows or shrinks over
+  // its picture: the picture is taken again at the next frame.
+  void surfaceChanged();
   void setPinned(QWidget* pinned);
   const BubbleState& bubble() const { return state; }
   Shaped shape() const;
@@ -101,6 +104,11 @@ class BubbleView : public QWidget {
   // here, only the surface's own.
   QWidget* stage;
   int surfaceRise = 0;
+  // The surface's picture through the glass's frames: taken once a growth
+  // or a shrinking (a render of the panel and every row in view costs more
+  // than the rest of a frame), again only when the surface changed or its
+  // size did.
+  QPixmap picture;
   QPointer<QWidget> pinned;
   BareButton* close;
   QRegion taken;

@@ -6,20 +6,75 @@
 #include "visual/scrolling.hpp"
 
 #include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+// Heights a layout gave for the last few widths it was asked about, until
+// it is told its content changed.
+class HeightsByWidth {
+ public:
+  template <typename Measure>
+  int of(int width, Measure measure) {
+    for (const auto& [wide, tall] : known)
+      if (wide == width) return tall;
+    const int tall = measure();
+    known[next] = {width, tall};
+    next = (next + 1) % known.size();
+    return tall;
+  }
+  void forget() { known.fill({-1, 0}); }
+
+ private:
+  std::array<std::pair<int, int>, 8> known = [] {
+    std::array<std::pair<int, int>, 8> none;
+    none.fill({-1, 0});
+    return none;
+  }();
+  std::size_t next = 0;
+};
+
+}  // namespace
 
 // The card's column. Around the plate's bites its content steps sideways
 // by `flow`, inside its margins; the widths it asks for leave the flow out,
 // so a bite passing over the card costs the column of cards around it
 // nothing unless the content's height changes.
+//
+// Its heights are kept by width until its content changes. The layouts
+// above ask each card of a column for its height at a few widths in turn
+// (the column's own and its least), and a box layout keeps only the last
+// width it measured: every card of a long list laid out its title's words
+// again for each, on every frame of a card opening anywhere in the list.
 class CardView::FlowingColumn final : public QVBoxLayout {
  public:
   using QVBoxLayout::QVBoxLayout;
 
   QMargins flow() const { return stepped; }
-  void setFlow(const QMargins& next) { stepped = next; }
+  void setFlow(const QMargins& next) {
+    stepped = next;
+    forget();
+  }
 
-  int heightForWidth(int width) const override { return QVBoxLayout::heightForWidth(inner(width)); }
-  int minimumHeightForWidth(int width) const override { return QVBoxLayout::minimumHeightForWidth(inner(width)); }
+  int heightForWidth(int width) const override {
+    // The box layout's own least height asks for this, at the width it was
+    // given: measured there, as it always was.
+    if (measuringLeast) return QVBoxLayout::heightForWidth(inner(width));
+    return heights.of(width, [&] { return QVBoxLayout::heightForWidth(inner(width)); });
+  }
+  int minimumHeightForWidth(int width) const override {
+    return leastHeights.of(width, [&] {
+      measuringLeast = true;
+      const int least = QVBoxLayout::minimumHeightForWidth(inner(width));
+      measuringLeast = false;
+      return least;
+    });
+  }
+  void invalidate() override {
+    forget();
+    QVBoxLayout::invalidate();
+  }
   void setGeometry(const QRect& rect) override {
     const int left = std::clamp(stepped.left(), 0, std::max(rect.width(), 0));
     const int right = std::clamp(stepped.right(), 0, std::max(rect.width() - left, 0));
@@ -28,7 +83,13 @@ class CardView::FlowingColumn final : public QVBoxLayout {
 
  private:
   int inner(int width) const { return std::max(width - std::max(stepped.left(), 0) - std::max(stepped.right(), 0), 0); }
+  void forget() {
+    heights.forget();
+    leastHeights.forget();
+  }
   QMargins stepped;
+  mutable HeightsByWidth heights, leastHeights;
+  mutable bool measuringLeast = false;
 };
 
 QVBoxLayout* CardView::contentLayout() const { return column; }
@@ -73,13 +134,12 @@ void CardView::setPlate(const std::vector<Bite>& given, const QRectF& frameInPla
   // scrolls under the status disc's bite: the same place and shape repaint
   // nothing, and a bite that moves far from the card leaves its shape.
   const PlateShape was = state.shape(bites);
-  const bool stays = placed && *placed == frameInPlate;
   placed = frameInPlate;
   bites = given;
   owner = plateView;
   // The card's outline lies room() inside the widget.
   state.place(frameInPlate.marginsRemoved(room()));
-  const bool same = stays && state.shape(bites) == was;
+  const bool same = state.shape(bites) == was;
   const QMarginsF m = room() + CardState::padding;
   column->setContentsMargins(int(std::round(m.left())), int(m.top()), int(std::round(m.right())), int(m.bottom()));
   // Step the content sideways around the bites it lies under.
@@ -100,11 +160,13 @@ void CardView::setPlate(const std::vector<Bite>& given, const QRectF& frameInPla
       column->invalidate();
     }
   }
+  // A card moved with its shape as it was is drawn again by the move; one
+  // repainted for each move of a layout of many cards cost all of them.
   if (!same) update();
 }
 
 bool CardView::event(QEvent* event) {
-  if (event->type() != PlateEvent::kind()) return QWidget::event(event);
+  if (event->type() != PlateEvent::kind()) return PlateFollower::event(event);
   const auto& told = static_cast<const PlateEvent*>(event)->told;
   if (const auto* next = std::get_if<ColorScheme>(&told)) {
     setScheme(*next);
@@ -120,9 +182,25 @@ bool CardView::event(QEvent* event) {
 }
 
 void CardView::remeasure() {
+  if (!owner) return;
+  const QRectF frame = owner->frameInPlate(this);
+  const std::vector<Bite>& now = owner->plateBites();
+  // A card moved by a layout with no bite near it, where it stood or where
+  // it comes to, keeps its shape and its flow: only its place is new. A
+  // card growing in a long list moves every card after it on each frame,
+  // and measuring each again cost the frame more than the growth itself.
+  const auto reached = [&](const QRectF& at) {
+    return std::any_of(now.begin(), now.end(),
+                       [&](const Bite& bite) { return bite.reaches(at, CardState::filleting); });
+  };
+  if (placed && bites == now && !reached(frame) && !reached(*placed)) {
+    placed = frame;
+    state.place(frame.marginsRemoved(room()));
+    return;
+  }
   // The plate tells a moved bite only to the cards it leaves or comes to:
   // the bites kept here may be older than the plate's.
-  if (owner) setPlate(owner->plateBites(), owner->frameInPlate(this), owner);
+  setPlate(now, frame, owner);
 }
 
 void CardView::moveEvent(QMoveEvent* event) {

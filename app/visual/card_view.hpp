@@ -31,6 +31,7 @@ class CardView : public PlateFollower, public KeptAtRest::Keeper {
   // The plate's bites and this card's frame in the plate's space. With
   // `owner` set, the card measures its frame again whenever it moves.
   void setPlate(const std::vector<Bite>& bites, const QRectF& frameInPlate, const PlateView* owner = nullptr);
+  std::optional<QRectF> placement() const override { return placed; }
 
   static constexpr QMarginsF glowRoom = CardState::glowRoom;
   // Room beyond glowRoom where nothing but shadows draw, for a card that is

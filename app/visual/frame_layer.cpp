@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "visual/mapped_pixels.hpp"
+
 namespace {
 
 // Paints at once whatever waits to be painted in `window`, however its
@@ -99,9 +101,11 @@ bool FrameLayer::overlaid() const { return overlaidFromOutside(this); }
 void FrameLayer::take() {
   QWidget* top = window();
   const qreal scale = devicePixelRatioF();
-  QImage picture((QSizeF(size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+  // Taken anew whenever what lies under changes, and let go with it: in
+  // pixels of its own that go back to the system whole; transparent as
+  // they come.
+  QImage picture = MappedPixels::image((QSizeF(size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
   picture.setDevicePixelRatio(scale);
-  picture.fill(Qt::transparent);
   taking = true;
   top->render(&picture, QPoint(), QRegion(QRect(mapTo(top, QPoint(0, 0)), size())),
               QWidget::DrawWindowBackground | QWidget::DrawChildren);

@@ -4,7 +4,6 @@
 #include <set>
 #include <vector>
 
-#include "pages/heap_give_back.hpp"
 #include "visual/blur.hpp"
 
 namespace KeptAtRest {
@@ -74,7 +73,6 @@ struct Watch {
     }
     nextSlice.reset();
     Blur::forgetKept();
-    pages::HeapGiveBack::process().ask();
   }
 
   // No rest is under way any more.

@@ -6,11 +6,12 @@
 // last took, and a run of switches leaves each card with two looks: kept
 // for good, they came to tens of megabytes. Once no keeper has painted for
 // `rest` seconds (or one was hidden), those out of sight let go of all
-// they keep, those in sight of all but what their last paint drew, the
-// blur's own kept layers go, and the heap hands the pages freed back to
-// the system. A thousand cards letting go at once held the window's thread
-// for some 60 ms: they let go a slice at a time, one slice a turn of the
-// event loop, and the heap gives its pages back on a thread of its own.
+// they keep, those in sight of all but what their last paint drew, and the
+// blur's own kept layers go. Their pixels lie in mappings of their own
+// (MappedPixels), which go back to the system as each picture is let go:
+// no walk over the heap is needed, nor its lock held. A thousand cards
+// letting go at once held the window's thread for some 60 ms: they let go
+// a slice at a time, one slice a turn of the event loop.
 
 #include <QPointer>
 #include <QWidget>

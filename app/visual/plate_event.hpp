@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -36,9 +37,17 @@ class PlateEvent final : public QEvent {
 };
 
 // A widget that follows the plate it lies in (a card): it takes each
-// PlateEvent in event().
+// PlateEvent in event(). Shown inside a plate, it is among that plate's
+// followers from then on, so the plate need not look for it among all its
+// widgets whenever its content is laid out again.
 class PlateFollower : public QWidget {
   Q_OBJECT
  public:
   using QWidget::QWidget;
+  // Its frame in the "plate" space as last handed down to it; none: never
+  // placed, or it keeps none (then it is told of every layout).
+  virtual std::optional<QRectF> placement() const { return std::nullopt; }
+
+ protected:
+  bool event(QEvent* event) override;
 };

@@ -513,6 +513,37 @@ QRectF PlateView::frameInPlate(const QWidget* descendant) const {
 
 void PlateView::handDown() { tellInside(PlateEvent::Placed{bites, this}); }
 
+void PlateView::handDownMoved() {
+  // After a layout only a follower whose frame a bite reaches, or reached
+  // where it was last placed, draws or flows otherwise: the rest are not
+  // told (with a long list, telling each of a thousand cards at every
+  // frame of one card opening cost more than the layout). One left with an
+  // old frame measures it again when a bite comes near (setBites) or when
+  // it moves within its column. A follower never placed, or that keeps no
+  // frame, is told.
+  const PlateEvent::Told told = PlateEvent::Placed{bites, this};
+  const auto reached = [&](const QRectF& frame) {
+    return std::any_of(bites.begin(), bites.end(),
+                       [&](const Bite& bite) { return bite.reaches(frame, CardState::filleting); });
+  };
+  std::erase_if(cards, [this](const QPointer<PlateFollower>& card) { return !card || !isAncestorOf(card); });
+  // Told in turn from a copy: a follower told may show another.
+  for (const QPointer<PlateFollower>& card : std::vector(cards)) {
+    if (!card) continue;
+    const std::optional<QRectF> was = card->placement();
+    if (was) {
+      const QRectF frame = frameInPlate(card);
+      if (frame == *was || (!reached(frame) && !reached(*was))) continue;
+    }
+    tell(card, told);
+  }
+}
+
+void PlateView::adopt(PlateFollower* follower) {
+  if (std::none_of(cards.begin(), cards.end(), [&](const QPointer<PlateFollower>& card) { return card == follower; }))
+    cards.emplace_back(follower);
+}
+
 void PlateView::tellInside(const PlateEvent::Told& told) {
   // Only followers take it: with a long list, sending it to every widget
   // inside cost more than the cards' own work.
@@ -531,7 +562,7 @@ void PlateView::tell(PlateFollower* card, const PlateEvent::Told& told) {
 bool PlateView::event(QEvent* event) {
   const bool taken = QWidget::event(event);
   if (event->type() == QEvent::LayoutRequest) {
-    handDown();
+    handDownMoved();
     // A footer that came or went gives the view more room or less.
     if (footing) settleFold();
   }
@@ -541,7 +572,7 @@ bool PlateView::event(QEvent* event) {
 void PlateView::resizeEvent(QResizeEvent* event) {
   placeMargins();
   QWidget::resizeEvent(event);
-  handDown();
+  handDownMoved();
   settleFold();
 }
 

@@ -94,6 +94,9 @@ class PlateView : public QWidget {
   QRectF plateRect() const;
   // A descendant's frame in the "plate" space.
   QRectF frameInPlate(const QWidget* descendant) const;
+  // `follower`, shown inside the plate, is told of the plate's layouts
+  // from now on.
+  void adopt(PlateFollower* follower);
 
   // Room kept around the plate for its shadow; the rest of the shadow
   // falls outside the widget, drawn by its shade.
@@ -113,6 +116,9 @@ class PlateView : public QWidget {
 
  private:
   void handDown();
+  // The same after a layout or a resize, to the followers it may have moved
+  // under or out from under a bite.
+  void handDownMoved();
   // Bounds the content's view to the room, the view standing at the offset
   // `at` (the one it stands at, unless given) with its fold between items.
   void rest(std::optional<int> at = std::nullopt);
@@ -162,7 +168,8 @@ class PlateView : public QWidget {
   bool flares = false;
   bool appeared = false;
   std::optional<double> holding;
-  // The followers inside (the cards) as tellInside last found them.
+  // The followers inside (the cards) as tellInside last found them, and
+  // those shown inside since.
   std::vector<QPointer<PlateFollower>> cards;
   // The outline and shadows, kept between paints.
   SurfacePaint::SurfaceKeep keep;

@@ -212,13 +212,17 @@ std::vector<Fold::Span> items(const QWidget* content) {
 }
 
 void layOutNow(QWidget* content) {
-  if (content->layout()) content->layout()->activate();
   // A layout laid out now may take a widget further down the list with it
   // (a page turned in drops the picture of the one that left).
   std::vector<QPointer<QWidget>> all;
   for (QWidget* each : content->findChildren<QWidget*>()) all.emplace_back(each);
-  for (const QPointer<QWidget>& each : all)
-    if (each && each->layout() && each->isVisibleTo(content)) each->layout()->activate();
+  // Inner widgets before the ones holding them (the list has each before
+  // what it holds): a layout laid out tells the one around it how big its
+  // widget now wants to be, and that one is laid out after it with the
+  // new size; the other way, it would keep the size it had measured.
+  for (auto each = all.rbegin(); each != all.rend(); ++each)
+    if (*each && (*each)->layout() && (*each)->isVisibleTo(content)) (*each)->layout()->activate();
+  if (content->layout()) content->layout()->activate();
 }
 
 void Glide::to(double value, double seconds, std::function<void()> done) {

@@ -3,6 +3,7 @@
 #include "visual/balanced_lines.hpp"
 
 #include "visual/blur.hpp"
+#include "visual/mapped_pixels.hpp"
 #include "visual/pipe_views.hpp"
 
 #include <QPainter>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -247,7 +249,7 @@ QImage KeptShadow::reblurred(const QImage& layer, const Picture& made) {
   if (qint64(part.width()) * part.height() * 3 > qint64(layer.width()) * layer.height() * 2) return {};
   QImage blurredPart = layer.copy(part);
   Blur::blur(blurredPart, made.spread);
-  QImage image = last.image.copy();
+  QImage image = MappedPixels::copy(last.image);
   const QPoint from = redrawn.topLeft() - part.topLeft();
   for (int y = 0; y < redrawn.height(); ++y) {
     std::memcpy(image.scanLine(redrawn.top() + y) + qsizetype(redrawn.left()) * 4,
@@ -341,8 +343,9 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
       made.image = kept.front().image;
       made.source = kept.front().source;
     } else {
-      QImage layer(size, QImage::Format_ARGB32_Premultiplied);
-      layer.fill(Qt::transparent);
+      // Kept between paints, in pixels of their own that go back to the
+      // system whole once let go; transparent as they come.
+      QImage layer = MappedPixels::image(size, QImage::Format_ARGB32_Premultiplied);
       // The source between two cuts, lifted by the rows dropped above it:
       // plain rows only meet at a cut.
       const auto pass = [&](int from, int to, int lift) {
@@ -370,12 +373,15 @@ void KeptShadow::draw(QPainter& painter, const QRectF& bounds, const QColor& col
       // A layer the same as the latest takes its blur; one moved over a
       // card changes only the pixels around it.
       made.image = reblurred(layer, made);
-      if (local) made.source = layer;
       if (made.image.isNull()) {
-        Blur::blur(layer, made.spread);
+        // Where the layer is kept as drawn, the blur goes into pixels of
+        // its own; blurred in place, a layer held twice would be copied
+        // onto the heap.
+        made.image = local ? MappedPixels::copy(layer) : std::exchange(layer, QImage());
+        Blur::blur(made.image, made.spread);
         ++blurred;
-        made.image = std::move(layer);
       }
+      if (local) made.source = std::move(layer);
     }
     made.image.setDevicePixelRatio(scale);
     // Only the latest picture is compared with the next.

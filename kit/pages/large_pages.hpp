@@ -11,10 +11,6 @@
 
 #include <sys/mman.h>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace pages {
 
 // Asks for large pages for the whole 2 MiB blocks within [at, at + bytes).
@@ -25,15 +21,6 @@ inline void adviseLarge([[maybe_unused]] const void* at, [[maybe_unused]] std::s
   const std::uintptr_t first = (start + large - 1) & ~(large - 1);
   const std::uintptr_t last = (start + bytes) & ~(large - 1);
   if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
-}
-
-// Hands the pages the heap holds free back to the system. The allocator
-// keeps what a large piece of work freed for the next one; call this once
-// such work is over for a while, so the process's memory shrinks back.
-inline void giveBackFreed() {
-#ifdef __GLIBC__
-  ::malloc_trim(0);
 #endif
 }
 

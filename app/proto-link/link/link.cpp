@@ -259,7 +259,11 @@ std::expected<void, DaemonTrouble> Link::connect(const Bound& bound) {
 }
 
 std::expected<void, DaemonTrouble> Link::writeLine(const Proto::Request& request, const Bound& bound) {
-  auto encoded = wire::encode(request);
+  // The poll's line is the same every second: encoded once.
+  static const auto statusLine = wire::encode(Proto::Requests::Status{});
+  const bool poll = std::holds_alternative<Proto::Requests::Status>(
+      static_cast<const Proto::Request::variant&>(request));
+  auto encoded = poll ? statusLine : wire::encode(request);
   if (!encoded) return std::unexpected(DaemonTrouble::silent("could not encode " + encoded.error()));
   if (auto written = socket_->writeLine(std::move(*encoded), bound.until); !written)
     return std::unexpected(trouble(written.error(), bound));

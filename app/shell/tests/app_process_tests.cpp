@@ -997,6 +997,13 @@ TEST(AppProcess, AnnouncesEachNoticeOnceOverTicks) {
   expectQuitWithoutWaiting(app);
 }
 
+// The app the keyring's script started and named: 0 until it has.
+pid_t keyringAppPid(const std::filesystem::path& home) {
+  pid_t pid = 0;
+  std::ifstream(home / "keyring" / "command.pid") >> pid;
+  return pid;
+}
+
 }  // namespace
 
 #ifdef BRAMBLECOT_XVFB
@@ -1102,6 +1109,13 @@ bool within(std::chrono::seconds limit, F done) {
     ::usleep(50000);
   }
   return true;
+}
+
+// Waits, bounded, for the keyring's script to name the app it started.
+pid_t awaitKeyringApp(const std::filesystem::path& home) {
+  pid_t pid = 0;
+  within(std::chrono::seconds(60), [&] { return (pid = keyringAppPid(home)) > 0; });
+  return pid;
 }
 
 // With systemd holding its answer about the daemon's unit for good (the
@@ -1216,11 +1230,8 @@ void expectALongNameHoldsNothing(std::size_t letters, std::chrono::seconds pingB
       {(home.path / "keyring").string(), BRAMBLECOT_KEYS_PROGRAM, "--", BRAMBLECOT_APP_PROGRAM}, {}, "stderr.txt",
       PRIVATE_KEYRING);
   // The keyring's script starts the app and names it.
-  pid_t pid = 0;
-  ASSERT_TRUE(within(std::chrono::seconds(60), [&] {
-    std::ifstream(home.path / "keyring" / "command.pid") >> pid;
-    return pid > 0;
-  })) << app.errors();
+  const pid_t pid = awaitKeyringApp(home.path);
+  ASSERT_GT(pid, 0) << app.errors();
   Display* x = XOpenDisplay(server.display().c_str());
   ASSERT_NE(x, nullptr);
   // Qt sends its answer to the root window for structure notices.
@@ -1380,10 +1391,8 @@ TEST(AppProcess, TheWindowFollowsTheDesktopsSettingsWhileTheAppRuns) {
       if (pid > 0 && running(pid)) ::kill(pid, SIGKILL);
     }
   } stopped{pid};
-  ASSERT_TRUE(within(std::chrono::seconds(60), [&] {
-    std::ifstream(home.path / "keyring" / "command.pid") >> pid;
-    return pid > 0;
-  })) << app.errors();
+  pid = awaitKeyringApp(home.path);
+  ASSERT_GT(pid, 0) << app.errors();
   Display* x = XOpenDisplay(server.display().c_str());
   ASSERT_NE(x, nullptr);
   std::optional<Shown> shown;
@@ -1608,11 +1617,8 @@ TEST(AppProcess, TabGoesThroughEditTunnelsInTheListsOrderAtAThousand) {
       {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"DISPLAY", server.display()}, {"QT_QPA_PLATFORM", "xcb"}},
       {(home.path / "keyring").string(), BRAMBLECOT_KEYS_PROGRAM, "--", BRAMBLECOT_APP_PROGRAM}, {}, "stderr.txt",
       PRIVATE_KEYRING);
-  pid_t pid = 0;
-  ASSERT_TRUE(within(std::chrono::seconds(60), [&] {
-    std::ifstream(home.path / "keyring" / "command.pid") >> pid;
-    return pid > 0;
-  })) << app.errors();
+  const pid_t pid = awaitKeyringApp(home.path);
+  ASSERT_GT(pid, 0) << app.errors();
   const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(server.display().c_str()), XCloseDisplay);
   Display* x = display.get();
   ASSERT_NE(x, nullptr);
@@ -1704,8 +1710,11 @@ TEST(AppProcess, TabGoesThroughEditTunnelsInTheListsOrderAtAThousand) {
   ASSERT_TRUE(shownOn) << app.errors();
   EXPECT_GT(coloured(*shownOn, on) - coloured(*reached, on), 100) << "the switch turned on out of sight";
 
+  // The quit is not what this test is about, so its clock only catches an
+  // app that never ends: a sanitizer build tearing down a thousand rows on
+  // a loaded two-core machine has taken more than the quit tests' own bound.
   app.signal(SIGTERM);
-  const bool ended = within(std::chrono::seconds(int(heldBound)), [&] { return !running(pid); });
+  const bool ended = within(std::chrono::seconds(90), [&] { return !running(pid); });
   if (!ended) ::kill(pid, SIGKILL);
   EXPECT_TRUE(ended) << app.errors();
   app.ended(std::chrono::seconds(20));
@@ -1735,11 +1744,8 @@ class ShownApp {
              {(home_.path / "keyring").string(), BRAMBLECOT_KEYS_PROGRAM, "--", BRAMBLECOT_APP_PROGRAM}, {},
              "stderr.txt", PRIVATE_KEYRING) {
     // The keyring's script starts the app and names it.
-    if (!within(std::chrono::seconds(60), [&] {
-          std::ifstream(home_.path / "keyring" / "command.pid") >> pid_;
-          return pid_ > 0;
-        }))
-      throw std::runtime_error("the app did not start; " + app_.errors());
+    pid_ = awaitKeyringApp(home_.path);
+    if (pid_ <= 0) throw std::runtime_error("the app did not start; " + app_.errors());
     x_ = XOpenDisplay(server_.display().c_str());
     if (!x_) throw std::runtime_error("no display");
     // Qt sends its answer to a ping to the root window.
@@ -2352,9 +2358,8 @@ class AccountRun {
   const fs::path& home() const { return home_.path; }
   // The app itself, which the keyring script started; none until it has.
   std::optional<pid_t> appPid() const {
-    std::ifstream in(home_.path / "keyring" / "command.pid");
-    pid_t pid = 0;
-    if (in >> pid && pid > 0) return pid;
+    const pid_t pid = keyringAppPid(home_.path);
+    if (pid > 0) return pid;
     return std::nullopt;
   }
 

@@ -40,6 +40,13 @@ using Ids = std::vector<std::string>;
 
 using looptest::testApp;
 
+// The loop's turns until nothing posted is left, as a machine not short of
+// the CPU takes them long before a wait of the panel ends: the layouts one
+// after another, and the calls put off to a later turn.
+void turns() {
+  for (int turn = 0; turn < 20; ++turn) QApplication::processEvents();
+}
+
 PolicyEntry entry(const std::string& id, std::optional<bool> autoOn = true) {
   PolicyEntry out{.id = id, .label = id, .note = "10.0.0.0/8", .interface = id, .autoOn = autoOn};
   out.rename = [](const std::string&) -> PolicyEntry::Refusal { return std::nullopt; };
@@ -719,7 +726,7 @@ struct Adding {
   void added() {
     values.entries[2].except.push_back({"Lumen Cafe", "Lumen Cafe", "wifi"});
     panel.setValues(values);
-    QApplication::processEvents();
+    turns();
   }
   QRect seen(const QWidget* part) const { return {part->mapTo(panel.viewport(), QPoint(0, 0)), part->size()}; }
 };
@@ -744,9 +751,69 @@ TEST(PolicyPanel, AnExceptionTheUserAddsComesWholeIntoSight) {
 TEST(PolicyPanel, AnExceptionNobodyReachedForMovesNoList) {
   Adding list;
   list.added();
-  list.shown.timeline.advance(1);
+  list.shown.timeline.advance(3);
   QApplication::processEvents();
   EXPECT_EQ(list.panel.verticalScrollBar()->value(), 0);
+}
+
+// Rows with an exception each and a code that comes once the key is read,
+// in a list whose lower edge lies through the row opened.
+struct Coding {
+  Ids ids = {"A", "B", "C", "D", "E"};
+  Panel shown{ids, true, Ids{}, std::nullopt, 620};
+  PolicyPanel& panel = *shown.panel;
+  std::function<void(std::optional<std::string>)> answer;
+
+  Coding() {
+    PolicyPanel::Values values = shown.values(ids);
+    for (PolicyEntry& each : values.entries) {
+      each.except = {{"Home", "Home", "wifi"}};
+      each.code = [this](std::function<void(std::optional<std::string>)> done) { answer = std::move(done); };
+      each.codeSays = "Scan the QR code with a device that holds this Mac's recovery passphrase.";
+    }
+    panel.setValues(values);
+    turns();
+  }
+  QRect seen(const QWidget* part) const { return {part->mapTo(panel.viewport(), QPoint(0, 0)), part->size()}; }
+};
+
+// The code's views are made as the key's answer comes, and laid out only
+// as the loop turns; the exceptions the code takes the place of give up
+// theirs when their fade ends. On a machine that leaves the app without
+// the CPU a while, the clock runs past the wait before the glide, the fade
+// and well beyond before any of that is laid out: the list still comes to
+// rest on the code as it stands laid out.
+TEST(PolicyPanel, ACodeLaidOutLongAfterItsWaitStillComesWholeIntoSight) {
+  for (const double answeredAt : {0.0, 0.5}) {
+    SCOPED_TRACE(answeredAt);
+    Coding list;
+    PolicyRow* row = list.panel.row("B");
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->codePill(), nullptr);
+    QTest::mouseClick(row->codePill(), Qt::LeftButton);
+    turns();
+    ASSERT_TRUE(list.answer);
+    if (answeredAt > 0) {
+      list.shown.timeline.advance(answeredAt);
+      turns();
+    }
+    list.answer(std::string("bramblecot://link/1"));
+    // Starved: three seconds pass before the loop's next turn.
+    list.shown.timeline.advance(3);
+    turns();
+    list.shown.timeline.advance(0.35 + 0.25 + 0.05);
+    turns();
+    QWidget* code = row->codeBlock();
+    ASSERT_NE(row->codeSquare(), nullptr);
+    const QRect view = list.panel.viewport()->rect();
+    ASSERT_LT(code->height(), view.height()) << "the code fits the list";
+    EXPECT_TRUE(view.contains(list.seen(code)))
+        << "the code at " << list.seen(code).y() << "-" << list.seen(code).bottom() << " in 0-" << view.bottom();
+    const int scroll = list.panel.verticalScrollBar()->value();
+    const std::vector<Fold::Span> items = Scrolling::items(list.panel.sheet());
+    EXPECT_FALSE(Fold::cuts(items, scroll, Fold::Edges::top));
+    EXPECT_FALSE(Fold::cuts(items, scroll + view.height(), Fold::Edges::bottom));
+  }
 }
 
 }  // namespace

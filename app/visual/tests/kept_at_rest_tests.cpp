@@ -3,8 +3,6 @@
 
 #include "visual/kept_at_rest.hpp"
 
-#include "pages/heap_give_back.hpp"
-
 #include "qt_app.hpp"
 
 #include <gtest/gtest.h>
@@ -114,9 +112,9 @@ TEST(KeptAtRest, AHiddenKeeperLetsGoOfAllOnceItHasRested) {
 
 // A long list letting go at once held the window's thread for tens of
 // milliseconds: the keepers let go a slice at a time, one slice a turn of
-// the loop (whatever waits goes between), and then the heap is asked to
-// give its pages back, which it does on a thread of its own.
-TEST(KeptAtRest, ALongListLetsGoASliceATurnThenTheHeapIsAskedToGiveBack) {
+// the loop (whatever waits goes between), and nothing is left to run after
+// the last.
+TEST(KeptAtRest, ALongListLetsGoASliceATurn) {
   QApplication& app = qtApp();
   (void)app;
   Motion::SteppedTimeline timeline;
@@ -152,10 +150,9 @@ TEST(KeptAtRest, ALongListLetsGoASliceATurnThenTheHeapIsAskedToGiveBack) {
   ASSERT_EQ(slices.size(), 4u);
   for (int n : slices) EXPECT_LE(n, KeptAtRest::slice);
   for (const Keeping* keeper : keepers) EXPECT_EQ(keeper->letGoes.size(), 1u);
-  EXPECT_EQ(timeline.pending(), 0u) << "the heap's give-back runs on no timer of this thread";
+  EXPECT_EQ(timeline.pending(), 0u);
 
   // One that paints again while its turn has not come keeps what it drew.
-  const int asked = pages::HeapGiveBack::process().asks();
   content->render(&picture);
   timeline.advance(KeptAtRest::rest - 0.01);
   ASSERT_TRUE(timeline.runNext());
@@ -169,7 +166,6 @@ TEST(KeptAtRest, ALongListLetsGoASliceATurnThenTheHeapIsAskedToGiveBack) {
     if (keeper == *waiting) EXPECT_EQ(keeper->letGoes.size(), 1u) << "painted meanwhile: not let go in this rest";
     else EXPECT_EQ(keeper->letGoes.size(), 2u);
   }
-  EXPECT_EQ(pages::HeapGiveBack::process().asks(), asked + 1);
 }
 
 }  // namespace
