@@ -110,16 +110,16 @@ PassphraseBody::PassphraseBody(PassphraseFlow::Parameters parameters, QWidget* p
   confirming = new Confirmation(flow, this, timeline, this->access);
   column->addWidget(confirming);
 
-  // 9: the failure line.
-  failing = wrappingLabel(Theme::cardNote(), this);
-  column->addWidget(failing);
-
-  // 10: the entering buttons, in one column with the new words' actions
-  // and the confirmation's: the step's buttons at the screen's end.
+  // 9, 10: the failure line over the entering buttons, in one column with
+  // the new words' actions and the confirmation's: the step's buttons at
+  // the screen's end, and over them what refused their press, so a host
+  // that keeps the buttons in sight keeps the refusal in sight with them.
+  // One row of buttons shows at a time.
   actionRows = new QWidget(this);
   auto* actionColumn = new QVBoxLayout(actionRows);
   actionColumn->setContentsMargins(0, 0, 0, 0);
-  actionColumn->setSpacing(0);
+  actionColumn->setSpacing(16);
+  failing = wrappingLabel(Theme::cardNote(), actionRows);
   buttonRow = new QWidget(actionRows);
   auto* buttons = new QHBoxLayout(buttonRow);
   buttons->setContentsMargins(0, 2, 0, 0);
@@ -136,7 +136,7 @@ PassphraseBody::PassphraseBody(PassphraseFlow::Parameters parameters, QWidget* p
   buttons->addWidget(clearing);
   buttons->addStretch(1);
   buttons->addWidget(adding);
-  for (QWidget* row : {drawn->actions(), confirming->actions(), buttonRow}) {
+  for (QWidget* row : {static_cast<QWidget*>(failing), drawn->actions(), confirming->actions(), buttonRow}) {
     row->setParent(actionRows);
     actionColumn->addWidget(row);
     row->installEventFilter(this);
@@ -166,7 +166,7 @@ PassphraseBody::~PassphraseBody() = default;
 bool PassphraseBody::eventFilter(QObject* watched, QEvent* event) {
   // The column of buttons takes room only while one of its rows shows.
   if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
-    const auto rowsShown = {drawn->actions(), confirming->actions(), buttonRow};
+    const auto rowsShown = {static_cast<QWidget*>(failing), drawn->actions(), confirming->actions(), buttonRow};
     const bool any = std::any_of(rowsShown.begin(), rowsShown.end(), [](QWidget* row) { return !row->isHidden(); });
     if (any == actionRows->isHidden()) actionRows->setVisible(any);
   }

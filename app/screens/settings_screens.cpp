@@ -141,14 +141,14 @@ void firstOpenPages(Tour& tour, MainWindow* window, FirstOpen* first) {
     tour.walkFocus("passphrase-entering", window, body->grid()->field(0), 11, 600);
   const std::vector<QRect> entering = Tour::plates(window);
   if (body && body->add()) {
-    // Twelve words of the list whose checksum fails: the failure line under
-    // the boxes, on a page longer than the window.
+    // Twelve words of the list whose checksum fails: the failure line over
+    // "Add", under the boxes of a page longer than the window.
     for (int i = 0; i < 12; ++i) body->flow().grid().type(i, "abandon");
     settle(window);
     QTest::mouseClick(body->add(), Qt::LeftButton, {}, body->add()->rect().center());
     if (body->flow().failure()) {
       tour.shoot("passphrase-entering-failure", window, true);
-      // The failure line scrolls inside the plate, which holds still.
+      // The failure line comes in the plate's footer, which holds still.
       tour.holdsPlates("passphrase-entering-failure", "passphrase-entering", entering, window);
     } else tour.missed("the failure line of twelve words that are no passphrase");
     QTest::mouseClick(body->clear(), Qt::LeftButton, {}, body->clear()->rect().center());

@@ -13,7 +13,6 @@
 #include "visual/platform.hpp"
 #include "visual/scrolling.hpp"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -104,13 +103,7 @@ FirstOpen::FirstOpen(Keys& held, Defaults& defaults, std::function<void()> openS
   connect(escape_, &QShortcut::activated, this, [this] { turn_.back(); });
 
   turn_.changed = [this](std::optional<double> ease) { follow(ease); };
-  watching_ = body_->flow().watch([this](std::optional<double>) {
-    turn_.setFocused(body_->flow().focused());
-    const bool failing = body_->flow().failure().has_value();
-    if (failing && !failed_) revealFailure();
-    if (!failing) revealingFailure_ = false;
-    failed_ = failing;
-  });
+  watching_ = body_->flow().watch([this](std::optional<double>) { turn_.setFocused(body_->flow().focused()); });
   setScheme(PlatformAppearance::system());
   follow(std::nullopt);
 }
@@ -236,7 +229,8 @@ QWidget* FirstOpen::makePassphrase(Keys& held, Motion::Timeline& timeline,
       inner, timeline, std::move(pasteboard), std::move(library), access);
   column->addWidget(body_);
   passphrase_->contentLayout()->addWidget(inner);
-  // The step's buttons stay in sight under the screen, however long it is.
+  // The step's buttons stay in sight under the screen, however long it is,
+  // and with them the failure line that answers their press.
   passphrase_->setFooter(body_->actions(), spacing);
   return passphrase_;
 }
@@ -257,27 +251,6 @@ void FirstOpen::follow(std::optional<double> ease) {
   turnedIn_ = turn_.showing();
 }
 
-void FirstOpen::revealFailure() {
-  // The failure line comes under the boxes, on a page that may be longer
-  // than the window: once laid, it is scrolled into view inside the plate,
-  // which stays where it stands, above the footer that holds "Add". The
-  // line may still settle after that; while it shows, each new layout
-  // brings it in again.
-  revealingFailure_ = true;
-  QTimer::singleShot(0, this, [this] {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    tellHeight();
-  });
-}
-
-void FirstOpen::placeFailure() {
-  QWidget* line = body_->failure();
-  if (!line->isVisible()) return;
-  const QWidget* content = passphrase_->contentWidget();
-  const int top = line->mapTo(content, QPoint(0, 0)).y();
-  passphrase_->bringIntoView(top, top + line->height());
-}
-
 void FirstOpen::roomPlates() {
   const int view = scroll_->viewport()->height();
   if (view <= 0) return;
@@ -286,7 +259,6 @@ void FirstOpen::roomPlates() {
 
 void FirstOpen::tellHeight() {
   roomPlates();
-  if (revealingFailure_) placeFailure();
   // The plate's own height, without its shadow's room, with the page's
   // room around it: with nothing scrolled inside the plate, the height the
   // window would need to show it whole.

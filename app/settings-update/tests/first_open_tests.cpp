@@ -424,7 +424,7 @@ TEST_F(FirstOpenPage, TurningToAStepNotShownBeforeAsksTheWindowForItsHeightOnce)
   EXPECT_DOUBLE_EQ(host.wants.back(), host.page->wanted());
 }
 
-TEST_F(FirstOpenPage, APlateTallerThanTheWindowStaysWholeAndAFailureScrollsInsideIt) {
+TEST_F(FirstOpenPage, APlateTallerThanTheWindowStaysWholeAndAFailureShowsOverItsButtons) {
   Host host;
   host.choose(host.page->haveTile());
   host.pass(1);
@@ -455,13 +455,14 @@ TEST_F(FirstOpenPage, APlateTallerThanTheWindowStaysWholeAndAFailureScrollsInsid
   EXPECT_TRUE(topClear());
   EXPECT_TRUE(foldClear());
 
-  // Twelve list words whose checksum fails: the failure line under the
-  // boxes. The plate stays where it stands; inside it, the line comes into
-  // sight above the fold, and the buttons stand whole in the plate's footer
-  // under the view.
+  // Twelve list words whose checksum fails: "Add" is refused. The plate
+  // stays where it stands and the view where it was scrolled; the failure
+  // line shows whole in the plate's footer, just over the buttons whose
+  // press it answers, and the view shrinks over it with nothing cut.
   for (int i = 0; i < 12; ++i) host.flow().grid().type(i, "abandon");
   host.settle();
   const int topBefore = plateTop();
+  const int scrolledBefore = within->verticalScrollBar()->value();
   auto* page = host.page->findChild<QScrollArea*>();
   ASSERT_NE(page, within);
   host.flow().addPressed();
@@ -470,21 +471,28 @@ TEST_F(FirstOpenPage, APlateTallerThanTheWindowStaysWholeAndAFailureScrollsInsid
   EXPECT_EQ(plateTop(), topBefore) << "the plate does not jump";
   EXPECT_EQ(page->verticalScrollBar()->value(), 0);
   EXPECT_LE(plateBottom(), host.window.height() - PlateView::shadowReach().bottom());
-  QWidget* line = host.page->screen()->failure();
-  const QRect at(line->mapTo(within->viewport(), QPoint(0, 0)), line->size());
-  EXPECT_TRUE(at.top() >= 0 && at.bottom() < fold())
-      << "the failure line at " << at.y() << "-" << at.bottom() << " over a fold at " << fold();
+  EXPECT_EQ(within->verticalScrollBar()->value(), scrolledBefore) << "the view is not pulled off what it showed";
+  const auto inPlate = [&](QWidget* widget) {
+    return QRect(widget->mapTo(plate, QPoint(0, 0)), widget->size())
+        .translated(plate->mapTo(&host.window, QPoint(0, 0)));
+  };
+  const QRect frame(QPoint(0, plateTop()), QPoint(host.window.width(), plateBottom()));
+  QLabel* line = host.page->screen()->failure();
+  ASSERT_TRUE(line->isVisibleTo(&host.window));
+  EXPECT_FALSE(within->isAncestorOf(line)) << "in the footer, not scrolled away";
+  EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "its lines whole";
+  EXPECT_EQ(line->visibleRegion().boundingRect(), line->rect()) << "nothing around it clips it";
+  EXPECT_TRUE(host.window.rect().contains(inPlate(line)) && frame.contains(inPlate(line)))
+      << "the failure line at " << inPlate(line).top() << "-" << inPlate(line).bottom() << " in a plate " << frame.top()
+      << "-" << frame.bottom();
   QWidget* buttons = host.page->screen()->enteringButtons();
   ASSERT_TRUE(buttons->isVisible());
   EXPECT_FALSE(within->isAncestorOf(buttons)) << "in the footer, not scrolled away";
-  const QRect inPlate(buttons->mapTo(plate, QPoint(0, 0)), buttons->size());
-  EXPECT_TRUE(QRectF(inPlate).toRect().top() >= plateTop() - plate->mapTo(&host.window, QPoint(0, 0)).y() &&
-              inPlate.bottom() < plateBottom() - plate->mapTo(&host.window, QPoint(0, 0)).y())
-      << "the buttons stand whole inside the plate";
-  // With the buttons in the footer, the line ends the content under a card
-  // taller than the room left above it: no offset shows the line with a
-  // top edge clear of the card, and the line wins. The fold still cuts
-  // nothing.
+  EXPECT_TRUE(frame.contains(inPlate(buttons))) << "the buttons stand whole inside the plate";
+  EXPECT_LT(inPlate(line).bottom(), inPlate(buttons).top()) << "the line over the buttons";
+  EXPECT_LT(within->viewport()->mapTo(&host.window, QPoint(0, within->viewport()->height())).y(), inPlate(line).top())
+      << "the view ends over the line";
+  EXPECT_TRUE(topClear());
   EXPECT_TRUE(foldClear());
 }
 
