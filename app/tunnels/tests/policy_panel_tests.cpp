@@ -760,7 +760,7 @@ TEST(PolicyPanel, AnExceptionNobodyReachedForMovesNoList) {
 // in a list whose lower edge lies through the row opened.
 struct Coding {
   Ids ids = {"A", "B", "C", "D", "E"};
-  Panel shown{ids, true, Ids{}, std::nullopt, 620};
+  Panel shown{ids, true, Ids{}, std::nullopt, 660};
   PolicyPanel& panel = *shown.panel;
   std::function<void(std::optional<std::string>)> answer;
 
@@ -806,13 +806,18 @@ TEST(PolicyPanel, ACodeLaidOutLongAfterItsWaitStillComesWholeIntoSight) {
     QWidget* code = row->codeBlock();
     ASSERT_NE(row->codeSquare(), nullptr);
     const QRect view = list.panel.viewport()->rect();
-    ASSERT_LT(code->height(), view.height()) << "the code fits the list";
-    EXPECT_TRUE(view.contains(list.seen(code)))
-        << "the code at " << list.seen(code).y() << "-" << list.seen(code).bottom() << " in 0-" << view.bottom();
+    // The list shows its rows whole down to its fold line and fades them
+    // out under it; a card it cannot show whole is held by its rows alone.
+    const int fold = FoldFade::of(&list.panel).value_or(view.height());
+    const QRect clear(view.topLeft(), QSize(view.width(), fold));
+    ASSERT_LT(code->height(), clear.height()) << "the code fits the list";
+    EXPECT_TRUE(clear.contains(list.seen(code)))
+        << "the code at " << list.seen(code).y() << "-" << list.seen(code).bottom() << " over a fold at " << fold;
     const int scroll = list.panel.verticalScrollBar()->value();
-    const std::vector<Fold::Span> items = Scrolling::items(list.panel.sheet());
+    const std::vector<Fold::Span> items = Fold::forView(Scrolling::items(list.panel.sheet()),
+                                                        view.height() - FoldFade::least);
     EXPECT_FALSE(Fold::cuts(items, scroll, Fold::Edges::top));
-    EXPECT_FALSE(Fold::cuts(items, scroll + view.height(), Fold::Edges::bottom));
+    EXPECT_FALSE(Fold::cuts(items, scroll + fold, Fold::Edges::bottom));
   }
 }
 

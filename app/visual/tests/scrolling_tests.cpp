@@ -84,12 +84,14 @@ TEST(ScrollerRest, ShowsWhileTheContentMovesAndWhileHeldHiddenAtRest) {
 // A text box of 200 lines, ten lines high, with the kit's indicators on
 // both edges and time stepped by hand.
 struct Indicated {
+  // Made before the box, a widget: a test run first in its shard has no
+  // application yet.
+  QApplication& app = qtApp();
   Motion::SteppedTimeline timeline;
   QPlainTextEdit box;
   Scrolling::Indicators* indicators;
 
   Indicated() {
-    qtApp();
     QString text;
     for (int i = 0; i < 200; ++i) text += QString("line %1 ").arg(i).repeated(i % 7 + 1) + "\n";
     box.setPlainText(text);
