@@ -20,6 +20,7 @@
 #include "tunnels/blurred.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/bubble_view.hpp"
+#include "visual/fold_fade.hpp"
 #include "visual/plate_view.hpp"
 #include "visual/screen_room.hpp"
 
@@ -73,6 +74,33 @@ QImage pictureOverall(QWidget* window, const QImage& inside) {
   painter.drawImage(origin - all.topLeft(), inside);
   for (QWidget* each : over(window)) drawOver(painter, each->mapToGlobal(QPoint(0, 0)) - all.topLeft(), each);
   return image;
+}
+
+// The bands under the folds' fades in `window` and the windows over it, in
+// the picture's coordinates, and the picture drawn without those fades
+// (none when no fade shows).
+struct Veils {
+  std::vector<QRect> bands;
+  QImage unveiled;
+};
+Veils unveil(QWidget* window) {
+  Veils veils;
+  std::vector<QWidget*> hidden;
+  const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+  std::vector<QWidget*> windows = over(window);
+  windows.push_back(window);
+  for (QWidget* each : windows)
+    for (FoldFade* fade : each->findChildren<FoldFade*>()) {
+      if (!fade->isVisible()) continue;
+      veils.bands.emplace_back(fade->mapToGlobal(QPoint(0, 0)) - origin, fade->size());
+      hidden.push_back(fade);
+    }
+  if (hidden.empty()) return veils;
+  // Hidden for one picture taken at once: nothing runs between.
+  for (QWidget* fade : hidden) fade->hide();
+  veils.unveiled = picture(window);
+  for (QWidget* fade : hidden) fade->show();
+  return veils;
 }
 
 }  // namespace
@@ -152,7 +180,8 @@ void Tour::shoot(const QString& name, QWidget* window, bool backdrop) {
     if (blur->on() && target && target->isVisible())
       blurred.push_back(QRect(target->mapTo(window, QPoint(0, 0)), target->size()));
   }
-  note(Screens::checkShadows(image, screen, surfaces, grounds, blurred));
+  const Veils veils = unveil(window);
+  note(Screens::checkShadows(image, screen, surfaces, grounds, blurred, veils.unveiled, veils.bands));
   // Each plate that lies on a page's ground casts its shadow there.
   for (PlateView* plate : window->findChildren<PlateView*>()) {
     if (!plate->isVisible()) continue;

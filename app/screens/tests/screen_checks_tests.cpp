@@ -540,6 +540,60 @@ TEST(ScreenChecks, AFadeAtTheEdgeInABlurIsNoShadowCut) {
   }
 }
 
+// `picture` with a fold's fade over `band` (logical), as FoldFade draws
+// one: clear at the band's top, whole `glass` at its bottom edge.
+QImage veiled(const QImage& picture, QRect band, QColor glass) {
+  QImage out = picture.copy();
+  const int scale = int(std::lround(picture.devicePixelRatio()));
+  const QRect device(band.topLeft() * scale, band.size() * scale);
+  for (int y = device.top(); y <= device.bottom(); ++y) {
+    const double keep = FoldFade::opacity(double(y - device.top()) / device.height());
+    for (int x = device.left(); x <= device.right(); ++x) {
+      const QColor under = QColor::fromRgb(out.pixel(x, y));
+      const auto mix = [&](int a, int b) { return int(std::lround(a * keep + b * (1 - keep))); };
+      out.setPixel(
+          x, y,
+          qRgb(mix(under.red(), glass.red()), mix(under.green(), glass.green()), mix(under.blue(), glass.blue())));
+    }
+  }
+  return out;
+}
+
+TEST(ScreenChecks, UnderAFoldsFadeOnlyAShadowCutWithoutTheFadeIsFound) {
+  const QColor glass(236, 236, 236);
+  for (const int scale : {1, 2}) {
+    // A card's white under a fold, a switch's flat grey track ending 6
+    // points above the view's edge: the fade greys the track towards its
+    // own lower edge, which then reads as a shadow cut there.
+    QImage card(QSize(160, 100) * scale, QImage::Format_RGB32);
+    card.setDevicePixelRatio(scale);
+    card.fill(Qt::white);
+    const QRect track(40, 30, 40, 22);
+    {
+      QPainter painter(&card);
+      painter.fillRect(track, QColor(205, 205, 205));
+    }
+    const QRect band(0, 30, 160, 28);
+    const QImage faded = veiled(card, band, glass);
+    const std::vector<QRect> frames{track};
+    EXPECT_FALSE(Screens::checkShadows(faded, QStringLiteral("fade unknown"), frames).isEmpty())
+        << scale << ": the fade's gradient ends on the track's edge";
+    const QStringList fadeAlone = Screens::checkShadows(faded, QStringLiteral("switch"), frames, {}, {}, card, {band});
+    EXPECT_TRUE(fadeAlone.isEmpty()) << scale << ": " << fadeAlone.join("; ").toStdString();
+
+    // A shadow cut into the box it was drawn in, under the same fade: cut
+    // without it too, it is found.
+    const QRectF mark(60, 20, 40, 20);
+    const QRectF box = mark.adjusted(-8, -8, 8, 14);
+    const QImage cut = shadowed(QSize(160, 100), mark, scale, box);
+    const QRect under(0, int(mark.bottom()) - 2, 160, 40);
+    const std::vector<QRect> boxed{mark.toRect(), box.toRect()};
+    const QStringList stillCut = Screens::checkShadows(veiled(cut, under, glass), QStringLiteral("cut"), boxed, {}, {},
+                                                       cut, {under});
+    EXPECT_FALSE(stillCut.isEmpty()) << scale << ": a shadow cut under a fade";
+  }
+}
+
 TEST(ScreenChecks, SurfacesOverAShadowOrOnTheGroundAreNoShadowsCut) {
   // A card lying on the shadow of the plate above it: the shadow stops at
   // the card's top edge, outside its frame.
