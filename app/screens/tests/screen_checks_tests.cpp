@@ -336,8 +336,9 @@ TEST(ScreenChecks, AViewEndingAboveEmptyGlassIsFound) {
     Sheeted sheeted(each.view, each.fold);
     const QStringList found = Screens::checkBands(&sheeted.window);
     EXPECT_EQ(!found.isEmpty(), each.found) << each.what << ": " << found.join("; ").toStdString();
-    if (each.found && !found.isEmpty())
+    if (each.found && !found.isEmpty()) {
       EXPECT_TRUE(found.front().contains(QLatin1String("px of empty glass"))) << found.front().toStdString();
+    }
   }
   // A view as tall as its sheet, its content running on past its edge, its
   // lowest row shown partly under a fade: no band. So too under a long fade
