@@ -83,7 +83,7 @@ class GaussianEffect : public QGraphicsEffect {
       const QRectF bounds(area);
       const QImage& face = sharp->face;
       kept = Kept{area, scale, radius,
-                  Blur::blurredLayer(bounds, radius, scale, [&](QPainter& p) { p.drawImage(bounds.topLeft(), face); })};
+                  Blur::blurredAnew(bounds, radius, scale, [&](QPainter& p) { p.drawImage(bounds.topLeft(), face); })};
       drawKept(painter);
       return;
     }
@@ -97,7 +97,7 @@ class GaussianEffect : public QGraphicsEffect {
     const QRectF bounds(offset, QSizeF(source.size()) / source.devicePixelRatio());
     const auto under = [&](QPainter& p) { p.drawPixmap(bounds.topLeft(), source); };
     if (holding && radius > 0) {
-      kept = Kept{area, scale, radius, Blur::blurredLayer(bounds, radius, scale, under)};
+      kept = Kept{area, scale, radius, Blur::blurredAnew(bounds, radius, scale, under)};
       if (!kept->layer.image.isNull()) painter->drawImage(kept->layer.at, kept->layer.image);
     } else {
       Blur::drawBlurred(*painter, bounds, radius, under);
@@ -145,7 +145,7 @@ class GaussianEffect : public QGraphicsEffect {
     sharp = Sharp{area, scale, face};
     const QRectF bounds(area);
     kept = Kept{area, scale, radius,
-                Blur::blurredLayer(bounds, radius, scale, [&](QPainter& p) { p.drawImage(bounds.topLeft(), face); })};
+                Blur::blurredAnew(bounds, radius, scale, [&](QPainter& p) { p.drawImage(bounds.topLeft(), face); })};
     // What lay under, with the blur over it, in the screen's own format.
     if (!kept->layer.image.isNull()) {
       shown.setDevicePixelRatio(scale);

@@ -198,6 +198,32 @@ TunnelsPaneView::TunnelsPaneView(TunnelsPane::Parts parts, Services& services, P
       // plate's frame, which is told with it, on every frame of a card
       // growing; a whole redraw for each read the whole list again.
       case TunnelsPane::Field::restingPlateHeight: return;
+      // What the "Edit tunnels" panel reads and nothing else does: its
+      // entries are handed over again as the bubbles are placed. Each of
+      // these comes as the panel opens; a whole redraw for each read the
+      // whole list and worked out every card's values again.
+      case TunnelsPane::Field::known:
+      case TunnelsPane::Field::editingTunnel: soonPlaced(); return;
+      // The plate reads the policies only for whether each tunnel comes up
+      // on its own; read again as the panel opens, they mostly say what
+      // they said.
+      case TunnelsPane::Field::policies:
+        if (kept && pane->autoOn(plateWidget->values().tunnels) == plateWidget->values().autoOn) {
+          soonPlaced();
+        } else {
+          soon();
+        }
+        return;
+      // Opening a bubble changes only the plate's cover and the bubbles'
+      // stacking; the plate under the "Edit tunnels" panel keeps its cards'
+      // order until it closes, so the closing redraws it all.
+      case TunnelsPane::Field::showingPolicy:
+        if (pane->showingPolicy() && kept) {
+          soonPlaced();
+        } else {
+          soon();
+        }
+        return;
       // A drop in the open panel: the plate under it keeps its cards in
       // the order they stood until the panel goes, which redraws it all,
       // so the panel alone takes the new order now; a thousand cards'
@@ -315,8 +341,12 @@ void TunnelsPaneView::followModels(bool on) {
     planeWatch.drop();
     engineWatch.drop();
     secondsWatch.drop();
+    figuresHold.reset();
     return;
   }
+  // First, so the figures this redraw reads are the latest report's, and
+  // the change that brings them asks for no second redraw.
+  figuresHold = daemon.holdFigures();
   daemonWatch = daemon.watch([this](DaemonFace::Field) { soon(); });
   planeWatch = plane.watch([this] { soon(); });
   // The notice's remedy and the loading words read the daemon job's state.
@@ -386,10 +416,14 @@ void TunnelsPaneView::redraw() {
               changed;
     statusView->setReading(*kept);
   } else {
-    // A wheel step: of all the plate shows, only the status disc's bite
-    // follows where it stands. Anything else the list or its status could
-    // change comes with a whole redraw.
+    // A wheel step, or a bubble opened: of all the plate shows, only the
+    // status disc's bite follows where it stands, and its cover whether a
+    // bubble is open. Anything else the list or its status could change
+    // comes with a whole redraw.
     changed = plateWidget->setBites(bitesOf(*pane, *kept)) || changed;
+    changed = plateWidget->setCover(pane->showingStatus() || pane->showingPolicy(),
+                                    pane->appActive() && !pane->covered()) ||
+              changed;
   }
   shownWaiting = waiting;
   // A card that opens, from a click, a key or a new tunnel kept, comes into

@@ -131,6 +131,8 @@ class TunnelsPaneView : public QWidget {
   Observers<>::Watch planeWatch;
   Doors::Changed::Watch doorsWatch;
   DaemonFace::Watch daemonWatch;
+  // Held while the pane shows: the status panel shows the live figures.
+  DaemonFace::FiguresHold figuresHold;
   Observers<>::Watch engineWatch;
   Observers<>* seconds;
   Observers<>::Watch secondsWatch;

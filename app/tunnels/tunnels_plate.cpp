@@ -356,6 +356,14 @@ bool TunnelsPlate::setBites(std::vector<Bite> bites) {
   return true;
 }
 
+bool TunnelsPlate::setCover(bool behind, bool attentive) {
+  if (behind == shown.behind && attentive == shown.attentive) return false;
+  shown.behind = behind;
+  shown.attentive = attentive;
+  plateView->setContext(PlateContext{{}, shown.behind, shown.attentive});
+  return true;
+}
+
 void TunnelsPlate::showHeader() {
   const Tunnel::PlateHead head = Tunnel::plateHead(shown.tunnels.size(), shown.loading, shown.loadingWords,
                                                    shown.synced, shown.syncing);

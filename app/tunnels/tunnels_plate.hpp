@@ -91,6 +91,9 @@ class TunnelsPlate : public QWidget {
   // The bites alone, the rest of the values as they were: where the plate
   // stands moved. Whether they changed.
   bool setBites(std::vector<Bite> bites);
+  // Whether a bubble is open over the plate and whether the window has the
+  // user's attention, the rest as it was. Whether they changed.
+  bool setCover(bool behind, bool attentive);
   void setScheme(ColorScheme scheme);
   const PlateValues& values() const { return shown; }
   // A second has passed: the notes that count a term's days read the clock

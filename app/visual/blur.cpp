@@ -8,7 +8,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace Blur {
@@ -136,6 +138,39 @@ QImage blurredOnce(QImage layer, double radius) {
   return result;
 }
 
+// Where each pixel along one side of a stretched layer is taken from: the
+// source pixel `from` and the one after it, the latter weighed `weight`
+// in 256ths. `from` is `beyond` for a pixel past the source's end.
+struct Taken {
+  int from;
+  quint32 weight;
+};
+std::vector<Taken> stretchedSide(int length, int sourceLength, int cut, double grown) {
+  std::vector<Taken> out(std::size_t(std::max(length, 0)));
+  for (int i = 0; i < length; ++i) {
+    double at = i <= cut ? i : i < cut + grown ? cut : i - grown;
+    int from = int(std::floor(at));
+    auto weight = quint32(std::lround((at - from) * 256));
+    if (weight == 256) {
+      ++from;
+      weight = 0;
+    }
+    out[std::size_t(i)] = {std::min(from, sourceLength), weight};
+  }
+  return out;
+}
+
+// Two premultiplied pixels mixed, the second weighed `weight` in 256ths:
+// two channels a lane, each lane's sum under 65,536.
+inline quint32 mixed(quint32 a, quint32 b, quint32 weight) {
+  if (weight == 0) return a;
+  const quint32 keep = 256 - weight;
+  const quint32 redBlue = (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight + 0x00800080u) >> 8) & 0x00FF00FFu;
+  const quint32 alphaGreen = (((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight + 0x00800080u) &
+                             0xFF00FF00u;
+  return redBlue | alphaGreen;
+}
+
 }  // namespace
 
 // Three box passes of these widths have the variance of a Gaussian with
@@ -185,7 +220,10 @@ void drawBlurred(QPainter& painter, const QRectF& bounds, double radius, const s
   if (!layer.image.isNull()) painter.drawImage(layer.at, layer.image);
 }
 
-Layer blurredLayer(const QRectF& bounds, double radius, qreal scale, const std::function<void(QPainter&)>& draw) {
+namespace {
+
+// The layer blurredLayer blurs, drawn and not yet blurred, and where it goes.
+Layer drawnLayer(const QRectF& bounds, double radius, qreal scale, const std::function<void(QPainter&)>& draw) {
   const double pad = std::ceil(radius * 3);
   const QRectF area = bounds.adjusted(-pad, -pad, pad, pad);
   const QSize pixels((area.size() * scale).toSize() + QSize(1, 1));
@@ -202,7 +240,68 @@ Layer blurredLayer(const QRectF& bounds, double radius, qreal scale, const std::
   // Its ratio set before the blur is kept, so the picture handed out need
   // not be copied to take it.
   layer.setDevicePixelRatio(scale);
-  return {blurredOnce(std::move(layer), radius * scale), area.topLeft()};
+  return {std::move(layer), area.topLeft()};
+}
+
+}  // namespace
+
+Layer blurredLayer(const QRectF& bounds, double radius, qreal scale, const std::function<void(QPainter&)>& draw) {
+  Layer layer = drawnLayer(bounds, radius, scale, draw);
+  if (layer.image.isNull()) return {};
+  return {blurredOnce(std::move(layer.image), radius * scale), layer.at};
+}
+
+Layer blurredAnew(const QRectF& bounds, double radius, qreal scale, const std::function<void(QPainter&)>& draw) {
+  Layer layer = drawnLayer(bounds, radius, scale, draw);
+  blur(layer.image, radius * scale);
+  return layer;
+}
+
+Layer stretchedLayer(const Layer& small, const QRectF& smallBounds, const QRectF& bounds, double radius, qreal scale,
+                     QPointF middle) {
+  if (small.image.isNull()) return {};
+  // The geometry blurredLayer gives the layer over `bounds`.
+  const double pad = std::ceil(radius * 3);
+  const QRectF area = bounds.adjusted(-pad, -pad, pad, pad);
+  const QSize pixels((area.size() * scale).toSize() + QSize(1, 1));
+  if (pixels.isEmpty()) return {};
+  QImage source = small.image.format() == QImage::Format_ARGB32_Premultiplied
+                      ? small.image
+                      : small.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const int width = source.width(), height = source.height();
+  const std::vector<Taken> across = stretchedSide(pixels.width(), width, int(std::floor((pad + middle.x()) * scale)),
+                                                  (bounds.width() - smallBounds.width()) * scale);
+  const std::vector<Taken> down = stretchedSide(pixels.height(), height, int(std::floor((pad + middle.y()) * scale)),
+                                                (bounds.height() - smallBounds.height()) * scale);
+  // Transparent as it comes.
+  QImage out = MappedPixels::image(pixels, QImage::Format_ARGB32_Premultiplied);
+  // A source row with one transparent pixel past its end, for what lies
+  // beyond it.
+  std::vector<quint32> line(std::size_t(width) + 2, 0);
+  const auto row = [&](int y) { return reinterpret_cast<const quint32*>(source.constScanLine(y)); };
+  std::optional<Taken> last;
+  for (int y = 0; y < pixels.height(); ++y) {
+    const Taken& taken = down[std::size_t(y)];
+    auto* to = reinterpret_cast<quint32*>(out.scanLine(y));
+    if (taken.from >= height) break;
+    // Through the gap, every row is the one at the cut.
+    if (last && last->from == taken.from && last->weight == taken.weight) {
+      std::memcpy(to, out.constScanLine(y - 1), std::size_t(pixels.width()) * 4);
+      continue;
+    }
+    last = taken;
+    const quint32* first = row(taken.from);
+    const quint32* next = taken.weight > 0 && taken.from + 1 < height ? row(taken.from + 1) : nullptr;
+    for (int x = 0; x < width; ++x) {
+      line[std::size_t(x)] = taken.weight == 0 ? first[x] : mixed(first[x], next ? next[x] : 0, taken.weight);
+    }
+    for (int x = 0; x < pixels.width(); ++x) {
+      const Taken& at = across[std::size_t(x)];
+      to[x] = mixed(line[std::size_t(at.from)], line[std::size_t(at.from) + 1], at.weight);
+    }
+  }
+  out.setDevicePixelRatio(scale);
+  return {std::move(out), area.topLeft()};
 }
 
 }  // namespace Blur

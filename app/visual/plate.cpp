@@ -30,11 +30,6 @@ QRectF settled(const QRectF& rect) {
   return {half(rect.x()), half(rect.y()), half(rect.width()), half(rect.height())};
 }
 
-namespace {
-// How far from a corner a continuous corner's turn starts, in radii.
-constexpr double continuousReach = 1.528;
-}  // namespace
-
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {
   QPainterPath path;
   path.setFillRule(Qt::WindingFill);

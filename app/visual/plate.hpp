@@ -50,6 +50,9 @@ struct Bite {
 // become round(2v) / 2, halves away from zero.
 QRectF settled(const QRectF& rect);
 
+// How far from a corner a continuous corner's turn starts, in radii: a
+// rect less than twice that across has circular corners instead.
+inline constexpr double continuousReach = 1.528;
 // A rounded rectangle with continuous (curvature-smooth) corners.
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
 

@@ -11,6 +11,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -78,20 +79,43 @@ void shadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, 
   Blur::drawBlurred(painter, moved.boundingRect(), radius / 2, [&](QPainter& p) { p.fillPath(moved, colour); });
 }
 
-void KeptBlur::shadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, double radius,
-                      QPointF offset) {
+double KeptRoundShadow::squareSide(double corner, double radius, qreal scale) {
+  // Each corner's turn, then the blur's reach and two pixels more: the
+  // column and the row through the middle, and the pixels beside them that
+  // a move by part of a pixel mixes in, see only straight edges.
+  const double around = std::max(corner, 0.0) * continuousReach + (Blur::reach(radius / 2 * scale) + 2) / scale;
+  return std::ceil(2 * around) + 2;
+}
+
+void KeptRoundShadow::draw(QPainter& painter, const QRectF& rect, double corner, const QColor& colour, double radius,
+                           QPointF offset) {
   if (colour.alphaF() <= 0) return;
   const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   if (!(radius / 2 > 0)) {
-    SurfacePaint::shadow(painter, shape, colour, radius, offset);
+    SurfacePaint::shadow(painter, continuousRoundedRect(rect, corner), colour, radius, offset);
     return;
   }
-  Key now{shape, colour, radius, offset, scale};
+  Key now{rect, corner, colour, radius, offset, scale};
   if (key != now) {
-    // The layer shadow() draws, as it draws it.
-    const QPainterPath moved = shape.translated(offset);
-    layer = Blur::blurredLayer(moved.boundingRect(), radius / 2, scale,
-                               [&](QPainter& p) { p.fillPath(moved, colour); });
+    const double side = squareSide(corner, radius, scale);
+    const auto fill = [&](const QRectF& at) {
+      return [path = continuousRoundedRect(at, corner), &colour](QPainter& p) { p.fillPath(path, colour); };
+    };
+    const QRectF bounds = rect.translated(offset);
+    if (rect.width() < side || rect.height() < side) {
+      // The layer shadow() draws, as it draws it.
+      layer = Blur::blurredLayer(bounds, radius / 2, scale, fill(bounds));
+      ++blurred;
+    } else {
+      if (!square || square->corner != corner || square->colour != colour || square->radius != radius ||
+          square->scale != scale) {
+        const QRectF at(0, 0, side, side);
+        square = Square{corner, colour, radius, scale, side, Blur::blurredLayer(at, radius / 2, scale, fill(at))};
+        ++blurred;
+      }
+      layer = Blur::stretchedLayer(square->layer, QRectF(0, 0, side, side), bounds, radius / 2, scale,
+                                   QPointF(side / 2, side / 2));
+    }
     key = std::move(now);
   }
   if (!layer.image.isNull()) painter.drawImage(layer.at, layer.image);
@@ -619,15 +643,16 @@ void bubble(QPainter& painter, const Shaped& shape, QPointF anchor, double squee
     if (!drawn(glass)) continue;
     painter.save();
     onGlass(painter, glass, anchor);
-    const QPainterPath path = continuousRoundedRect(glass.rect, std::max(glass.radius, 0.0));
+    const double corner = std::max(glass.radius, 0.0);
+    const QPainterPath path = continuousRoundedRect(glass.rect, corner);
     // The glass: a light frosted fill with a faint rim, then the ground
     // tint as the panel opens.
     const QColor shade = QColor::fromRgbF(0, 0, 0, scheme == ColorScheme::dark ? 0.45f : 0.16f);
-    if (keep) {
-      keep->shadow.shadow(painter, path, shade, Bubbling::shadowRadius, QPointF(0, Bubbling::shadowY));
-    } else {
-      SurfacePaint::shadow(painter, path, shade, Bubbling::shadowRadius, QPointF(0, Bubbling::shadowY));
-    }
+    // Unkept, drawn as a kept one is, so a kept glass and a fresh one are
+    // the same picture.
+    KeptRoundShadow once;
+    (keep ? keep->shadow : once)
+        .draw(painter, glass.rect, corner, shade, Bubbling::shadowRadius, QPointF(0, Bubbling::shadowY));
     painter.fillPath(path, withAlpha(Theme::plateSolid(scheme), 0.72));
     painter.fillPath(path, withAlpha(Theme::ground(scheme), 0.82 * glass.tint));
     const PlateShape rim{glass.radius, {}, 1.0 / 3.0};

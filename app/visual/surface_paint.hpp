@@ -28,24 +28,46 @@ namespace SurfacePaint {
 // `offset`.
 void shadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, double radius, QPointF offset);
 
-// The last shadow() layer drawn, kept while its shape, colour, radius,
-// offset and scale stay: an open bubble's glass is painted again under
-// every frame of what moves on it.
-class KeptBlur {
+// shadow() of a continuous rounded rectangle, kept while its rect, corner,
+// colour, radius, offset and scale stay: an open bubble's glass is painted
+// again under every frame of what moves on it. As the glass grows, each
+// frame's rect is new, and blurring a shadow the size of the panel anew at
+// each cost more than the rest of the frame; the corner stays, so the
+// shadow of a square just large enough to hold its corners and edges apart
+// is blurred once, and each larger rect's shadow is that one pulled apart
+// through its plain middle (Blur::stretchedLayer), the same but for a
+// level here and there. A rect too small for that is blurred as it is.
+class KeptRoundShadow {
  public:
-  void shadow(QPainter& painter, const QPainterPath& shape, const QColor& colour, double radius, QPointF offset);
+  void draw(QPainter& painter, const QRectF& rect, double corner, const QColor& colour, double radius, QPointF offset);
+  // The side of the square blurred once for a corner and blur radius at a
+  // scale: a rect at least this wide and tall is drawn from it.
+  static double squareSide(double corner, double radius, qreal scale);
+  // How many layers were blurred so far, the square's among them.
+  int blurs() const { return blurred; }
 
  private:
   struct Key {
-    QPainterPath shape;
+    QRectF rect;
+    double corner;
     QColor colour;
     double radius;
     QPointF offset;
     qreal scale;
     bool operator==(const Key&) const = default;
   };
+  struct Square {
+    double corner;
+    QColor colour;
+    double radius;
+    qreal scale;
+    double side;
+    Blur::Layer layer;
+  };
   std::optional<Key> key;
   Blur::Layer layer;
+  std::optional<Square> square;
+  int blurred = 0;
 };
 // How far past its shape's edges such a shadow reaches (left, top, right,
 // bottom): a widget that draws one keeps this much room around the shape,
@@ -182,7 +204,7 @@ struct SurfaceKeep {
 
 // What a bubble's glass keeps between paints: its shadow and its rim.
 struct BubbleKeep {
-  KeptBlur shadow;
+  KeptRoundShadow shadow;
   KeptOutline rim;
 };
 

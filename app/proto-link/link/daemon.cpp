@@ -21,7 +21,10 @@ const Kind* as(const Proto::Response& response) {
 
 Daemon::Daemon(seams::Executor executor, seams::Timeline& timeline, std::unique_ptr<Link> link,
                std::unique_ptr<WiFi> wifi)
-    : executor_(std::move(executor)), timeline_(timeline), link_(std::move(link)), wifi_(std::move(wifi)) {}
+    : executor_(std::move(executor)), timeline_(timeline), link_(std::move(link)), wifi_(std::move(wifi)) {
+  // Until a view shows them, the figures are not read for their own sake.
+  link_->wantFigures(false);
+}
 
 std::unique_ptr<Daemon> Daemon::make(seams::Executor executor, seams::Timeline& timeline) {
   auto link = std::make_unique<Link>(executor);
@@ -82,6 +85,11 @@ void Daemon::askStatus() {
                       afterStatus(std::move(outcome), std::move(found->sights), found->repeated);
                     }),
              [found](const Proto::Response& reply, bool repeated) {
+               // A report not read has no tunnels to look at.
+               if (repeated) {
+                 found->repeated = true;
+                 return;
+               }
                if (const auto* status = as<Proto::Responses::Status>(reply)) {
                  found->sights = TunnelSights::of(status->state.tunnels);
                  found->repeated = repeated;
@@ -98,26 +106,65 @@ void Daemon::afterStatus(Link::Outcome outcome, TunnelSights sights, bool repeat
   }
   if (auto* status = std::get_if<Proto::Responses::Status>(&static_cast<Proto::Response::variant&>(*outcome))) {
     if (repeated && state_) {
-      // The report that stands, again: nothing for anyone to hear of. Its
-      // copy goes back to the link for the next report to be read into.
-      link_->recycle(std::move(status->state.tunnels));
+      // The report that stands, again, or moved only in figures nothing
+      // shows: nothing for anyone to hear of. Its time still moves, which
+      // the notices of terms ending count by.
+      state_->updatedAt = status->state.updatedAt;
+    } else if (repeated) {
+      // Not read, yet no report stands: the line is read here.
+      auto latest = link_->latestStatus();
+      if (!latest) {
+        noteTrouble(Trouble::silent(answeredElse));
+        endPoll();
+        return;
+      }
+      auto found = TunnelSights::of(latest->tunnels);
+      setState(std::move(*latest), std::move(found));
     } else {
       // Read once on the link's thread, and moved from there on.
       setState(std::move(status->state), std::move(sights));
     }
-    settle(*state_);
-    tunnels();
-    lastShown_ = view_;
-    // The list before, now shown by nothing, goes back to the link, which
-    // reads the next status into its records.
-    if (retired_ && retired_.use_count() == 1) link_->recycle(std::move(*retired_));
-    retired_.reset();
+    settled();
     noteTrouble(std::nullopt);
     watchWhileRaising(weakly(alive_, [this] { endPoll(); }));
     return;
   }
   noteTrouble(Trouble::silent(answeredElse));
   endPoll();
+}
+
+void Daemon::settled() {
+  settle(*state_);
+  tunnels();
+  lastShown_ = view_;
+  // The list before, now shown by nothing, goes back to the link, which
+  // reads the next status into its records.
+  if (retired_ && retired_.use_count() == 1) link_->recycle(std::move(*retired_));
+  retired_.reset();
+}
+
+DaemonFace::FiguresHold Daemon::holdFigures() {
+  if ((*figureHolds_)++ == 0) figuresWanted(true);
+  // The count is shared, so a hold let go after the model has gone
+  // touches nothing else; the callback is weak for the same reason.
+  auto release = weakly(alive_, [this] { figuresWanted(false); });
+  return FiguresHold(new char(0), [holds = figureHolds_, release = std::move(release)](void* held) mutable {
+    delete static_cast<char*>(held);
+    if (--*holds == 0) release();
+  });
+}
+
+void Daemon::figuresWanted(bool wanted) {
+  link_->wantFigures(wanted);
+  if (!wanted || !state_) return;
+  // The report that stands may be minutes older than the line read last,
+  // all of its figures with it: that line is read whole now, so what
+  // starts to show them shows them current from its first frame.
+  auto latest = link_->latestStatus();
+  if (!latest) return;
+  auto found = TunnelSights::of(latest->tunnels);
+  setState(std::move(*latest), std::move(found));
+  settled();
 }
 
 void Daemon::endPoll() {

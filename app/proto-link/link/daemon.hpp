@@ -54,6 +54,10 @@ class Daemon final : public DaemonFace {
   const std::map<std::string, seams::Instant>& removed() const { return removed_; }
   const std::map<std::string, Renamed>& renamed() const { return renamed_; }
 
+  FiguresHold holdFigures() override;
+  // Whether some hold of the figures stands.
+  bool figuresHeld() const { return *figureHolds_ > 0; }
+
   void expect(const std::string& tunnel, bool up) override;
 
   void removeTunnel(std::string tunnel, Done<Words> done) override;
@@ -101,6 +105,11 @@ class Daemon final : public DaemonFace {
                    std::function<void()> done);
 
   void setState(std::optional<Proto::State> state, TunnelSights sights = {});
+  // After a report is taken: the overlays it settles, the view shown, and
+  // the list it replaced handed back to the link once nothing shows it.
+  void settled();
+  // The first hold of the figures taken, or the last let go.
+  void figuresWanted(bool wanted);
   // Whether an overlay may change the view: else it is the reported list.
   bool overlaid() const { return !pending_.empty() || !removed_.empty() || !renamed_.empty(); }
   // The reported tunnels with the overlays applied, built afresh.
@@ -146,6 +155,10 @@ class Daemon final : public DaemonFace {
   mutable std::optional<TunnelSights> viewSights_;
   std::map<std::string, std::vector<Proto::Sample>> histories_;
   std::uint64_t historiesGeneration_ = 0;
+
+  // How many holds of the figures stand; shared with the holds, which may
+  // outlive the model.
+  std::shared_ptr<std::size_t> figureHolds_ = std::make_shared<std::size_t>(0);
 
   // Callbacks hold this weakly, so none runs once the model is gone.
   Lifetime alive_;

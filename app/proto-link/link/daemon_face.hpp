@@ -9,6 +9,7 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,6 +138,13 @@ class DaemonFace {
   virtual const TunnelSights& sights() const = 0;
   // The same for the reported list, state()->tunnels.
   virtual const TunnelSights& reportedSights() const = 0;
+
+  // Held by whatever shows the tunnels' live figures (byte counts, ages,
+  // latency, loss): while none is held they may stand at an older report's
+  // (each status read only for what else changed), and taking the first
+  // brings them to the latest report's at once, before the call returns.
+  using FiguresHold = std::shared_ptr<void>;
+  [[nodiscard]] virtual FiguresHold holdFigures() { return std::make_shared<int>(0); }
 
   // Shows `tunnel` switched to `up` at once; call just before force.
   virtual void expect(const std::string& tunnel, bool up) = 0;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "link/wire.hpp"
+#include "proto/status_drift.hpp"
 #include "proto/status_read.hpp"
 
 namespace {
@@ -153,6 +154,10 @@ Link::Outcome Link::exchange(const Proto::Request& request, const Bound& bound) 
   setBusy(true);
   Outcome outcome = carryOut(request, bound);
   setBusy(false);
+  // After a status that failed the model holds no report, so the next line
+  // is read whole whatever it shares with the last one.
+  if (!outcome && std::holds_alternative<Proto::Requests::Status>(static_cast<const Proto::Request::variant&>(request)))
+    loop_.underLock([this](WorkerLoop::Queue&) { lastStatus_.reset(); });
   return outcome;
 }
 
@@ -292,11 +297,11 @@ Link::Outcome Link::send(const Proto::Request& request, const Bound& bound) {
   if (!reply) return std::unexpected(reply.error());
   const bool asked = std::holds_alternative<Proto::Requests::Status>(
       static_cast<const Proto::Request::variant&>(request));
+  if (asked) {
+    if (auto kept = keep(*reply)) return std::move(*kept);
+  }
   std::vector<Proto::TunnelState> reuse;
   if (asked) reuse = loop_.underLock([this](WorkerLoop::Queue&) { return std::exchange(spent_, {}); });
-  // A daemon whose report has not changed sends the same line again: told
-  // so, the model need not compare a thousand tunnels to learn it.
-  const bool repeated = asked && lastStatus_ == *reply;
   auto decoded = wire::decode(*reply, tunnelsNear_, std::move(reuse));
   const auto* status = decoded ? std::get_if<Proto::Responses::Status>(
                                      &static_cast<const Proto::Response::variant&>(*decoded))
@@ -304,18 +309,54 @@ Link::Outcome Link::send(const Proto::Request& request, const Bound& bound) {
   // A status line is kept to compare the next with, and the one kept
   // before goes back; the next reply, as long as this one, goes there.
   if (status) {
-    if (!lastStatus_) lastStatus_.emplace();
-    std::swap(*reply, *lastStatus_);
+    lastUpdatedAt_ = status->state.updatedAt;
+    swapLast(*reply);
   }
   socket_->recycle(std::move(*reply));
   if (!decoded)
     return std::unexpected(DaemonTrouble::silent("the daemon's answer could not be read: " + decoded.error()));
   // And the next status most likely lists as many tunnels.
-  if (status) {
-    tunnelsNear_ = status->state.tunnels.size();
-    repeated_ = repeated;
-  }
+  if (status) tunnelsNear_ = status->state.tunnels.size();
   return std::move(*decoded);
+}
+
+std::optional<Proto::Response> Link::keep(std::string& line) {
+  if (!lastStatus_) return std::nullopt;
+  // A daemon whose report has not changed sends the same line again, and
+  // one whose report moved only in its live figures sends the same line
+  // but for their digits: while nothing shows those, that report is the
+  // one the model holds too. Told so, it need not be read at all.
+  std::optional<std::uint64_t> at;
+  if (*lastStatus_ == line) at = lastUpdatedAt_;
+  else if (!figures_.load(std::memory_order_relaxed)) at = Proto::figuresMovedOnly(*lastStatus_, line);
+  if (!at) return std::nullopt;
+  lastUpdatedAt_ = *at;
+  swapLast(line);
+  socket_->recycle(std::move(line));
+  repeated_ = true;
+  // Only the report's time: the rest is the model's already.
+  Proto::Responses::Status status;
+  status.state.updatedAt = *at;
+  return Proto::Response(std::move(status));
+}
+
+void Link::swapLast(std::string& line) {
+  loop_.underLock([&](WorkerLoop::Queue&) {
+    if (!lastStatus_) lastStatus_.emplace();
+    std::swap(line, *lastStatus_);
+  });
+}
+
+void Link::wantFigures(bool wanted) { figures_.store(wanted, std::memory_order_relaxed); }
+
+std::optional<Proto::State> Link::latestStatus() {
+  std::string line = loop_.underLock([this](WorkerLoop::Queue&) { return lastStatus_.value_or(std::string()); });
+  if (line.empty()) return std::nullopt;
+  auto decoded = wire::decode(line, 0, {});
+  auto* status = decoded ? std::get_if<Proto::Responses::Status>(&static_cast<Proto::Response::variant&>(*decoded))
+                         : nullptr;
+  if (!status) return std::nullopt;
+  return std::move(status->state);
 }
 
 void Link::complain(const DaemonTrouble& trouble) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -65,7 +66,9 @@ class Link {
   // Work on a reply on the link's own thread, before it is handed over:
   // what is found there while the reply is still in that thread's cache
   // costs the receiving thread no walk of its own. `repeated`: a status
-  // reply whose line is, byte for byte, the status reply read before it.
+  // reply that was not read, its line being the one read before it byte
+  // for byte, or, while no figures are wanted, but for their digits; it
+  // holds only its report's time.
   using Look = std::function<void(const Proto::Response& reply, bool repeated)>;
 
   // Runs one exchange of `request`, then hands its outcome to `done` through
@@ -96,6 +99,17 @@ class Link {
   // each second and made again on the other.
   void recycle(std::vector<Proto::TunnelState> spent);
 
+  // Whether anything shows the live figures (byte counts, ages, latency,
+  // loss). While nothing does, a status line that moved only in those is
+  // not read: the exchange hands over a report holding only its time, as
+  // `repeated`, for the model keeps the one it has. True until told.
+  void wantFigures(bool wanted);
+
+  // The last status line read, read whole now, on the calling thread: the
+  // figures of the latest report, for a view that starts to show them.
+  // Nothing when there is no such line.
+  std::optional<Proto::State> latestStatus();
+
   // True when every exchange handed over (by ask or assertSsid) has handed
   // its outcome back and its completion has run: no reply is on its way
   // that could still make requests of its own.
@@ -123,6 +137,11 @@ class Link {
   // The link's words for a failure of the connection.
   DaemonTrouble trouble(const LineSocket::Failure& failure, const Bound& bound) const;
   void complain(const DaemonTrouble& trouble);
+  // A status line that tells the model nothing new: its reply, already
+  // handed back as read. Nothing when the line is to be read.
+  std::optional<Proto::Response> keep(std::string& line);
+  // Keeps `line` as the last status line and hands back the one before.
+  void swapLast(std::string& line);
   void closeConnection();
   void hand(std::function<void()> completion);
   // Hands `completion` over and counts the exchange settled once it has run,
@@ -153,10 +172,13 @@ class Link {
   // status to be read into.
   std::vector<Proto::TunnelState> spent_;
   std::optional<std::string> ssid_;
-  // The line of the last status reply read, and whether the one read last
-  // by send() was the same.
+  // The line of the last status reply read (set and emptied under the
+  // loop's lock, which latestStatus takes to copy it), its report's time,
+  // and whether the one read last by send() told the model nothing new.
   std::optional<std::string> lastStatus_;
+  std::uint64_t lastUpdatedAt_ = 0;
   bool repeated_ = false;
+  std::atomic<bool> figures_{true};
   // A line has been written for this streak of failures (cleared by a
   // connection opened or a reply read).
   bool complained_ = false;

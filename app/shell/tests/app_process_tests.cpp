@@ -1736,7 +1736,8 @@ std::optional<double> pingMs(Display* x, Window window, std::chrono::seconds lim
 class ShownApp {
  public:
   explicit ShownApp(const harness::HarnessProcess& daemon, const std::string& settings = {})
-      : settled_(settle(home_, settings)),
+      : socket_(daemon.socketPath().string()),
+        settled_(settle(home_, settings)),
         app_(home_.path,
              {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()},
               {"DISPLAY", server_.display()},
@@ -1802,6 +1803,31 @@ class ShownApp {
     XSync(x_, False);
   }
 
+  // Asks the window to close as a window manager does (WM_DELETE_WINDOW),
+  // and waits, bounded, for it to be gone from the screen.
+  bool closeWindow() {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = shown_->window;
+    event.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(x_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x_, shown_->window, False, NoEventMask, &event);
+    XSync(x_, False);
+    return within(std::chrono::seconds(30), [&] { return !shownWindow(x_, pid_); });
+  }
+
+  // Launches the app again, as a user does to bring its window back: the
+  // second launch hands over to this one and ends.
+  void reopen() {
+    AppProcess second(home_.path,
+                      {{"BRAMBLECOT_SOCKET", socket_}, {"DISPLAY", server_.display()}, {"QT_QPA_PLATFORM", "xcb"}}, {},
+                      {}, "second-stderr.txt");
+    const auto status = second.ended(std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value()) << "the second launch did not end";
+  }
+
   // The pointer off the window and the keyboard's focus nowhere: the app
   // is not the active one, so nothing of it moves on its own (the status
   // bars, the panel's spots).
@@ -1818,6 +1844,7 @@ class ShownApp {
     return true;
   }
 
+  std::string socket_;
   XServer server_;
   TempHome home_;
   bool settled_;
@@ -1877,6 +1904,74 @@ TEST(AppProcess, TheStatusPanelsTimeCarryingMovesEachSecondUnderAReportThatStand
   // seconds reaches, however late a loaded machine draws a second.
   EXPECT_GE(changes.size(), 5u) << "the picture changed " << changes.size() << " times in 10 s";
   EXPECT_LE(longest, 4.0) << "the picture stood still for " << longest << " s";
+}
+
+// A picture of the window once it has stood still for a second and a half
+// (nothing in it moves while the app is not the active one and no tunnel's
+// time carrying turns over): the last picture, or nothing within 30 s.
+std::string settledPicture(const ShownApp& app) {
+  std::string last = app.picture();
+  auto since = Clock::now();
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while (Clock::now() < until) {
+    ::usleep(250'000);
+    std::string now = app.picture();
+    if (now != last) {
+      last = std::move(now);
+      since = Clock::now();
+    } else if (Clock::now() - since > std::chrono::milliseconds(1500)) {
+      return last;
+    }
+  }
+  return {};
+}
+
+// With its window closed the app leaves a status that moved only in its
+// live figures unread; the window opened again shows the figures of the
+// daemon's latest report, not those it read before it closed. The daemon's
+// clock stands, so its report, once changed while the window is closed,
+// comes again byte for byte and would never be read again: figures kept
+// from before the close would stay. The reference is the same panel after
+// the app has read a line that differs only in a figure the panel does not
+// show (the handshake's age).
+TEST(AppProcess, AWindowOpenedAgainShowsTheFiguresOfTheLatestReport) {
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"), {.frozen = true});
+  // wg0 up for days, so its time carrying reads the same for hours.
+  daemon.control(R"(tunnel wg0 {"up_since":-200000})");
+  daemon.control(R"(tunnel wg0 {"rx_bytes":1200,"tx_bytes":800,"latency_ms":20,"loss_permil":0})");
+  ShownApp app(daemon);
+  ASSERT_TRUE(app.drawn()) << "no window drawn; " << app.errors();
+  const auto polls = [&] { return std::stoul(daemon.control("requests")); };
+  const auto awaitPolls = [&](unsigned long more) {
+    const unsigned long from = polls();
+    return within(std::chrono::seconds(60), [&] { return polls() >= from + more; });
+  };
+  ASSERT_TRUE(awaitPolls(3));
+
+  ASSERT_TRUE(app.closeWindow()) << "the window did not close; " << app.errors();
+  ASSERT_TRUE(awaitPolls(3));
+  // Minutes of traffic while nothing shows it.
+  daemon.control(R"(tunnel wg0 {"rx_bytes":987654321,"tx_bytes":123456789,"latency_ms":87,"loss_permil":45})");
+  ASSERT_TRUE(awaitPolls(4));
+
+  app.reopen();
+  ASSERT_TRUE(app.drawn()) << "the window did not come back; " << app.errors();
+  // The status disc rests at the pane's lower left corner.
+  app.click(48, app.shown().height - 62);
+  app.leave();
+  const std::string opened = settledPicture(app);
+  ASSERT_FALSE(opened.empty()) << "the window never stood still";
+
+  // A line that the open panel's app reads whole, changed only where the
+  // panel shows nothing.
+  daemon.control("handshake wg0 77");
+  ASSERT_TRUE(awaitPolls(3));
+  const std::string reread = settledPicture(app);
+  ASSERT_FALSE(reread.empty()) << "the window never stood still";
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < std::min(opened.size(), reread.size()); ++i) differ += opened[i] != reread[i];
+  EXPECT_EQ(opened.size(), reread.size());
+  EXPECT_EQ(differ, 0u) << "the panel changed once the latest line was read again";
 }
 
 // The same app with the daemon's list swapped while it runs: a label of a

@@ -11,6 +11,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -370,6 +373,82 @@ TEST(SurfacePaint, AKeptBubbleGlassDrawsWhatAFreshOneDraws) {
       }
     }
   }
+}
+
+TEST(SurfacePaint, AGrowingGlassShadowIsTheBlurredOnePulledApart) {
+  // A shadow drawn from the square blurred once, against the shape blurred
+  // at its own size, over white as on a light pane and over the dark
+  // ground: sizes just past the square's, the panel's, whole and part
+  // pixels, both schemes' shades, at both scales. What differs is one
+  // level of rounding here and there, nothing an eye could find; a part
+  // pixel's move taken as a whole one differs by up to five.
+  qtApp();
+  const double corner = 28, radius = Bubbling::shadowRadius;
+  const QPointF offset(0, Bubbling::shadowY);
+  const std::vector<QRectF> rects{
+      {40, 30, 0, 0},  // side filled in below: the square's own size
+      {40.5, 30.25, 171.3, 168.6},
+      {40, 30, 420, 240.5},
+      {43.75, 31.4, 560, 701.8},
+  };
+  for (const double scale : {1.0, 2.0}) {
+    SurfacePaint::KeptRoundShadow kept;
+    const double side = SurfacePaint::KeptRoundShadow::squareSide(corner, radius, scale);
+    for (const double shade : {0.16, 0.45}) {
+      const QColor colour = QColor::fromRgbF(0, 0, 0, float(shade));
+      for (QRectF rect : rects) {
+        if (rect.isEmpty()) rect.setSize(QSizeF(side, side));
+        SCOPED_TRACE("a " + std::to_string(rect.width()) + " by " + std::to_string(rect.height()) + " rect, shade " +
+                     std::to_string(shade) + ", scale " + std::to_string(int(scale)));
+        for (const QColor ground : {QColor(Qt::white), Theme::ground(ColorScheme::dark)}) {
+          const auto picture = [&](const std::function<void(QPainter&)>& draw) {
+            const QSize size(int(rect.right() + 60), int(rect.bottom() + 60));
+            QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            image.fill(ground);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            draw(painter);
+            return image;
+          };
+          const QImage pulled = picture([&](QPainter& p) { kept.draw(p, rect, corner, colour, radius, offset); });
+          const QImage blurred = picture([&](QPainter& p) {
+            SurfacePaint::shadow(p, continuousRoundedRect(rect, corner), colour, radius, offset);
+          });
+          int worst = 0;
+          for (int y = 0; y < pulled.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(pulled.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(blurred.constScanLine(y));
+            for (int x = 0; x < pulled.width(); ++x) {
+              worst = std::max({worst, std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                std::abs(qBlue(a[x]) - qBlue(b[x]))});
+            }
+          }
+          EXPECT_LE(worst, 1);
+        }
+      }
+    }
+    // One square a scale and shade, whatever the sizes.
+    EXPECT_EQ(kept.blurs(), 2);
+  }
+}
+
+TEST(SurfacePaint, AGlassTooSmallToPullApartIsBlurredAsItIs) {
+  qtApp();
+  SurfacePaint::KeptRoundShadow kept;
+  const double side = SurfacePaint::KeptRoundShadow::squareSide(28, Bubbling::shadowRadius, 1);
+  QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  const QColor colour = QColor::fromRgbF(0, 0, 0, 0.16f);
+  // The resting disc, then a glass just short of the square's side.
+  kept.draw(painter, QRectF(20, 20, 56, 56), 28, colour, Bubbling::shadowRadius, QPointF(0, 6));
+  kept.draw(painter, QRectF(20, 20, side - 0.5, 300), 28, colour, Bubbling::shadowRadius, QPointF(0, 6));
+  EXPECT_EQ(kept.blurs(), 2);
+  // Past it, the square is blurred once and no more.
+  kept.draw(painter, QRectF(20, 20, side, 300), 28, colour, Bubbling::shadowRadius, QPointF(0, 6));
+  kept.draw(painter, QRectF(20, 20, side + 40.3, 320.7), 28, colour, Bubbling::shadowRadius, QPointF(0, 6));
+  EXPECT_EQ(kept.blurs(), 3);
 }
 
 }  // namespace

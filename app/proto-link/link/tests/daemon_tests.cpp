@@ -258,6 +258,61 @@ TEST_F(DaemonTest, EachListIsReadIntoAgainOnceNothingShowsIt) {
   EXPECT_TRUE(model().tunnels()[1].desiredUp);
 }
 
+// While nothing holds the figures, a report that moved only in them tells
+// no watcher and keeps the figures it had, its time still moving; a tunnel
+// going down is read and told at once. The first hold brings the latest
+// report's figures before it returns; the last let go stops reading them.
+TEST_F(DaemonTest, FiguresStandWhileNothingHoldsThemAndTheFirstHoldBringsTheLatest) {
+  std::string next;
+  const auto line = [](int at, int rx, bool up) {
+    return R"({"result":"status","updated_at":)" + std::to_string(at) +
+           R"(,"daemon_version":"1.0","network":null,"tunnels":[{"name":"wg0","desired_up":true,"actually_up":)" +
+           (up ? "true" : "false") + R"(,"reason":"auto","last_handshake_age_secs":3,"rx_bytes":)" +
+           std::to_string(rx) + R"(,"tx_bytes":7}]})";
+  };
+  daemon().script([&](const nlohmann::json& request, int) {
+    if (request.value("command", "") != "status") return Answer::line(R"({"result":"ok"})");
+    return Answer::line(next);
+  });
+  int told = 0;
+  auto watch = model().watch([&](DaemonFace::Field field) { told += field == DaemonFace::Field::state; });
+  next = line(1, 100, true);
+  poll();
+  ASSERT_TRUE(model().state());
+  EXPECT_EQ(told, 1);
+  next = line(2, 200, true);
+  poll();
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(model().state()->updatedAt, 2u);
+  EXPECT_EQ(model().tunnels()[0].rxBytes, 100u);
+  next = line(3, 200, false);
+  poll();
+  EXPECT_EQ(told, 2);
+  EXPECT_FALSE(model().tunnels()[0].actuallyUp);
+  EXPECT_FALSE(model().sights().switches[0].actuallyUp);
+
+  next = line(4, 300, false);
+  poll();
+  EXPECT_EQ(model().tunnels()[0].rxBytes, 200u);
+  {
+    auto hold = model().holdFigures();
+    auto second = model().holdFigures();
+    EXPECT_EQ(model().tunnels()[0].rxBytes, 300u) << "not the latest figures when the hold returned";
+    next = line(5, 400, false);
+    poll();
+    EXPECT_EQ(model().tunnels()[0].rxBytes, 400u);
+    hold.reset();
+    next = line(6, 500, false);
+    poll();
+    EXPECT_EQ(model().tunnels()[0].rxBytes, 500u) << "one hold still stands";
+  }
+  EXPECT_FALSE(model().figuresHeld());
+  next = line(7, 600, false);
+  poll();
+  EXPECT_EQ(model().tunnels()[0].rxBytes, 500u);
+  EXPECT_EQ(model().state()->updatedAt, 7u);
+}
+
 TEST_F(DaemonTest, PollReassertsTheWiFiNameOnlyWhenItChanges) {
   pollsWithName("Home");
   poll();

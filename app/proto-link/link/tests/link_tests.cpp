@@ -287,9 +287,92 @@ TEST_F(LinkTest, AStatusListIsMadeAtTheSizeTheLastOneHad) {
     return room.value_or(0);
   };
   (void)capacity();
+  // A report that changed, so the line is read again.
+  five[0] = linktest::tunnel("wg0", false, false);
+  daemon.tunnels(five);
   // Grown one tunnel at a time, the list would have been moved as it grew
   // and kept room for eight.
   EXPECT_EQ(capacity(), 5u);
+}
+
+// While no figures are wanted, a status line that moved only in its
+// figures is not read: the model is told it is the report it holds, with
+// the report's new time, and the line stays at hand, read whole when a
+// view asks for the latest figures. Wanted, every new line is read; after
+// a status that failed, the same line is read again.
+TEST_F(LinkTest, AStatusThatMovedOnlyInFiguresIsReadOnlyWhenFiguresAreWanted) {
+  FakeDaemon daemon(path);
+  const auto line = [](int at, int rx, bool up) {
+    return R"({"result":"status","updated_at":)" + std::to_string(at) +
+           R"(,"daemon_version":"1.0","network":null,"tunnels":[{"name":"wg0","desired_up":true,"actually_up":)" +
+           (up ? "true" : "false") + R"(,"reason":"auto","last_handshake_age_secs":3,"rx_bytes":)" +
+           std::to_string(rx) + R"(,"tx_bytes":7}]})";
+  };
+  std::string next;
+  bool hangUp = false;
+  daemon.script([&](const nlohmann::json& request, int) {
+    if (request.value("command", "") != "status") return FakeDaemon::Answer::line(R"({"result":"ok"})");
+    if (hangUp) return FakeDaemon::Answer::hangUp();
+    return FakeDaemon::Answer::line(next);
+  });
+  auto link = linkTo(path);
+  struct Told {
+    bool ok = false;
+    bool repeated = false;
+    std::uint64_t at = 0;
+    std::size_t tunnels = 0;
+  };
+  const auto poll = [&](std::string reply) {
+    next = std::move(reply);
+    Told told;
+    bool handed = false;
+    link->ask(
+        R::Status{},
+        [&](Link::Outcome outcome) {
+          handed = true;
+          if (!isKind(outcome, "status")) return;
+          const auto& state = std::get<Proto::Responses::Status>(*outcome).state;
+          told.ok = true;
+          told.at = state.updatedAt;
+          told.tunnels = state.tunnels.size();
+        },
+        [&](const Proto::Response&, bool repeated) { told.repeated = repeated; });
+    EXPECT_TRUE(queue.runUntil([&] { return handed; }));
+    return told;
+  };
+  const auto latestRx = [&]() -> std::optional<std::uint64_t> {
+    auto latest = link->latestStatus();
+    if (!latest || latest->tunnels.empty()) return std::nullopt;
+    return latest->tunnels[0].rxBytes;
+  };
+
+  link->wantFigures(false);
+  Told told = poll(line(1, 100, true));
+  EXPECT_TRUE(told.ok && !told.repeated && told.tunnels == 1);
+  told = poll(line(2, 250, true));
+  EXPECT_TRUE(told.ok && told.repeated);
+  EXPECT_EQ(told.at, 2u);
+  EXPECT_EQ(told.tunnels, 0u);
+  EXPECT_EQ(latestRx(), 250u);
+  // The tunnel went down: more than figures.
+  told = poll(line(3, 250, false));
+  EXPECT_TRUE(told.ok && !told.repeated && told.tunnels == 1);
+
+  link->wantFigures(true);
+  told = poll(line(4, 300, false));
+  EXPECT_TRUE(told.ok && !told.repeated && told.tunnels == 1);
+  // The same line again is the report the model holds, wanted or not.
+  told = poll(line(4, 300, false));
+  EXPECT_TRUE(told.ok && told.repeated);
+  EXPECT_EQ(told.at, 4u);
+
+  link->wantFigures(false);
+  hangUp = true;
+  EXPECT_FALSE(poll(line(5, 300, false)).ok);
+  hangUp = false;
+  told = poll(line(5, 300, false));
+  EXPECT_TRUE(told.ok && !told.repeated && told.tunnels == 1);
+  EXPECT_EQ(latestRx(), 300u);
 }
 
 TEST_F(LinkTest, UnreadableRepliesCloseTheConnection) {
