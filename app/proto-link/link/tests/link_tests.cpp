@@ -308,10 +308,18 @@ TEST_F(LinkTest, AStatusThatMovedOnlyInFiguresIsReadOnlyWhenFiguresAreWanted) {
            (up ? "true" : "false") + R"(,"reason":"auto","last_handshake_age_secs":3,"rx_bytes":)" +
            std::to_string(rx) + R"(,"tx_bytes":7}]})";
   };
+  // Set here between asks and read on the daemon's thread: the socket
+  // between them orders nothing the thread sanitizer can see.
+  std::mutex scripted;
   std::string next;
   bool hangUp = false;
+  const auto setHangUp = [&](bool to) {
+    std::lock_guard lock(scripted);
+    hangUp = to;
+  };
   daemon.script([&](const nlohmann::json& request, int) {
     if (request.value("command", "") != "status") return FakeDaemon::Answer::line(R"({"result":"ok"})");
+    std::lock_guard lock(scripted);
     if (hangUp) return FakeDaemon::Answer::hangUp();
     return FakeDaemon::Answer::line(next);
   });
@@ -323,7 +331,10 @@ TEST_F(LinkTest, AStatusThatMovedOnlyInFiguresIsReadOnlyWhenFiguresAreWanted) {
     std::size_t tunnels = 0;
   };
   const auto poll = [&](std::string reply) {
-    next = std::move(reply);
+    {
+      std::lock_guard lock(scripted);
+      next = std::move(reply);
+    }
     Told told;
     bool handed = false;
     link->ask(
@@ -367,9 +378,9 @@ TEST_F(LinkTest, AStatusThatMovedOnlyInFiguresIsReadOnlyWhenFiguresAreWanted) {
   EXPECT_EQ(told.at, 4u);
 
   link->wantFigures(false);
-  hangUp = true;
+  setHangUp(true);
   EXPECT_FALSE(poll(line(5, 300, false)).ok);
-  hangUp = false;
+  setHangUp(false);
   told = poll(line(5, 300, false));
   EXPECT_TRUE(told.ok && !told.repeated && told.tunnels == 1);
   EXPECT_EQ(latestRx(), 300u);
