@@ -208,9 +208,15 @@ ConfigEditingView::ConfigEditingView(ConfigEditing::Store store, const Proto::Tu
     faceColumn->addWidget(farNote);
   }
 
+  foot = new QWidget(this);
+  Scrolling::revealWhole(foot);
+  auto* footColumn = new QVBoxLayout(foot);
+  footColumn->setContentsMargins(0, 0, 0, 0);
+  footColumn->setSpacing(int(spacing));
+  column->addWidget(foot);
   refusalSlot = new QVBoxLayout();
   refusalSlot->setContentsMargins(0, 0, 0, 0);
-  column->addLayout(refusalSlot);
+  footColumn->addLayout(refusalSlot);
 
   auto* bottom = new QHBoxLayout();
   bottom->setSpacing(14);
@@ -223,7 +229,7 @@ ConfigEditingView::ConfigEditingView(ConfigEditing::Store store, const Proto::Tu
   Scrolling::markMainAction(saver, this);
   connect(saver, &QAbstractButton::clicked, this, [this] { sheet->save(); });
   bottom->addWidget(saver, 0, Qt::AlignVCenter);
-  column->addLayout(bottom);
+  footColumn->addLayout(bottom);
 
   setScheme(scheme);
 }
@@ -478,7 +484,11 @@ void ConfigEditingView::refreshRefusal() {
   if (refusal) {
     RefusalCard* leaving = refusal;
     refusal = nullptr;
-    leaving->withdraw([leaving] { leaving->deleteLater(); });
+    ++leavingCards;
+    leaving->withdraw([this, leaving] {
+      leaving->deleteLater();
+      if (--leavingCards == 0 && footWaiting) revealFoot();
+    });
   }
   if (!words) return;
   refusal = new RefusalCard(
@@ -489,6 +499,16 @@ void ConfigEditingView::refreshRefusal() {
   // The editor makes room for the card, once the card is laid.
   QMetaObject::invokeMethod(
       this, [this] { fitEditor(); }, Qt::QueuedConnection);
+  // The card comes in over Save…, pushing it down, perhaps past the fold:
+  // both are brought into sight, before what lies above them; once a card
+  // on its way out, which holds its room till then, has gone.
+  footWaiting = true;
+  if (leavingCards == 0) revealFoot();
+}
+
+void ConfigEditingView::revealFoot() {
+  footWaiting = false;
+  if (refusal) Scrolling::bringIntoView(foot, int(spacing) - 2);
 }
 
 bool ConfigEditingView::eventFilter(QObject* watched, QEvent* event) {

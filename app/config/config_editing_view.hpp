@@ -113,6 +113,8 @@ class ConfigEditingView : public QWidget {
   QWidget* framed(QWidget* content, double radius, double height, QWidget* parent);
   QWidget* loading(double height);
   void clearFace();
+  // Brings the refusal card and Save… into sight.
+  void revealFoot();
 
   Motion::Timeline& timeline;
   ColorScheme scheme = ColorScheme::light;
@@ -126,8 +128,15 @@ class ConfigEditingView : public QWidget {
   std::optional<ConfigEditing::Side> fileSide;
   QWidget* placeholder = nullptr;
   std::vector<std::unique_ptr<HookRow>> hookRows;
+  // The refusal card and the row of Save… under it: what a refusal brings
+  // into sight together.
+  QWidget* foot;
   QVBoxLayout* refusalSlot;
   RefusalCard* refusal = nullptr;
+  // Cards on their way out, and whether the one shown waits for them to go
+  // before it is brought into sight.
+  int leavingCards = 0;
+  bool footWaiting = false;
   std::optional<QString> refusalWords;
   CopyDisc* disc = nullptr;
   QAbstractButton* saver;

@@ -40,7 +40,9 @@
 #include "tunnels/tunnel_card.hpp"
 #include "tunnels/tunnels_plate.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
+#include "visual/fold_fade.hpp"
 #include "visual/platform.hpp"
+#include "visual/screen_room.hpp"
 
 namespace ScreenTour {
 
@@ -54,6 +56,13 @@ bool inSight(QWidget* widget) {
       return each->rect().contains(QRect(widget->mapTo(each, QPoint(0, 0)), widget->size()));
   }
   return true;
+}
+
+// Whether `widget` lies whole above the fold of `area`'s view (its edge
+// where it fades nothing).
+bool aboveFold(QWidget* widget, QAbstractScrollArea* area) {
+  const QRect at(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+  return at.top() >= 0 && at.bottom() < FoldFade::of(area).value_or(area->viewport()->height());
 }
 
 template <class T>
@@ -260,6 +269,39 @@ void screensOfThePane(Tour& tour, BramblecotApp& app, harness::HarnessProcess& d
           tour.missed("the refusal of a saved config");
         }
         daemon.control("clear_faults");
+        // The same refusal in a window taller than the editor needs, the
+        // list scrolled by hand to where Save… stands just above its fold:
+        // the card coming in over Save… pushes it down, and the list must
+        // bring both back into sight.
+        if (RefusalCard* card = shown<RefusalCard>(row)) QTest::mouseClick(card->closeButton(), Qt::LeftButton);
+        settle(window);
+        const QRect was = window->geometry();
+        ScreenRoom::place(window, QRect(was.topLeft(), QSize(640, 760)));
+        settle(window);
+        QScrollBar* bar = panel->verticalScrollBar();
+        const int clear = panel->viewport()->height() - int(FoldFade::least);
+        const int saveEnd = save->mapTo(panel->widget(), QPoint(0, save->height())).y();
+        // As far down as leaves Save… above the fold: the row's card ends a
+        // little under it, and the list shows the card whole.
+        for (int down = saveEnd + 40 - clear; down >= saveEnd - clear - 80; down -= 2) {
+          bar->setValue(std::clamp(down, bar->minimum(), bar->maximum()));
+          if (aboveFold(save, panel)) break;
+        }
+        settle(window);
+        if (shown<RefusalCard>(row) || !aboveFold(save, panel)) {
+          tour.missed("Save… just above the list's fold, with no refusal shown");
+        } else {
+          daemon.control("fault refuse 1 write_config The config could not be written: the disk is full.");
+          QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+          if (spinUntil(refused, 10'000)) {
+            tour.shoot("config-sheet-save-refused-scrolled", window);
+          } else {
+            tour.missed("the refusal of a config saved from above the list's fold");
+          }
+          daemon.control("clear_faults");
+        }
+        ScreenRoom::place(window, was);
+        settle(window);
       } else {
         tour.missed("the config sheet's Save button after the refused paste");
       }

@@ -805,7 +805,9 @@ void PolicyPanel::reveal(const std::string& id, QWidget* part) {
     return;
   const double cardTop = drag.frames.at(id).top() - (CardView::glowRoom + liftRoom).top();
   const double top = cardTop + part->mapTo(found->second.card, QPoint(0, 0)).y();
-  const double to = scrollFor({top, top + part->height()});
+  // A part held whole (a refusal with the Save… under it) shows whole
+  // before the edges of the view keep clear of what lies around it.
+  const double to = scrollFor({top, top + part->height(), Fold::Edges::both, Scrolling::revealedWhole(part)});
   if (std::lround(to) != verticalScrollBar()->value()) glideTo(to);
 }
 

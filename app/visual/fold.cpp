@@ -68,6 +68,7 @@ double clearTop(const std::vector<Span>& items, double at, double lowest, double
 double scrollTo(const std::vector<Span>& items, Span want, double current, double view, double lowest, double highest) {
   highest = std::max(lowest, highest);
   // Of a part taller than the view, what matters is its beginning.
+  const bool whole = want.whole && want.bottom - want.top <= view;
   want.bottom = std::min(want.bottom, want.top + view);
   const auto within = [&](double offset) { return std::clamp(offset, lowest, highest); };
   double plain = current;
@@ -108,6 +109,7 @@ double scrollTo(const std::vector<Span>& items, Span want, double current, doubl
       for (const double offset : {std::clamp(plain, from, to), std::clamp(want.top, from, to),
                                   std::clamp(want.bottom - view, from, to), from, to}) {
         const double seen = shown(offset);
+        if (whole && seen < want.bottom - want.top - 0.5) continue;
         const bool more = seen > bestShown + 0.5;
         const bool asMuchAndNearer = std::abs(seen - bestShown) <= 0.5 &&
                                      std::abs(offset - plain) < std::abs(best - plain);

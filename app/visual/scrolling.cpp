@@ -120,6 +120,7 @@ void inkBar(QScrollBar* bar, ColorScheme scheme) {
 namespace {
 
 constexpr const char* heldWholeName = "foldHeldWhole";
+constexpr const char* revealedWholeName = "foldRevealedWhole";
 constexpr const char* endsName = "foldRoundedEnds";
 constexpr const char* headingName = "foldHeading";
 constexpr const char* mainActionName = "foldMainAction";
@@ -174,6 +175,10 @@ void gather(const QWidget* widget, const QWidget* content, std::vector<Fold::Spa
 void holdWhole(QWidget* widget) { widget->setProperty(heldWholeName, true); }
 
 bool heldWhole(const QWidget* widget) { return widget->property(heldWholeName).toBool(); }
+
+void revealWhole(QWidget* widget) { widget->setProperty(revealedWholeName, true); }
+
+bool revealedWhole(const QWidget* widget) { return widget->property(revealedWholeName).toBool(); }
 
 void holdEnds(QWidget* widget, const QMarginsF& room) { widget->setProperty(endsName, QVariant::fromValue(room)); }
 

@@ -54,6 +54,13 @@ void inkBar(QScrollBar* bar, ColorScheme scheme);
 void holdWhole(QWidget* widget);
 bool heldWhole(const QWidget* widget);
 
+// Marks `widget` as a part that, brought into sight, shows whole where the
+// view can hold it, before the view's edges keep clear of what lies around
+// it (a refusal with the Save… under it): Fold::scrollTo's `want` held
+// whole. It is no item of its own for the edges.
+void revealWhole(QWidget* widget);
+bool revealedWhole(const QWidget* widget);
+
 // Marks `widget` as a card whose outline lies `room` inside its edges:
 // its rounded ends, and the padding inside them, go with its first and
 // last rows (items()).

@@ -312,7 +312,7 @@ void WindowSheet::reveal(QWidget* part) {
   QScrollBar* bar = area->verticalScrollBar();
   const double highest = std::max(0.0, content->height() - view);
   const std::vector<Fold::Span> items = Fold::forView(Scrolling::items(content), clear);
-  const Fold::Span want{top, top + part->height()};
+  const Fold::Span want{top, top + part->height(), Fold::Edges::both, Scrolling::revealedWhole(part)};
   // Below: the least offset that shows it whole above the fold. Above, or
   // where none does: the nearest whose top edge and fold cut nothing.
   const std::optional<double> at = want.top >= bar->value() ? Fold::showing(items, want, clear, content->height())
