@@ -191,6 +191,14 @@ QStringList checkFolds(QWidget* window, const QStringList& lists) {
     const bool top = whole.top() < view.rect.top() - 1 && whole.height() <= view.rect.height();
     const bool fold = whole.top() < view.fold - 1 && whole.bottom() + 1 > view.fold + 1 &&
                       whole.height() <= view.fold - view.rect.top();
+    // A card all of it in sight that the fold line passed over, up above
+    // it, fades out whole though nothing of it runs on past the edge.
+    if (!top && !fold && view.faded && qobject_cast<const CardView*>(widget) && whole.top() >= view.fold - 1 &&
+        whole.top() > view.rect.top() && whole.bottom() <= view.rect.bottom()) {
+      found << QStringLiteral("%1 lies whole in %2's view at rest but under its fold line, faded out whole, at %3")
+                   .arg(describe(widget), describe(area), where(shows));
+      continue;
+    }
     if (!top && !fold) continue;
     const QRect seenWhole = whole & view.rect.adjusted(0, 0, 0, view.fold - view.rect.bottom() - 1);
     found << QStringLiteral("%1 is cut by the %2 of %3's view at rest: %4x%5 of its %6x%7 show, at %8")

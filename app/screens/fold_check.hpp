@@ -25,8 +25,9 @@ namespace Screens {
 // words, buttons, text fields and editors, spin and combo boxes, the boxes
 // held whole around them, cards) that the edge or the fold line of the
 // scroll area holding them cuts: partly above it, partly past it. One no
-// taller than the view is cut wherever the line runs through it. Each
-// finding names the widget, the area and how much of it shows.
+// taller than the view is cut wherever the line runs through it; a card
+// all of it in sight under the fold line, faded out whole, is one too.
+// Each finding names the widget, the area and how much of it shows.
 QStringList checkFolds(QWidget* window, const QStringList& lists = {});
 
 // Views whose content runs on below them that end above a band of empty

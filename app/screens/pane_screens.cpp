@@ -276,7 +276,7 @@ void screensOfThePane(Tour& tour, BramblecotApp& app, harness::HarnessProcess& d
         if (RefusalCard* card = shown<RefusalCard>(row)) QTest::mouseClick(card->closeButton(), Qt::LeftButton);
         settle(window);
         const QRect was = window->geometry();
-        ScreenRoom::place(window, QRect(was.topLeft(), QSize(640, 760)));
+        ScreenRoom::place(window, QRect(was.topLeft(), QSize(was.width(), 760)));
         settle(window);
         QScrollBar* bar = panel->verticalScrollBar();
         const int clear = panel->viewport()->height() - int(FoldFade::least);

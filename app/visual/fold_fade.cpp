@@ -42,7 +42,23 @@ std::optional<double> FoldFade::lineOf(const std::vector<Fold::Span>& items, dou
   });
   if (!below) return std::nullopt;
   const double most = std::max(view - fade, 0.0);
-  return std::max(0.0, Fold::fall(items, top, most));
+  const double line = std::max(0.0, Fold::fall(items, top, most));
+  if (line >= most) return line;
+  // What the fade's least height would cut may end inside the view: a
+  // card short enough to be held whole, all of it in sight. The line goes
+  // under it, the fade shorter, rather than up above it, which would fade
+  // the whole card as if it ran on past the edge.
+  double under = top + most;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const Fold::Span& item : items) {
+      if (item.holds != Fold::Edges::top && item.top < under && under < item.bottom) {
+        under = item.bottom;
+        grew = true;
+      }
+    }
+  }
+  return under <= top + view ? under - top : line;
 }
 
 double FoldFade::opacity(double along) {

@@ -45,7 +45,8 @@ class FoldFade : public QWidget {
   // content `end` tall whose items are `items` (Fold, in the content's
   // coordinates): the view's lower edge moved up by at least `fade` and
   // into the space between two items (Fold::fall), measured from the
-  // view's top. None when no item runs on past the view.
+  // view's top; where what it would cut ends inside the view, under that
+  // instead, the fade shorter. None when no item runs on past the view.
   static std::optional<double> lineOf(const std::vector<Fold::Span>& items, double top, double view, double end,
                                       double fade = least);
 

@@ -39,6 +39,10 @@ TEST(FoldFade, TheLineFallsBetweenItemsAtLeastTheFadeAboveTheEdge) {
       {"scrolled: measured from the view's top", 56, 200, 160},
       {"all of it in sight: no fold", 0, 264, std::nullopt},
       {"the view reaching the content's end: no fold", 64, 200, std::nullopt},
+      // 214 - 28 = 186 cuts the row at 168-208, which ends inside the view:
+      // the line goes under it, not up above it to fade it whole.
+      {"the row the fade's least height cuts ends in sight", 0, 214, 208},
+      {"it ends at the view's edge", 0, 208, 208},
   };
   for (const Case& each : cases) {
     const std::optional<double> line = FoldFade::lineOf(rows, each.top, each.view, 264);
