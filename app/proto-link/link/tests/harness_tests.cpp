@@ -99,8 +99,10 @@ TEST_F(HarnessTest, RestartBetweenTwoPollsIsRetriedWithThePreambleAndNoComplaint
   for (std::size_t i = before; i < entries.size(); ++i) after.push_back(entries[i]["line"]);
   EXPECT_EQ(after, (std::vector<std::string>{R"({"command":"set_ssid","ssid":"Home"})",
                                              R"({"command":"stand_down","down":false})", R"({"command":"status"})"}));
-  // The daemon knows the name again, from the new connection.
-  EXPECT_EQ(std::get<Proto::Responses::Status>(*outcome).state.ssid, "Home");
+  // The daemon knows the name again, from the new connection. Asked on a
+  // connection of its own: the new daemon's report may match the last one
+  // but for its live figures, which the link then hands on unread.
+  EXPECT_EQ(nlohmann::json::parse(daemon.request(R"({"command":"status"})"))["ssid"], "Home");
   EXPECT_TRUE(said().empty());
 }
 
