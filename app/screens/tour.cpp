@@ -224,6 +224,15 @@ void Tour::shoot(const QString& name, QWidget* window, bool backdrop) {
     if (height < room.height()) foldsAt(height, window);
 }
 
+void Tour::shootFolds(const QString& name, QWidget* window) {
+  const QImage image = settle(window);
+  const QString screen = name + "-" + scheme_ + suffix_;
+  lastShot = screen;
+  pictureOverall(window, image).save(dir_ + "/" + screen + ".png");
+  std::printf("%s (%.1f s of CPU so far)\n", qPrintable(screen), double(std::clock()) / CLOCKS_PER_SEC);
+  if (checking_) foldsOf(window, screen + ": ");
+}
+
 void Tour::foldsOf(QWidget* window, const QString& where) {
   note(Screens::checkFolds(window, lists), where);
   note(Screens::checkBands(window, lists), where);

@@ -74,6 +74,10 @@ class Tour {
   // work area's height, and its folds again at each height of `workAreas`
   // under it that the window would be shorter at.
   void shoot(const QString& name, QWidget* window, bool backdrop = false);
+  // Saves the screen in the scheme worn and, checking, measures only what
+  // the edges of its views do to it at rest (foldsOf), at the height it
+  // has.
+  void shootFolds(const QString& name, QWidget* window);
   // Shoots the screen as a work area `height` high leaves its window (the
   // picture named NAME-HEIGHT-SCHEME), then gives the window its frame back.
   void shootIn(int height, const QString& name, QWidget* window, bool backdrop = false);

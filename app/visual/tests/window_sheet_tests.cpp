@@ -183,7 +183,7 @@ TEST(WindowSheet, ABodyThatRunsOnFadesOutUnderAFoldBetweenTwoItemsWithAHairlineO
   // 470-510, 526-544 and 560-630; the footer and its padding take 60 of
   // the 588 the window leaves, so the view's edge falls at 528, through the
   // fifth item, and the fade's least height from it at 500, through the
-  // fourth.
+  // fourth, which ends inside the view.
   Shown shown(columnOf({60, 80, 260, 40, 18, 70}));
   shown.sheet->setFooter(footerOf(44));
   QCoreApplication::processEvents();
@@ -192,8 +192,8 @@ TEST(WindowSheet, ABodyThatRunsOnFadesOutUnderAFoldBetweenTwoItemsWithAHairlineO
   QScrollBar* bar = area->verticalScrollBar();
   EXPECT_EQ(area->viewport()->height(), 528) << "the view takes all the sheet leaves it";
   EXPECT_EQ(shown.inWindow(shown.sheet).height(), 588);
-  EXPECT_EQ(FoldFade::of(area), 462) << "the fold in the middle of the space above the fourth item";
-  EXPECT_FALSE(Fold::cuts(Scrolling::items(content), bar->value() + 462, Fold::Edges::bottom));
+  EXPECT_EQ(FoldFade::of(area), 510) << "the fold under the fourth item, which shows whole, the fade shorter";
+  EXPECT_FALSE(Fold::cuts(Scrolling::items(content), bar->value() + 510, Fold::Edges::bottom));
   EXPECT_EQ(bar->maximum(), 630 - 528);
 
   // A hairline over the footer while there is more below, none once the
