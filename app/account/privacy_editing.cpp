@@ -287,6 +287,7 @@ PrivacyEditing::PrivacyEditing(std::vector<PrivacyKind> kinds, PrivacyState held
   section->setSpacing(10);
   const auto heading = [this](const QString& text, QWidget* parent) {
     auto* label = words(text.toUpper(), tracked(Theme::meta()), parent, false);
+    Scrolling::markHeading(label);
     headings_.push_back(label);
     return label;
   };

@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cmath>
 
 #include "observers/weakly.hpp"
 
@@ -268,6 +269,11 @@ QString ConfigEditing::copyLabel() const {
 QString ConfigEditing::copyText() const {
   const std::optional<Draft>& shownDraft = draft(shown);
   return shownDraft ? shownDraft->text : QString();
+}
+
+double ConfigEditing::fileHeight(std::optional<double> room, double around, double tallest, double least) {
+  if (!room) return tallest;
+  return std::clamp(std::floor(*room - around), least, tallest);
 }
 
 QString ConfigEditing::hookPlaceholder(int index) {

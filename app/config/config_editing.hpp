@@ -156,6 +156,13 @@ class ConfigEditing {
   static std::vector<QColor> editorGrounds(ColorScheme scheme);
   QColor tint(ColorScheme scheme) const { return Theme::tunnelColour(scheme, tunnelSlot); }
 
+  // The file editor's height: `tallest`, or less where the view the sheet
+  // lies in shows `room` of it whole and the rest of the sheet (its picker,
+  // its refusal, its Save…) takes `around`, so that the whole sheet, Save…
+  // with it, fits there; never under `least`, where the sheet runs on past
+  // the view. No room known: `tallest`.
+  static double fileHeight(std::optional<double> room, double around, double tallest, double least);
+
   // Seconds of the ease-outs: the unsaved state and dismissal, and a
   // refusal arriving from a write.
   static constexpr double settles = 0.2;

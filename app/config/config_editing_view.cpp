@@ -6,6 +6,7 @@
 #include "config/framed_box.hpp"
 #include "config/sparkle_box.hpp"
 #include "controls/refusal_card.hpp"
+#include "visual/fold_fade.hpp"
 #include "visual/scrolling.hpp"
 #include "visual/pipe_views.hpp"
 
@@ -207,9 +208,15 @@ ConfigEditingView::ConfigEditingView(ConfigEditing::Store store, const Proto::Tu
     faceColumn->addWidget(farNote);
   }
 
+  foot = new QWidget(this);
+  Scrolling::revealWhole(foot);
+  auto* footColumn = new QVBoxLayout(foot);
+  footColumn->setContentsMargins(0, 0, 0, 0);
+  footColumn->setSpacing(int(spacing));
+  column->addWidget(foot);
   refusalSlot = new QVBoxLayout();
   refusalSlot->setContentsMargins(0, 0, 0, 0);
-  column->addLayout(refusalSlot);
+  footColumn->addLayout(refusalSlot);
 
   auto* bottom = new QHBoxLayout();
   bottom->setSpacing(14);
@@ -219,16 +226,49 @@ ConfigEditingView::ConfigEditingView(ConfigEditing::Store store, const Proto::Tu
   }
   bottom->addStretch(1);
   saver = new SaveButton(this);
+  Scrolling::markMainAction(saver, this);
   connect(saver, &QAbstractButton::clicked, this, [this] { sheet->save(); });
   bottom->addWidget(saver, 0, Qt::AlignVCenter);
-  column->addLayout(bottom);
+  footColumn->addLayout(bottom);
 
   setScheme(scheme);
 }
 
 ConfigEditingView::~ConfigEditingView() = default;
 
-void ConfigEditingView::showEvent(QShowEvent*) { sheet->appear(); }
+void ConfigEditingView::showEvent(QShowEvent*) {
+  sheet->appear();
+  if (!host) {
+    for (QWidget* each = parentWidget(); each; each = each->parentWidget()) {
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(each->parentWidget()); area && area->viewport() == each) {
+        host = area;
+        area->viewport()->installEventFilter(this);
+        break;
+      }
+    }
+  }
+  fitEditor();
+}
+
+void ConfigEditingView::resizeEvent(QResizeEvent*) {
+  // What comes and goes around the editor (a refusal easing in, a hooks
+  // face) changes the room it may take: once the turn's layouts are done.
+  if (host)
+    QMetaObject::invokeMethod(
+        this, [this] { fitEditor(); }, Qt::QueuedConnection);
+}
+
+void ConfigEditingView::fitEditor() {
+  QWidget* frame = fileView ? fileView->parentWidget() : nullptr;
+  if (!frame) return;
+  std::optional<double> room;
+  if (host) room = host->viewport()->height() - FoldFade::least;
+  // All that the part revealed with the editor holds besides it.
+  const QWidget* part = parentWidget() ? parentWidget() : this;
+  const double around = part->height() - frame->height();
+  const int height = int(ConfigEditing::fileHeight(room, around, fileHeight, leastFileHeight));
+  if (height != frame->height()) frame->setFixedHeight(height);
+}
 
 void ConfigEditingView::setScheme(ColorScheme newScheme) {
   scheme = newScheme;
@@ -304,9 +344,9 @@ ConfigTextView::Inputs ConfigEditingView::editorInputs(const QString& text, cons
   in.refuse = [this](const QString& words) {
     sheet->refuse(words);
     // The card sits under the editor, out of sight of a paste into the
-    // top of a long config until it is brought into view: whole, with the
-    // row under it left out of view rather than cut at the edge.
-    if (refusal) Scrolling::bringIntoView(refusal, int(spacing) - 2);
+    // top of a long config until it is brought into view: with the whole
+    // sheet, Save… too, which the editor leaves room for.
+    if (refusal) Scrolling::bringIntoView(parentWidget() ? parentWidget() : this, int(spacing) - 2);
   };
   in.save = [this] { sheet->save(); };
   in.scheme = scheme;
@@ -369,6 +409,8 @@ void ConfigEditingView::refreshFileFace() {
       draft->text, draft->disk, false, [this, side](const QString& text) { sheet->edit(side, text); },
       sheet->clashes(side), std::nullopt);
   faceColumn->addWidget(framed(fileView, 12, fileHeight, face));
+  QMetaObject::invokeMethod(
+      this, [this] { fitEditor(); }, Qt::QueuedConnection);
 }
 
 void ConfigEditingView::refreshHooksFace() {
@@ -442,7 +484,11 @@ void ConfigEditingView::refreshRefusal() {
   if (refusal) {
     RefusalCard* leaving = refusal;
     refusal = nullptr;
-    leaving->withdraw([leaving] { leaving->deleteLater(); });
+    ++leavingCards;
+    leaving->withdraw([this, leaving] {
+      leaving->deleteLater();
+      if (--leavingCards == 0 && footWaiting) revealFoot();
+    });
   }
   if (!words) return;
   refusal = new RefusalCard(
@@ -450,9 +496,23 @@ void ConfigEditingView::refreshRefusal() {
   refusal->setScheme(scheme);
   refusalSlot->addWidget(refusal);
   refusal->present();
+  // The editor makes room for the card, once the card is laid.
+  QMetaObject::invokeMethod(
+      this, [this] { fitEditor(); }, Qt::QueuedConnection);
+  // The card comes in over Save…, pushing it down, perhaps past the fold:
+  // both are brought into sight, before what lies above them; once a card
+  // on its way out, which holds its room till then, has gone.
+  footWaiting = true;
+  if (leavingCards == 0) revealFoot();
+}
+
+void ConfigEditingView::revealFoot() {
+  footWaiting = false;
+  if (refusal) Scrolling::bringIntoView(foot, int(spacing) - 2);
 }
 
 bool ConfigEditingView::eventFilter(QObject* watched, QEvent* event) {
+  if (host && watched == host->viewport() && event->type() == QEvent::Resize) fitEditor();
   // A hook's veil keeps to its frame as the row is laid out.
   if (event->type() == QEvent::Resize) {
     for (auto& row : hookRows) {

@@ -16,6 +16,8 @@
 #include "visual/theme.hpp"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -60,6 +62,8 @@ class ConfigEditingView : public QWidget {
   static constexpr double bleed = 10;
   static constexpr double spacing = 12;
   static constexpr double fileHeight = 360;
+  // The least the file editor yields to a short view.
+  static constexpr double leastFileHeight = 160;
   static constexpr double hooksLoadingHeight = 300;
   static constexpr double hookHeight = 64;
   static constexpr double hookLabelWidth = 86;
@@ -87,6 +91,7 @@ class ConfigEditingView : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void showEvent(QShowEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -95,6 +100,9 @@ class ConfigEditingView : public QWidget {
   void refreshFileFace();
   void refreshHooksFace();
   void refreshRefusal();
+  // The file editor yields to the view the sheet lies in, so the whole
+  // sheet, Save… with it, fits there above its fold.
+  void fitEditor();
   // What an editor of the sheet is given: its text, disk, edits and marks,
   // and the sheet's looks, escape and refusals.
   ConfigTextView::Inputs editorInputs(const QString& text, const QString& disk, std::function<void(const QString&)> set,
@@ -105,6 +113,8 @@ class ConfigEditingView : public QWidget {
   QWidget* framed(QWidget* content, double radius, double height, QWidget* parent);
   QWidget* loading(double height);
   void clearFace();
+  // Brings the refusal card and Save… into sight.
+  void revealFoot();
 
   Motion::Timeline& timeline;
   ColorScheme scheme = ColorScheme::light;
@@ -118,11 +128,20 @@ class ConfigEditingView : public QWidget {
   std::optional<ConfigEditing::Side> fileSide;
   QWidget* placeholder = nullptr;
   std::vector<std::unique_ptr<HookRow>> hookRows;
+  // The refusal card and the row of Save… under it: what a refusal brings
+  // into sight together.
+  QWidget* foot;
   QVBoxLayout* refusalSlot;
   RefusalCard* refusal = nullptr;
+  // Cards on their way out, and whether the one shown waits for them to go
+  // before it is brought into sight.
+  int leavingCards = 0;
+  bool footWaiting = false;
   std::optional<QString> refusalWords;
   CopyDisc* disc = nullptr;
   QAbstractButton* saver;
+  // The list the sheet lies in, whose view it fits.
+  QPointer<QAbstractScrollArea> host;
   Motion::Tween wash;
   bool wasUnsaved = false;
   class QTimer* frames;

@@ -236,6 +236,7 @@ QWidget* ImportBody::buildReadCard() {
   readSaver = new CTA(
       QStringLiteral("Save\u2026"), true, [this] { model->save(); }, readButtons);
   readSaver->setObjectName("readSave");
+  Scrolling::markMainAction(readSaver, read);
   buttons->addWidget(readSaver, 0, Qt::AlignVCenter);
   content->addWidget(readButtons);
   return read;
@@ -292,6 +293,7 @@ QWidget* ImportBody::buildDraftCard() {
   draftSaver = new CTA(
       QStringLiteral("Save\u2026"), true, [this] { model->saveDraft(); }, draft);
   draftSaver->setObjectName("draftSave");
+  Scrolling::markMainAction(draftSaver, draft);
   bottomLine->addWidget(draftSaver, 0, Qt::AlignVCenter);
   content->addLayout(bottomLine);
   return draft;

@@ -6,9 +6,13 @@
 #include "visual/access_settings.hpp"
 #include "visual/paste_reader.hpp"
 #include "visual/platform.hpp"
+#include "visual/scrolling.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -106,12 +110,17 @@ PassphraseBody::PassphraseBody(PassphraseFlow::Parameters parameters, QWidget* p
   confirming = new Confirmation(flow, this, timeline, this->access);
   column->addWidget(confirming);
 
-  // 9: the failure line.
-  failing = wrappingLabel(Theme::cardNote(), this);
-  column->addWidget(failing);
-
-  // 10: the entering buttons.
-  buttonRow = new QWidget(this);
+  // 9, 10: the failure line over the entering buttons, in one column with
+  // the new words' actions and the confirmation's: the step's buttons at
+  // the screen's end, and over them what refused their press, so a host
+  // that keeps the buttons in sight keeps the refusal in sight with them.
+  // One row of buttons shows at a time.
+  actionRows = new QWidget(this);
+  auto* actionColumn = new QVBoxLayout(actionRows);
+  actionColumn->setContentsMargins(0, 0, 0, 0);
+  actionColumn->setSpacing(16);
+  failing = wrappingLabel(Theme::cardNote(), actionRows);
+  buttonRow = new QWidget(actionRows);
   auto* buttons = new QHBoxLayout(buttonRow);
   buttons->setContentsMargins(0, 2, 0, 0);
   buttons->setSpacing(18);
@@ -121,11 +130,18 @@ PassphraseBody::PassphraseBody(PassphraseFlow::Parameters parameters, QWidget* p
       QStringLiteral("Clear"), [&flow] { flow.clearPressed(); }, buttonRow, timeline);
   adding = new CTA(
       QStringLiteral("Add"), true, [&flow] { flow.addPressed(); }, buttonRow);
+  Scrolling::markMainAction(clearing);
+  Scrolling::markMainAction(adding);
   buttons->addWidget(backing);
   buttons->addWidget(clearing);
   buttons->addStretch(1);
   buttons->addWidget(adding);
-  column->addWidget(buttonRow);
+  for (QWidget* row : {static_cast<QWidget*>(failing), drawn->actions(), confirming->actions(), buttonRow}) {
+    row->setParent(actionRows);
+    actionColumn->addWidget(row);
+    row->installEventFilter(this);
+  }
+  column->addWidget(actionRows);
   column->addStretch(1);
 
   // The cards here never glow nor lift: their outlines take the whole
@@ -146,6 +162,16 @@ PassphraseBody::PassphraseBody(PassphraseFlow::Parameters parameters, QWidget* p
 }
 
 PassphraseBody::~PassphraseBody() = default;
+
+bool PassphraseBody::eventFilter(QObject* watched, QEvent* event) {
+  // The column of buttons takes room only while one of its rows shows.
+  if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+    const auto rowsShown = {static_cast<QWidget*>(failing), drawn->actions(), confirming->actions(), buttonRow};
+    const bool any = std::any_of(rowsShown.begin(), rowsShown.end(), [](QWidget* row) { return !row->isHidden(); });
+    if (any == actionRows->isHidden()) actionRows->setVisible(any);
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void PassphraseBody::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -225,8 +251,10 @@ void PassphraseBody::draw(std::optional<double> ease) {
 
   // Drawn when hidden too, so no word outlives the flow's own copy.
   drawn->setVisible(rows.newWords);
+  drawn->actions()->setVisible(rows.newWords);
   drawn->draw(scheme);
   confirming->setVisible(rows.confirmation);
+  confirming->actions()->setVisible(rows.confirmation);
   confirming->draw(scheme);
 
   failing->setText(flow.failure().value_or(QString()));

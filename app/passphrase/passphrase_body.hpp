@@ -50,6 +50,12 @@ class PassphraseBody : public QWidget {
   Confirmation* confirmation() const { return confirming; }
   QLabel* failure() const { return failing; }
   QWidget* enteringButtons() const { return buttonRow; }
+  // The step's buttons (the entering buttons; Regenerate, Copy and
+  // Confirm…; Reveal… and Confirm…), one row at the screen's end, hidden
+  // while the step has none. A host whose page scrolls keeps it in a footer
+  // of its own (PlateView::setFooter), so what the step is for stays in
+  // sight.
+  QWidget* actions() const { return actionRows; }
   TextButton* back() const { return backing; }
   TextButton* clear() const { return clearing; }
   CTA* add() const { return adding; }
@@ -58,6 +64,7 @@ class PassphraseBody : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void draw(std::optional<double> ease);
@@ -89,6 +96,7 @@ class PassphraseBody : public QWidget {
   NewWords* drawn;
   Confirmation* confirming;
   QLabel* failing;
+  QWidget* actionRows;
   QWidget* buttonRow;
   TextButton* backing;
   TextButton* clearing;

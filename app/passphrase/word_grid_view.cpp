@@ -63,6 +63,7 @@ WordGridView::WordGridView(WordGrid& grid, const QString& label, QWidget* parent
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
   title = new QLabel(label, this);
+  Scrolling::markHeading(title);
   QFont font = Theme::meta();
   font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
   title->setFont(font);

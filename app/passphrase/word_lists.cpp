@@ -7,6 +7,7 @@
 #include "passphrase/tone_colours.hpp"
 #include "visual/blur.hpp"
 #include "visual/platform.hpp"
+#include "visual/scrolling.hpp"
 #include "visual/symbol_names.hpp"
 
 #include <QHBoxLayout>
@@ -96,13 +97,14 @@ NewWords::NewWords(PassphraseFlow& flow, QWidget* parent, Motion::Timeline& time
     cells.push_back(cell);
   }
   column->addLayout(grid);
-  auto* actions = new QHBoxLayout();
+  actionRow = new QWidget(this);
+  auto* actions = new QHBoxLayout(actionRow);
   actions->setContentsMargins(0, 2, 0, 0);
   actions->setSpacing(8);
   again = new RoundIcon(
-      Symbols::arrowClockwise, QStringLiteral("Regenerate"), false, [&flow] { flow.regeneratePressed(); }, this);
+      Symbols::arrowClockwise, QStringLiteral("Regenerate"), false, [&flow] { flow.regeneratePressed(); }, actionRow);
   copying = new RoundIcon(
-      Symbols::docOnDoc, QStringLiteral("Copy"), false, [&flow] { flow.copyPressed(); }, this);
+      Symbols::docOnDoc, QStringLiteral("Copy"), false, [&flow] { flow.copyPressed(); }, actionRow);
   // Each disc carries its label as a caption; the copy disc keeps the width
   // of its wider face, so "Copied" moves nothing beside it.
   again->setCaptioned(true);
@@ -110,14 +112,15 @@ NewWords::NewWords(PassphraseFlow& flow, QWidget* parent, Motion::Timeline& time
   copying->setFixedWidth(
       std::max(RoundIcon::captionedWidth(QStringLiteral("Copy")), RoundIcon::captionedWidth(QStringLiteral("Copied"))));
   asking = new CTA(
-      QStringLiteral("Confirm…"), true, [&flow] { flow.askPressed(); }, this);
+      QStringLiteral("Confirm…"), true, [&flow] { flow.askPressed(); }, actionRow);
+  Scrolling::markMainAction(asking);
   face = new Fade(copying, timeline, access);
   actions->addWidget(again);
   actions->addWidget(copying);
   actions->addStretch(1);
   actions->addSpacing(8);
   actions->addWidget(asking);
-  column->addLayout(actions);
+  column->addWidget(actionRow);
 }
 
 void NewWords::draw(ColorScheme scheme) {
@@ -244,17 +247,19 @@ Confirmation::Confirmation(PassphraseFlow& flow, QWidget* parent, Motion::Timeli
   for (int i = 0; i < 2; ++i) askedCells[std::size_t(i)] = new AskedCell(flow, i, this, timeline, access);
   for (int p = 0; p < PassphraseFlow::words; ++p) unaskedCells.push_back(new UnaskedCell(p, this));
   column->addLayout(grid);
-  auto* actions = new QHBoxLayout();
+  actionRow = new QWidget(this);
+  auto* actions = new QHBoxLayout(actionRow);
   actions->setContentsMargins(0, 2, 0, 0);
   actions->setSpacing(18);
   revealing = new TextButton(
-      QStringLiteral("Reveal…"), [&flow] { flow.revealPressed(); }, this, timeline);
+      QStringLiteral("Reveal…"), [&flow] { flow.revealPressed(); }, actionRow, timeline);
   confirming = new CTA(
-      QStringLiteral("Confirm…"), true, [&flow] { flow.confirmPressed(); }, this);
+      QStringLiteral("Confirm…"), true, [&flow] { flow.confirmPressed(); }, actionRow);
+  Scrolling::markMainAction(confirming);
   actions->addWidget(revealing);
   actions->addStretch(1);
   actions->addWidget(confirming);
-  column->addLayout(actions);
+  column->addWidget(actionRow);
 }
 
 void Confirmation::draw(ColorScheme scheme) {

@@ -49,6 +49,9 @@ class NewWords : public QWidget {
   RoundIcon* regenerate() const { return again; }
   RoundIcon* copy() const { return copying; }
   CTA* confirm() const { return asking; }
+  // Regenerate, Copy and Confirm…, in a row under the words: where the
+  // screen keeps its actions in a row of their own, it takes this one.
+  QWidget* actions() const { return actionRow; }
   // The copy button's face fades in anew when it turns to "Copied" and back.
   const Fade& copyFace() const { return *face; }
 
@@ -59,6 +62,7 @@ class NewWords : public QWidget {
   int redrawsFelt = 0;
   int copiesFelt = 0;
   std::vector<MintedCell*> cells;
+  QWidget* actionRow;
   RoundIcon* again;
   RoundIcon* copying;
   CTA* asking;
@@ -121,6 +125,9 @@ class Confirmation : public QWidget {
   AskedCell* asked(int index) const { return askedCells[std::size_t(index)]; }
   TextButton* reveal() const { return revealing; }
   CTA* confirm() const { return confirming; }
+  // Reveal… and Confirm…, in a row under the grid: where the screen keeps
+  // its actions in a row of their own, it takes this one.
+  QWidget* actions() const { return actionRow; }
 
  private:
   PassphraseFlow& flow;
@@ -128,6 +135,7 @@ class Confirmation : public QWidget {
   std::vector<int> placed;
   std::array<AskedCell*, 2> askedCells;
   std::vector<UnaskedCell*> unaskedCells;
+  QWidget* actionRow;
   TextButton* revealing;
   CTA* confirming;
 };

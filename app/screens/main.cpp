@@ -27,6 +27,8 @@
 #include <string>
 
 #include "account/secret_service_store.hpp"
+#include "controls/switch_toggle.hpp"
+#include "settings-update/services_gate_view.hpp"
 #include "shell/bramblecot_app.hpp"
 #include "testing/child_process.hpp"
 #include "testing/harness_process.hpp"
@@ -111,7 +113,7 @@ int main(int argc, char** argv) {
       tour.missed("the tunnels pane (is an account kept in the keyring of this session bus?)");
       return tour.finish();
     }
-    tour.inBoth([&] { screensOfThePane(tour, app); });
+    tour.inBoth([&] { screensOfThePane(tour, app, daemon); });
     screensOfLongTitles(tour, app, daemon);
     screensOfTrouble(tour, app, daemon);
     screensOfSettings(tour, app);
@@ -119,6 +121,10 @@ int main(int argc, char** argv) {
     daemon.stop();
     if (spinUntil([&] { return app.window()->root().page() == Root::Page::services; })) {
       tour.inBoth([&] { tour.shoot("services-gate", app.window(), true); });
+      // Its two switches and its button by Tab, in the shortest work area.
+      if (auto* gate = app.window()->findChild<ServicesGateView*>())
+        tour.walkFocus("services-gate", app.window(), gate->remindersSwitch(), 2, 600);
+      else tour.missed("the services gate's page");
     } else {
       tour.missed("the services gate");
     }

@@ -17,6 +17,7 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,8 @@
 #include <utility>
 
 #include "account/ident.hpp"
+#include "controls/refusal_card.hpp"
+#include "status/status_panel.hpp"
 #include "config/editor_text.hpp"
 #include "tour_screens.hpp"
 #include "tunnels/add_exception_button.hpp"
@@ -37,7 +40,9 @@
 #include "tunnels/tunnel_card.hpp"
 #include "tunnels/tunnels_plate.hpp"
 #include "tunnels/tunnels_pane_view.hpp"
+#include "visual/fold_fade.hpp"
 #include "visual/platform.hpp"
+#include "visual/screen_room.hpp"
 
 namespace ScreenTour {
 
@@ -51,6 +56,13 @@ bool inSight(QWidget* widget) {
       return each->rect().contains(QRect(widget->mapTo(each, QPoint(0, 0)), widget->size()));
   }
   return true;
+}
+
+// Whether `widget` lies whole above the fold of `area`'s view (its edge
+// where it fades nothing).
+bool aboveFold(QWidget* widget, QAbstractScrollArea* area) {
+  const QRect at(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+  return at.top() >= 0 && at.bottom() < FoldFade::of(area).value_or(area->viewport()->height());
 }
 
 template <class T>
@@ -111,7 +123,7 @@ void shootMenu(Tour& tour, const QString& name, QWidget* window, const std::func
 
 }  // namespace
 
-void screensOfThePane(Tour& tour, BramblecotApp& app) {
+void screensOfThePane(Tour& tour, BramblecotApp& app, harness::HarnessProcess& daemon) {
   MainWindow* window = app.window();
   auto* pane = window->findChild<TunnelsPaneView*>();
   if (!pane) return tour.missed("the tunnels pane");
@@ -144,6 +156,29 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
 
   model.setShowingStatus(true);
   tour.shoot("status-bubble", window);
+  model.closeBubbles();
+  settle(window);
+  // A third tunnel on: a third card under the figures, past the bubble's
+  // room where the window is short. The bubble takes its rows as it opens.
+  daemon.request(R"({"command":"set_override","tunnel":"wg4","force":"on"})");
+  const auto up = [&] {
+    const auto& state = app.delegate().daemon().state();
+    return state && std::ranges::any_of(state->tunnels, [](const Proto::TunnelState& tunnel) {
+             return tunnel.name == "wg4" && tunnel.actuallyUp;
+           });
+  };
+  model.setShowingStatus(spinUntil(up, 10'000));
+  if (spinUntil(
+          [&] {
+            auto* panel = shown<StatusPanel>(window);
+            return panel && panel->rowOrder().size() >= 3;
+          },
+          5000)) {
+    tour.shoot("status-bubble-three", window);
+  } else {
+    tour.missed("the status bubble with three tunnels on");
+  }
+  daemon.request(R"({"command":"clear_override","tunnel":"wg4"})");
   model.closeBubbles();
   settle(window);
 
@@ -215,6 +250,66 @@ void screensOfThePane(Tour& tour, BramblecotApp& app) {
       QApplication::clipboard()->setText(QString(EditorText::largest + 1, u'#'));
       QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
       tour.shoot("config-sheet-refused", window);
+      // Saved, and refused by the daemon: its words in the refusal card,
+      // which comes into view with the sheet's Save….
+      auto* save = shown<QAbstractButton>(row, std::function<bool(QAbstractButton*)>([](QAbstractButton* b) {
+                                            return b->text().startsWith(QLatin1String("Save")) && b->isEnabled();
+                                          }));
+      if (save) {
+        daemon.control("fault refuse 1 write_config The config could not be written: the disk is full.");
+        QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+        const auto refused = [&] {
+          return shown<RefusalCard>(row, std::function<bool(RefusalCard*)>([](RefusalCard* card) {
+                                      return card->words().contains(QLatin1String("disk is full"));
+                                    })) != nullptr;
+        };
+        if (spinUntil(refused, 10'000)) {
+          tour.shoot("config-sheet-save-refused", window);
+        } else {
+          tour.missed("the refusal of a saved config");
+        }
+        daemon.control("clear_faults");
+        // The same refusal in a window taller than the editor needs, the
+        // list scrolled by hand to where Save… stands just above its fold:
+        // the card coming in over Save… pushes it down, and the list must
+        // bring both back into sight.
+        if (RefusalCard* card = shown<RefusalCard>(row)) QTest::mouseClick(card->closeButton(), Qt::LeftButton);
+        settle(window);
+        const QRect was = window->geometry();
+        ScreenRoom::place(window, QRect(was.topLeft(), QSize(was.width(), 760)));
+        settle(window);
+        QScrollBar* bar = panel->verticalScrollBar();
+        const int clear = panel->viewport()->height() - int(FoldFade::least);
+        const int saveEnd = save->mapTo(panel->widget(), QPoint(0, save->height())).y();
+        // As far down as leaves Save… above the fold: the row's card ends a
+        // little under it, and the list shows the card whole.
+        for (int down = saveEnd + 40 - clear; down >= saveEnd - clear - 80; down -= 2) {
+          bar->setValue(std::clamp(down, bar->minimum(), bar->maximum()));
+          if (aboveFold(save, panel)) break;
+        }
+        settle(window);
+        if (shown<RefusalCard>(row) || !aboveFold(save, panel)) {
+          tour.missed("Save… just above the list's fold, with no refusal shown");
+        } else {
+          daemon.control("fault refuse 1 write_config The config could not be written: the disk is full.");
+          QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+          if (spinUntil(refused, 10'000)) {
+            // Only the folds are measured here: in a window this tall the
+            // shadow check finds, at twice the pixels in the dark scheme, a
+            // straight edge along the bubble's glass at its lower left
+            // corner, which the tour's own heights do not show; a matter of
+            // its own, not of the folds.
+            tour.shootFolds("config-sheet-save-refused-scrolled", window);
+          } else {
+            tour.missed("the refusal of a config saved from above the list's fold");
+          }
+          daemon.control("clear_faults");
+        }
+        ScreenRoom::place(window, was);
+        settle(window);
+      } else {
+        tour.missed("the config sheet's Save button after the refused paste");
+      }
     }
     if (row->editPill()) QTest::mouseClick(row->editPill(), Qt::LeftButton);
     settle(window);

@@ -1,5 +1,7 @@
 #include "screen_checks.hpp"
 
+#include "fold_check.hpp"
+
 #include "visual/surface_paint.hpp"
 #include "visual/tile_button.hpp"
 
@@ -540,7 +542,7 @@ QStringList check(QWidget* window, const QImage& picture, const Look& look) {
     if (under.contains(control.widget)) continue;
     checkInside(control, window, found);
     checkCut(control, found);
-    checkContrast(control, picture, found);
+    if (!underFold(control.widget, window)) checkContrast(control, picture, found);
   }
   return found;
 }

@@ -135,16 +135,20 @@ void firstOpenPages(Tour& tour, MainWindow* window, FirstOpen* first) {
   tour.shoot("passphrase-entering", window, true);
   // A panel of 60 leaves 840: the fold falls between two rows of boxes.
   tour.shootIn(840, "passphrase-entering", window, true);
+  // From the first box to the last by Tab, in the shortest work area: each
+  // box the focus comes to is brought whole into sight. Once, in light.
+  if (body && tour.scheme() == QLatin1String("light"))
+    tour.walkFocus("passphrase-entering", window, body->grid()->field(0), 11, 600);
   const std::vector<QRect> entering = Tour::plates(window);
   if (body && body->add()) {
-    // Twelve words of the list whose checksum fails: the failure line under
-    // the boxes, on a page longer than the window.
+    // Twelve words of the list whose checksum fails: the failure line over
+    // "Add", under the boxes of a page longer than the window.
     for (int i = 0; i < 12; ++i) body->flow().grid().type(i, "abandon");
     settle(window);
     QTest::mouseClick(body->add(), Qt::LeftButton, {}, body->add()->rect().center());
     if (body->flow().failure()) {
       tour.shoot("passphrase-entering-failure", window, true);
-      // The failure line scrolls inside the plate, which holds still.
+      // The failure line comes in the plate's footer, which holds still.
       tour.holdsPlates("passphrase-entering-failure", "passphrase-entering", entering, window);
     } else tour.missed("the failure line of twelve words that are no passphrase");
     QTest::mouseClick(body->clear(), Qt::LeftButton, {}, body->clear()->rect().center());

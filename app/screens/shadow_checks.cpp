@@ -212,13 +212,36 @@ void fadingAtEdge(const Shades& shades, int edge, int scale, std::vector<Run>& f
 }  // namespace
 
 QStringList checkShadows(const QImage& picture, const QString& name, const std::vector<QRect>& frames,
-                         const QImage& backdrop, const std::vector<QRect>& blurred) {
+                         const QImage& backdrop, const std::vector<QRect>& blurred, const QImage& unveiled,
+                         const std::vector<QRect>& veiled) {
   const QImage image = picture.convertToFormat(QImage::Format_RGB32);
   const int scale = std::max(1, int(std::lround(picture.devicePixelRatio())));
   Shades shades(image);
   const QImage ground = backdrop.size() == image.size() ? backdrop.convertToFormat(QImage::Format_RGB32) : QImage();
   std::optional<Shades> bare;
   if (!ground.isNull()) bare.emplace(ground);
+  const QImage clearImage = unveiled.size() == image.size() ? unveiled.convertToFormat(QImage::Format_RGB32) : QImage();
+  std::optional<Shades> clear;
+  if (!clearImage.isNull()) clear.emplace(clearImage);
+  // Whether a run lies under a fold's fade and the picture without the
+  // fade shows no cut shadow along it: the fade, clear at the fold line
+  // and whole at the view's edge, lays a gradient over a flat control
+  // that ends inside it (a switch under the fold), and the control's own
+  // edge then ends that gradient as a cut would. A shadow cut under the
+  // fade is cut without it too.
+  const auto fadesAlone = [&](const Run& run) {
+    if (!clear) return false;
+    const QRect span = QRect(shades.point(run.from, run.line), shades.point(run.to, run.line + 1)).normalized();
+    const bool under = std::any_of(veiled.begin(), veiled.end(), [&](const QRect& band) {
+      return QRect(band.topLeft() * scale, band.size() * scale).contains(span);
+    });
+    if (!under) return false;
+    std::vector<Run> without;
+    stepsAt(*clear, run.line, scale, without);
+    return std::none_of(without.begin(), without.end(), [&](const Run& other) {
+      return other.darkFirst == run.darkFirst && other.from <= run.to && other.to >= run.from;
+    });
+  };
   // Whether the backdrop alone steps the same way across the run's line:
   // the step is its own (a pipe's edge), there before any frame.
   const auto backdrops = [&](const Run& run) {
@@ -232,6 +255,7 @@ QStringList checkShadows(const QImage& picture, const QString& name, const std::
   for (const bool columns : {false, true}) {
     shades.turn(columns);
     if (bare) bare->turn(columns);
+    if (clear) clear->turn(columns);
     // The edges of the frames across this walk's lines, in device pixels:
     // the line after which each lies, its reach along, and whether the
     // frame's inside comes first.
@@ -270,7 +294,7 @@ QStringList checkShadows(const QImage& picture, const QString& name, const std::
         return edge.line == run.line && edge.insideFirst == run.darkFirst && run.from >= edge.from - 1 &&
                run.to <= edge.to + 1;
       });
-      if (!drawnInside || backdrops(run)) continue;
+      if (!drawnInside || backdrops(run) || fadesAlone(run)) continue;
       found << QStringLiteral("%1 has a shadow cut by a straight line between %2 %3 and %4: the shade jumps %5")
                    .arg(name, columns ? QStringLiteral("columns") : QStringLiteral("rows"))
                    .arg(run.line)

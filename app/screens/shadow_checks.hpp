@@ -26,10 +26,14 @@ namespace Screens {
 // widget lay on it. Also the picture's own edge where a shadow meets it
 // still fading, but not inside `blurred` (logical): there the picture is a
 // blur of what lies under it, which fades whatever it shows towards the
-// edge, text and card edges alike, and casts nothing. `name` begins each
-// finding.
+// edge, text and card edges alike, and casts nothing. Nor, inside
+// `veiled` (logical: the bands under the folds' fades), a step that
+// `unveiled` (the same picture drawn without the fades; none when null)
+// shows as no cut shadow: the fade's own gradient over a flat control
+// whose edge lies under the fold. `name` begins each finding.
 QStringList checkShadows(const QImage& picture, const QString& name, const std::vector<QRect>& surfaces,
-                         const QImage& backdrop = {}, const std::vector<QRect>& blurred = {});
+                         const QImage& backdrop = {}, const std::vector<QRect>& blurred = {},
+                         const QImage& unveiled = {}, const std::vector<QRect>& veiled = {});
 
 // A plate at `plate` (logical, the picture's coordinates) on the ground
 // that casts no shadow there: just beside it and just below it, where the

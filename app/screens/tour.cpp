@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -19,6 +20,7 @@
 #include "tunnels/blurred.hpp"
 #include "visual/backdrops.hpp"
 #include "visual/bubble_view.hpp"
+#include "visual/fold_fade.hpp"
 #include "visual/plate_view.hpp"
 #include "visual/screen_room.hpp"
 
@@ -72,6 +74,33 @@ QImage pictureOverall(QWidget* window, const QImage& inside) {
   painter.drawImage(origin - all.topLeft(), inside);
   for (QWidget* each : over(window)) drawOver(painter, each->mapToGlobal(QPoint(0, 0)) - all.topLeft(), each);
   return image;
+}
+
+// The bands under the folds' fades in `window` and the windows over it, in
+// the picture's coordinates, and the picture drawn without those fades
+// (none when no fade shows).
+struct Veils {
+  std::vector<QRect> bands;
+  QImage unveiled;
+};
+Veils unveil(QWidget* window) {
+  Veils veils;
+  std::vector<QWidget*> hidden;
+  const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+  std::vector<QWidget*> windows = over(window);
+  windows.push_back(window);
+  for (QWidget* each : windows)
+    for (FoldFade* fade : each->findChildren<FoldFade*>()) {
+      if (!fade->isVisible()) continue;
+      veils.bands.emplace_back(fade->mapToGlobal(QPoint(0, 0)) - origin, fade->size());
+      hidden.push_back(fade);
+    }
+  if (hidden.empty()) return veils;
+  // Hidden for one picture taken at once: nothing runs between.
+  for (QWidget* fade : hidden) fade->hide();
+  veils.unveiled = picture(window);
+  for (QWidget* fade : hidden) fade->show();
+  return veils;
 }
 
 }  // namespace
@@ -137,7 +166,7 @@ void Tour::shoot(const QString& name, QWidget* window, bool backdrop) {
   note(Screens::check(window, image, look));
   note(Screens::checkPlace(window, room));
   note(Screens::checkScrollers(window));
-  note(Screens::checkFolds(window, lists));
+  foldsOf(window);
   std::vector<QRect> surfaces = Screens::surfaces(window);
   for (QWidget* each : over(window)) {
     const QPoint offset = each->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0));
@@ -151,7 +180,8 @@ void Tour::shoot(const QString& name, QWidget* window, bool backdrop) {
     if (blur->on() && target && target->isVisible())
       blurred.push_back(QRect(target->mapTo(window, QPoint(0, 0)), target->size()));
   }
-  note(Screens::checkShadows(image, screen, surfaces, grounds, blurred));
+  const Veils veils = unveil(window);
+  note(Screens::checkShadows(image, screen, surfaces, grounds, blurred, veils.unveiled, veils.bands));
   // Each plate that lies on a page's ground casts its shadow there.
   for (PlateView* plate : window->findChildren<PlateView*>()) {
     if (!plate->isVisible()) continue;
@@ -182,7 +212,7 @@ void Tour::shoot(const QString& name, QWidget* window, bool backdrop) {
     note(Screens::check(each, alone, own));
     note(Screens::checkPlace(each, room));
     note(Screens::checkScrollers(each));
-    note(Screens::checkFolds(each, lists));
+    foldsOf(each);
     // A sheet belongs inside the window it stands on.
     if (qobject_cast<QDialog*>(each)) {
       const QRect sheet(each->mapToGlobal(QPoint(0, 0)), each->size());
@@ -192,6 +222,22 @@ void Tour::shoot(const QString& name, QWidget* window, bool backdrop) {
   }
   for (const int height : workAreas)
     if (height < room.height()) foldsAt(height, window);
+}
+
+void Tour::shootFolds(const QString& name, QWidget* window) {
+  const QImage image = settle(window);
+  const QString screen = name + "-" + scheme_ + suffix_;
+  lastShot = screen;
+  pictureOverall(window, image).save(dir_ + "/" + screen + ".png");
+  std::printf("%s (%.1f s of CPU so far)\n", qPrintable(screen), double(std::clock()) / CLOCKS_PER_SEC);
+  if (checking_) foldsOf(window, screen + ": ");
+}
+
+void Tour::foldsOf(QWidget* window, const QString& where) {
+  note(Screens::checkFolds(window, lists), where);
+  note(Screens::checkBands(window, lists), where);
+  note(Screens::checkHeadings(window, lists), where);
+  note(Screens::checkMainActions(window), where);
 }
 
 bool Tour::fitTo(std::optional<int> height, QWidget* window) {
@@ -209,8 +255,8 @@ void Tour::foldsAt(int height, QWidget* window) {
   const std::optional<int> before = area_;
   if (fitTo(height, window)) {
     const QString where = QStringLiteral("with a work area %1 high: ").arg(height);
-    note(Screens::checkFolds(window, lists), where);
-    for (QWidget* each : over(window)) note(Screens::checkFolds(each, lists), where);
+    foldsOf(window, where);
+    for (QWidget* each : over(window)) foldsOf(each, where);
   }
   giveBack(before, was, window);
 }
@@ -229,6 +275,28 @@ void Tour::shootIn(int height, const QString& name, QWidget* window, bool backdr
   const std::optional<int> before = area_;
   fitTo(height, window);
   shoot(QStringLiteral("%1-%2").arg(name).arg(height), window, backdrop);
+  giveBack(before, was, window);
+}
+
+void Tour::walkFocus(const QString& name, QWidget* window, QWidget* first, int presses, int height) {
+  if (!checking_) return;
+  const QRect was = window->geometry();
+  const std::optional<int> before = area_;
+  if (!area_ || height < *area_) fitTo(height, window);
+  const QString where = QStringLiteral("%1-%2-%3%4 (Tab): ").arg(name).arg(height).arg(scheme_, suffix_);
+  // The keys go to the window in front, as a user's would.
+  window->activateWindow();
+  spinUntil([&] { return QApplication::activeWindow() == window; }, 2000);
+  first->setFocus(Qt::TabFocusReason);
+  settle(window);
+  note(Screens::checkFocus(window, QStringLiteral("on its first stop")), where);
+  for (int press = 1; press <= presses; ++press) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) break;
+    QTest::keyClick(focus, Qt::Key_Tab);
+    settle(window);
+    note(Screens::checkFocus(window, QStringLiteral("after %1 Tab(s)").arg(press)), where);
+  }
   giveBack(before, was, window);
 }
 

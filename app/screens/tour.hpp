@@ -53,6 +53,8 @@ class Tour {
   Tour(QString dir, bool checking, QString suffix, std::optional<int> workArea = std::nullopt)
       : dir_(std::move(dir)), checking_(checking), suffix_(std::move(suffix)), area_(workArea) {}
 
+  const QString& scheme() const { return scheme_; }
+
   // Wears a scheme for the screens shot from now on.
   void wear(const char* name, ThemeChoice choice) {
     scheme_ = name;
@@ -72,9 +74,19 @@ class Tour {
   // work area's height, and its folds again at each height of `workAreas`
   // under it that the window would be shorter at.
   void shoot(const QString& name, QWidget* window, bool backdrop = false);
+  // Saves the screen in the scheme worn and, checking, measures only what
+  // the edges of its views do to it at rest (foldsOf), at the height it
+  // has.
+  void shootFolds(const QString& name, QWidget* window);
   // Shoots the screen as a work area `height` high leaves its window (the
   // picture named NAME-HEIGHT-SCHEME), then gives the window its frame back.
   void shootIn(int height, const QString& name, QWidget* window, bool backdrop = false);
+
+  // Checking: puts the keyboard's focus on `first`, in a work area `height`
+  // high, and presses Tab `presses` times; each stop of the focus must be
+  // whole in sight above every fold once the window is at rest. The window
+  // is given its frame back afterwards.
+  void walkFocus(const QString& name, QWidget* window, QWidget* first, int presses, int height);
 
   // The frames of the plates seen in `window`, in its coordinates.
   static std::vector<QRect> plates(QWidget* window);
@@ -108,6 +120,9 @@ class Tour {
   // The folds of `window` and what stands over it, measured with the work
   // area `height` high, the window fitted to it.
   void foldsAt(int height, QWidget* window);
+  // What the edges of `window`'s views do to it at rest (fold_check.hpp):
+  // cuts, empty bands, headings left alone and main actions out of sight.
+  void foldsOf(QWidget* window, const QString& where = {});
   // Fits `window` to a work area `height` high (none: the screen's whole
   // height) and lets it come to rest; whether that changed its frame.
   bool fitTo(std::optional<int> height, QWidget* window);

@@ -6,7 +6,7 @@
 
 namespace ScreenTour {
 
-void screensOfThePane(Tour& tour, BramblecotApp& app);
+void screensOfThePane(Tour& tour, BramblecotApp& app, harness::HarnessProcess& daemon);
 
 // The trouble notice waits for twenty seconds of trouble on the app's own
 // clock, so it is shot once up, in both schemes: once the streak has begun,

@@ -13,7 +13,6 @@
 #include "visual/platform.hpp"
 #include "visual/scrolling.hpp"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -104,13 +103,7 @@ FirstOpen::FirstOpen(Keys& held, Defaults& defaults, std::function<void()> openS
   connect(escape_, &QShortcut::activated, this, [this] { turn_.back(); });
 
   turn_.changed = [this](std::optional<double> ease) { follow(ease); };
-  watching_ = body_->flow().watch([this](std::optional<double>) {
-    turn_.setFocused(body_->flow().focused());
-    const bool failing = body_->flow().failure().has_value();
-    if (failing && !failed_) revealFailure();
-    if (!failing) revealingFailure_ = false;
-    failed_ = failing;
-  });
+  watching_ = body_->flow().watch([this](std::optional<double>) { turn_.setFocused(body_->flow().focused()); });
   setScheme(PlatformAppearance::system());
   follow(std::nullopt);
 }
@@ -170,28 +163,39 @@ QWidget* FirstOpen::makeSetup(Defaults& defaults, Motion::Timeline& timeline) {
   content->addSpacing(8);
   setup_->addPlain(note_, Qt::AlignHCenter);
 
-  rule_ = new Rule(QStringLiteral("PASSPHRASE"), setup_);
+  // The rule and the two tiles the page is for: its footer, in sight
+  // however short the window.
+  auto* footer = new QWidget(setup_);
+  auto* footing = new QVBoxLayout(footer);
+  footing->setContentsMargins(0, 0, 0, 0);
+  footing->setSpacing(0);
+  rule_ = new Rule(QStringLiteral("PASSPHRASE"), footer);
+  Scrolling::markHeading(rule_);
   auto* ruled = new QVBoxLayout();
-  ruled->setContentsMargins(int(glow.left()), 2, int(glow.right()), 2);
+  ruled->setContentsMargins(int(glow.left()), 2, int(glow.right()), 2 + int(glow.bottom()));
   ruled->addWidget(rule_);
-  setup_->addPlain(ruled);
+  footing->addLayout(ruled);
 
   auto* tiles = new QHBoxLayout();
   // Tiles keep a card's glow room, so their edges line up with the cards'.
-  tiles->setContentsMargins(int(glow.left()), int(glow.top()), int(glow.right()), int(glow.bottom()));
+  tiles->setContentsMargins(int(glow.left()), int(glow.top()) + setup_->contentLayout()->spacing(), int(glow.right()),
+                            int(glow.bottom()));
   tiles->setSpacing(6);
   have_ = new TileButton(QStringLiteral("I have one"), Symbols::painter(Symbols::key, 22, Symbols::Weight::regular),
-                         setup_, timeline);
+                         footer, timeline);
   need_ = new TileButton(QStringLiteral("I need one"),
-                         Symbols::painter(Symbols::sparkles, 22, Symbols::Weight::regular), setup_, timeline);
+                         Symbols::painter(Symbols::sparkles, 22, Symbols::Weight::regular), footer, timeline);
   need_->setFilled(true);
   have_->setAccessibleName(have_->text());
   need_->setAccessibleName(need_->text());
+  Scrolling::markMainAction(have_);
+  Scrolling::markMainAction(need_);
   connect(have_, &QAbstractButton::clicked, this, [this] { turn_.choose(PassphraseStep::entering); });
   connect(need_, &QAbstractButton::clicked, this, [this] { turn_.choose(PassphraseStep::issuing); });
   tiles->addWidget(have_, 1);
   tiles->addWidget(need_, 1);
-  content->addLayout(tiles);
+  footing->addLayout(tiles);
+  setup_->setFooter(footer);
   return setup_;
 }
 
@@ -225,6 +229,9 @@ QWidget* FirstOpen::makePassphrase(Keys& held, Motion::Timeline& timeline,
       inner, timeline, std::move(pasteboard), std::move(library), access);
   column->addWidget(body_);
   passphrase_->contentLayout()->addWidget(inner);
+  // The step's buttons stay in sight under the screen, however long it is,
+  // and with them the failure line that answers their press.
+  passphrase_->setFooter(body_->actions(), spacing);
   return passphrase_;
 }
 
@@ -244,29 +251,6 @@ void FirstOpen::follow(std::optional<double> ease) {
   turnedIn_ = turn_.showing();
 }
 
-void FirstOpen::revealFailure() {
-  // The failure line pushes the buttons down, on a page that may be longer
-  // than the window: once laid, the line and the buttons under it are
-  // scrolled into view inside the plate, which stays where it stands, so
-  // "Add" is not left under the plate's lower edge. The line may still
-  // settle after that; while it shows, each new layout brings it in again.
-  revealingFailure_ = true;
-  QTimer::singleShot(0, this, [this] {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    tellHeight();
-  });
-}
-
-void FirstOpen::placeFailure() {
-  QWidget* line = body_->failure();
-  QWidget* buttons = body_->enteringButtons();
-  if (!line->isVisible()) return;
-  const QWidget* content = passphrase_->contentWidget();
-  const int top = line->mapTo(content, QPoint(0, 0)).y() - spacing;
-  const QWidget* last = buttons->isVisible() ? buttons : line;
-  passphrase_->bringIntoView(top, last->mapTo(content, QPoint(0, last->height())).y() + spacing);
-}
-
 void FirstOpen::roomPlates() {
   const int view = scroll_->viewport()->height();
   if (view <= 0) return;
@@ -275,7 +259,6 @@ void FirstOpen::roomPlates() {
 
 void FirstOpen::tellHeight() {
   roomPlates();
-  if (revealingFailure_) placeFailure();
   // The plate's own height, without its shadow's room, with the page's
   // room around it: with nothing scrolled inside the plate, the height the
   // window would need to show it whole.

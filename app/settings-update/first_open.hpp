@@ -72,10 +72,6 @@ class FirstOpen : public QWidget {
                           PassphraseLibrary library, std::optional<Motion::Access> access);
   void follow(std::optional<double> ease);
   void tellHeight();
-  void revealFailure();
-  // Brings the failure line and the buttons under it into sight inside
-  // the plate.
-  void placeFailure();
   // Gives each plate the room the page leaves it in the window: taller,
   // its content scrolls inside it.
   void roomPlates();
@@ -107,7 +103,5 @@ class FirstOpen : public QWidget {
   PassphraseBody* body_ = nullptr;
   PassphraseFlow::Watch watching_;
   bool appeared_ = false;
-  bool failed_ = false;
-  bool revealingFailure_ = false;
   bool turnedIn_ = false;
 };

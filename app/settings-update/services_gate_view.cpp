@@ -96,11 +96,17 @@ ServicesGateView::ServicesGateView(std::shared_ptr<ServicesGate> gate, std::func
       rowTitles_[1], rowNotes_[1]);
   column->addLayout(group(headings_[1], cliCard_));
 
+  // The button the page is for: its footer, in sight however short the
+  // window, 8 more than the plate's spacing under the switches.
+  auto* footer = new QWidget(plate_);
+  auto* footing = new QVBoxLayout(footer);
+  footing->setContentsMargins(0, 8, 0, 0);
   button_ = new CTA(
-      QString::fromUtf8(gate_->buttonTitle()), true, [this] { gate_->install(); }, plate_);
+      QString::fromUtf8(gate_->buttonTitle()), true, [this] { gate_->install(); }, footer);
   button_->setObjectName("gateButton");
-  column->addSpacing(8);
-  plate_->addPlain(button_, Qt::AlignHCenter);
+  Scrolling::markMainAction(button_);
+  footing->addWidget(button_, 0, Qt::AlignHCenter);
+  plate_->setFooter(footer);
 
   // Return presses the button, as a window's default action.
   for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {

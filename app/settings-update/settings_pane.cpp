@@ -133,6 +133,8 @@ SettingsPane::SettingsPane(Keys& keys, DaemonFace& daemon, Defaults& defaults, S
 
   passCard_ = new CardView(sections_, timeline);
   passTitle_ = words(SettingsWords::passphraseTitle, Theme::cardTitle(), passCard_);
+  // The card's title heads its note and buttons.
+  Scrolling::markHeading(passTitle_);
   note_ = WrappedLabel::balanced({}, Theme::cardNote(), Qt::AlignLeft, passCard_);
   removals_ = new QWidget(passCard_);
   auto* removalColumn = new QVBoxLayout(removals_);

@@ -3,6 +3,7 @@
 #include "controls/symbols.hpp"
 #include "visual/card_view.hpp"
 #include "visual/platform.hpp"
+#include "visual/scrolling.hpp"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@ void recolour(QLabel* label, const QColor& colour) {
 
 QLabel* sectionHeading(const QString& words, ColorScheme scheme, QWidget* parent) {
   auto* heading = new QLabel(words, parent);
+  Scrolling::markHeading(heading);
   heading->setTextFormat(Qt::PlainText);
   QFont font = Theme::meta();
   font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);

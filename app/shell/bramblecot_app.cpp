@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 
+#include "visual/focus_in_sight.hpp"
 #include "visual/focus_ring.hpp"
 #include <QFile>
 #include <QGuiApplication>
@@ -103,6 +104,8 @@ BramblecotApp::BramblecotApp(AppDelegate::SecretsMaker secrets, MenuBarMaker men
   (void)desktopPalette();
   // Every button the keyboard reaches shows it, in the worn theme's accent.
   new FocusRing([] { return PlatformAppearance::current(); }, this);
+  // Wherever the keyboard takes the focus, the view follows it.
+  new FocusInSight(this);
   const seams::Executor executor = QtSeams::executor();
   // In harness mode the harness daemon beside this program is the job;
   // else systemd keeps it, with the unit the running bundle carries.

@@ -10,6 +10,7 @@
 #include "status/spark.hpp"
 #include "status/spots_field.hpp"
 #include "status/status_bars.hpp"
+#include "visual/fold_fade.hpp"
 #include "visual/controls/buttons.hpp"
 #include "visual/bubble.hpp"
 #include "visual/card_view.hpp"
@@ -261,6 +262,9 @@ StatusPanel::StatusPanel(std::function<void()> closing, QWidget* parent, Motion:
   // opaque, so the bubble's glass under it was never drawn and the pane
   // showed through the cards.
   content->setAutoFillBackground(false);
+  // More cards than the bubble holds: the last ones fade out under a fold
+  // between two cards, none cut by the glass's edge.
+  FoldFade::follow(scroll);
   pages->addWidget(scroll);
 
   state.field.changed = [this] { placeField(); };

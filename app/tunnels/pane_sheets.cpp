@@ -9,6 +9,7 @@
 
 #include "account/keys.hpp"
 #include "controls/buttons.hpp"
+#include "visual/scrolling.hpp"
 #include "visual/window_sheet.hpp"
 
 PaneSheets::PaneSheets(QWidget* view, TunnelsPane& pane, Doors& doors, Keys& keys, PaneSheetMakers makers,
@@ -65,6 +66,7 @@ void PaneSheets::followDoors(ColorScheme scheme) {
     auto* done = new CTA(
         "Done", true, [this] { doors.setShowingCode(false); }, row);
     done->setObjectName("done");
+    Scrolling::markMainAction(done);
     done->setScheme(scheme);
     rowLayout->addWidget(done);
     WindowSheet* codeSheet = sheet(

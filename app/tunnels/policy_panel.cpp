@@ -26,6 +26,7 @@
 #include "visual/controls/symbols.hpp"
 #include "visual/bare_button.hpp"
 #include "visual/card_view.hpp"
+#include "visual/fold_fade.hpp"
 #include "visual/symbol_names.hpp"
 
 namespace {
@@ -148,6 +149,18 @@ PolicyPanel::PolicyPanel(Values given, QWidget* parent, Motion::Timeline& timeli
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   indicators = new Scrolling::Indicators(this, ColorScheme::light, {.ends = int(Shaped{}.corner)}, timeline);
+  fade = new FoldFade(this);
+  // A part the keyboard's focus comes to is shown as an opened part is.
+  Scrolling::revealWith(this, [this](QWidget* part) {
+    for (const auto& [id, shown] : rows)
+      if (shown.card->isAncestorOf(part)) {
+        // Revealed once its row has settled, as an opened part is: what
+        // grows around it (a refusal easing in) may move it.
+        revealed = Revealed{id, part};
+        return keepRevealed();
+      }
+    if (head->isAncestorOf(part)) glideTo(verticalScrollBar()->minimum());
+  });
   setWidgetResizable(false);
   setAutoFillBackground(false);
   viewport()->setAutoFillBackground(false);
@@ -427,11 +440,15 @@ void PolicyPanel::place(std::optional<Motion::Curve> glide) {
     resting = placed.rows;
     for (std::size_t i = 0; i < values.entries.size(); ++i) drag.frames[values.entries[i].id] = resting[i];
     widget()->resize(int(width), int(std::ceil(placed.height)));
-    if (shift != 0) bar->setValue(int(std::lround(bar->value() + shift)));
+    if (shift != 0) {
+      bar->setValue(int(std::lround(bar->value() + shift)));
+      this->glide.shift(shift);
+    }
     if (!fill().resized) break;
   }
   moveRows(glide);
   placing = false;
+  fold();
   if (revealed)
     QMetaObject::invokeMethod(
         this, [this] { keepRevealed(); }, Qt::QueuedConnection);
@@ -533,6 +550,14 @@ void PolicyPanel::viewMoved() {
   // A row built at the height its shape gave only needs putting there.
   if (filled.resized) place();
   else if (filled.changed) moveRows();
+  fold();
+}
+
+void PolicyPanel::fold() {
+  const double top = verticalScrollBar()->value();
+  const double view = viewport()->height();
+  fade->setLine(
+      FoldFade::lineOf(restingItems({top, top + 2 * view}, view - FoldFade::least), top, view, widget()->height()));
 }
 
 void PolicyPanel::chain() {
@@ -621,7 +646,7 @@ void PolicyPanel::tabTo(std::optional<std::size_t> row, QWidget* control, bool n
   // edges between items where they can be, however they fall where they
   // cannot: the focus must show.
   const QScrollBar* bar = verticalScrollBar();
-  const double view = viewport()->height();
+  const double view = clearHeight();
   const Fold::Span want = part.bottom - part.top <= view ? part : at;
   double to = scrollFor(want);
   if (to > at.top + 0.5 || to + view < at.bottom - 0.5)
@@ -808,7 +833,9 @@ void PolicyPanel::reveal(const std::string& id, QWidget* part) {
     return;
   const double cardTop = drag.frames.at(id).top() - (CardView::glowRoom + liftRoom).top();
   const double top = cardTop + part->mapTo(found->second.card, QPoint(0, 0)).y();
-  const double to = scrollFor({top, top + part->height()});
+  // A part held whole (a refusal with the Save… under it) shows whole
+  // before the edges of the view keep clear of what lies around it.
+  const double to = scrollFor({top, top + part->height(), Fold::Edges::both, Scrolling::revealedWhole(part)});
   if (std::lround(to) != verticalScrollBar()->value()) glideTo(to);
 }
 
@@ -834,21 +861,29 @@ void PolicyPanel::keepRevealed() {
   revealed.reset();
 }
 
+double PolicyPanel::clearHeight() const {
+  // The list's rows show whole above its fold, which lies at least the
+  // fade's height up from its edge.
+  return std::max(viewport()->height() - FoldFade::least, 1.0);
+}
+
 double PolicyPanel::scrollFor(Fold::Span want) {
   const QScrollBar* bar = verticalScrollBar();
-  const double view = viewport()->height();
+  const double view = clearHeight();
   // Only the items within a view of `want` can hold an edge that shows any
   // of it; the rest of a long list is passed over.
   const Fold::Span near{want.top - 2 * view, want.bottom + 2 * view};
-  return Fold::scrollTo(restingItems(near), want, bar->value(), view, bar->minimum(), bar->maximum());
+  return Fold::scrollTo(restingItems(near, view), want, bar->value(), view, bar->minimum(), bar->maximum());
 }
 
-std::vector<Fold::Span> PolicyPanel::restingItems(Fold::Span near) {
+std::vector<Fold::Span> PolicyPanel::restingItems(Fold::Span near, double whole) {
   std::vector<Fold::Span> found;
   for (const Fold::Span& item : Scrolling::items(head)) found.push_back(item.moved(head->y()));
   const double above = (CardView::glowRoom + liftRoom).top();
   const PolicyPanelLook::Reach reach = PolicyPanelLook::within(resting, near.top, near.bottom);
   for (std::size_t i = reach.first; i < reach.last && i < values.entries.size(); ++i) {
+    // A card the list can show whole is held whole.
+    if (resting[i].height() <= whole) found.push_back({resting[i].top(), resting[i].bottom()});
     const double cardTop = resting[i].top() - above;
     const auto built = rows.find(values.entries[i].id);
     auto known = measured.find(shapes[i]);
@@ -888,9 +923,20 @@ bool PolicyPanel::viewportEvent(QEvent* event) {
     // the list's edge: it comes back into sight whole, the edges between
     // items, once the list holds its new height.
     const auto* resize = static_cast<QResizeEvent*>(event);
-    if (opened && resize->oldSize().isValid() && resize->oldSize().height() != resize->size().height())
+    // The row the list opened in edit shows its editor whole, its Save…
+    // with it, as it did when the list opened.
+    if ((opened || values.editing) && resize->oldSize().isValid() &&
+        resize->oldSize().height() != resize->size().height())
       heightRest = Rest::after(timeline, restWait, this, [this] {
-        if (opened) reveal(opened->id, opened->part);
+        std::optional<Revealed> again;
+        if (opened) again = Revealed{opened->id, opened->part};
+        else if (values.editing && rows.contains(*values.editing) && rows.at(*values.editing).row->editorView())
+          again = Revealed{*values.editing, rows.at(*values.editing).row->editorView()};
+        if (!again) return;
+        // Revealed once its row has settled, as an opened part is: an
+        // editor fitted to the new height is laid out at it after this turn.
+        revealed = again;
+        keepRevealed();
       });
   }
   return QScrollArea::viewportEvent(event);

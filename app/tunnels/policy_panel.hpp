@@ -35,6 +35,7 @@
 #include "visual/theme.hpp"
 
 class CardView;
+class FoldFade;
 class PolicyRow;
 class QLabel;
 class QAbstractButton;
@@ -151,6 +152,7 @@ class PolicyPanel : public QScrollArea {
  private:
   // Over the list's right edge, clear of the bubble's round corners.
   Scrolling::Indicators* indicators;
+  FoldFade* fade;
   struct Shown {
     CardView* card = nullptr;
     PolicyRow* row = nullptr;
@@ -221,11 +223,15 @@ class PolicyPanel : public QScrollArea {
   // than the list), the list's edges between items.
   void reveal(const std::string& id, QWidget* part);
   // The items of the list where they come to rest, those of the rows that
-  // reach into `near`.
-  std::vector<Fold::Span> restingItems(Fold::Span near);
-  // Where to scroll to bring `want` into sight, the list's edges between
-  // items (Fold::scrollTo).
+  // reach into `near`; a row no taller than `whole` is held whole.
+  std::vector<Fold::Span> restingItems(Fold::Span near, double whole);
+  // The height of the list that shows its rows whole: above its fold.
+  double clearHeight() const;
+  // Where to scroll to bring `want` into sight above the fold, the list's
+  // edges between items (Fold::scrollTo).
   double scrollFor(Fold::Span want);
+  // The fold line of the list as it stands: its rows fade out under it.
+  void fold();
   // Reveals the part waiting for it once its row has settled (no part of
   // it on its way out, the list placed around the row as it is laid out);
   // until then, each placing of the list asks again.

@@ -640,7 +640,9 @@ void PolicyRow::refreshEditor() {
       editorSlot->addWidget(editor);
       schemeEditor(scheme);
       editor->show();
-      emit opened(editorBox);
+      // The editor itself, not the box with the room above it: an editor
+      // fitted to the list's height shows whole with its Save….
+      emit opened(editor);
     }
   } else if (!state->showsEditor() && editor) {
     going = editor;

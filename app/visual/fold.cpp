@@ -30,6 +30,11 @@ std::vector<Span> merged(const std::vector<Span>& items, Edges side) {
 
 }  // namespace
 
+std::vector<Span> forView(std::vector<Span> items, double view) {
+  std::erase_if(items, [view](const Span& item) { return item.whole && item.bottom - item.top > view; });
+  return items;
+}
+
 bool cuts(const std::vector<Span>& items, double edge, Edges side) {
   return std::any_of(items.begin(), items.end(), [edge, side](const Span& item) {
     return holds(item, side) && item.top < edge && edge < item.bottom;
@@ -63,6 +68,7 @@ double clearTop(const std::vector<Span>& items, double at, double lowest, double
 double scrollTo(const std::vector<Span>& items, Span want, double current, double view, double lowest, double highest) {
   highest = std::max(lowest, highest);
   // Of a part taller than the view, what matters is its beginning.
+  const bool whole = want.whole && want.bottom - want.top <= view;
   want.bottom = std::min(want.bottom, want.top + view);
   const auto within = [&](double offset) { return std::clamp(offset, lowest, highest); };
   double plain = current;
@@ -103,6 +109,7 @@ double scrollTo(const std::vector<Span>& items, Span want, double current, doubl
       for (const double offset : {std::clamp(plain, from, to), std::clamp(want.top, from, to),
                                   std::clamp(want.bottom - view, from, to), from, to}) {
         const double seen = shown(offset);
+        if (whole && seen < want.bottom - want.top - 0.5) continue;
         const bool more = seen > bestShown + 0.5;
         const bool asMuchAndNearer = std::abs(seen - bestShown) <= 0.5 &&
                                      std::abs(offset - plain) < std::abs(best - plain);

@@ -21,9 +21,16 @@ struct Span {
   double top = 0;
   double bottom = 0;
   Edges holds = Edges::both;
-  Span moved(double by) const { return {top + by, bottom + by, holds}; }
+  // Held whole only where the view can show it whole (a card): taller, it
+  // is held by its rows alone.
+  bool whole = false;
+  Span moved(double by) const { return {top + by, bottom + by, holds, whole}; }
   bool operator==(const Span&) const = default;
 };
+
+// `items` as a view `view` tall holds them: without the spans held whole
+// that are taller than it.
+std::vector<Span> forView(std::vector<Span> items, double view);
 
 // Whether a view's edge at `edge` runs through one of `items`; an edge that
 // only touches an item's end cuts nothing. `side`: which edge of the view
@@ -48,7 +55,10 @@ double clearTop(const std::vector<Span>& items, double at, double lowest, double
 // little as shows `want` whole, or as much of its beginning as the view
 // holds when it is taller. Where an edge there would cut an item, the
 // offset whose edges cut none and that shows most of that (the nearest of
-// those) instead; where none does, the first.
+// those) instead; where none does, the first. A `want` held whole
+// (Span::whole) that the view can hold is shown whole, before the edges:
+// where no offset whose edges cut nothing shows it whole, the plain move,
+// its edges through what lies around it.
 double scrollTo(const std::vector<Span>& items, Span want, double current, double view, double lowest, double highest);
 
 // The least offset at which a view of content `end` tall shows all of

@@ -2,8 +2,11 @@
 
 #include "visual/access_settings.hpp"
 #include "visual/fold.hpp"
+#include "visual/fold_fade.hpp"
+#include "visual/footing.hpp"
 #include "visual/scrolling.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -45,12 +48,10 @@ class ScrolledColumn : public QWidget {
 }  // namespace
 
 // Where a plate's content scrolls: as tall as the content, or as the
-// bound the plate sets while the content is taller; its view as tall as
-// that, or stopped short of an item its lower edge would cut. A hairline
-// at the view's lower edge while more lies below.
+// bound the plate sets while the content is taller, its view all of that.
 class PlateView::Inside : public QScrollArea {
  public:
-  Inside(PlateView* plate, QWidget* content) : QScrollArea(plate), plate(plate), rule(new QWidget(this)) {
+  Inside(PlateView* plate, QWidget* content) : QScrollArea(plate), plate(plate) {
     setObjectName(QStringLiteral("plateScroll"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -61,13 +62,7 @@ class PlateView::Inside : public QScrollArea {
     Scrolling::holdSeeThrough(this, content);
     content->installEventFilter(this);
     watchInside(content);
-    rule->setObjectName(QStringLiteral("plateFold"));
-    rule->setAttribute(Qt::WA_TransparentForMouseEvents);
-    rule->setAutoFillBackground(true);
-    rule->hide();
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRule(); });
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
-      placeRule();
       // The range follows the content's height and the view's, which the
       // scroll area may take up a turn after the layout that moved them
       // (its content is resized to the view, not laid out by it): the view
@@ -76,11 +71,8 @@ class PlateView::Inside : public QScrollArea {
     });
   }
 
-  // At most `most` tall, its view `view` of that; none: as tall as the
-  // content.
-  void setBound(std::optional<int> most, std::optional<int> view) {
-    const int under = most && view ? std::max(*most - *view, 0) : 0;
-    if (under != below()) setViewportMargins(0, 0, 0, under);
+  // At most `most` tall; none: as tall as the content.
+  void setBound(std::optional<int> most) {
     if (most == bound) return;
     bound = most;
     updateGeometry();
@@ -88,15 +80,9 @@ class PlateView::Inside : public QScrollArea {
   // The plate going away: what its content does as it goes tells it nothing.
   void forget() { plate = nullptr; }
   std::optional<int> bounded() const { return bound; }
-  int below() const { return viewportMargins().bottom(); }
   int natural(int width) const {
     const QWidget* content = widget();
     return content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
-  }
-  void setScheme(ColorScheme scheme) {
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, Theme::cardEdge(scheme));
-    rule->setPalette(palette);
   }
 
   bool hasHeightForWidth() const override { return true; }
@@ -111,10 +97,6 @@ class PlateView::Inside : public QScrollArea {
   QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QScrollArea::resizeEvent(event);
-    placeRule();
-  }
   // The content grows and shrinks: a scroll area takes no word of its
   // content's size otherwise, and the plate would keep the height it
   // measured first.
@@ -151,16 +133,7 @@ class PlateView::Inside : public QScrollArea {
     for (QWidget* each : widget->findChildren<QWidget*>()) each->installEventFilter(this);
   }
 
-  void placeRule() {
-    const QScrollBar* bar = verticalScrollBar();
-    const QRect view = viewport()->geometry();
-    rule->setGeometry(view.left(), view.bottom(), view.width(), 1);
-    rule->setVisible(bar->value() < bar->maximum());
-    rule->raise();
-  }
-
   PlateView* plate;
-  QWidget* rule;
   std::optional<int> bound;
 };
 
@@ -224,10 +197,8 @@ void PlateView::paintShadow(QPainter& painter) {
 
 void PlateView::setScheme(ColorScheme next) {
   scheme = next;
-  if (inside) {
-    inside->setScheme(next);
-    indicators->setScheme(next);
-  }
+  if (inside) indicators->setScheme(next);
+  if (footing) footing->setScheme(next);
   // Before the plate is first shown the scheme is taken as it stands.
   if (appeared) {
     themed.set(next, timeline.now());
@@ -290,6 +261,7 @@ void PlateView::setFlares(bool value) {
 }
 
 void PlateView::setSpacing(double spacing) {
+  itemSpacing = spacing;
   column->setSpacing(int(std::max(spacing - CardState::glowRoom.top() - CardState::glowRoom.bottom(), 0.0)));
 }
 
@@ -314,12 +286,6 @@ QVBoxLayout* glowRoomed(bool first) {
 void PlateView::addPlain(QWidget* widget, Qt::Alignment alignment) {
   auto* box = glowRoomed(column->count() == 0);
   box->addWidget(widget, 0, alignment);
-  column->addLayout(box);
-}
-
-void PlateView::addPlain(QLayout* layout) {
-  auto* box = glowRoomed(column->count() == 0);
-  box->addLayout(layout);
   column->addLayout(box);
 }
 
@@ -349,13 +315,41 @@ void PlateView::scrollInside() {
   inside = new Inside(this, holder);
   outerLayout->insertWidget(0, inside);
   indicators = new Scrolling::Indicators(inside, scheme, {}, timeline);
-  inside->setScheme(scheme);
+  fade = new FoldFade(inside);
   connect(inside->verticalScrollBar(), &QScrollBar::rangeChanged, this,
           [this, scrolled = false](int least, int most) mutable {
             // Opened on more than it shows, or grown past it: it says so a moment.
             if (most > least && !scrolled && isVisible()) indicators->flash();
             scrolled = most > least;
           });
+  // Scrolled by hand, the fold follows the view.
+  connect(inside->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int top) {
+    if (!resting) foldAt(top);
+  });
+  Scrolling::revealWith(inside, [this](QWidget* part) {
+    if (!holder->isAncestorOf(part)) return;
+    const int top = part->mapTo(holder, QPoint(0, 0)).y();
+    bringIntoView(top, top + part->height());
+  });
+}
+
+void PlateView::setFooter(QWidget* footer, std::optional<int> above) {
+  if (!inside || footing) return;
+  const int over = above.value_or(int(std::max(itemSpacing - CardState::glowRoom.bottom(), 0.0)));
+  footing = new Footing(footer, QMargins(0, over, 0, 0), this);
+  footing->setScheme(scheme);
+  outerLayout->setSpacing(0);
+  outerLayout->insertWidget(1, footing);
+  placeMargins();
+  settleFold();
+}
+
+void PlateView::placeMargins() {
+  const QMarginsF m = shadowRoom + PlateLayout::padding;
+  const double room = width() - m.left() - m.right();
+  const int extra = int(std::max(room - PlateLayout::maxContentWidth, 0.0) / 2);
+  const int bottom = int(through ? shadowRoom.bottom() + overhang : m.bottom());
+  outerLayout->setContentsMargins(int(m.left()) + extra, int(m.top()), int(m.right()) + extra, bottom);
 }
 
 void PlateView::setRoom(std::optional<int> most) {
@@ -373,10 +367,28 @@ int PlateView::naturalHeight(int width) const {
   const QMarginsF m = shadowRoom + PlateLayout::padding;
   const int wide = int(std::min(width - m.left() - m.right(), PlateLayout::maxContentWidth));
   const int inner = inside->width() > 0 ? inside->width() : wide;
-  return heightForWidth(width) - inside->heightForWidth(inner) + inside->natural(inner);
+  // With all of the content in sight the padding is whole again.
+  const int padding = through ? int(PlateLayout::padding.bottom()) - overhang : 0;
+  return heightForWidth(width) - inside->heightForWidth(inner) + inside->natural(inner) + padding;
 }
 
 void PlateView::settleFold() { restLater.ask(); }
+
+std::vector<Fold::Span> PlateView::viewItems() const {
+  const int view = inside->viewport()->height();
+  return Fold::forView(Scrolling::items(holder), view - FoldFade::least);
+}
+
+void PlateView::foldAt(int top) {
+  if (!inside->bounded()) {
+    fade->setLine(std::nullopt);
+    if (footing) footing->setRuled(false);
+    return;
+  }
+  const std::optional<double> line = FoldFade::lineOf(viewItems(), top, inside->viewport()->height(), holder->height());
+  fade->setLine(line);
+  if (footing) footing->setRuled(line.has_value());
+}
 
 void PlateView::rest(std::optional<int> at) {
   if (!inside || resting) return;
@@ -385,78 +397,107 @@ void PlateView::rest(std::optional<int> at) {
   const int wide = inside->width() > 0 ? inside->width()
                                        : int(std::min(width() - m.left() - m.right(), PlateLayout::maxContentWidth));
   const int whole = inside->natural(wide);
-  const std::optional<int> most = room ? std::optional<int>(std::max(*room - int(m.top() + m.bottom()), 0))
+  // The room for the content with the padding whole, and the footer's.
+  const int footer = !footing || footing->isHidden() ? 0
+                     : footing->hasHeightForWidth()  ? footing->heightForWidth(wide)
+                                                     : footing->sizeHint().height();
+  const std::optional<int> most = room ? std::optional<int>(std::max(*room - int(m.top() + m.bottom()) - footer, 0))
                                        : std::nullopt;
-  const auto bound = [&](std::optional<int> to, std::optional<int> view) {
-    if (to == inside->bounded() && inside->below() == (to && view ? std::max(*to - *view, 0) : 0)) return;
-    inside->setBound(to, view);
+  const auto bound = [&](std::optional<int> to, bool reaching) {
+    if (to == inside->bounded() && reaching == through) return placeMargins();
+    through = reaching;
+    placeMargins();
+    inside->setBound(to);
     // The layouts between the scroll area and the page keep the heights
     // they measured: dropped, they measure again.
     outerLayout->invalidate();
     updateGeometry();
     outerLayout->activate();
   };
-  if (!most || whole <= *most) return bound(std::nullopt, std::nullopt);
-  // The frame takes all of the room, whatever the content: the view's
-  // lower edge falls between items, their parts laid at the width they
-  // are drawn at, from the offset the view stands at (or is about to),
-  // down at most to the content's end.
+  if (!most || whole <= *most) {
+    bound(std::nullopt, false);
+    foldAt(0);
+    return;
+  }
+  // The frame takes all of the room, whatever the content. With no footer
+  // under it, the view reaches through the padding to the plate's edge,
+  // where the content fades out; content that would end inside the
+  // padding scrolls the little it runs past the room instead.
+  // Where the plate runs on past its window's edge (a page that lays it
+  // so), the view reaches no further than the window.
+  const int edge = mapTo(window(), plateRect().bottomLeft().toPoint()).y() + 1;
+  overhang = std::clamp(edge - window()->height(), 0, int(PlateLayout::padding.bottom()));
+  const int padding = int(PlateLayout::padding.bottom()) - overhang;
+  const bool reaching = !footing && padding > 0 && whole > *most + padding;
+  const int view = *most + (reaching ? padding : 0);
+  bound(view, reaching);
+  // The view's top edge falls between items, their parts laid at the width
+  // they are drawn at, from the offset the view stands at (or is about
+  // to); its fold falls between items under it.
   Scrolling::layOutNow(holder);
-  const std::vector<Fold::Span> items = Scrolling::items(holder);
+  const std::vector<Fold::Span> items = Fold::forView(Scrolling::items(holder), view - FoldFade::least);
+  const int clear = std::max(view - int(FoldFade::least), 1);
   QScrollBar* bar = inside->verticalScrollBar();
-  int from = std::clamp(at.value_or(bar->value()), 0, whole - 1);
+  const int highest = std::max(whole - view, 0);
+  int from = std::clamp(at.value_or(bar->value()), 0, highest);
   // A view left scrolled where the content has since shrunk or moved
   // comes back to a top edge between items.
-  if (!at && Fold::cuts(items, from, Fold::Edges::top)) {
-    // Both edges clear at the room's height where there is such an
-    // offset; else the top edge alone, the lower one being cut back below.
-    const double both = Fold::scrollTo(items, {double(from), double(from + *most)}, from, *most, 0, whole - *most);
+  if (!at && Fold::cuts(items, from, Fold::Edges::top) && !holdsFocus(items, from, view, whole)) {
+    // Both the top edge and the fold clear where there is such an offset;
+    // else the top edge alone.
+    const double both = Fold::scrollTo(items, {double(from), double(from + clear)}, from, clear, 0, highest);
     if (!Fold::cuts(items, both, Fold::Edges::top)) {
       from = int(std::lround(both));
     } else {
-      const double top = Fold::clearTop(items, from, 0, whole - 1);
+      const double top = Fold::clearTop(items, from, 0, highest);
       from = int(top < from ? std::floor(top) : std::ceil(top));
     }
   }
-  const auto fallFrom = [&](int top) {
-    const double fall = Fold::fall(items, top, std::max(std::min(*most, whole - top), 0));
-    bound(*most, std::max(0, int(std::floor(fall))));
-  };
-  fallFrom(from);
-  if (at) return;
-  if (from != bar->value()) bar->setValue(from);
+  if (!at && from != bar->value()) bar->setValue(from);
   // A range the scroll area has not yet grown holds the view short of
-  // `from`: its lower edge is found again where it stands.
-  if (bar->value() != from) fallFrom(bar->value());
+  // `from`: the fold is found where it stands.
+  foldAt(at ? from : bar->value());
+}
+
+bool PlateView::holdsFocus(const std::vector<Fold::Span>& items, int from, int view, int whole) const {
+  const QWidget* focus = QApplication::focusWidget();
+  if (!focus || !holder->isAncestorOf(focus)) return false;
+  const double top = focus->mapTo(holder, QPoint(0, 0)).y();
+  const double bottom = top + focus->height();
+  // Down to the fold, or to the content's end where the view reaches it.
+  const double shown = from + view >= whole ? from + view : from + Fold::fall(items, from, view - FoldFade::least);
+  return top >= from && bottom <= shown;
 }
 
 void PlateView::scrollToStart() {
   if (!inside) return;
   rest(0);
   inside->verticalScrollBar()->setValue(0);
+  foldAt(inside->verticalScrollBar()->value());
 }
 
 void PlateView::bringIntoView(int top, int bottom) {
   if (!inside) return;
   rest();
-  const std::optional<int> bound = inside->bounded();
-  if (!bound) return;
+  if (!inside->bounded()) return;
+  const int view = inside->viewport()->height();
   const int content = holder->height();
-  const std::vector<Fold::Span> items = Scrolling::items(holder);
+  const int clear = std::max(view - int(FoldFade::least), 1);
+  const std::vector<Fold::Span> items = viewItems();
   QScrollBar* bar = inside->verticalScrollBar();
+  const int highest = std::max(0, content - view);
   const Fold::Span want{double(top), double(std::min(bottom, content))};
-  // As little scrolled as shows it whole, the view's top edge between
-  // items, its lower one stopped short where it must; else the nearest
-  // offset whose edges cut nothing.
+  // Above the view: as little scrolled up as shows it, the top edge between
+  // items. Below: the least offset that shows it whole above the fold.
+  // Else the nearest offset whose top edge and fold cut nothing.
   int to = bar->value();
-  if (const std::optional<double> at = Fold::showing(items, want, *bound, content)) {
-    to = int(std::lround(*at));
+  const std::optional<double> at = want.top >= bar->value() ? Fold::showing(items, want, clear, content) : std::nullopt;
+  if (at) {
+    to = std::min(int(std::lround(*at)), highest);
   } else {
-    to = int(std::lround(Fold::scrollTo(items, want, bar->value(), *bound, 0, std::max(0, content - *bound))));
+    to = int(std::lround(Fold::scrollTo(items, want, bar->value(), clear, 0, highest)));
   }
-  if (to == bar->value() && !Fold::cuts(items, to + inside->viewport()->height(), Fold::Edges::bottom)) return;
-  // The view's height for that offset first, so the offset lies within its
-  // reach.
+  if (to == bar->value()) return;
   rest(to);
   bar->setValue(to);
 }
@@ -520,15 +561,16 @@ void PlateView::tell(PlateFollower* card, const PlateEvent::Told& told) {
 
 bool PlateView::event(QEvent* event) {
   const bool taken = QWidget::event(event);
-  if (event->type() == QEvent::LayoutRequest) handDownMoved();
+  if (event->type() == QEvent::LayoutRequest) {
+    handDownMoved();
+    // A footer that came or went gives the view more room or less.
+    if (footing) settleFold();
+  }
   return taken;
 }
 
 void PlateView::resizeEvent(QResizeEvent* event) {
-  const QMarginsF m = shadowRoom + PlateLayout::padding;
-  const double room = width() - m.left() - m.right();
-  const int extra = int(std::max(room - PlateLayout::maxContentWidth, 0.0) / 2);
-  outerLayout->setContentsMargins(int(m.left()) + extra, int(m.top()), int(m.right()) + extra, int(m.bottom()));
+  placeMargins();
   QWidget::resizeEvent(event);
   handDownMoved();
   settleFold();

@@ -1,6 +1,7 @@
 #pragma once
 // The plate widget over the plain state of plate.hpp.
 
+#include "visual/fold.hpp"
 #include "visual/next_turn.hpp"
 #include "visual/plate_event.hpp"
 #include "visual/shade.hpp"
@@ -13,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+class FoldFade;
+class Footing;
 class QScrollArea;
 namespace Scrolling {
 class Indicators;
@@ -44,20 +47,25 @@ class PlateView : public QWidget {
   // heading, a rule): it is given that room around it, so the spacing holds
   // between its edges and a card's visible edges alike.
   void addPlain(QWidget* widget, Qt::Alignment alignment = {});
-  void addPlain(QLayout* layout);
   void setHolding(std::optional<double> holding);
 
   // From now on the content lies in a scroll area inside the plate, and
   // scrolls there under the kit's indicator once the plate may not be as
   // tall as it (setRoom). Called before any content is added.
   void scrollInside();
+  // Lays `footer` (taken) under the content, outside what scrolls, `above`
+  // over it (unless given, the plate's spacing from the glow room a card
+  // or a plain item keeps under itself): what the page is for stays in
+  // sight however far its content runs on. A hairline stands over it while
+  // the content runs on below the view. Called once, after scrollInside().
+  void setFooter(QWidget* footer, std::optional<int> above = std::nullopt);
   // The most the widget may take in height, its shadow's room counted;
   // none: all its content needs. Content taller than the plate then leaves
   // it scrolls inside, and the plate takes all of that room and keeps that
-  // frame however its content grows or shrinks. At rest the view's lower
-  // edge falls between two items of the content, not through one (the
-  // plate's glass shows under it, with a hairline there while more lies
-  // below).
+  // frame however its content grows or shrinks. The view fills the room
+  // (down to the footer, or through the padding to the plate's edge), its
+  // top edge between two items at rest; the content shows whole down to a
+  // fold line between two items and fades out under it (FoldFade).
   void setRoom(std::optional<int> most);
   // The widget's height at `width` with all of its content in sight.
   int naturalHeight(int width) const;
@@ -67,8 +75,8 @@ class PlateView : public QWidget {
   // bringIntoView.
   QWidget* contentWidget() const;
   // Scrolls the content, inside its frame, so that it shows from `top` to
-  // `bottom` whole, moving as little as that takes, the view's edges
-  // between items.
+  // `bottom` whole above the fold, moving as little as that takes, the
+  // view's top edge and its fold between items.
   void bringIntoView(int top, int bottom);
   // Scrolls the content back to its start, the view's lower edge between
   // items there.
@@ -111,9 +119,21 @@ class PlateView : public QWidget {
   // The same after a layout or a resize, to the followers it may have moved
   // under or out from under a bite.
   void handDownMoved();
-  // Bounds the content's view to the room at the offset `at` (the one the
-  // view stands at, unless given), its lower edge between items.
+  // Bounds the content's view to the room, the view standing at the offset
+  // `at` (the one it stands at, unless given) with its fold between items.
   void rest(std::optional<int> at = std::nullopt);
+  // The fold line of the view standing at `top`.
+  void foldAt(int top);
+  // Whether the view standing at `from`, `view` tall over content `whole`
+  // tall, shows the control holding the keyboard's focus whole above its
+  // fold: a top edge that slices an item there is not moved off, as the
+  // focus must show wherever the items leave no clean edge.
+  bool holdsFocus(const std::vector<Fold::Span>& items, int from, int view, int whole) const;
+  // The items of the content as the view at its height holds them.
+  std::vector<Fold::Span> viewItems() const;
+  // The content's margins in the widget: with `through`, the view reaches
+  // through the plate's bottom padding to its edge.
+  void placeMargins();
   // The shadow, drawn by the shade in this widget's coordinates.
   void paintShadow(QPainter& painter);
   // Sends `told` to each follower inside the plate, found anew.
@@ -128,6 +148,14 @@ class PlateView : public QWidget {
   class Inside;
   Inside* inside = nullptr;
   Scrolling::Indicators* indicators = nullptr;
+  FoldFade* fade = nullptr;
+  Footing* footing = nullptr;
+  // The view reaches through the bottom padding (content runs on, and no
+  // footer stands under it).
+  bool through = false;
+  // How far the plate's padding runs on past its window's edge.
+  int overhang = 0;
+  double itemSpacing = PlateLayout::spacing;
   std::optional<int> room;
   bool resting = false;
   NextTurn restLater{this, [this] { rest(); }};

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -20,6 +21,28 @@
 #include <utility>
 
 namespace Scrolling {
+
+namespace {
+
+// What an area's own reveal is kept in: a child of the area, found by its
+// kind.
+class Revealer : public QObject {
+ public:
+  Revealer(QAbstractScrollArea* area, std::function<void(QWidget*)> reveal) : QObject(area), reveal(std::move(reveal)) {
+    setObjectName(QStringLiteral("foldRevealer"));
+  }
+  std::function<void(QWidget*)> reveal;
+  // The area's own reveal, if it has one. (No meta-object of its own: it
+  // is found by its name and its kind.)
+  static Revealer* of(const QAbstractScrollArea* area) {
+    for (QObject* child : area->children())
+      if (child->objectName() == QLatin1String("foldRevealer"))
+        if (auto* own = dynamic_cast<Revealer*>(child)) return own;
+    return nullptr;
+  }
+};
+
+}  // namespace
 
 void bringIntoView(QWidget* widget, int margin) {
   const auto bring = [widget, margin] {
@@ -32,10 +55,12 @@ void bringIntoView(QWidget* widget, int margin) {
       QCoreApplication::sendPostedEvents(level, QEvent::LayoutRequest);
     }
     for (QWidget* level = widget->parentWidget(); level; level = level->parentWidget()) {
-      if (auto* area = qobject_cast<QScrollArea*>(level);
-          area && area->widget() && area->widget()->isAncestorOf(widget)) {
-        area->ensureWidgetVisible(widget, 0, margin);
-      }
+      auto* area = qobject_cast<QScrollArea*>(level);
+      if (!area || !area->widget() || !area->widget()->isAncestorOf(widget)) continue;
+      // An area that places its view itself keeps its edges and its fold
+      // between items as it shows the widget.
+      if (Revealer* own = Revealer::of(area)) own->reveal(widget);
+      else area->ensureWidgetVisible(widget, 0, margin);
     }
   };
   // Two turns on: a widget just put into a layout is placed by what its
@@ -43,6 +68,23 @@ void bringIntoView(QWidget* widget, int margin) {
   QMetaObject::invokeMethod(
       widget, [widget, bring] { QMetaObject::invokeMethod(widget, bring, Qt::QueuedConnection); },
       Qt::QueuedConnection);
+}
+
+void revealWith(QAbstractScrollArea* area, std::function<void(QWidget* part)> reveal) {
+  delete Revealer::of(area);
+  new Revealer(area, std::move(reveal));
+}
+
+void reveal(QWidget* part) {
+  for (QWidget* level = part->parentWidget(); level; level = level->parentWidget()) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(level->parentWidget());
+    if (!area || area->viewport() != level) continue;
+    if (Revealer* own = Revealer::of(area)) {
+      own->reveal(part);
+    } else if (auto* scroll = qobject_cast<QScrollArea*>(area)) {
+      scroll->ensureWidgetVisible(part, 0, 0);
+    }
+  }
 }
 
 void holdSeeThrough(QScrollArea* area, QWidget* content) {
@@ -78,7 +120,11 @@ void inkBar(QScrollBar* bar, ColorScheme scheme) {
 namespace {
 
 constexpr const char* heldWholeName = "foldHeldWhole";
+constexpr const char* revealedWholeName = "foldRevealedWhole";
 constexpr const char* endsName = "foldRoundedEnds";
+constexpr const char* headingName = "foldHeading";
+constexpr const char* mainActionName = "foldMainAction";
+constexpr const char* mainActionPartName = "foldMainActionOf";
 
 bool whole(const QWidget* widget) {
   return heldWhole(widget) || qobject_cast<const QAbstractButton*>(widget) ||
@@ -86,7 +132,14 @@ bool whole(const QWidget* widget) {
          qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget);
 }
 
-void gather(const QWidget* widget, const QWidget* content, std::vector<Fold::Span>& found) {
+// A heading's span, to be joined with the start of what it heads.
+struct Heading {
+  double top;
+  double bottom;
+};
+
+void gather(const QWidget* widget, const QWidget* content, std::vector<Fold::Span>& found,
+            std::vector<Heading>& headings) {
   std::vector<const QWidget*> shown;
   for (QObject* child : widget->children()) {
     auto* each = qobject_cast<const QWidget*>(child);
@@ -94,25 +147,27 @@ void gather(const QWidget* widget, const QWidget* content, std::vector<Fold::Spa
       shown.push_back(each);
   }
   const double top = widget->mapTo(content, QPoint(0, 0)).y();
+  if (widget != content && isHeading(widget)) headings.push_back({top, top + widget->height()});
   if (widget != content && (shown.empty() || whole(widget))) {
     found.push_back({top, top + widget->height()});
     return;
   }
-  // A card's rounded ends and the padding inside them go with its first
-  // and last rows (the spans reach a pixel into them) at the edge of the
-  // view they would be left alone at: its bottom end under the view's top
-  // edge, its top end over the view's bottom edge, is a sliver of a card.
-  // An edge between two of its rows, or through the padding beside a whole
-  // row, is fine.
+  // A card shows whole where the view can hold it. Else an edge may fall
+  // between two of its rows, or through the padding beside a whole row;
+  // but its rounded ends and the padding inside them go with its first and
+  // last rows (the spans reach a pixel into them): an end alone at an edge
+  // is a sliver of a card, a card without its border.
   if (const QVariant ends = widget->property(endsName); ends.isValid()) {
     const QMarginsF room = ends.value<QMarginsF>();
     const double above = std::max(CardState::corner, CardState::padding.top()) + 1;
     const double below = std::max(CardState::corner, CardState::padding.bottom()) + 1;
-    found.push_back({top + room.top(), top + room.top() + above, Fold::Edges::bottom});
-    found.push_back(
-        {top + widget->height() - room.bottom() - below, top + widget->height() - room.bottom(), Fold::Edges::top});
+    const double outlineTop = top + room.top();
+    const double outlineBottom = top + widget->height() - room.bottom();
+    found.push_back({outlineTop, outlineTop + above});
+    found.push_back({outlineBottom - below, outlineBottom});
+    if (widget != content) found.push_back({outlineTop, outlineBottom, Fold::Edges::both, true});
   }
-  for (const QWidget* each : shown) gather(each, content, found);
+  for (const QWidget* each : shown) gather(each, content, found, headings);
 }
 
 }  // namespace
@@ -121,11 +176,43 @@ void holdWhole(QWidget* widget) { widget->setProperty(heldWholeName, true); }
 
 bool heldWhole(const QWidget* widget) { return widget->property(heldWholeName).toBool(); }
 
+void revealWhole(QWidget* widget) { widget->setProperty(revealedWholeName, true); }
+
+bool revealedWhole(const QWidget* widget) { return widget->property(revealedWholeName).toBool(); }
+
 void holdEnds(QWidget* widget, const QMarginsF& room) { widget->setProperty(endsName, QVariant::fromValue(room)); }
+
+void markHeading(QWidget* widget) { widget->setProperty(headingName, true); }
+
+bool isHeading(const QWidget* widget) { return widget->property(headingName).toBool(); }
+
+void markMainAction(QWidget* widget, QWidget* part) {
+  widget->setProperty(mainActionName, true);
+  widget->setProperty(mainActionPartName, QVariant::fromValue(QPointer<QObject>(part)));
+}
+
+bool isMainAction(const QWidget* widget) { return widget->property(mainActionName).toBool(); }
+
+QWidget* mainActionOf(const QWidget* widget) {
+  return qobject_cast<QWidget*>(widget->property(mainActionPartName).value<QPointer<QObject>>().data());
+}
 
 std::vector<Fold::Span> items(const QWidget* content) {
   std::vector<Fold::Span> found;
-  gather(content, content, found);
+  std::vector<Heading> headings;
+  gather(content, content, found, headings);
+  // A heading goes with the start of what it heads, the first item under
+  // it: the view's lower edge falls above the heading or below that item.
+  const std::size_t gathered = found.size();
+  for (const Heading& heading : headings) {
+    const Fold::Span* next = nullptr;
+    for (std::size_t i = 0; i < gathered; ++i) {
+      const Fold::Span& item = found[i];
+      if (item.whole || item.top < heading.bottom - 1) continue;
+      if (!next || item.top < next->top || (item.top == next->top && item.bottom < next->bottom)) next = &item;
+    }
+    if (next) found.push_back({heading.top, next->bottom, Fold::Edges::bottom});
+  }
   return found;
 }
 
@@ -149,13 +236,31 @@ void Glide::to(double value, double seconds, std::function<void()> done) {
   start = timeline.now();
   time = seconds;
   arrived = std::move(done);
+  next.reset();
   step();
 }
 
+void Glide::shift(double by) {
+  if (!moving()) return;
+  from += by;
+  target += by;
+  placed = bar->value();
+}
+
 void Glide::step() {
+  // Scrolled meanwhile by someone else (the wheel, a view brought to a
+  // control): that scroll is where the user wants to be, and the glide
+  // gives way rather than pulling the view back. A value the bar's range
+  // has since clamped is no one's scroll.
+  if (next && bar->value() != placed && placed >= bar->minimum() && placed <= bar->maximum()) {
+    next.reset();
+    arrived = nullptr;
+    return;
+  }
   const double t = time > 0 ? std::clamp((timeline.now() - start) / time, 0.0, 1.0) : 1.0;
   const double eased = 1 - (1 - t) * (1 - t);
-  bar->setValue(int(std::lround(from + (target - from) * eased)));
+  placed = int(std::lround(from + (target - from) * eased));
+  bar->setValue(placed);
   if (t < 1) {
     next = Rest::after(timeline, 1.0 / 60, bar, [this] { step(); });
     return;
@@ -211,7 +316,9 @@ class Indicators::One : public QObject {
   void follow() {
     const double now = timeline.now();
     const bool showing = rest.shown(now);
-    if (showing != bar->isVisible()) bar->setVisible(showing);
+    // Its own state, not whether it is seen: one put away while its page
+    // is hidden would else come back with the page.
+    if (showing == bar->isHidden()) bar->setVisible(showing);
     if (showing) bar->raise();
     hiding.reset();
     // Shown a moment after a move, it goes by itself: until then the view

@@ -21,6 +21,15 @@ class QWidget;
 
 namespace Scrolling {
 
+// How `area` brings a part of its content into sight, where it places its
+// view itself (a plate, a sheet, a list of rows, each with its edges
+// between items and its fold): reveal() asks it. Else the area shows the
+// part as any scroll area does.
+void revealWith(QAbstractScrollArea* area, std::function<void(QWidget* part)> reveal);
+// Brings `part` whole into sight in each area that holds it, innermost
+// first: where the keyboard takes the focus, the eye must follow.
+void reveal(QWidget* part);
+
 // Puts `content` in `area` with the backdrop behind showing through the
 // area, its viewport and the content. QScrollArea::setWidget() turns the
 // content's own fill back on, which paints the style's flat window colour
@@ -29,8 +38,9 @@ void holdSeeThrough(QScrollArea* area, QWidget* content);
 
 // Two turns of the event loop on, once the layouts between them have
 // settled, scrolls each scroll area around `widget` (innermost first) just
-// far enough that it shows whole with `margin` around it: a refusal that
-// appears below where the user is working is brought to where they look.
+// far enough that it shows whole with `margin` around it (an area with its
+// own reveal, as that shows it): a refusal that appears below where the
+// user is working is brought to where they look.
 // Nothing happens if the widget is gone or hidden by then.
 void bringIntoView(QWidget* widget, int margin);
 
@@ -44,10 +54,31 @@ void inkBar(QScrollBar* bar, ColorScheme scheme);
 void holdWhole(QWidget* widget);
 bool heldWhole(const QWidget* widget);
 
+// Marks `widget` as a part that, brought into sight, shows whole where the
+// view can hold it, before the view's edges keep clear of what lies around
+// it (a refusal with the Save… under it): Fold::scrollTo's `want` held
+// whole. It is no item of its own for the edges.
+void revealWhole(QWidget* widget);
+bool revealedWhole(const QWidget* widget);
+
 // Marks `widget` as a card whose outline lies `room` inside its edges:
 // its rounded ends, and the padding inside them, go with its first and
 // last rows (items()).
 void holdEnds(QWidget* widget, const QMarginsF& room);
+
+// Marks `widget` as a heading: the start of what follows it goes with it,
+// so a view's lower edge never leaves it alone at the fold.
+void markHeading(QWidget* widget);
+bool isHeading(const QWidget* widget);
+
+// Marks `widget` as what its page is for (its Add, its Save…): kept in
+// sight at rest, in a footer where the page is taller than its room. Given
+// `part`, it is what that part of a page is for (a sheet in a row of a
+// list), kept in sight while the part is.
+void markMainAction(QWidget* widget, QWidget* part = nullptr);
+bool isMainAction(const QWidget* widget);
+// The part `widget`'s action is for; none for a whole page's.
+QWidget* mainActionOf(const QWidget* widget);
 
 // The items of `content` a view's edge must not cut at rest, as spans in
 // `content`'s coordinates: each shown control (a button, a text field or
@@ -63,11 +94,18 @@ void layOutNow(QWidget* content);
 
 // Moves a scroll bar to a value over `seconds`, easing out, a step a frame
 // on the timeline; a new move takes over from where the bar stands. `done`
-// runs once the bar has arrived.
+// runs once the bar has arrived. A scroll made by anything else on the
+// way ends it there, `done` unrun.
 class Glide {
  public:
   Glide(QScrollBar* bar, Motion::Timeline& timeline) : bar(bar), timeline(timeline) {}
   void to(double value, double seconds, std::function<void()> done = {});
+  // The content moved `by` under the view, the bar moved with it by its
+  // owner: the glide goes on from there to its target moved as much,
+  // rather than giving way as to someone else's scroll.
+  void shift(double by);
+  // Whether it is on its way.
+  bool moving() const { return next != nullptr; }
 
  private:
   void step();
@@ -77,6 +115,8 @@ class Glide {
   double target = 0;
   double start = 0;
   double time = 0;
+  // The value it last gave the bar.
+  int placed = 0;
   std::function<void()> arrived;
   std::unique_ptr<Motion::Ticket> next;
 };

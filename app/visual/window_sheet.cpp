@@ -11,11 +11,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 #include "visual/access_settings.hpp"
 #include "visual/animation.hpp"
 #include "visual/backdrops.hpp"
+#include "visual/fold_fade.hpp"
+#include "visual/footing.hpp"
 #include "visual/platform.hpp"
 #include "visual/scrolling.hpp"
 #include "visual/surface_paint.hpp"
@@ -125,17 +128,20 @@ WindowSheet::WindowSheet(QWidget* window, QWidget* body, int width, QMargins pad
   column->addWidget(body);
   Scrolling::holdSeeThrough(area, content);
   indicators = new Scrolling::Indicators(area, worn, {.ends = int(SheetPlace::corner)}, timeline);
-  // The hairline over the footer follows what lies below the view.
+  fade = new FoldFade(area);
+  // The fold and the hairline over the footer follow what lies below the
+  // view.
   QScrollBar* bar = area->verticalScrollBar();
-  connect(bar, &QScrollBar::valueChanged, this, [this] { update(); });
+  connect(bar, &QScrollBar::valueChanged, this, [this] { fold(); });
   connect(bar, &QScrollBar::rangeChanged, this, [this](int least, int most) {
     // Grown past its view while up (a code that came), it says so a moment
     // as it would have opened.
     const bool now = most > least;
     if (now && !scrolls && isVisible()) indicators->flash();
     scrolls = now;
-    update();
+    fold();
   });
+  Scrolling::revealWith(area, [this](QWidget* part) { reveal(part); });
   // The content grows and shrinks as its parts come and go; the sheet
   // follows it.
   content->installEventFilter(this);
@@ -162,12 +168,8 @@ WindowSheet::~WindowSheet() {
 
 void WindowSheet::setFooter(QWidget* footer) {
   delete footing;
-  footing = new QWidget(this);
-  footing->setObjectName("sheetFooter");
-  auto* holding = new QVBoxLayout(footing);
-  holding->setContentsMargins(padded.left(), 16, padded.right(), padded.bottom());
-  footer->setParent(footing);
-  holding->addWidget(footer);
+  footing = new Footing(footer, QMargins(padded.left(), 16, padded.right(), padded.bottom()), this);
+  footing->setScheme(worn);
   layout()->addWidget(footing);
   // The footer takes the body's bottom padding.
   content->layout()->setContentsMargins(padded.left(), padded.top(), padded.right(), 0);
@@ -205,22 +207,76 @@ void WindowSheet::place() {
     static_cast<SheetContent*>(content)->setWide(frame.width());
   }
   if (frame != geometry()) setGeometry(frame);
-  // At rest the lower edge falls between two items of the content, not
-  // through one: the sheet stops short in the space above what it would
-  // cut. The items lie where the content's layouts put them at the
-  // sheet's width, laid out now rather than when their turn comes.
+  // At rest the content shows whole down to a fold between two of its
+  // items and fades out under it. The items lie where the content's
+  // layouts put them at the sheet's width, laid out now rather than when
+  // their turn comes.
   if (!isVisible()) return placeVeil();
   layOut();
-  const int view = area->viewport()->height();
-  if (content->height() > view) {
-    const double fall = Fold::fall(Scrolling::items(content), area->verticalScrollBar()->value(), view);
-    const int short_ = view - int(std::floor(fall));
-    if (short_ > 0) {
-      frame.setHeight(frame.height() - short_);
-      setGeometry(frame);
-    }
-  }
+  clearTop();
+  fold();
   placeVeil();
+  // Made shorter or taller with the window, the sheet brings what it is
+  // for (its Save…) back into sight where that fell under the fold.
+  if (frame.height() != heightPlaced) {
+    heightPlaced = frame.height();
+    keepMainActionInSight();
+  }
+}
+
+void WindowSheet::keepMainActionInSight() {
+  if (gliding && gliding->moving()) return;
+  for (QWidget* each : content->findChildren<QWidget*>()) {
+    if (!Scrolling::isMainAction(each) || !each->isVisibleTo(content)) continue;
+    const int top = each->mapTo(content, QPoint(0, 0)).y() - area->verticalScrollBar()->value();
+    const int fold = fade->line() ? int(*fade->line()) : area->viewport()->height();
+    if (top < 0 || top + each->height() > fold) reveal(each);
+    return;
+  }
+}
+
+void WindowSheet::clearTop() {
+  // A view left scrolled where the content has since shrunk or moved (the
+  // bar held at its new end) comes back to a top edge between items; one
+  // on its way somewhere is left to arrive.
+  if (gliding && gliding->moving()) return;
+  QScrollBar* bar = area->verticalScrollBar();
+  const double view = area->viewport()->height();
+  const double clear = std::max(view - FoldFade::least, 1.0);
+  const double highest = std::max(0.0, content->height() - view);
+  const std::vector<Fold::Span> items = Fold::forView(Scrolling::items(content), clear);
+  const double from = bar->value();
+  if (!Fold::cuts(items, from, Fold::Edges::top)) return;
+  // The nearer of the offsets that clear it, up to show what it cuts whole
+  // or down past it: what the view was brought to stays in sight.
+  const double up = Fold::clearTop(items, from, 0, highest);
+  double down = Fold::clearTop(items, from, from, highest);
+  // Held at the content's end a few pixels short of the space under what
+  // it cuts, the view would rest on a sliver of it: the end of the content
+  // gains those pixels (at most the fade's height, and never given back
+  // while the sheet is up, so the range never swings).
+  const double past = Fold::clearTop(items, from, from, std::numeric_limits<double>::max());
+  const int more = int(std::ceil(past - highest));
+  if (Fold::cuts(items, down, Fold::Edges::top) && more > 0 && tail + more <= FoldFade::least) {
+    tail += more;
+    QMargins margins = content->layout()->contentsMargins();
+    margins.setBottom(margins.bottom() + more);
+    content->layout()->setContentsMargins(margins);
+    layOut();
+    down = past;
+  }
+  const double to = from - up <= down - from ? std::floor(up) : std::ceil(down);
+  bar->setValue(int(std::lround(to)));
+}
+
+void WindowSheet::fold() {
+  const double view = area->viewport()->height();
+  const std::optional<double> line = isVisible() ? FoldFade::lineOf(
+                                                       Fold::forView(Scrolling::items(content), view - FoldFade::least),
+                                                       area->verticalScrollBar()->value(), view, content->height())
+                                                 : std::nullopt;
+  fade->setLine(line);
+  if (footing) footing->setRuled(moreBelow());
 }
 
 void WindowSheet::placeVeil() {
@@ -247,18 +303,22 @@ WindowSheet* WindowSheet::holding(QWidget* part) {
 
 void WindowSheet::reveal(QWidget* part) {
   if (!part || !content->isAncestorOf(part)) return;
+  if (placed() != geometry()) setGeometry(placed());
   layOut();
-  // The view as tall as the sheet can be, not as it stops short where it
-  // stands: where it goes, it stops short of nothing.
-  const double view = placed().height() - (footing ? footing->height() : 0);
+  // Whole above the fold: the view less the fade's least height.
+  const double view = area->viewport()->height();
+  const double clear = std::max(view - FoldFade::least, 1.0);
   const double top = part->mapTo(content, QPoint(0, 0)).y();
   QScrollBar* bar = area->verticalScrollBar();
-  const double to = Fold::scrollTo(Scrolling::items(content), {top, top + part->height()}, bar->value(), view, 0,
-                                   std::max(0.0, content->height() - view));
+  const double highest = std::max(0.0, content->height() - view);
+  const std::vector<Fold::Span> items = Fold::forView(Scrolling::items(content), clear);
+  const Fold::Span want{top, top + part->height(), Fold::Edges::both, Scrolling::revealedWhole(part)};
+  // Below: the least offset that shows it whole above the fold. Above, or
+  // where none does: the nearest whose top edge and fold cut nothing.
+  const std::optional<double> at = want.top >= bar->value() ? Fold::showing(items, want, clear, content->height())
+                                                            : std::nullopt;
+  const double to = at ? std::min(*at, highest) : Fold::scrollTo(items, want, bar->value(), clear, 0, highest);
   if (std::lround(to) == bar->value()) return;
-  // The sheet takes its whole height for the way; where the view comes to
-  // rest, its lower edge falls between items again.
-  if (placed() != geometry()) setGeometry(placed());
   if (!gliding) gliding = std::make_unique<Scrolling::Glide>(bar, timeline);
   gliding->to(to, SheetPlace::revealTime, [this] { place(); });
 }
@@ -295,13 +355,6 @@ void WindowSheet::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setClipPath(rounded(QRectF(rect())));
   painter.drawImage(QPointF(0, 0), glass);
-  // Where the view ends over the footer while the content runs on under
-  // it: a hairline, as a list's edge under a bar of buttons.
-  if (footing && moreBelow()) {
-    const double y = area->geometry().bottom() + 1 - 0.5;
-    painter.setPen(QPen(Theme::cardEdge(worn), 1));
-    painter.drawLine(QPointF(padded.left(), y), QPointF(width() - padded.right(), y));
-  }
 }
 
 void WindowSheet::showEvent(QShowEvent* event) {
@@ -325,6 +378,13 @@ void WindowSheet::showEvent(QShowEvent* event) {
 
 void WindowSheet::hideEvent(QHideEvent* event) {
   if (veilView) veilView->hide();
+  // The room the content's end gained goes with the sheet.
+  if (tail > 0) {
+    QMargins margins = content->layout()->contentsMargins();
+    margins.setBottom(margins.bottom() - tail);
+    content->layout()->setContentsMargins(margins);
+    tail = 0;
+  }
   QDialog::hideEvent(event);
   // Only when the sheet itself goes, not its window with it. Left inside,
   // the focus would go on to the next control after the sheet as if Tab
@@ -359,6 +419,7 @@ void WindowSheet::wear(ColorScheme scheme) {
   if (scheme == worn) return;
   worn = scheme;
   indicators->setScheme(worn);
+  if (footing) footing->setScheme(worn);
   if (told) told(worn);
   if (isVisible()) takeGlass();
   update();

@@ -5,10 +5,10 @@
 // up to the window's height less a margin above and below; taller content
 // scrolls inside it under the kit's indicator, clear of its round corners,
 // while a footer (its closing buttons) stays in sight under it. Content
-// that runs on past the sheet ends at rest between two of its items, not
-// through one: the sheet stops short in the space above what it would cut,
-// shows its indicator a moment as it opens, and draws a hairline over the
-// footer while there is more below. It follows the window's size and the
+// that runs on past the sheet shows whole down to a fold line between two
+// of its items and fades out under it to the sheet's edge (FoldFade); the
+// sheet shows its indicator a moment as it opens, and a hairline stands
+// over the footer while there is more below. It follows the window's size and the
 // application's colour scheme while it is up, and gives the focus back to
 // what held it when it goes.
 
@@ -25,6 +25,8 @@
 #include "visual/scrolling.hpp"
 #include "visual/theme.hpp"
 
+class FoldFade;
+class Footing;
 class QScrollArea;
 class QScrollBar;
 
@@ -74,12 +76,12 @@ class WindowSheet : public QDialog {
   // Lays `footer` (taken) under the scrolled body, 16 below it, with the
   // sheet's side and bottom padding: it never scrolls out of sight.
   void setFooter(QWidget* footer);
-  // The frame the sheet takes in its window as its content stands, before
-  // it stops short of an item its lower edge would cut.
+  // The frame the sheet takes in its window as its content stands.
   QRect placed() const;
-  // Scrolls `part` (a widget of the body) into sight, gliding: whole when
-  // the sheet can hold it, else its top first, with the edges of the view
-  // between items. Nothing happens when it is not in this sheet's body.
+  // Scrolls `part` (a widget of the body) into sight, gliding: whole above
+  // the fold when the sheet can hold it, else its top first, with the top
+  // edge and the fold between items. Nothing happens when it is not in
+  // this sheet's body.
   void reveal(QWidget* part);
   // The sheet that holds `part` in its body, if one does.
   static WindowSheet* holding(QWidget* part);
@@ -97,6 +99,13 @@ class WindowSheet : public QDialog {
 
  private:
   void place();
+  // Brings the view's top edge back between items when it cuts one.
+  void clearTop();
+  // Scrolls the content's main action (Scrolling::markMainAction) into
+  // sight when it lies out of it.
+  void keepMainActionInSight();
+  // The fold line of the view as it stands, and the footer's hairline.
+  void fold();
   void placeVeil();
   // Lays out the sheet and its content now, at the sheet's size, so its
   // parts stand where they will be drawn.
@@ -118,7 +127,13 @@ class WindowSheet : public QDialog {
   QPointer<QWidget> veilView;
   QWidget* content;
   QScrollArea* area;
-  QWidget* footing = nullptr;
+  Footing* footing = nullptr;
+  FoldFade* fade;
+  // The height the sheet was last placed at.
+  int heightPlaced = -1;
+  // Pixels the content's end gained so that its view need not rest on a
+  // sliver of an item at the end of its range (clearTop).
+  int tail = 0;
   QMargins padded;
   Scrolling::Indicators* indicators;
   Motion::Timeline& timeline;

@@ -33,9 +33,9 @@ struct HarnessOptions {
   // Keep the state in the temporary directory, so restart() carries changes over.
   bool keepState = true;
   // Further command-line arguments for the daemon.
-  std::vector<std::string> extraArgs;
+  std::vector<std::string> extraArgs{};
   // The daemon program; empty: $BRAMBLECOT_HARNESS, else the one built with this tree.
-  std::filesystem::path binary;
+  std::filesystem::path binary{};
   // How long the daemon may take to read its fixture and listen: a fixture
   // of many megabytes takes a sanitizer build far longer on a loaded machine.
   int readyWaitMs = 30'000;

@@ -3,6 +3,7 @@
 // twin, or the check would pass a broken screen or cry wolf on a good one.
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -14,10 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "fold_check.hpp"
 #include "screen_checks.hpp"
+#include "visual/fold_fade.hpp"
 #include "visual/scrolling.hpp"
 #include "visual/surface_paint.hpp"
 #include "visual/testing/test_application.hpp"
@@ -225,12 +228,12 @@ TEST(ScreenChecks, ABoxHeldWholeIsCutThroughItsPadding) {
     area->setFrameShape(QFrame::NoFrame);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The view ends 8 into the cell's lower padding, under the field.
-    area->setGeometry(0, 0, 300, 44);
+    area->setGeometry(0, 0, 300, 64);
     auto* column = new QWidget;
     column->setFixedSize(300, 200);
     auto* cell = new QWidget(column);
     cell->setObjectName(QStringLiteral("cell"));
-    cell->setGeometry(10, 0, 200, 52);
+    cell->setGeometry(10, 20, 200, 52);
     auto* field = new QLineEdit(QStringLiteral("abandon"), cell);
     field->setGeometry(15, 16, 170, 20);
     if (held) Scrolling::holdWhole(cell);
@@ -244,6 +247,176 @@ TEST(ScreenChecks, ABoxHeldWholeIsCutThroughItsPadding) {
     } else {
       EXPECT_TRUE(found.isEmpty()) << found.join("; ").toStdString();
     }
+  }
+}
+
+// A sheet (a dialog laid in its window) 300 high whose scroll area shows
+// `view` of a column of rows 40 tall, 16 apart from 0: a label, a button, a
+// label... at 0, 56, 112, 168, 224, the content 264 tall. `heading` makes
+// the third row's label a heading; `fold`, when given, fades the content
+// out under that line of the view.
+struct Sheeted {
+  QWidget window;
+  QDialog* sheet;
+  QScrollArea* area;
+  std::vector<QWidget*> rows;
+  Sheeted(int view, std::optional<int> fold = std::nullopt, bool heading = false) {
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(300, 400);
+    sheet = new QDialog(&window);
+    sheet->setWindowFlags(Qt::Widget);
+    sheet->setGeometry(0, 20, 300, 300);
+    area = new QScrollArea(sheet);
+    area->setObjectName("sheetScroll");
+    area->setGeometry(0, 0, 300, view);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* column = new QWidget;
+    column->setFixedSize(300, 264);
+    for (int i = 0; i < 5; ++i) {
+      QWidget* row = i % 2 ? static_cast<QWidget*>(new QPushButton(QStringLiteral("Press %1").arg(i), column))
+                           : new QLabel(heading && i == 2 ? QStringLiteral("SECTION")
+                                                          : QStringLiteral("Words of row %1").arg(i),
+                                        column);
+      row->setGeometry(10, 56 * i, 200, 40);
+      rows.push_back(row);
+    }
+    area->setWidget(column);
+    if (fold) (new FoldFade(area))->setLine(*fold);
+    window.show();
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+  }
+};
+
+// A fold line between two rows, the next row fading out under it and cut
+// by the view's edge, cuts nothing; a line through a row cuts it.
+TEST(ScreenChecks, UnderAFadeOnlyTheFoldLineCuts) {
+  looptest::testApp();
+  struct Case {
+    const char* what;
+    int view;
+    std::optional<int> fold;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"the third row under the fold, cut by the edge", 140, 104, nullptr},
+      {"the fold through the third row", 140, 130, "QLabel \"Words of row 2\" is cut by the fold line"},
+      {"no fade: the edge through the third row", 140, std::nullopt, "QLabel \"Words of row 2\" is cut by the edge"},
+  };
+  for (const Case& each : cases) {
+    Sheeted sheeted(each.view, each.fold);
+    const QStringList found = Screens::checkFolds(&sheeted.window);
+    if (!each.found) {
+      EXPECT_TRUE(found.isEmpty()) << each.what << ": " << found.join("; ").toStdString();
+    } else {
+      ASSERT_EQ(found.size(), 1) << each.what << ": " << found.join("; ").toStdString();
+      EXPECT_TRUE(found.front().contains(QLatin1String(each.found)))
+          << each.what << ": " << found.front().toStdString();
+    }
+  }
+}
+
+// A view that ends well above its sheet's edge while rows wait below it
+// leaves a band of empty glass; one that fills the sheet, or shows all
+// there is, does not.
+TEST(ScreenChecks, AViewEndingAboveEmptyGlassIsFound) {
+  looptest::testApp();
+  struct Case {
+    const char* what;
+    int view;
+    std::optional<int> fold;
+    bool found;
+  };
+  const Case cases[] = {
+      {"stopped short at 104 of the sheet's 300", 104, std::nullopt, true},
+      {"the whole sheet, nothing below", 300, std::nullopt, false},
+      {"filling 200 of 300, a row cut at its edge", 200, 160, true},
+  };
+  for (const Case& each : cases) {
+    Sheeted sheeted(each.view, each.fold);
+    const QStringList found = Screens::checkBands(&sheeted.window);
+    EXPECT_EQ(!found.isEmpty(), each.found) << each.what << ": " << found.join("; ").toStdString();
+    if (each.found && !found.isEmpty()) {
+      EXPECT_TRUE(found.front().contains(QLatin1String("px of empty glass"))) << found.front().toStdString();
+    }
+  }
+  // A view as tall as its sheet, its content running on past its edge, its
+  // lowest row shown partly under a fade: no band. So too under a long fade
+  // (its line held high over a tall item), where the row under the line
+  // fades on down to past the point where it still reads.
+  for (const int fold : {160, 50}) {
+    Sheeted full(230, fold);
+    full.sheet->setGeometry(0, 20, 300, 236);
+    QApplication::processEvents();
+    EXPECT_TRUE(Screens::checkBands(&full.window).isEmpty())
+        << "fold at " << fold << ": " << Screens::checkBands(&full.window).join("; ").toStdString();
+  }
+}
+
+// A heading that stands whole above the fold with the row it heads under
+// it is alone there; with that row in sight, or the heading under the fold
+// with it, it is not.
+TEST(ScreenChecks, AHeadingLeftAloneAtTheFoldIsFound) {
+  looptest::testApp();
+  struct Case {
+    const char* what;
+    int view;
+    bool found;
+  };
+  // The heading is the row at 112 (to 152); the row it heads starts at 168.
+  const Case cases[] = {
+      {"the edge between the heading and its row", 160, true},
+      {"the heading's row in sight", 220, false},
+      {"both under the edge", 104, false},
+  };
+  for (const Case& each : cases) {
+    Sheeted sheeted(each.view, std::nullopt, true);
+    const QStringList found = Screens::checkHeadings(&sheeted.window);
+    if (!each.found) {
+      EXPECT_TRUE(found.isEmpty()) << each.what << ": " << found.join("; ").toStdString();
+    } else {
+      ASSERT_EQ(found.size(), 1) << each.what << ": " << found.join("; ").toStdString();
+      EXPECT_TRUE(found.front().contains(QLatin1String("QLabel \"SECTION\" stands at the edge")))
+          << found.front().toStdString();
+    }
+  }
+}
+
+// A main action under the view's edge is out of sight; in sight, or the
+// action of a part of the page that is itself out of sight, it is not. The
+// focus is judged the same way.
+TEST(ScreenChecks, AMainActionOrTheFocusOutOfSightIsFound) {
+  looptest::testApp();
+  for (const int view : {104, 220}) {
+    Sheeted sheeted(view);
+    QWidget* action = sheeted.rows[3];  // the button at 168
+    Scrolling::markMainAction(action);
+    const QStringList found = Screens::checkMainActions(&sheeted.window);
+    if (view < 168) {
+      ASSERT_EQ(found.size(), 1) << found.join("; ").toStdString();
+      EXPECT_TRUE(found.front().contains(QLatin1String("the main action QPushButton \"Press 3\" is out of sight")))
+          << found.front().toStdString();
+    } else {
+      EXPECT_TRUE(found.isEmpty()) << found.join("; ").toStdString();
+    }
+  }
+  {
+    // The action of a part of the page: held in sight while the part is.
+    Sheeted sheeted(104);
+    Scrolling::markMainAction(sheeted.rows[3], sheeted.rows[4]);
+    EXPECT_TRUE(Screens::checkMainActions(&sheeted.window).isEmpty()) << "its part is out of sight too";
+    Scrolling::markMainAction(sheeted.rows[3], sheeted.rows[0]);
+    EXPECT_EQ(Screens::checkMainActions(&sheeted.window).size(), 1) << "its part is in sight";
+  }
+  for (const int view : {104, 220}) {
+    Sheeted sheeted(view);
+    sheeted.window.activateWindow();
+    QApplication::setActiveWindow(&sheeted.window);
+    sheeted.rows[3]->setFocusPolicy(Qt::StrongFocus);
+    sheeted.rows[3]->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QStringList found = Screens::checkFocus(&sheeted.window, QStringLiteral("after a Tab"));
+    EXPECT_EQ(found.isEmpty(), view > 168) << view << ": " << found.join("; ").toStdString();
   }
 }
 
@@ -365,6 +538,60 @@ TEST(ScreenChecks, AFadeAtTheEdgeInABlurIsNoShadowCut) {
     EXPECT_FALSE(
         Screens::checkShadows(picture, QStringLiteral("blurred above"), frames, {}, {QRect(0, 0, 200, 50)}).isEmpty())
         << scale;
+  }
+}
+
+// `picture` with a fold's fade over `band` (logical), as FoldFade draws
+// one: clear at the band's top, whole `glass` at its bottom edge.
+QImage veiled(const QImage& picture, QRect band, QColor glass) {
+  QImage out = picture.copy();
+  const int scale = int(std::lround(picture.devicePixelRatio()));
+  const QRect device(band.topLeft() * scale, band.size() * scale);
+  for (int y = device.top(); y <= device.bottom(); ++y) {
+    const double keep = FoldFade::opacity(double(y - device.top()) / device.height());
+    for (int x = device.left(); x <= device.right(); ++x) {
+      const QColor under = QColor::fromRgb(out.pixel(x, y));
+      const auto mix = [&](int a, int b) { return int(std::lround(a * keep + b * (1 - keep))); };
+      out.setPixel(
+          x, y,
+          qRgb(mix(under.red(), glass.red()), mix(under.green(), glass.green()), mix(under.blue(), glass.blue())));
+    }
+  }
+  return out;
+}
+
+TEST(ScreenChecks, UnderAFoldsFadeOnlyAShadowCutWithoutTheFadeIsFound) {
+  const QColor glass(236, 236, 236);
+  for (const int scale : {1, 2}) {
+    // A card's white under a fold, a switch's flat grey track ending 6
+    // points above the view's edge: the fade greys the track towards its
+    // own lower edge, which then reads as a shadow cut there.
+    QImage card(QSize(160, 100) * scale, QImage::Format_RGB32);
+    card.setDevicePixelRatio(scale);
+    card.fill(Qt::white);
+    const QRect track(40, 30, 40, 22);
+    {
+      QPainter painter(&card);
+      painter.fillRect(track, QColor(205, 205, 205));
+    }
+    const QRect band(0, 30, 160, 28);
+    const QImage faded = veiled(card, band, glass);
+    const std::vector<QRect> frames{track};
+    EXPECT_FALSE(Screens::checkShadows(faded, QStringLiteral("fade unknown"), frames).isEmpty())
+        << scale << ": the fade's gradient ends on the track's edge";
+    const QStringList fadeAlone = Screens::checkShadows(faded, QStringLiteral("switch"), frames, {}, {}, card, {band});
+    EXPECT_TRUE(fadeAlone.isEmpty()) << scale << ": " << fadeAlone.join("; ").toStdString();
+
+    // A shadow cut into the box it was drawn in, under the same fade: cut
+    // without it too, it is found.
+    const QRectF mark(60, 20, 40, 20);
+    const QRectF box = mark.adjusted(-8, -8, 8, 14);
+    const QImage cut = shadowed(QSize(160, 100), mark, scale, box);
+    const QRect under(0, int(mark.bottom()) - 2, 160, 40);
+    const std::vector<QRect> boxed{mark.toRect(), box.toRect()};
+    const QStringList stillCut = Screens::checkShadows(veiled(cut, under, glass), QStringLiteral("cut"), boxed, {}, {},
+                                                       cut, {under});
+    EXPECT_FALSE(stillCut.isEmpty()) << scale << ": a shadow cut under a fade";
   }
 }
 

@@ -20,6 +20,7 @@
 #include "visual/memory_board.hpp"
 #include "visual/balanced_lines.hpp"
 #include "visual/fold.hpp"
+#include "visual/fold_fade.hpp"
 #include "visual/plate_view.hpp"
 #include "visual/scrolling.hpp"
 #include "controls/fitted_labels.hpp"
@@ -423,7 +424,7 @@ TEST_F(FirstOpenPage, TurningToAStepNotShownBeforeAsksTheWindowForItsHeightOnce)
   EXPECT_DOUBLE_EQ(host.wants.back(), host.page->wanted());
 }
 
-TEST_F(FirstOpenPage, APlateTallerThanTheWindowStaysWholeAndAFailureScrollsInsideIt) {
+TEST_F(FirstOpenPage, APlateTallerThanTheWindowStaysWholeAndAFailureShowsOverItsButtons) {
   Host host;
   host.choose(host.page->haveTile());
   host.pass(1);
@@ -442,20 +443,26 @@ TEST_F(FirstOpenPage, APlateTallerThanTheWindowStaysWholeAndAFailureScrollsInsid
   ASSERT_GT(within->verticalScrollBar()->maximum(), 0) << "the content scrolls inside the plate";
   EXPECT_EQ(within->verticalScrollBar()->value(), 0);
   QWidget* inner = within->widget();
-  const auto clear = [&] {
-    const std::vector<Fold::Span> items = Scrolling::items(inner);
-    const int top = within->verticalScrollBar()->value();
-    return !Fold::cuts(items, top, Fold::Edges::top) &&
-           !Fold::cuts(items, top + within->viewport()->height(), Fold::Edges::bottom);
+  // The content shows whole down to the fold line and fades out under it;
+  // where the view reaches the content's end, down to that.
+  const auto fold = [&] { return FoldFade::of(within).value_or(within->viewport()->height()); };
+  const auto topClear = [&] {
+    return !Fold::cuts(Scrolling::items(inner), within->verticalScrollBar()->value(), Fold::Edges::top);
   };
-  EXPECT_TRUE(clear());
+  const auto foldClear = [&] {
+    return !Fold::cuts(Scrolling::items(inner), within->verticalScrollBar()->value() + fold(), Fold::Edges::bottom);
+  };
+  EXPECT_TRUE(topClear());
+  EXPECT_TRUE(foldClear());
 
-  // Twelve list words whose checksum fails: the failure line under the
-  // boxes. The plate stays where it stands; inside it, the line and the
-  // buttons come into sight.
+  // Twelve list words whose checksum fails: "Add" is refused. The plate
+  // stays where it stands and the view where it was scrolled; the failure
+  // line shows whole in the plate's footer, just over the buttons whose
+  // press it answers, and the view shrinks over it with nothing cut.
   for (int i = 0; i < 12; ++i) host.flow().grid().type(i, "abandon");
   host.settle();
   const int topBefore = plateTop();
+  const int scrolledBefore = within->verticalScrollBar()->value();
   auto* page = host.page->findChild<QScrollArea*>();
   ASSERT_NE(page, within);
   host.flow().addPressed();
@@ -464,14 +471,29 @@ TEST_F(FirstOpenPage, APlateTallerThanTheWindowStaysWholeAndAFailureScrollsInsid
   EXPECT_EQ(plateTop(), topBefore) << "the plate does not jump";
   EXPECT_EQ(page->verticalScrollBar()->value(), 0);
   EXPECT_LE(plateBottom(), host.window.height() - PlateView::shadowReach().bottom());
-  const QRect seen = within->viewport()->rect();
-  for (QWidget* each :
-       {static_cast<QWidget*>(host.page->screen()->failure()), host.page->screen()->enteringButtons()}) {
-    const QRect at(each->mapTo(within->viewport(), QPoint(0, 0)), each->size());
-    EXPECT_TRUE(seen.contains(at)) << each->metaObject()->className() << " at " << at.y() << "-" << at.bottom()
-                                   << " in 0-" << seen.bottom();
-  }
-  EXPECT_TRUE(clear());
+  EXPECT_EQ(within->verticalScrollBar()->value(), scrolledBefore) << "the view is not pulled off what it showed";
+  const auto inPlate = [&](QWidget* widget) {
+    return QRect(widget->mapTo(plate, QPoint(0, 0)), widget->size())
+        .translated(plate->mapTo(&host.window, QPoint(0, 0)));
+  };
+  const QRect frame(QPoint(0, plateTop()), QPoint(host.window.width(), plateBottom()));
+  QLabel* line = host.page->screen()->failure();
+  ASSERT_TRUE(line->isVisibleTo(&host.window));
+  EXPECT_FALSE(within->isAncestorOf(line)) << "in the footer, not scrolled away";
+  EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "its lines whole";
+  EXPECT_EQ(line->visibleRegion().boundingRect(), line->rect()) << "nothing around it clips it";
+  EXPECT_TRUE(host.window.rect().contains(inPlate(line)) && frame.contains(inPlate(line)))
+      << "the failure line at " << inPlate(line).top() << "-" << inPlate(line).bottom() << " in a plate " << frame.top()
+      << "-" << frame.bottom();
+  QWidget* buttons = host.page->screen()->enteringButtons();
+  ASSERT_TRUE(buttons->isVisible());
+  EXPECT_FALSE(within->isAncestorOf(buttons)) << "in the footer, not scrolled away";
+  EXPECT_TRUE(frame.contains(inPlate(buttons))) << "the buttons stand whole inside the plate";
+  EXPECT_LT(inPlate(line).bottom(), inPlate(buttons).top()) << "the line over the buttons";
+  EXPECT_LT(within->viewport()->mapTo(&host.window, QPoint(0, within->viewport()->height())).y(), inPlate(line).top())
+      << "the view ends over the line";
+  EXPECT_TRUE(topClear());
+  EXPECT_TRUE(foldClear());
 }
 
 // What a user sees of a plate's controls in a window of any height a
@@ -484,7 +506,10 @@ TEST_F(FirstOpenPage, AtEveryWindowHeightThePlatesFoldFallsBetweenControls) {
     QStringList found;
     const QScrollArea* area = plate->findChild<QScrollArea*>();
     if (!area) return QStringList{QStringLiteral("no scroll area inside the plate")};
-    const QRect view(area->viewport()->mapTo(&host.window, QPoint(0, 0)), area->viewport()->size());
+    // What the view shows whole: down to its fold line, under which the
+    // content fades out.
+    const int fold = FoldFade::of(area).value_or(area->viewport()->height());
+    const QRect view(area->viewport()->mapTo(&host.window, QPoint(0, 0)), QSize(area->viewport()->width(), fold));
     for (QWidget* each : area->widget()->findChildren<QWidget*>()) {
       if (!each->isVisibleTo(&host.window) || each->width() <= 1 || each->height() <= 1) continue;
       auto* label = qobject_cast<QLabel*>(each);
@@ -494,7 +519,7 @@ TEST_F(FirstOpenPage, AtEveryWindowHeightThePlatesFoldFallsBetweenControls) {
       const QRect at(each->mapTo(&host.window, QPoint(0, 0)), each->size());
       const QRect shows = at & view;
       if (shows.height() > 1 && !view.adjusted(0, -1, 0, 1).contains(at))
-        found << QStringLiteral("%1 %2-%3 in a view %4-%5")
+        found << QStringLiteral("%1 %2-%3 in a view %4-%5 down to its fold")
                      .arg(QString::fromLatin1(each->metaObject()->className()))
                      .arg(at.top())
                      .arg(at.bottom())
@@ -554,10 +579,14 @@ TEST_F(FirstOpenPage, RowsLaidWhileHiddenAndNarrowStandInsideThePlateOnceShown) 
   host.window.show();
   host.settle();
   host.settle();
-  const QWidget* column = host.page->setupPage()->findChild<QScrollArea*>()->widget();
+  // The tiles stand in the plate's footer, under its scrolled column.
+  auto* plate = qobject_cast<PlateView*>(host.page->setupPage());
+  ASSERT_NE(plate, nullptr);
+  const QRect frame = plate->plateRect().toRect();
   for (QWidget* tile : {static_cast<QWidget*>(host.page->haveTile()), static_cast<QWidget*>(host.page->needTile())}) {
-    const QRect at(tile->mapTo(column, QPoint(0, 0)), tile->size());
-    EXPECT_TRUE(column->rect().contains(at)) << at.y() << "-" << at.bottom() << " in 0-" << column->rect().bottom();
+    const QRect at(tile->mapTo(plate, QPoint(0, 0)), tile->size());
+    EXPECT_TRUE(frame.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << " in "
+                                    << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
   }
 }
 

@@ -1009,6 +1009,7 @@ pid_t keyringAppPid(const std::filesystem::path& home) {
 #ifdef BRAMBLECOT_XVFB
 // Last: Xlib's macros (None, Status, Bool…) would clash with what comes before.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -1302,6 +1303,7 @@ struct Picture {
     for (const std::uint32_t p : pixels) sum += ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff);
     return sum / (3.0 * double(pixels.size()));
   }
+  std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
   // The share of pixels unlike `other`'s; 1 for pictures of two sizes.
   double unlike(const Picture& other) const {
     if (width != other.width || height != other.height || pixels.empty()) return 1;
@@ -2137,6 +2139,162 @@ TEST(AppProcess, FiguresMovingUnderEditTunnelsAtAThousandCostTheWindowThreadNoRe
   // whole redraws they had cost (close to nine tenths).
   EXPECT_LT(cpu, 0.4) << "CPU seconds the window's thread ran over ten reports that moved only in figures";
 }
+
+#ifdef BRAMBLECOT_XDOTOOL
+// The window's pixels from its corner, `width` by `height`.
+Picture pictureOf(Display* x, Window window, int width, int height) {
+  Picture picture{width, height, {}};
+  XImage* image = XGetImage(x, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!image) return {};
+  picture.pixels.reserve(std::size_t(width) * std::size_t(height));
+  for (int y = 0; y < height; ++y)
+    for (int px = 0; px < width; ++px) picture.pixels.push_back(std::uint32_t(XGetPixel(image, px, y) & 0xffffff));
+  XDestroyImage(image);
+  return picture;
+}
+
+bool near(unsigned long pixel, unsigned long colour) {
+  for (int shift : {0, 8, 16}) {
+    const int a = int((pixel >> shift) & 0xff), b = int((colour >> shift) & 0xff);
+    if (std::abs(a - b) > 12) return false;
+  }
+  return true;
+}
+
+// The longest run of `colour` along row `y`: its first column and its length.
+std::pair<int, int> longestRun(const Picture& picture, int y, unsigned long colour) {
+  std::pair<int, int> best{0, 0};
+  int start = -1;
+  for (int px = 0; px <= picture.width; ++px) {
+    const bool in = px < picture.width && near(picture.at(px, y), colour);
+    if (in && start < 0) start = px;
+    if (!in && start >= 0) {
+      if (px - start > best.second) best = {start, px - start};
+      start = -1;
+    }
+  }
+  return best;
+}
+
+// The theme's accent, light and dark: a box with the focus is edged in it.
+constexpr unsigned long accents[] = {0x006d92, 0x00c6ad};
+
+// The word box edged in the accent, whole: its top and bottom edges, each a
+// line of the accent as wide as a box, a box's height apart and in line.
+// Under the fold the edge fades into the glass and reads as no accent.
+struct Box {
+  int left, top, width, bottom;
+  bool operator==(const Box&) const = default;
+};
+std::optional<Box> focusedBox(const Picture& picture, unsigned long accent) {
+  std::vector<std::pair<int, std::pair<int, int>>> lines;
+  for (int y = 0; y < picture.height; ++y) {
+    const auto run = longestRun(picture, y, accent);
+    if (run.second >= 180 && run.second <= 260) lines.push_back({y, run});
+  }
+  for (const auto& [top, upper] : lines)
+    for (const auto& [bottom, lower] : lines)
+      if (bottom - top >= 44 && bottom - top <= 60 && std::abs(upper.first - lower.first) <= 8)
+        return Box{upper.first, top, upper.second, bottom};
+  return std::nullopt;
+}
+
+// Runs xdotool on the display with `arguments`, to its end.
+void xdotool(const std::string& display, std::vector<std::string> arguments) {
+  std::vector<std::string> strings{"DISPLAY=" + display};
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("DISPLAY=", 0) != 0) strings.emplace_back(*e);
+  std::vector<char*> env;
+  for (auto& each : strings) env.push_back(each.data());
+  env.push_back(nullptr);
+  arguments.insert(arguments.begin(), BRAMBLECOT_XDOTOOL);
+  std::vector<char*> argv;
+  for (auto& each : arguments) argv.push_back(each.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, BRAMBLECOT_XDOTOOL, nullptr, nullptr, argv.data(), env.data()), 0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool " << arguments[1];
+}
+
+// "I have one" in a work area 600 high, the rest of the 900 taken by a
+// desktop's panels (_NET_WORKAREA on the root, which Qt reads while a
+// client of the server holds it): the twelve word boxes run on past the
+// plate's room. Tab from the first box to the last puts the focus in each
+// in turn, and each is brought whole into sight above the fold, its edge
+// read from the window's pixels.
+TEST(AppProcess, TabFromTheFirstWordBoxToTheLastKeepsEachInSight) {
+  XServer server;
+  Display* x = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(x, nullptr);
+  const long area[] = {0, 0, 1280, 600};
+  XChangeProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(area), 4);
+  XSync(x, False);
+  TempHome home;
+  harness::HarnessProcess daemon(harness::readFixture("demo.json"));
+  // No session bus, so no keyring: no account, and the first-open page.
+  AppProcess app(
+      home.path,
+      {{"BRAMBLECOT_SOCKET", daemon.socketPath().string()}, {"DISPLAY", server.display()}, {"QT_QPA_PLATFORM", "xcb"}});
+  std::optional<Shown> shown;
+  ASSERT_TRUE(within(std::chrono::seconds(60),
+                     [&] {
+                       shown = shownWindow(x, app.pid());
+                       return shown && shown->width > 100 &&
+                              drawnShare(x, shown->window, 0, 0, shown->width, shown->height) > 0.5;
+                     }))
+      << "no window drawn; " << app.errors();
+  ASSERT_LE(shown->height, 600) << "the window does not fit the work area";
+  const auto look = [&] { return pictureOf(x, shown->window, shown->width, shown->height); };
+
+  // "I need one" is the tile filled with the accent, at the foot of the
+  // page; "I have one" stands beside it.
+  unsigned long accent = accents[0];
+  std::optional<std::pair<int, std::pair<int, int>>> tile;
+  ASSERT_TRUE(within(std::chrono::seconds(20), [&] {
+    const Picture picture = look();
+    for (const unsigned long each : accents)
+      for (int y = picture.height - 1; y >= 0 && !tile; --y)
+        if (const auto run = longestRun(picture, y, each); run.second >= 150) {
+          tile = {y, run};
+          accent = each;
+        }
+    return tile.has_value();
+  })) << "no tile filled with the accent";
+  const std::string window = std::to_string(shown->window);
+  const auto& [row, run] = *tile;
+  xdotool(server.display(), {"mousemove", "--window", window, std::to_string(run.first - 10 - run.second / 2),
+                             std::to_string(row - 20), "click", "1"});
+  xdotool(server.display(), {"windowfocus", "--sync", window});
+
+  // Tab on until the focus comes to the first box (past the page's
+  // controls above it), then from box to box, each whole in sight.
+  std::optional<Box> last;
+  int boxes = 0;
+  for (int press = 0; press < 20 && boxes < 12; ++press) {
+    xdotool(server.display(), {"key", "Tab"});
+    std::optional<Box> box;
+    // Still: the same box twice, a moment apart, once the view has moved.
+    within(std::chrono::seconds(boxes == 0 ? 3 : 10), [&] {
+      const std::optional<Box> before = focusedBox(look(), accent);
+      ::usleep(300'000);
+      box = focusedBox(look(), accent);
+      return box && box == before && box != last;
+    });
+    if (boxes == 0 && !box) continue;
+    ++boxes;
+    ASSERT_TRUE(box && box != last) << "after " << boxes - 1 << " Tab(s) from the first box, the box with the focus "
+                                    << "is not whole in sight; " << app.errors();
+    EXPECT_LE(box->bottom, shown->height);
+    last = box;
+  }
+  EXPECT_EQ(boxes, 12) << "the focus never came to the first box";
+  XCloseDisplay(x);
+  expectEndedWithin(quit(app), heldBound);
+}
+#endif
 
 }  // namespace
 #endif

@@ -29,6 +29,7 @@
 #include "tunnels/policy_row.hpp"
 #include "visual/card_view.hpp"
 #include "visual/fold.hpp"
+#include "visual/fold_fade.hpp"
 #include "visual/kept_at_rest.hpp"
 #include "visual/scrolling.hpp"
 #include "visual/testing/test_application.hpp"
@@ -486,9 +487,15 @@ TEST(PolicyPanel, AnEditorOpenedInARowGlidesWholeIntoSightBetweenItems) {
   const QRect view = shown.panel->viewport()->rect();
   const QRect at(sheet->mapTo(shown.panel->viewport(), QPoint(0, 0)), sheet->size());
   EXPECT_TRUE(view.contains(at)) << "the sheet at " << at.y() << "-" << at.bottom() << " in 0-" << view.bottom();
-  const std::vector<Fold::Span> items = Scrolling::items(shown.panel->sheet());
+  // A card the list cannot show whole is held by its rows alone; the rows
+  // show whole down to the fold line and fade out under it.
+  const auto itemsFor = [&](int high) {
+    return Fold::forView(Scrolling::items(shown.panel->sheet()), high - FoldFade::least);
+  };
+  const auto fold = [&] { return FoldFade::of(shown.panel).value_or(shown.panel->viewport()->height()); };
+  const std::vector<Fold::Span> items = itemsFor(view.height());
   EXPECT_FALSE(Fold::cuts(items, bar->value(), Fold::Edges::top));
-  EXPECT_FALSE(Fold::cuts(items, bar->value() + view.height(), Fold::Edges::bottom));
+  EXPECT_FALSE(Fold::cuts(items, bar->value() + fold(), Fold::Edges::bottom));
 
   // A window made shorter under the open panel: its lower edge would cut
   // the Save row; once the list has held its new size a moment it comes
@@ -499,9 +506,9 @@ TEST(PolicyPanel, AnEditorOpenedInARowGlidesWholeIntoSightBetweenItems) {
   ASSERT_TRUE(Fold::cuts(Scrolling::items(shown.panel->sheet()), bar->value() + view2, Fold::Edges::bottom));
   shown.timeline.advance(0.15 + 0.25 + 0.05);
   QApplication::processEvents();
-  const std::vector<Fold::Span> shorter = Scrolling::items(shown.panel->sheet());
+  const std::vector<Fold::Span> shorter = itemsFor(view2);
   EXPECT_FALSE(Fold::cuts(shorter, bar->value(), Fold::Edges::top));
-  EXPECT_FALSE(Fold::cuts(shorter, bar->value() + view2, Fold::Edges::bottom)) << "at " << bar->value();
+  EXPECT_FALSE(Fold::cuts(shorter, bar->value() + fold(), Fold::Edges::bottom)) << "at " << bar->value();
 }
 
 TEST(PolicyPanel, AnEditingIdThatNamesNoEntryDoesNothing) {
@@ -798,7 +805,7 @@ TEST(PolicyPanel, AnExceptionNobodyReachedForMovesNoList) {
 // in a list whose lower edge lies through the row opened.
 struct Coding {
   Ids ids = {"A", "B", "C", "D", "E"};
-  Panel shown{ids, true, Ids{}, std::nullopt, 620};
+  Panel shown{ids, true, Ids{}, std::nullopt, 660};
   PolicyPanel& panel = *shown.panel;
   std::function<void(std::optional<std::string>)> answer;
 
@@ -844,13 +851,18 @@ TEST(PolicyPanel, ACodeLaidOutLongAfterItsWaitStillComesWholeIntoSight) {
     QWidget* code = row->codeBlock();
     ASSERT_NE(row->codeSquare(), nullptr);
     const QRect view = list.panel.viewport()->rect();
-    ASSERT_LT(code->height(), view.height()) << "the code fits the list";
-    EXPECT_TRUE(view.contains(list.seen(code)))
-        << "the code at " << list.seen(code).y() << "-" << list.seen(code).bottom() << " in 0-" << view.bottom();
+    // The list shows its rows whole down to its fold line and fades them
+    // out under it; a card it cannot show whole is held by its rows alone.
+    const int fold = FoldFade::of(&list.panel).value_or(view.height());
+    const QRect clear(view.topLeft(), QSize(view.width(), fold));
+    ASSERT_LT(code->height(), clear.height()) << "the code fits the list";
+    EXPECT_TRUE(clear.contains(list.seen(code)))
+        << "the code at " << list.seen(code).y() << "-" << list.seen(code).bottom() << " over a fold at " << fold;
     const int scroll = list.panel.verticalScrollBar()->value();
-    const std::vector<Fold::Span> items = Scrolling::items(list.panel.sheet());
+    const std::vector<Fold::Span> items = Fold::forView(Scrolling::items(list.panel.sheet()),
+                                                        view.height() - FoldFade::least);
     EXPECT_FALSE(Fold::cuts(items, scroll, Fold::Edges::top));
-    EXPECT_FALSE(Fold::cuts(items, scroll + view.height(), Fold::Edges::bottom));
+    EXPECT_FALSE(Fold::cuts(items, scroll + fold, Fold::Edges::bottom));
   }
 }
 

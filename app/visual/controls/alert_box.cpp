@@ -4,6 +4,7 @@
 #include "controls/small_views.hpp"
 #include "visual/plate.hpp"
 #include "visual/platform.hpp"
+#include "visual/scrolling.hpp"
 #include "visual/theme.hpp"
 #include "visual/window_sheet.hpp"
 
@@ -104,6 +105,8 @@ QPushButton* AlertBox::add(const QString& title, Role role) {
                             : role == Role::destructive ? QMessageBox::DestructiveRole
                                                         : QMessageBox::ActionRole;
   QPushButton* button = addButton(title, qtRole);
+  // The alert is its buttons' question: each stays in sight.
+  Scrolling::markMainAction(button);
   if (!first_) first_ = button;
   if (role == Role::cancel && !cancel_) cancel_ = button;
   if (role == Role::destructive) {

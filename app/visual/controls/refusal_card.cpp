@@ -5,6 +5,7 @@
 #include "symbols.hpp"
 #include "visual/balanced_lines.hpp"
 #include "visual/plate.hpp"
+#include "visual/scrolling.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -42,6 +43,9 @@ RefusalCard::RefusalCard(const QString& words, std::function<void()> dismissed, 
       timeline(timeline),
       frames(new QTimer(this)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  // Its words and its edge are one thing: a view's edge falls above or
+  // below the card, never through it.
+  Scrolling::holdWhole(this);
   setAccessibleName(words);
   connect(close, &QAbstractButton::clicked, this, [this] {
     if (dismiss) dismiss();

@@ -100,6 +100,25 @@ TEST(Fold, BringingAPartIntoSightKeepsBothEdgesBetweenItems) {
         << each.what;
 }
 
+TEST(Fold, ARefusalShowsWholeWithTheSaveUnderItBeforeWhatLiesAbove) {
+  // A row in edit: its name and pills, the side picker, the editor, then
+  // the refusal card that came in over Save… and the row of Save…, the
+  // two held whole together; then the next row. The view, 600 tall, was
+  // left with Save… just above its edge, which the card pushed past it.
+  const std::vector<Span> row{{0, 36}, {48, 72}, {88, 118}, {128, 488}, {500, 548}, {560, 604}, {500, 604}, {640, 700}};
+  const Span refused{500, 604, Fold::Edges::both, true};
+  EXPECT_DOUBLE_EQ(Fold::scrollTo(row, refused, 0, 600, 0, 800), 36) << "down past the name, which shows both";
+  // An editor fitted no shorter than its least, so tall that no offset
+  // shows the card and Save… with both edges between items (the next
+  // row's editor runs on past the view): they show whole, the view's top
+  // edge through the editor above them.
+  const std::vector<Span> tall{{0, 30}, {40, 560}, {572, 620}, {632, 676}, {572, 676}, {700, 740}, {750, 1300}};
+  const Span card{572, 676, Fold::Edges::both, true};
+  EXPECT_DOUBLE_EQ(Fold::scrollTo(tall, card, 0, 600, 0, 1000), 76);
+  EXPECT_NE(Fold::scrollTo(tall, {572, 676}, 0, 600, 0, 1000), 76)
+      << "not held whole, a part gives way to edges that cut nothing";
+}
+
 TEST(Fold, AViewOfAtMostSomeHeightShowsAPartWithItsTopEdgeBetweenItems) {
   // A column that ends at 848: a card at 88-185 and the buttons at its end.
   const std::vector<Span> column{{0, 25},    {45, 75},   {88, 185},  {200, 214}, {228, 290},

@@ -3,7 +3,9 @@
 // column of their own learn their place.
 
 #include "visual/card_view.hpp"
+#include "visual/fold_fade.hpp"
 #include "visual/plate_view.hpp"
+#include "visual/scrolling.hpp"
 
 #include "qt_app.hpp"
 
@@ -11,6 +13,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -303,9 +306,12 @@ TEST(PlateView, APanelCoveringThePlateTellsItsCardsNothing) {
 
 }  // namespace
 
-// A plate that scrolls inside a room shorter than its content ends its view
-// between two rows whenever it comes to rest: after the content grows or
-// shrinks under a view scrolled to its end, and after the room changes.
+// A plate that scrolls inside a room shorter than its content takes all of
+// the room for its view, down through its padding to its edge, and shows
+// its content whole down to a fold line between two rows whenever it comes
+// to rest (the rows under it fade out), its top edge between rows too:
+// after the content grows or shrinks under a view scrolled to its end, and
+// after the room changes.
 TEST(PlateView, ItsViewAtRestEndsBetweenRows) {
   qtApp();
   Motion::SteppedTimeline timeline;
@@ -320,21 +326,29 @@ TEST(PlateView, ItsViewAtRestEndsBetweenRows) {
   }
   plate.setAttribute(Qt::WA_DontShowOnScreen);
   plate.resize(560, 520);
-  plate.setRoom(520);
+  int room = 520;
+  plate.setRoom(room);
   plate.show();
   QScrollBar* bar = plate.scroller()->verticalScrollBar();
   const auto cutRows = [&] {
     for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
     const QWidget* view = plate.scroller()->viewport();
     QString cut;
+    const int fold = FoldFade::of(plate.scroller()).value_or(view->height());
+    // Running on in a plate as tall as its room, the view reaches the
+    // plate's edge.
+    const int bottom = view->mapTo(&plate, QPoint(0, view->height())).y();
+    const int edge = int(plate.plateRect().bottom());
+    if (plate.height() == room && bar->value() < bar->maximum() && bottom != edge)
+      cut += QStringLiteral("the view ends at %1, the plate at %2; ").arg(bottom).arg(edge);
     for (const QLabel* row : rows) {
       if (!row->isVisible()) continue;
       const QRect at(row->mapTo(view, QPoint(0, 0)), row->size());
-      if (at.top() < view->height() && at.bottom() >= view->height())
-        cut += QStringLiteral("%1 at %2 under a view %3 high, scrolled %4 of %5; ")
+      if (at.top() < fold && at.bottom() >= fold)
+        cut += QStringLiteral("%1 at %2 under a fold %3 down, scrolled %4 of %5; ")
                    .arg(row->text())
                    .arg(at.top())
-                   .arg(view->height())
+                   .arg(fold)
                    .arg(bar->value())
                    .arg(bar->maximum());
       if (at.top() < 0 && at.bottom() >= 0)
@@ -362,11 +376,11 @@ TEST(PlateView, ItsViewAtRestEndsBetweenRows) {
        [&] {
          for (QLabel* row : rows) row->setFixedHeight(37);
        }},
-      {"the room shorter", [&] { plate.setRoom(433); }},
+      {"the room shorter", [&] { plate.setRoom(room = 433); }},
       {"the rows back, the room taller",
        [&] {
          for (QLabel* row : rows) row->show();
-         plate.setRoom(610);
+         plate.setRoom(room = 610);
        }},
   };
   for (const Step& step : steps) {
@@ -399,10 +413,11 @@ TEST(PlateView, ItsFoldSettlesAgainWhenRowsPlacedByHandMove) {
   const auto cutRow = [&]() -> QString {
     for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
     const QWidget* view = plate.scroller()->viewport();
+    const int fold = FoldFade::of(plate.scroller()).value_or(view->height());
     for (const QLabel* row : rows) {
       const QRect at(row->mapTo(view, QPoint(0, 0)), row->size());
-      if (at.top() < view->height() && at.bottom() >= view->height())
-        return QStringLiteral("%1 at %2 under a view %3 high").arg(row->text()).arg(at.top()).arg(view->height());
+      if (at.top() < fold && at.bottom() >= fold)
+        return QStringLiteral("%1 at %2 under a fold %3 down").arg(row->text()).arg(at.top()).arg(fold);
     }
     return {};
   };
@@ -410,5 +425,45 @@ TEST(PlateView, ItsFoldSettlesAgainWhenRowsPlacedByHandMove) {
   for (const int by : {15, 7, -11}) {
     for (QLabel* row : rows) row->move(row->x(), row->y() + by);
     EXPECT_EQ(cutRow().toStdString(), "") << "moved by " << by;
+  }
+}
+
+// A control the keyboard's focus comes to under the fold of a plate with a
+// footer (a page with its main action held in sight) is brought whole
+// above the fold; one already there leaves the view where it is.
+TEST(PlateView, RevealingAControlUnderTheFoldBringsItAboveIt) {
+  qtApp();
+  Motion::SteppedTimeline timeline;
+  PlateView plate(nullptr, timeline);
+  plate.scrollInside();
+  std::vector<QPushButton*> rows;
+  for (int i = 0; i < 12; ++i) {
+    auto* row = new QPushButton(QStringLiteral("Row %1").arg(i));
+    row->setFixedHeight(44);
+    plate.contentLayout()->addWidget(row);
+    rows.push_back(row);
+  }
+  plate.setFooter(new QPushButton(QStringLiteral("Install")));
+  plate.setAttribute(Qt::WA_DontShowOnScreen);
+  plate.resize(560, 420);
+  plate.setRoom(420);
+  plate.show();
+  for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+  QScrollBar* bar = plate.scroller()->verticalScrollBar();
+  const QWidget* view = plate.scroller()->viewport();
+  const auto inSight = [&](const QWidget* row) {
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    const int fold = FoldFade::of(plate.scroller()).value_or(view->height());
+    const QRect at(row->mapTo(view, QPoint(0, 0)), row->size());
+    return at.top() >= 0 && at.bottom() < fold;
+  };
+  ASSERT_EQ(bar->value(), 0);
+  ASSERT_TRUE(inSight(rows[0]));
+  ASSERT_FALSE(inSight(rows[7]));
+  Scrolling::reveal(rows[1]);
+  EXPECT_EQ(bar->value(), 0) << "a row in sight moved the view";
+  for (const std::size_t each : {std::size_t(7), std::size_t(11), std::size_t(2)}) {
+    Scrolling::reveal(rows[each]);
+    EXPECT_TRUE(inSight(rows[each])) << "row " << each << ", scrolled " << bar->value();
   }
 }

@@ -84,12 +84,14 @@ TEST(ScrollerRest, ShowsWhileTheContentMovesAndWhileHeldHiddenAtRest) {
 // A text box of 200 lines, ten lines high, with the kit's indicators on
 // both edges and time stepped by hand.
 struct Indicated {
+  // Made before the box, a widget: a test run first in its shard has no
+  // application yet.
+  QApplication& app = qtApp();
   Motion::SteppedTimeline timeline;
   QPlainTextEdit box;
   Scrolling::Indicators* indicators;
 
   Indicated() {
-    qtApp();
     QString text;
     for (int i = 0; i < 200; ++i) text += QString("line %1 ").arg(i).repeated(i % 7 + 1) + "\n";
     box.setPlainText(text);
@@ -143,6 +145,54 @@ TEST(Indicators, HiddenAtRestShownWhileTheContentMovesNeverTheDesktopBars) {
   QCoreApplication::processEvents();
   EXPECT_EQ(it.box.verticalScrollBar()->maximum(), 0);
   EXPECT_FALSE(down->isVisible());
+}
+
+// A glide that would pull the view back from where the wheel or a control
+// brought into view took it gives way; one whose range shrank under it
+// goes on to its end.
+TEST(Glide, GivesWayToAScrollMadeOnTheWayAndRunsOnThroughARangeThatShrank) {
+  qtApp();
+  Motion::SteppedTimeline timeline;
+  QScrollBar bar(Qt::Vertical);
+  bar.setRange(0, 400);
+  Scrolling::Glide glide(&bar, timeline);
+  int arrived = 0;
+  glide.to(200, 0.5, [&] { ++arrived; });
+  timeline.advance(0.1);
+  ASSERT_GT(bar.value(), 0);
+  ASSERT_TRUE(glide.moving());
+  bar.setValue(37);
+  timeline.advance(1);
+  EXPECT_EQ(bar.value(), 37) << "the scroll made on the way stands";
+  EXPECT_FALSE(glide.moving());
+  EXPECT_EQ(arrived, 0);
+
+  glide.to(300, 0.5, [&] { ++arrived; });
+  timeline.advance(0.2);
+  ASSERT_TRUE(glide.moving());
+  bar.setRange(0, bar.value() - 10);
+  timeline.advance(1);
+  EXPECT_EQ(bar.value(), bar.maximum());
+  EXPECT_FALSE(glide.moving());
+  EXPECT_EQ(arrived, 1);
+}
+
+// A view that stops scrolling while its page is hidden (a page turned to
+// as its window is given back its height) hides its indicator then, so it
+// does not show when the page comes back.
+TEST(Indicators, AnIndicatorDueToGoWhileItsPageIsHiddenIsGoneWhenItShows) {
+  Indicated it;
+  QScrollBar* down = it.indicators->vertical();
+  it.indicators->flash();
+  ASSERT_TRUE(down->isVisible());
+  it.box.hide();
+  // No longer longer than its view, while hidden.
+  it.box.setPlainText("short");
+  QCoreApplication::processEvents();
+  ASSERT_EQ(it.box.verticalScrollBar()->maximum(), 0);
+  it.box.show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(down->isVisible()) << "shown at rest with its page";
 }
 
 TEST(Indicators, LieOverTheEdgesClearOfTheEnds) {

@@ -1,6 +1,7 @@
 // A sheet of a window: where it stands, how it scrolls what does not fit,
 // and the scheme it follows while it is up.
 
+#include "visual/fold_fade.hpp"
 #include "visual/window_sheet.hpp"
 
 #include "visual/scroller_rest.hpp"
@@ -177,25 +178,27 @@ TEST(WindowSheet, AFooterStaysInSightUnderABodyThatScrolls) {
   EXPECT_EQ(shown.sheet->scroller()->verticalScrollBar()->maximum(), 0);
 }
 
-TEST(WindowSheet, ABodyThatRunsOnEndsBetweenTwoItemsWithAHairlineOverTheFooter) {
+TEST(WindowSheet, ABodyThatRunsOnFadesOutUnderAFoldBetweenTwoItemsWithAHairlineOverTheFooter) {
   // Under the top padding of 22 the items stand at 22-82, 98-178, 194-454,
   // 470-510, 526-544 and 560-630; the footer and its padding take 60 of
-  // the 588 the window leaves, so the view's edge would fall at 528,
-  // through the fifth item.
+  // the 588 the window leaves, so the view's edge falls at 528, through the
+  // fifth item, and the fade's least height from it at 500, through the
+  // fourth, which ends inside the view.
   Shown shown(columnOf({60, 80, 260, 40, 18, 70}));
   shown.sheet->setFooter(footerOf(44));
   QCoreApplication::processEvents();
   const QWidget* content = shown.sheet->findChild<QWidget*>("sheetContent");
   const QScrollArea* area = shown.sheet->scroller();
   QScrollBar* bar = area->verticalScrollBar();
-  EXPECT_EQ(area->viewport()->height(), 518) << "it stops in the middle of the space above the fifth item";
-  EXPECT_EQ(shown.inWindow(shown.sheet).height(), 578);
-  EXPECT_FALSE(Fold::cuts(Scrolling::items(content), bar->value() + area->viewport()->height(), Fold::Edges::bottom));
-  EXPECT_EQ(bar->maximum(), 630 - 518);
+  EXPECT_EQ(area->viewport()->height(), 528) << "the view takes all the sheet leaves it";
+  EXPECT_EQ(shown.inWindow(shown.sheet).height(), 588);
+  EXPECT_EQ(FoldFade::of(area), 510) << "the fold under the fourth item, which shows whole, the fade shorter";
+  EXPECT_FALSE(Fold::cuts(Scrolling::items(content), bar->value() + 510, Fold::Edges::bottom));
+  EXPECT_EQ(bar->maximum(), 630 - 528);
 
   // A hairline over the footer while there is more below, none once the
-  // content has come to its end.
-  const int lineY = area->geometry().bottom();
+  // content has come to its end, and no fold then.
+  const int lineY = area->geometry().bottom() + 1;
   const auto lineAt = [&] { return shown.sheet->grab().toImage().pixelColor(240, lineY); };
   shown.time.advance(ScrollerRest::linger);
   const QColor more = lineAt();
@@ -208,6 +211,7 @@ TEST(WindowSheet, ABodyThatRunsOnEndsBetweenTwoItemsWithAHairlineOverTheFooter) 
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
   };
   EXPECT_LT(distance(more, edge), distance(end, edge)) << "the line is the cards' edge colour";
+  EXPECT_EQ(FoldFade::of(area), std::nullopt);
 
   // A window with room for all shows all: nothing to stop short of.
   shown.window.resize(600, 800);
@@ -216,9 +220,9 @@ TEST(WindowSheet, ABodyThatRunsOnEndsBetweenTwoItemsWithAHairlineOverTheFooter) 
 }
 
 TEST(WindowSheet, APartRevealedGlidesIntoSightWithTheViewsEdgesBetweenItems) {
-  // The seventh item stands at 506-636: brought up just far enough, the
-  // view's top edge would cut the second (98-178); it goes on to the space
-  // under it.
+  // The seventh item stands at 506-636: brought up just far enough to show
+  // it above the fold, the view's top edge would cut the second (98-178);
+  // it goes on to the space under it, and the fold falls under the part.
   Shown shown(columnOf({60, 80, 120, 40, 18, 70, 130, 60}));
   shown.sheet->setFooter(footerOf(44));
   QCoreApplication::processEvents();
@@ -231,14 +235,14 @@ TEST(WindowSheet, APartRevealedGlidesIntoSightWithTheViewsEdgesBetweenItems) {
   shown.time.advance(SheetPlace::revealTime);
   QCoreApplication::processEvents();
   const int top = area->verticalScrollBar()->value();
-  const int view = area->viewport()->height();
+  const int fold = FoldFade::of(area).value_or(area->viewport()->height());
   const int partTop = part->mapTo(content, QPoint()).y();
   EXPECT_GE(partTop, top);
-  EXPECT_LE(partTop + part->height(), top + view) << "the part whole in sight";
+  EXPECT_LE(partTop + part->height(), top + fold) << "the part whole above the fold";
   const std::vector<Fold::Span> items = Scrolling::items(content);
   EXPECT_FALSE(Fold::cuts(items, top, Fold::Edges::top));
-  EXPECT_FALSE(Fold::cuts(items, top + view, Fold::Edges::bottom));
-  EXPECT_EQ(top, 712 - 528);
+  EXPECT_FALSE(Fold::cuts(items, top + fold, Fold::Edges::bottom));
+  EXPECT_EQ(top, 178);
 
   // A widget of another sheet, or of none, is not this sheet's to reveal.
   QWidget stray;
@@ -261,8 +265,8 @@ TEST(WindowSheet, TheSheetFollowsItsBodyAsItGrowsAndShrinks) {
 }
 
 // A code that arrives while the sheet is up in a short window grows its
-// item past the view: the sheet stops short above it again, its footer
-// under the view, once the content has its new size.
+// item past the view: the fold falls under it again, its footer under the
+// view, once the content has its new size.
 TEST(WindowSheet, AnItemGrownWhileUpInAShortWindowStillEndsTheViewBetweenItems) {
   Shown shown(columnOf({60, 80, 40, 40, 50}));
   shown.sheet->setFooter(footerOf(44));
@@ -275,9 +279,9 @@ TEST(WindowSheet, AnItemGrownWhileUpInAShortWindowStillEndsTheViewBetweenItems) 
   QCoreApplication::processEvents();
   const QScrollArea* area = shown.sheet->scroller();
   const int top = area->verticalScrollBar()->value();
-  const int view = area->viewport()->height();
-  EXPECT_FALSE(Fold::cuts(Scrolling::items(content), top + view, Fold::Edges::bottom)) << "a view " << view << " high";
-  EXPECT_LE(grown->mapTo(content, QPoint()).y() + grown->height(), top + view + 1) << "the code whole in sight";
+  const int fold = FoldFade::of(area).value_or(area->viewport()->height());
+  EXPECT_FALSE(Fold::cuts(Scrolling::items(content), top + fold, Fold::Edges::bottom)) << "a fold " << fold << " down";
+  EXPECT_LE(grown->mapTo(content, QPoint()).y() + grown->height(), top + fold + 1) << "the code whole in sight";
   const QRect sheet = shown.inWindow(shown.sheet);
   const QRect scrolled = shown.inWindow(area);
   EXPECT_EQ(scrolled.bottom() + 1 + 16 + 44, sheet.bottom() + 1) << "the footer under the view";
