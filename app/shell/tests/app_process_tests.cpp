@@ -1062,6 +1062,16 @@ struct Shown {
   int width, height;
 };
 
+// A window of the app's can go between two requests about it (closed, or a
+// menu or sheet of its own ending while the tree is walked): that request
+// then fails, and the caller takes the failure as "not that one" or "not
+// yet". Xlib's own handler would end this whole program instead, leaving the
+// app and the X server it started running.
+[[maybe_unused]] const bool xErrorsAnswered = [] {
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  return true;
+}();
+
 // The app's biggest viewable top-level window (by its _NET_WM_PID).
 std::optional<Shown> shownWindow(Display* x, pid_t pid) {
   const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
