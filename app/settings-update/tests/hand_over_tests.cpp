@@ -180,7 +180,14 @@ TEST(HandOver, AnInterruptToTheAppsGroupLeavesTheScriptRunning) {
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  // A test run started in the background by a shell inherits SIGINT
+  // ignored, and the app would outlive the interrupt and hang the test in
+  // reap(): the app takes it as an app a user runs does.
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  posix_spawnattr_setsigdefault(&attributes, &interrupt);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
   std::vector<std::string> args = {INSTALL_PROBE, "handover", swap.target.string(), swap.incoming.string()};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
