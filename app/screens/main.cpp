@@ -35,6 +35,7 @@
 #include "testing/private_bus.hpp"
 #include "tour.hpp"
 #include "tour_screens.hpp"
+#include "visual/animation.hpp"
 #include "visual/pipes.hpp"
 #include "visual/screen_room.hpp"
 
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
 
   harness::HarnessProcess daemon(harness::readFixture("demo.json"));
   ::setenv("BRAMBLECOT_SOCKET", daemon.socketPath().c_str(), 1);
+  // Only pictures at rest are looked at: the motions between them run
+  // eight times as fast, painted in an eighth of the frames.
+  Motion::eventLoopPace() = 8;
   QApplication application(argc, argv);
   BramblecotApp::identify();
   // The same pipes on every run, so a run's pictures and findings are

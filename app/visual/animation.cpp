@@ -36,7 +36,7 @@ class QtTicket final : public Ticket {
 class EventLoopTimeline final : public Timeline {
  public:
   EventLoopTimeline() { started.start(); }
-  double now() const override { return double(started.nsecsElapsed()) / 1e9; }
+  double now() const override { return eventLoopPace() * double(started.nsecsElapsed()) / 1e9; }
   seams::Instant wall() const override { return std::chrono::system_clock::now(); }
   std::unique_ptr<Ticket> after(double seconds, std::function<void()> fire) override {
     auto* timer = new QTimer();

@@ -25,6 +25,16 @@ using SteppedTimeline = seams::SteppedTimeline;
 // and the system clock for wall(). Lives for the run.
 Timeline& eventLoop();
 
+// How fast the event loop's now() runs against the steady clock: 1 in the
+// app. A program that only looks at views at rest (the screens tour) sets
+// it higher before anything moves, so a motion nobody looks at midway is
+// painted in a few frames rather than dozens; the waits (after(), later())
+// keep to the steady clock, so nothing that waits for a peer is hurried.
+inline double& eventLoopPace() {
+  static double pace = 1;
+  return pace;
+}
+
 // ---- curves ------------------------------------------------------------
 
 // A cubic Bézier timing curve through (0,0), (x1,y1), (x2,y2), (1,1):
