@@ -33,20 +33,23 @@ std::vector<quint8> averages(int window) {
   return level;
 }
 
-// A pixel's four channels added to (or taken from) running sums.
-inline void add(quint32* sum, quint32 p) {
+// A pixel's four channels added to (or taken from) running sums. Always
+// inlined: under the sanitizers their checks make each cost more than the
+// inliner allows, and a call per pixel and channel would then take most of
+// the blur's time.
+[[gnu::always_inline]] inline void add(quint32* sum, quint32 p) {
   sum[0] += p >> 24;
   sum[1] += (p >> 16) & 0xFF;
   sum[2] += (p >> 8) & 0xFF;
   sum[3] += p & 0xFF;
 }
-inline void take(quint32* sum, quint32 p) {
+[[gnu::always_inline]] inline void take(quint32* sum, quint32 p) {
   sum[0] -= p >> 24;
   sum[1] -= (p >> 16) & 0xFF;
   sum[2] -= (p >> 8) & 0xFF;
   sum[3] -= p & 0xFF;
 }
-inline quint32 averaged(const quint32* sum, const quint8* level) {
+[[gnu::always_inline]] inline quint32 averaged(const quint32* sum, const quint8* level) {
   return quint32(level[sum[0]]) << 24 | quint32(level[sum[1]]) << 16 | quint32(level[sum[2]]) << 8 | level[sum[3]];
 }
 
