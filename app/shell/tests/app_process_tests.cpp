@@ -1508,6 +1508,29 @@ TEST(AppProcess, TheWindowFollowsTheDesktopsSettingsWhileTheAppRuns) {
   for (const auto& line : ownLines(app)) EXPECT_FALSE(line.starts_with("bramblecot (bus)")) << line;
 }
 
+// The daemon's fixture at "Lumen Cafe" with no tunnel yet, for a test to
+// fill with a long list of officeTunnel()s.
+nlohmann::json cafeWithNoTunnels() {
+  return {
+      {"daemon_version", "1.2.0"},
+      {"network", {{"gateway_mac", "a4:2b:b0:11:22:33"}, {"gateway_ip", "192.168.1.1"}, {"subnet", "192.168.1.0/24"}}},
+      {"ssid", "Lumen Cafe"},
+      {"tunnels", nlohmann::json::array()}};
+}
+
+// Tunnel `i` of a long list: "wg<i>", titled "Office <i>", with a config of
+// its own and no exceptions.
+nlohmann::json officeTunnel(int i, bool autoOn) {
+  const std::string n = std::to_string(i);
+  return {{"name", "wg" + n},
+          {"label", "Office " + n},
+          {"config", "[Interface]\nPrivateKey = 7zRQsXmOD39ogwZ84ZKNWE94gPvin3VqJttx2VVrcpU=\nAddress = 10.10." +
+                         std::to_string(i % 250) +
+                         ".7/32\n\n[Peer]\nPublicKey = WWmH2/9KYbLrNSo5i821bs9BWJzYBzl+GEK5OLGEwvY=\nAllowedIPs = 10." +
+                         std::to_string(i % 250) + ".0.0/16\nEndpoint = office.example.net:51820\n"},
+          {"policy", {{"auto_on", autoOn}, {"except", nlohmann::json::array()}}}};
+}
+
 #ifdef BRAMBLECOT_XDOTOOL
 // Keys, the pointer and the wheel on the test's X server, sent by xdotool
 // as a user's own would come.
@@ -1602,23 +1625,11 @@ TEST(AppProcess, TabGoesThroughEditTunnelsInTheListsOrderAtAThousand) {
   constexpr int count = 1000;
   XServer server;
   TempHome home;
-  nlohmann::json fixture = {
-      {"daemon_version", "1.2.0"},
-      {"network", {{"gateway_mac", "a4:2b:b0:11:22:33"}, {"gateway_ip", "192.168.1.1"}, {"subnet", "192.168.1.0/24"}}},
-      {"ssid", "Lumen Cafe"},
-      {"tunnels", nlohmann::json::array()}};
+  nlohmann::json fixture = cafeWithNoTunnels();
   std::vector<std::string> titles;
   for (int i = 0; i < count; ++i) {
-    const std::string n = std::to_string(i);
-    fixture["tunnels"].push_back(
-        {{"name", "wg" + n},
-         {"label", "Office " + n},
-         {"config", "[Interface]\nPrivateKey = 7zRQsXmOD39ogwZ84ZKNWE94gPvin3VqJttx2VVrcpU=\nAddress = 10.10." +
-                        std::to_string(i % 250) +
-                        ".7/32\n\n[Peer]\nPublicKey = WWmH2/9KYbLrNSo5i821bs9BWJzYBzl+GEK5OLGEwvY=\nAllowedIPs = 10." +
-                        std::to_string(i % 250) + ".0.0/16\nEndpoint = office.example.net:51820\n"},
-         {"policy", {{"auto_on", false}, {"except", nlohmann::json::array()}}}});
-    titles.push_back(n);
+    fixture["tunnels"].push_back(officeTunnel(i, false));
+    titles.push_back(std::to_string(i));
   }
   // The list's order: by title, "Office 0", "Office 1", "Office 10", …
   std::ranges::sort(titles);
@@ -2082,22 +2093,10 @@ TEST(AppProcess, LabelsOfMillionsOfLettersSwappedInHoldTheWindowThreadUnderHalfA
 // in this build, a tenth of a second of CPU and more at each.
 TEST(AppProcess, FiguresMovingUnderEditTunnelsAtAThousandCostTheWindowThreadNoRedraw) {
   constexpr int count = 1000;
-  nlohmann::json fixture = {
-      {"daemon_version", "1.2.0"},
-      {"network", {{"gateway_mac", "a4:2b:b0:11:22:33"}, {"gateway_ip", "192.168.1.1"}, {"subnet", "192.168.1.0/24"}}},
-      {"ssid", "Lumen Cafe"},
-      {"tunnels", nlohmann::json::array()}};
+  nlohmann::json fixture = cafeWithNoTunnels();
   for (int i = 0; i < count; ++i) {
-    const std::string n = std::to_string(i);
     const bool up = i % 3 != 0;
-    nlohmann::json tunnel = {
-        {"name", "wg" + n},
-        {"label", "Office " + n},
-        {"config", "[Interface]\nPrivateKey = 7zRQsXmOD39ogwZ84ZKNWE94gPvin3VqJttx2VVrcpU=\nAddress = 10.10." +
-                       std::to_string(i % 250) +
-                       ".7/32\n\n[Peer]\nPublicKey = WWmH2/9KYbLrNSo5i821bs9BWJzYBzl+GEK5OLGEwvY=\nAllowedIPs = 10." +
-                       std::to_string(i % 250) + ".0.0/16\nEndpoint = office.example.net:51820\n"},
-        {"policy", {{"auto_on", up}, {"except", nlohmann::json::array()}}}};
+    nlohmann::json tunnel = officeTunnel(i, up);
     if (up) {
       tunnel["up_since"] = -60 * i - 60;
       tunnel["handshake_age_secs"] = i % 100 + 1;

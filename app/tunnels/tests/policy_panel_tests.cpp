@@ -84,6 +84,18 @@ struct Panel {
 
   QRect cardIn(const std::string& id) const { return panel->card(id)->geometry(); }
 
+  // Row `id` glides up from `from` to `to` as a new order settles: still at
+  // `from` when handed it, between the two halfway, at `to` at the end.
+  void expectSettlesUp(const std::string& id, int from, int to) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(cardIn(id).top(), from);
+    timeline.advance(PolicyPanel::settleEase / 2);
+    EXPECT_LT(cardIn(id).top(), from);
+    EXPECT_GT(cardIn(id).top(), to);
+    timeline.advance(PolicyPanel::settleEase / 2 + 0.001);
+    EXPECT_EQ(cardIn(id).top(), to);
+  }
+
   // Mouse events on a grip, `dy` on the screen from where it was pressed
   // (the grip moves with its row, the pointer does not).
   void send(const std::string& id, QEvent::Type type, double dy, Qt::MouseButtons buttons) {
@@ -236,12 +248,7 @@ TEST(PolicyPanel, ANewOrderFromOutsideGlidesTheRowsThere) {
   Panel shown({"B", "A"}, true, Ids{"B", "A"});
   const int first = shown.cardIn("B").top(), second = shown.cardIn("A").top();
   shown.panel->setValues(shown.values({"A", "B"}, true, std::nullopt));
-  EXPECT_EQ(shown.cardIn("A").top(), second);
-  shown.timeline.advance(PolicyPanel::settleEase / 2);
-  EXPECT_LT(shown.cardIn("A").top(), second);
-  EXPECT_GT(shown.cardIn("A").top(), first);
-  shown.timeline.advance(PolicyPanel::settleEase / 2 + 0.001);
-  EXPECT_EQ(shown.cardIn("A").top(), first);
+  shown.expectSettlesUp("A", second, first);
   EXPECT_EQ(shown.panel->sortButton(), nullptr);
 }
 
@@ -276,12 +283,7 @@ TEST(PolicyPanel, ANewOrderOfTheSameEntriesGlidesTheRowsThereAndKeepsThem) {
   EXPECT_EQ(shown.panel->row("C"), rowOf[2]);
   EXPECT_EQ(shown.panel->row("C")->nameLabel()->text().toStdString(), "C");
   EXPECT_NE(shown.panel->sortButton(), nullptr);
-  EXPECT_EQ(shown.cardIn("C").top(), third);
-  shown.timeline.advance(PolicyPanel::settleEase / 2);
-  EXPECT_LT(shown.cardIn("C").top(), third);
-  EXPECT_GT(shown.cardIn("C").top(), first);
-  shown.timeline.advance(PolicyPanel::settleEase / 2 + 0.001);
-  EXPECT_EQ(shown.cardIn("C").top(), first);
+  shown.expectSettlesUp("C", third, first);
 
   // The order as it stands, the pane's own order given up: only the head.
   ASSERT_TRUE(shown.panel->setOrder({"C", "A", "B"}, std::nullopt));
